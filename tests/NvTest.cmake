@@ -1,0 +1,18 @@
+# nv_add_test(<name> LIBS <libs...> [SOURCES <files...>])
+# Builds a GoogleTest executable from the given sources (default: every
+# test_*.cpp beside the calling CMakeLists.txt) and registers its cases.
+# GUI tests run on Qt's offscreen platform; sanitizer reports fail the test.
+function(nv_add_test name)
+  cmake_parse_arguments(NT "" "" "LIBS;SOURCES" ${ARGN})
+  if(NOT NT_SOURCES)
+    file(GLOB NT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  endif()
+  add_executable(${name} ${NT_SOURCES})
+  target_link_libraries(${name} PRIVATE ${NT_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE NV_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                             NV_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    DISCOVERY_MODE PRE_TEST)
+endfunction()

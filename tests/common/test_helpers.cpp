@@ -1,0 +1,170 @@
+#include "NvBytes.h"
+#include "NvFile.h"
+#include "NvFormat.h"
+#include "NvRand.h"
+#include "NvRound.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <thread>
+
+TEST(Rounding, RulesOnTiesAndSpecialValues)
+{
+    struct Case { double v; int even, away, up, trunc; };
+    const Case cases[] = {
+        {0.5, 0, 1, 1, 0},     {1.5, 2, 2, 2, 1},     {2.5, 2, 3, 3, 2},
+        {-0.5, 0, -1, 0, 0},   {-1.5, -2, -2, -1, -1}, {-2.5, -2, -3, -2, -2},
+        {2.4999, 2, 2, 2, 2},  {2.5001, 3, 3, 3, 2},  {254.5, 254, 255, 255, 254},
+        {255.5, 256, 256, 256, 255}, {-0.49, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.v);
+        EXPECT_EQ(RoundHalfEven(c.v), c.even);
+        EXPECT_EQ(RoundHalfAway(c.v), c.away);
+        EXPECT_EQ(RoundHalfUp(c.v), c.up);
+        EXPECT_EQ(TruncToInt(c.v), c.trunc);
+    }
+    // Conversions saturate instead of reaching undefined behaviour.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(RoundHalfEven(nan), 0);
+    EXPECT_EQ(TruncToInt(inf), std::numeric_limits<int>::max());
+    EXPECT_EQ(RoundHalfAway(-inf), std::numeric_limits<int>::min());
+    EXPECT_EQ(RoundHalfEven(1e300), std::numeric_limits<int>::max());
+    EXPECT_DOUBLE_EQ(RoundHalfEvenD(1e17 + 0.0), 1e17);
+}
+
+TEST(CrtRand, MatchesTheClassicRuntimeSequence)
+{
+    // First values of rand() with the default seed 1 and with srand(42).
+    CCrtRand r;
+    const int seed1[] = {41, 18467, 6334, 26500, 19169};
+    for (int v : seed1) EXPECT_EQ(r.Next(), v);
+    CCrtRand r42(42);
+    const int seed42[] = {175, 400, 17869, 30056, 16083};
+    for (int v : seed42) EXPECT_EQ(r42.Next(), v);
+}
+
+TEST(CrtRand, ProcessGeneratorIsPerThreadAndSeedable)
+{
+    NvSrand(1);
+    EXPECT_EQ(NvRand(), 41);
+    int other = -1;
+    std::thread t([&] { other = NvRand(); });
+    t.join();
+    EXPECT_EQ(other, 41);          // a new thread starts from seed 1
+    EXPECT_EQ(NvRand(), 18467);    // this thread's sequence went on undisturbed
+}
+
+TEST(Format, IgnoresTheProcessLocale)
+{
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    std::string saved = old ? old : "C";
+    bool switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+    EXPECT_EQ(NvFormat("%1.2f", 0.5), "0.50");
+    EXPECT_EQ(NvFormat("%f", 25.0), "25.000000");
+    EXPECT_EQ(NvFormat("%d|%s|%5.1f", -12, "x", 2.25), "-12|x|  2.2");
+    EXPECT_DOUBLE_EQ(NvAtof(" 1.25xyz"), 1.25);
+    double d = 0;
+    EXPECT_TRUE(NvParseDouble(" 3.5 ", d));
+    EXPECT_DOUBLE_EQ(d, 3.5);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    if (!switched) GTEST_LOG_(INFO) << "no comma-decimal locale installed; checked in C locale only";
+}
+
+TEST(Format, LongOutputAndParsingRules)
+{
+    std::string big(1000, 'a');
+    EXPECT_EQ(NvFormat("%s!", big.c_str()), big + "!");
+
+    struct Case { const char* text; bool ok; double value; };
+    const Case doubles[] = {{"12", true, 12}, {"-0.5", true, -0.5}, {"1e3", true, 1000},
+                            {"", false, 0},   {"abc", false, 0},    {"1.5x", false, 0},
+                            {"nan", false, 0}, {"1e999", false, 0}};
+    for (const Case& c : doubles) {
+        double v = -7;
+        EXPECT_EQ(NvParseDouble(c.text, v), c.ok) << c.text;
+        EXPECT_DOUBLE_EQ(v, c.ok ? c.value : -7) << c.text;
+    }
+    int i = -7;
+    EXPECT_TRUE(NvParseInt(" 42 ", i));
+    EXPECT_EQ(i, 42);
+    EXPECT_FALSE(NvParseInt("4.2", i));
+    EXPECT_FALSE(NvParseInt("99999999999", i));
+    EXPECT_EQ(i, 42);
+    EXPECT_EQ(NvAtoi("  17 apples"), 17);
+    EXPECT_EQ(NvAtoi("none"), 0);
+    EXPECT_DOUBLE_EQ(NvAtof("none"), 0.0);
+}
+
+TEST(Bytes, LittleEndianFieldsAndBoundedReads)
+{
+    nv::CByteWriter w;
+    w.U16(0x1234);
+    w.I32(-2);
+    w.F32(1.5f);
+    w.Text("AB");
+    ASSERT_EQ(w.Size(), 12u);
+    const auto& b = w.Buffer();
+    EXPECT_EQ(b[0], 0x34);
+    EXPECT_EQ(b[1], 0x12);
+    EXPECT_EQ(b[2], 0xFE);
+    EXPECT_EQ(b[5], 0xFF);
+
+    nv::CByteReader r(b);
+    std::uint16_t u = 0;
+    std::int32_t i = 0;
+    float f = 0;
+    char t[2];
+    EXPECT_TRUE(r.U16(u) && r.I32(i) && r.F32(f) && r.Bytes(t, 2));
+    EXPECT_EQ(u, 0x1234);
+    EXPECT_EQ(i, -2);
+    EXPECT_EQ(f, 1.5f);
+    EXPECT_EQ(r.Remaining(), 0u);
+    std::uint8_t x = 9;
+    EXPECT_FALSE(r.U8(x));
+    EXPECT_EQ(x, 9);
+    EXPECT_FALSE(r.Ok());
+
+    nv::CByteReader r2(b.data(), 3);
+    EXPECT_FALSE(r2.I32(i));          // only three bytes there
+    EXPECT_FALSE(r2.U8(x));           // and the reader stays failed
+    EXPECT_EQ(r2.View(1), nullptr);
+}
+
+TEST(AtomicFile, ReplacesOnlyOnCommit)
+{
+    auto dir = std::filesystem::temp_directory_path() / "nvtest-atomic";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::string path = (dir / "data.bin").string();
+    ASSERT_TRUE(NvWriteFileAtomic(path, "old!", 4));
+
+    {
+        CAtomicFile f(path);
+        ASSERT_TRUE(f.Open());
+        ASSERT_TRUE(f.Write("new data", 8));
+        // destroyed without Commit: the old file stays, no temporary is left
+    }
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(NvReadFile(path, bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old!");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+
+    ASSERT_TRUE(NvWriteFileAtomic(path, "new data", 8));
+    ASSERT_TRUE(NvReadFile(path, bytes));
+    EXPECT_EQ(bytes.size(), 8u);
+    EXPECT_EQ(NvFileSize(path), 8);
+
+    // A folder that does not exist cannot take the file.
+    EXPECT_FALSE(NvWriteFileAtomic((dir / "missing" / "x.bin").string(), "x", 1));
+    // Too large for the reader's limit.
+    EXPECT_FALSE(NvReadFile(path, bytes, 4));
+    EXPECT_FALSE(NvReadFile((dir / "nope").string(), bytes));
+    std::filesystem::remove_all(dir);
+}
