@@ -61,10 +61,12 @@ bool MakeOwnFolder(const std::string& path)
     return IsOwnFolder(path);
 }
 
+// A save writes a new file beside the old one and renames it: the folder
+// must be writable, and the file itself when it exists.
 bool CanWrite(const std::string& file, const std::string& folder)
 {
-    if (::access(file.c_str(), F_OK) == 0) return ::access(file.c_str(), W_OK) == 0;
-    return ::access(folder.c_str(), W_OK) == 0;
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return false;
+    return ::access(file.c_str(), F_OK) != 0 || ::access(file.c_str(), W_OK) == 0;
 }
 
 // The database the user edits: beside the program when that is writable,

@@ -2,11 +2,6 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 
 CDialog::CDialog(const CDialogTemplate& tmpl, QWidget* parent) : QDialog(parent), m_template(tmpl)
 {
@@ -93,26 +88,12 @@ QWidget* CDialog::GetDlgItem(int id) const
 
 void CDialog::SetDlgItemText(int id, const std::string& text)
 {
-    QWidget* w = GetDlgItem(id);
-    const QString t = NvQ(text);
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(t);
-    else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(t);
-    else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(t);
-    else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) p->setPlainText(t);
-    else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(t);
-    else if (auto* c = qobject_cast<QComboBox*>(w); c && c->isEditable()) c->setEditText(t);
+    CFormBuilder::SetItemText(GetDlgItem(id), text);
 }
 
 std::string CDialog::GetDlgItemText(int id) const
 {
-    QWidget* w = GetDlgItem(id);
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) return NvU(b->text());
-    if (auto* l = qobject_cast<QLabel*>(w)) return NvU(l->text());
-    if (auto* e = qobject_cast<QLineEdit*>(w)) return NvU(e->text());
-    if (auto* p = qobject_cast<QPlainTextEdit*>(w)) return NvU(p->toPlainText());
-    if (auto* g = qobject_cast<QGroupBox*>(w)) return NvU(g->title());
-    if (auto* c = qobject_cast<QComboBox*>(w)) return NvU(c->currentText());
-    return std::string();
+    return CFormBuilder::GetItemText(GetDlgItem(id));
 }
 
 void CDialog::CheckDlgButton(int id, int check)

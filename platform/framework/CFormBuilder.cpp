@@ -2,6 +2,7 @@
 
 #include "NvRound.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -513,6 +514,37 @@ QWidget* CFormBuilder::ReplaceItem(QWidget* form, int id, QWidget* replacement)
     QWidget::setTabOrder(old, replacement);
     delete old;
     return replacement;
+}
+
+void CFormBuilder::SetItemText(QWidget* w, const std::string& text)
+{
+    const QString t = NvQ(text);
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        b->setText(t);
+    } else if (auto* l = qobject_cast<QLabel*>(w)) {
+        const uint style = l->property(kStyleProperty).toUInt();
+        const bool prefix = !(style & NvStyle::StaticNoPrefix);
+        l->setText(prefix && !l->buddy() ? StripMnemonics(t) : t);
+    } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        e->setText(t);
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+        p->setPlainText(t);
+    } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        g->setTitle(t);
+    } else if (auto* c = qobject_cast<QComboBox*>(w); c && c->isEditable()) {
+        c->setEditText(t);
+    }
+}
+
+std::string CFormBuilder::GetItemText(const QWidget* w)
+{
+    if (auto* b = qobject_cast<const QAbstractButton*>(w)) return NvU(b->text());
+    if (auto* l = qobject_cast<const QLabel*>(w)) return NvU(l->text());
+    if (auto* e = qobject_cast<const QLineEdit*>(w)) return NvU(e->text());
+    if (auto* p = qobject_cast<const QPlainTextEdit*>(w)) return NvU(p->toPlainText());
+    if (auto* g = qobject_cast<const QGroupBox*>(w)) return NvU(g->title());
+    if (auto* c = qobject_cast<const QComboBox*>(w)) return NvU(c->currentText());
+    return std::string();
 }
 
 void CFormBuilder::RegisterControlClass(const std::string& className, ControlFactory factory)

@@ -63,6 +63,11 @@ public:
     static bool ItemId(const QWidget* control, int& id);
     // The window class a control was made for ("" when none).
     static std::string ItemClass(const QWidget* control);
+    // The text of a control as SetWindowText would set it (UTF-8): button
+    // and group-box captions, label texts (mnemonic markers as the label's
+    // style says), line and multi-line edits, the edit of a combo box.
+    static void SetItemText(QWidget* control, const std::string& text);
+    static std::string GetItemText(const QWidget* control);
     // Puts a widget of the caller's own kind in the place of control id:
     // same id, geometry, visibility, enabled state and tab position; the old
     // control is deleted. Returns the replacement, or nullptr (and deletes

@@ -34,13 +34,14 @@ class Environment : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        fs::create_directory(m_program);
         fs::copy_file(kProgram + "nv.mch", m_program + "nv.mch");
         fs::copy_file(kProgram + "nv.mtl", m_program + "nv.mtl");
     }
     void Init(CAppEnvironment& env) { env.Init(m_program, CScreenInfo(), m_dir.File("user")); }
 
     CTempDir m_dir;
-    std::string m_program = m_dir.File("") ;
+    std::string m_program = m_dir.File("program/");
     CProfile::CScopedFile m_settings{m_dir.File("Norvalith.ini")};
 };
 
@@ -357,6 +358,7 @@ TEST_F(Environment, AReadOnlyProgramFolderKeepsWritablePartsInTheUsersFolder)
     fs::permissions(m_program, fs::perms::owner_write, fs::perm_options::add);
     const std::string user = m_dir.File("user");
     EXPECT_EQ(env.m_strTempFolder, user + "/Temp");
+    EXPECT_TRUE(fs::is_directory(env.m_strTempFolder));
     EXPECT_EQ(env.m_machine.m_strPath, user + "/nv.mch");
     EXPECT_EQ(env.m_material.m_strPath, user + "/nv.mtl");
     EXPECT_EQ(ReadAll(user + "/nv.mch"), ReadAll(m_program + "nv.mch"));

@@ -52,6 +52,7 @@ CDialogTemplate EveryClass()
         {120, "STATIC", "<b>&Speed & Feed</b>", 4, 70, 80, 10, Visible | StaticLeft, 0},
         {121, "STATIC", "R&D", 4, 82, 80, 10, Visible | StaticLeftNoWordWrap | StaticNoPrefix, 0},
         {122, "STATIC", "", 4, 94, 80, 2, Visible | StaticEtchedHorz, 0},
+        {123, "STATIC", "Plain", 145, 100, 40, 8, Visible | StaticRight, 0},
         {130, "LISTBOX", "", 90, 70, 50, 40, Visible | ListNotify | ListSort | VScroll, 0},
         {131, "COMBOBOX", "", 145, 70, 50, 80, Visible | ComboDropDownList, 0},
         {132, "SysTreeView32", "", 4, 100, 60, 50, Visible | TreeHasButtons | TreeLinesAtRoot, 0},
@@ -256,6 +257,11 @@ TEST(Dialog, ButtonsEscapeAndCloseBoxRunTheHandlers)
         EXPECT_EQ(dlg.GetDlgItemText(110), "42");
         EXPECT_EQ(dlg.IsDlgButtonChecked(102), 1);
         EXPECT_EQ(dlg.GetDlgItemText(111), "a\nb");
+        // Texts set later follow the label's own mnemonic rule.
+        dlg.SetDlgItemText(123, "&Power && Speed");
+        EXPECT_EQ(dlg.GetDlgItemText(123), "Power & Speed");
+        dlg.SetDlgItemText(121, "R&D");
+        EXPECT_EQ(dlg.GetDlgItemText(121), "R&D");
         dlg.ShowDlgItem(136, true);
         EXPECT_FALSE(dlg.GetDlgItem(136)->isHidden());
         dlg.EnableDlgItem(137, true);
