@@ -116,7 +116,6 @@ bool CProgressWnd::Create(QWidget* parent, const std::string& title, bool compac
     m_pWnd = wnd;
     m_pProgress->setRange(std::min(m_nLower, m_nUpper), std::max(m_nLower, m_nUpper));
     m_pProgress->setValue(std::clamp(m_nBarPos, m_pProgress->minimum(), m_pProgress->maximum()));
-    m_pProgress->setVisible(!compact);
     if (!compact) Layout(m_nMessageLines, 390);
 
     // Centred over the owner, or the screen when there is none.
