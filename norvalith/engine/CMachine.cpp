@@ -1,0 +1,292 @@
+#include "CMachine.h"
+
+#include "NvFormat.h"
+#include "NvXml.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const char kRoot[] = "NORVALITH-MACHINES";
+
+// Ascending, with values that are not numbers after all others: a total
+// order even for damaged lists.
+bool LessFloat(float a, float b)
+{
+    if (std::isnan(a)) return false;
+    if (std::isnan(b)) return true;
+    return a < b;
+}
+
+template <class T>
+std::unique_ptr<T[]> CopyList(const std::unique_ptr<T[]>& from, int count)
+{
+    if (count <= 0) return nullptr;
+    std::unique_ptr<T[]> list(new T[static_cast<std::size_t>(count)]());
+    if (from) std::copy(from.get(), from.get() + count, list.get());
+    return list;
+}
+
+template <class T>
+void SetList(std::unique_ptr<T[]>& list, int& count, const T* values, int n)
+{
+    if (!values || n <= 0) {
+        list.reset();
+        count = 0;
+        return;
+    }
+    list.reset(new T[static_cast<std::size_t>(n)]);
+    std::copy(values, values + n, list.get());
+    count = n;
+}
+
+template <class T>
+std::vector<T> GetList(const std::unique_ptr<T[]>& list, int count)
+{
+    if (!list || count <= 0) return {};
+    return std::vector<T>(list.get(), list.get() + count);
+}
+
+TiXmlElement* FirstElement(TiXmlNode* parent)
+{
+    return parent ? parent->FirstChildElement() : nullptr;
+}
+
+bool IsEntry(const TiXmlElement* e, const std::string& make, int nDefault)
+{
+    return NvXmlIs(e, "MACHINE") && NvXmlAttrText(e, "NAME") == make && NvXmlAttrInt(e, "DEFAULT") == nDefault;
+}
+
+// A list element: VALUE gives the count, the element children give the
+// entries in order (any tag; comments and text do not count). Entries
+// without a child are 0.
+template <class T, class Read>
+bool ReadList(const TiXmlElement* listElement, std::unique_ptr<T[]>& list, int& count, Read read)
+{
+    int n = NvXmlAttrInt(listElement, "VALUE");
+    if (n > CMachine::kMaxListCount) return false;
+    if (n <= 0) {
+        list.reset();
+        count = 0;
+        return true;
+    }
+    list.reset(new T[static_cast<std::size_t>(n)]());
+    count = n;
+    int i = 0;
+    for (const TiXmlElement* c = listElement->FirstChildElement(); c && i < n; c = c->NextSiblingElement())
+        list[static_cast<std::size_t>(i++)] = read(c);
+    return true;
+}
+
+template <class T, class Write>
+void WriteList(TiXmlElement* listElement, const std::unique_ptr<T[]>& list, int count, const char* childTag,
+               Write write)
+{
+    const int n = list ? std::max(count, 0) : 0;
+    NvXmlSetInt(listElement, "VALUE", n);
+    listElement->Clear();
+    for (int i = 0; i < n; ++i) {
+        TiXmlElement child(childTag);
+        write(&child, list[static_cast<std::size_t>(i)]);
+        listElement->InsertEndChild(child);
+    }
+}
+
+}  // namespace
+
+CMachine::CMachine() = default;
+
+CMachine::CMachine(std::string databasePath) : m_strPath(std::move(databasePath)) {}
+
+CMachine::~CMachine() = default;
+
+CMachine::CMachine(const CMachine& other)
+    : m_strMake(other.m_strMake),
+      m_strModel(other.m_strModel),
+      m_strVersion(other.m_strVersion),
+      m_strPath(other.m_strPath),
+      m_fPower(other.m_fPower),
+      m_fMaxSpeed(other.m_fMaxSpeed),
+      m_fTurnTime(other.m_fTurnTime),
+      m_fSpotSize(other.m_fSpotSize),
+      m_nDpi(other.m_nDpi),
+      m_pWatts(CopyList(other.m_pWatts, other.m_nWattCount)),
+      m_pSpotSizes(CopyList(other.m_pSpotSizes, other.m_nSpotSizeCount)),
+      m_pResolutions(CopyList(other.m_pResolutions, other.m_nResolutionCount)),
+      m_nSpotSizeCount(other.m_nSpotSizeCount),
+      m_nResolutionCount(other.m_nResolutionCount),
+      m_nWattCount(other.m_nWattCount)
+{
+}
+
+CMachine& CMachine::operator=(const CMachine& other)
+{
+    if (this != &other) {
+        CMachine copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+CMachine::CMachine(CMachine&& other) noexcept = default;
+CMachine& CMachine::operator=(CMachine&& other) noexcept = default;
+
+bool CMachine::Load(int nDefault)
+{
+    TiXmlDocument doc;
+    if (!NvXmlLoad(doc, m_strPath)) return false;
+    TiXmlElement* root = NvXmlRoot(doc, kRoot);
+    if (!root || !root->FirstChild()) return false;
+
+    TiXmlElement* entry = nullptr;
+    for (TiXmlElement* e = FirstElement(root); e && !entry; e = e->NextSiblingElement())
+        if (IsEntry(e, m_strMake, nDefault)) entry = e;
+    if (!entry) return false;
+
+    CMachine fresh(m_strPath);
+    fresh.m_strMake = NvXmlAttrText(entry, "NAME");
+    fresh.m_strVersion = NvXmlAttrText(entry, "VERSION");
+    if (fresh.m_strVersion.empty()) fresh.m_strVersion = "N/A";
+
+    for (TiXmlElement* model = FirstElement(entry); model; model = model->NextSiblingElement()) {
+        if (!NvXmlIs(model, "MODEL") || NvXmlAttrText(model, "NAME") != m_strModel) continue;
+        fresh.m_strModel = m_strModel;
+        for (TiXmlElement* v = FirstElement(model); v; v = v->NextSiblingElement()) {
+            const char* tag = v->Value();
+            if (std::strcmp(tag, "POWER") == 0) fresh.m_fPower = NvXmlAttrFloat(v, "VALUE");
+            else if (std::strcmp(tag, "MAXSPEED") == 0) fresh.m_fMaxSpeed = NvXmlAttrFloat(v, "VALUE");
+            else if (std::strcmp(tag, "TURNTIME") == 0) fresh.m_fTurnTime = NvXmlAttrFloat(v, "VALUE");
+            else if (std::strcmp(tag, "SPOTSIZE") == 0) fresh.m_fSpotSize = NvXmlAttrFloat(v, "VALUE");
+            else if (std::strcmp(tag, "DPI") == 0) fresh.m_nDpi = NvXmlAttrInt(v, "VALUE");
+            else if (std::strcmp(tag, "RESOLUTION") == 0) {
+                if (!ReadList(v, fresh.m_pResolutions, fresh.m_nResolutionCount,
+                              [](const TiXmlElement* c) { return NvXmlAttrInt(c, "VALUE"); }))
+                    return false;
+            } else if (std::strcmp(tag, "SPOTSIZES") == 0) {
+                if (!ReadList(v, fresh.m_pSpotSizes, fresh.m_nSpotSizeCount,
+                              [](const TiXmlElement* c) { return NvXmlAttrFloat(c, "VALUE"); }))
+                    return false;
+            } else if (std::strcmp(tag, "WATTS") == 0) {
+                if (!ReadList(v, fresh.m_pWatts, fresh.m_nWattCount,
+                              [](const TiXmlElement* c) { return NvXmlAttrFloat(c, "VALUE"); }))
+                    return false;
+            }
+        }
+    }
+    *this = std::move(fresh);
+    return true;
+}
+
+bool CMachine::LoadByName(const std::string& make, const std::string& model, int nDefault)
+{
+    m_strMake = make;
+    m_strModel = model;
+    return Load(nDefault);
+}
+
+bool CMachine::LoadDefaultMachine(int nDefault)
+{
+    std::vector<std::string> makes;
+    GetMakeList(makes);
+    if (makes.empty()) return false;
+    std::vector<std::string> models;
+    GetModelList(models, makes[0], 0);
+    if (models.empty()) return false;
+    if (LoadByName(makes[0], models[0], nDefault)) return true;
+    return LoadByName(makes[0], models[0], nDefault == 0 ? 1 : 0);
+}
+
+void CMachine::GetMakeList(std::vector<std::string>& makes) const
+{
+    makes.clear();
+    TiXmlDocument doc;
+    if (m_strPath.empty() || !NvXmlLoad(doc, m_strPath)) return;
+    TiXmlElement* root = NvXmlRoot(doc, kRoot);
+    for (TiXmlElement* e = FirstElement(root); e; e = e->NextSiblingElement())
+        if (NvXmlIs(e, "MACHINE") && NvXmlHasAttr(e, "DEFAULT") && NvXmlAttrText(e, "DEFAULT") == "0")
+            makes.push_back(NvXmlAttrText(e, "NAME"));
+}
+
+void CMachine::GetModelList(std::vector<std::string>& models, const std::string& make, int nDefault) const
+{
+    models.clear();
+    TiXmlDocument doc;
+    if (!NvXmlLoad(doc, m_strPath)) return;
+    TiXmlElement* root = NvXmlRoot(doc, kRoot);
+    for (TiXmlElement* e = FirstElement(root); e; e = e->NextSiblingElement()) {
+        if (!IsEntry(e, make, nDefault)) continue;
+        for (TiXmlElement* m = e->FirstChildElement(); m; m = m->NextSiblingElement())
+            if (NvXmlIs(m, "MODEL")) models.push_back(NvXmlAttrText(m, "NAME"));
+    }
+}
+
+bool CMachine::Save(int nDefault)
+{
+    TiXmlDocument doc;
+    if (!NvXmlLoad(doc, m_strPath)) return false;
+    TiXmlElement* root = NvXmlRoot(doc, kRoot);
+    TiXmlElement* model = nullptr;
+    for (TiXmlElement* e = FirstElement(root); e && !model; e = e->NextSiblingElement()) {
+        if (!IsEntry(e, m_strMake, nDefault)) continue;
+        for (TiXmlElement* m = e->FirstChildElement(); m && !model; m = m->NextSiblingElement())
+            if (NvXmlIs(m, "MODEL") && NvXmlAttrText(m, "NAME") == m_strModel) model = m;
+    }
+    if (!model) return false;
+
+    for (TiXmlElement* v = model->FirstChildElement(); v; v = v->NextSiblingElement()) {
+        const char* tag = v->Value();
+        if (std::strcmp(tag, "POWER") == 0) NvXmlSetReal(v, "VALUE", m_fPower);
+        else if (std::strcmp(tag, "MAXSPEED") == 0) NvXmlSetReal(v, "VALUE", m_fMaxSpeed);
+        else if (std::strcmp(tag, "TURNTIME") == 0) NvXmlSetReal(v, "VALUE", m_fTurnTime);
+        else if (std::strcmp(tag, "SPOTSIZE") == 0) NvXmlSetReal(v, "VALUE", m_fSpotSize);
+        else if (std::strcmp(tag, "DPI") == 0) NvXmlSetInt(v, "VALUE", m_nDpi);
+        else if (std::strcmp(tag, "SPOTSIZES") == 0) {
+            SortSpotSizes();
+            WriteList(v, m_pSpotSizes, m_nSpotSizeCount, "SPOTSIZE",
+                      [](TiXmlElement* c, float x) { NvXmlSetReal(c, "VALUE", x); });
+        } else if (std::strcmp(tag, "RESOLUTION") == 0) {
+            SortResolutions();
+            WriteList(v, m_pResolutions, m_nResolutionCount, "DPI",
+                      [](TiXmlElement* c, int x) { NvXmlSetInt(c, "VALUE", x); });
+        } else if (std::strcmp(tag, "WATTS") == 0) {
+            SortWatts();
+            WriteList(v, m_pWatts, m_nWattCount, "WATT",
+                      [](TiXmlElement* c, float x) { NvXmlSetReal(c, "VALUE", x); });
+        }
+    }
+    return NvXmlSave(doc, m_strPath);
+}
+
+void CMachine::SortWatts()
+{
+    if (m_pWatts && m_nWattCount > 1) std::sort(m_pWatts.get(), m_pWatts.get() + m_nWattCount, LessFloat);
+}
+
+void CMachine::SortSpotSizes()
+{
+    if (m_pSpotSizes && m_nSpotSizeCount > 1)
+        std::sort(m_pSpotSizes.get(), m_pSpotSizes.get() + m_nSpotSizeCount, LessFloat);
+}
+
+void CMachine::SortResolutions()
+{
+    if (m_pResolutions && m_nResolutionCount > 1)
+        std::sort(m_pResolutions.get(), m_pResolutions.get() + m_nResolutionCount);
+}
+
+std::string CMachine::GetMaxSpeedText() const { return NvFormat("%2.2f", m_fMaxSpeed); }
+std::string CMachine::GetSpotSizeText() const { return NvFormat("%2.4f", m_fSpotSize); }
+std::string CMachine::GetDpiText() const { return NvFormat("%d", m_nDpi); }
+
+void CMachine::SetWatts(const float* values, int count) { SetList(m_pWatts, m_nWattCount, values, count); }
+void CMachine::SetSpotSizes(const float* values, int count) { SetList(m_pSpotSizes, m_nSpotSizeCount, values, count); }
+void CMachine::SetResolutions(const int* values, int count)
+{
+    SetList(m_pResolutions, m_nResolutionCount, values, count);
+}
+
+std::vector<float> CMachine::GetWatts() const { return GetList(m_pWatts, m_nWattCount); }
+std::vector<float> CMachine::GetSpotSizes() const { return GetList(m_pSpotSizes, m_nSpotSizeCount); }
+std::vector<int> CMachine::GetResolutions() const { return GetList(m_pResolutions, m_nResolutionCount); }

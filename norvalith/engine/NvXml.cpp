@@ -1,0 +1,165 @@
+#include "NvXml.h"
+
+#include "NvFile.h"
+#include "NvFormat.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool StartsWith(const char* p, const char* end, const char* lit)
+{
+    std::size_t n = std::strlen(lit);
+    return static_cast<std::size_t>(end - p) >= n && std::memcmp(p, lit, n) == 0;
+}
+
+// Position just after the first occurrence of lit at or after p, or end.
+const char* SkipPast(const char* p, const char* end, const char* lit)
+{
+    std::size_t n = std::strlen(lit);
+    for (; static_cast<std::size_t>(end - p) >= n; ++p)
+        if (std::memcmp(p, lit, n) == 0) return p + n;
+    return end;
+}
+
+}  // namespace
+
+bool NvXmlDepthWithin(const char* data, std::size_t size, int maxDepth)
+{
+    const char* p = data;
+    const char* end = data + size;
+    int depth = 0;
+    while (p < end) {
+        if (*p != '<') {
+            ++p;
+            continue;
+        }
+        if (StartsWith(p, end, "<!--")) { p = SkipPast(p + 4, end, "-->"); continue; }
+        if (StartsWith(p, end, "<![CDATA[")) { p = SkipPast(p + 9, end, "]]>"); continue; }
+        if (StartsWith(p, end, "<?")) { p = SkipPast(p + 2, end, "?>"); continue; }
+        if (StartsWith(p, end, "<!")) { p = SkipPast(p + 2, end, ">"); continue; }
+        if (StartsWith(p, end, "</")) {
+            if (depth > 0) --depth;
+            p = SkipPast(p + 2, end, ">");
+            continue;
+        }
+        // A start tag: find its '>' outside quoted attribute values. It
+        // closes itself when the last other character before '>' is '/'.
+        ++p;
+        char quote = 0;
+        char last = 0;
+        while (p < end) {
+            char c = *p++;
+            if (quote) {
+                if (c == quote) {
+                    quote = 0;
+                    last = c;
+                }
+                continue;
+            }
+            if (c == '>') break;
+            if (c == '"' || c == '\'') quote = c;
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n') last = c;
+        }
+        if (last != '/' && ++depth > maxDepth) return false;
+    }
+    return true;
+}
+
+bool NvXmlParse(TiXmlDocument& doc, const char* data, std::size_t size)
+{
+    if (size > kMaxXmlBytes) return false;
+    std::string text(data, size);
+    // A UTF-8 byte-order mark would stop the parser; the bytes after it are
+    // taken as they are.
+    if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) text.erase(0, 3);
+    if (!NvXmlDepthWithin(text.data(), text.size(), kMaxXmlDepth)) return false;
+    doc.Clear();
+    doc.ClearError();
+    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+    return !doc.Error();
+}
+
+bool NvXmlLoad(TiXmlDocument& doc, const std::string& path)
+{
+    std::vector<std::uint8_t> bytes;
+    if (path.empty() || !NvReadFile(path, bytes, kMaxXmlBytes)) return false;
+    return NvXmlParse(doc, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+std::string NvXmlPrint(const TiXmlDocument& doc)
+{
+    TiXmlPrinter printer;
+    printer.SetIndent("    ");
+    printer.SetLineBreak("\n");
+    doc.Accept(&printer);
+    return printer.Str();
+}
+
+bool NvXmlSave(const TiXmlDocument& doc, const std::string& path)
+{
+    if (path.empty()) return false;
+    const std::string text = NvXmlPrint(doc);
+    return NvWriteFileAtomic(path, text.data(), text.size());
+}
+
+TiXmlElement* NvXmlRoot(TiXmlDocument& doc, const char* name)
+{
+    for (TiXmlElement* e = doc.FirstChildElement(); e; e = e->NextSiblingElement())
+        if (std::strcmp(e->Value(), name) == 0) return e;
+    return nullptr;
+}
+
+std::string NvXmlAttrText(const TiXmlElement* e, const char* name)
+{
+    const char* v = e ? e->Attribute(name) : nullptr;
+    return v ? std::string(v) : std::string();
+}
+
+bool NvXmlHasAttr(const TiXmlElement* e, const char* name)
+{
+    return e && e->Attribute(name) != nullptr;
+}
+
+int NvXmlAttrInt(const TiXmlElement* e, const char* name)
+{
+    const char* v = e ? e->Attribute(name) : nullptr;
+    return v ? NvAtoi(v) : 0;
+}
+
+float NvToFloat(double value)
+{
+    if (std::isfinite(value) && std::fabs(value) > static_cast<double>(FLT_MAX))
+        return value > 0 ? HUGE_VALF : -HUGE_VALF;
+    return static_cast<float>(value);
+}
+
+float NvXmlAttrFloat(const TiXmlElement* e, const char* name)
+{
+    const char* v = e ? e->Attribute(name) : nullptr;
+    return v ? NvToFloat(NvAtof(v)) : 0.0f;
+}
+
+std::string NvXmlText(const TiXmlElement* e)
+{
+    const char* t = e ? e->GetText() : nullptr;
+    return t ? std::string(t) : std::string();
+}
+
+void NvXmlSetInt(TiXmlElement* e, const char* name, int value)
+{
+    e->SetAttribute(name, NvFormat("%d", value).c_str());
+}
+
+void NvXmlSetReal(TiXmlElement* e, const char* name, double value)
+{
+    e->SetAttribute(name, NvFormat("%f", value).c_str());
+}
+
+bool NvXmlIs(const TiXmlNode* node, const char* tag)
+{
+    return node && node->Type() == TiXmlNode::TINYXML_ELEMENT && std::strcmp(node->Value(), tag) == 0;
+}

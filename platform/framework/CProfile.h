@@ -1,0 +1,54 @@
+// The program's settings: values by section and value name, kept in an INI
+// file under the organisation "Corvanta, LLC" and the application
+// "Norvalith" (on Linux ~/.config/Corvanta, LLC/Norvalith.ini).
+//
+// An empty section addresses values at the top of the program's key (such as
+// "firstrun"); every other section is a group of its own. Texts are UTF-8.
+// Binary values are kept as byte blocks; integers as decimal text.
+//
+// Tests and tools point the settings at a file of their own with SetFile (or
+// the environment variable NORVALITH_SETTINGS before the first use), so they
+// never read or change the user's settings.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CProfile {
+public:
+    // "" returns to the standard file (or NORVALITH_SETTINGS when set).
+    static void SetFile(const std::string& iniPath);
+    static std::string GetFilePath();
+
+    static int GetInt(const std::string& section, const std::string& entry, int defaultValue);
+    static bool WriteInt(const std::string& section, const std::string& entry, int value);
+
+    static std::string GetString(const std::string& section, const std::string& entry,
+                                 const std::string& defaultValue = std::string());
+    static bool WriteString(const std::string& section, const std::string& entry,
+                            const std::string& value);
+
+    // False (out unchanged) when the value is missing or is not a byte block.
+    static bool GetBinary(const std::string& section, const std::string& entry,
+                          std::vector<std::uint8_t>& out);
+    static bool WriteBinary(const std::string& section, const std::string& entry,
+                            const void* data, std::size_t size);
+
+    static bool HasValue(const std::string& section, const std::string& entry);
+    static bool DeleteValue(const std::string& section, const std::string& entry);
+
+    // Sets the settings file for the lifetime of the object, then restores
+    // the previous one. Used by tests.
+    class CScopedFile {
+    public:
+        explicit CScopedFile(const std::string& iniPath);
+        ~CScopedFile();
+        CScopedFile(const CScopedFile&) = delete;
+        CScopedFile& operator=(const CScopedFile&) = delete;
+
+    private:
+        std::string m_previous;
+    };
+};

@@ -1,0 +1,20 @@
+// The message box on the screen: what NvMessageBox shows once the program
+// has installed it with NvUseWidgetMessageBox.
+#pragma once
+
+#include <string>
+
+class QWidget;
+
+// Shows a modal message box over the parent (the active window when none)
+// and returns the id of the button that closed it; Esc and the close box
+// give Cancel when the box has one, else its only or last button. Safe from
+// any thread: a worker's call runs on the user-interface thread and waits
+// for the answer, so that thread must keep its event loop running (a modal
+// progress dialog does) rather than wait for the worker. Without a
+// QApplication the default button's answer is given.
+int NvShowMessageBox(QWidget* parent, const std::string& text, const std::string& caption,
+                     unsigned type);
+
+// Makes NvMessageBox show NvShowMessageBox. Called once at start-up.
+void NvUseWidgetMessageBox();

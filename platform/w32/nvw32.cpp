@@ -1,0 +1,312 @@
+#include "nvw32.h"
+
+#include "NvFormat.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QThread>
+#include <QWidget>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char kFrontRequest[] = "front\n";
+
+// "Norvalith", "Norvalith.exe" and "/opt/x/Norvalith.exe" name the same
+// program: the file name without folder and without ".exe", in lower case,
+// reduced to letters, digits, '-' and '_'.
+std::string InstanceKey(const char* name)
+{
+    std::string s = name ? name : "";
+    std::size_t slash = s.find_last_of("/\\");
+    if (slash != std::string::npos) s.erase(0, slash + 1);
+    if (s.size() >= 4) {
+        std::string tail = s.substr(s.size() - 4);
+        for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (tail == ".exe") s.resize(s.size() - 4);
+    }
+    std::string key;
+    for (unsigned char c : s) {
+        char l = static_cast<char>(std::tolower(c));
+        key += (std::isalnum(static_cast<unsigned char>(l)) || l == '-' || l == '_') ? l : '_';
+    }
+    if (key.empty()) key = "_";
+    return key;
+}
+
+// A folder only this user can use when the desktop offers one.
+QString InstanceFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).isWritable()) return runtime;
+    return QDir::tempPath();
+}
+
+QString InstanceBase(const std::string& key)
+{
+    return InstanceFolder() + QStringLiteral("/nv-%1-%2").arg(QString::fromStdString(key)).arg(::getuid());
+}
+
+std::mutex g_mutex;
+W32FrontHandler g_frontHandler;
+
+void DefaultBringToFront()
+{
+    QWidget* target = nullptr;
+    const auto tops = QApplication::topLevelWidgets();
+    for (QWidget* w : tops) {
+        if (qobject_cast<QMainWindow*>(w) && !w->isHidden()) {
+            target = w;
+            break;
+        }
+    }
+    if (!target) {
+        for (QWidget* w : tops) {
+            if (w->isWindow() && !w->isHidden()) {
+                target = w;
+                break;
+            }
+        }
+    }
+    if (!target) return;
+    if (target->isMinimized()) target->showNormal();
+    target->raise();
+    target->activateWindow();
+}
+
+void BringToFront()
+{
+    W32FrontHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        handler = g_frontHandler;
+    }
+    if (handler) handler();
+    else if (qobject_cast<QApplication*>(QCoreApplication::instance())) DefaultBringToFront();
+}
+
+// The lock and the listening server of each program this process is the
+// first copy of. They live until the application object goes.
+struct Instance {
+    QLockFile* lock = nullptr;
+    QLocalServer* server = nullptr;
+};
+std::map<std::string, Instance>& Instances()
+{
+    static std::map<std::string, Instance> m;
+    return m;
+}
+
+void ReleaseInstances()
+{
+    for (auto& [key, inst] : Instances()) {
+        delete inst.server;
+        delete inst.lock;
+    }
+    Instances().clear();
+}
+
+void CopyText(char* buffer, int size, const std::string& text)
+{
+    if (!buffer || size <= 0) return;
+    std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+}
+
+std::string FileVersionText()
+{
+    return NvFormat("%d.%d.0.0", NV_VERSION_MAJOR, NV_VERSION_MINOR);
+}
+
+}  // namespace
+
+int W32_IsFirstInstance(const char* appTitle)
+{
+    const std::string key = InstanceKey(appTitle);
+    if (Instances().count(key)) return 1;    // this process is that first copy
+
+    const QString base = InstanceBase(key);
+    auto* lock = new QLockFile(base + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0);               // a lock whose process is gone is taken over
+    if (!lock->tryLock(0)) {
+        delete lock;
+        return 0;
+    }
+    Instance inst;
+    inst.lock = lock;
+    if (QCoreApplication::instance()) {
+        // Holding the lock, any socket left at this name is a dead copy's.
+        const QString name = base + QStringLiteral(".sock");
+        QLocalServer::removeServer(name);
+        auto* server = new QLocalServer();
+        server->setSocketOptions(QLocalServer::UserAccessOption);
+        if (server->listen(name)) {
+            QObject::connect(server, &QLocalServer::newConnection, server, [server] {
+                while (QLocalSocket* s = server->nextPendingConnection()) {
+                    auto check = [s] {
+                        if (s->property("nvHandled").toBool()) return;
+                        if (s->bytesAvailable() >= static_cast<qint64>(sizeof kFrontRequest - 1)) {
+                            QByteArray line = s->read(sizeof kFrontRequest - 1);
+                            s->setProperty("nvHandled", true);
+                            if (line == kFrontRequest) BringToFront();
+                            s->disconnectFromServer();
+                        }
+                    };
+                    QObject::connect(s, &QLocalSocket::readyRead, s, check);
+                    QObject::connect(s, &QLocalSocket::disconnected, s, [s, check] {
+                        check();
+                        s->deleteLater();
+                    });
+                    check();
+                }
+            });
+            inst.server = server;
+        } else {
+            delete server;
+        }
+        if (Instances().empty()) qAddPostRoutine(ReleaseInstances);
+    }
+    Instances()[key] = inst;
+    return 1;
+}
+
+int W32_BringAppToFront(const char* programFileName)
+{
+    const QString name = InstanceBase(InstanceKey(programFileName)) + QStringLiteral(".sock");
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(5000)) return 0;
+    socket.write(kFrontRequest, sizeof kFrontRequest - 1);
+    bool ok = socket.waitForBytesWritten(5000);
+    // The first copy closes the connection once it has read the request.
+    if (ok && socket.state() == QLocalSocket::ConnectedState) socket.waitForDisconnected(5000);
+    socket.abort();
+    return ok ? 1 : 0;
+}
+
+W32FrontHandler W32_SetBringToFrontHandler(W32FrontHandler handler)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    W32FrontHandler previous = std::move(g_frontHandler);
+    g_frontHandler = std::move(handler);
+    return previous;
+}
+
+int W32_GetFileVersion(const char* path, char* buffer, int bufferSize)
+{
+    struct stat st {};
+    if (!path || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
+        CopyText(buffer, bufferSize, "");
+        return 0;
+    }
+    CopyText(buffer, bufferSize, FileVersionText());
+    return 1;
+}
+
+int W32_GetVersionInfo(char* buffer, int bufferSize, const char* key, const void* /*module*/)
+{
+    const std::string k = key ? key : "";
+    std::string text;
+    if (k == "FileDescription" || k == "ProductName") text = "Norvalith";
+    else if (k == "ProductNameVer") text = NvFormat("Norvalith %d.%d", NV_VERSION_MAJOR, NV_VERSION_MINOR);
+    else if (k == "LegalCopyright") text = "Copyright (C) Corvanta, LLC. All rights reserved.";
+    else if (k == "CompanyName") text = "Corvanta, LLC";
+    else if (k == "FileVersion" || k == "ProductVersion") text = FileVersionText();
+    else {
+        CopyText(buffer, bufferSize, "");
+        return 0;
+    }
+    CopyText(buffer, bufferSize, text);
+    return 1;
+}
+
+W32Rect W32_GetTrayRect()
+{
+    W32Rect r;
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    QScreen* screen = app ? QGuiApplication::primaryScreen() : nullptr;
+    if (!screen) return r;
+    const QRect g = screen->geometry();
+    const QRect a = screen->availableGeometry();
+    if (a == g || a.isEmpty()) return r;
+    // The panel is the largest strip between the screen's edge and the
+    // available area (right and bottom exclusive).
+    struct Strip { int l, t, rr, b; };
+    const Strip strips[4] = {
+        {g.left(), g.top(), g.right() + 1, a.top()},
+        {g.left(), a.bottom() + 1, g.right() + 1, g.bottom() + 1},
+        {g.left(), g.top(), a.left(), g.bottom() + 1},
+        {a.right() + 1, g.top(), g.right() + 1, g.bottom() + 1},
+    };
+    long long best = 0;
+    for (const Strip& s : strips) {
+        long long area = static_cast<long long>(s.rr - s.l) * (s.b - s.t);
+        if (s.rr > s.l && s.b > s.t && area > best) {
+            best = area;
+            r = W32Rect{s.l, s.t, s.rr, s.b};
+        }
+    }
+    return r;
+}
+
+std::uint64_t W32_GetFileSizeOnDisk(const char* path)
+{
+    struct stat st {};
+    if (!path || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+int W32_LaunchNewProcessModal(const char* commandLine)
+{
+    const QStringList parts = QProcess::splitCommand(QString::fromUtf8(commandLine ? commandLine : ""));
+    if (parts.isEmpty()) return -1;
+    QProcess process;
+    process.setProgram(parts.front());
+    process.setArguments(parts.mid(1));
+    // The child writes to our own output: a full pipe nobody reads would
+    // stop it.
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QIODevice::ReadOnly);
+    if (!process.waitForStarted(-1)) return -1;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        QEventLoop loop;
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        if (process.state() != QProcess::NotRunning) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    } else {
+        process.waitForFinished(-1);
+    }
+    if (process.state() != QProcess::NotRunning) process.waitForFinished(-1);
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QCursor W32_CreateCursorFromBitmap(const QImage& bitmap, QColor transparent, int hotX, int hotY)
+{
+    QImage img = bitmap.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = transparent.rgb() & 0x00FFFFFFu;
+    for (int y = 0; y < img.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if ((row[x] & 0x00FFFFFFu) == key) row[x] = 0;
+    }
+    return QCursor(QPixmap::fromImage(img), hotX, hotY);
+}

@@ -1,0 +1,65 @@
+// nvw32: the outside helper library of the main program, eight functions.
+//
+// Single instance: the first copy of a program holds a per-user lock named
+// after the program (the title "Norvalith" and the file name
+// "Norvalith.exe" name the same program) and listens for requests to come
+// to the front; a second copy finds the lock taken and asks the first to
+// show itself.
+#pragma once
+
+#include <QColor>
+#include <QCursor>
+#include <QImage>
+
+#include <cstdint>
+#include <functional>
+
+struct W32Rect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool IsEmpty() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
+};
+
+// Nonzero when no other copy of the program runs for this user; this copy
+// then becomes the one that others bring forward. 0 when another copy runs.
+int W32_IsFirstInstance(const char* appTitle);
+
+// Asks the running copy of the program to bring its main window to the
+// front. Nonzero when the request was delivered.
+int W32_BringAppToFront(const char* programFileName);
+
+// What the first copy does when asked to come forward. The default shows,
+// raises and activates its first visible top-level window (a main window
+// first). Returns the previous handler.
+using W32FrontHandler = std::function<void()>;
+W32FrontHandler W32_SetBringToFrontHandler(W32FrontHandler handler);
+
+// The file version of a program file of this system as text ("3.1.0.0"),
+// written into the buffer (at most size - 1 characters, always terminated).
+// Nonzero on success; 0 and an empty text when the file does not exist.
+int W32_GetFileVersion(const char* path, char* buffer, int bufferSize);
+
+// One text of the version block ("FileDescription", "ProductNameVer",
+// "LegalCopyright", "FileVersion", "ProductName", "CompanyName") written into
+// the buffer. Every module of this system carries the same block; module may
+// be null. Nonzero when the key is known.
+int W32_GetVersionInfo(char* buffer, int bufferSize, const char* key, const void* module);
+
+// The area the desktop's panel (taskbar) takes on the primary screen, in
+// screen coordinates; all zero when there is none or no screen.
+W32Rect W32_GetTrayRect();
+
+// The file's size in bytes (64 bits), or 0 when it cannot be examined.
+std::uint64_t W32_GetFileSizeOnDisk(const char* path);
+
+// Starts the program of the command line (program and arguments, quoted
+// where they hold blanks; no shell is involved) and returns when it ends,
+// with its exit code; -1 when it could not be started or crashed. While it
+// runs, the program's windows repaint but take no input.
+int W32_LaunchNewProcessModal(const char* commandLine);
+
+// A cursor from the bitmap with the pixels of the transparent colour see-
+// through and the hotspot at (hotX, hotY).
+QCursor W32_CreateCursorFromBitmap(const QImage& bitmap, QColor transparent, int hotX, int hotY);

@@ -1,0 +1,384 @@
+#include "CAppEnvironment.h"
+#include "CProfile.h"
+#include "NvBytes.h"
+#include "NvTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kProgram = std::string(NV_TEST_SOURCE_DIR) + "/data/program/";
+
+void Touch(const std::string& path)
+{
+    WriteAll(path, {1, 2, 3});
+}
+
+void WriteBinaryInt(const char* name, std::int32_t v)
+{
+    std::uint8_t b[4];
+    nv::PutI32(b, v);
+    CProfile::WriteBinary("Settings", name, b, 4);
+}
+
+// A program folder with the shipped databases, a settings file and a user
+// data folder of its own.
+class Environment : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directory(m_program);
+        fs::copy_file(kProgram + "nv.mch", m_program + "nv.mch");
+        fs::copy_file(kProgram + "nv.mtl", m_program + "nv.mtl");
+    }
+    void Init(CAppEnvironment& env) { env.Init(m_program, CScreenInfo(), m_dir.File("user")); }
+
+    CTempDir m_dir;
+    std::string m_program = m_dir.File("program/");
+    CProfile::CScopedFile m_settings{m_dir.File("Norvalith.ini")};
+};
+
+}  // namespace
+
+TEST_F(Environment, FoldersPathsAndScreen)
+{
+    CAppEnvironment env;
+    CScreenInfo screen;
+    screen.nWidth = 1920;
+    screen.nHeight = 1080;
+    screen.nBitsPerPixel = 24;
+    screen.nLogPixelsX = 120;
+    screen.nLogPixelsY = 144;
+    screen.rcTray = CNvRect{0, 1040, 1920, 1080};
+    env.Init(m_program, screen, m_dir.File("user"));
+    EXPECT_EQ(env.m_strProgramFolder, m_program);
+    EXPECT_EQ(env.m_strTempFolder, m_program + "Temp");
+    EXPECT_TRUE(fs::is_directory(env.m_strTempFolder));
+    EXPECT_EQ(env.m_strMaterialFolder, m_program + "Material");
+    EXPECT_EQ(env.m_strPatternPath, m_program + "Material/FR1000.bmp");
+    EXPECT_EQ(env.m_machine.m_strPath, m_program + "nv.mch");
+    EXPECT_EQ(env.m_material.m_strPath, m_program + "nv.mtl");
+    EXPECT_EQ(env.m_nScreenWidth, 1920);
+    EXPECT_EQ(env.m_nBitsPerPixel, 24);
+    EXPECT_EQ(env.m_nLogPixelsY, 144);
+    EXPECT_EQ(env.m_rcWorkArea, (CNvRect{0, 0, 1920, 1040}));
+}
+
+TEST(EnvironmentWorkArea, ThePanelIsSubtractedOnlyWhenItCoversASide)
+{
+    struct Case { CNvRect tray, area; };
+    const Case cases[] = {
+        {{0, 0, 0, 0}, {0, 0, 1000, 800}},
+        {{0, 760, 1000, 800}, {0, 0, 1000, 760}},       // bottom
+        {{0, 0, 1000, 30}, {0, 30, 1000, 800}},         // top
+        {{0, 0, 60, 800}, {60, 0, 1000, 800}},          // left
+        {{940, 0, 1000, 800}, {0, 0, 940, 800}},        // right
+        {{-2, 770, 1002, 802}, {0, 0, 1000, 770}},      // reaching past the edges
+        {{100, 760, 900, 800}, {0, 0, 1000, 800}},      // not the whole side
+        {{0, 300, 1000, 400}, {0, 0, 1000, 800}},       // in the middle
+        {{0, 0, 1000, 800}, {0, 0, 1000, 800}},         // everything
+    };
+    for (const Case& c : cases) {
+        const CNvRect r = NvWorkArea(1000, 800, c.tray);
+        EXPECT_EQ(r, c.area) << c.tray.left << "," << c.tray.top << "," << c.tray.right << "," << c.tray.bottom;
+    }
+}
+
+TEST_F(Environment, TemporaryFileNames)
+{
+    CAppEnvironment env;
+    Init(env);
+    const std::string t = env.m_strTempFolder + "/";
+    EXPECT_EQ(env.GetTempFilePath(3, 77, true), t + "__S.77.tmp");
+    EXPECT_EQ(env.GetTempFilePath(2, 1234, false), "__G.1234.tmp");
+    EXPECT_EQ(env.GetTempFilePath(TEMP_ENGRAVED8, 5, false), "__E8.5.tmp");
+    EXPECT_EQ(env.GetTempFilePath(TEMP_UNUSED_7, -3, false), "__7.-3.tmp");
+    EXPECT_EQ(env.GetTempFilePath(16, 77, true), "noimg1.dat");
+    EXPECT_EQ(env.GetTempFilePath(17, 0, false), "noimg2.dat");
+    // Kinds outside the table are refused, not read past it.
+    EXPECT_EQ(env.GetTempFilePath(-1, 5, true), "");
+    EXPECT_EQ(env.GetTempFilePath(18, 5, true), "");
+    EXPECT_EQ(env.GetTempFilePath(1 << 30, 5, false), "");
+}
+
+TEST_F(Environment, SessionFilesAreCopiedAndDeletedBySession)
+{
+    CAppEnvironment env;
+    Init(env);
+    for (int kind = 0; kind < 16; ++kind) {
+        Touch(env.GetTempFilePath(kind, 7, true));
+        Touch(env.GetTempFilePath(kind, 17, true));
+    }
+    Touch(env.m_strTempFolder + "/notes.txt");
+
+    env.CopyDocTempFiles(7, 8);
+    for (int kind = 0; kind < 16; ++kind) EXPECT_TRUE(fs::exists(env.GetTempFilePath(kind, 8, true))) << kind;
+    EXPECT_FALSE(fs::exists(env.GetTempFilePath(0, 78, true)));
+
+    EXPECT_TRUE(env.DeleteDocWorkFiles(7));
+    for (int kind = 0; kind < 16; ++kind) {
+        const bool kept = kind == TEMP_GRAY || kind == TEMP_ORIGINAL || kind == TEMP_RESERVED_R;
+        EXPECT_EQ(fs::exists(env.GetTempFilePath(kind, 7, true)), kept) << kind;
+        EXPECT_TRUE(fs::exists(env.GetTempFilePath(kind, 17, true))) << kind;   // other sessions stay
+    }
+    EXPECT_TRUE(env.DeleteDocTempFiles(7));
+    for (int kind = 0; kind < 16; ++kind) {
+        EXPECT_FALSE(fs::exists(env.GetTempFilePath(kind, 7, true)));
+        EXPECT_TRUE(fs::exists(env.GetTempFilePath(kind, 8, true)));
+    }
+    EXPECT_TRUE(fs::exists(env.m_strTempFolder + "/notes.txt"));
+}
+
+TEST_F(Environment, DeletingAllTemporaryFilesTouchesOnlyTheProgramsTempFolder)
+{
+    // Files that must survive: beside the program, in the current folder,
+    // and in a folder the Temp folder was replaced by a link to.
+    const std::string elsewhere = m_dir.File("elsewhere");
+    fs::create_directory(elsewhere);
+    Touch(elsewhere + "/precious.tmp");
+    Touch(m_program + "beside.tmp");
+    const std::string cwdTemp = m_dir.File("cwd");
+    fs::create_directories(cwdTemp + "/Temp");
+    Touch(cwdTemp + "/Temp/mine.tmp");
+    const fs::path oldCwd = fs::current_path();
+    fs::current_path(cwdTemp);
+
+    {
+        // Never initialised: no Temp folder of its own, nothing is deleted.
+        CAppEnvironment env;
+        EXPECT_TRUE(env.DeleteAllTempFiles());
+        EXPECT_EQ(env.GetTempFilePath(2, 1, true), "Temp/__G.1.tmp");
+    }
+    EXPECT_TRUE(fs::exists(cwdTemp + "/Temp/mine.tmp"));
+    fs::current_path(oldCwd);
+
+    CAppEnvironment env;
+    Init(env);
+    Touch(env.GetTempFilePath(2, 1, true));
+    Touch(env.m_strTempFolder + "/other.tmp");
+    Touch(env.m_strTempFolder + "/keep.txt");
+    fs::create_directory(env.m_strTempFolder + "/sub.tmp");
+    EXPECT_TRUE(env.DeleteAllTempFiles());
+    EXPECT_FALSE(fs::exists(env.GetTempFilePath(2, 1, true)));
+    EXPECT_FALSE(fs::exists(env.m_strTempFolder + "/other.tmp"));
+    EXPECT_TRUE(fs::exists(env.m_strTempFolder + "/keep.txt"));
+    EXPECT_TRUE(fs::is_directory(env.m_strTempFolder + "/sub.tmp"));
+    EXPECT_TRUE(fs::exists(m_program + "beside.tmp"));
+
+    // The Temp folder swapped for a link after start-up: nothing is deleted.
+    fs::remove_all(env.m_strTempFolder);
+    fs::create_directory_symlink(elsewhere, env.m_strTempFolder);
+    env.DeleteAllTempFiles();
+    EXPECT_TRUE(fs::exists(elsewhere + "/precious.tmp"));
+
+    // A Temp link already there at start-up is not taken as the Temp folder.
+    CAppEnvironment again;
+    Init(again);
+    EXPECT_EQ(again.m_strTempFolder, m_dir.File("user") + "/Temp");
+    Touch(again.GetTempFilePath(4, 3, true));
+    again.DeleteAllTempFiles();
+    EXPECT_TRUE(fs::exists(elsewhere + "/precious.tmp"));
+    EXPECT_FALSE(fs::exists(again.GetTempFilePath(4, 3, true)));
+}
+
+TEST_F(Environment, FirstStartTakesTheFactoryMachineAndCherry)
+{
+    // Make the user entry of the first machine differ from its factory entry.
+    {
+        CMachine user(m_program + "nv.mch");
+        ASSERT_TRUE(user.LoadDefaultMachine(0));
+        user.m_fPower = 33.0f;
+        ASSERT_TRUE(user.Save(0));
+    }
+    CAppEnvironment env;
+    Init(env);
+    ASSERT_TRUE(env.LoadSettings());
+    EXPECT_EQ(env.m_bSplitWindow, 0);
+    EXPECT_EQ(env.m_bAutoPreview, 0);
+    EXPECT_EQ(env.m_bShowMirror, 0);
+    EXPECT_EQ(env.m_bMaximizePower, 1);
+    EXPECT_EQ(env.m_bShowProgress, 1);
+    EXPECT_EQ(env.m_bHideLowerPanel, 1);
+    EXPECT_EQ(env.m_bAlertDpiMismatch, 1);
+    EXPECT_EQ(env.m_bAlertSaveImage, 1);
+    EXPECT_EQ(env.m_bAlertSelectMachine, 1);
+    EXPECT_EQ(env.m_bShowPrimaryToolbar, 1);
+    EXPECT_EQ(env.m_bShowSmallToolbar, 1);
+    EXPECT_EQ(env.m_machine.m_strMake, "Arcwright");
+    EXPECT_EQ(env.m_machine.m_strModel, "AW-2440");
+    EXPECT_EQ(env.m_machine.m_fPower, 40.0f);          // the factory entry
+    EXPECT_EQ(env.m_material.m_strName, "Cherry");
+    EXPECT_EQ(env.m_strMaterialLast, "");
+    CParameterSet cherry;
+    ASSERT_TRUE(cherry.FromBase64(env.m_material.m_strData));
+    EXPECT_EQ(env.m_defaultParameters, cherry);
+    EXPECT_EQ(env.m_defaultParameters.m_nBlack, -1);
+    EXPECT_FALSE(env.LoadViewSettings());
+    EXPECT_EQ(env.m_nViewMode, 0);
+    EXPECT_EQ(env.m_pWindowPlacement, nullptr);
+}
+
+TEST_F(Environment, RemembersMachineMaterialAndSwitches)
+{
+    CProfile::WriteString("Settings", "Machine", "Kestrel Photonics");
+    CProfile::WriteString("Settings", "MachineModel", "KP-30");
+    CProfile::WriteString("Settings", "MaterialLast", "Walnut");
+    // Bits 0, 4, 8, 12, 16 and 24: everything on but Hide Lower Panel.
+    WriteBinaryInt("SessionSettings", 0x01011111);
+    WriteBinaryInt("MsgAlerts", 0x00100101);
+    CAppEnvironment env;
+    Init(env);
+    ASSERT_TRUE(env.LoadSettings());
+    EXPECT_EQ(env.m_machine.m_strMake, "Kestrel Photonics");
+    EXPECT_EQ(env.m_machine.m_strModel, "KP-30");
+    EXPECT_EQ(env.m_machine.m_fPower, 30.0f);
+    EXPECT_EQ(env.m_material.m_strName, "Walnut");
+    EXPECT_EQ(env.m_strMaterialLast, "Walnut");
+    EXPECT_EQ(env.m_bSplitWindow, 1);
+    EXPECT_EQ(env.m_bAutoPreview, 1);
+    EXPECT_EQ(env.m_bShowMirror, 1);
+    EXPECT_EQ(env.m_bMaximizePower, 1);
+    EXPECT_EQ(env.m_bShowProgress, 1);
+    EXPECT_EQ(env.m_bHideLowerPanel, 0);
+    EXPECT_EQ(env.m_bAlwaysSaveImage, 1);
+    EXPECT_EQ(env.m_bAlertDpiMismatch, 1);
+    EXPECT_EQ(env.m_bAlertSaveImage, 0);
+    EXPECT_EQ(env.m_bAlertReserved, 1);
+    EXPECT_EQ(env.m_bAlertSelectMachine, 0);
+    EXPECT_EQ(env.m_bShowPrimaryToolbar, 0);
+    EXPECT_EQ(env.m_bShowSmallToolbar, 1);
+
+    // Names that are gone from the databases fall back to the first start's.
+    CProfile::WriteString("Settings", "Machine", "Vanished");
+    CProfile::WriteString("Settings", "MaterialLast", "Unobtainium");
+    // A switch value of the wrong size is no switch value.
+    CProfile::WriteBinary("Settings", "SessionSettings", "\x01", 1);
+    CAppEnvironment other;
+    Init(other);
+    ASSERT_TRUE(other.LoadSettings());
+    EXPECT_EQ(other.m_machine.m_strMake, "Arcwright");
+    EXPECT_EQ(other.m_material.m_strName, "Cherry");
+    EXPECT_EQ(other.m_bHideLowerPanel, 1);
+}
+
+TEST_F(Environment, SavedSettingsLoadBackIntoAFreshEnvironment)
+{
+    CAppEnvironment env;
+    Init(env);
+    ASSERT_TRUE(env.LoadSettings());
+    env.m_bSplitWindow = 5;          // any non-zero value is saved as the bit set
+    env.m_bAutoPreview = 1;
+    env.m_bMaximizePower = 0;
+    env.m_bHideLowerPanel = 0;
+    env.m_bAlwaysSaveImage = 1;
+    env.m_bAlertDpiMismatch = 0;
+    env.m_bAlertReserved = 1;
+    env.m_bShowSmallToolbar = 0;
+    env.m_nViewMode = 2;
+    env.m_nSplitterHeight[1] = 250;
+    ASSERT_TRUE(env.m_material.LoadByName("Maple", 0));
+    env.m_strMaterialLast = env.m_material.m_strName;
+    ASSERT_TRUE(env.m_machine.LoadByName("Tessaline Industrial", "TL-75", 0));
+    CMainWindowState window;
+    window.barState = {1, 2, 3, 4, 5};
+    window.placement.nShowCmd = 3;
+    window.placement.nLeft = 10;
+    window.placement.nBottom = 700;
+    ASSERT_TRUE(env.SaveSettings(&window));
+
+    std::vector<std::uint8_t> power;
+    ASSERT_TRUE(CProfile::GetBinary("Settings", "MachinePower", power));
+    ASSERT_EQ(power.size(), 4u);
+    EXPECT_EQ(nv::GetF32(power.data()), 75.0f);
+    std::vector<std::uint8_t> bits;
+    ASSERT_TRUE(CProfile::GetBinary("Settings", "SessionSettings", bits));
+    EXPECT_EQ(nv::GetU32(bits.data()), 0x01010011u);
+
+    CAppEnvironment back;
+    Init(back);
+    ASSERT_TRUE(back.LoadSettings());
+    EXPECT_EQ(back.m_bSplitWindow, 1);
+    EXPECT_EQ(back.m_bAutoPreview, 1);
+    EXPECT_EQ(back.m_bShowMirror, 0);
+    EXPECT_EQ(back.m_bMaximizePower, 0);
+    EXPECT_EQ(back.m_bShowProgress, 1);
+    EXPECT_EQ(back.m_bHideLowerPanel, 0);
+    EXPECT_EQ(back.m_bAlwaysSaveImage, 1);
+    EXPECT_EQ(back.m_bAlertDpiMismatch, 0);
+    EXPECT_EQ(back.m_bAlertSaveImage, 1);
+    EXPECT_EQ(back.m_bAlertReserved, 1);
+    EXPECT_EQ(back.m_bShowSmallToolbar, 0);
+    EXPECT_EQ(back.m_machine.m_strModel, "TL-75");
+    EXPECT_EQ(back.m_material.m_strName, "Maple");
+    ASSERT_TRUE(back.LoadViewSettings());
+    EXPECT_EQ(back.m_nViewMode, 2);
+    EXPECT_EQ(back.m_nSplitterHeight[1], 250);
+    EXPECT_EQ(back.m_barState, window.barState);
+    ASSERT_TRUE(back.m_pWindowPlacement);
+    EXPECT_EQ(back.m_pWindowPlacement->nShowCmd, 3);
+    EXPECT_EQ(back.m_pWindowPlacement->nBottom, 700);
+    back.FreeWindowPlacement();
+    EXPECT_EQ(back.m_pWindowPlacement, nullptr);
+
+    // Without a main window neither the bars nor the placement are written;
+    // a placement of the wrong size is not read.
+    CProfile::WriteBinary("Settings", "Window", "\x2C\0\0\0", 4);
+    ASSERT_TRUE(back.SaveSettings());
+    std::vector<std::uint8_t> placement;
+    ASSERT_TRUE(CProfile::GetBinary("Settings", "Window", placement));
+    EXPECT_EQ(placement.size(), 4u);
+    CAppEnvironment third;
+    EXPECT_FALSE(third.LoadViewSettings());
+    EXPECT_EQ(third.m_pWindowPlacement, nullptr);
+}
+
+TEST_F(Environment, NoMaterialsDatabaseMeansNoStart)
+{
+    fs::remove(m_program + "nv.mtl");
+    CAppEnvironment env;
+    Init(env);
+    EXPECT_FALSE(env.LoadSettings());
+    // Machines still load.
+    EXPECT_EQ(env.m_machine.m_strMake, "Arcwright");
+}
+
+TEST_F(Environment, AReadOnlyProgramFolderKeepsWritablePartsInTheUsersFolder)
+{
+    if (RunningAsRoot()) GTEST_SKIP() << "permissions do not bind root";
+    fs::permissions(m_program, fs::perms::owner_write, fs::perm_options::remove);
+    CAppEnvironment env;
+    Init(env);
+    fs::permissions(m_program, fs::perms::owner_write, fs::perm_options::add);
+    const std::string user = m_dir.File("user");
+    EXPECT_EQ(env.m_strTempFolder, user + "/Temp");
+    EXPECT_TRUE(fs::is_directory(env.m_strTempFolder));
+    EXPECT_EQ(env.m_machine.m_strPath, user + "/nv.mch");
+    EXPECT_EQ(env.m_material.m_strPath, user + "/nv.mtl");
+    EXPECT_EQ(ReadAll(user + "/nv.mch"), ReadAll(m_program + "nv.mch"));
+    EXPECT_EQ(env.m_strMaterialFolder, m_program + "Material");
+}
+
+TEST(FileSizeText, DigitsChooseTheUnit)
+{
+    struct Case { std::uint64_t n; const char* text; };
+    const Case cases[] = {
+        {0, "0 B"},
+        {1234, "1234 B"},
+        {9999, "9999 B"},
+        {12345, "12.06 KB"},
+        {9999999, "9765.62 KB"},
+        {10000000, "9.54 MB"},
+        {1ull << 30, "1024.00 MB"},
+        {1ull << 32, "4096.00 MB"},
+        {10000000000ull, "9.31 GB"},
+        {UINT64_MAX, "17179869184.00 GB"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatFileSize(c.n), c.text) << c.n;
+}

@@ -1,0 +1,125 @@
+#include "CProfile.h"
+#include "CStringTable.h"
+#include "NvCp1252.h"
+#include "NvMessageBox.h"
+#include "NvTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(Profile, ValuesBySectionAndNameRoundTripThroughTheFile)
+{
+    CTempDir dir;
+    const std::string ini = dir.File("Norvalith.ini");
+    CProfile::CScopedFile scoped(ini);
+    EXPECT_EQ(CProfile::GetFilePath(), ini);
+
+    // Missing values give the caller's default.
+    EXPECT_EQ(CProfile::GetInt("Settings", "X", -5), -5);
+    EXPECT_EQ(CProfile::GetString("Settings", "Machine", "none"), "none");
+    std::vector<std::uint8_t> bytes{9};
+    EXPECT_FALSE(CProfile::GetBinary("Settings", "Window", bytes));
+    EXPECT_EQ(bytes, std::vector<std::uint8_t>{9});
+
+    EXPECT_TRUE(CProfile::WriteInt("Settings", "X", -120));
+    EXPECT_TRUE(CProfile::WriteString("Settings", "MaterialLast", "Caf\xC3\xA9 Walnut"));
+    const std::uint8_t block[5] = {0, 1, 0xFF, '=', '\n'};
+    EXPECT_TRUE(CProfile::WriteBinary("Settings", "MsgAlerts", block, sizeof block));
+    EXPECT_TRUE(CProfile::WriteInt("", "firstrun", 1));          // top of the key
+    EXPECT_TRUE(CProfile::WriteString("Control Bar", "Name", "bars"));
+
+    EXPECT_EQ(CProfile::GetInt("Settings", "X", 0), -120);
+    EXPECT_EQ(CProfile::GetString("Settings", "MaterialLast"), "Caf\xC3\xA9 Walnut");
+    ASSERT_TRUE(CProfile::GetBinary("Settings", "MsgAlerts", bytes));
+    EXPECT_EQ(bytes, std::vector<std::uint8_t>(block, block + 5));
+    EXPECT_EQ(CProfile::GetInt("", "firstrun", 0), 1);
+    EXPECT_EQ(CProfile::GetInt("Settings", "firstrun", 0), 0);   // sections are separate
+    EXPECT_EQ(CProfile::GetString("Control Bar", "Name"), "bars");
+
+    // A value of the wrong kind reads as missing, not as garbage.
+    EXPECT_EQ(CProfile::GetInt("Settings", "MaterialLast", 7), 7);
+    EXPECT_FALSE(CProfile::GetBinary("Settings", "X", bytes));
+    EXPECT_EQ(CProfile::GetString("Settings", "MsgAlerts", "d"), "d");
+
+    EXPECT_TRUE(CProfile::HasValue("", "firstrun"));
+    EXPECT_TRUE(CProfile::DeleteValue("", "firstrun"));
+    EXPECT_FALSE(CProfile::HasValue("", "firstrun"));
+
+    // Written to the file, not kept in memory: a fresh reader sees them.
+    const auto file = ReadAll(ini);
+    std::string text(file.begin(), file.end());
+    EXPECT_NE(text.find("[Settings]"), std::string::npos);
+    EXPECT_NE(text.find("X=-120"), std::string::npos);
+}
+
+TEST(Profile, ScopedFileRestoresThePreviousFile)
+{
+    CTempDir dir;
+    CProfile::CScopedFile outer(dir.File("a.ini"));
+    CProfile::WriteInt("S", "V", 1);
+    {
+        CProfile::CScopedFile inner(dir.File("b.ini"));
+        EXPECT_EQ(CProfile::GetInt("S", "V", 0), 0);
+        CProfile::WriteInt("S", "V", 2);
+    }
+    EXPECT_EQ(CProfile::GetInt("S", "V", 0), 1);
+}
+
+TEST(StringTable, TextsById)
+{
+    CStringTable t{{5139, "YES"}, {5140, "NO"}};
+    EXPECT_EQ(t.Get(5139), "YES");
+    EXPECT_EQ(t.Get(1), "");
+    std::string out = "kept";
+    EXPECT_FALSE(t.Lookup(1, out));
+    EXPECT_EQ(out, "kept");
+    EXPECT_FALSE(t.AddIfMissing(5139, "S\xC3\x8D"));
+    EXPECT_EQ(t.Get(5139), "YES");
+    t.Add(5139, "S\xC3\x8D");
+    EXPECT_EQ(t.Get(5139), "S\xC3\x8D");
+    EXPECT_TRUE(t.AddIfMissing(7, "seven"));
+    EXPECT_EQ(t.Size(), 3u);
+    // The application's table is one table of its own.
+    EXPECT_EQ(&CStringTable::App(), &CStringTable::App());
+    EXPECT_FALSE(CStringTable::App().Has(7));
+}
+
+TEST(Cp1252, EveryByteSurvivesTheTripThroughUtf8)
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(all)), all);
+
+    EXPECT_EQ(Cp1252ToUtf8("\x80 \xE9\x9F"), "\xE2\x82\xAC \xC3\xA9\xC5\xB8");   // euro, e acute, Y diaeresis
+    EXPECT_EQ(Utf8ToCp1252("\xE2\x82\xAC\xC3\xA9"), "\x80\xE9");
+    // Characters the code page lacks, broken and overlong sequences.
+    EXPECT_EQ(Utf8ToCp1252("\xE4\xB8\xAD|\xC3|\xC0\x80|\xF0\x9F\x98\x80"), "?|?|??|?");
+}
+
+TEST(MessageBox, AnswersComeFromTheInstalledHandler)
+{
+    // Without a handler the default button answers.
+    NvMessageBoxHandler none;
+    CScopedMessageBoxHandler clear(none);
+    EXPECT_EQ(NvMessageBox("t", "c", NvMb::YesNo | NvMb::IconQuestion), IDYES);
+    EXPECT_EQ(NvMessageBox("t", "c", NvMb::YesNoCancel | NvMb::DefButton3), IDCANCEL);
+    EXPECT_EQ(NvMessageBox("t", "c", NvMb::OkCancel | NvMb::DefButton3), IDOK);   // no third button
+    EXPECT_EQ(NvMessageBox("t", "c"), IDOK);
+
+    std::string seenText, seenCaption;
+    unsigned seenType = 0;
+    {
+        CScopedMessageBoxHandler h([&](const std::string& text, const std::string& caption, unsigned type) {
+            seenText = text;
+            seenCaption = caption;
+            seenType = type;
+            return IDNO;
+        });
+        EXPECT_EQ(NvMessageBox("Save changes?", "Norvalith", NvMb::YesNo | NvMb::IconWarning), IDNO);
+    }
+    EXPECT_EQ(seenText, "Save changes?");
+    EXPECT_EQ(seenCaption, "Norvalith");
+    EXPECT_EQ(seenType, NvMb::YesNo | NvMb::IconWarning);
+    EXPECT_EQ(NvMessageBox("t", "c", NvMb::YesNo), IDYES);   // handler gone with its scope
+}

@@ -1,0 +1,110 @@
+#include "NvQtTestApp.h"
+#include "NvTestSupport.h"
+#include "nvw32.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+TEST(Helper, ASecondCopyIsDetectedAndBringsTheFirstForward)
+{
+    const std::string title = "NvTestProgram" + std::to_string(::getpid());
+    EXPECT_NE(W32_IsFirstInstance(title.c_str()), 0);
+    EXPECT_NE(W32_IsFirstInstance(title.c_str()), 0);     // this process is that copy
+
+    int broughtForward = 0;
+    W32FrontHandler previous = W32_SetBringToFrontHandler([&] { ++broughtForward; });
+    // The second copy runs as its own process; its exit code says what it found.
+    const std::string cmd = std::string("\"") + NV_W32_PEER + "\" " + title;
+    EXPECT_EQ(W32_LaunchNewProcessModal(cmd.c_str()), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return broughtForward > 0; }, 20000));
+    EXPECT_EQ(broughtForward, 1);
+
+    // Another program's name is another instance.
+    const std::string other = "/opt/x/NvOtherProgram" + std::to_string(::getpid()) + ".EXE";
+    EXPECT_EQ(W32_LaunchNewProcessModal((std::string("\"") + NV_W32_PEER + "\" NvOtherProgram"
+                                         + std::to_string(::getpid())).c_str()),
+              1);
+    EXPECT_EQ(W32_BringAppToFront(other.c_str()), 0);
+    W32_SetBringToFrontHandler(previous);
+}
+
+TEST(Helper, LaunchWaitsForTheChildAndGivesItsExitCode)
+{
+    CTempDir dir;
+    const std::string marker = dir.File("done marker");
+    // The child writes its marker only after a pause: the call must have waited.
+    const std::string cmd = "/bin/sh -c \"sleep 0.3; echo finished > '" + marker + "'; exit 7\"";
+    EXPECT_EQ(W32_LaunchNewProcessModal(cmd.c_str()), 7);
+    EXPECT_TRUE(std::filesystem::exists(marker));
+    EXPECT_EQ(W32_LaunchNewProcessModal("/nonexistent/nvupdate.exe 0 Norvalith.exe"), -1);
+    EXPECT_EQ(W32_LaunchNewProcessModal(""), -1);
+    EXPECT_EQ(W32_LaunchNewProcessModal(nullptr), -1);
+}
+
+TEST(Helper, FileSizesAboveFourGigabytesAreExact)
+{
+    CTempDir dir;
+    const std::string path = dir.File("sparse.bin");
+    const std::uint64_t size = (5ull << 30) + 123;     // no blocks are written
+    int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+    ::close(fd);
+    EXPECT_EQ(W32_GetFileSizeOnDisk(path.c_str()), size);
+    EXPECT_EQ(W32_GetFileSizeOnDisk(dir.File("missing").c_str()), 0u);
+    EXPECT_EQ(W32_GetFileSizeOnDisk(dir.Path().c_str()), 0u);
+    EXPECT_EQ(W32_GetFileSizeOnDisk(nullptr), 0u);
+}
+
+TEST(Helper, VersionTextsFitTheCallersBuffer)
+{
+    char buf[64];
+    ASSERT_NE(W32_GetFileVersion("/proc/self/exe", buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "3.1.0.0");
+    char small[4];
+    std::memset(small, 'x', sizeof small);
+    W32_GetFileVersion("/proc/self/exe", small, sizeof small);
+    EXPECT_STREQ(small, "3.1");
+    EXPECT_EQ(W32_GetFileVersion("/nonexistent/Norvalith.exe", buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "");
+
+    ASSERT_NE(W32_GetVersionInfo(buf, sizeof buf, "ProductNameVer", nullptr), 0);
+    EXPECT_STREQ(buf, "Norvalith 3.1");
+    ASSERT_NE(W32_GetVersionInfo(buf, sizeof buf, "FileDescription", nullptr), 0);
+    EXPECT_STREQ(buf, "Norvalith");
+    ASSERT_NE(W32_GetVersionInfo(buf, sizeof buf, "LegalCopyright", nullptr), 0);
+    EXPECT_NE(std::string(buf).find("Corvanta, LLC"), std::string::npos);
+    EXPECT_EQ(W32_GetVersionInfo(buf, sizeof buf, "NoSuchKey", nullptr), 0);
+    EXPECT_STREQ(buf, "");
+}
+
+TEST(Helper, TrayRectangleIsEmptyWithoutAPanel)
+{
+    // The offscreen screen has no panel: the whole screen is available.
+    const W32Rect r = W32_GetTrayRect();
+    EXPECT_TRUE(r.IsEmpty());
+}
+
+TEST(Helper, CursorFromBitmapSeesThroughTheTransparentColour)
+{
+    QImage bmp(32, 32, QImage::Format_RGB32);
+    bmp.fill(QColor(0, 128, 128));
+    for (int i = 0; i < 32; ++i) bmp.setPixelColor(i, i, Qt::black);
+    const QCursor c = W32_CreateCursorFromBitmap(bmp, QColor(0, 128, 128), 11, 11);
+    EXPECT_EQ(c.hotSpot(), QPoint(11, 11));
+    const QImage img = c.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(img.size(), QSize(32, 32));
+    EXPECT_EQ(qAlpha(img.pixel(5, 0)), 0);
+    EXPECT_EQ(qAlpha(img.pixel(5, 5)), 255);
+    EXPECT_EQ(img.pixel(5, 5) & 0xFFFFFF, 0u);
+}
