@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -243,4 +245,41 @@ TEST(MaterialImage, TextureRowsTileAndAdjust)
     m->UpdateDisplayImage(display.data());
     EXPECT_EQ(display[(3 * 512 + 10) * 4 + 0], 26);
     EXPECT_EQ(display[(3 * 512 + 10) * 4 + 1], 255 - 13);
+}
+
+TEST(ShippedPictures, PatternAndWoodsLoad)
+{
+    const std::string folder = std::string(NV_TEST_SOURCE_DIR) + "/data/program/Material/";
+    auto pattern = std::make_unique<CPatternImage>();
+    ASSERT_TRUE(pattern->Load(folder + "FR1000.bmp"));
+    int counts[256] = {};
+    for (int r = 0; r < 256; ++r)
+        for (int c = 0; c < 256; ++c) ++counts[pattern->Pixel(r, c)];
+    for (int v = 0; v < 256; ++v) EXPECT_EQ(counts[v], 256) << v;   // every level, equally often
+
+    // The woods, from light to dark by their average colour's green.
+    auto material = std::make_unique<CMaterialImage>();
+    int previous = 256;
+    for (const char* name : {"Maple", "Alder", "Cherry", "Walnut"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(material->Load(folder + name + ".bmp"));
+        std::uint8_t avg[3];
+        material->GetAverageColor(avg, 512, 1);
+        EXPECT_LT(avg[1], previous);
+        EXPECT_GT(avg[2], avg[0]);                                   // warm: more red than blue
+        previous = avg[1];
+    }
+}
+
+TEST(ShippedPictures, GeneratorReproducesThem)
+{
+    const std::string tool = std::string(NV_TEST_BINARY_DIR) + "/tools/nvgen_images";
+    if (!std::filesystem::exists(tool)) GTEST_SKIP() << "nvgen_images is not built";
+    CTempDir dir;
+    ASSERT_EQ(std::system((tool + " " + dir.Path().string()).c_str()), 0);
+    for (const char* name : {"FR1000", "Cherry", "Walnut", "Maple", "Alder"}) {
+        const std::string file = std::string("/Material/") + name + ".bmp";
+        EXPECT_EQ(ReadAll(dir.Path().string() + file), ReadAll(std::string(NV_TEST_SOURCE_DIR) + "/data/program" + file))
+            << name;
+    }
 }
