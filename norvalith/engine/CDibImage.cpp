@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <utility>
 
@@ -110,36 +111,36 @@ bool ReadHeaders(CRowFile& file, DibHeaderBlock& out)
     return true;
 }
 
-// Reads count stored rows starting at firstRow, each taking rowBytes bytes
-// from column byte offset xBytes, in strips of about a megabyte, and expands
-// them to 32-bit rows of width pixels.
-bool ReadRowsExpanded(CRowFile& file, const DibHeaderBlock& src, int firstRow, int count, std::int64_t xBytes,
-                      std::int64_t rowBytes, int width, const std::uint8_t* table, bool makeGray,
-                      std::uint8_t* out)
-{
-    const std::int64_t stride = RowStride(src.info.width, src.info.bitCount);
-    const bool contiguous = xBytes == 0 && rowBytes == stride;
-    const int perStrip = contiguous ? static_cast<int>(std::max<std::int64_t>(1, (1 << 20) / stride)) : 1;
-    std::vector<std::uint8_t> strip;
-    try {
-        strip.resize(static_cast<std::size_t>(contiguous ? stride * std::min(perStrip, count) : rowBytes));
-    } catch (const std::bad_alloc&) {
-        return false;
+// Source rows for the resampler read from an open file: stored rows
+// firstRow.., each rowBytes bytes from byte xBytes of the row, expanded to
+// width 32-bit pixels.
+class FileRowSource {
+public:
+    FileRowSource(CRowFile& file, const DibHeaderBlock& src, int firstRow, std::int64_t xBytes, std::int64_t rowBytes,
+                  int width, const std::uint8_t* table, bool makeGray)
+        : m_file(file), m_src(src), m_firstRow(firstRow), m_xBytes(xBytes), m_width(width), m_table(table),
+          m_bGray(makeGray), m_raw(static_cast<std::size_t>(rowBytes))
+    {
     }
-    const std::size_t outRow = static_cast<std::size_t>(width) * 4;
-    for (int r = 0; r < count;) {
-        const int n = std::min(perStrip, count - r);
-        const std::int64_t offset = src.file.dataOffset + (firstRow + r) * stride + xBytes;
-        const std::size_t bytes = static_cast<std::size_t>(contiguous ? stride * n : rowBytes);
-        if (!file.ReadAt(strip.data(), bytes, offset)) return false;
-        for (int i = 0; i < n; ++i)
-            ExpandRow(out + static_cast<std::size_t>(r + i) * outRow,
-                      strip.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(stride), width,
-                      src.info.bitCount, table, makeGray);
-        r += n;
+    const std::uint8_t* operator()(int row, std::uint8_t* scratch)
+    {
+        const std::int64_t stride = RowStride(m_src.info.width, m_src.info.bitCount);
+        const std::int64_t offset = m_src.file.dataOffset + (m_firstRow + row) * stride + m_xBytes;
+        if (!m_file.ReadAt(m_raw.data(), m_raw.size(), offset)) return nullptr;
+        ExpandRow(scratch, m_raw.data(), m_width, m_src.info.bitCount, m_table, m_bGray);
+        return scratch;
     }
-    return true;
-}
+
+private:
+    CRowFile& m_file;
+    const DibHeaderBlock& m_src;
+    int m_firstRow;
+    std::int64_t m_xBytes;
+    int m_width;
+    const std::uint8_t* m_table;
+    bool m_bGray;
+    std::vector<std::uint8_t> m_raw;
+};
 
 // The header of a 32-bit image of the given size made from a template.
 DibHeaderBlock Header32(const DibHeaderBlock& tmpl, int width, int height)
@@ -277,29 +278,27 @@ bool CDibImage::Copy(const CDibImage& source)
     return true;
 }
 
-// The image as 32-bit pixels without padding: a new buffer for other depths,
-// null for a 32-bit image (whose own rows already have that layout).
-std::unique_ptr<std::uint8_t[]> CDibImage::ExpandedCopy() const
+// The image's rows as 32-bit pixels without padding, for the resampler: a
+// 32-bit image hands out its own rows, other depths are expanded row by row.
+std::uint8_t* CDibImage::ResampleInto(std::uint8_t* target, int width, int height) const
 {
-    if (BitsPerPixel() == 32) return nullptr;
-    const int w = Width(), h = Height();
-    auto out = AllocatePixels(static_cast<std::uint64_t>(w) * 4u * static_cast<std::uint64_t>(h), false);
-    if (!out) return nullptr;
-    for (int y = 0; y < h; ++y)
-        ExpandRow(out.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 4, Row(y), w,
-                  BitsPerPixel(), m_header.colors, false);
-    return out;
+    const int bpp = BitsPerPixel();
+    const int w = Width();
+    return ResampleRows(
+        w, Height(), width, height,
+        [this, bpp, w](int row, std::uint8_t* scratch) -> const std::uint8_t* {
+            if (bpp == 32) return Row(row);
+            ExpandRow(scratch, Row(row), w, bpp, m_header.colors, false);
+            return scratch;
+        },
+        target);
 }
 
 bool CDibImage::Resize(int width, int height)
 {
     if (width < 1 || height < 1 || IsEmpty()) return false;
-    auto expanded = ExpandedCopy();
-    if (BitsPerPixel() != 32 && !expanded) return false;
-    const std::uint8_t* src = expanded ? expanded.get() : m_pBits;
     auto out = AllocatePixels(static_cast<std::uint64_t>(width) * 4u * static_cast<std::uint64_t>(height), false);
-    if (!out) return false;
-    ResamplePixels(src, Width(), Height(), out.get(), width, height);
+    if (!out || !ResampleInto(out.get(), width, height)) return false;
     DibHeaderBlock h = Header32(m_header, width, height);
     h.info.colorsUsed = 0;
     h.info.colorsImportant = 0;
@@ -321,11 +320,8 @@ bool CDibImage::CopyTo(CDibImage& target, int width, int height, bool makeGray)
     DibHeaderBlock h;
     std::unique_ptr<std::uint8_t[]> pixels;
     if (width != Width() || height != Height()) {
-        auto expanded = ExpandedCopy();
-        if (BitsPerPixel() != 32 && !expanded) return false;
         pixels = AllocatePixels(static_cast<std::uint64_t>(width) * 4u * static_cast<std::uint64_t>(height), false);
-        if (!pixels) return false;
-        ResamplePixels(expanded ? expanded.get() : m_pBits, Width(), Height(), pixels.get(), width, height);
+        if (!pixels || !ResampleInto(pixels.get(), width, height)) return false;
         h = Header32(m_header, width, height);
         h.info.colorsUsed = 0;
         h.info.colorsImportant = 0;
@@ -374,15 +370,9 @@ void CDibImage::CloseBmpFile()
     m_fileHeader = DibHeaderBlock();
 }
 
-bool CDibImage::FinishLoad(const DibHeaderBlock& source, std::unique_ptr<std::uint8_t[]> pixels, int sw, int sh,
-                           int width, int height, bool makeGray)
+bool CDibImage::FinishLoad(const DibHeaderBlock& source, std::unique_ptr<std::uint8_t[]> pixels, int width,
+                           int height, bool makeGray)
 {
-    if (sw != width || sh != height) {
-        auto out = AllocatePixels(static_cast<std::uint64_t>(width) * 4u * static_cast<std::uint64_t>(height), false);
-        if (!out) return false;
-        ResamplePixels(pixels.get(), sw, sh, out.get(), width, height);
-        pixels = std::move(out);
-    }
     DibHeaderBlock h = Header32(source, width, height);
     int gray = 0;
     if (makeGray) {
@@ -408,11 +398,13 @@ bool CDibImage::LoadBmpFile(const std::string& path, int width, int height, bool
     std::memcpy(table, src.colors, sizeof table);
     if (gray && src.info.bitCount == 8) GrayTable(table);
 
-    auto pixels = AllocatePixels(static_cast<std::uint64_t>(sw) * 4u * static_cast<std::uint64_t>(sh), false);
+    // Rows stream from the file through the resampler: only its filter
+    // window and the result are in memory, however large the file.
+    auto pixels = AllocatePixels(static_cast<std::uint64_t>(width) * 4u * static_cast<std::uint64_t>(height), false);
     if (!pixels) return false;
-    if (!ReadRowsExpanded(file, src, 0, sh, 0, RowStride(sw, src.info.bitCount), sw, table, gray, pixels.get()))
-        return false;
-    return FinishLoad(src, std::move(pixels), sw, sh, width, height, makeGray);
+    FileRowSource rows(file, src, 0, 0, RowStride(sw, src.info.bitCount), sw, table, gray);
+    if (!ResampleRows(sw, sh, width, height, std::ref(rows), pixels.get())) return false;
+    return FinishLoad(src, std::move(pixels), width, height, makeGray);
 }
 
 bool CDibImage::LoadRegion(int x0, int y0, int x1, int y1, int width, int height, bool makeGray)
@@ -437,12 +429,12 @@ bool CDibImage::LoadRegion(int x0, int y0, int x1, int y1, int width, int height
     if (gray && bpp == 8) GrayTable(table);
 
     const int bytesPerPixel = bpp / 8;
-    auto pixels = AllocatePixels(static_cast<std::uint64_t>(rw) * 4u * static_cast<std::uint64_t>(rh), false);
+    auto pixels = AllocatePixels(static_cast<std::uint64_t>(width) * 4u * static_cast<std::uint64_t>(height), false);
     if (!pixels) return false;
-    if (!ReadRowsExpanded(m_file, src, H - y1, rh, static_cast<std::int64_t>(x0) * bytesPerPixel,
-                          static_cast<std::int64_t>(rw) * bytesPerPixel, rw, table, gray, pixels.get()))
-        return false;
-    return FinishLoad(src, std::move(pixels), rw, rh, width, height, makeGray);
+    FileRowSource rows(m_file, src, H - y1, static_cast<std::int64_t>(x0) * bytesPerPixel,
+                       static_cast<std::int64_t>(rw) * bytesPerPixel, rw, table, gray);
+    if (!ResampleRows(rw, rh, width, height, std::ref(rows), pixels.get())) return false;
+    return FinishLoad(src, std::move(pixels), width, height, makeGray);
 }
 
 // ---------------------------------------------------------------------------

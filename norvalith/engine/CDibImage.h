@@ -165,9 +165,9 @@ public:
 
 private:
     bool Adopt(const DibHeaderBlock& header, std::unique_ptr<std::uint8_t[]> pixels);
-    bool FinishLoad(const DibHeaderBlock& source, std::unique_ptr<std::uint8_t[]> pixels, int sw, int sh,
-                    int width, int height, bool makeGray);
-    std::unique_ptr<std::uint8_t[]> ExpandedCopy() const;
+    bool FinishLoad(const DibHeaderBlock& source, std::unique_ptr<std::uint8_t[]> pixels, int width, int height,
+                    bool makeGray);
+    std::uint8_t* ResampleInto(std::uint8_t* target, int width, int height) const;
 
     DibHeaderBlock m_header;
     std::unique_ptr<std::uint8_t[]> m_buffer;

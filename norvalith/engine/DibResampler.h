@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // For each output sample: the first and last source index and the weights of
@@ -25,6 +26,19 @@ struct FilterWeightList {
 // given scale (output size / source size, single precision). Shrinking
 // (scale < 1) widens the triangle to radius 1 / scale with height scale.
 void BuildFilterWeights(int count, int n, float scale, FilterWeightList& out);
+
+// Supplies source row s as 32-bit pixels (sw x 4 bytes): either fills
+// scratch (sw x 4 bytes, owned by the resampler) and returns it, or returns a
+// pointer to a row of its own, which must stay valid until resampling ends.
+// Null means the row cannot be had: resampling stops.
+using ResampleRowSource = std::function<const std::uint8_t*(int row, std::uint8_t* scratch)>;
+
+// Resamples a source of sw x sh pixels, fetched row by row, into dst (dw x
+// dh). Rows are asked for in rising order, each about once: the resampler
+// keeps the few rows its filter window needs, so a source streamed from a
+// file needs memory for that window only. Returns dst, or null when a size
+// is below 1, dst is null or the source fails.
+std::uint8_t* ResampleRows(int sw, int sh, int dw, int dh, const ResampleRowSource& source, std::uint8_t* dst);
 
 // Resamples src (sw x sh) into dst (dw x dh) and returns dst; equal sizes
 // copy the pixels unchanged (fourth bytes included), otherwise the fourth

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -516,4 +517,38 @@ TEST(DibImage, RegionsOfAnOpenFile)
     WriteAll(dir.File("m.bmp"), mono.Bytes());
     ASSERT_TRUE(img.OpenBmpFile(dir.File("m.bmp")));
     EXPECT_FALSE(img.LoadRegion(0, 0, 8, 2, 8, 2, false));   // fewer than 8 bits per pixel
+}
+
+TEST(DibImage, StreamedLoadsMatchTheInMemoryResampler)
+{
+    // Loading straight to a size streams the file's rows through the
+    // resampler; it must give the bytes of a full load followed by Resize.
+    CTempDir dir;
+    BmpFixture f = MakeBmpFixture(97, 61, 24, [](int y, int i) { return (y * 37 + i * 11 + (i * y) % 13) & 255; });
+    const std::string path = dir.File("n.bmp");
+    WriteAll(path, f.Bytes());
+    for (auto [w, h] : {std::pair{13, 7}, std::pair{200, 150}, std::pair{97, 30}, std::pair{3, 61}, std::pair{1, 1}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        CDibImage direct, full;
+        ASSERT_TRUE(direct.LoadBmpFile(path, w, h, false));
+        ASSERT_TRUE(full.LoadBmpFile(path, 97, 61, false));
+        ASSERT_TRUE(full.Resize(w, h));
+        ASSERT_EQ(direct.ImageBytes(), full.ImageBytes());
+        EXPECT_EQ(std::memcmp(direct.m_pBits, full.m_pBits, full.ImageBytes()), 0);
+
+        CDibImage region;
+        ASSERT_TRUE(region.OpenBmpFile(path));
+        ASSERT_TRUE(region.LoadRegion(0, 0, 97, 61, w, h, false));
+        EXPECT_EQ(std::memcmp(region.m_pBits, full.m_pBits, full.ImageBytes()), 0);
+    }
+
+    // A file cut short after it was opened: the region read fails and the
+    // image keeps its previous pixels.
+    CDibImage img;
+    ASSERT_TRUE(img.OpenBmpFile(path));
+    ASSERT_TRUE(img.LoadRegion(0, 0, 10, 10, 10, 10, false));
+    std::filesystem::resize_file(path, 54 + 292 * 30);
+    EXPECT_FALSE(img.LoadRegion(0, 0, 97, 61, 20, 20, false));
+    EXPECT_FALSE(img.LoadRegion(0, 0, 97, 61, 97, 61, false));
+    EXPECT_EQ(img.Width(), 10);
 }

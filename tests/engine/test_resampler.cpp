@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -119,4 +120,43 @@ TEST(Resampler, RefusesEmptySizesAndBuffers)
     EXPECT_EQ(ResamplePixels(src.data(), 0, 2, dst.data(), 2, 2), nullptr);
     EXPECT_EQ(ResamplePixels(nullptr, 2, 2, dst.data(), 2, 2), nullptr);
     EXPECT_EQ(ResamplePixels(src.data(), 2, 2, nullptr, 2, 2), nullptr);
+}
+
+TEST(Resampler, MatchesTheFilterWrittenOut)
+{
+    // The filter in its plainest form: per output pixel and channel, the
+    // vertical sums in single precision over first..last, then the
+    // horizontal sum, rounded half to even. The engine's row-streamed,
+    // vectorised version must give the same bytes.
+    auto reference = [](const std::vector<std::uint8_t>& src, int sw, int sh, int dw, int dh) {
+        FilterWeightList v, h;
+        BuildFilterWeights(dh, sh, static_cast<float>(dh) / static_cast<float>(sh), v);
+        BuildFilterWeights(dw, sw, static_cast<float>(dw) / static_cast<float>(sw), h);
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(dw) * dh * 4);
+        for (int y = 0; y < dh; ++y)
+            for (int x = 0; x < dw; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    float sum = 0.0f;
+                    for (int sx = h.first[x]; sx <= h.last[x]; ++sx) {
+                        float column = 0.0f;
+                        for (int sy = v.first[y]; sy <= v.last[y]; ++sy)
+                            column += v.Weights(y)[sy - v.first[y]] *
+                                      static_cast<float>(src[static_cast<std::size_t>((sy * sw + sx) * 4 + c)]);
+                        sum += h.Weights(x)[sx - h.first[x]] * column;
+                    }
+                    const double r = std::nearbyint(static_cast<double>(sum));   // ties to even
+                    out[static_cast<std::size_t>((y * dw + x) * 4 + c)] =
+                        static_cast<std::uint8_t>(std::min(255.0, std::max(0.0, r)));
+                }
+        return out;
+    };
+    struct Case { int sw, sh, dw, dh; };
+    for (Case c : {Case{17, 11, 5, 3}, Case{17, 11, 40, 29}, Case{9, 30, 9, 7}, Case{64, 3, 21, 8}, Case{5, 5, 13, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);
+        std::vector<std::uint8_t> src(static_cast<std::size_t>(c.sw) * c.sh * 4);
+        for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+        std::vector<std::uint8_t> dst(static_cast<std::size_t>(c.dw) * c.dh * 4);
+        ASSERT_NE(ResamplePixels(src.data(), c.sw, c.sh, dst.data(), c.dw, c.dh), nullptr);
+        EXPECT_EQ(dst, reference(src, c.sw, c.sh, c.dw, c.dh));
+    }
 }
