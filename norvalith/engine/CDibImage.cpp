@@ -25,6 +25,27 @@ std::unique_ptr<std::uint8_t[]> AllocatePixels(std::uint64_t bytes, bool zero)
 
 bool SupportedDepth(int bpp) { return bpp == 1 || bpp == 8 || bpp == 24 || bpp == 32; }
 
+// The three products of the grey rule for every byte value. Adding the same
+// doubles in the same order gives exactly DibGrayValue, without converting
+// and multiplying three times per pixel.
+struct GrayProducts {
+    double blue[256], green[256], red[256];
+    GrayProducts()
+    {
+        for (int i = 0; i < 256; ++i) {
+            blue[i] = 0.23 * i;
+            green[i] = 0.74 * i;
+            red[i] = 0.03 * i;
+        }
+    }
+};
+const GrayProducts kGray;
+
+inline std::uint8_t Gray(const std::uint8_t* p)
+{
+    return static_cast<std::uint8_t>(kGray.blue[p[0]] + kGray.green[p[1]] + kGray.red[p[2]] + 0.5);
+}
+
 // Turns the 256 entries of a colour table into their grey values
 // (reserved byte 255).
 void GrayTable(std::uint8_t* table)
@@ -65,7 +86,7 @@ void ExpandRow(std::uint8_t* dst, const std::uint8_t* src, int width, int bpp, c
     case 24:
         if (makeGray) {
             for (int x = 0; x < width; ++x, dst += 4, src += 3) {
-                const auto v = static_cast<std::uint8_t>(DibGrayValue(src[0], src[1], src[2]));
+                const auto v = Gray(src);
                 dst[0] = dst[1] = dst[2] = v;
                 dst[3] = 255;
             }
@@ -81,7 +102,7 @@ void ExpandRow(std::uint8_t* dst, const std::uint8_t* src, int width, int bpp, c
     case 32:
         if (makeGray) {
             for (int x = 0; x < width; ++x, dst += 4, src += 4) {
-                const auto v = static_cast<std::uint8_t>(DibGrayValue(src[0], src[1], src[2]));
+                const auto v = Gray(src);
                 const std::uint8_t a = src[3];
                 dst[0] = dst[1] = dst[2] = v;
                 dst[3] = a;
@@ -486,7 +507,7 @@ bool CDibImage::MakeGray(std::uint8_t* bits, DibHeaderBlock& header)
     for (int y = 0; y < info.height; ++y) {
         std::uint8_t* p = bits + static_cast<std::size_t>(y) * stride;
         for (int x = 0; x < info.width; ++x, p += step) {
-            const auto v = static_cast<std::uint8_t>(DibGrayValue(p[0], p[1], p[2]));
+            const auto v = Gray(p);
             p[0] = p[1] = p[2] = v;
         }
     }
@@ -550,7 +571,7 @@ bool CDibImage::GetHistogram(std::int32_t* bins, int count) const
         if (m_nGray != 0) {
             for (int x = 0; x < w; ++x, p += step) ++bins[p[0]];
         } else {
-            for (int x = 0; x < w; ++x, p += step) ++bins[DibGrayValue(p[0], p[1], p[2])];
+            for (int x = 0; x < w; ++x, p += step) ++bins[Gray(p)];
         }
     }
     return true;
