@@ -4,12 +4,18 @@
 // a large BMP fitted to a pane, counting levels row by row from a file), with
 // the peak memory of the process.
 //
-//   nvbench_images [width height [repeats]]     (default 6000 x 4000, 5 repeats)
+//   bench_images [width height [repeats]]     (default 6000 x 4000, 5 repeats)
+//
+// The peak memory of loading the large file fitted to a pane is measured in
+// a fresh process (the driver runs itself with --load), so it shows what
+// that path needs on its own: the filter window and the result, not the
+// image.
 #include "CBmpFileImage.h"
 #include "CDibImage.h"
 #include "NvRand.h"
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -100,10 +106,46 @@ void MakePhoto(CDibImage& img, int w, int h)
     }
 }
 
+// The high-water mark of this process's resident memory in MiB, from
+// /proc/self/status (VmHWM belongs to the current program image, so a
+// freshly started process reports its own peak only).
+double ResidentHighWaterMiB()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return -1;
+}
+
+// Runs this program again with --load, which loads the file and reports its
+// own peak memory.
+void ReportFreshLoad(const std::string& path, int w, int h)
+{
+    const std::string ws = std::to_string(w), hs = std::to_string(h);
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/proc/self/exe", "bench_images", "--load", path.c_str(), ws.c_str(), hs.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::printf("(the load in a fresh process failed)\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::string(argv[1]) == "--load") {
+        CDibImage img;
+        if (!img.LoadBmpFile(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), false)) return 1;
+        std::printf("%-52s %8.0f MiB\n", "peak memory of a process loading it fitted to a pane",
+                    ResidentHighWaterMiB());
+        return 0;
+    }
     const int w = argc > 2 ? std::atoi(argv[1]) : 6000;
     const int h = argc > 2 ? std::atoi(argv[2]) : 4000;
     const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
@@ -174,6 +216,7 @@ int main(int argc, char** argv)
     Report("load region 1000 x 1000 at full size", 1.0,
            BestSeconds(repeats, [&] { loaded.OpenBmpFile(original); },
                        [&] { loaded.LoadRegion(2000, 1000, 3000, 2000, 1000, 1000, true); }));
+    ReportFreshLoad(original, 1200, 800);
     bool ok = false;
     CBmpFileImage levels(grey, ok);
     Report("count levels of the 8-bit file row by row", mp,
