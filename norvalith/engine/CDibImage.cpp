@@ -25,6 +25,14 @@ std::unique_ptr<std::uint8_t[]> AllocatePixels(std::uint64_t bytes, bool zero)
 
 bool SupportedDepth(int bpp) { return bpp == 1 || bpp == 8 || bpp == 24 || bpp == 32; }
 
+// A 32-bit image of this size can be made: both sizes at least 1 and its
+// pixel bytes within the header's 32-bit image size.
+bool TargetSizeOk(int width, int height)
+{
+    return width >= 1 && height >= 1 &&
+           static_cast<std::uint64_t>(width) * 4u * static_cast<std::uint64_t>(height) <= UINT32_MAX;
+}
+
 // The three products of the grey rule for every byte value. Adding the same
 // doubles in the same order gives exactly DibGrayValue, without converting
 // and multiplying three times per pixel.
@@ -317,7 +325,7 @@ std::uint8_t* CDibImage::ResampleInto(std::uint8_t* target, int width, int heigh
 
 bool CDibImage::Resize(int width, int height)
 {
-    if (width < 1 || height < 1 || IsEmpty()) return false;
+    if (!TargetSizeOk(width, height) || IsEmpty()) return false;
     auto out = AllocatePixels(static_cast<std::uint64_t>(width) * 4u * static_cast<std::uint64_t>(height), false);
     if (!out || !ResampleInto(out.get(), width, height)) return false;
     DibHeaderBlock h = Header32(m_header, width, height);
@@ -328,7 +336,7 @@ bool CDibImage::Resize(int width, int height)
 
 bool CDibImage::CopyTo(CDibImage& target, int width, int height, bool makeGray)
 {
-    if (width < 1 || height < 1 || IsEmpty()) return false;
+    if (!TargetSizeOk(width, height) || IsEmpty()) return false;
     if (&target == this) {
         if ((width != Width() || height != Height()) && !Resize(width, height)) return false;
         if (makeGray) {
@@ -408,7 +416,7 @@ bool CDibImage::FinishLoad(const DibHeaderBlock& source, std::unique_ptr<std::ui
 
 bool CDibImage::LoadBmpFile(const std::string& path, int width, int height, bool makeGray)
 {
-    if (width < 1 || height < 1) return false;
+    if (!TargetSizeOk(width, height)) return false;
     CRowFile file;
     if (!file.Open(path, CRowFile::kRead)) return false;
     DibHeaderBlock src;
@@ -430,7 +438,7 @@ bool CDibImage::LoadBmpFile(const std::string& path, int width, int height, bool
 
 bool CDibImage::LoadRegion(int x0, int y0, int x1, int y1, int width, int height, bool makeGray)
 {
-    if (!m_file.IsOpen() || width < 1 || height < 1) return false;
+    if (!m_file.IsOpen() || !TargetSizeOk(width, height)) return false;
     const DibHeaderBlock& src = m_fileHeader;
     const int bpp = src.info.bitCount;
     if (bpp < 8) return false;

@@ -69,11 +69,12 @@ public:
     bool Copy(const CDibImage& source);
     // Copies (or, for target == this, resizes) the image to width x height;
     // with makeGray the result is tested and turned grey and the target's
-    // grey flag set. A resampled copy is 32 bits per pixel. Sizes below 1
-    // are refused.
+    // grey flag set. A resampled copy is 32 bits per pixel. Sizes below 1,
+    // or a 32-bit result beyond 4 GiB, are refused (as by every operation
+    // below that takes a target size).
     bool CopyTo(CDibImage& target, int width, int height, bool makeGray);
     // Resamples to width x height and recreates the image at 32 bits per
-    // pixel, keeping the resolution. Sizes below 1 are refused.
+    // pixel, keeping the resolution.
     bool Resize(int width, int height);
 
     // --- files -----------------------------------------------------------

@@ -356,7 +356,7 @@ TEST(DibImage, CopyToAndResize)
     Fill32(src, 4, 2, [](int, int) { return std::array<int, 3>{255, 0, 0}; });
     CDibImage dst;
 
-    for (auto [w, h] : {std::pair{0, 2}, std::pair{4, 0}, std::pair{-3, 2}, std::pair{4, -1}}) {
+    for (auto [w, h] : {std::pair{0, 2}, std::pair{4, 0}, std::pair{-3, 2}, std::pair{4, -1}, std::pair{40000, 40000}}) {
         EXPECT_FALSE(src.CopyTo(dst, w, h, false)) << w << "x" << h;
         EXPECT_FALSE(src.Resize(w, h)) << w << "x" << h;
     }
