@@ -1,0 +1,40 @@
+// A file opened for positioned reads and writes (pread/pwrite), as the image
+// classes use it: whole headers and single pixel rows at 64-bit offsets,
+// with no shared file position and no stream buffering. A failed or short
+// transfer marks the file failed until it is opened again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class CRowFile {
+public:
+    enum Mode { kRead, kReadWrite, kCreate };
+
+    CRowFile() = default;
+    ~CRowFile();
+    CRowFile(const CRowFile&) = delete;
+    CRowFile& operator=(const CRowFile&) = delete;
+
+    // kRead and kReadWrite open an existing file; kCreate creates or
+    // truncates one for reading and writing.
+    bool Open(const std::string& path, Mode mode);
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+    bool Failed() const { return m_bFailed; }
+    bool Writable() const { return m_bWritable; }
+
+    // Size of the open file in bytes, -1 when it cannot be examined.
+    std::int64_t Size() const;
+    // Exactly size bytes at offset; false (and the file failed) otherwise.
+    bool ReadAt(void* buffer, std::size_t size, std::int64_t offset);
+    bool WriteAt(const void* buffer, std::size_t size, std::int64_t offset);
+    // Sets the file's length (new bytes read as zero).
+    bool Resize(std::int64_t size);
+
+private:
+    int m_fd = -1;
+    bool m_bFailed = false;
+    bool m_bWritable = false;
+};

@@ -1,0 +1,162 @@
+#include "DibResampler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+// A row (or column) of grey 32-bit pixels with the fourth byte set.
+std::vector<std::uint8_t> GreyPixels(const std::vector<int>& values)
+{
+    std::vector<std::uint8_t> p;
+    for (int v : values) p.insert(p.end(), {std::uint8_t(v), std::uint8_t(v), std::uint8_t(v), 0x77});
+    return p;
+}
+
+std::vector<int> Channel0(const std::vector<std::uint8_t>& p)
+{
+    std::vector<int> v;
+    for (std::size_t i = 0; i < p.size(); i += 4) v.push_back(p[i]);
+    return v;
+}
+
+}  // namespace
+
+TEST(Resampler, Goldens)
+{
+    struct Case { const char* name; std::vector<int> src; int dst; std::vector<int> expect; };
+    const Case cases[] = {
+        // The last output of a doubling sits at source position 1.5, whose
+        // only non-zero weight is the last source pixel.
+        {"double 2", {0, 200}, 4, {0, 100, 200, 200}},
+        // Halving: radius 2, weights 0.5 x (1 - |t|) normalised; output 0
+        // takes 2/3 of source 0 and 1/3 of source 1.
+        {"halve 4", {0, 100, 200, 100}, 2, {33, 150}},
+        {"one to three", {90}, 3, {90, 90, 90}},
+        // Ties land on the even neighbour: halfway between 1 and 0 gives 0,
+        // halfway between 0 and 3 gives 2. Output 3 (centre 1.5) has four
+        // candidate sources for three slots, so its first one is dropped.
+        {"ties to even", {1, 0, 3, 0}, 8, {1, 0, 0, 2, 3, 2, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int sw = static_cast<int>(c.src.size());
+        // Horizontally: one row.
+        std::vector<std::uint8_t> src = GreyPixels(c.src);
+        std::vector<std::uint8_t> dst(static_cast<std::size_t>(c.dst) * 4, 0xCC);
+        ASSERT_EQ(ResamplePixels(src.data(), sw, 1, dst.data(), c.dst, 1), dst.data());
+        EXPECT_EQ(Channel0(dst), c.expect);
+        for (std::size_t i = 3; i < dst.size(); i += 4) EXPECT_EQ(dst[i], 0);   // fourth byte 0
+        // Vertically: one column, rows bottom-up, the same filter.
+        std::vector<std::uint8_t> col(static_cast<std::size_t>(c.dst) * 4);
+        ASSERT_NE(ResamplePixels(src.data(), 1, sw, col.data(), 1, c.dst), nullptr);
+        EXPECT_EQ(Channel0(col), c.expect);
+    }
+}
+
+TEST(Resampler, EqualSizesCopyEveryByte)
+{
+    std::vector<std::uint8_t> src(5 * 3 * 4);
+    std::iota(src.begin(), src.end(), 0);
+    std::vector<std::uint8_t> dst(src.size(), 0);
+    ASSERT_NE(ResamplePixels(src.data(), 5, 3, dst.data(), 5, 3), nullptr);
+    EXPECT_EQ(dst, src);
+}
+
+TEST(Resampler, ChannelsAndTwoDimensions)
+{
+    // 2 x 2 -> 4 x 4: each channel is filtered on its own.
+    std::vector<std::uint8_t> src = {0, 10, 20, 0, 200, 10, 20, 0,     // bottom row
+                                     0, 10, 220, 0, 200, 10, 220, 0};  // top row
+    std::vector<std::uint8_t> dst(4 * 4 * 4);
+    ASSERT_NE(ResamplePixels(src.data(), 2, 2, dst.data(), 4, 4), nullptr);
+    auto at = [&](int x, int y, int c) { return dst[static_cast<std::size_t>((y * 4 + x) * 4 + c)]; };
+    EXPECT_EQ(at(0, 0, 0), 0);
+    EXPECT_EQ(at(1, 0, 0), 100);
+    EXPECT_EQ(at(3, 3, 0), 200);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(at(x, y, 1), 10);
+    EXPECT_EQ(at(2, 0, 2), 20);
+    EXPECT_EQ(at(2, 1, 2), 120);
+    EXPECT_EQ(at(2, 3, 2), 220);
+}
+
+TEST(Resampler, WeightLists)
+{
+    struct Case { int count, n; float scale; int slots; };
+    for (Case c : {Case{4, 2, 2.0f, 3}, Case{2, 4, 0.5f, 5}, Case{3, 10, 0.3f, 9}, Case{100, 7, 100.0f / 7, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.count << " from " << c.n);
+        FilterWeightList list;
+        BuildFilterWeights(c.count, c.n, c.scale, list);
+        EXPECT_EQ(list.slots, c.slots);
+        for (int j = 0; j < c.count; ++j) {
+            const int first = list.first[j], last = list.last[j];
+            ASSERT_GE(first, 0);
+            ASSERT_LE(last, c.n - 1);
+            ASSERT_LE(last - first + 1, list.slots);
+            float sum = 0;
+            for (int s = 0; s <= last - first; ++s) sum += list.Weights(j)[s];
+            EXPECT_NEAR(sum, 1.0f, 1e-6f);
+        }
+    }
+    FilterWeightList halve;
+    BuildFilterWeights(2, 4, 0.5f, halve);
+    EXPECT_EQ(halve.first[0], 0);
+    EXPECT_EQ(halve.last[0], 2);
+    EXPECT_FLOAT_EQ(halve.Weights(0)[0], 2.0f / 3.0f);
+    EXPECT_FLOAT_EQ(halve.Weights(0)[1], 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(halve.Weights(0)[2], 0.0f);
+}
+
+TEST(Resampler, RefusesEmptySizesAndBuffers)
+{
+    std::vector<std::uint8_t> src(16), dst(16);
+    EXPECT_EQ(ResamplePixels(src.data(), 2, 2, dst.data(), 0, 2), nullptr);
+    EXPECT_EQ(ResamplePixels(src.data(), 2, 2, dst.data(), 2, -1), nullptr);
+    EXPECT_EQ(ResamplePixels(src.data(), 0, 2, dst.data(), 2, 2), nullptr);
+    EXPECT_EQ(ResamplePixels(nullptr, 2, 2, dst.data(), 2, 2), nullptr);
+    EXPECT_EQ(ResamplePixels(src.data(), 2, 2, nullptr, 2, 2), nullptr);
+}
+
+TEST(Resampler, MatchesTheFilterWrittenOut)
+{
+    // The filter in its plainest form: per output pixel and channel, the
+    // vertical sums in single precision over first..last, then the
+    // horizontal sum, rounded half to even. The engine's row-streamed,
+    // vectorised version must give the same bytes.
+    auto reference = [](const std::vector<std::uint8_t>& src, int sw, int sh, int dw, int dh) {
+        FilterWeightList v, h;
+        BuildFilterWeights(dh, sh, static_cast<float>(dh) / static_cast<float>(sh), v);
+        BuildFilterWeights(dw, sw, static_cast<float>(dw) / static_cast<float>(sw), h);
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(dw) * dh * 4);
+        for (int y = 0; y < dh; ++y)
+            for (int x = 0; x < dw; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    float sum = 0.0f;
+                    for (int sx = h.first[x]; sx <= h.last[x]; ++sx) {
+                        float column = 0.0f;
+                        for (int sy = v.first[y]; sy <= v.last[y]; ++sy)
+                            column += v.Weights(y)[sy - v.first[y]] *
+                                      static_cast<float>(src[static_cast<std::size_t>((sy * sw + sx) * 4 + c)]);
+                        sum += h.Weights(x)[sx - h.first[x]] * column;
+                    }
+                    const double r = std::nearbyint(static_cast<double>(sum));   // ties to even
+                    out[static_cast<std::size_t>((y * dw + x) * 4 + c)] =
+                        static_cast<std::uint8_t>(std::min(255.0, std::max(0.0, r)));
+                }
+        return out;
+    };
+    struct Case { int sw, sh, dw, dh; };
+    for (Case c : {Case{17, 11, 5, 3}, Case{17, 11, 40, 29}, Case{9, 30, 9, 7}, Case{64, 3, 21, 8}, Case{5, 5, 13, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);
+        std::vector<std::uint8_t> src(static_cast<std::size_t>(c.sw) * c.sh * 4);
+        for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+        std::vector<std::uint8_t> dst(static_cast<std::size_t>(c.dw) * c.dh * 4);
+        ASSERT_NE(ResamplePixels(src.data(), c.sw, c.sh, dst.data(), c.dw, c.dh), nullptr);
+        EXPECT_EQ(dst, reference(src, c.sw, c.sh, c.dw, c.dh));
+    }
+}
