@@ -1,0 +1,96 @@
+// A binary stream over a file in the document framework's archive format:
+// little-endian numbers and length-prefixed 8-bit texts. A document's
+// Serialize writes or reads its fields through it in one pass.
+//
+// Text lengths: one byte below 255; else 255 and a u16 below 65534; else
+// 255, 65535 and a u32 below 0xFFFFFFFF; else those and a u64. A reader also
+// takes 16-bit text, announced by 255 and the u16 65534 before the length,
+// and converts it to Windows-1252.
+//
+// Errors are thrown as CArchiveException: a file that ends early, a length
+// longer than the bytes left, a failed write. A storing archive writes to a
+// temporary file beside the target and replaces the target only in Close(),
+// after everything was written, so a failed save keeps the old file.
+#pragma once
+
+#include "NvFile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CArchiveException : public std::exception {
+public:
+    enum Cause { none, endOfFile, badFormat, readError, writeError, openError };
+    explicit CArchiveException(Cause cause) : m_cause(cause) {}
+    Cause GetCause() const { return m_cause; }
+    const char* what() const noexcept override;
+
+private:
+    Cause m_cause;
+};
+
+class CArchive {
+public:
+    enum Mode { store, load };
+
+    // Opens the archive on a path: load reads the file, store prepares its
+    // replacement. IsOpen() tells whether that worked.
+    CArchive(const std::string& path, Mode mode);
+    ~CArchive();   // an unclosed storing archive discards what it wrote
+    CArchive(const CArchive&) = delete;
+    CArchive& operator=(const CArchive&) = delete;
+
+    bool IsOpen() const { return m_open; }
+    bool IsStoring() const { return m_mode == store; }
+    bool IsLoading() const { return m_mode == load; }
+    const std::string& GetPath() const { return m_path; }
+
+    // Storing: flushes and puts the new file in place; throws on failure.
+    // Loading: closes the file.
+    void Close();
+
+    // --- storing
+    void Write(const void* data, std::size_t size);
+    void WriteU8(std::uint8_t v);
+    void WriteU16(std::uint16_t v);
+    void WriteI32(std::int32_t v);
+    void WriteU32(std::uint32_t v);
+    void WriteU64(std::uint64_t v);
+    void WriteF32(float v);
+    void WriteString(const std::string& text);      // 8-bit text
+
+    // --- loading (each throws on a short read)
+    void Read(void* data, std::size_t size);
+    // Reads up to size bytes; returns how many were there (0 at the end).
+    std::size_t ReadSome(void* data, std::size_t size);
+    std::uint8_t ReadU8();
+    std::uint16_t ReadU16();
+    std::int32_t ReadI32();
+    std::uint32_t ReadU32();
+    std::uint64_t ReadU64();
+    float ReadF32();
+    std::string ReadString();
+    void Skip(std::uint64_t size);
+    // Bytes between the read position and the end of the file.
+    std::uint64_t BytesLeft() const;
+
+    // Length prefix alone, for tests and for readers of nested formats.
+    static void EncodeStringLength(std::vector<std::uint8_t>& out, std::uint64_t length);
+
+private:
+    std::uint64_t ReadStringLength(bool& wide);
+    void Flush();
+
+    Mode m_mode;
+    std::string m_path;
+    bool m_open = false;
+    std::FILE* m_file = nullptr;                // loading
+    std::uint64_t m_fileSize = 0;
+    std::uint64_t m_pos = 0;
+    std::unique_ptr<CAtomicFile> m_out;         // storing
+    std::vector<std::uint8_t> m_buffer;
+};
