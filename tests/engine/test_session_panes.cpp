@@ -341,3 +341,79 @@ TEST_F(Panes, DrawOriginPerPaneView)
     EXPECT_EQ(m_doc->GetDrawOrigin(&first), (CNvPoint{162, 0}));
     EXPECT_EQ(m_doc->GetDrawOrigin(&second), (CNvPoint{5, 100}));
 }
+
+namespace {
+
+// A 32-bit file of width x height: black left of splitX, white from there.
+void WriteSplitImage(const std::string& path, int width, int height, int splitX, int bpp)
+{
+    CBmpFileImage image(path);
+    ASSERT_TRUE(image.InitHeaderWithBlock(width, height, bpp, 96));
+    const int bytes = bpp / 8;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = image.BlockRow(y);
+        for (int x = 0; x < width; ++x)
+            for (int b = 0; b < bytes; ++b) row[x * bytes + b] = x < splitX ? 0 : 255;
+    }
+    ASSERT_TRUE(image.SaveFromMemory(path, 0));
+}
+
+// The lowest and highest channel-0 value of an image.
+std::pair<int, int> Range(const CDibImage& image)
+{
+    int lo = 255, hi = 0;
+    const int bytes = image.BitsPerPixel() / 8;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x) {
+            const int v = image.Row(y)[x * bytes];
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    return {lo, hi};
+}
+
+}  // namespace
+
+TEST_F(Panes, ZoomedViewReloadsTheVisibleRegionCentredInTheImage)
+{
+    // A 300 x 200 image (black left of x = 100) fitted into a 60 x 40 pane.
+    m_doc->m_nWidth = 300;
+    m_doc->m_nHeight = 200;
+    m_doc->m_rcPane[0] = CNvRect{0, 0, 60, 40};
+    WriteSplitImage(m_doc->GetTempFilePath(TEMP_ORIGINAL), 300, 200, 100, 32);
+    WriteSplitImage(m_doc->GetTempFilePath(TEMP_ENGRAVED8), 300, 200, 100, 8);
+    MakeImage(m_doc->m_images[NV_IMAGE_ORIGINAL], 60, 40);
+    m_doc->m_pPaneImage[0] = &m_doc->m_images[NV_IMAGE_ORIGINAL];
+    m_doc->FitImageToPane(0, false);
+    EXPECT_NEAR(m_doc->m_dPaneScale[0], 0.2, 1e-7);
+    CDibImage& original = m_doc->m_images[NV_IMAGE_ORIGINAL];
+    ASSERT_EQ(original.Width(), 60);
+    EXPECT_EQ(Range(original), (std::pair<int, int>{0, 255}));
+    EXPECT_EQ(m_doc->m_images[NV_IMAGE_GRAY].Width(), 60);
+    EXPECT_EQ(m_doc->m_images[NV_IMAGE_ENGRAVED].Height(), 40);
+    EXPECT_TRUE(m_doc->m_images[NV_IMAGE_SIMULATED].IsEmpty());     // no simulated file
+
+    // Zoom in 1.5 times around a point near the right edge: the visible
+    // region moves right until it ends at the image's right edge, where the
+    // image is white only.
+    const CNvRect zoom{-15, -10, 75, 50};
+    const CNvPoint point{55, 20};
+    m_doc->SetPaneView(0, zoom, &point, false);
+    EXPECT_TRUE(RectIs(m_doc->m_rcZoom[0], -15, -10, 75, 50));
+    EXPECT_TRUE(RectIs(m_doc->m_rcFit[0], 0, 0, 60, 40));
+    EXPECT_DOUBLE_EQ(m_doc->m_dPaneScale[0], 1.5);
+    CNvPoint left{0, 0}, right{60, 40};
+    m_doc->PaneToImagePoint(0, left, false);
+    m_doc->PaneToImagePoint(0, right, false);
+    EXPECT_EQ(left.x, 100);
+    EXPECT_EQ(right.x, 300);
+    EXPECT_EQ(original.Width(), 60);
+    EXPECT_EQ(Range(original), (std::pair<int, int>{255, 255}));
+    EXPECT_EQ(Range(m_doc->m_images[NV_IMAGE_ENGRAVED]), (std::pair<int, int>{255, 255}));
+
+    // A zoom rectangle wholly outside the pane: nothing visible, nothing
+    // reloaded, the scale kept.
+    m_doc->SetPaneView(0, CNvRect{100, 100, 190, 160}, nullptr, false);
+    EXPECT_DOUBLE_EQ(m_doc->m_dPaneScale[0], 1.5);
+    EXPECT_EQ(Range(original), (std::pair<int, int>{255, 255}));
+}
