@@ -93,8 +93,7 @@ bool CNVDoc::OnNewDocument()
     // settings hold outside the three panel types counts as the information
     // panel.
     const int mode = m_env.m_nViewMode;
-    m_nLowerPanel = mode == NV_PANEL_INTERACTIVE ? NV_PANEL_SUMMARY
-                    : (mode == NV_PANEL_SUMMARY ? NV_PANEL_SUMMARY : NV_PANEL_INFO);
+    m_nLowerPanel = (mode == NV_PANEL_SUMMARY || mode == NV_PANEL_INTERACTIVE) ? NV_PANEL_SUMMARY : NV_PANEL_INFO;
 
     SetInteractiveMode(m_bInteractive);
     SetSplitWindow(m_bSplitWindow);
