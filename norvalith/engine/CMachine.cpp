@@ -370,22 +370,28 @@ void CMachine::RemoveWatt(float value)
     RemoveAll(m_pWatts, m_nWattCount, value, [](float a, float b) { return a == b; });
 }
 
-void CMachine::AddResolution(const std::string& text)
+bool CMachine::AddResolution(const std::string& text)
 {
     int v = 0;
-    if (NvParseInt(text, v)) AddResolution(v);
+    if (!NvParseInt(text, v) || v <= 0) return false;
+    AddResolution(v);
+    return true;
 }
 
-void CMachine::AddSpotSize(const std::string& text)
+bool CMachine::AddSpotSize(const std::string& text)
 {
     float v = 0.0f;
-    if (ParseFloat(text, v)) AddSpotSize(v);
+    if (!ParseFloat(text, v) || !UsableReal(v)) return false;
+    AddSpotSize(v);
+    return true;
 }
 
-void CMachine::AddWatt(const std::string& text)
+bool CMachine::AddWatt(const std::string& text)
 {
     float v = 0.0f;
-    if (ParseFloat(text, v)) AddWatt(v);
+    if (!ParseFloat(text, v) || !UsableReal(v)) return false;
+    AddWatt(v);
+    return true;
 }
 
 void CMachine::RemoveResolution(const std::string& text) { RemoveResolution(NvAtoi(text)); }

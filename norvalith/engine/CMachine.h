@@ -71,10 +71,12 @@ public:
     void RemoveSpotSize(float value);
     void RemoveWatt(float value);
     // Text forms. Adds take only a text that is one number as a whole
-    // (blanks around it allowed); removes convert as the C library does.
-    void AddResolution(const std::string& text);
-    void AddSpotSize(const std::string& text);
-    void AddWatt(const std::string& text);
+    // (blanks around it allowed) and return whether the text was a usable
+    // value (true also when the list held it already); removes convert as
+    // the C library does.
+    bool AddResolution(const std::string& text);
+    bool AddSpotSize(const std::string& text);
+    bool AddWatt(const std::string& text);
     void RemoveResolution(const std::string& text);
     void RemoveSpotSize(const std::string& text);
     void RemoveWatt(const std::string& text);

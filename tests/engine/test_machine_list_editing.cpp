@@ -59,18 +59,19 @@ TEST(MachineListEditing, TextsThatAreNoPositiveNumberAddNothing)
     const char* refused[] = {"", "   ", "abc", "0", "-5", "12abc", "nan", "inf", "-inf", "1e-60", "1e99"};
     for (const char* text : refused) {
         CMachine m = WithLists({40.0f}, {0.005f}, {500});
-        m.AddWatt(text);
-        m.AddSpotSize(text);
-        m.AddResolution(text);
+        EXPECT_FALSE(m.AddWatt(text)) << text;
+        EXPECT_FALSE(m.AddSpotSize(text)) << text;
+        EXPECT_FALSE(m.AddResolution(text)) << text;
         EXPECT_EQ(m.GetWatts(), (std::vector<float>{40.0f})) << text;
         EXPECT_EQ(m.GetSpotSizes(), (std::vector<float>{0.005f})) << text;
         EXPECT_EQ(m.GetResolutions(), (std::vector<int>{500})) << text;
     }
     CMachine m;
-    m.AddResolution("300.5");           // a resolution is a whole number
-    m.AddResolution(" 600 ");
-    m.AddWatt(" 45.5 ");
-    m.AddSpotSize("0.008");
+    EXPECT_FALSE(m.AddResolution("300.5"));   // a resolution is a whole number
+    EXPECT_TRUE(m.AddResolution(" 600 "));
+    EXPECT_TRUE(m.AddResolution("600"));      // usable, already held
+    EXPECT_TRUE(m.AddWatt(" 45.5 "));
+    EXPECT_TRUE(m.AddSpotSize("0.008"));
     m.AddResolution(-300);
     m.AddWatt(std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(m.GetResolutions(), (std::vector<int>{600}));
