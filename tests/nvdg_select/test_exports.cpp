@@ -361,3 +361,31 @@ TEST_F(Exports, ColourOkWritesTheDialogsValues)
     ASSERT_EQ(NVDLGAdjustColor(&working, &defaults), NVDG_RESULT_OK);
     EXPECT_EQ(std::memcmp(&working, &defaults, sizeof working), 0);
 }
+
+TEST_F(Exports, DialogsBelongToTheCallersActiveWindow)
+{
+    QWidget host;
+    host.resize(300, 200);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    ASSERT_EQ(QApplication::activeWindow(), &host);
+    int seen = 0;
+    auto cancelOwnedByHost = [&host, &seen](QWidget* d) {
+        EXPECT_EQ(d->parentWidget(), &host);
+        ++seen;
+        Click(d, IDCANCEL);
+    };
+
+    MachineCall machine(m_mch, "Zeta", "Z9");
+    WhenModal(cancelOwnedByHost);
+    EXPECT_EQ(NVDLGSelectMachine(&machine.info), NVDG_RESULT_CANCEL);
+    MaterialCall material(m_mtl, "Oak");
+    QApplication::setActiveWindow(&host);
+    WhenModal(cancelOwnedByHost);
+    EXPECT_EQ(NVDLGSelectMaterial(&material.info), NVDG_RESULT_CANCEL);
+    NVCOLORADJUST adjust{};
+    QApplication::setActiveWindow(&host);
+    WhenModal(cancelOwnedByHost);
+    EXPECT_EQ(NVDLGAdjustColor(&adjust, &adjust), NVDG_RESULT_CANCEL);
+    EXPECT_EQ(seen, 3);
+}
