@@ -229,6 +229,10 @@ TEST(AboutBox, ThroughTheExport)
         caption = dlg->windowTitle();
         for (int id : {2006, 2044, 2042, 2041, 1001, 1}) texts[id] = DlgItemText(dlg, id);
         EXPECT_TRUE(dlg->findChild<QWidget*>(QStringLiteral("nvAboutPicture")));
+        // The library finds its pictures beside itself.
+        auto* icon = DlgItemAs<QLabel>(dlg, 2040);
+        ASSERT_TRUE(icon);
+        EXPECT_FALSE(icon->pixmap().isNull());
         QTest::mouseClick(DlgItemAs<QPushButton>(dlg, IDOK), Qt::LeftButton);
     });
     EXPECT_EQ(r, NVDG_RESULT_OK);
