@@ -7,7 +7,7 @@
 #include <cstring>
 
 namespace {
-const char* const kWrongImageText = "FILE ERROR: The image has not the depth or size the operation needs.";
+const char* const kWrongImageText = "FILE ERROR: The image does not have the depth or size the operation needs.";
 const char* const kRowReadText = "FILE ERROR: Could not read an image row.";
 const char* const kRowWriteText = "FILE ERROR: Could not write an image row.";
 }  // namespace
