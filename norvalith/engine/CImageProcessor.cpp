@@ -22,17 +22,6 @@ namespace {
 const char* const kPatternFallbackText =
     "FILE ERROR: The noise pattern could not be read; the screen uses the plain threshold 127.";
 
-// Round half to even of t / 16 for an integer t, clamped to 0..255: the
-// diffusion shares are multiples of 1/16, so the double expression
-// RoundHalfEven(n x e / 16 + v) is exact in integers.
-inline int RoundSixteenths(int t)
-{
-    int q = t >> 4;                    // floor (arithmetic shift)
-    const int r = t & 15;
-    q += static_cast<int>(r > 8) | (static_cast<int>(r == 8) & (q & 1));
-    return q < 0 ? 0 : (q > 255 ? 255 : q);
-}
-
 // Round half to even of a value already clamped to 0..255.
 inline std::uint8_t RoundClampedByte(double v)
 {
@@ -159,10 +148,33 @@ void CImageProcessor::SharpenRow(const std::uint8_t* row, const std::int32_t* ac
         const double v = row[x];
         const double mean = acc[x] / a;
         double r = v + sd * (v - mean);
-        r = r > 0.0 ? (r < 255.0 ? r : 255.0) : 0.0;   // a NaN strength gives 0, never an undefined cast
+        r = r > 0.0 ? r : 0.0;   // also takes a NaN (from a NaN strength) to 0, never to an undefined cast
+        r = r < 255.0 ? r : 255.0;
         out[x] = RoundClampedByte(r);
     }
 }
+
+namespace {
+
+// Slides the window by one row: acc[x] += box sum of (entering - leaving)
+// at x, the same as removing the leaving row's box sums and adding the
+// entering row's, in one pass.
+void SlideRows(std::int32_t* acc, const std::uint8_t* leaving, const std::uint8_t* entering, int width, int k)
+{
+    const int h = (k - 1) / 2;
+    std::int32_t sum = 0;
+    for (int x = 0; x < k; ++x) sum += entering[x] - leaving[x];
+    const std::int32_t first = sum;
+    acc[h] += sum;
+    for (int x = h + 1; x <= width - h - 1; ++x) {
+        sum += (entering[x + h] - leaving[x + h]) - (entering[x - h - 1] - leaving[x - h - 1]);
+        acc[x] += sum;
+    }
+    for (int x = 0; x < h; ++x) acc[x] += first;
+    for (int x = width - h; x < width; ++x) acc[x] += sum;
+}
+
+}  // namespace
 
 bool CImageProcessor::RunUnsharp(CRowSource& source, CRowSink& sink, int width, int height, int k, float s)
 {
@@ -196,7 +208,13 @@ bool CImageProcessor::RunUnsharp(CRowSource& source, CRowSink& sink, int width, 
     for (int y = half; y <= lastMiddle; ++y) {
         if (!output(y, k * k)) return false;
         StepProgress();
-        if (y != lastMiddle && !(add(y - half, -1) && add(y + half + 1, 1))) return false;
+        if (y != lastMiddle) {
+            // A file source keeps k + 1 rows, so the leaving row stays valid.
+            const std::uint8_t* leaving = source.Row(y - half);
+            const std::uint8_t* entering = leaving ? source.Row(y + half + 1) : nullptr;
+            if (!entering) return false;
+            SlideRows(acc.data(), leaving, entering, width, k);
+        }
     }
     // Last rows: the two lowest rows leave the window before each output.
     int lowest = height - k, area = k * k;
@@ -226,8 +244,9 @@ bool CImageProcessor::UnsharpMaskFile(CBmpFileImage& source, CBmpFileImage& dest
         !OpenStreamImage(dest, kBmpDepth8, source.Width(), source.Height()))
         return false;
     const int w = source.Width(), h = source.Height();
-    // The ring keeps the rows of the window, so each source row is read once.
-    CFileRowSource in(source, FitKernelSize(k, w, h));
+    // The ring keeps the rows of the window and the one entering it, so each
+    // source row is read once.
+    CFileRowSource in(source, FitKernelSize(k, w, h) + 1);
     CFileRowSink out(dest, false);
     return RunUnsharp(in, out, w, h, k, s);
 }
@@ -235,20 +254,89 @@ bool CImageProcessor::UnsharpMaskFile(CBmpFileImage& source, CBmpFileImage& dest
 // ---------------------------------------------------------------------------
 // Error diffusion
 
+void CImageProcessor::DiffusionTables::Build(float gainPositive, float gainNegative, int low, int high)
+{
+    static const int kSixteenths[4] = {7, 3, 5, 1};
+    for (int d = -255; d <= 255; ++d) {
+        const double g = d >= 0 ? gainPositive : gainNegative;
+        // Clamping e to +-8192 changes no result (every share then
+        // saturates the 0..255 range) and keeps the sums in range whatever
+        // the gains.
+        const int e = ClampInt(RoundHalfEven(d * g), -8192, 8192);
+        DiffusionShare& s = shares[d + 255];
+        for (int k = 0; k < 4; ++k) {
+            // n + k e / 16 for an integer n: floor part k e >> 4, remainder
+            // r = k e & 15 sixteenths: r > 8 rounds up, r = 8 is a tie that
+            // goes to the even neighbour.
+            const int ke = kSixteenths[k] * e;
+            const int r = ke & 15;
+            s.step[k] = static_cast<std::int16_t>((ke >> 4) + (r > 8 ? 1 : 0));
+            s.tie[k] = static_cast<std::uint8_t>(r == 8 ? 1 : 0);
+        }
+    }
+    nLowThreshold = ClampInt(std::min(low, high), -1, 255);
+    nHighThreshold = ClampInt(std::max(low, high), -1, 255);
+    right.assign(static_cast<std::size_t>(nHighThreshold - nLowThreshold + 1) * 256, 0);
+    for (int t = nLowThreshold; t <= nHighThreshold; ++t)
+        for (int v = 0; v < 256; ++v) {
+            const DiffusionShare& s = shares[v - (v > t ? 255 : 0) + 255];
+            right[static_cast<std::size_t>(t - nLowThreshold) * 256 + v] =
+                static_cast<std::int16_t>(2 * s.step[0] + s.tie[0]);
+        }
+}
+
+int CImageProcessor::DiffusionTables::Fit(int threshold) const
+{
+    return ClampInt(threshold, nLowThreshold, nHighThreshold);
+}
+
+namespace {
+
+// n plus one share, rounded half to even and clamped to 0..255.
+inline int AddShare(int n, int step, int tie)
+{
+    int q = n + step;
+    q += q & tie;   // a tie on an odd sum goes up to the even one
+    return q < 0 ? 0 : (q > 255 ? 255 : q);
+}
+
+}  // namespace
+
 void CImageProcessor::DiffuseRow(std::int32_t* cur, std::int32_t* next, const int* thresholds,
-                                 const int* errorOfDiff, int width, std::uint8_t* out)
+                                 const DiffusionTables& tables, int width, std::uint8_t* out)
 {
     out[0] = cur[0] > thresholds[0] ? 255 : 0;
     if (width < 2) return;
-    for (int x = 1; x < width - 1; ++x) {
-        const int v = cur[x];
-        const int o = v > thresholds[x & 255] ? 255 : 0;
-        out[x] = static_cast<std::uint8_t>(o);
-        const int e = errorOfDiff[v - o];
-        cur[x + 1] = RoundSixteenths(7 * e + (cur[x + 1] << 4));
-        next[x - 1] = RoundSixteenths(3 * e + (next[x - 1] << 4));
-        next[x] = RoundSixteenths(5 * e + (next[x] << 4));
-        next[x + 1] = RoundSixteenths(e + (next[x + 1] << 4));
+    if (width > 2) {
+        // The right-hand share table of each column's threshold.
+        const std::int16_t* rightOf[256];
+        for (int i = 0; i < 256; ++i)
+            rightOf[i] = tables.right.data() + static_cast<std::size_t>(thresholds[i] - tables.nLowThreshold) * 256;
+        const DiffusionShare* shareOfDiff = tables.shares + 255;
+        // The pixel in work and the two pending pixels of the next row stay
+        // in registers: next[x - 1] is final after pixel x, next[x] still
+        // takes 3/16 from pixel x + 1.
+        int v = cur[1];
+        int below = next[0];
+        int belowRight = next[1];
+        for (int x = 1; x < width - 1; ++x) {
+            // The chain from one pixel to the next: one lookup, one add,
+            // the tie and the clamp.
+            const int packed = rightOf[x & 255][v];
+            const int right = AddShare(cur[x + 1], packed >> 1, packed & 1);
+            // Off the chain: the output (without a branch: the screen's
+            // outcome is as good as random) and the shares below.
+            const int white = (thresholds[x & 255] - v) >> 31;   // -1 when v > T
+            out[x] = static_cast<std::uint8_t>(white);
+            const DiffusionShare& s = shareOfDiff[v - (white & 255)];
+            cur[x + 1] = right;
+            next[x - 1] = AddShare(below, s.step[1], s.tie[1]);
+            below = AddShare(belowRight, s.step[2], s.tie[2]);
+            belowRight = AddShare(next[x + 1], s.step[3], s.tie[3]);
+            v = right;
+        }
+        next[width - 2] = below;
+        next[width - 1] = belowRight;
     }
     out[width - 1] = cur[width - 1] > thresholds[(width - 1) & 255] ? 255 : 0;
 }
@@ -274,11 +362,22 @@ bool CImageProcessor::RunDiffusion(CRowSource& source, CRowSink& sink, int width
             m_bPlainThresholdFallback = true;
             ReportBmpFileError(kPatternFallbackText);
         } else {
-            const int u = RoundHalfAway(128.0 * noise);
-            const int v = RoundHalfAway(128.0 * (1.0 - noise));
-            for (int p = 0; p < 256; ++p) levelThreshold[p] = RoundHalfAway(p * static_cast<double>(u) / 128.0) + v;
+            // T = round-half-away(P x U / 128) + V, held within -1 .. 255
+            // (every level compares the same with a threshold beyond those).
+            const double u = RoundHalfAwayD(128.0 * noise);
+            const double v = RoundHalfAwayD(128.0 * (1.0 - noise));
+            for (int p = 0; p < 256; ++p)
+                levelThreshold[p] = TruncToInt(std::clamp(RoundHalfAwayD(p * u / 128.0) + v, -1.0, 255.0));
         }
     }
+    // The shares of the weighted, rounded error of every difference, for
+    // the thresholds this run uses.
+    auto tables = std::make_unique<DiffusionTables>();
+    if (pattern)
+        tables->Build(gainPositive, gainNegative, *std::min_element(levelThreshold, levelThreshold + 256),
+                      *std::max_element(levelThreshold, levelThreshold + 256));
+    else
+        tables->Build(gainPositive, gainNegative, 127, 127);
     int thresholds[256];
     std::uint8_t patternRow[256];
     auto rowThresholds = [&](int y) {
@@ -287,18 +386,8 @@ bool CImageProcessor::RunDiffusion(CRowSource& source, CRowSink& sink, int width
             return;
         }
         GetPatternRow(*pattern, y, patternRow, 256);
-        for (int i = 0; i < 256; ++i) thresholds[i] = levelThreshold[patternRow[i]];
+        for (int i = 0; i < 256; ++i) thresholds[i] = tables->Fit(levelThreshold[patternRow[i]]);
     };
-
-    // The weighted, rounded error for every difference -255..255. Clamping e
-    // to +-8192 changes no result (every share then saturates) and keeps the
-    // integer sums in range whatever the gains.
-    int errorTable[511];
-    for (int d = -255; d <= 255; ++d) {
-        const double g = d >= 0 ? gainPositive : gainNegative;
-        errorTable[d + 255] = ClampInt(RoundHalfEven(d * g), -8192, 8192);
-    }
-    const int* errorOfDiff = errorTable + 255;
 
     std::vector<std::int32_t> rowA(static_cast<std::size_t>(width)), rowB(static_cast<std::size_t>(width));
     std::int32_t* cur = rowA.data();
@@ -315,7 +404,7 @@ bool CImageProcessor::RunDiffusion(CRowSource& source, CRowSink& sink, int width
     if (height > 1 && !load(1, next)) return false;
     for (int y = 0; y + 1 < height; ++y) {
         rowThresholds(y);
-        DiffuseRow(cur, next, thresholds, errorOfDiff, width, sink.Begin(y));
+        DiffuseRow(cur, next, thresholds, *tables, width, sink.Begin(y));
         if (!sink.End(y)) return false;
         StepProgress();
         std::swap(cur, next);

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CBmpFileImage;
 class CLevelTable;
@@ -204,15 +205,36 @@ public:
     // One output row of the unsharp mask for a window of the given area.
     static void SharpenRow(const std::uint8_t* row, const std::int32_t* acc, int width, int area, float s,
                            std::uint8_t* out);
+    // The lookup tables of one error-diffusion run. For every difference
+    // d = v - out (-255..255) and e = round-half-even(d x gain) (the positive
+    // gain for d >= 0) the shares of e (7/16 to the right, 3/16, 5/16 and
+    // 1/16 to the row below) are integer steps: a neighbour n becomes
+    // clamp(n + step[k] + (tie[k] and n + step[k] odd), 0, 255), which is
+    // round-half-even(n + k e / 16) exactly. The right-hand share, on the
+    // row's critical path, is also kept per threshold t and pixel value v as
+    // 2 x step + tie, so the row loop needs no compare before its lookup.
+    struct DiffusionShare {
+        std::int16_t step[4];
+        std::uint8_t tie[4];
+    };
+    struct DiffusionTables {
+        DiffusionShare shares[511];          // by d + 255
+        int nLowThreshold = 0;               // thresholds covered: low .. high, within -1 .. 255
+        int nHighThreshold = 0;
+        std::vector<std::int16_t> right;     // [(t - low) x 256 + v]
+
+        // Tables for the gains and the thresholds low .. high (thresholds
+        // below -1 act as -1, above 255 as 255).
+        void Build(float gainPositive, float gainNegative, int low, int high);
+        // The threshold as the tables cover it.
+        int Fit(int threshold) const;
+    };
     // One row of the error diffusion (every row but the last): cur holds the
     // row with the errors it received, next the following row; thresholds
-    // gives T for x mod 256; errorOfDiff points at the entry for an error of 0
-    // of a table covering -255..255 (the gain-weighted, rounded error e).
-    // Border pixels 0 and width - 1 are thresholded and spread nothing; each
-    // other pixel spreads 7/16, 3/16, 5/16 and 1/16 of e, every sum rounded
-    // half to even and clamped to 0..255.
-    static void DiffuseRow(std::int32_t* cur, std::int32_t* next, const int* thresholds, const int* errorOfDiff,
-                           int width, std::uint8_t* out);
+    // gives T for x mod 256 (256 values, fitted to the tables). Border pixels
+    // 0 and width - 1 are thresholded and spread nothing.
+    static void DiffuseRow(std::int32_t* cur, std::int32_t* next, const int* thresholds,
+                           const DiffusionTables& tables, int width, std::uint8_t* out);
     // Pattern values of row y (taken modulo 256), tiled over count pixels.
     static void GetPatternRow(const CPatternImage& pattern, int y, std::uint8_t* out, int count);
     // Interleaves a row's planes as blue, green, red: 3 bytes a pixel (file

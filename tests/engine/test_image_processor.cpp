@@ -199,8 +199,8 @@ TEST(ErrorDiffusion, SharesRoundHalfToEven)
     // the shares below add 1.5, 2.5 and 0.5.
     int thresholds[256];
     std::fill(std::begin(thresholds), std::end(thresholds), 127);
-    int table[511];
-    for (int d = -255; d <= 255; ++d) table[d + 255] = d;
+    CImageProcessor::DiffusionTables tables;
+    tables.Build(1.0f, 1.0f, 127, 127);
     struct Case {
         int right, below0, below1, below2;
         int expRight, expBelow0, expBelow1, expBelow2;
@@ -211,7 +211,7 @@ TEST(ErrorDiffusion, SharesRoundHalfToEven)
         std::int32_t cur[3] = {0, 8, c.right};
         std::int32_t next[3] = {c.below0, c.below1, c.below2};
         std::uint8_t out[3];
-        CImageProcessor::DiffuseRow(cur, next, thresholds, table + 255, 3, out);
+        CImageProcessor::DiffuseRow(cur, next, thresholds, tables, 3, out);
         EXPECT_EQ(cur[2], c.expRight);
         EXPECT_EQ(next[0], c.expBelow0);
         EXPECT_EQ(next[1], c.expBelow1);
