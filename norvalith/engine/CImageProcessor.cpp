@@ -22,13 +22,6 @@ namespace {
 const char* const kPatternFallbackText =
     "FILE ERROR: The noise pattern could not be read; the screen uses the plain threshold 127.";
 
-// Round half to even of a value already clamped to 0..255.
-inline std::uint8_t RoundClampedByte(double v)
-{
-    const double magic = 6755399441055744.0;   // 1.5 x 2^52
-    return static_cast<std::uint8_t>(static_cast<int>((v + magic) - magic));
-}
-
 bool ValidPlane(const void* a, int width, int height) { return a != nullptr && width > 0 && height > 0; }
 
 }  // namespace
@@ -139,19 +132,34 @@ void CImageProcessor::AccumulateRows(std::int32_t* acc, const std::int32_t* sums
     }
 }
 
+namespace {
+
+// Vectorised: the clamps become vector min / max once compares may be taken
+// as not trapping (no result changes), and AVX2 machines get a wider copy.
+__attribute__((optimize("no-trapping-math"), target_clones("avx2", "default")))
+void SharpenKernel(const std::uint8_t* row, const std::int32_t* acc, int width, double area, double s,
+                   std::uint8_t* out)
+{
+    const double magic = 6755399441055744.0;   // 1.5 x 2^52: adding and removing it rounds half to even
+    for (int x = 0; x < width; ++x) {
+        const double v = static_cast<double>(static_cast<std::int32_t>(row[x]));
+        const double mean = static_cast<double>(acc[x]) / area;
+        double r = v + s * (v - mean);
+        r = r > 0.0 ? r : 0.0;   // also takes a NaN (from a NaN strength) to 0, never to an undefined cast
+        r = r < 255.0 ? r : 255.0;
+        r = (r + magic) - magic;
+        out[x] = static_cast<std::uint8_t>(static_cast<std::int32_t>(r));
+    }
+}
+
+}  // namespace
+
 void CImageProcessor::SharpenRow(const std::uint8_t* row, const std::int32_t* acc, int width, int area, float s,
                                  std::uint8_t* out)
 {
-    const double a = static_cast<float>(area);
-    const double sd = s;
-    for (int x = 0; x < width; ++x) {
-        const double v = row[x];
-        const double mean = acc[x] / a;
-        double r = v + sd * (v - mean);
-        r = r > 0.0 ? r : 0.0;   // also takes a NaN (from a NaN strength) to 0, never to an undefined cast
-        r = r < 255.0 ? r : 255.0;
-        out[x] = RoundClampedByte(r);
-    }
+    // mean = acc / area with the area in single precision, then
+    // round-half-even(clamp(v + s (v - mean), 0, 255)) in double precision.
+    SharpenKernel(row, acc, width, static_cast<float>(area), s, out);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -272,7 +273,7 @@ namespace {
 // row offset dy. For one output pixel the burning pixels act from left to
 // right, i.e. dx from +c down to -c; output pixels do not affect each other,
 // so each dx is one pass over the row.
-void BurnRow(const std::uint8_t* mask, std::uint8_t* const* planes, int width, int c, int dy, bool colour,
+__attribute__((target_clones("avx2", "default"))) void BurnRow(const std::uint8_t* mask, std::uint8_t* const* planes, int width, int c, int dy, bool colour,
              const int (*weight)[5], const int (*term)[5][3])
 {
     for (int dx = c; dx >= -c; --dx) {
@@ -313,20 +314,31 @@ bool CImageProcessor::RunSimulation(const CParameterSet& params, CRowSource& sou
     std::vector<std::uint8_t> masks(static_cast<std::size_t>(k) * static_cast<std::size_t>(width), 0);
     std::vector<char> maskBurns(static_cast<std::size_t>(k), 0);
     const int burnBit = reverse ? 1 : 0;
+    // The mask bytes of the eight pixels of a one-bit byte whose set bits burn.
+    std::uint8_t bitMasks[256][8];
+    for (int b = 0; b < 256; ++b)
+        for (int i = 0; i < 8; ++i) bitMasks[b][i] = ((b >> (7 - i)) & 1) ? 0xFF : 0;
     const std::uint8_t burnByte = reverse ? 255 : 0;
     auto loadMask = [&](int s) {
         const std::uint8_t* row = source.Row(s);
         if (!row) return false;
         std::uint8_t* m = masks.data() + static_cast<std::size_t>(s % k) * static_cast<std::size_t>(width);
-        std::fill(m, m + width, 0);
-        char any = 0;
-        for (int x = c; x <= width - 1 - c; ++x) {
-            const bool burns = source.Bits() == 1 ? ((row[x >> 3] >> (7 - (x & 7))) & 1) == burnBit
-                                                  : row[x] == burnByte;
-            m[x] = burns ? 0xFF : 0;
-            any |= static_cast<char>(burns);
+        if (source.Bits() == 1) {
+            // Eight mask bytes per source byte; a burn bit of 1 burns set bits.
+            const std::uint8_t flip = burnBit ? 0 : 0xFF;
+            const int whole = width / 8;
+            for (int i = 0; i < whole; ++i) std::memcpy(m + 8 * i, bitMasks[row[i] ^ flip], 8);
+            for (int x = 8 * whole; x < width; ++x)
+                m[x] = (((row[x >> 3] >> (7 - (x & 7))) & 1) == burnBit) ? 0xFF : 0;
+        } else {
+            for (int x = 0; x < width; ++x) m[x] = row[x] == burnByte ? 0xFF : 0;
         }
-        maskBurns[static_cast<std::size_t>(s % k)] = any;
+        // The c outermost columns on each side never burn.
+        std::fill(m, m + std::min(c, width), 0);
+        std::fill(m + std::max(width - c, 0), m + width, 0);
+        std::uint8_t any = 0;
+        for (int x = 0; x < width; ++x) any |= m[x];
+        maskBurns[static_cast<std::size_t>(s % k)] = static_cast<char>(any != 0);
         return true;
     };
 
@@ -338,7 +350,14 @@ bool CImageProcessor::RunSimulation(const CParameterSet& params, CRowSource& sou
     m_fStep = static_cast<float>(static_cast<double>(m_fRange) / height);
     int lowestLoaded = height;   // rows lowestLoaded .. height - 1 have been taken into the ring
     for (int y = height - 1; y >= 0; --y) {
-        m_pMaterial->GetTextureRow(planes, height - 1 - y, width, setup.adjusted);
+        // The picture's row for 512 columns, then tiled across the width.
+        m_pMaterial->GetTextureRow(planes, height - 1 - y, std::min(width, CMaterialImage::kSize), setup.adjusted);
+        for (int x = CMaterialImage::kSize; x < width; x += CMaterialImage::kSize) {
+            const int n = std::min(CMaterialImage::kSize, width - x);
+            std::memcpy(red.data() + x, red.data(), static_cast<std::size_t>(n));
+            std::memcpy(green.data() + x, green.data(), static_cast<std::size_t>(n));
+            std::memcpy(blue.data() + x, blue.data(), static_cast<std::size_t>(n));
+        }
         if (anyBurn) {
             while (lowestLoaded > std::max(y - c, 0)) {
                 --lowestLoaded;

@@ -136,6 +136,19 @@ TEST_F(BurnSimulation, ZeroPowerGivesTheMaterialPicture)
     EXPECT_EQ(picture[(519 * 7 + 3) * 3], e[0]);
     EXPECT_EQ(std::vector<std::uint8_t>(picture.begin() + 519 * 21, picture.end()),
               std::vector<std::uint8_t>(picture.begin() + 7 * 21, picture.begin() + 8 * 21));
+    // Wider than the picture: its columns repeat every 512 pixels.
+    const Plane wide(1100, 6, 0);
+    EXPECT_EQ(RunMemory(proc, wide, p), Picture(1100, 6, p));
+}
+
+TEST_F(BurnSimulation, WideImagesBurnAcrossTheTiledPicture)
+{
+    CParameterSet p = Wide();
+    const Plane src = RandomBinaryPlane(1100, 7, 31);
+    CImageProcessor proc(1000, nullptr);
+    const Rgb expected = Reference(src, p, KernelOf(proc, p));
+    EXPECT_EQ(RunMemory(proc, src, p), expected);
+    EXPECT_EQ(RunFile(proc, src, p, 1), expected);
 }
 
 TEST_F(BurnSimulation, OneBurntPixelDarkensItsKernelBlock)
