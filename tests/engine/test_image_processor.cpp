@@ -3,6 +3,7 @@
 // mirror, memory twins against file twins, file failures and progress.
 #include "CImageProcessor.h"
 #include "CLevelTable.h"
+#include "CPatternImage.h"
 #include "ImageProcessorFixtures.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,46 @@ Plane UnsharpReference(const Plane& src, int k, float s)
             out.At(x, y) = static_cast<std::uint8_t>(std::nearbyint(r));   // default mode: ties to even
         }
     }
+    return out;
+}
+
+// The error diffusion written from its rule in plain double arithmetic:
+// rows in stored order, border pixels thresholded without spreading, each
+// share rounded half to even (nearbyint in the default rounding mode) and
+// clamped, the last row against one threshold.
+Plane DiffusionReference(const Plane& src, float gp, float gn, float noise, const CPatternImage* pattern)
+{
+    const int W = src.w, H = src.h;
+    const bool noisy = static_cast<double>(noise) >= 0.01 && pattern;
+    const double U = std::round(128.0 * noise), V = std::round(128.0 * (1.0 - noise));
+    auto T = [&](int x, int y) {
+        if (!noisy) return 127.0;
+        return std::round(pattern->Pixel(y % 256, x % 256) * U / 128.0) + V;
+    };
+    std::vector<std::vector<double>> rows(H, std::vector<double>(W));
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) rows[y][x] = src.At(x, y);
+    auto spread = [](double& n, double e, int sixteenths) {
+        n = std::clamp(std::nearbyint(sixteenths * e / 16.0 + n), 0.0, 255.0);
+    };
+    Plane out(W, H);
+    for (int y = 0; y + 1 < H; ++y) {
+        std::vector<double>& cur = rows[y];
+        std::vector<double>& next = rows[y + 1];
+        for (int x = 0; x < W; ++x) {
+            const double o = cur[x] > T(x, y) ? 255.0 : 0.0;
+            out.At(x, y) = static_cast<std::uint8_t>(o);
+            if (x == 0 || x == W - 1) continue;
+            const double err = cur[x] - o;
+            const double e = std::nearbyint(err * static_cast<double>(err >= 0 ? gp : gn));
+            spread(cur[x + 1], e, 7);
+            spread(next[x - 1], e, 3);
+            spread(next[x], e, 5);
+            spread(next[x + 1], e, 1);
+        }
+    }
+    const double last = noisy ? T(W - 1, std::max(H - 2, 0)) : 127.0;
+    for (int x = 0; x < W; ++x) out.At(x, H - 1) = rows[H - 1][x] > last ? 255 : 0;
     return out;
 }
 
@@ -192,6 +233,29 @@ TEST(UnsharpMask, FirstAndLastRowsUseTheirOwnRowAlone)
 
 // ---------------------------------------------------------------------------
 // Error diffusion
+
+TEST(ErrorDiffusion, MatchesThePlainRule)
+{
+    CTempDir dir;
+    const std::string path = WritePatternFile(dir, "p.bmp", [](int r, int c) { return (r * 53 + c * 29 + r * c) & 255; });
+    CPatternImage pattern;
+    ASSERT_TRUE(pattern.Load(path));
+    const std::pair<float, float> gains[] = {{1.0f, 1.0f}, {6.0f, 0.8f}, {0.8f, 6.0f}, {1.5f, 0.25f},
+                                             {0.0f, 0.0f}, {50.0f, 50.0f}, {2000.0f, 0.5f}};
+    const float noises[] = {0.0f, 0.01f, 0.02f, 0.1f, 0.6f, 1.0f, 3.0f};
+    const std::pair<int, int> sizes[] = {{37, 23}, {300, 4}, {3, 9}};
+    CImageProcessor proc(1000, nullptr);
+    std::uint32_t seed = 500;
+    for (auto [w, h] : sizes)
+        for (auto [gp, gn] : gains)
+            for (float noise : noises) {
+                const Plane src = RandomPlane(w, h, ++seed);
+                Plane out(w, h);
+                ASSERT_TRUE(proc.ErrorDiffuse(src.Data(), out.Data(), w, h, gp, gn, noise, path));
+                EXPECT_EQ(out.Pixels(), DiffusionReference(src, gp, gn, noise, &pattern).Pixels())
+                    << w << " x " << h << ", gains " << gp << "/" << gn << ", noise " << noise;
+            }
+}
 
 TEST(ErrorDiffusion, SharesRoundHalfToEven)
 {
