@@ -106,6 +106,21 @@ bool CImageProcessor::ApplyToneTable(CBmpFileImage& image, const CLevelTable& ta
     return true;
 }
 
+bool CImageProcessor::ApplyToneTable(std::uint8_t* plane, int width, int height, const CLevelTable& table)
+{
+    if (!ValidPlane(plane, width, height)) return false;
+    std::uint8_t map[256];
+    for (int i = 0; i < 256; ++i) map[i] = static_cast<std::uint8_t>(table.m_anEntry[i] & 0xFF);
+    const std::size_t stride = PlaneStride(width);
+    BeginProgress(height);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = plane + y * stride;
+        for (int x = 0; x < width; ++x) row[x] = map[row[x]];
+        StepProgress();
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Unsharp mask
 
@@ -606,17 +621,47 @@ bool CImageProcessor::MixThresholdFile(CBmpFileImage& image, CBmpFileImage& scre
 // ---------------------------------------------------------------------------
 // Inversion and mirror
 
+namespace {
+
+void InvertRow(std::uint8_t* row, int width)
+{
+    const int whole = width / 8;
+    for (int i = 0; i < whole; ++i) row[i] = static_cast<std::uint8_t>(~row[i]);
+    // Only the pixel bits of a last partial byte.
+    if (width % 8) row[whole] = static_cast<std::uint8_t>(row[whole] ^ (0xFF00 >> (width % 8)));
+}
+
+}  // namespace
+
 bool CImageProcessor::Invert(std::uint8_t* bits, int width, int height)
 {
     if (!ValidPlane(bits, width, height)) return false;
     const std::size_t stride = BitRowStride(width);
-    const int whole = width / 8;
-    const std::uint8_t lastMask = static_cast<std::uint8_t>(0xFF00 >> (width % 8));   // the pixel bits of a partial byte
     BeginProgress(height);
     for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = bits + y * stride;
-        for (int i = 0; i < whole; ++i) row[i] = static_cast<std::uint8_t>(~row[i]);
-        if (width % 8) row[whole] = static_cast<std::uint8_t>(row[whole] ^ lastMask);
+        InvertRow(bits + y * stride, width);
+        StepProgress();
+    }
+    return true;
+}
+
+bool CImageProcessor::InvertFile(CBmpFileImage& image)
+{
+    CStreamImagesGuard guard {&image};
+    if (!OpenStreamImage(image, kBmpDepth1, 0, 0)) return false;
+    const int w = image.Width(), h = image.Height();
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(image.GetRowStride()));
+    BeginProgress(h);
+    for (int y = 0; y < h; ++y) {
+        if (!image.ReadRow(row.data(), y)) {
+            ReportBmpFileError("FILE ERROR: Could not read an image row.");
+            return false;
+        }
+        InvertRow(row.data(), w);
+        if (!image.WriteRow(row.data(), y)) {
+            ReportBmpFileError("FILE ERROR: Could not write an image row.");
+            return false;
+        }
         StepProgress();
     }
     return true;

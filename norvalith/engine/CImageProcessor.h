@@ -85,9 +85,10 @@ public:
     static std::size_t BitRowStride(int width) { return (static_cast<std::size_t>(width) + 31) / 32 * 4; }
 
     // --- grayscale stages ----------------------------------------------
-    // Maps every pixel of an 8-bit file in place through the low byte of
-    // the table's entries.
+    // Maps every pixel of an 8-bit file (or plane) in place through the low
+    // byte of the table's entries.
     bool ApplyToneTable(CBmpFileImage& image, const CLevelTable& table);
+    bool ApplyToneTable(std::uint8_t* plane, int width, int height, const CLevelTable& table);
 
     // Unsharp mask with an odd kernel k (even sizes count as the next odd
     // size below) and strength s: out = round-half-even(clamp(v + s x (v -
@@ -132,8 +133,11 @@ public:
                           int threshold);
 
     // Inverts every pixel of one-bit rows (BitRowStride(width) bytes each)
-    // in place; the bits after the last pixel stay as they were.
+    // in place; the bits after the last pixel stay as they were. The file
+    // twin inverts a one-bit file in place row by row, so a large result
+    // need not be held in memory.
     bool Invert(std::uint8_t* bits, int width, int height);
+    bool InvertFile(CBmpFileImage& image);
     // Mirrors every row of an 8-bit plane left to right in place.
     bool Mirror(std::uint8_t* plane, int width, int height);
 

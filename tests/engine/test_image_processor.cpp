@@ -625,6 +625,41 @@ TEST_F(TwinFiles, ToneTableMapsEveryPixelInPlace)
     EXPECT_EQ(bytes.size(), 1078u + 40 * 23);
 }
 
+TEST_F(TwinFiles, ToneTableAndInversionTwins)
+{
+    const Plane image = RandomPlane(37, 23, 6);
+    CLevelTable table;
+    table.Reset();
+    const std::int32_t levels[3] = {20, 100, 230};
+    table.BuildToneCurve(0, 255, levels);
+    CImageProcessor proc(1000, nullptr);
+    Plane mem = image;
+    ASSERT_TRUE(proc.ApplyToneTable(mem.Data(), 37, 23, table));
+    const std::string path = Write("tone.bmp", image);
+    bool ok = false;
+    CBmpFileImage file(path, ok);
+    ASSERT_TRUE(proc.ApplyToneTable(file, table));
+    EXPECT_EQ(FilePixels(path), mem.Pixels());
+
+    // A one-bit file inverted in place row by row equals the inversion in memory.
+    const Plane bits = RandomBinaryPlane(37, 23, 8);
+    const std::string bitsPath = Path("bits.bmp");
+    ASSERT_TRUE(WritePlaneFile(bitsPath, bits, 1));
+    CBmpFileImage loaded(bitsPath);
+    ASSERT_TRUE(loaded.LoadToMemory(bitsPath, 0));
+    ASSERT_TRUE(proc.Invert(loaded.BlockData(), 37, 23));
+    CBmpFileImage inPlace(bitsPath, ok);
+    ASSERT_TRUE(proc.InvertFile(inPlace));
+    const std::vector<std::uint8_t> bytes = ReadAll(bitsPath);
+    ASSERT_EQ(bytes.size(), 62 + loaded.BlockSize());
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 62, bytes.end()),
+              std::vector<std::uint8_t>(loaded.BlockData(), loaded.BlockData() + loaded.BlockSize()));
+    std::vector<std::uint8_t> inverted = bits.Pixels();
+    for (auto& v : inverted) v = static_cast<std::uint8_t>(255 - v);
+    EXPECT_EQ(FilePixels(bitsPath), inverted);
+    EXPECT_FALSE(proc.InvertFile(file));   // an 8-bit file is refused
+}
+
 TEST_F(TwinFiles, FailedOpensAndWrongImagesAreFailures)
 {
     const Plane image = RandomPlane(8, 6, 1);
