@@ -1,5 +1,5 @@
 // The grayscale and screening stages of the engraving pipeline and the burn
-// model: tone table on a file, unsharp mask, error-diffusion screen with its
+// model: tone table, unsharp mask, error-diffusion screen with its
 // noise-modulated threshold, threshold, mix of screen and image, mix and
 // threshold, inversion of a one-bit result, mirror, the burn kernel and the
 // simulation of the burn on a picture of the material.
@@ -120,8 +120,8 @@ public:
     bool Threshold(const std::uint8_t* source, std::uint8_t* dest, int width, int height, int threshold);
     bool ThresholdFile(CBmpFileImage& source, CBmpFileImage& dest, int threshold);
 
-    // (a x image + b x screen) >> 7 written over the screen (a + b = 128;
-    // other weights are clamped into 0..255).
+    // (a x image + b x screen) >> 7 written over the screen (a + b = 128
+    // keeps it within 0..255; with other weights the result is clamped).
     bool Mix(const std::uint8_t* image, std::uint8_t* screen, int width, int height, int a, int b);
     bool MixFile(CBmpFileImage& image, CBmpFileImage& screen, int a, int b);
 
@@ -235,12 +235,11 @@ public:
         static int Settle(int n, int share);
     };
     // One row of the error diffusion (every row but the last): cur holds the
-    // row with the errors it received, next the following row (levels 0..255,
-    // as the diffusion keeps them); thresholds
-    // gives T for x mod 256 (256 values; those outside the tables' range act
-    // as the nearest one covered, which compares the same only when the
-    // range reaches -1 or 255 on that side). Border pixels
-    // 0 and width - 1 are thresholded and spread nothing.
+    // row with the errors it received, next the following row (levels
+    // 0..255, as the diffusion keeps them); thresholds gives T for x mod 256
+    // (256 values; one outside the tables' range acts as the nearest one
+    // covered). Border pixels 0 and width - 1 are thresholded and spread
+    // nothing.
     static void DiffuseRow(std::int32_t* cur, std::int32_t* next, const int* thresholds,
                            const DiffusionTables& tables, int width, std::uint8_t* out);
     // Pattern values of row y (taken modulo 256), tiled over count pixels.
