@@ -17,6 +17,22 @@
 #include <utility>
 #include <vector>
 
+// Hot row loops get an AVX2 copy beside the baseline one on x86-64 (chosen at
+// run time; integer and IEEE double results are the same in both).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define NV_ROW_LOOP_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define NV_ROW_LOOP_CLONES
+#endif
+
+// Lets GCC turn the clamps of a double-precision row into vector min / max:
+// compares taken as not trapping change no result.
+#if defined(__GNUC__) && !defined(__clang__)
+#define NV_NO_TRAPPING_MATH __attribute__((optimize("no-trapping-math")))
+#else
+#define NV_NO_TRAPPING_MATH
+#endif
+
 namespace {
 
 const char* const kPatternFallbackText =
@@ -149,9 +165,8 @@ void CImageProcessor::AccumulateRows(std::int32_t* acc, const std::int32_t* sums
 
 namespace {
 
-// Vectorised: the clamps become vector min / max once compares may be taken
-// as not trapping (no result changes), and AVX2 machines get a wider copy.
-__attribute__((optimize("no-trapping-math"), target_clones("avx2", "default")))
+// Vectorised, with an AVX2 copy.
+NV_NO_TRAPPING_MATH NV_ROW_LOOP_CLONES
 void SharpenKernel(const std::uint8_t* row, const std::int32_t* acc, int width, double area, double s,
                    std::uint8_t* out)
 {

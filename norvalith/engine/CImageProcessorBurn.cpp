@@ -15,6 +15,14 @@
 #include <cstring>
 #include <vector>
 
+// Hot row loops get an AVX2 copy beside the baseline one on x86-64 (chosen at
+// run time; integer and IEEE double results are the same in both).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define NV_ROW_LOOP_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define NV_ROW_LOOP_CLONES
+#endif
+
 namespace {
 
 // Inches to kernel cells (with sigma): the single-precision constant just
@@ -273,7 +281,7 @@ namespace {
 // row offset dy. For one output pixel the burning pixels act from left to
 // right, i.e. dx from +c down to -c; output pixels do not affect each other,
 // so each dx is one pass over the row.
-__attribute__((target_clones("avx2", "default"))) void BurnRow(const std::uint8_t* mask, std::uint8_t* const* planes, int width, int c, int dy, bool colour,
+NV_ROW_LOOP_CLONES void BurnRow(const std::uint8_t* mask, std::uint8_t* const* planes, int width, int c, int dy, bool colour,
              const int (*weight)[5], const int (*term)[5][3])
 {
     for (int dx = c; dx >= -c; --dx) {
