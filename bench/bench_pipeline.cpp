@@ -265,7 +265,8 @@ int RunSize(int w, int h, int repeats)
         CCrtRand rand(3);
         for (int y = 0; y < ph; ++y)
             for (int x = 0; x < pw; ++x)
-                plane[y * stride + x] = static_cast<std::uint8_t>(std::clamp(60 + 150 * x / pw + (rand.Next() & 15), 0, 255));
+                plane[y * stride + x] =
+                    static_cast<std::uint8_t>(std::clamp(60 + 150 * x / pw + (rand.Next() & 15), 0, 255));
         Report("preview chain in memory at 1200 x 800 (0.96 MP)", pw * ph / 1e6, BestSeconds(repeats, nullptr, [&] {
                    return proc.UnsharpMask(plane.data(), sharp.data(), pw, ph, v.nKernel, v.fStrength) &&
                           proc.ErrorDiffuse(sharp.data(), scr.data(), pw, ph, v.fGainPositive, v.fGainNegative,

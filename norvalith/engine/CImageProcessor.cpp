@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -39,6 +41,21 @@ const char* const kPatternFallbackText =
     "FILE ERROR: The noise pattern could not be read; the screen uses the plain threshold 127.";
 
 bool ValidPlane(const void* a, int width, int height) { return a != nullptr && width > 0 && height > 0; }
+
+// Runs an operation; a row buffer that cannot be allocated (an image row
+// wider than memory allows) is a failure like a file error, not an exception
+// escaping to the pipeline's thread.
+template <class F>
+bool Guarded(F&& operation)
+{
+    try {
+        return operation();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    ReportBmpFileError("FILE ERROR: Not enough memory for the image rows.");
+    return false;
+}
 
 }  // namespace
 
@@ -100,26 +117,28 @@ int CImageProcessor::FitKernelSize(int k, int width, int height)
 
 bool CImageProcessor::ApplyToneTable(CBmpFileImage& image, const CLevelTable& table)
 {
-    CStreamImagesGuard guard {&image};
-    if (!OpenStreamImage(image, kBmpDepth8, 0, 0)) return false;
-    std::uint8_t map[256];
-    for (int i = 0; i < 256; ++i) map[i] = static_cast<std::uint8_t>(table.m_anEntry[i] & 0xFF);
-    const int w = image.Width(), h = image.Height();
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(image.GetRowStride()));
-    BeginProgress(h);
-    for (int y = 0; y < h; ++y) {
-        if (!image.ReadRow(row.data(), y)) {
-            ReportBmpFileError("FILE ERROR: Could not read an image row.");
-            return false;
+    return Guarded([&] {
+        CStreamImagesGuard guard {&image};
+        if (!OpenStreamImage(image, kBmpDepth8, 0, 0)) return false;
+        std::uint8_t map[256];
+        for (int i = 0; i < 256; ++i) map[i] = static_cast<std::uint8_t>(table.m_anEntry[i] & 0xFF);
+        const int w = image.Width(), h = image.Height();
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(image.GetRowStride()));
+        BeginProgress(h);
+        for (int y = 0; y < h; ++y) {
+            if (!image.ReadRow(row.data(), y)) {
+                ReportBmpFileError("FILE ERROR: Could not read an image row.");
+                return false;
+            }
+            for (int x = 0; x < w; ++x) row[x] = map[row[x]];
+            if (!image.WriteRow(row.data(), y)) {
+                ReportBmpFileError("FILE ERROR: Could not write an image row.");
+                return false;
+            }
+            StepProgress();
         }
-        for (int x = 0; x < w; ++x) row[x] = map[row[x]];
-        if (!image.WriteRow(row.data(), y)) {
-            ReportBmpFileError("FILE ERROR: Could not write an image row.");
-            return false;
-        }
-        StepProgress();
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CImageProcessor::ApplyToneTable(std::uint8_t* plane, int width, int height, const CLevelTable& table)
@@ -269,24 +288,28 @@ bool CImageProcessor::RunUnsharp(CRowSource& source, CRowSink& sink, int width, 
 bool CImageProcessor::UnsharpMask(const std::uint8_t* source, std::uint8_t* dest, int width, int height, int k,
                                   float s)
 {
-    if (!ValidPlane(source, width, height) || !dest) return false;
-    CMemoryRowSource in(source, PlaneStride(width));
-    CMemoryRowSink out(dest, PlaneStride(width));
-    return RunUnsharp(in, out, width, height, k, s);
+    return Guarded([&] {
+        if (!ValidPlane(source, width, height) || !dest) return false;
+        CMemoryRowSource in(source, PlaneStride(width));
+        CMemoryRowSink out(dest, PlaneStride(width));
+        return RunUnsharp(in, out, width, height, k, s);
+    });
 }
 
 bool CImageProcessor::UnsharpMaskFile(CBmpFileImage& source, CBmpFileImage& dest, int k, float s)
 {
-    CStreamImagesGuard guard {&source, &dest};
-    if (!OpenStreamImage(source, kBmpDepth8, 0, 0) ||
-        !OpenStreamImage(dest, kBmpDepth8, source.Width(), source.Height()))
-        return false;
-    const int w = source.Width(), h = source.Height();
-    // The ring keeps the rows of the window and the one entering it, so each
-    // source row is read once.
-    CFileRowSource in(source, FitKernelSize(k, w, h) + 1);
-    CFileRowSink out(dest, false);
-    return RunUnsharp(in, out, w, h, k, s);
+    return Guarded([&] {
+        CStreamImagesGuard guard {&source, &dest};
+        if (!OpenStreamImage(source, kBmpDepth8, 0, 0) ||
+            !OpenStreamImage(dest, kBmpDepth8, source.Width(), source.Height()))
+            return false;
+        const int w = source.Width(), h = source.Height();
+        // The ring keeps the rows of the window and the one entering it, so each
+        // source row is read once.
+        CFileRowSource in(source, FitKernelSize(k, w, h) + 1);
+        CFileRowSink out(dest, false);
+        return RunUnsharp(in, out, w, h, k, s);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -472,22 +495,26 @@ bool CImageProcessor::RunDiffusion(CRowSource& source, CRowSink& sink, int width
 bool CImageProcessor::ErrorDiffuse(const std::uint8_t* source, std::uint8_t* dest, int width, int height,
                                    float gainPositive, float gainNegative, float noise, const std::string& patternPath)
 {
-    if (!ValidPlane(source, width, height) || !dest) return false;
-    CMemoryRowSource in(source, PlaneStride(width));
-    CMemoryRowSink out(dest, PlaneStride(width));
-    return RunDiffusion(in, out, width, height, gainPositive, gainNegative, noise, patternPath);
+    return Guarded([&] {
+        if (!ValidPlane(source, width, height) || !dest) return false;
+        CMemoryRowSource in(source, PlaneStride(width));
+        CMemoryRowSink out(dest, PlaneStride(width));
+        return RunDiffusion(in, out, width, height, gainPositive, gainNegative, noise, patternPath);
+    });
 }
 
 bool CImageProcessor::ErrorDiffuseFile(CBmpFileImage& source, CBmpFileImage& dest, float gainPositive,
                                        float gainNegative, float noise, const std::string& patternPath)
 {
-    CStreamImagesGuard guard {&source, &dest};
-    if (!OpenStreamImage(source, kBmpDepth8, 0, 0) ||
-        !OpenStreamImage(dest, kBmpDepth8, source.Width(), source.Height()))
-        return false;
-    CFileRowSource in(source, 1);
-    CFileRowSink out(dest, false);
-    return RunDiffusion(in, out, source.Width(), source.Height(), gainPositive, gainNegative, noise, patternPath);
+    return Guarded([&] {
+        CStreamImagesGuard guard {&source, &dest};
+        if (!OpenStreamImage(source, kBmpDepth8, 0, 0) ||
+            !OpenStreamImage(dest, kBmpDepth8, source.Width(), source.Height()))
+            return false;
+        CFileRowSource in(source, 1);
+        CFileRowSink out(dest, false);
+        return RunDiffusion(in, out, source.Width(), source.Height(), gainPositive, gainNegative, noise, patternPath);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -536,24 +563,26 @@ bool CImageProcessor::Threshold(const std::uint8_t* source, std::uint8_t* dest, 
 
 bool CImageProcessor::ThresholdFile(CBmpFileImage& source, CBmpFileImage& dest, int threshold)
 {
-    CStreamImagesGuard guard {&source, &dest};
-    if (!OpenStreamImage(source, kBmpDepth8, 0, 0) ||
-        !OpenStreamImage(dest, kBmpDepth1, source.Width(), source.Height()))
-        return false;
-    std::uint8_t table[256];
-    for (int v = 0; v < 256; ++v) table[v] = threshold < v ? 255 : 0;
-    CFileRowSource in(source, 1);
-    CFileRowSink out(dest, true);
-    const int w = source.Width(), h = source.Height();
-    BeginProgress(h);
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* row = in.Row(y);
-        if (!row) return false;
-        ThresholdRow(row, table, w, out.Begin(y));
-        if (!out.End(y)) return false;
-        StepProgress();
-    }
-    return true;
+    return Guarded([&] {
+        CStreamImagesGuard guard {&source, &dest};
+        if (!OpenStreamImage(source, kBmpDepth8, 0, 0) ||
+            !OpenStreamImage(dest, kBmpDepth1, source.Width(), source.Height()))
+            return false;
+        std::uint8_t table[256];
+        for (int v = 0; v < 256; ++v) table[v] = threshold < v ? 255 : 0;
+        CFileRowSource in(source, 1);
+        CFileRowSink out(dest, true);
+        const int w = source.Width(), h = source.Height();
+        BeginProgress(h);
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* row = in.Row(y);
+            if (!row) return false;
+            ThresholdRow(row, table, w, out.Begin(y));
+            if (!out.End(y)) return false;
+            StepProgress();
+        }
+        return true;
+    });
 }
 
 bool CImageProcessor::Mix(const std::uint8_t* image, std::uint8_t* screen, int width, int height, int a, int b)
@@ -572,25 +601,27 @@ bool CImageProcessor::Mix(const std::uint8_t* image, std::uint8_t* screen, int w
 
 bool CImageProcessor::MixFile(CBmpFileImage& image, CBmpFileImage& screen, int a, int b)
 {
-    CStreamImagesGuard guard {&image, &screen};
-    if (!OpenStreamImage(image, kBmpDepth8, 0, 0) ||
-        !OpenStreamImage(screen, kBmpDepth8, image.Width(), image.Height()))
-        return false;
-    a = ClampWeight(a);
-    b = ClampWeight(b);
-    CFileRowSource imageRows(image, 1), screenRows(screen, 1);
-    CFileRowSink out(screen, false);
-    const int w = image.Width(), h = image.Height();
-    BeginProgress(h);
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* i = imageRows.Row(y);
-        const std::uint8_t* s = screenRows.Row(y);
-        if (!i || !s) return false;
-        MixRow(i, s, a, b, w, out.Begin(y));
-        if (!out.End(y)) return false;
-        StepProgress();
-    }
-    return true;
+    return Guarded([&] {
+        CStreamImagesGuard guard {&image, &screen};
+        if (!OpenStreamImage(image, kBmpDepth8, 0, 0) ||
+            !OpenStreamImage(screen, kBmpDepth8, image.Width(), image.Height()))
+            return false;
+        a = ClampWeight(a);
+        b = ClampWeight(b);
+        CFileRowSource imageRows(image, 1), screenRows(screen, 1);
+        CFileRowSink out(screen, false);
+        const int w = image.Width(), h = image.Height();
+        BeginProgress(h);
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* i = imageRows.Row(y);
+            const std::uint8_t* s = screenRows.Row(y);
+            if (!i || !s) return false;
+            MixRow(i, s, a, b, w, out.Begin(y));
+            if (!out.End(y)) return false;
+            StepProgress();
+        }
+        return true;
+    });
 }
 
 bool CImageProcessor::MixThreshold(const std::uint8_t* image, const std::uint8_t* screen, std::uint8_t* dest,
@@ -611,26 +642,28 @@ bool CImageProcessor::MixThreshold(const std::uint8_t* image, const std::uint8_t
 bool CImageProcessor::MixThresholdFile(CBmpFileImage& image, CBmpFileImage& screen, CBmpFileImage& dest, int a,
                                        int b, int threshold)
 {
-    CStreamImagesGuard guard {&image, &screen, &dest};
-    if (!OpenStreamImage(image, kBmpDepth8, 0, 0) ||
-        !OpenStreamImage(screen, kBmpDepth8, image.Width(), image.Height()) ||
-        !OpenStreamImage(dest, kBmpDepth1, image.Width(), image.Height()))
-        return false;
-    a = ClampWeight(a);
-    b = ClampWeight(b);
-    CFileRowSource imageRows(image, 1), screenRows(screen, 1);
-    CFileRowSink out(dest, true);
-    const int w = image.Width(), h = image.Height();
-    BeginProgress(h);
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* i = imageRows.Row(y);
-        const std::uint8_t* s = screenRows.Row(y);
-        if (!i || !s) return false;
-        MixThresholdRow(i, s, a, b, threshold, w, out.Begin(y));
-        if (!out.End(y)) return false;
-        StepProgress();
-    }
-    return true;
+    return Guarded([&] {
+        CStreamImagesGuard guard {&image, &screen, &dest};
+        if (!OpenStreamImage(image, kBmpDepth8, 0, 0) ||
+            !OpenStreamImage(screen, kBmpDepth8, image.Width(), image.Height()) ||
+            !OpenStreamImage(dest, kBmpDepth1, image.Width(), image.Height()))
+            return false;
+        a = ClampWeight(a);
+        b = ClampWeight(b);
+        CFileRowSource imageRows(image, 1), screenRows(screen, 1);
+        CFileRowSink out(dest, true);
+        const int w = image.Width(), h = image.Height();
+        BeginProgress(h);
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* i = imageRows.Row(y);
+            const std::uint8_t* s = screenRows.Row(y);
+            if (!i || !s) return false;
+            MixThresholdRow(i, s, a, b, threshold, w, out.Begin(y));
+            if (!out.End(y)) return false;
+            StepProgress();
+        }
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -662,24 +695,26 @@ bool CImageProcessor::Invert(std::uint8_t* bits, int width, int height)
 
 bool CImageProcessor::InvertFile(CBmpFileImage& image)
 {
-    CStreamImagesGuard guard {&image};
-    if (!OpenStreamImage(image, kBmpDepth1, 0, 0)) return false;
-    const int w = image.Width(), h = image.Height();
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(image.GetRowStride()));
-    BeginProgress(h);
-    for (int y = 0; y < h; ++y) {
-        if (!image.ReadRow(row.data(), y)) {
-            ReportBmpFileError("FILE ERROR: Could not read an image row.");
-            return false;
+    return Guarded([&] {
+        CStreamImagesGuard guard {&image};
+        if (!OpenStreamImage(image, kBmpDepth1, 0, 0)) return false;
+        const int w = image.Width(), h = image.Height();
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(image.GetRowStride()));
+        BeginProgress(h);
+        for (int y = 0; y < h; ++y) {
+            if (!image.ReadRow(row.data(), y)) {
+                ReportBmpFileError("FILE ERROR: Could not read an image row.");
+                return false;
+            }
+            InvertRow(row.data(), w);
+            if (!image.WriteRow(row.data(), y)) {
+                ReportBmpFileError("FILE ERROR: Could not write an image row.");
+                return false;
+            }
+            StepProgress();
         }
-        InvertRow(row.data(), w);
-        if (!image.WriteRow(row.data(), y)) {
-            ReportBmpFileError("FILE ERROR: Could not write an image row.");
-            return false;
-        }
-        StepProgress();
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CImageProcessor::Mirror(std::uint8_t* plane, int width, int height)

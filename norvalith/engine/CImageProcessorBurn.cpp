@@ -13,6 +13,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 // Hot row loops get an AVX2 copy beside the baseline one on x86-64 (chosen at
@@ -28,6 +30,21 @@ namespace {
 // Inches to kernel cells (with sigma): the single-precision constant just
 // below 250.
 constexpr float kCellsPerInch = 249.99998f;
+
+// Runs an operation; a row buffer that cannot be allocated (an image row
+// wider than memory allows) is a failure like a file error, not an exception
+// escaping to the pipeline's thread.
+template <class F>
+bool Guarded(F&& operation)
+{
+    try {
+        return operation();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    ReportBmpFileError("FILE ERROR: Not enough memory for the image rows.");
+    return false;
+}
 
 // A double stored as single precision; values beyond the float range become
 // infinities (a defined result the kernel then refuses).
@@ -270,7 +287,8 @@ void CImageProcessor::PrepareSimulation(const CParameterSet& params, const std::
         for (int dy = -setup.c; dy <= setup.c; ++dy) {
             const int w = kernel.Weight(dx, dy);
             setup.weight[dx + setup.c][dy + setup.c] = w;
-            for (int ch = 0; ch < 3; ++ch) setup.term[dx + setup.c][dy + setup.c][ch] = (128 - w) * params.m_rgbBurnColor[ch];
+            for (int ch = 0; ch < 3; ++ch)
+                setup.term[dx + setup.c][dy + setup.c][ch] = (128 - w) * params.m_rgbBurnColor[ch];
         }
 }
 
@@ -281,7 +299,8 @@ namespace {
 // row offset dy. For one output pixel the burning pixels act from left to
 // right, i.e. dx from +c down to -c; output pixels do not affect each other,
 // so each dx is one pass over the row.
-NV_ROW_LOOP_CLONES void BurnRow(const std::uint8_t* mask, std::uint8_t* const* planes, int width, int c, int dy, bool colour,
+NV_ROW_LOOP_CLONES
+void BurnRow(const std::uint8_t* mask, std::uint8_t* const* planes, int width, int c, int dy, bool colour,
              const int (*weight)[5], const int (*term)[5][3])
 {
     for (int dx = c; dx >= -c; --dx) {
@@ -304,8 +323,8 @@ NV_ROW_LOOP_CLONES void BurnRow(const std::uint8_t* mask, std::uint8_t* const* p
 }  // namespace
 
 bool CImageProcessor::RunSimulation(const CParameterSet& params, CRowSource& source, CRowSink& sink,
-                                    int pixelBytes, int width, int height, bool canCancel, const std::string& materialPath,
-                                    const std::string& patternPath)
+                                    int pixelBytes, int width, int height, bool canCancel,
+                                    const std::string& materialPath, const std::string& patternPath)
 {
     BurnSetup setup;
     PrepareSimulation(params, materialPath, patternPath, setup);
@@ -398,25 +417,29 @@ bool CImageProcessor::RunSimulation(const CParameterSet& params, CRowSource& sou
 bool CImageProcessor::Simulate(const CParameterSet& params, const std::uint8_t* source, std::uint8_t* output,
                                int width, int height, const std::string& materialPath, const std::string& patternPath)
 {
-    if (!source || !output || width < 1 || height < 1) return false;
-    CMemoryRowSource in(source, PlaneStride(width), 8);
-    CMemoryRowSink out(output, static_cast<std::size_t>(width) * 4);
-    return RunSimulation(params, in, out, 4, width, height, false, materialPath, patternPath);
+    return Guarded([&] {
+        if (!source || !output || width < 1 || height < 1) return false;
+        CMemoryRowSource in(source, PlaneStride(width), 8);
+        CMemoryRowSink out(output, static_cast<std::size_t>(width) * 4);
+        return RunSimulation(params, in, out, 4, width, height, false, materialPath, patternPath);
+    });
 }
 
 bool CImageProcessor::SimulateFile(const CParameterSet& params, CBmpFileImage& source, CBmpFileImage& output,
                                    const std::string& materialPath, const std::string& patternPath)
 {
-    CStreamImagesGuard guard {&source, &output};
-    if (!OpenStreamImage(source, kBmpDepth1 | kBmpDepth8, 0, 0)) return false;
-    const int w = source.Width(), h = source.Height();
-    // The output becomes a 24-bit image of the source's size and dpi; a file
-    // of another size or depth is made anew, one that fits keeps its rows.
-    const bool fits = output.Width() == w && output.Height() == h && output.BitsPerPixel() == 24;
-    if (!output.InitHeader(w, h, 24, source.GetDpi())) return false;
-    if (!fits && !output.Create()) return false;
-    if (!OpenStreamImage(output, kBmpDepth24, w, h) || !output.WriteHeader()) return false;
-    CFileRowSource in(source, 1);
-    CFileRowSink out(output, false);
-    return RunSimulation(params, in, out, 3, w, h, true, materialPath, patternPath);
+    return Guarded([&] {
+        CStreamImagesGuard guard {&source, &output};
+        if (!OpenStreamImage(source, kBmpDepth1 | kBmpDepth8, 0, 0)) return false;
+        const int w = source.Width(), h = source.Height();
+        // The output becomes a 24-bit image of the source's size and dpi; a file
+        // of another size or depth is made anew, one that fits keeps its rows.
+        const bool fits = output.Width() == w && output.Height() == h && output.BitsPerPixel() == 24;
+        if (!output.InitHeader(w, h, 24, source.GetDpi())) return false;
+        if (!fits && !output.Create()) return false;
+        if (!OpenStreamImage(output, kBmpDepth24, w, h) || !output.WriteHeader()) return false;
+        CFileRowSource in(source, 1);
+        CFileRowSink out(output, false);
+        return RunSimulation(params, in, out, 3, w, h, true, materialPath, patternPath);
+    });
 }

@@ -237,7 +237,8 @@ TEST(UnsharpMask, FirstAndLastRowsUseTheirOwnRowAlone)
 TEST(ErrorDiffusion, MatchesThePlainRule)
 {
     CTempDir dir;
-    const std::string path = WritePatternFile(dir, "p.bmp", [](int r, int c) { return (r * 53 + c * 29 + r * c) & 255; });
+    const std::string path =
+        WritePatternFile(dir, "p.bmp", [](int r, int c) { return (r * 53 + c * 29 + r * c) & 255; });
     CPatternImage pattern;
     ASSERT_TRUE(pattern.Load(path));
     const std::pair<float, float> gains[] = {{1.0f, 1.0f}, {6.0f, 0.8f}, {0.8f, 6.0f}, {1.5f, 0.25f},
@@ -700,14 +701,21 @@ TEST_F(TwinFiles, ReadErrorsDuringTheRunAreFailures)
     // The source file is cut short at the first progress report: the next
     // row read fails and the operation reports failure.
     const Plane image = RandomPlane(37, 23, 9);
+    using Run = std::function<bool(CImageProcessor&, CBmpFileImage&, CBmpFileImage&)>;
     struct Op {
         const char* name;
         int bits;
-        std::function<bool(CImageProcessor&, CBmpFileImage&, CBmpFileImage&)> run;
+        Run run;
     } ops[] = {
-        {"unsharp", 8, [](CImageProcessor& p, CBmpFileImage& s, CBmpFileImage& d) { return p.UnsharpMaskFile(s, d, 5, 1.0f); }},
-        {"diffuse", 8, [](CImageProcessor& p, CBmpFileImage& s, CBmpFileImage& d) { return p.ErrorDiffuseFile(s, d, 1, 1, 0, ""); }},
-        {"threshold", 1, [](CImageProcessor& p, CBmpFileImage& s, CBmpFileImage& d) { return p.ThresholdFile(s, d, 127); }},
+        {"unsharp", 8, [](CImageProcessor& p, CBmpFileImage& s, CBmpFileImage& d) {
+             return p.UnsharpMaskFile(s, d, 5, 1.0f);
+         }},
+        {"diffuse", 8, [](CImageProcessor& p, CBmpFileImage& s, CBmpFileImage& d) {
+             return p.ErrorDiffuseFile(s, d, 1, 1, 0, "");
+         }},
+        {"threshold", 1, [](CImageProcessor& p, CBmpFileImage& s, CBmpFileImage& d) {
+             return p.ThresholdFile(s, d, 127);
+         }},
         {"mix", 8, [](CImageProcessor& p, CBmpFileImage& s, CBmpFileImage& d) { return p.MixFile(s, d, 64, 64); }},
     };
     for (const Op& op : ops) {
