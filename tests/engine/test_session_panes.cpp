@@ -417,3 +417,49 @@ TEST_F(Panes, ZoomedViewReloadsTheVisibleRegionCentredInTheImage)
     EXPECT_DOUBLE_EQ(m_doc->m_dPaneScale[0], 1.5);
     EXPECT_EQ(Range(original), (std::pair<int, int>{255, 255}));
 }
+
+TEST_F(Panes, InteractiveViewPreviewsTheRegionAtFullResolution)
+{
+    m_doc->m_nWidth = 300;
+    m_doc->m_nHeight = 200;
+    m_doc->m_rcPane[0] = CNvRect{0, 0, 60, 40};
+    WriteSplitImage(m_doc->GetTempFilePath(TEMP_ORIGINAL), 300, 200, 100, 32);
+    MakeImage(m_doc->m_images[NV_IMAGE_ORIGINAL], 60, 40);
+    m_doc->m_pPaneImage[0] = &m_doc->m_images[NV_IMAGE_ORIGINAL];
+    m_doc->m_bInteractive = 1;
+    m_doc->m_bShowProgress = 1;
+    m_doc->m_params.m_bGrayAdjust = 0;
+    m_doc->m_params.m_bEnhanceEdges = 0;
+    m_doc->m_params.m_bApplyScreen = 0;
+    m_doc->m_params.m_bApplyThreshold = 1;
+    m_doc->m_params.m_nThreshold = 127;
+    m_doc->m_params.m_bSimulation = 0;
+    m_doc->m_params.m_bMirror = 0;
+
+    // Fitting without the preview flag loads the region but previews nothing.
+    m_doc->FitImageToPane(0, false);
+    EXPECT_EQ(m_doc->m_images[NV_IMAGE_RESAMPLED].Width(), 300);     // the whole image, full size
+    EXPECT_EQ(m_doc->m_images[NV_IMAGE_ORIGINAL].Width(), 60);
+    EXPECT_EQ(m_doc->m_images[NV_IMAGE_GRAY].Height(), 40);
+    EXPECT_TRUE(m_doc->m_images[NV_IMAGE_ENGRAVED].IsEmpty());
+
+    // With it: the preview runs on the full-resolution region, without a
+    // progress window, and its results are sized to the visible rectangle.
+    m_doc->FitImageToPane(0, true);
+    EXPECT_TRUE(m_ui.progressWindows.empty());
+    EXPECT_EQ(m_doc->m_bShowProgress, 1);
+    for (int k : {NV_IMAGE_ENGRAVED, NV_IMAGE_SIMULATED}) {
+        EXPECT_EQ(m_doc->m_images[k].Width(), 60) << k;
+        EXPECT_EQ(m_doc->m_images[k].Height(), 40) << k;
+    }
+    EXPECT_EQ(Range(m_doc->m_images[NV_IMAGE_ENGRAVED]), (std::pair<int, int>{0, 255}));
+
+    // Zoomed to the right part of the image: the region at full resolution
+    // is 200 x 134 pixels, all white.
+    const CNvPoint point{55, 20};
+    m_doc->SetPaneView(0, CNvRect{-15, -10, 75, 50}, &point, true);
+    EXPECT_EQ(m_doc->m_images[NV_IMAGE_RESAMPLED].Width(), 200);
+    EXPECT_EQ(m_doc->m_images[NV_IMAGE_RESAMPLED].Height(), 134);
+    EXPECT_EQ(Range(m_doc->m_images[NV_IMAGE_ENGRAVED]), (std::pair<int, int>{255, 255}));
+    EXPECT_EQ(m_doc->m_images[NV_IMAGE_SIMULATED].Width(), 60);
+}

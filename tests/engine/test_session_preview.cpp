@@ -184,14 +184,17 @@ TEST_F(Preview, MatchesTheFileFormsOfTheOperations)
     const struct {
         const char* what;
         int gray, edges, screen, threshold, simulation, polarity;
+        int extent = 10;
     } cases[] = {
         {"every stage", 1, 1, 1, 1, 1, 0},
         {"every stage, reverse polarity", 1, 1, 1, 1, 1, 1},
+        {"every stage, large kernel", 1, 1, 1, 1, 1, 0, 60},
         {"screen without threshold", 1, 1, 1, 0, 1, 0},
         {"threshold alone", 1, 0, 0, 1, 1, 0},
         {"screen and threshold without edges or tone curve", 0, 0, 1, 1, 1, 0},
         {"no simulation", 1, 1, 1, 1, 0, 0},
         {"edges alone", 1, 1, 0, 0, 1, 0},
+        {"edges with extent 0 are off for the run", 1, 1, 0, 1, 1, 0, 0},
         {"nothing", 0, 0, 0, 0, 1, 0},
     };
     for (const auto& c : cases) {
@@ -203,6 +206,7 @@ TEST_F(Preview, MatchesTheFileFormsOfTheOperations)
         p.m_bApplyThreshold = c.threshold;
         p.m_bSimulation = c.simulation;
         p.m_nReversePolarity = c.polarity;
+        p.m_nExtent = c.extent;
         m_doc->m_params = p;
 
         CDibImage& engraved = m_doc->m_images[NV_IMAGE_ENGRAVED];
@@ -254,4 +258,116 @@ TEST_F(Preview, MatchesTheFileFormsOfTheOperations)
         }
         EXPECT_EQ(mismatches, 0);
     }
+}
+
+TEST_F(Preview, MirrorsOnlyWithShowMirror)
+{
+    const int width = 37, height = 9;
+    CDibImage photo;
+    MakePhoto(photo, width, height);
+    CParameterSet p = m_base;
+    p.m_bGrayAdjust = 0;
+    p.m_bEnhanceEdges = 0;
+    p.m_bApplyScreen = 0;
+    p.m_bApplyThreshold = 1;
+    p.m_bSimulation = 0;
+    p.m_bMirror = 1;
+    m_doc->m_params = p;
+    auto run = [&](int showMirror) {
+        m_doc->m_bShowMirror = showMirror;
+        CDibImage work;
+        EXPECT_TRUE(work.Copy(photo));
+        EXPECT_TRUE(m_doc->m_images[NV_IMAGE_ENGRAVED].Copy(photo));
+        m_doc->RunPreview(work);
+        std::vector<int> out;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) out.push_back(m_doc->m_images[NV_IMAGE_ENGRAVED].Row(y)[4 * x]);
+        return out;
+    };
+    const std::vector<int> plain = run(0), mirrored = run(1);
+    int differences = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            EXPECT_EQ(mirrored[y * width + x], plain[y * width + (width - 1 - x)]);
+            differences += plain[y * width + x] != plain[y * width + (width - 1 - x)];
+        }
+    EXPECT_GT(differences, 0);
+}
+
+TEST_F(Preview, OnPreviewFitsTheResultsAndSwitchesThePanes)
+{
+    CDibImage photo;
+    MakePhoto(photo, 80, 40);
+    m_doc->m_images[NV_IMAGE_GRAY].Copy(photo);
+    m_doc->m_images[NV_IMAGE_GRAY].MakeGray();
+    m_doc->m_images[NV_IMAGE_ORIGINAL].Copy(photo);
+    m_doc->m_rcFit[0] = CNvRect{10, 5, 50, 25};         // 40 x 20
+    m_doc->m_params = m_base;
+    m_doc->m_params.m_bApplyScreen = 1;
+    m_doc->m_params.m_bApplyThreshold = 1;
+    m_doc->m_params.m_bSimulation = 1;
+
+    const struct {
+        const char* what;
+        int split;
+        int kinds[2];
+        int after[2];
+    } cases[] = {
+        {"single pane on the original moves to the simulated image", 0, {0, 0}, {3, 0}},
+        {"single pane on the grayscale image", 0, {1, 2}, {3, 2}},
+        {"single pane on the engravable image keeps it", 0, {2, 0}, {2, 0}},
+        {"split: the second pane moves, the first stays on the original", 1, {0, 1}, {0, 3}},
+        {"split: the second pane on the simulated image keeps it", 1, {1, 3}, {1, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_ui.invalidated.clear();
+        m_doc->m_bSplitWindow = c.split;
+        m_doc->m_nPaneKind[0] = c.kinds[0];
+        m_doc->m_nPaneKind[1] = c.kinds[1];
+        m_doc->m_pPaneImage[1] = nullptr;
+        m_doc->OnPreview();
+        EXPECT_EQ(m_doc->m_nPaneKind[0], c.after[0]);
+        EXPECT_EQ(m_doc->m_nPaneKind[1], c.after[1]);
+        EXPECT_EQ(m_doc->m_pPaneImage[0], &m_doc->m_images[c.after[0]]);
+        if (c.split) EXPECT_EQ(m_doc->m_pPaneImage[1], &m_doc->m_images[c.after[1]]);
+        EXPECT_EQ(m_ui.invalidated.front(), 0);
+        EXPECT_EQ(m_ui.invalidated.back(), c.split ? 1 : 0);
+        for (int k : {NV_IMAGE_ENGRAVED, NV_IMAGE_SIMULATED}) {
+            EXPECT_EQ(m_doc->m_images[k].Width(), 40);
+            EXPECT_EQ(m_doc->m_images[k].Height(), 20);
+        }
+    }
+    // The grayscale and original images are left as they were.
+    EXPECT_EQ(m_doc->m_images[NV_IMAGE_GRAY].Width(), 80);
+    EXPECT_EQ(m_doc->m_images[NV_IMAGE_ORIGINAL].Width(), 80);
+}
+
+TEST_F(Preview, ProgressWindowOnlyWithShowProgress)
+{
+    CDibImage photo;
+    MakePhoto(photo, 30, 20);
+    m_doc->m_params = m_base;
+    m_doc->m_params.m_bApplyThreshold = 1;
+    m_doc->m_bShowProgress = 0;
+    CDibImage work;
+    work.Copy(photo);
+    m_doc->RunPreview(work);
+    EXPECT_TRUE(m_ui.progressWindows.empty());
+
+    m_doc->m_bShowProgress = 1;
+    work.Copy(photo);
+    m_doc->RunPreview(work);
+    ASSERT_EQ(m_ui.progressWindows.size(), 1u);
+    EXPECT_EQ(m_ui.progressWindows[0].first, "Processing Image...");
+    EXPECT_EQ(m_ui.progressWindows[0].second, "Processing....Please Wait");
+    ASSERT_FALSE(m_ui.progressPositions.empty());
+    EXPECT_LE(m_ui.progressPositions.back(), 1000);
+
+    // An empty working image: nothing to do, nothing changes.
+    CDibImage empty;
+    const CParameterSet before = m_doc->m_params;
+    m_doc->RunPreview(empty);
+    EXPECT_TRUE(empty.IsEmpty());
+    EXPECT_TRUE(before == m_doc->m_params);
 }
