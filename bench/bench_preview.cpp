@@ -162,9 +162,9 @@ int main(int argc, char** argv)
     p.m_fMaxSpeed = 40.0f;
     p.m_fSpeedPercent = 50.0f;
     p.m_fImageDpi = p.m_fMachineDpi = 300.0f;
-    p.m_fSpotSize = p.m_fCalibSpotSize = 0.003f;
+    p.m_fSpotSize = p.m_fCalibSpotSize = 0.008f;     // a 5 x 5 burn kernel
     p.m_nCalibCount = 0;
-    p.m_fCalibBase = 1.0f;
+    p.m_fCalibBase = 300.0f;                          // amplitude 0.72
     p.m_fCalib2[0] = 1.0f;
     doc.m_bShowProgress = 0;
 

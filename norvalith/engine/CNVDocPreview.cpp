@@ -23,10 +23,15 @@ void CNVDoc::OnPreview()
     }
     RunPreview(simulated);
 
+    // Both results at the size of the first pane's fit rectangle. An image
+    // that has that size at 32 bits already would be resampled onto itself
+    // (the same pixels), so it is left as it is: a slider drag previews at
+    // pane size every time.
     const int fitWidth = m_rcFit[0].right - m_rcFit[0].left;
     const int fitHeight = m_rcFit[0].bottom - m_rcFit[0].top;
-    engraved.Resize(fitWidth, fitHeight);
-    simulated.Resize(fitWidth, fitHeight);
+    for (CDibImage* image : {&engraved, &simulated})
+        if (image->Width() != fitWidth || image->Height() != fitHeight || image->BitsPerPixel() != 32)
+            image->Resize(fitWidth, fitHeight);
 
     CNVDocUi& ui = Ui();
     SetPaneImageToKind(0);

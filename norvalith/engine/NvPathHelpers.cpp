@@ -26,7 +26,8 @@ std::string GetFileTitlePart(const std::string& path)
     // Every occurrence of the original name, left to right; what the
     // removals join together is not searched again.
     const std::string name = GetFileNamePart(path);
-    const std::string tail = "." + GetFileExtension(path);
+    std::string tail(1, '.');
+    tail += GetFileExtension(path);
     std::string title;
     std::size_t from = 0;
     for (std::size_t at = name.find(tail); at != std::string::npos; at = name.find(tail, from)) {
