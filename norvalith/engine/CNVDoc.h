@@ -162,7 +162,7 @@ public:
     CDibImage* m_pPaneImage[2] = {nullptr, nullptr};
     std::string m_strExtractedImage;
     int m_nSourceBpp = 0;
-    std::int64_t m_nSourceBytes = 0;
+    std::int64_t m_nSourceBytes = 0;       // 64 bits: photos past 4 GiB of pixels
     int m_nWidth = 0;
     int m_nHeight = 0;
     CNvPoint m_ptCursor;
@@ -177,7 +177,7 @@ public:
     std::string m_strComments;
     int m_nDpiX = 0;
     int m_nDpiY = 0;
-    std::int64_t m_nOrigFileSize = 0;
+    std::int64_t m_nOrigFileSize = 0;      // 64 bits; GetStoredFileSize for 32-bit fields
     int m_nOrigDpiX = 0;
     int m_nOrigDpiY = 0;
     int m_nOrigWidth = 0;
