@@ -330,7 +330,9 @@ TEST_F(Preview, OnPreviewFitsTheResultsAndSwitchesThePanes)
         EXPECT_EQ(m_doc->m_nPaneKind[0], c.after[0]);
         EXPECT_EQ(m_doc->m_nPaneKind[1], c.after[1]);
         EXPECT_EQ(m_doc->m_pPaneImage[0], &m_doc->m_images[c.after[0]]);
-        if (c.split) EXPECT_EQ(m_doc->m_pPaneImage[1], &m_doc->m_images[c.after[1]]);
+        if (c.split) {
+            EXPECT_EQ(m_doc->m_pPaneImage[1], &m_doc->m_images[c.after[1]]);
+        }
         EXPECT_EQ(m_ui.invalidated.front(), 0);
         EXPECT_EQ(m_ui.invalidated.back(), c.split ? 1 : 0);
         for (int k : {NV_IMAGE_ENGRAVED, NV_IMAGE_SIMULATED}) {
