@@ -1,5 +1,7 @@
 #include "CNVDocUi.h"
 
+#include "NvMessageBox.h"
+
 CNVDocUi::~CNVDocUi() = default;
 
 std::unique_ptr<CProgressSink> CNVDocUi::CreateProgress(const std::string& /*title*/, const std::string& /*message*/)
@@ -14,6 +16,11 @@ void CNVDocUi::SetPaneSplitter(int /*rowHeight*/, int /*rowMinimum*/, int /*colu
 bool CNVDocUi::GetPaneClientRect(int /*pane*/, CNvRect& /*rect*/) { return false; }
 
 bool CNVDocUi::GetPrimaryToolbarCheck(int /*id*/, int& /*checked*/) { return false; }
+
+int CNVDocUi::AskWithCheckBoxes(CCheckBoxQuestion& question)
+{
+    return MessageBox(question.strMessage, NvMb::YesNo | NvMb::IconQuestion, question.strCaption) == IDYES ? 1 : 2;
+}
 
 CNVDocUi& CNVDocUi::Headless()
 {

@@ -71,6 +71,52 @@ public:
     // without a main window.
     virtual void SetStatusPaneText(int /*pane*/, const std::string& /*text*/) {}
 
+    // --- session commands: print and preview, panel, toolbar checks, mail,
+    //     the check-box question (CNVDocCommands.cpp, Final Process) --------
+    // The first pane's view shows the print preview (its preview flag).
+    virtual bool IsFirstPaneInPreview() { return false; }
+    // Tells the main window whether the first pane is in print preview.
+    virtual void SetMainWindowPreviewState(bool /*inPreview*/) {}
+    // Printing of the session report by the first pane's view: with the
+    // print dialog, or straight to the printer (direct).
+    virtual void PrintFirstPane(bool /*direct*/) {}
+    virtual void PrintPreviewFirstPane() {}
+    // The engraver's comments dialog on a copy of the text (Windows-1252,
+    // "\r\n" line breaks); true with the edited text on OK.
+    virtual bool EditComments(std::string& /*comments*/) { return false; }
+    // The active session window shows the interactive parameter panel.
+    virtual bool HasInteractivePanel() { return false; }
+    // Sends a command to that panel (its check boxes toggle their option).
+    virtual void SendPanelCommand(int /*id*/) {}
+    // Sets a check box or radio button of that panel.
+    virtual void CheckPanelButton(int /*id*/, int /*checked*/) {}
+    // Check state of a button of the session window's small toolbar.
+    virtual void SetSessionToolbarCheck(int /*id*/, int /*checked*/) {}
+    // The desktop has a mail client that takes a file as an attachment.
+    virtual bool HasMailClient() { return false; }
+    // A new mail message with the file attached; false when none started.
+    virtual bool SendMail(const std::string& /*path*/) { return false; }
+
+    // A question with the "Don't show this message again." check box and,
+    // when asked for, the "always use this answer" box; texts are UTF-8.
+    struct CCheckBoxQuestion {
+        std::string strCaption;
+        std::string strMessage;
+        std::string strDontShowText;
+        std::string strAlwaysText;
+        std::string strButton1;        // the yes/OK button
+        std::string strButton2;        // the no/Cancel button
+        bool bShowAlways = false;
+        int nWidth = 300;              // window size in pixels
+        int nHeight = 130;
+        int bDontShow = 0;             // in: initial ticks; out: the user's
+        int bAlways = 0;
+    };
+    // Shows the question and returns 1 (button 1) or 2 (button 2, Escape,
+    // the close box). Default without a window: a yes/no message box through
+    // MessageBox, its Yes as 1; the check boxes stay as they came in.
+    virtual int AskWithCheckBoxes(CCheckBoxQuestion& question);
+
     // The shared interface with every default, for sessions without windows.
     static CNVDocUi& Headless();
 };
