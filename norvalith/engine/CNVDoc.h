@@ -154,6 +154,21 @@ public:
     void SyncMachineToParameters();
     void EstimateEngravingTime();
 
+    // --- machine and material selection, parameter export, session files ------
+    //     (CNVDocSelect.cpp)
+    // Select Machine (command 32774): the machine dialog on the session's
+    // machine, read-only for the database; OK loads the chosen make and
+    // model from the database with the dialog's values over it and fits the
+    // parameters to it. The saved set stays what it was.
+    void OnSelectMachine();
+    // Select Material (command 1003): the material dialog; OK loads the
+    // chosen material and applies its parameter set (the saved set stays
+    // what it was) and clears the imported flag.
+    void OnSelectMaterial();
+    // Export Parameters (command 1001): the current set to a .nvp file
+    // chosen in a save dialog (".nvp" added to a name without extension).
+    void OnExportParameters();
+
     // --- state --------------------------------------------------------------------
     CView* m_pPaneView[2] = {nullptr, nullptr};
     CParameterSet m_savedParams;
