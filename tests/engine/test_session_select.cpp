@@ -12,8 +12,10 @@ namespace {
 const char kMachines[] = R"(<?xml version="1.0" ?>
 <NORVALITH-MACHINES VERSION="1">
     <MACHINE NAME="Corvo" DEFAULT="0" VERSION="db-2.0">
-        <MODEL NAME="C1"><POWER VALUE="30" /><MAXSPEED VALUE="40" /><TURNTIME VALUE="0.05" /><SPOTSIZE VALUE="0.004" /><DPI VALUE="500" />
-            <WATTS VALUE="2"><WATT VALUE="30" /><WATT VALUE="60" /></WATTS></MODEL>
+        <MODEL NAME="C1">
+            <POWER VALUE="30" /><MAXSPEED VALUE="40" /><TURNTIME VALUE="0.05" /><SPOTSIZE VALUE="0.004" />
+            <DPI VALUE="500" /><WATTS VALUE="2"><WATT VALUE="30" /><WATT VALUE="60" /></WATTS>
+        </MODEL>
     </MACHINE>
 </NORVALITH-MACHINES>
 )";
