@@ -1,5 +1,7 @@
 #include "CNVDocUi.h"
 
+#include "NvMessageBox.h"
+
 CNVDocUi::~CNVDocUi() = default;
 
 std::unique_ptr<CProgressSink> CNVDocUi::CreateProgress(const std::string& /*title*/, const std::string& /*message*/)
@@ -14,6 +16,17 @@ void CNVDocUi::SetPaneSplitter(int /*rowHeight*/, int /*rowMinimum*/, int /*colu
 bool CNVDocUi::GetPaneClientRect(int /*pane*/, CNvRect& /*rect*/) { return false; }
 
 bool CNVDocUi::GetPrimaryToolbarCheck(int /*id*/, int& /*checked*/) { return false; }
+
+int CNVDocUi::SelectMachine(NVMACHINEINFO* /*info*/) { return NVDG_RESULT_CANCEL; }
+
+int CNVDocUi::SelectMaterial(NVMATERIALINFO* /*info*/) { return NVDG_RESULT_CANCEL; }
+
+int CNVDocUi::ShowDontShowBox(CDontShowBoxRequest& request)
+{
+    const unsigned type = (request.bShowCancel ? NvMb::YesNo : NvMb::Ok) | NvMb::IconQuestion;
+    const int answer = MessageBox(request.strMessage, type, request.strTitle);
+    return (answer == IDYES || answer == IDOK) ? 1 : 2;
+}
 
 CNVDocUi& CNVDocUi::Headless()
 {

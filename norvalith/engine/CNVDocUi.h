@@ -16,6 +16,8 @@
 #include "CDocumentUi.h"
 #include "CScreenInfo.h"
 #include "NvProgress.h"
+// The dialog library's records (a C header); the engine does not link it.
+#include "../../nvdg/NvdgExports.h"
 
 #include <memory>
 #include <string>
@@ -70,6 +72,40 @@ public:
     // Text of a pane of the main window's status bar (UTF-8); ignored
     // without a main window.
     virtual void SetStatusPaneText(int /*pane*/, const std::string& /*text*/) {}
+
+    // --- machine and material selection, session files -------------------
+    // The session message box with its "Don't show this message again."
+    // check box (CDlgMessageBoxDontShow). The caller sets what the box
+    // shows; the two check-box states come back as the user left them.
+    // Texts are UTF-8; the defaults are the box's own.
+    struct CDontShowBoxRequest {
+        std::string strTitle;
+        std::string strMessage;
+        std::string strDontShowText;
+        std::string strAlwaysText;
+        std::string strOkText = "YES";        // button 1
+        std::string strCancelText = "NO";     // button 2
+        int bDontShow = 0;                    // in/out: check box 1027
+        int bAlways = 0;                      // in/out: check box 1026
+        int bShowDontShow = 1;
+        int bShowAlways = 0;
+        int bShowOk = 1;
+        int bShowCancel = 1;
+        int nWidth = 300;                     // window size in pixels
+        int nHeight = 130;
+    };
+    // The dialog library's machine and material dialogs (NVDLGSelectMachine,
+    // NVDLGSelectMaterial) on the caller's record, whose text buffers have
+    // the sizes the library's exports require. The result is the dialog's:
+    // NVDG_RESULT_OK (the record holds the choice) or NVDG_RESULT_CANCEL.
+    // Without windows: cancelled, the record untouched.
+    virtual int SelectMachine(NVMACHINEINFO* info);
+    virtual int SelectMaterial(NVMATERIALINFO* info);
+    // The session message box, modal. 1 for button 1 (yes, OK), 2 for
+    // button 2 (no, Cancel, the close box). Without windows the question
+    // goes to MessageBox with the buttons Yes and No (IDYES gives 1); the
+    // check boxes stay as set.
+    virtual int ShowDontShowBox(CDontShowBoxRequest& request);
 
     // The shared interface with every default, for sessions without windows.
     static CNVDocUi& Headless();
