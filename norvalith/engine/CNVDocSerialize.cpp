@@ -28,6 +28,14 @@
 
 namespace {
 
+// A session file read into a session that already restored a photo from an
+// earlier file replaces it: the earlier restored file is removed, since the
+// session no longer names it and only its own close would have deleted it.
+void DropReplacedExtract(const std::string& previous, const std::string& current)
+{
+    if (!previous.empty() && previous != current) DeleteFileIfExists(previous);
+}
+
 constexpr char kSignature[10] = "NVS3.01XX";          // nine characters and a zero byte
 constexpr char kLegacySignature[10] = "NV3.00   ";
 constexpr std::uint32_t kChunkSize = 102400;
@@ -399,6 +407,7 @@ void CNVDoc::ReadSession(CArchive& ar)
     }
 
     // --- the session takes it
+    const std::string previousExtract = m_strExtractedImage;
     m_pFinalParams.reset();
     Reset();
     m_machine = m_env.m_machine;
@@ -456,7 +465,10 @@ void CNVDoc::ReadSession(CArchive& ar)
     m_bShowProgress = r.bShowProgress;
     m_bSaveImageWithSession = r.bSaveImage;
     m_bShowMirror = r.bShowMirror;
-    if (!r.bHasImageBlock) return;
+    if (!r.bHasImageBlock) {
+        DropReplacedExtract(previousExtract, m_strExtractedImage);
+        return;
+    }
 
     SImageBlock& b = r.image;
     m_strOriginalName = b.strName;
@@ -471,6 +483,7 @@ void CNVDoc::ReadSession(CArchive& ar)
     m_nHeight = b.nHeight;
     m_strImagePath = b.strRestoredPath;
     if (!b.strRestoredPath.empty()) m_strExtractedImage = b.strRestoredPath;
+    DropReplacedExtract(previousExtract, m_strExtractedImage);
     RestoreImage(b, *this);
 }
 
@@ -503,6 +516,7 @@ void CNVDoc::ReadLegacySession(CArchive& ar)
     r.strComments = ar.ReadString();
 
     // --- the session takes it
+    const std::string previousExtract = m_strExtractedImage;
     m_pFinalParams.reset();
     Reset();
     m_machine = m_env.m_machine;
@@ -520,6 +534,7 @@ void CNVDoc::ReadLegacySession(CArchive& ar)
     m_nHeight = b.nHeight;
     m_strImagePath = b.strRestoredPath;
     if (!b.strRestoredPath.empty()) m_strExtractedImage = b.strRestoredPath;
+    DropReplacedExtract(previousExtract, m_strExtractedImage);
     m_bSaveImageWithSession = r.bSaveImage;
     m_bSplitWindow = r.bSplitWindow;
     m_bAutoPreview = r.bAutoPreview;

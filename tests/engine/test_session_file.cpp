@@ -364,3 +364,26 @@ TEST_F(SessionFile, ImageWithoutAPlainExtensionIsStoredUnderASoundOne)
     EXPECT_EQ(GetFileNamePart(m_loaded->m_strImagePath), NvFormat("__s.%d.img", m_loaded->GetSessionId()));
     EXPECT_EQ(ReadAll(m_loaded->m_strImagePath), photo);
 }
+
+TEST_F(SessionFile, ReadingAnotherSessionFileRemovesTheEarlierRestoredImage)
+{
+    WriteAll(m_dir.File("tree.jpg"), RandomBytes(3000, 4));
+    FillLikeTheFixture(*m_doc, m_dir.File("tree.jpg"));
+    ASSERT_TRUE(m_doc->OnSaveDocument(m_dir.File("first.nvs")));
+    ASSERT_TRUE(m_doc->OnSaveDocument(m_dir.File("second.nvs")));
+    m_doc->m_bSaveImageWithSession = 0;
+    ASSERT_TRUE(m_doc->OnSaveDocument(m_dir.File("noimage.nvs")));
+
+    ASSERT_TRUE(m_loaded->OnOpenDocument(m_dir.File("first.nvs")));
+    const std::string first = m_loaded->m_strExtractedImage;
+    ASSERT_TRUE(std::filesystem::exists(first));
+    ASSERT_TRUE(m_loaded->OnOpenDocument(m_dir.File("second.nvs")));
+    const std::string second = m_loaded->m_strExtractedImage;
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_TRUE(std::filesystem::exists(second));
+    // A file without an image leaves no restored image behind either.
+    ASSERT_TRUE(m_loaded->OnOpenDocument(m_dir.File("noimage.nvs")));
+    EXPECT_FALSE(std::filesystem::exists(second));
+    EXPECT_TRUE(m_loaded->m_strExtractedImage.empty());
+}
