@@ -90,11 +90,10 @@ void CNVDoc::RegisterCommands()
     AddCommand(OpenLargeImage, [this] { OnOpenLargeImage(); }, always);
     AddCommand(ProcessLargeImage, Handler(), [this](CCmdUI& ui) { ui.Enable(m_bLargeImage != 0); });
 
-    // Machine, material, parameters (their handlers are the selection and
-    // export commands of the session).
-    AddCommand(SelectMachine, Handler(), always);
-    AddCommand(SelectMaterial, Handler(), always);
-    AddCommand(ExportParameters, Handler(), always);
+    // Machine, material, parameters.
+    AddCommand(NvCmd::SelectMachine, [this] { OnSelectMachine(); }, always);
+    AddCommand(NvCmd::SelectMaterial, [this] { OnSelectMaterial(); }, always);
+    AddCommand(NvCmd::ExportParameters, [this] { OnExportParameters(); }, always);
     AddCommand(NvCmd::ImportParameters, [this] { OnImportParameters(); }, always);
 
     // Mail: the framework's rule, enabled when the desktop has a mail client.
@@ -384,17 +383,16 @@ bool CNVDoc::ConfirmResolution()
 {
     if (!m_env.m_bAlertDpiMismatch) return true;
     if (!ResolutionMismatch(m_params.m_fMachineDpi, m_params.m_fImageDpi)) return true;
-    CNVDocUi::CCheckBoxQuestion question;
-    question.strCaption = Text(NvFrameworkIds::AppTitle);
-    question.strMessage = NvFormat(kDpiMismatchText, TruncToInt(m_params.m_fImageDpi), TruncToInt(m_params.m_fMachineDpi));
-    question.strDontShowText = TextOr(NvIds::DontShowAgain, "Don't show this message again.");
-    question.strButton1 = TextOr(5139, "YES");
-    question.strButton2 = TextOr(5140, "NO");
-    question.bShowAlways = false;
-    question.nWidth = 425;
-    question.nHeight = 250;
-    question.bDontShow = 0;
-    if (Ui().AskWithCheckBoxes(question) != 1) return false;
-    m_env.m_bAlertDpiMismatch = question.bDontShow ? 0 : 1;
+    CNVDocUi::CDontShowBoxRequest box;
+    box.strTitle = Text(NvFrameworkIds::AppTitle);
+    box.strMessage = NvFormat(kDpiMismatchText, TruncToInt(m_params.m_fImageDpi), TruncToInt(m_params.m_fMachineDpi));
+    box.strDontShowText = TextOr(NvIds::DontShowAgain, "Don't show this message again.");
+    box.bDontShow = 0;
+    box.bShowDontShow = 1;
+    box.bShowAlways = 0;
+    box.nWidth = 425;
+    box.nHeight = 250;
+    if (Ui().ShowDontShowBox(box) != 1) return false;
+    m_env.m_bAlertDpiMismatch = box.bDontShow ? 0 : 1;
     return true;
 }

@@ -17,9 +17,15 @@ bool CNVDocUi::GetPaneClientRect(int /*pane*/, CNvRect& /*rect*/) { return false
 
 bool CNVDocUi::GetPrimaryToolbarCheck(int /*id*/, int& /*checked*/) { return false; }
 
-int CNVDocUi::AskWithCheckBoxes(CCheckBoxQuestion& question)
+int CNVDocUi::SelectMachine(NVMACHINEINFO* /*info*/) { return NVDG_RESULT_CANCEL; }
+
+int CNVDocUi::SelectMaterial(NVMATERIALINFO* /*info*/) { return NVDG_RESULT_CANCEL; }
+
+int CNVDocUi::ShowDontShowBox(CDontShowBoxRequest& request)
 {
-    return MessageBox(question.strMessage, NvMb::YesNo | NvMb::IconQuestion, question.strCaption) == IDYES ? 1 : 2;
+    const unsigned type = (request.bShowCancel ? NvMb::YesNo : NvMb::Ok) | NvMb::IconQuestion;
+    const int answer = MessageBox(request.strMessage, type, request.strTitle);
+    return (answer == IDYES || answer == IDOK) ? 1 : 2;
 }
 
 CNVDocUi& CNVDocUi::Headless()

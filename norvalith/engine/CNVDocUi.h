@@ -16,6 +16,8 @@
 #include "CDocumentUi.h"
 #include "CScreenInfo.h"
 #include "NvProgress.h"
+// The dialog library's records (a C header); the engine does not link it.
+#include "../../nvdg/NvdgExports.h"
 
 #include <memory>
 #include <string>
@@ -71,8 +73,8 @@ public:
     // without a main window.
     virtual void SetStatusPaneText(int /*pane*/, const std::string& /*text*/) {}
 
-    // --- session commands: print and preview, panel, toolbar checks, mail,
-    //     the check-box question (CNVDocCommands.cpp, Final Process) --------
+    // --- session commands: print and preview, panel, toolbar checks, mail
+    //     (CNVDocCommands.cpp) ------------------------------------------------
     // The first pane's view shows the print preview (its preview flag).
     virtual bool IsFirstPaneInPreview() { return false; }
     // Tells the main window whether the first pane is in print preview.
@@ -97,25 +99,39 @@ public:
     // A new mail message with the file attached; false when none started.
     virtual bool SendMail(const std::string& /*path*/) { return false; }
 
-    // A question with the "Don't show this message again." check box and,
-    // when asked for, the "always use this answer" box; texts are UTF-8.
-    struct CCheckBoxQuestion {
-        std::string strCaption;
+    // --- machine and material selection, session files -------------------
+    // The session message box with its "Don't show this message again."
+    // check box (CDlgMessageBoxDontShow). The caller sets what the box
+    // shows; the two check-box states come back as the user left them.
+    // Texts are UTF-8; the defaults are the box's own.
+    struct CDontShowBoxRequest {
+        std::string strTitle;
         std::string strMessage;
         std::string strDontShowText;
         std::string strAlwaysText;
-        std::string strButton1;        // the yes/OK button
-        std::string strButton2;        // the no/Cancel button
-        bool bShowAlways = false;
-        int nWidth = 300;              // window size in pixels
+        std::string strOkText = "YES";        // button 1
+        std::string strCancelText = "NO";     // button 2
+        int bDontShow = 0;                    // in/out: check box 1027
+        int bAlways = 0;                      // in/out: check box 1026
+        int bShowDontShow = 1;
+        int bShowAlways = 0;
+        int bShowOk = 1;
+        int bShowCancel = 1;
+        int nWidth = 300;                     // window size in pixels
         int nHeight = 130;
-        int bDontShow = 0;             // in: initial ticks; out: the user's
-        int bAlways = 0;
     };
-    // Shows the question and returns 1 (button 1) or 2 (button 2, Escape,
-    // the close box). Default without a window: a yes/no message box through
-    // MessageBox, its Yes as 1; the check boxes stay as they came in.
-    virtual int AskWithCheckBoxes(CCheckBoxQuestion& question);
+    // The dialog library's machine and material dialogs (NVDLGSelectMachine,
+    // NVDLGSelectMaterial) on the caller's record, whose text buffers have
+    // the sizes the library's exports require. The result is the dialog's:
+    // NVDG_RESULT_OK (the record holds the choice) or NVDG_RESULT_CANCEL.
+    // Without windows: cancelled, the record untouched.
+    virtual int SelectMachine(NVMACHINEINFO* info);
+    virtual int SelectMaterial(NVMATERIALINFO* info);
+    // The session message box, modal. 1 for button 1 (yes, OK), 2 for
+    // button 2 (no, Cancel, the close box). Without windows the question
+    // goes to MessageBox with the buttons Yes and No (IDYES gives 1); the
+    // check boxes stay as set.
+    virtual int ShowDontShowBox(CDontShowBoxRequest& request);
 
     // The shared interface with every default, for sessions without windows.
     static CNVDocUi& Headless();

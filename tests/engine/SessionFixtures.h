@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -140,15 +141,6 @@ public:
         if (!path.empty()) mailedBytes.push_back(ReadAll(path));
         return hasMail;
     }
-    int AskWithCheckBoxes(CCheckBoxQuestion& question) override
-    {
-        questions.push_back(question);
-        if (questionAnswers.empty()) return 1;
-        const auto [answer, tick] = questionAnswers.front();
-        questionAnswers.pop_front();
-        question.bDontShow = tick;
-        return answer;
-    }
 
     bool inPreview = false;
     std::vector<bool> mainWindowPreview;
@@ -163,8 +155,100 @@ public:
     bool hasMail = false;
     std::vector<std::string> mailed;
     std::vector<std::vector<std::uint8_t>> mailedBytes;
-    std::vector<CCheckBoxQuestion> questions;
-    std::deque<std::pair<int, int>> questionAnswers;     // (button, "don't show" ticked)
+
+    // --- machine and material selection, session files
+    // The dialogs record what they were given and, when answered OK, write
+    // the chosen texts the way the dialog library may: every byte of each
+    // buffer up to its contract size (so a smaller buffer trips the address
+    // sanitizer), then the text, cut to fit.
+    struct MachineCall {
+        std::string path, make, model, version;
+        float power = 0, maxSpeed = 0, turnTime = 0, spotSize = 0;
+        int dpi = 0, alwaysUseDpi = -1, readOnly = -1;
+    };
+    struct MaterialCall {
+        std::string path, folder, pattern, name, type, version, data;
+    };
+    static std::string TextIn(const char* text, std::size_t size)
+    {
+        if (!text) return "(null)";
+        std::size_t n = 0;
+        while (n < size && text[n] != '\0') ++n;
+        if (n == size) ADD_FAILURE() << "text without terminator inside its buffer";
+        return std::string(text, std::min(n, size));
+    }
+    static void TextOut(char* buffer, std::size_t size, const std::string& text)
+    {
+        std::memset(buffer, '#', size - 1);
+        buffer[size - 1] = '\0';
+        const std::size_t n = std::min(text.size(), size - 1);
+        std::memcpy(buffer, text.data(), n);
+        buffer[n] = '\0';
+    }
+    int SelectMachine(NVMACHINEINFO* info) override
+    {
+        MachineCall in;
+        in.path = TextIn(info->pszXmlPath, NVDG_TEXT_PATH);
+        in.make = TextIn(info->pszMake, NVDG_TEXT_SHORT);
+        in.model = TextIn(info->pszModel, NVDG_TEXT_SHORT);
+        in.version = TextIn(info->pszVersion, NVDG_TEXT_SHORT);
+        in.power = info->fPower;
+        in.maxSpeed = info->fMaxSpeed;
+        in.turnTime = info->fTurnTime;
+        in.spotSize = info->fSpotSize;
+        in.dpi = info->nDpi;
+        in.alwaysUseDpi = info->bAlwaysUseDpi;
+        in.readOnly = info->bReadOnly;
+        machineCalls.push_back(in);
+        if (machineAnswer != NVDG_RESULT_OK) return machineAnswer;
+        TextOut(info->pszMake, NVDG_TEXT_SHORT, machineChoice.make);
+        TextOut(info->pszModel, NVDG_TEXT_SHORT, machineChoice.model);
+        TextOut(info->pszVersion, NVDG_TEXT_SHORT, machineChoice.version);
+        info->fPower = machineChoice.power;
+        info->fMaxSpeed = machineChoice.maxSpeed;
+        info->fTurnTime = machineChoice.turnTime;
+        info->fSpotSize = machineChoice.spotSize;
+        info->nDpi = machineChoice.dpi;
+        return NVDG_RESULT_OK;
+    }
+    int SelectMaterial(NVMATERIALINFO* info) override
+    {
+        MaterialCall in;
+        in.path = TextIn(info->pszXmlPath, NVDG_TEXT_PATH);
+        in.folder = TextIn(info->pszImageFolder, NVDG_TEXT_PATH);
+        in.pattern = TextIn(info->pszPatternPath, NVDG_TEXT_PATH);
+        in.name = TextIn(info->pszName, NVDG_TEXT_SHORT);
+        in.type = TextIn(info->pszType, NVDG_TEXT_SHORT);
+        in.version = TextIn(info->pszVersion, NVDG_TEXT_SHORT);
+        in.data = TextIn(info->pszData, NVDG_TEXT_DATA);
+        materialCalls.push_back(in);
+        if (materialAnswer != NVDG_RESULT_OK) return materialAnswer;
+        TextOut(info->pszName, NVDG_TEXT_SHORT, materialChoice.name);
+        TextOut(info->pszType, NVDG_TEXT_SHORT, materialChoice.type);
+        TextOut(info->pszVersion, NVDG_TEXT_SHORT, materialChoice.version);
+        TextOut(info->pszData, NVDG_TEXT_DATA, materialChoice.data);
+        return NVDG_RESULT_OK;
+    }
+    // Answers from dontShowAnswers (then 2, "NO"); the check box is left as
+    // dontShowTicked says.
+    int ShowDontShowBox(CDontShowBoxRequest& request) override
+    {
+        dontShowBoxes.push_back(request);
+        request.bDontShow = dontShowTicked;
+        if (dontShowAnswers.empty()) return 2;
+        const int a = dontShowAnswers.front();
+        dontShowAnswers.pop_front();
+        return a;
+    }
+    std::vector<MachineCall> machineCalls;
+    int machineAnswer = NVDG_RESULT_CANCEL;
+    MachineCall machineChoice;
+    std::vector<MaterialCall> materialCalls;
+    int materialAnswer = NVDG_RESULT_CANCEL;
+    MaterialCall materialChoice;
+    std::vector<CDontShowBoxRequest> dontShowBoxes;
+    std::deque<int> dontShowAnswers;
+    int dontShowTicked = 0;
 
     CNVDoc* doc = nullptr;
     std::vector<Message> messages;

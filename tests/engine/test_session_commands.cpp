@@ -511,11 +511,12 @@ TEST_F(Commands, ResolutionWarningQuestionAndItsCheckBox)
     m_env.m_bAlertDpiMismatch = 1;
 
     // NO with the box ticked: the command ends, the warning stays on.
-    m_ui.questionAnswers = {{2, 1}};
+    m_ui.dontShowAnswers = {2};
+    m_ui.dontShowTicked = 1;
     EXPECT_FALSE(m_doc->ConfirmResolution());
-    ASSERT_EQ(m_ui.questions.size(), 1u);
-    const CNVDocUi::CCheckBoxQuestion& q = m_ui.questions[0];
-    EXPECT_EQ(q.strCaption, "Norvalith");
+    ASSERT_EQ(m_ui.dontShowBoxes.size(), 1u);
+    const CNVDocUi::CDontShowBoxRequest& q = m_ui.dontShowBoxes[0];
+    EXPECT_EQ(q.strTitle, "Norvalith");
     EXPECT_EQ(q.strMessage,
               "Norvalith has detected that the resolution of the Image (250 dpi) is not consistent\r\n"
               "with the resolution setting of the Engraver (600 dpi).\r\n\r\n"
@@ -525,7 +526,11 @@ TEST_F(Commands, ResolutionWarningQuestionAndItsCheckBox)
               "to either 125, 250, 500, etc.\r\n\r\n"
               "Would you like to CONTINUE processing the image?");
     EXPECT_EQ(q.strDontShowText, "Don't show this message again.");
-    EXPECT_FALSE(q.bShowAlways);
+    EXPECT_EQ(q.strOkText, "YES");
+    EXPECT_EQ(q.strCancelText, "NO");
+    EXPECT_EQ(q.bShowDontShow, 1);
+    EXPECT_EQ(q.bShowAlways, 0);
+    EXPECT_EQ(q.bShowCancel, 1);
     EXPECT_EQ(q.bDontShow, 0);
     EXPECT_EQ(q.nWidth, 425);
     EXPECT_EQ(q.nHeight, 250);
@@ -533,17 +538,31 @@ TEST_F(Commands, ResolutionWarningQuestionAndItsCheckBox)
 
     // YES unticked: goes on, warning on; YES ticked: goes on, warning off,
     // and no more questions.
-    m_ui.questionAnswers = {{1, 0}, {1, 1}};
+    m_ui.dontShowAnswers = {1};
+    m_ui.dontShowTicked = 0;
     EXPECT_TRUE(m_doc->ConfirmResolution());
     EXPECT_EQ(m_env.m_bAlertDpiMismatch, 1);
+    m_ui.dontShowAnswers = {1};
+    m_ui.dontShowTicked = 1;
     EXPECT_TRUE(m_doc->ConfirmResolution());
     EXPECT_EQ(m_env.m_bAlertDpiMismatch, 0);
     EXPECT_TRUE(m_doc->ConfirmResolution());
-    EXPECT_EQ(m_ui.questions.size(), 3u);
+    EXPECT_EQ(m_ui.dontShowBoxes.size(), 3u);
 
     // Matching resolutions ask nothing.
     m_env.m_bAlertDpiMismatch = 1;
     m_doc->m_params.m_fImageDpi = 300.0f;
     EXPECT_TRUE(m_doc->ConfirmResolution());
-    EXPECT_EQ(m_ui.questions.size(), 3u);
+    EXPECT_EQ(m_ui.dontShowBoxes.size(), 3u);
+}
+
+TEST_F(Commands, MachineMaterialAndExportCommandsReachTheirDialogs)
+{
+    EXPECT_TRUE(m_router.Execute(NvCmd::SelectMachine));
+    EXPECT_EQ(m_ui.machineCalls.size(), 1u);
+    EXPECT_TRUE(m_router.Execute(NvCmd::SelectMaterial));
+    EXPECT_EQ(m_ui.materialCalls.size(), 1u);
+    EXPECT_TRUE(m_router.Execute(NvCmd::ExportParameters));
+    ASSERT_EQ(m_ui.prompts.size(), 1u);
+    EXPECT_FALSE(m_ui.prompts[0].bOpen);
 }
