@@ -467,11 +467,16 @@ TEST_F(Commands, EmailSendsTheSessionFileOrACopyOfTheSession)
         m_doc->SetTitle(c.title);
         m_doc->SetModifiedFlag(true);
         m_doc->m_params.m_fLaserPower = 12.0f;
+        m_doc->m_strComments = c.title;
         const CParameterSet savedSet = m_doc->m_savedParams;
         ASSERT_TRUE(m_router.Execute(NvCmd::FileSendMail));
         ASSERT_EQ(m_ui.mailed.size(), 1u);
         EXPECT_EQ(m_ui.mailed[0], m_env.m_strTempFolder + "/" + c.name);
-        EXPECT_TRUE(FileExists(m_ui.mailed[0]));
+        ASSERT_TRUE(FileExists(m_ui.mailed[0]));
+        // A whole session file of the session as it is now.
+        CNVDoc copy(m_env, nullptr);
+        ASSERT_TRUE(copy.OnOpenDocument(m_ui.mailed[0]));
+        EXPECT_EQ(copy.m_strComments, c.title);
         EXPECT_TRUE(m_doc->IsModified());
         EXPECT_TRUE(m_doc->m_savedParams == savedSet);
         EXPECT_EQ(m_doc->m_pFinalParams, nullptr);
