@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -77,6 +78,51 @@ bool ReadList(const TiXmlElement* listElement, std::unique_ptr<T[]>& list, int& 
     int i = 0;
     for (const TiXmlElement* c = listElement->FirstChildElement(); c && i < n; c = c->NextSiblingElement())
         list[static_cast<std::size_t>(i++)] = read(c);
+    return true;
+}
+
+// Appends the value unless an entry is the same by same().
+template <class T, class Same>
+void AppendUnique(std::unique_ptr<T[]>& list, int& count, T value, Same same)
+{
+    const int n = list ? std::max(count, 0) : 0;
+    for (int i = 0; i < n; ++i)
+        if (same(list[static_cast<std::size_t>(i)], value)) return;
+    if (n >= CMachine::kMaxListCount) return;
+    std::unique_ptr<T[]> grown(new T[static_cast<std::size_t>(n) + 1]);
+    if (n > 0) std::copy(list.get(), list.get() + n, grown.get());
+    grown[static_cast<std::size_t>(n)] = value;
+    list = std::move(grown);
+    count = n + 1;
+}
+
+template <class T, class Same>
+void RemoveAll(std::unique_ptr<T[]>& list, int& count, T value, Same same)
+{
+    const int n = list ? std::max(count, 0) : 0;
+    std::vector<T> kept;
+    kept.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        if (!same(list[static_cast<std::size_t>(i)], value)) kept.push_back(list[static_cast<std::size_t>(i)]);
+    SetList(list, count, kept.data(), static_cast<int>(kept.size()));
+}
+
+bool SameSpotSize(float a, float b)
+{
+    return NvFormat("%2.6f", a) == NvFormat("%2.6f", b);
+}
+
+bool UsableReal(float v)
+{
+    return std::isfinite(v) && v > 0.0f;
+}
+
+// A text that is one number as a whole, as a float within the float range.
+bool ParseFloat(const std::string& text, float& out)
+{
+    double v = 0.0;
+    if (!NvParseDouble(text, v)) return false;
+    out = NvToFloat(v);
     return true;
 }
 
@@ -290,3 +336,80 @@ void CMachine::SetResolutions(const int* values, int count)
 std::vector<float> CMachine::GetWatts() const { return GetList(m_pWatts, m_nWattCount); }
 std::vector<float> CMachine::GetSpotSizes() const { return GetList(m_pSpotSizes, m_nSpotSizeCount); }
 std::vector<int> CMachine::GetResolutions() const { return GetList(m_pResolutions, m_nResolutionCount); }
+
+void CMachine::AddResolution(int value)
+{
+    if (value <= 0) return;
+    AppendUnique(m_pResolutions, m_nResolutionCount, value, [](int a, int b) { return a == b; });
+}
+
+void CMachine::AddSpotSize(float value)
+{
+    if (!UsableReal(value)) return;
+    AppendUnique(m_pSpotSizes, m_nSpotSizeCount, value, SameSpotSize);
+}
+
+void CMachine::AddWatt(float value)
+{
+    if (!UsableReal(value)) return;
+    AppendUnique(m_pWatts, m_nWattCount, value, [](float a, float b) { return a == b; });
+}
+
+void CMachine::RemoveResolution(int value)
+{
+    RemoveAll(m_pResolutions, m_nResolutionCount, value, [](int a, int b) { return a == b; });
+}
+
+void CMachine::RemoveSpotSize(float value)
+{
+    RemoveAll(m_pSpotSizes, m_nSpotSizeCount, value, SameSpotSize);
+}
+
+void CMachine::RemoveWatt(float value)
+{
+    RemoveAll(m_pWatts, m_nWattCount, value, [](float a, float b) { return a == b; });
+}
+
+bool CMachine::AddResolution(const std::string& text)
+{
+    int v = 0;
+    if (!NvParseInt(text, v) || v <= 0) return false;
+    AddResolution(v);
+    return true;
+}
+
+bool CMachine::AddSpotSize(const std::string& text)
+{
+    float v = 0.0f;
+    if (!ParseFloat(text, v) || !UsableReal(v)) return false;
+    AddSpotSize(v);
+    return true;
+}
+
+bool CMachine::AddWatt(const std::string& text)
+{
+    float v = 0.0f;
+    if (!ParseFloat(text, v) || !UsableReal(v)) return false;
+    AddWatt(v);
+    return true;
+}
+
+void CMachine::RemoveResolution(const std::string& text) { RemoveResolution(NvAtoi(text)); }
+void CMachine::RemoveSpotSize(const std::string& text) { RemoveSpotSize(NvToFloat(NvAtof(text))); }
+void CMachine::RemoveWatt(const std::string& text) { RemoveWatt(NvToFloat(NvAtof(text))); }
+
+std::string CMachine::GetFileVersion() const
+{
+    return NvXmlFileVersion(m_strPath, kRoot);
+}
+
+void CMachine::SetValuesFromText(const std::string& power, const std::string& maxSpeed,
+                                 const std::string& turnTime, const std::string& spotSize,
+                                 const std::string& dpi)
+{
+    m_fPower = NvToFloat(NvAtof(power));
+    m_fMaxSpeed = NvToFloat(NvAtof(maxSpeed));
+    m_fTurnTime = NvToFloat(NvAtof(turnTime));
+    m_fSpotSize = NvToFloat(NvAtof(spotSize));
+    m_nDpi = NvAtoi(dpi);
+}

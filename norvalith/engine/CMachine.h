@@ -56,6 +56,42 @@ public:
     void SortSpotSizes();
     void SortResolutions();
 
+    // Editing the three lists (the machine dialog). An add appends the value
+    // at the end unless the list holds it already: resolutions and wattages
+    // compare exactly, spot sizes by their "%2.6f" text. A value that is zero
+    // or less, or not finite, is never added (the burn model and the time
+    // estimate divide by them), nor one beyond kMaxListCount entries, which
+    // would make the saved entry unreadable. A remove drops every entry equal
+    // to the value (spot sizes: same "%2.6f" text). Each change makes the
+    // list anew with the kept entries in their order.
+    void AddResolution(int value);
+    void AddSpotSize(float value);
+    void AddWatt(float value);
+    void RemoveResolution(int value);
+    void RemoveSpotSize(float value);
+    void RemoveWatt(float value);
+    // Text forms. Adds take only a text that is one number as a whole
+    // (blanks around it allowed) and return whether the text was a usable
+    // value (true also when the list held it already); removes convert as
+    // the C library does.
+    bool AddResolution(const std::string& text);
+    bool AddSpotSize(const std::string& text);
+    bool AddWatt(const std::string& text);
+    void RemoveResolution(const std::string& text);
+    void RemoveSpotSize(const std::string& text);
+    void RemoveWatt(const std::string& text);
+
+    // The VERSION attribute of the database's NORVALITH-MACHINES element,
+    // blanks trimmed; empty when the file, the element or the attribute is
+    // missing.
+    std::string GetFileVersion() const;
+
+    // Power, maximum speed, turn time and spot size by the C library's
+    // text-to-double conversion (held as float), the resolution by its
+    // text-to-integer conversion; texts without a number give 0.
+    void SetValuesFromText(const std::string& power, const std::string& maxSpeed, const std::string& turnTime,
+                           const std::string& spotSize, const std::string& dpi);
+
     // "%2.2f", "%2.4f" and "%d" of maximum speed, spot size and resolution.
     std::string GetMaxSpeedText() const;
     std::string GetSpotSizeText() const;

@@ -2,9 +2,33 @@
 
 #include "NvXml.h"
 
+#include <vector>
+
 namespace {
 
 const char kRoot[] = "NORVALITH-MATERIALS";
+
+bool IsMaterial(const TiXmlElement* m, const std::string& name, int nDefault)
+{
+    return NvXmlIs(m, "MATERIAL") && NvXmlAttrText(m, "NAME") == name && NvXmlAttrInt(m, "DEFAULT") == nDefault;
+}
+
+// The first MATERIAL of that name and DEFAULT value in the first type that
+// holds one; with a type name only types of that name are searched.
+TiXmlElement* FindMaterial(TiXmlElement* root, const std::string* type, const std::string& name, int nDefault,
+                           TiXmlElement** typeOut)
+{
+    for (TiXmlElement* t = root ? root->FirstChildElement() : nullptr; t; t = t->NextSiblingElement()) {
+        if (!NvXmlIs(t, "MATERIAL-TYPE")) continue;
+        if (type && NvXmlAttrText(t, "NAME") != *type) continue;
+        for (TiXmlElement* m = t->FirstChildElement(); m; m = m->NextSiblingElement()) {
+            if (!IsMaterial(m, name, nDefault)) continue;
+            if (typeOut) *typeOut = t;
+            return m;
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -22,28 +46,36 @@ CMaterial::CMaterial(std::string databasePath) : m_strPath(std::move(databasePat
 
 bool CMaterial::Load(int nDefault)
 {
+    return LoadFrom(nullptr, nDefault);
+}
+
+bool CMaterial::LoadInType(const std::string& type, const std::string& name, int nDefault)
+{
+    CMaterial fresh(*this);
+    fresh.m_strName = name;
+    if (!fresh.LoadFrom(&type, nDefault)) return false;
+    *this = std::move(fresh);
+    return true;
+}
+
+bool CMaterial::LoadFrom(const std::string* type, int nDefault)
+{
     TiXmlDocument doc;
     if (!NvXmlLoad(doc, m_strPath)) return false;
     TiXmlElement* root = NvXmlRoot(doc, kRoot);
     if (!root || !root->FirstChild()) return false;
 
-    for (TiXmlElement* type = root->FirstChildElement(); type; type = type->NextSiblingElement()) {
-        if (!NvXmlIs(type, "MATERIAL-TYPE")) continue;
-        for (TiXmlElement* m = type->FirstChildElement(); m; m = m->NextSiblingElement()) {
-            if (!NvXmlIs(m, "MATERIAL") || NvXmlAttrText(m, "NAME") != m_strName
-                || NvXmlAttrInt(m, "DEFAULT") != nDefault)
-                continue;
-            m_strVersion = NvXmlAttrText(m, "VERSION");
-            m_strImage = NvXmlAttrText(m, "IMAGE");
-            m_strType = NvXmlAttrText(type, "NAME");
-            for (TiXmlElement* c = m->FirstChildElement(); c; c = c->NextSiblingElement()) {
-                if (NvXmlIs(c, "DATA")) m_strData = NvXmlText(c);
-                else if (NvXmlIs(c, "BMP")) m_strBmp = NvXmlText(c);
-            }
-            return true;
-        }
+    TiXmlElement* holder = nullptr;
+    TiXmlElement* m = FindMaterial(root, type, m_strName, nDefault, &holder);
+    if (!m) return false;
+    m_strVersion = NvXmlAttrText(m, "VERSION");
+    m_strImage = NvXmlAttrText(m, "IMAGE");
+    m_strType = NvXmlAttrText(holder, "NAME");
+    for (TiXmlElement* c = m->FirstChildElement(); c; c = c->NextSiblingElement()) {
+        if (NvXmlIs(c, "DATA")) m_strData = NvXmlText(c);
+        else if (NvXmlIs(c, "BMP")) m_strBmp = NvXmlText(c);
     }
-    return false;
+    return true;
 }
 
 bool CMaterial::LoadByName(const std::string& name, int nDefault)
@@ -100,4 +132,57 @@ std::string CMaterial::GetImagePath(const std::string& materialFolder) const
     if (name.empty()) return std::string();
     if (materialFolder.empty() || materialFolder.back() == '/') return materialFolder + name;
     return materialFolder + "/" + name;
+}
+
+bool CMaterial::SaveData(const std::string& name, const std::string& data, const std::string& bmp, int nDefault)
+{
+    TiXmlDocument doc;
+    if (!NvXmlLoad(doc, m_strPath)) return false;
+    TiXmlElement* target = FindMaterial(NvXmlRoot(doc, kRoot), &m_strType, name, nDefault, nullptr);
+    if (!target) return false;
+
+    // The old DATA and BMP go by their tags, wherever they stand among the
+    // material's children.
+    std::vector<TiXmlElement*> old;
+    for (TiXmlElement* c = target->FirstChildElement(); c; c = c->NextSiblingElement())
+        if (NvXmlIs(c, "DATA") || NvXmlIs(c, "BMP")) old.push_back(c);
+    for (TiXmlElement* c : old) target->RemoveChild(c);
+
+    TiXmlElement dataElement("DATA");
+    dataElement.InsertEndChild(TiXmlText(data.c_str()));
+    target->InsertEndChild(dataElement);
+    TiXmlElement bmpElement("BMP");
+    bmpElement.InsertEndChild(TiXmlText(bmp.c_str()));
+    target->InsertEndChild(bmpElement);
+    return NvXmlSave(doc, m_strPath);
+}
+
+std::string CMaterial::GetFileVersion() const
+{
+    return NvXmlFileVersion(m_strPath, kRoot);
+}
+
+bool CMaterial::GetMaterialInfo(const std::string& name, std::string& outName, std::string& outType,
+                                std::string& outImage, std::string& outVersion, const std::string& inType) const
+{
+    outName.clear();
+    outType.clear();
+    outImage.clear();
+    outVersion.clear();
+    TiXmlDocument doc;
+    if (!NvXmlLoad(doc, m_strPath)) return false;
+    TiXmlElement* root = NvXmlRoot(doc, kRoot);
+    for (TiXmlElement* t = root ? root->FirstChildElement() : nullptr; t; t = t->NextSiblingElement()) {
+        if (!NvXmlIs(t, "MATERIAL-TYPE")) continue;
+        if (!inType.empty() && NvXmlAttrText(t, "NAME") != inType) continue;
+        for (TiXmlElement* m = t->FirstChildElement(); m; m = m->NextSiblingElement()) {
+            if (!NvXmlIs(m, "MATERIAL") || NvXmlAttrText(m, "NAME") != name) continue;
+            outName = NvXmlAttrText(m, "NAME");
+            outType = NvXmlAttrText(t, "NAME");
+            outImage = NvXmlAttrText(m, "IMAGE");
+            outVersion = NvXmlAttrText(m, "VERSION");
+            return true;
+        }
+    }
+    return false;
 }

@@ -27,10 +27,35 @@ public:
     // nDefault, else its entry with the other DEFAULT value.
     bool LoadDefaultMaterial(int nDefault);
 
+    // Load restricted to the MATERIAL-TYPE named type: the first material of
+    // that name and DEFAULT value in the first such type. Same results as
+    // Load otherwise; on false nothing has changed.
+    bool LoadInType(const std::string& type, const std::string& name, int nDefault);
+
     // Types in file order; empty when the file cannot be read.
     void GetTypeList(std::vector<std::string>& types) const;
     // Materials of the first type of that name with that DEFAULT value.
     void GetMaterialList(std::vector<std::string>& names, const std::string& type, int nDefault) const;
+
+    // Replaces the DATA and BMP elements of the material of that name and
+    // DEFAULT value in the type m_strType: every DATA and BMP child is
+    // removed, then a DATA element with the data text and a BMP element with
+    // the bmp text are appended last, in that order; other children stay.
+    // The file is saved through a temporary file. False, file unchanged,
+    // when it cannot be read or written or holds no such material.
+    bool SaveData(const std::string& name, const std::string& data, const std::string& bmp, int nDefault);
+
+    // The VERSION attribute of the database's NORVALITH-MATERIALS element,
+    // blanks trimmed; empty when missing.
+    std::string GetFileVersion() const;
+
+    // Name, type, picture name and version of the first material of that
+    // name, whatever its DEFAULT value, in the first type that holds one
+    // (only in the types named inType when it is not empty). False, all four
+    // texts empty, when there is none or the file cannot be read.
+    bool GetMaterialInfo(const std::string& name, std::string& outName, std::string& outType,
+                         std::string& outImage, std::string& outVersion,
+                         const std::string& inType = std::string()) const;
 
     // The picture's name reduced to a plain file name: whatever folders the
     // database text names are dropped, and "", "." and ".." give "".
@@ -46,6 +71,9 @@ public:
     std::string m_strData;
     std::string m_strBmp;
     std::string m_strPath;
+
+private:
+    bool LoadFrom(const std::string* type, int nDefault);
 };
 
 // A file name from outside (a database, a session file) as a plain name

@@ -113,6 +113,17 @@ TiXmlElement* NvXmlRoot(TiXmlDocument& doc, const char* name)
     return nullptr;
 }
 
+std::string NvXmlFileVersion(const std::string& path, const char* rootName)
+{
+    TiXmlDocument doc;
+    if (!NvXmlLoad(doc, path)) return std::string();
+    const std::string v = NvXmlAttrText(NvXmlRoot(doc, rootName), "VERSION");
+    const char* blanks = " \t\r\n";
+    const std::size_t first = v.find_first_not_of(blanks);
+    if (first == std::string::npos) return std::string();
+    return v.substr(first, v.find_last_not_of(blanks) - first + 1);
+}
+
 std::string NvXmlAttrText(const TiXmlElement* e, const char* name)
 {
     const char* v = e ? e->Attribute(name) : nullptr;

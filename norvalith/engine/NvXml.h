@@ -34,6 +34,11 @@ bool NvXmlDepthWithin(const char* data, std::size_t size, int maxDepth);
 // The document's first element of that name at the top level, or null.
 TiXmlElement* NvXmlRoot(TiXmlDocument& doc, const char* name);
 
+// The VERSION attribute of the file's first top-level element of that name,
+// blanks trimmed at both ends; empty when the file cannot be read or has no
+// such element or attribute.
+std::string NvXmlFileVersion(const std::string& path, const char* rootName);
+
 // Attributes: a missing attribute reads as an empty text and as 0.
 std::string NvXmlAttrText(const TiXmlElement* e, const char* name);
 bool NvXmlHasAttr(const TiXmlElement* e, const char* name);

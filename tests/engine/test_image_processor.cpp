@@ -1,0 +1,763 @@
+// The grayscale and screening stages: stage arguments, unsharp mask against
+// a brute-force reference, error diffusion, threshold and mix, inversion and
+// mirror, memory twins against file twins, file failures and progress.
+#include "CImageProcessor.h"
+#include "CLevelTable.h"
+#include "CPatternImage.h"
+#include "ImageProcessorFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <tuple>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Brute-force references
+
+// The unsharp mask written from its rule: for row y the vertical window is
+// rows 0..2y near the top of the stored order, y-h..y+h in the middle and
+// 2y-H+1..H-1 near the end; the horizontal box of k columns is centred on x
+// clamped to h..W-h-1; out = round-half-even(clamp(v + s (v - mean))).
+Plane UnsharpReference(const Plane& src, int k, float s)
+{
+    const int W = src.w, H = src.h, h = (k - 1) / 2;
+    Plane out(W, H);
+    for (int y = 0; y < H; ++y) {
+        int r0, r1;
+        if (y < h) {
+            r0 = 0;
+            r1 = 2 * y;
+        } else if (y >= H - h) {
+            r0 = 2 * y - H + 1;
+            r1 = H - 1;
+        } else {
+            r0 = y - h;
+            r1 = y + h;
+        }
+        for (int x = 0; x < W; ++x) {
+            const int cx = std::clamp(x, h, W - h - 1);
+            long sum = 0;
+            for (int r = r0; r <= r1; ++r)
+                for (int c = cx - h; c <= cx + h; ++c) sum += src.At(c, r);
+            const double mean = static_cast<double>(sum) / (k * (r1 - r0 + 1));
+            const double v = src.At(x, y);
+            const double r = std::clamp(v + static_cast<double>(s) * (v - mean), 0.0, 255.0);
+            out.At(x, y) = static_cast<std::uint8_t>(std::nearbyint(r));   // default mode: ties to even
+        }
+    }
+    return out;
+}
+
+// The error diffusion written from its rule in plain double arithmetic:
+// rows in stored order, border pixels thresholded without spreading, each
+// share rounded half to even (nearbyint in the default rounding mode) and
+// clamped, the last row against one threshold.
+Plane DiffusionReference(const Plane& src, float gp, float gn, float noise, const CPatternImage* pattern)
+{
+    const int W = src.w, H = src.h;
+    const bool noisy = static_cast<double>(noise) >= 0.01 && pattern;
+    const double U = std::round(128.0 * noise), V = std::round(128.0 * (1.0 - noise));
+    auto T = [&](int x, int y) {
+        if (!noisy) return 127.0;
+        return std::round(pattern->Pixel(y % 256, x % 256) * U / 128.0) + V;
+    };
+    std::vector<std::vector<double>> rows(H, std::vector<double>(W));
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) rows[y][x] = src.At(x, y);
+    auto spread = [](double& n, double e, int sixteenths) {
+        n = std::clamp(std::nearbyint(sixteenths * e / 16.0 + n), 0.0, 255.0);
+    };
+    Plane out(W, H);
+    for (int y = 0; y + 1 < H; ++y) {
+        std::vector<double>& cur = rows[y];
+        std::vector<double>& next = rows[y + 1];
+        for (int x = 0; x < W; ++x) {
+            const double o = cur[x] > T(x, y) ? 255.0 : 0.0;
+            out.At(x, y) = static_cast<std::uint8_t>(o);
+            if (x == 0 || x == W - 1) continue;
+            const double err = cur[x] - o;
+            const double e = std::nearbyint(err * static_cast<double>(err >= 0 ? gp : gn));
+            spread(cur[x + 1], e, 7);
+            spread(next[x - 1], e, 3);
+            spread(next[x], e, 5);
+            spread(next[x + 1], e, 1);
+        }
+    }
+    const double last = noisy ? T(W - 1, std::max(H - 2, 0)) : 127.0;
+    for (int x = 0; x < W; ++x) out.At(x, H - 1) = rows[H - 1][x] > last ? 255 : 0;
+    return out;
+}
+
+// A pattern value that makes the 2 % noise threshold come out as given
+// (125..131): T = round-half-away(3P / 128) + 125.
+int PatternForThreshold2Percent(int t)
+{
+    for (int p = 0; p < 256; ++p)
+        if (static_cast<int>(std::round(3.0 * p / 128.0)) + 125 == t) return p;
+    return -1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Stage arguments
+
+TEST(ImageStageValues, FromParameterSet)
+{
+    struct Case {
+        int extent, kernel;
+    } kernels[] = {{0, 1}, {1, 3}, {50, 63}, {100, 127}};
+    for (const Case& c : kernels) {
+        CParameterSet p;
+        p.m_nExtent = c.extent;
+        EXPECT_EQ(CImageProcessor::GetStageValues(p).nKernel, c.kernel) << "extent " << c.extent;
+    }
+    struct Gains {
+        int density;
+        float positive, negative;
+    } gains[] = {{0, 1.0f, 1.0f}, {100, 6.0f, 0.8f}, {-100, 0.8f, 6.0f}, {20, 2.0f, 0.96f}};
+    for (const Gains& g : gains) {
+        CParameterSet p;
+        p.m_nEdDensity = g.density;
+        const ImageStageValues v = CImageProcessor::GetStageValues(p);
+        EXPECT_FLOAT_EQ(v.fGainPositive, g.positive) << "density " << g.density;
+        EXPECT_FLOAT_EQ(v.fGainNegative, g.negative) << "density " << g.density;
+    }
+    struct Mix {
+        int mix, screen, image;
+    } mixes[] = {{25, 32, 96}, {50, 64, 64}, {75, 96, 32}, {100, 128, 0}, {0, 0, 128}};
+    for (const Mix& m : mixes) {
+        CParameterSet p;
+        p.m_nScreenMix = m.mix;
+        const ImageStageValues v = CImageProcessor::GetStageValues(p);
+        EXPECT_EQ(v.nScreenWeight, m.screen) << "mix " << m.mix;
+        EXPECT_EQ(v.nImageWeight, m.image) << "mix " << m.mix;
+    }
+    CParameterSet p;
+    p.m_nStrength = 20;
+    p.m_nNoiseGain = 2;
+    p.m_nThreshold = 140;
+    const ImageStageValues v = CImageProcessor::GetStageValues(p);
+    EXPECT_EQ(v.fStrength, 1.0f);
+    EXPECT_EQ(v.fNoise, 0.02f);
+    EXPECT_EQ(v.nThreshold, 140);
+}
+
+TEST(ImageStageValues, KernelFitsTheImage)
+{
+    EXPECT_EQ(CImageProcessor::FitKernelSize(63, 1000, 800), 63);
+    EXPECT_EQ(CImageProcessor::FitKernelSize(63, 40, 30), 29);    // largest odd not above the smaller side
+    EXPECT_EQ(CImageProcessor::FitKernelSize(63, 31, 500), 31);
+    EXPECT_EQ(CImageProcessor::FitKernelSize(9, 1, 1), 1);
+    EXPECT_EQ(CImageProcessor::FitKernelSize(8, 100, 100), 7);
+    EXPECT_EQ(CImageProcessor::FitKernelSize(0, 100, 100), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Unsharp mask
+
+TEST(UnsharpMask, MatchesTheShrinkingWindowRule)
+{
+    CImageProcessor proc(1000, nullptr);
+    const std::pair<int, int> sizes[] = {{13, 9}, {9, 13}, {7, 7}, {1, 6}, {20, 3}};
+    const float strengths[] = {0.05f, 0.65f, 1.0f, 5.0f};
+    std::uint32_t seed = 7;
+    for (auto [w, h] : sizes) {
+        for (int k = 1; k <= std::min(w, h); k += 2) {
+            for (float s : strengths) {
+                const Plane src = RandomPlane(w, h, ++seed);
+                Plane dst(w, h, 0xCD);
+                ASSERT_TRUE(proc.UnsharpMask(src.Data(), dst.Data(), w, h, k, s));
+                EXPECT_EQ(dst.Pixels(), UnsharpReference(src, k, s).Pixels())
+                    << w << " x " << h << ", k " << k << ", s " << s;
+            }
+        }
+    }
+}
+
+TEST(UnsharpMask, KernelLargerThanTheImageIsFitted)
+{
+    // A pane-sized preview with a kernel of 127 must stay inside the image:
+    // it uses the largest odd kernel that fits (AddressSanitizer watches the reads).
+    CImageProcessor proc(1000, nullptr);
+    const std::pair<int, int> sizes[] = {{40, 30}, {30, 40}, {2, 2}, {1, 1}, {127, 5}};
+    for (auto [w, h] : sizes) {
+        const Plane src = RandomPlane(w, h, 99);
+        std::vector<std::uint8_t> exact(src.bytes.begin(), src.bytes.end());   // no slack after the last row
+        std::vector<std::uint8_t> out(exact.size());
+        ASSERT_TRUE(proc.UnsharpMask(exact.data(), out.data(), w, h, 127, 1.5f));
+        Plane dst(w, h);
+        dst.bytes = out;
+        EXPECT_EQ(dst.Pixels(), UnsharpReference(src, CImageProcessor::FitKernelSize(127, w, h), 1.5f).Pixels())
+            << w << " x " << h;
+    }
+}
+
+TEST(UnsharpMask, StrengthZeroAndKernelOneAreTheIdentity)
+{
+    CImageProcessor proc(1000, nullptr);
+    const Plane src = RandomPlane(37, 23, 3);
+    for (int k : {1, 3, 15, 23}) {
+        Plane dst(37, 23);
+        ASSERT_TRUE(proc.UnsharpMask(src.Data(), dst.Data(), 37, 23, k, 0.0f));
+        EXPECT_EQ(dst.Pixels(), src.Pixels()) << "k " << k;
+    }
+    Plane dst(37, 23);
+    ASSERT_TRUE(proc.UnsharpMask(src.Data(), dst.Data(), 37, 23, 1, 4.0f));
+    EXPECT_EQ(dst.Pixels(), src.Pixels());
+}
+
+TEST(UnsharpMask, FirstAndLastRowsUseTheirOwnRowAlone)
+{
+    // Rows 0 and H - 1 of a column-constant image differ from the rest: the
+    // first output row's mean is that of row 0 alone, the last that of row H - 1.
+    CImageProcessor proc(1000, nullptr);
+    Plane src(9, 9, 100);
+    for (int x = 0; x < 9; ++x) {
+        src.At(x, 0) = 10;
+        src.At(x, 8) = 200;
+    }
+    Plane dst(9, 9);
+    ASSERT_TRUE(proc.UnsharpMask(src.Data(), dst.Data(), 9, 9, 5, 1.0f));
+    for (int x = 0; x < 9; ++x) {
+        EXPECT_EQ(dst.At(x, 0), 10);    // mean 10: unchanged
+        EXPECT_EQ(dst.At(x, 8), 200);
+    }
+    // Row 1: window rows 0..2, mean (10 + 100 + 100) / 3 = 70: 100 + (100 - 70) = 130.
+    EXPECT_EQ(dst.At(4, 1), 130);
+}
+
+// ---------------------------------------------------------------------------
+// Error diffusion
+
+TEST(ErrorDiffusion, MatchesThePlainRule)
+{
+    CTempDir dir;
+    const std::string path =
+        WritePatternFile(dir, "p.bmp", [](int r, int c) { return (r * 53 + c * 29 + r * c) & 255; });
+    CPatternImage pattern;
+    ASSERT_TRUE(pattern.Load(path));
+    const std::pair<float, float> gains[] = {{1.0f, 1.0f}, {6.0f, 0.8f}, {0.8f, 6.0f}, {1.5f, 0.25f},
+                                             {0.0f, 0.0f}, {50.0f, 50.0f}, {2000.0f, 0.5f}};
+    const float noises[] = {0.0f, 0.01f, 0.02f, 0.1f, 0.6f, 1.0f, 3.0f};
+    const std::pair<int, int> sizes[] = {{37, 23}, {300, 4}, {3, 9}};
+    CImageProcessor proc(1000, nullptr);
+    std::uint32_t seed = 500;
+    for (auto [w, h] : sizes)
+        for (auto [gp, gn] : gains)
+            for (float noise : noises) {
+                const Plane src = RandomPlane(w, h, ++seed);
+                Plane out(w, h);
+                ASSERT_TRUE(proc.ErrorDiffuse(src.Data(), out.Data(), w, h, gp, gn, noise, path));
+                EXPECT_EQ(out.Pixels(), DiffusionReference(src, gp, gn, noise, &pattern).Pixels())
+                    << w << " x " << h << ", gains " << gp << "/" << gn << ", noise " << noise;
+            }
+}
+
+TEST(ErrorDiffusion, SharesRoundHalfToEven)
+{
+    // e = 8 adds 3.5 to the right neighbour: 100 and 101 both become 104;
+    // the shares below add 1.5, 2.5 and 0.5.
+    int thresholds[256];
+    std::fill(std::begin(thresholds), std::end(thresholds), 127);
+    CImageProcessor::DiffusionTables tables;
+    tables.Build(1.0f, 1.0f, 127, 127);
+    struct Case {
+        int right, below0, below1, below2;
+        int expRight, expBelow0, expBelow1, expBelow2;
+    } cases[] = {{100, 100, 100, 100, 104, 102, 102, 100},
+                 {101, 101, 101, 101, 104, 102, 104, 102},
+                 {254, 254, 254, 255, 255, 255, 255, 255}};
+    for (const Case& c : cases) {
+        std::int32_t cur[3] = {0, 8, c.right};
+        std::int32_t next[3] = {c.below0, c.below1, c.below2};
+        std::uint8_t out[3];
+        CImageProcessor::DiffuseRow(cur, next, thresholds, tables, 3, out);
+        EXPECT_EQ(cur[2], c.expRight);
+        EXPECT_EQ(next[0], c.expBelow0);
+        EXPECT_EQ(next[1], c.expBelow1);
+        EXPECT_EQ(next[2], c.expBelow2);
+        EXPECT_EQ(out[1], 0);
+    }
+}
+
+TEST(ErrorDiffusion, UniformGreyAndBordersThatSpreadNothing)
+{
+    CImageProcessor proc(1000, nullptr);
+    {
+        const Plane grey(9, 4, 128);
+        Plane out(9, 4);
+        ASSERT_TRUE(proc.ErrorDiffuse(grey.Data(), out.Data(), 9, 4, 1.0f, 1.0f, 0.0f, ""));
+        EXPECT_EQ(out.At(0, 0), 255);
+        // 128 - 255 = -127: the right neighbour gets 128 - 55.5625, rounded 72: black.
+        EXPECT_EQ(out.At(1, 0), 255);
+        EXPECT_EQ(out.At(2, 0), 0);
+    }
+    {
+        // Dark border pixels on row 0 would push their neighbours below over
+        // the threshold if they spread their error; they do not.
+        Plane src(5, 2, 0);
+        src.At(0, 0) = 120;
+        src.At(4, 0) = 120;
+        for (int x = 0; x < 5; ++x) src.At(x, 1) = 127;
+        Plane out(5, 2, 7);
+        ASSERT_TRUE(proc.ErrorDiffuse(src.Data(), out.Data(), 5, 2, 1.0f, 1.0f, 0.0f, ""));
+        EXPECT_EQ(out.Pixels(), std::vector<std::uint8_t>(10, 0));
+    }
+    {
+        // The same on a single row: the last pixel only takes the threshold.
+        Plane src(3, 1, 0);
+        src.At(1, 0) = 100;
+        src.At(2, 0) = 100;
+        Plane out(3, 1);
+        ASSERT_TRUE(proc.ErrorDiffuse(src.Data(), out.Data(), 3, 1, 1.0f, 1.0f, 0.0f, ""));
+        EXPECT_EQ(out.Pixels(), std::vector<std::uint8_t>({0, 0, 0}));   // the last row is not diffused
+    }
+}
+
+TEST(ErrorDiffusion, LastRowTakesOneThresholdWithoutDiffusion)
+{
+    // Gains 0 make every row a plain threshold; the last row then shows its
+    // single threshold: 127 without noise, T(W - 1, H - 2) with it.
+    CTempDir dir;
+    const int t130 = PatternForThreshold2Percent(130), t126 = PatternForThreshold2Percent(126);
+    ASSERT_GE(t130, 0);
+    ASSERT_GE(t126, 0);
+    // Row 1 (the row before the last of a 3-row image) ends with a 130; all
+    // else gives 126.
+    const std::string pattern =
+        WritePatternFile(dir, "p.bmp", [&](int r, int c) { return r == 1 && c == 4 ? t130 : t126; });
+    CImageProcessor proc(1000, nullptr);
+    const Plane src(5, 3, 128);
+    Plane out(5, 3);
+    ASSERT_TRUE(proc.ErrorDiffuse(src.Data(), out.Data(), 5, 3, 0.0f, 0.0f, 0.02f, pattern));
+    EXPECT_EQ(out.At(0, 0), 255);   // 128 > 126
+    EXPECT_EQ(out.At(4, 1), 0);     // 128 > 130 fails
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(out.At(x, 2), 0) << x;   // every pixel against 130
+    // A one-row image takes the threshold of row 0.
+    const Plane one(5, 1, 128);
+    Plane oneOut(5, 1);
+    ASSERT_TRUE(proc.ErrorDiffuse(one.Data(), oneOut.Data(), 5, 1, 0.0f, 0.0f, 0.02f, pattern));
+    EXPECT_EQ(oneOut.Pixels(), std::vector<std::uint8_t>(5, 255));   // T(4, 0) = 126
+    EXPECT_FALSE(proc.UsedPlainThreshold());
+}
+
+TEST(ErrorDiffusion, NoiseGainOnePercentIsNoNoise)
+{
+    CTempDir dir;
+    const std::string pattern = WritePatternFile(dir, "p.bmp", [](int r, int c) { return (r * 37 + c * 11) & 255; });
+    CImageProcessor proc(1000, nullptr);
+    const Plane src = RandomPlane(37, 23, 11);
+    Plane plain(37, 23), onePercent(37, 23);
+    ASSERT_TRUE(proc.ErrorDiffuse(src.Data(), plain.Data(), 37, 23, 1.2f, 0.9f, 0.0f, pattern));
+    ASSERT_TRUE(proc.ErrorDiffuse(src.Data(), onePercent.Data(), 37, 23, 1.2f, 0.9f, 0.01f, pattern));
+    EXPECT_EQ(onePercent.Pixels(), plain.Pixels());
+    Plane twoPercent(37, 23);
+    ASSERT_TRUE(proc.ErrorDiffuse(src.Data(), twoPercent.Data(), 37, 23, 1.2f, 0.9f, 0.02f, pattern));
+    EXPECT_NE(twoPercent.Pixels(), plain.Pixels());
+}
+
+TEST(ErrorDiffusion, TwoPercentNoiseThresholds)
+{
+    // With the gains at 0 nothing is diffused, so a constant image shows
+    // where T(x, y) = round-half-away(P x 3 / 128) + 125 lies below it. The
+    // pattern row is y mod 256, the column x mod 256.
+    CTempDir dir;
+    auto p = [](int r, int c) { return (c + 3 * r) & 255; };
+    const std::string pattern = WritePatternFile(dir, "p.bmp", p);
+    const int w = 300, h = 260;
+    for (int v : {125, 126, 127, 128, 129, 130, 131}) {
+        CImageProcessor proc(1000, nullptr);
+        const Plane src(w, h, static_cast<std::uint8_t>(v));
+        Plane out(w, h);
+        ASSERT_TRUE(proc.ErrorDiffuse(src.Data(), out.Data(), w, h, 0.0f, 0.0f, 0.02f, pattern));
+        for (int y = 0; y + 1 < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int t = static_cast<int>(std::round(p(y % 256, x % 256) * 3 / 128.0)) + 125;
+                ASSERT_EQ(out.At(x, y), v > t ? 255 : 0) << "v " << v << " at " << x << ", " << y;
+            }
+    }
+    // The ends and the tie: P = 0 gives 125, P = 255 gives 131, P = 192
+    // (4.5, away from zero) gives 130.
+    EXPECT_EQ(PatternForThreshold2Percent(125), 0);
+    EXPECT_EQ(static_cast<int>(std::round(255 * 3 / 128.0)) + 125, 131);
+    EXPECT_EQ(static_cast<int>(std::round(192 * 3 / 128.0)) + 125, 130);
+}
+
+TEST(ErrorDiffusion, UnreadablePatternFallsBackToThePlainThreshold)
+{
+    CTempDir dir;
+    CImageProcessor proc(1000, nullptr);
+    const Plane src = RandomPlane(37, 23, 5);
+    Plane plain(37, 23), fallback(37, 23);
+    ASSERT_TRUE(proc.ErrorDiffuse(src.Data(), plain.Data(), 37, 23, 1.0f, 1.0f, 0.0f, ""));
+    EXPECT_FALSE(proc.UsedPlainThreshold());
+    const std::string broken = dir.File("broken.bmp");
+    WriteAll(broken, {'B', 'M', 1, 2, 3});
+    for (const std::string& path : {dir.File("missing.bmp"), broken}) {
+        ASSERT_TRUE(proc.ErrorDiffuse(src.Data(), fallback.Data(), 37, 23, 1.0f, 1.0f, 0.3f, path));
+        EXPECT_TRUE(proc.UsedPlainThreshold()) << path;
+        EXPECT_EQ(fallback.Pixels(), plain.Pixels()) << path;
+    }
+    // The file twin falls back the same way.
+    const std::string in = dir.File("in.bmp"), out = dir.File("out.bmp");
+    ASSERT_TRUE(WritePlaneFile(in, src));
+    bool ok = false;
+    CBmpFileImage source(in, ok);
+    ASSERT_TRUE(ok);
+    CBmpFileImage dest(out, source, 8, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(proc.ErrorDiffuseFile(source, dest, 1.0f, 1.0f, 0.3f, dir.File("missing.bmp")));
+    EXPECT_TRUE(proc.UsedPlainThreshold());
+    EXPECT_EQ(FilePixels(out), plain.Pixels());
+}
+
+TEST(ErrorDiffusion, SmallImages)
+{
+    CImageProcessor proc(1000, nullptr);
+    const std::pair<int, int> sizes[] = {{1, 1}, {1, 4}, {2, 1}, {2, 3}, {3, 1}};
+    for (auto [w, h] : sizes) {
+        Plane src = RandomPlane(w, h, 17);
+        Plane out(w, h);
+        ASSERT_TRUE(proc.ErrorDiffuse(src.Data(), out.Data(), w, h, 1.0f, 1.0f, 0.0f, ""));
+        if (w <= 2) {   // nothing between the borders: a plain threshold at 127
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) EXPECT_EQ(out.At(x, y), src.At(x, y) > 127 ? 255 : 0);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Threshold and mix
+
+TEST(ThresholdAndMix, ThresholdSplitsStrictlyAbove)
+{
+    CImageProcessor proc(1000, nullptr);
+    Plane src(5, 1);
+    const std::uint8_t values[] = {0, 126, 127, 128, 255};
+    std::copy(std::begin(values), std::end(values), src.bytes.begin());
+    Plane out(5, 1);
+    ASSERT_TRUE(proc.Threshold(src.Data(), out.Data(), 5, 1, 127));
+    EXPECT_EQ(out.Pixels(), std::vector<std::uint8_t>({0, 0, 0, 255, 255}));
+    ASSERT_TRUE(proc.Threshold(src.Data(), out.Data(), 5, 1, 255));
+    EXPECT_EQ(out.Pixels(), std::vector<std::uint8_t>(5, 0));
+    ASSERT_TRUE(proc.Threshold(src.Data(), out.Data(), 5, 1, -1));
+    EXPECT_EQ(out.Pixels(), std::vector<std::uint8_t>(5, 255));
+}
+
+TEST(ThresholdAndMix, MixWeightsAndTruncation)
+{
+    CImageProcessor proc(1000, nullptr);
+    struct Case {
+        int a, b, image, screen, mixed;
+    } cases[] = {{64, 64, 100, 255, 177},   // (6400 + 16320) >> 7 = 177.5 -> 177
+                 {0, 128, 100, 255, 255},  {128, 0, 100, 255, 100}, {96, 32, 3, 0, 2},
+                 {32, 96, 200, 0, 50}};
+    for (const Case& c : cases) {
+        Plane image(1, 1, static_cast<std::uint8_t>(c.image)), screen(1, 1, static_cast<std::uint8_t>(c.screen));
+        ASSERT_TRUE(proc.Mix(image.Data(), screen.Data(), 1, 1, c.a, c.b));
+        EXPECT_EQ(screen.At(0, 0), c.mixed) << c.a << "/" << c.b;
+        Plane again(1, 1, static_cast<std::uint8_t>(c.screen)), out(1, 1);
+        for (int t : {c.mixed - 1, c.mixed}) {
+            ASSERT_TRUE(proc.MixThreshold(image.Data(), again.Data(), out.Data(), 1, 1, c.a, c.b, t));
+            EXPECT_EQ(out.At(0, 0), t < c.mixed ? 255 : 0);
+        }
+    }
+}
+
+TEST(ThresholdAndMix, MemoryTwinsRefuseNullBuffersAndEmptySizes)
+{
+    CImageProcessor proc(1000, nullptr);
+    Plane a(4, 4, 9), b(4, 4, 9);
+    const auto before = b.bytes;
+    EXPECT_FALSE(proc.UnsharpMask(nullptr, b.Data(), 4, 4, 3, 1.0f));
+    EXPECT_FALSE(proc.UnsharpMask(a.Data(), nullptr, 4, 4, 3, 1.0f));
+    EXPECT_FALSE(proc.ErrorDiffuse(nullptr, b.Data(), 4, 4, 1, 1, 0, ""));
+    EXPECT_FALSE(proc.Threshold(a.Data(), nullptr, 4, 4, 127));
+    EXPECT_FALSE(proc.Mix(nullptr, b.Data(), 4, 4, 64, 64));
+    EXPECT_FALSE(proc.MixThreshold(a.Data(), nullptr, b.Data(), 4, 4, 64, 64, 127));
+    EXPECT_FALSE(proc.Invert(nullptr, 4, 4));
+    EXPECT_FALSE(proc.Mirror(nullptr, 4, 4));
+    EXPECT_FALSE(proc.Threshold(a.Data(), b.Data(), 0, 4, 127));
+    EXPECT_FALSE(proc.UnsharpMask(a.Data(), b.Data(), 4, -1, 3, 1.0f));
+    EXPECT_EQ(b.bytes, before);
+}
+
+// ---------------------------------------------------------------------------
+// Inversion and mirror
+
+TEST(InvertAndMirror, InvertKeepsTheBitsAfterTheLastPixel)
+{
+    CImageProcessor proc(1000, nullptr);
+    // 11 pixels: stride 4; byte 1 holds pixels 8..10 in its top three bits.
+    std::vector<std::uint8_t> bits = {0xA5, 0x40, 0x00, 0x00, 0xFF, 0xE0, 0x00, 0x00};
+    ASSERT_TRUE(proc.Invert(bits.data(), 11, 2));
+    EXPECT_EQ(bits, std::vector<std::uint8_t>({0x5A, 0xA0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
+    ASSERT_TRUE(proc.Invert(bits.data(), 11, 2));
+    EXPECT_EQ(bits, std::vector<std::uint8_t>({0xA5, 0x40, 0x00, 0x00, 0xFF, 0xE0, 0x00, 0x00}));
+}
+
+TEST(InvertAndMirror, MirrorSwapsEveryRow)
+{
+    CImageProcessor proc(1000, nullptr);
+    for (int w : {1, 4, 5}) {
+        Plane p = RandomPlane(w, 3, 21);
+        const Plane before = p;
+        ASSERT_TRUE(proc.Mirror(p.Data(), w, 3));
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < w; ++x) EXPECT_EQ(p.At(x, y), before.At(w - 1 - x, y));
+        for (std::size_t i = w; i < p.Stride(); ++i) EXPECT_EQ(p.bytes[i], before.bytes[i]);   // padding untouched
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Memory twins against file twins
+
+class TwinFiles : public ::testing::Test {
+protected:
+    // An 8-bit work file of the plane, with its image object read back.
+    std::string Write(const char* name, const Plane& p)
+    {
+        const std::string path = m_dir.File(name);
+        EXPECT_TRUE(WritePlaneFile(path, p));
+        return path;
+    }
+    std::string Path(const char* name) const { return m_dir.File(name); }
+
+    CTempDir m_dir;
+};
+
+TEST_F(TwinFiles, EveryStageMatchesItsMemoryTwin)
+{
+    const int w = 37, h = 23;
+    const Plane image = RandomPlane(w, h, 41);
+    const Plane screenSrc = RandomBinaryPlane(w, h, 42);
+    const std::string imagePath = Write("image.bmp", image);
+    const std::string pattern = WritePatternFile(m_dir, "p.bmp", [](int r, int c) { return (r * 91 + c * 7) & 255; });
+    bool ok = false;
+    CBmpFileImage imageFile(imagePath, ok);
+    ASSERT_TRUE(ok);
+    CImageProcessor proc(1000, nullptr);
+
+    for (int k : {1, 3, 7, 23, 41}) {
+        for (float s : {0.0f, 0.65f, 3.5f}) {
+            Plane mem(w, h);
+            ASSERT_TRUE(proc.UnsharpMask(image.Data(), mem.Data(), w, h, k, s));
+            CBmpFileImage dest(Path("usm.bmp"), imageFile, 8, &ok);
+            ASSERT_TRUE(ok);
+            ASSERT_TRUE(proc.UnsharpMaskFile(imageFile, dest, k, s));
+            EXPECT_EQ(FilePixels(Path("usm.bmp")), mem.Pixels()) << "k " << k << ", s " << s;
+        }
+    }
+    const std::tuple<float, float> gains[] = {{1.0f, 1.0f}, {6.0f, 0.8f}, {0.8f, 6.0f}};
+    for (auto [gp, gn] : gains) {
+        for (float noise : {0.0f, 0.02f, 0.35f}) {
+            Plane mem(w, h);
+            ASSERT_TRUE(proc.ErrorDiffuse(image.Data(), mem.Data(), w, h, gp, gn, noise, pattern));
+            CBmpFileImage dest(Path("ed.bmp"), imageFile, 8, &ok);
+            ASSERT_TRUE(proc.ErrorDiffuseFile(imageFile, dest, gp, gn, noise, pattern));
+            EXPECT_EQ(FilePixels(Path("ed.bmp")), mem.Pixels()) << gp << "/" << gn << " noise " << noise;
+        }
+    }
+    for (int t : {0, 127, 254}) {
+        Plane mem(w, h);
+        ASSERT_TRUE(proc.Threshold(image.Data(), mem.Data(), w, h, t));
+        CBmpFileImage dest(Path("t.bmp"), imageFile, 1, &ok);
+        ASSERT_TRUE(proc.ThresholdFile(imageFile, dest, t));
+        int bpp = 0;
+        EXPECT_EQ(FilePixels(Path("t.bmp"), &bpp), mem.Pixels()) << "threshold " << t;
+        EXPECT_EQ(bpp, 1);
+    }
+    const std::pair<int, int> weights[] = {{64, 64}, {0, 128}, {100, 28}};
+    for (auto [a, b] : weights) {
+        Plane mem = screenSrc;
+        ASSERT_TRUE(proc.Mix(image.Data(), mem.Data(), w, h, a, b));
+        const std::string screenPath = Write("screen.bmp", screenSrc);
+        CBmpFileImage screen(screenPath, ok);
+        ASSERT_TRUE(proc.MixFile(imageFile, screen, a, b));
+        EXPECT_EQ(FilePixels(screenPath), mem.Pixels()) << a << "/" << b;
+        for (int t : {0, 127, 200}) {
+            Plane memT(w, h);
+            ASSERT_TRUE(proc.MixThreshold(image.Data(), screenSrc.Data(), memT.Data(), w, h, a, b, t));
+            const std::string fresh = Write("screen2.bmp", screenSrc);
+            CBmpFileImage screen2(fresh, ok);
+            CBmpFileImage dest(Path("mt.bmp"), imageFile, 1, &ok);
+            ASSERT_TRUE(proc.MixThresholdFile(imageFile, screen2, dest, a, b, t));
+            EXPECT_EQ(FilePixels(Path("mt.bmp")), memT.Pixels()) << a << "/" << b << " t " << t;
+        }
+    }
+}
+
+TEST_F(TwinFiles, OneBitRowsKeepTheirTrailingBitsClear)
+{
+    const Plane white(13, 3, 255);
+    const std::string in = Write("white.bmp", white);
+    bool ok = false;
+    CBmpFileImage src(in, ok);
+    CBmpFileImage dest(Path("bits.bmp"), src, 1, &ok);
+    CImageProcessor proc(1000, nullptr);
+    ASSERT_TRUE(proc.ThresholdFile(src, dest, 127));
+    const std::vector<std::uint8_t> bytes = ReadAll(Path("bits.bmp"));
+    ASSERT_EQ(bytes.size(), 62u + 3 * 4);
+    for (int y = 0; y < 3; ++y)
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 62 + 4 * y, bytes.begin() + 66 + 4 * y),
+                  std::vector<std::uint8_t>({0xFF, 0xF8, 0x00, 0x00}));
+}
+
+TEST_F(TwinFiles, ToneTableMapsEveryPixelInPlace)
+{
+    const Plane image = RandomPlane(37, 23, 5);
+    const std::string path = Write("tone.bmp", image);
+    CLevelTable table;
+    for (int i = 0; i < 256; ++i) table.m_anEntry[i] = 0x1200 + (255 - i);   // the low byte counts
+    bool ok = false;
+    CBmpFileImage file(path, ok);
+    CImageProcessor proc(1000, nullptr);
+    ASSERT_TRUE(proc.ApplyToneTable(file, table));
+    std::vector<std::uint8_t> expected = image.Pixels();
+    for (auto& v : expected) v = static_cast<std::uint8_t>(255 - v);
+    EXPECT_EQ(FilePixels(path), expected);
+    // The padding of each row is written back as it was read.
+    const std::vector<std::uint8_t> bytes = ReadAll(path);
+    EXPECT_EQ(bytes.size(), 1078u + 40 * 23);
+}
+
+TEST_F(TwinFiles, ToneTableAndInversionTwins)
+{
+    const Plane image = RandomPlane(37, 23, 6);
+    CLevelTable table;
+    table.Reset();
+    const std::int32_t levels[3] = {20, 100, 230};
+    table.BuildToneCurve(0, 255, levels);
+    CImageProcessor proc(1000, nullptr);
+    Plane mem = image;
+    ASSERT_TRUE(proc.ApplyToneTable(mem.Data(), 37, 23, table));
+    const std::string path = Write("tone.bmp", image);
+    bool ok = false;
+    CBmpFileImage file(path, ok);
+    ASSERT_TRUE(proc.ApplyToneTable(file, table));
+    EXPECT_EQ(FilePixels(path), mem.Pixels());
+
+    // A one-bit file inverted in place row by row equals the inversion in memory.
+    const Plane bits = RandomBinaryPlane(37, 23, 8);
+    const std::string bitsPath = Path("bits.bmp");
+    ASSERT_TRUE(WritePlaneFile(bitsPath, bits, 1));
+    CBmpFileImage loaded(bitsPath);
+    ASSERT_TRUE(loaded.LoadToMemory(bitsPath, 0));
+    ASSERT_TRUE(proc.Invert(loaded.BlockData(), 37, 23));
+    CBmpFileImage inPlace(bitsPath, ok);
+    ASSERT_TRUE(proc.InvertFile(inPlace));
+    const std::vector<std::uint8_t> bytes = ReadAll(bitsPath);
+    ASSERT_EQ(bytes.size(), 62 + loaded.BlockSize());
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 62, bytes.end()),
+              std::vector<std::uint8_t>(loaded.BlockData(), loaded.BlockData() + loaded.BlockSize()));
+    std::vector<std::uint8_t> inverted = bits.Pixels();
+    for (auto& v : inverted) v = static_cast<std::uint8_t>(255 - v);
+    EXPECT_EQ(FilePixels(bitsPath), inverted);
+    EXPECT_FALSE(proc.InvertFile(file));   // an 8-bit file is refused
+}
+
+TEST_F(TwinFiles, FailedOpensAndWrongImagesAreFailures)
+{
+    const Plane image = RandomPlane(8, 6, 1);
+    const std::string in = Write("in.bmp", image);
+    bool ok = false;
+    CBmpFileImage src(in, ok);
+    ASSERT_TRUE(ok);
+    CImageProcessor proc(1000, nullptr);
+
+    CBmpFileImage missing(Path("missing.bmp"));   // no header, no file
+    CBmpFileImage dest8(Path("d8.bmp"), src, 8, &ok);
+    CBmpFileImage dest1(Path("d1.bmp"), src, 1, &ok);
+    CBmpFileImage dest24(Path("d24.bmp"), src, 24, &ok);
+    EXPECT_FALSE(proc.UnsharpMaskFile(missing, dest8, 3, 1.0f));
+    EXPECT_FALSE(proc.UnsharpMaskFile(src, missing, 3, 1.0f));
+    EXPECT_FALSE(proc.ErrorDiffuseFile(missing, dest8, 1, 1, 0, ""));
+    EXPECT_FALSE(proc.ThresholdFile(src, dest8, 127));          // a one-bit destination is needed
+    EXPECT_FALSE(proc.ThresholdFile(dest24, dest1, 127));       // an 8-bit source is needed
+    EXPECT_FALSE(proc.MixFile(src, dest1, 64, 64));
+    EXPECT_FALSE(proc.MixThresholdFile(src, dest8, dest8, 64, 64, 127));
+    EXPECT_FALSE(proc.ApplyToneTable(missing, CLevelTable()));
+
+    // A destination of another size.
+    const std::string otherPath = Write("other.bmp", RandomPlane(9, 6, 2));
+    CBmpFileImage other(otherPath, ok);
+    EXPECT_FALSE(proc.UnsharpMaskFile(src, other, 3, 1.0f));
+
+    // A source whose file was deleted after its header was read.
+    CBmpFileImage gone(Write("gone.bmp", image), ok);
+    std::filesystem::remove(Path("gone.bmp"));
+    EXPECT_FALSE(proc.ErrorDiffuseFile(gone, dest8, 1, 1, 0, ""));
+    EXPECT_FALSE(src.IsOpen());
+    EXPECT_FALSE(dest8.IsOpen());
+}
+
+TEST_F(TwinFiles, ReadErrorsDuringTheRunAreFailures)
+{
+    // The source file is cut short at the first progress report: the next
+    // row read fails and the operation reports failure.
+    const Plane image = RandomPlane(37, 23, 9);
+    using Run = std::function<bool(CImageProcessor&, CBmpFileImage&, CBmpFileImage&)>;
+    struct Op {
+        const char* name;
+        int bits;
+        Run run;
+    } ops[] = {
+        {"unsharp", 8, [](CImageProcessor& p, CBmpFileImage& s, CBmpFileImage& d) {
+             return p.UnsharpMaskFile(s, d, 5, 1.0f);
+         }},
+        {"diffuse", 8, [](CImageProcessor& p, CBmpFileImage& s, CBmpFileImage& d) {
+             return p.ErrorDiffuseFile(s, d, 1, 1, 0, "");
+         }},
+        {"threshold", 1, [](CImageProcessor& p, CBmpFileImage& s, CBmpFileImage& d) {
+             return p.ThresholdFile(s, d, 127);
+         }},
+        {"mix", 8, [](CImageProcessor& p, CBmpFileImage& s, CBmpFileImage& d) { return p.MixFile(s, d, 64, 64); }},
+    };
+    for (const Op& op : ops) {
+        const std::string in = Write("cut.bmp", image);
+        bool ok = false;
+        CBmpFileImage src(in, ok);
+        CBmpFileImage dest(Path("out.bmp"), src, op.bits, &ok);
+        CRecordingSink sink;
+        sink.m_onReport = [&](int n) {
+            if (n == 1) std::filesystem::resize_file(in, 1078 + 40);
+        };
+        CImageProcessor proc(1000, &sink);
+        EXPECT_FALSE(op.run(proc, src, dest)) << op.name;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Progress
+
+TEST(ImageProgress, ReportsRowByRowUpToTheRange)
+{
+    CRecordingSink sink;
+    CImageProcessor proc(1000, &sink);
+    const Plane src = RandomPlane(37, 23, 3);
+    Plane dst(37, 23);
+    ASSERT_TRUE(proc.Threshold(src.Data(), dst.Data(), 37, 23, 127));
+    ASSERT_EQ(sink.m_reports.size(), 23u);
+    EXPECT_EQ(sink.m_reports.front(), 44);   // 1 + 1000 / 23
+    EXPECT_TRUE(std::is_sorted(sink.m_reports.begin(), sink.m_reports.end()));
+    EXPECT_GE(sink.m_reports.back(), 1000);
+    EXPECT_LE(sink.m_reports.back(), 1001);
+
+    // The unsharp mask reports H + k - h times: k rows read into the first
+    // window, then one per output row of the middle and last rows.
+    sink.m_reports.clear();
+    ASSERT_TRUE(proc.UnsharpMask(src.Data(), dst.Data(), 37, 23, 7, 1.0f));
+    EXPECT_EQ(sink.m_reports.size(), 23u + 7 - 3);
+    EXPECT_GE(sink.m_reports.back(), 1000);
+
+    // The operations other than the simulation run to their end on a cancel.
+    sink.m_reports.clear();
+    sink.m_nCancelAfter = 1;
+    ASSERT_TRUE(proc.ErrorDiffuse(src.Data(), dst.Data(), 37, 23, 1, 1, 0, ""));
+    EXPECT_EQ(sink.m_reports.size(), 23u);
+}

@@ -1,0 +1,2 @@
+// The one QApplication of the dialog tests.
+#include "NvQtTestApp.h"
