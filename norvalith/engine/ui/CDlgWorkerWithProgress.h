@@ -19,6 +19,7 @@
 #pragma once
 
 #include "CDialog.h"
+#include "CFinalProcessJob.h"
 #include "CThreadJob.h"
 
 #include <atomic>
@@ -41,9 +42,10 @@ public:
 
     static CDialogTemplate MakeTemplate();
 
-    // The job run by the dialog.
+    // The job run by the dialog: its own Final Process job unless another
+    // is set (null returns to its own). Set the job's inputs before DoModal.
     CThreadJob& GetJob() { return *m_pJob; }
-    void SetJob(CThreadJob* job) { m_pJob = job; }
+    void SetJob(CThreadJob* job) { m_pJob = job ? job : &m_job; }
 
     // The number of the progress message the job posts with.
     unsigned GetProgressMessage() const { return m_nProgressMessage; }
@@ -60,6 +62,7 @@ public:
 
     std::string m_strCaption;
     QProgressBar* m_ctrlProgress = nullptr;
+    CFinalProcessJob m_job;
 
 protected:
     bool OnInitDialog() override;
@@ -73,7 +76,7 @@ protected:
 private:
     struct CAnswer;
 
-    CThreadJob* m_pJob = nullptr;
+    CThreadJob* m_pJob = &m_job;
     unsigned m_nProgressMessage = 0;
     bool m_bStartFailed = false;
     std::mutex m_ownerMutex;                  // the closing flag and the pending question
