@@ -1,0 +1,218 @@
+// One engraving session: one photograph and the images made from it, the
+// current, saved and session-file parameter sets, the machine and material,
+// the session's options and view state, the histogram and tone table, and
+// the session's temporary files.
+//
+// CNVDoc is a framework document (CDocument). It holds no widgets: its
+// session window, pane views, progress window and the main window's
+// buttons and status panes are reached through its CNVDocUi, so every rule
+// runs headless (tests give it a fake). The environment (CAppEnvironment)
+// that provides defaults, folders and temp-file names is given at
+// construction and must outlive the session.
+//
+// The session's key in temporary-file names is its session id, an integer
+// given at construction and kept for the session's whole life.
+//
+// The members are the session's state and are public: the panels, views and
+// commands read and change them directly. The code is split by topic:
+// CNVDoc.cpp (life and parameter sets), CNVDocPanes.cpp (layout, fit,
+// coordinate maps, status), CNVDocPreview.cpp (preview pipeline),
+// CNVDocEstimate.cpp (machine fit and engraving-time estimate).
+#pragma once
+
+#include "CAppEnvironment.h"
+#include "CDibImage.h"
+#include "CDocument.h"
+#include "CLevelTable.h"
+#include "CMachine.h"
+#include "CMaterial.h"
+#include "CNVDocUi.h"
+#include "CParameterSet.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CView;
+
+// Indices of CNVDoc::m_images; 0..3 are also the pane kinds.
+enum NvImageIndex {
+    NV_IMAGE_ORIGINAL = 0,
+    NV_IMAGE_GRAY = 1,
+    NV_IMAGE_ENGRAVED = 2,
+    NV_IMAGE_SIMULATED = 3,
+    NV_IMAGE_RESAMPLED = 4,     // resampled original; never shown directly
+    NV_IMAGE_COUNT = 5
+};
+
+// Lower panel types (CNVDoc::m_nLowerPanel).
+enum NvLowerPanel { NV_PANEL_INFO = 0, NV_PANEL_SUMMARY = 1, NV_PANEL_INTERACTIVE = 2 };
+
+// Toolbar buttons the session shows, hides and checks.
+namespace NvCmd {
+constexpr int InteractiveMode = 1074;       // primary toolbar check box "Interactive\r\nMode"
+constexpr int SplitWindow = 1078;           // primary toolbar check box "Split\r\nWindow"
+constexpr int Pane2Original = 32785;        // session toolbar, second-pane image choice
+constexpr int Pane2Gray = 32786;
+constexpr int Pane2Engraved = 32787;
+constexpr int Pane2Simulated = 32788;
+constexpr int Pane2Cycle = 32790;
+constexpr int Preview = 32829;              // session toolbar "Preview"
+}  // namespace NvCmd
+
+class CNVDoc : public CDocument {
+public:
+    explicit CNVDoc(CAppEnvironment& env, CNVDocUi* ui = nullptr);
+    ~CNVDoc() override;
+
+    // --- environment, user interface, identity --------------------------
+    CAppEnvironment& Env() const { return m_env; }
+    CNVDocUi& Ui() const { return m_pUi ? *m_pUi : CNVDocUi::Headless(); }
+    // Null returns to the headless defaults. Also the document's CDocumentUi.
+    void SetUi(CNVDocUi* ui);
+    int GetSessionId() const { return m_nSessionId; }
+
+    // --- framework overrides ------------------------------------------------
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const std::string& path) override;
+    // False when the user cancelled the save prompt (the session stays open).
+    bool OnCloseDocument() override;
+
+    // --- life and parameter sets (CNVDoc.cpp) -------------------------------
+    void Reset();
+    // True when the current set differs from the session-file set, or, when
+    // there is none, from the saved set (what closing asks about).
+    bool ParametersChanged() const;
+    void ApplyMaterial(bool decode);
+    void ApplyAutoLevels(bool update);
+    void RestoreSavedParameters();
+    // Imports m_strParamPath into the current set; a failure restores the
+    // set exactly and shows message 5213.
+    bool ImportParameters(bool showSuccess);
+    void CopySessionFrom(const CNVDoc& other);
+    // The framework's UpdateAllViews.
+    void RefreshViews(CView* sender = nullptr, long hint = 0, void* object = nullptr);
+    // The session's temporary file of the kind (TempFileKind), with folder.
+    std::string GetTempFilePath(int kind) const;
+    void DeleteExtractedImage();
+    // Image import. This base form opens nothing and returns false; the
+    // image import (codecs, temp files, fitted images) overrides it.
+    virtual bool OpenImage(const std::string& path);
+
+    // --- image panes ------------------------------------------------------------
+    // A pane view joins the session: the first becomes pane 0 (and the
+    // session id joins the environment's list of open sessions), every
+    // later one pane 1. The view also joins the document's views.
+    void AddImagePane(CView* view);
+    // A view that leaves the session also leaves its pane slot.
+    void RemoveView(CView* view) override;
+    // 0 for the first pane's view, 1 for any other.
+    int GetPaneIndex(const CView* view) const { return view == m_pPaneView[0] ? 0 : 1; }
+    CDibImage* GetPaneImage(const CView* view) const { return m_pPaneImage[GetPaneIndex(view)]; }
+    // Points pane p at the image of its kind (null for a kind outside 0..3).
+    void SetPaneImageToKind(int pane);
+
+    // --- panes and coordinate maps (CNVDocPanes.cpp) --------------------------
+    void LayoutPanes(bool refresh);
+    bool SetLowerPanel(int type);
+    void OnImageInfo();
+    void OnParameterInfo();
+    void SetInteractiveMode(int flag);
+    void SetSplitWindow(int flag);
+    // The image (w x h) fitted and centred in the pane's size, in the pane's
+    // own coordinates, and its scale. An empty pane or image gives the empty
+    // rectangle and scale 0.
+    static CNvRect CalcFitRect(const CNvRect& pane, int width, int height, double& scale);
+    void FitImageToPane(int pane, bool status);
+    // The display-rectangle update of a pane: zoom rectangle R (where the
+    // whole image lies in pane coordinates), optional point to centre on,
+    // preview flag for the region reloads.
+    void SetPaneView(int pane, const CNvRect& zoom, const CNvPoint* point, bool preview);
+    // Reloads the session images for the visible rectangle of the pane
+    // (m_rcFit) from the region of the image (image coordinates): from the
+    // result files, or, in Interactive Mode, the original at full resolution
+    // with the preview run on it when asked.
+    void LoadVisibleRegions(int pane, const CNvRect& region, bool preview);
+    void SetPaneMap(int pane, const CNvRect& image, const CNvRect& paneRect);
+    void PaneToImagePoint(int pane, CNvPoint& point, bool clip) const;
+    void PaneToImageRect(int pane, CNvRect& rect) const;
+    CNvPoint GetDrawOrigin(const CView* view) const;
+    void UpdateStatusPanes();
+    int GetBitsPerPixel(bool byKind) const;
+    std::string GetSizeText(bool inMemory) const;
+    // Pixel bytes of the source: height x (bpp / 8) x width, in 64 bits.
+    static std::int64_t CalcSourceBytes(int width, int height, int bitsPerPixel);
+    // The original file size as a 32-bit field stores it: m_nOrigFileSize,
+    // or m_nSourceBytes when that is 0, saturated at 4294967295.
+    std::uint32_t GetStoredFileSize() const;
+
+    // --- preview (CNVDocPreview.cpp) ---------------------------------------------
+    void OnPreview();
+    void RunPreview(CDibImage& work);
+
+    // --- machine fit and estimate (CNVDocEstimate.cpp) --------------------------
+    void SyncMachineToParameters();
+    void EstimateEngravingTime();
+
+    // --- state --------------------------------------------------------------------
+    CView* m_pPaneView[2] = {nullptr, nullptr};
+    CParameterSet m_savedParams;
+    std::unique_ptr<CParameterSet> m_pFinalParams;
+    CDibImage m_images[NV_IMAGE_COUNT];
+    CDibImage* m_pPaneImage[2] = {nullptr, nullptr};
+    std::string m_strExtractedImage;
+    int m_nSourceBpp = 0;
+    std::int64_t m_nSourceBytes = 0;       // 64 bits: photos past 4 GiB of pixels
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    CNvPoint m_ptCursor;
+    int m_bLoadFailed = 0;
+    int m_bLargeImage = 0;
+    CParameterSet m_params;
+    CMachine m_machine;
+    CMaterial m_material;
+    std::string m_strImagePath;
+    std::string m_strOriginalName;
+    std::string m_strParamPath;
+    std::string m_strComments;
+    int m_nDpiX = 0;
+    int m_nDpiY = 0;
+    std::int64_t m_nOrigFileSize = 0;      // 64 bits; GetStoredFileSize for 32-bit fields
+    int m_nOrigDpiX = 0;
+    int m_nOrigDpiY = 0;
+    int m_nOrigWidth = 0;
+    int m_nOrigHeight = 0;
+    CNvRect m_rcPane[2];
+    double m_dFitScale[2] = {1.0, 1.0};
+    double m_dPaneScale[2] = {1.0, 1.0};
+    int m_bSaveImageWithSession = 0;
+    int m_bShowProgress = 1;
+    int m_bAutoPreview = 0;
+    int m_bMaximizePower = 1;
+    int m_bShowMirror = 0;
+    int m_bSessionFile = 1;
+    int m_bSplitWindow = 0;
+    int m_bFinalDone = 0;
+    int m_bInteractive = 0;
+    int m_bHideLowerPanel = 0;
+    int m_bImported = 0;
+    int m_nPaneKind[2] = {0, 0};
+    int m_nHorzMinutes = 0;
+    int m_nVertMinutes = 0;
+    double m_dHorzSeconds = 0.0;
+    double m_dVertSeconds = 0.0;
+    int m_nZoomSliderPos = 5;
+    // Per pane p: image x = x * m_paneMap[p] + m_paneMap[2 + p], image y =
+    // y * m_paneMap[4 + p] + m_paneMap[6 + p].
+    float m_paneMap[8] = {1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f};
+    CNvRect m_rcZoom[2];
+    CNvRect m_rcFit[2];
+    int m_nLowerPanel = 0;
+    CLevelTable m_histogram;
+    CLevelTable m_toneTable;
+
+private:
+    CAppEnvironment& m_env;
+    CNVDocUi* m_pUi = nullptr;
+    const int m_nSessionId;
+};

@@ -1,0 +1,170 @@
+// A session with a fake user interface: the fake records every message box,
+// file dialog, progress window, layout call, toolbar and status change, and
+// answers with the window sizes and button states a test gives it. The
+// environment lives in a scratch program folder with its own Temp folder.
+#pragma once
+
+#include "CAppEnvironment.h"
+#include "CBmpFileImage.h"
+#include "CNVDoc.h"
+#include "CProfile.h"
+#include "NvMessageBox.h"
+#include "NvTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CFakeSessionUi : public CNVDocUi {
+public:
+    struct Message {
+        std::string text;
+        unsigned type = 0;
+    };
+    class CFakeProgress : public CProgressSink {
+    public:
+        explicit CFakeProgress(std::vector<int>* positions) : m_pPositions(positions) {}
+        void ReportProgress(int position) override { m_pPositions->push_back(position); }
+
+    private:
+        std::vector<int>* m_pPositions;
+    };
+
+    // --- messages and dialogs
+    int MessageBox(const std::string& text, unsigned type, const std::string&) override
+    {
+        messages.push_back({text, type});
+        if (!answers.empty()) {
+            const int a = answers.front();
+            answers.pop_front();
+            return a;
+        }
+        return NvMessageBoxDefaultAnswer(type);
+    }
+    bool PromptFileName(CFileDialogRequest& request) override
+    {
+        prompts.push_back(request);
+        if (promptPath.empty()) return false;
+        request.strFileName = promptPath;
+        return true;
+    }
+    void AddToRecentFileList(const std::string& path) override { recent.push_back(path); }
+    void CloseDocumentWindows(CDocument&) override { ++windowsClosed; }
+
+    // --- progress
+    std::unique_ptr<CProgressSink> CreateProgress(const std::string& title, const std::string& message) override
+    {
+        progressWindows.push_back({title, message});
+        return std::make_unique<CFakeProgress>(&progressPositions);
+    }
+
+    // --- session window
+    bool HasSessionWindow() override { return hasSessionWindow; }
+    bool GetSessionClientSize(int& width, int& height) override
+    {
+        if (!hasSessionWindow) return false;
+        width = clientWidth;
+        height = clientHeight;
+        return true;
+    }
+    void SetPaneSplitter(int rowHeight, int rowMinimum, int columnWidth, int columnMinimum) override
+    {
+        ++splitterCalls;
+        row = rowHeight;
+        rowMin = rowMinimum;
+        column = columnWidth;
+        columnMin = columnMinimum;
+        // A splitter gives each row and column at least its minimum.
+        const int h = std::max(rowHeight, rowMinimum);
+        const int w = std::max(columnWidth, columnMinimum);
+        paneRect[0] = CNvRect{0, 0, w, h};
+        paneRect[1] = CNvRect{0, 0, std::max(0, clientWidth - w), h};
+    }
+    bool GetPaneClientRect(int pane, CNvRect& rect) override
+    {
+        if (!paneExists[pane]) return false;
+        rect = paneRect[pane];
+        return true;
+    }
+    void SwitchLowerPanel(int type) override
+    {
+        switchedPanels.push_back(type);
+        if (doc) doc->m_nZoomSliderPos = 0;      // a new form starts its slider anew
+    }
+    void RelayoutSessionWindow() override { ++relayouts; }
+    void ShowSessionToolbarButton(int id, bool show) override { toolbarShown[id] = show; }
+    void InvalidatePane(int pane, bool) override { invalidated.push_back(pane); }
+
+    // --- main window
+    bool GetPrimaryToolbarCheck(int id, int& checked) override
+    {
+        if (!hasMainWindow) return false;
+        checked = primaryChecks[id];
+        return true;
+    }
+    void SetPrimaryToolbarCheck(int id, int checked) override { primaryChecks[id] = checked; }
+    void SetStatusPaneText(int pane, const std::string& text) override { status[pane] = text; }
+
+    CNVDoc* doc = nullptr;
+    std::vector<Message> messages;
+    std::deque<int> answers;
+    std::vector<CFileDialogRequest> prompts;
+    std::string promptPath;
+    std::vector<std::string> recent;
+    int windowsClosed = 0;
+    std::vector<std::pair<std::string, std::string>> progressWindows;
+    std::vector<int> progressPositions;
+    bool hasSessionWindow = false;
+    int clientWidth = 0;
+    int clientHeight = 0;
+    int splitterCalls = 0;
+    int row = -1, rowMin = -1, column = -1, columnMin = -1;
+    CNvRect paneRect[2];
+    bool paneExists[2] = {true, true};
+    std::vector<int> switchedPanels;
+    int relayouts = 0;
+    std::map<int, bool> toolbarShown;
+    std::vector<int> invalidated;
+    bool hasMainWindow = false;
+    std::map<int, int> primaryChecks;
+    std::map<int, std::string> status;
+};
+
+// An environment in a scratch program folder (own Temp folder and settings
+// file) and a session on it with the fake interface.
+class SessionTest : public ::testing::Test {
+protected:
+    SessionTest()
+    {
+        std::filesystem::create_directories(m_dir.File("program"));
+        m_env.Init(m_dir.File("program/"), CScreenInfo(), m_dir.File("user"));
+        m_doc = std::make_unique<CNVDoc>(m_env, &m_ui);
+        m_ui.doc = m_doc.get();
+    }
+
+    // A 8-bit grey BMP file of the given rows (top row first) at the dpi.
+    static void WriteGray8(const std::string& path, const std::vector<std::vector<std::uint8_t>>& rowsTopFirst, int dpi = 96)
+    {
+        const int h = static_cast<int>(rowsTopFirst.size());
+        const int w = static_cast<int>(rowsTopFirst[0].size());
+        CBmpFileImage image(path);
+        ASSERT_TRUE(image.InitHeaderWithBlock(w, h, 8, dpi));
+        for (int y = 0; y < h; ++y) {
+            std::uint8_t* row = image.BlockRow(h - 1 - y);
+            for (int x = 0; x < w; ++x) row[x] = rowsTopFirst[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+        }
+        ASSERT_TRUE(image.SaveFromMemory(path, 0));
+    }
+
+    CTempDir m_dir;
+    CProfile::CScopedFile m_settings{m_dir.File("Norvalith.ini")};
+    CAppEnvironment m_env;
+    CFakeSessionUi m_ui;
+    std::unique_ptr<CNVDoc> m_doc;
+};
