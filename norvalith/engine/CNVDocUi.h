@@ -20,6 +20,22 @@
 #include <memory>
 #include <string>
 
+struct NVEXPORTIMAGEINFO;
+struct NVRESAMPLEINFO;
+
+// The question box with the check box "Don't show this message again."
+// (CDlgMessageBoxDontShow): its texts in, the check box's state in and out.
+struct CDontShowRequest {
+    std::string strCaption;
+    std::string strMessage;
+    std::string strDontShowText;
+    std::string strOkText;          // button 1
+    std::string strCancelText;      // button 2; "" = no second button
+    int nWidth = 300;
+    int nHeight = 130;
+    int bDontShow = 0;
+};
+
 // A point in pane client or image coordinates.
 struct CNvPoint {
     int x = 0;
@@ -37,6 +53,17 @@ public:
     // long as the returned object. Null: no window (the work runs without
     // one).
     virtual std::unique_ptr<CProgressSink> CreateProgress(const std::string& title, const std::string& message);
+
+    // --- dialog library and question boxes --------------------------------
+    // The resample dialog (NVDLGResample) and the export-image dialog
+    // (NVDLGExportImage) on the caller's record: 1 when the user confirmed
+    // (the record then holds the choice), 2 when cancelled. Default: 2.
+    virtual int ResampleDialog(NVRESAMPLEINFO& /*info*/) { return 2; }
+    virtual int ExportImageDialog(NVEXPORTIMAGEINFO& /*info*/) { return 2; }
+    // The question box with its check box: IDOK for button 1, IDCANCEL for
+    // button 2 (also Escape). Default: the plain message box (OK, or Yes
+    // and No), the check box left as it was.
+    virtual int MessageBoxDontShow(CDontShowRequest& request);
 
     // --- session window ---------------------------------------------------
     // False when the session has no window (then nothing is laid out).

@@ -10,12 +10,14 @@
 #include "CProfile.h"
 #include "NvMessageBox.h"
 #include "NvTestSupport.h"
+#include "NvdgExports.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,6 +58,28 @@ public:
     }
     void AddToRecentFileList(const std::string& path) override { recent.push_back(path); }
     void CloseDocumentWindows(CDocument&) override { ++windowsClosed; }
+
+    // --- dialog library and question boxes: scripted answers (then Cancel),
+    // the records as the session filled them, and a change to make to the
+    // record before answering.
+    int ResampleDialog(NVRESAMPLEINFO& info) override
+    {
+        resampleAsked.push_back(info);
+        if (resampleEdit) resampleEdit(info);
+        return Next(resampleAnswers);
+    }
+    int ExportImageDialog(NVEXPORTIMAGEINFO& info) override
+    {
+        exportAsked.push_back(info);
+        if (exportEdit) exportEdit(info, exportAsked.size());
+        return Next(exportAnswers);
+    }
+    int MessageBoxDontShow(CDontShowRequest& request) override
+    {
+        dontShowAsked.push_back(request);
+        request.bDontShow = dontShowTick;
+        return IDOK;
+    }
 
     // --- progress
     std::unique_ptr<CProgressSink> CreateProgress(const std::string& title, const std::string& message) override
@@ -111,7 +135,23 @@ public:
     void SetPrimaryToolbarCheck(int id, int checked) override { primaryChecks[id] = checked; }
     void SetStatusPaneText(int pane, const std::string& text) override { status[pane] = text; }
 
+    static int Next(std::deque<int>& answers)
+    {
+        if (answers.empty()) return 2;
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+
     CNVDoc* doc = nullptr;
+    std::vector<NVRESAMPLEINFO> resampleAsked;
+    std::deque<int> resampleAnswers;
+    std::function<void(NVRESAMPLEINFO&)> resampleEdit;
+    std::vector<NVEXPORTIMAGEINFO> exportAsked;
+    std::deque<int> exportAnswers;
+    std::function<void(NVEXPORTIMAGEINFO&, std::size_t round)> exportEdit;
+    std::vector<CDontShowRequest> dontShowAsked;
+    int dontShowTick = 0;
     std::vector<Message> messages;
     std::deque<int> answers;
     std::vector<CFileDialogRequest> prompts;
