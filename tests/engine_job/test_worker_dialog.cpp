@@ -209,10 +209,17 @@ TEST(WorkerDialog, EscapeRequestsACancelAndEnterDoesNothing)
         job.m_answered = true;
         return IDNO;
     });
-    QTimer::singleShot(0, &dlg, [&dlg] {
+    QTimer::singleShot(0, &dlg, [&dlg, &job] {
+        dlg.GetDlgItem(IDCANCEL)->setFocus();
         QTest::keyClick(&dlg, Qt::Key_Return);
+        QTest::keyClick(dlg.GetDlgItem(IDCANCEL), Qt::Key_Return);
         EXPECT_TRUE(dlg.isVisible());
+        EXPECT_FALSE(job.IsCancelRequestPending());
         QTest::keyClick(&dlg, Qt::Key_Escape);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_TRUE(job.IsCancelRequestPending() || job.m_answered.load());
+        // Closing the window only asks too.
+        dlg.close();
         EXPECT_TRUE(dlg.isVisible());
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);

@@ -4,6 +4,7 @@
 
 #include <QMetaObject>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include <condition_variable>
 
@@ -76,6 +77,11 @@ bool CDlgWorkerWithProgress::OnInitDialog()
 {
     CDialog::OnInitDialog();
     m_ctrlProgress = GetDlgItemAs<QProgressBar>(kProgressId);
+    // Enter must not press Cancel: the button is never the default one.
+    if (auto* cancel = GetDlgItemAs<QPushButton>(IDCANCEL)) {
+        cancel->setAutoDefault(false);
+        cancel->setDefault(false);
+    }
     if (m_ctrlProgress) {
         m_ctrlProgress->setTextVisible(false);
         m_ctrlProgress->setRange(0, kRange);
