@@ -8,12 +8,15 @@
 // Debian's default resource limits (256 MiB of memory, 1 GiB of disk cache),
 // under which it cannot dither the 96-megapixel photograph at all.
 //
-//   bench_final_process [--program <folder>] [--sizes 24,96] [--repeats N]
+//   bench_final_process [--program <folder>] [--work <folder>] [--sizes 24,96] [--repeats N]
 //
-// <folder> holds Material/ (the material picture and the noise pattern) and
-// nv.mtl; by default the program folder of the build (../bin beside this
-// driver). Every measured run is a fresh child process, so its peak memory
-// (the child's maximum resident set) is its own.
+// --program names the folder with Material/ (the material picture and the
+// noise pattern) and nv.mtl; by default the program folder of the build
+// (../bin beside this driver). --work is where the photograph and the
+// temporary files go (default: the system's temporary folder); a tmpfs such
+// as /dev/shm takes the disk out of the figures. Every measured run is a
+// fresh child process, so its peak memory (the child's maximum resident
+// set) and its processor time are its own.
 #include "CBmpFileImage.h"
 #include "CFinalProcessJob.h"
 #include "CMaterial.h"
@@ -86,6 +89,7 @@ bool MakePhoto(const std::string& path, int w, int h)
 
 struct Measured {
     double seconds = 0;
+    double cpuSeconds = 0;    // user + system time of the child
     double peakMiB = 0;
     bool ok = false;
 };
@@ -109,6 +113,8 @@ Measured RunChild(const std::vector<std::string>& args)
     if (wait4(pid, &status, 0, &usage) != pid) return m;
     m.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     m.peakMiB = usage.ru_maxrss / 1024.0;
+    m.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                   usage.ru_stime.tv_usec / 1e6;
     m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return m;
 }
@@ -168,11 +174,13 @@ int main(int argc, char** argv)
         return RunJob(argv[2], argv[3], std::string(argv[4]) == "1");
 
     std::string program = (fs::path(self).parent_path().parent_path() / "bin").string();
+    fs::path workRoot = fs::temp_directory_path();
     std::vector<int> sizes = {24, 96};
     int repeats = 3;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--program") program = argv[i + 1];
+        else if (a == "--work") workRoot = argv[i + 1];
         else if (a == "--repeats") repeats = std::max(1, std::atoi(argv[i + 1]));
         else if (a == "--sizes") {
             sizes.clear();
@@ -187,7 +195,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no program folder with Material/FR1000.bmp at %s (use --program)\n", program.c_str());
         return 1;
     }
-    const fs::path work = fs::temp_directory_path() / ("nvbench-final-" + std::to_string(getpid()));
+    const fs::path work = workRoot / ("nvbench-final-" + std::to_string(getpid()));
     fs::create_directories(work / "impolicy");
     {
         std::ofstream policy(work / "impolicy" / "policy.xml");
@@ -199,9 +207,9 @@ int main(int argc, char** argv)
     }
     const std::string policyPath = "MAGICK_CONFIGURE_PATH=" + (work / "impolicy").string();
 
-    std::printf("Final Process benchmark, %s, %d CPUs, best of %d\n", CpuModel().c_str(),
-                static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)), repeats);
-    std::printf("%-46s %10s %10s %12s\n", "run", "time", "MP/s", "peak memory");
+    std::printf("Final Process benchmark, %s, %d CPUs, best of %d, files in %s\n", CpuModel().c_str(),
+                static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)), repeats, workRoot.string().c_str());
+    std::printf("%-46s %10s %10s %10s %12s\n", "run", "time", "MP/s", "cpu", "peak memory");
     for (int mp : sizes) {
         const int w = mp == 96 ? 12000 : mp == 24 ? 6000 : static_cast<int>(std::lround(std::sqrt(mp * 1.5e6)));
         const int h = mp == 96 ? 8000 : mp == 24 ? 4000 : static_cast<int>(std::lround(mp * 1e6 / w));
@@ -215,6 +223,7 @@ int main(int argc, char** argv)
         for (int simulation : {1, 0}) {
             Measured best;
             best.seconds = 1e30;
+            best.cpuSeconds = 1e30;
             double jobSeconds = 1e30;
             for (int i = 0; i < repeats; ++i) {
                 const std::string out = (work / "job.txt").string();
@@ -230,15 +239,18 @@ int main(int argc, char** argv)
                 double s = 0;
                 in >> s;
                 jobSeconds = std::min(jobSeconds, s);
+                best.cpuSeconds = std::min(best.cpuSeconds, m.cpuSeconds);
                 best.peakMiB = std::max(best.peakMiB, m.peakMiB);
             }
             std::snprintf(label, sizeof label, "%d x %d, Final Process%s", w, h,
                           simulation ? " with simulation" : ", no simulation");
-            std::printf("%-46s %8.2f s %10.1f %9.0f MiB\n", label, jobSeconds, megapixels / jobSeconds, best.peakMiB);
+            std::printf("%-46s %8.2f s %10.1f %8.2f s %8.0f MiB\n", label, jobSeconds, megapixels / jobSeconds,
+                        best.cpuSeconds, best.peakMiB);
         }
         // ImageMagick on the same photograph.
         Measured im;
         im.seconds = 1e30;
+        im.cpuSeconds = 1e30;
         for (int i = 0; i < repeats; ++i) {
             sync();
             Measured m = RunChild({"env", policyPath, "convert", gray, "-dither", "FloydSteinberg", "-monochrome",
@@ -249,10 +261,13 @@ int main(int argc, char** argv)
             }
             im.ok = true;
             im.seconds = std::min(im.seconds, m.seconds);
+            im.cpuSeconds = std::min(im.cpuSeconds, m.cpuSeconds);
             im.peakMiB = std::max(im.peakMiB, m.peakMiB);
         }
         std::snprintf(label, sizeof label, "%d x %d, ImageMagick Floyd-Steinberg", w, h);
-        if (im.ok) std::printf("%-46s %8.2f s %10.1f %9.0f MiB\n", label, im.seconds, megapixels / im.seconds, im.peakMiB);
+        if (im.ok)
+            std::printf("%-46s %8.2f s %10.1f %8.2f s %8.0f MiB\n", label, im.seconds, megapixels / im.seconds,
+                        im.cpuSeconds, im.peakMiB);
         else std::printf("%-46s failed (is ImageMagick installed? scripts/install-deps.sh --tools)\n", label);
         std::fflush(stdout);
     }
