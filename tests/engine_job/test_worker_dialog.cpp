@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -44,6 +45,22 @@ public:
     bool m_waitForAnswer = false;
     std::atomic<bool> m_answered{false};
     std::atomic<int> m_runs{0};
+};
+
+// Reports its end twice: the second report must not end a later run.
+class CDoubleEndJob : public CThreadJob {
+public:
+    ~CDoubleEndJob() override { Wait(); }
+    int Run() override
+    {
+        ReportProgress(500);
+        ReportProgress(kFinished);
+        // Late enough that the dialog is already joining this worker, so
+        // the report is queued after the run has ended.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ReportProgress(kFinished);
+        return 0;
+    }
 };
 
 class CUnstartableJob : public CLoopJob {
@@ -253,4 +270,23 @@ TEST(WorkerDialog, ClosesWithAnErrorWhenTheWorkerCannotStart)
     dlg.SetJob(&good);
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_FALSE(dlg.StartFailed());
+}
+
+// Reports that arrive after their run has ended are dropped, so they can
+// never end the next run of the same dialog.
+TEST(WorkerDialog, DropsReportsOfAnEndedRun)
+{
+    CDoubleEndJob twice;
+    CLoopJob loop;
+    CTestDialog dlg;
+    dlg.SetJob(&twice);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    dlg.m_positions.clear();
+    dlg.SetJob(&loop);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    ASSERT_FALSE(dlg.m_positions.empty());
+    EXPECT_EQ(dlg.m_positions.front(), 0);
+    EXPECT_EQ(std::count(dlg.m_positions.begin(), dlg.m_positions.end(), CThreadJob::kFinished), 1);
+    EXPECT_EQ(dlg.m_positions.back(), CThreadJob::kFinished);
+    EXPECT_EQ(dlg.m_ctrlProgress->value(), 1000);
 }

@@ -98,6 +98,8 @@ int CDlgWorkerWithProgress::exec()
         m_ctrlProgress->setValue(0);
     }
     m_bStartFailed = false;
+    m_nRun.fetch_add(1);
+    m_bRunActive = true;
     if (!m_pJob || !m_pJob->Start(this, m_nProgressMessage)) {
         // No report will ever end this run: end it as soon as it shows.
         m_bStartFailed = true;
@@ -107,6 +109,7 @@ int CDlgWorkerWithProgress::exec()
                 NvMessageBox("The job could not be started: no worker thread could be created.\n\n"
                              "Close other programs and try again.",
                              m_strCaption, NvMb::Ok | NvMb::IconError);
+                m_bRunActive = false;
                 EndDialog(IDCANCEL);
             },
             Qt::QueuedConnection);
@@ -128,11 +131,13 @@ void CDlgWorkerWithProgress::OnCancelRequest()
 
 int CDlgWorkerWithProgress::OnProgress(int position, int)
 {
+    if (!m_bRunActive) return 0;
     if (position >= 0) {
         if (m_ctrlProgress) m_ctrlProgress->setValue(position > kRange ? kRange : position);
         return 0;
     }
     // The job has ended: join the worker before anyone reads its results.
+    m_bRunActive = false;
     m_pJob->Wait();
     EndDialog(m_pJob->IsCancelled() || m_pJob->Failed() ? IDCANCEL : IDOK);
     return 0;
@@ -142,10 +147,11 @@ void CDlgWorkerWithProgress::PostJobMessage(unsigned message, int position, int 
 {
     std::lock_guard<std::mutex> lock(m_ownerMutex);
     if (m_bClosing) return;
+    const int run = m_nRun.load();
     QMetaObject::invokeMethod(
         this,
-        [this, message, position, value] {
-            if (message == m_nProgressMessage) OnProgress(position, value);
+        [this, run, message, position, value] {
+            if (message == m_nProgressMessage && run == m_nRun.load()) OnProgress(position, value);
         },
         Qt::QueuedConnection);
 }

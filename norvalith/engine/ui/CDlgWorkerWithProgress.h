@@ -78,6 +78,10 @@ private:
 
     CThreadJob* m_pJob = &m_job;
     unsigned m_nProgressMessage = 0;
+    // Each modal run has its number; reports of another run, or after the
+    // run's end, are dropped.
+    std::atomic<int> m_nRun{0};
+    bool m_bRunActive = false;
     bool m_bStartFailed = false;
     std::mutex m_ownerMutex;                  // the closing flag and the pending question
     bool m_bClosing = false;
