@@ -42,21 +42,6 @@ const char* const kPatternFallbackText =
 
 bool ValidPlane(const void* a, int width, int height) { return a != nullptr && width > 0 && height > 0; }
 
-// Runs an operation; a row buffer that cannot be allocated (an image row
-// wider than memory allows) is a failure like a file error, not an exception
-// escaping to the pipeline's thread.
-template <class F>
-bool Guarded(F&& operation)
-{
-    try {
-        return operation();
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
-    ReportBmpFileError("FILE ERROR: Not enough memory for the image rows.");
-    return false;
-}
-
 }  // namespace
 
 CImageProcessor::CImageProcessor(int range, CProgressSink* sink)

@@ -31,21 +31,6 @@ namespace {
 // below 250.
 constexpr float kCellsPerInch = 249.99998f;
 
-// Runs an operation; a row buffer that cannot be allocated (an image row
-// wider than memory allows) is a failure like a file error, not an exception
-// escaping to the pipeline's thread.
-template <class F>
-bool Guarded(F&& operation)
-{
-    try {
-        return operation();
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
-    ReportBmpFileError("FILE ERROR: Not enough memory for the image rows.");
-    return false;
-}
-
 // A double stored as single precision; values beyond the float range become
 // infinities (a defined result the kernel then refuses).
 float ToFloat(double v)

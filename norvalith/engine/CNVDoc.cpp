@@ -105,8 +105,12 @@ bool CNVDoc::OnNewDocument()
 
 bool CNVDoc::OnOpenDocument(const std::string& path)
 {
+    const bool wasModified = IsModified();
     if (m_bSessionFile && !CDocument::OnOpenDocument(path)) return false;
-    if (m_bLoadFailed) return false;
+    if (m_bLoadFailed) {
+        SetModifiedFlag(wasModified);       // a refused file leaves the session as it was
+        return false;
+    }
     if (!m_bSessionFile) {
         if (!m_strImagePath.empty() && OpenImage(m_strImagePath)) {
             const std::int32_t colorAdjusted = m_params.m_bColorAdjusted;

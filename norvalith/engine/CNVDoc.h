@@ -174,6 +174,42 @@ public:
     void SyncMachineToParameters();
     void EstimateEngravingTime();
 
+    // --- machine and material selection, parameter export, session files ------
+    //     (CNVDocSelect.cpp, CNVDocSerialize.cpp)
+    // Select Machine (command 32774): the machine dialog on the session's
+    // machine, read-only for the database; OK loads the chosen make and
+    // model from the database with the dialog's values over it and fits the
+    // parameters to it. The saved set stays what it was.
+    void OnSelectMachine();
+    // Select Material (command 1003): the material dialog; OK loads the
+    // chosen material and applies its parameter set (the saved set stays
+    // what it was) and clears the imported flag.
+    void OnSelectMaterial();
+    // Export Parameters (command 1001): the current set to a .nvp file
+    // chosen in a save dialog (".nvp" added to a name without extension).
+    void OnExportParameters();
+    // The session file (.nvs): storing writes the current layout; loading
+    // reads the current or the older layout. A file that is not a session
+    // file, or is damaged anywhere, shows "File Error: Invalid File Format
+    // or File Corruption!", sets m_bLoadFailed and leaves the session as it
+    // was. A save whose image cannot be read or compressed throws
+    // CArchiveException (the save fails, the old file stays).
+    void Serialize(CArchive& archive) override;
+    // A failed save also keeps the saved and session-file parameter sets
+    // as they were before it.
+    bool OnSaveDocument(const std::string& path) override;
+    // The rest of a session file after its signature, current and older
+    // layout. The whole file is read and checked before the session
+    // changes; damage throws CArchiveException with the session untouched.
+    void ReadSession(CArchive& archive);
+    void ReadLegacySession(CArchive& archive);
+    // Where the image embedded in a session file is restored: a name of
+    // this session's own in the program's Temp folder: "__", the session
+    // file's title in lower case (at most 64 bytes), ".", the session id,
+    // "." and the extension in lower case. The extension must be a plain
+    // one (the reader checks it).
+    std::string GetRestoredImagePath(const std::string& sessionFilePath, const std::string& extension) const;
+
     // --- state --------------------------------------------------------------------
     CView* m_pPaneView[2] = {nullptr, nullptr};
     CParameterSet m_savedParams;

@@ -14,7 +14,6 @@
 #include "NvFormat.h"
 #include "NvMessageBox.h"
 #include "NvPathHelpers.h"
-#include "NvdgExports.h"
 
 #include <algorithm>
 #include <cctype>
@@ -335,12 +334,14 @@ void CNVDoc::OnSaveImages()
                              info.bMirrorHorizontal != 0, info.bMirrorVertical != 0)) {
                 Ui().MessageBox(texts.Get(NvIds::ExportFailed), NvMb::Ok | NvMb::IconWarning);
             } else if (m_env.m_bAlertSaveImage) {
-                CDontShowRequest box;
-                box.strCaption = texts.Get(NvFrameworkIds::AppTitle);
+                CNVDocUi::CDontShowBoxRequest box;
+                box.strTitle = texts.Get(NvFrameworkIds::AppTitle);
                 box.strMessage = texts.Get(NvIds::ImageSaved);
                 box.strDontShowText = texts.Get(NvIds::DontShowAgain);
                 box.strOkText = texts.Get(NvIds::OkButton);
-                if (Ui().MessageBoxDontShow(box) == IDOK) m_env.m_bAlertSaveImage = box.bDontShow ? 0 : 1;
+                box.bDontShow = 0;
+                box.bShowCancel = 0;
+                if (Ui().ShowDontShowBox(box) == 1) m_env.m_bAlertSaveImage = box.bDontShow ? 0 : 1;
             }
         }
     }

@@ -15,14 +15,18 @@ void CNVDocUi::SetPaneSplitter(int /*rowHeight*/, int /*rowMinimum*/, int /*colu
 
 bool CNVDocUi::GetPaneClientRect(int /*pane*/, CNvRect& /*rect*/) { return false; }
 
-int CNVDocUi::MessageBoxDontShow(CDontShowRequest& request)
-{
-    const bool two = !request.strCancelText.empty();
-    const int answer = MessageBox(request.strMessage, two ? NvMb::YesNo : NvMb::Ok, request.strCaption);
-    return answer == IDOK || answer == IDYES ? IDOK : IDCANCEL;
-}
-
 bool CNVDocUi::GetPrimaryToolbarCheck(int /*id*/, int& /*checked*/) { return false; }
+
+int CNVDocUi::SelectMachine(NVMACHINEINFO* /*info*/) { return NVDG_RESULT_CANCEL; }
+
+int CNVDocUi::SelectMaterial(NVMATERIALINFO* /*info*/) { return NVDG_RESULT_CANCEL; }
+
+int CNVDocUi::ShowDontShowBox(CDontShowBoxRequest& request)
+{
+    const unsigned type = (request.bShowCancel ? NvMb::YesNo : NvMb::Ok) | NvMb::IconQuestion;
+    const int answer = MessageBox(request.strMessage, type, request.strTitle);
+    return (answer == IDYES || answer == IDOK) ? 1 : 2;
+}
 
 CNVDocUi& CNVDocUi::Headless()
 {

@@ -16,25 +16,11 @@
 #include "CDocumentUi.h"
 #include "CScreenInfo.h"
 #include "NvProgress.h"
+// The dialog library's records (a C header); the engine does not link it.
+#include "../../nvdg/NvdgExports.h"
 
 #include <memory>
 #include <string>
-
-struct NVEXPORTIMAGEINFO;
-struct NVRESAMPLEINFO;
-
-// The question box with the check box "Don't show this message again."
-// (CDlgMessageBoxDontShow): its texts in, the check box's state in and out.
-struct CDontShowRequest {
-    std::string strCaption;
-    std::string strMessage;
-    std::string strDontShowText;
-    std::string strOkText;          // button 1
-    std::string strCancelText;      // button 2; "" = no second button
-    int nWidth = 300;
-    int nHeight = 130;
-    int bDontShow = 0;
-};
 
 // A point in pane client or image coordinates.
 struct CNvPoint {
@@ -54,16 +40,12 @@ public:
     // one).
     virtual std::unique_ptr<CProgressSink> CreateProgress(const std::string& title, const std::string& message);
 
-    // --- dialog library and question boxes --------------------------------
+    // --- resample and export-image dialogs ---------------------------------
     // The resample dialog (NVDLGResample) and the export-image dialog
     // (NVDLGExportImage) on the caller's record: 1 when the user confirmed
     // (the record then holds the choice), 2 when cancelled. Default: 2.
     virtual int ResampleDialog(NVRESAMPLEINFO& /*info*/) { return 2; }
     virtual int ExportImageDialog(NVEXPORTIMAGEINFO& /*info*/) { return 2; }
-    // The question box with its check box: IDOK for button 1, IDCANCEL for
-    // button 2 (also Escape). Default: the plain message box (OK, or Yes
-    // and No), the check box left as it was.
-    virtual int MessageBoxDontShow(CDontShowRequest& request);
 
     // --- session window ---------------------------------------------------
     // False when the session has no window (then nothing is laid out).
@@ -97,6 +79,40 @@ public:
     // Text of a pane of the main window's status bar (UTF-8); ignored
     // without a main window.
     virtual void SetStatusPaneText(int /*pane*/, const std::string& /*text*/) {}
+
+    // --- machine and material selection, session files -------------------
+    // The session message box with its "Don't show this message again."
+    // check box (CDlgMessageBoxDontShow). The caller sets what the box
+    // shows; the two check-box states come back as the user left them.
+    // Texts are UTF-8; the defaults are the box's own.
+    struct CDontShowBoxRequest {
+        std::string strTitle;
+        std::string strMessage;
+        std::string strDontShowText;
+        std::string strAlwaysText;
+        std::string strOkText = "YES";        // button 1
+        std::string strCancelText = "NO";     // button 2
+        int bDontShow = 0;                    // in/out: check box 1027
+        int bAlways = 0;                      // in/out: check box 1026
+        int bShowDontShow = 1;
+        int bShowAlways = 0;
+        int bShowOk = 1;
+        int bShowCancel = 1;
+        int nWidth = 300;                     // window size in pixels
+        int nHeight = 130;
+    };
+    // The dialog library's machine and material dialogs (NVDLGSelectMachine,
+    // NVDLGSelectMaterial) on the caller's record, whose text buffers have
+    // the sizes the library's exports require. The result is the dialog's:
+    // NVDG_RESULT_OK (the record holds the choice) or NVDG_RESULT_CANCEL.
+    // Without windows: cancelled, the record untouched.
+    virtual int SelectMachine(NVMACHINEINFO* info);
+    virtual int SelectMaterial(NVMATERIALINFO* info);
+    // The session message box, modal. 1 for button 1 (yes, OK), 2 for
+    // button 2 (no, Cancel, the close box). Without windows the question
+    // goes to MessageBox with the buttons Yes and No (IDYES gives 1); the
+    // check boxes stay as set.
+    virtual int ShowDontShowBox(CDontShowBoxRequest& request);
 
     // The shared interface with every default, for sessions without windows.
     static CNVDocUi& Headless();

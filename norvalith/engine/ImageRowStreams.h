@@ -4,9 +4,13 @@
 // for the memory and the file twins.
 #pragma once
 
+#include "BmpFormat.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 class CBmpFileImage;
@@ -114,3 +118,18 @@ public:
 private:
     std::vector<CBmpFileImage*> m_images;
 };
+
+// Runs an operation; a row buffer that cannot be allocated (an image row
+// wider than memory allows) is a failure like a file error, not an exception
+// escaping to the pipeline's thread.
+template <class F>
+inline bool Guarded(F&& operation)
+{
+    try {
+        return operation();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    ReportBmpFileError("FILE ERROR: Not enough memory for the image rows.");
+    return false;
+}

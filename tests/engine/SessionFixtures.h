@@ -10,11 +10,11 @@
 #include "CProfile.h"
 #include "NvMessageBox.h"
 #include "NvTestSupport.h"
-#include "NvdgExports.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -59,7 +59,7 @@ public:
     void AddToRecentFileList(const std::string& path) override { recent.push_back(path); }
     void CloseDocumentWindows(CDocument&) override { ++windowsClosed; }
 
-    // --- dialog library and question boxes: scripted answers (then Cancel),
+    // --- resample and export-image dialogs: scripted answers (then Cancel),
     // the records as the session filled them, and a change to make to the
     // record before answering.
     int ResampleDialog(NVRESAMPLEINFO& info) override
@@ -73,12 +73,6 @@ public:
         exportAsked.push_back(info);
         if (exportEdit) exportEdit(info, exportAsked.size());
         return Next(exportAnswers);
-    }
-    int MessageBoxDontShow(CDontShowRequest& request) override
-    {
-        dontShowAsked.push_back(request);
-        request.bDontShow = dontShowTick;
-        return IDOK;
     }
 
     // --- progress
@@ -143,6 +137,100 @@ public:
         return a;
     }
 
+    // --- machine and material selection, session files
+    // The dialogs record what they were given and, when answered OK, write
+    // the chosen texts the way the dialog library may: every byte of each
+    // buffer up to its contract size (so a smaller buffer trips the address
+    // sanitizer), then the text, cut to fit.
+    struct MachineCall {
+        std::string path, make, model, version;
+        float power = 0, maxSpeed = 0, turnTime = 0, spotSize = 0;
+        int dpi = 0, alwaysUseDpi = -1, readOnly = -1;
+    };
+    struct MaterialCall {
+        std::string path, folder, pattern, name, type, version, data;
+    };
+    static std::string TextIn(const char* text, std::size_t size)
+    {
+        if (!text) return "(null)";
+        std::size_t n = 0;
+        while (n < size && text[n] != '\0') ++n;
+        if (n == size) ADD_FAILURE() << "text without terminator inside its buffer";
+        return std::string(text, std::min(n, size));
+    }
+    static void TextOut(char* buffer, std::size_t size, const std::string& text)
+    {
+        std::memset(buffer, '#', size - 1);
+        buffer[size - 1] = '\0';
+        const std::size_t n = std::min(text.size(), size - 1);
+        std::memcpy(buffer, text.data(), n);
+        buffer[n] = '\0';
+    }
+    int SelectMachine(NVMACHINEINFO* info) override
+    {
+        MachineCall in;
+        in.path = TextIn(info->pszXmlPath, NVDG_TEXT_PATH);
+        in.make = TextIn(info->pszMake, NVDG_TEXT_SHORT);
+        in.model = TextIn(info->pszModel, NVDG_TEXT_SHORT);
+        in.version = TextIn(info->pszVersion, NVDG_TEXT_SHORT);
+        in.power = info->fPower;
+        in.maxSpeed = info->fMaxSpeed;
+        in.turnTime = info->fTurnTime;
+        in.spotSize = info->fSpotSize;
+        in.dpi = info->nDpi;
+        in.alwaysUseDpi = info->bAlwaysUseDpi;
+        in.readOnly = info->bReadOnly;
+        machineCalls.push_back(in);
+        if (machineAnswer != NVDG_RESULT_OK) return machineAnswer;
+        TextOut(info->pszMake, NVDG_TEXT_SHORT, machineChoice.make);
+        TextOut(info->pszModel, NVDG_TEXT_SHORT, machineChoice.model);
+        TextOut(info->pszVersion, NVDG_TEXT_SHORT, machineChoice.version);
+        info->fPower = machineChoice.power;
+        info->fMaxSpeed = machineChoice.maxSpeed;
+        info->fTurnTime = machineChoice.turnTime;
+        info->fSpotSize = machineChoice.spotSize;
+        info->nDpi = machineChoice.dpi;
+        return NVDG_RESULT_OK;
+    }
+    int SelectMaterial(NVMATERIALINFO* info) override
+    {
+        MaterialCall in;
+        in.path = TextIn(info->pszXmlPath, NVDG_TEXT_PATH);
+        in.folder = TextIn(info->pszImageFolder, NVDG_TEXT_PATH);
+        in.pattern = TextIn(info->pszPatternPath, NVDG_TEXT_PATH);
+        in.name = TextIn(info->pszName, NVDG_TEXT_SHORT);
+        in.type = TextIn(info->pszType, NVDG_TEXT_SHORT);
+        in.version = TextIn(info->pszVersion, NVDG_TEXT_SHORT);
+        in.data = TextIn(info->pszData, NVDG_TEXT_DATA);
+        materialCalls.push_back(in);
+        if (materialAnswer != NVDG_RESULT_OK) return materialAnswer;
+        TextOut(info->pszName, NVDG_TEXT_SHORT, materialChoice.name);
+        TextOut(info->pszType, NVDG_TEXT_SHORT, materialChoice.type);
+        TextOut(info->pszVersion, NVDG_TEXT_SHORT, materialChoice.version);
+        TextOut(info->pszData, NVDG_TEXT_DATA, materialChoice.data);
+        return NVDG_RESULT_OK;
+    }
+    // Answers from dontShowAnswers (then 2, "NO"); the check box is left as
+    // dontShowTicked says.
+    int ShowDontShowBox(CDontShowBoxRequest& request) override
+    {
+        dontShowBoxes.push_back(request);
+        request.bDontShow = dontShowTicked;
+        if (dontShowAnswers.empty()) return 2;
+        const int a = dontShowAnswers.front();
+        dontShowAnswers.pop_front();
+        return a;
+    }
+    std::vector<MachineCall> machineCalls;
+    int machineAnswer = NVDG_RESULT_CANCEL;
+    MachineCall machineChoice;
+    std::vector<MaterialCall> materialCalls;
+    int materialAnswer = NVDG_RESULT_CANCEL;
+    MaterialCall materialChoice;
+    std::vector<CDontShowBoxRequest> dontShowBoxes;
+    std::deque<int> dontShowAnswers;
+    int dontShowTicked = 0;
+
     CNVDoc* doc = nullptr;
     std::vector<NVRESAMPLEINFO> resampleAsked;
     std::deque<int> resampleAnswers;
@@ -150,8 +238,6 @@ public:
     std::vector<NVEXPORTIMAGEINFO> exportAsked;
     std::deque<int> exportAnswers;
     std::function<void(NVEXPORTIMAGEINFO&, std::size_t round)> exportEdit;
-    std::vector<CDontShowRequest> dontShowAsked;
-    int dontShowTick = 0;
     std::vector<Message> messages;
     std::deque<int> answers;
     std::vector<CFileDialogRequest> prompts;

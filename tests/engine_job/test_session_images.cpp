@@ -475,7 +475,8 @@ TEST_F(Images, SaveImagesRunsRoundsWithTheSameRecord)
         if (round == 2) info.nImageKind = 1;
     };
     m_ui.promptPath = m_dir.File("out.png");
-    m_ui.dontShowTick = 1;
+    m_ui.dontShowTicked = 1;
+    m_ui.dontShowAnswers = {1, 1};
     m_doc->OnSaveImages();
     ASSERT_EQ(m_ui.exportAsked.size(), 3u);
     const NVEXPORTIMAGEINFO& first = m_ui.exportAsked[0];
@@ -503,12 +504,16 @@ TEST_F(Images, SaveImagesRunsRoundsWithTheSameRecord)
     // success box was shown each time with its check box, which the user
     // ticked: the alert is off afterwards.
     EXPECT_TRUE(std::filesystem::exists(m_dir.File("out.png")));
-    ASSERT_GE(m_ui.dontShowAsked.size(), 1u);
-    EXPECT_EQ(m_ui.dontShowAsked[0].strMessage, "Image Saved Successfully!");
-    EXPECT_EQ(m_ui.dontShowAsked[0].strDontShowText, "Don't show this message again.");
-    EXPECT_EQ(m_ui.dontShowAsked[0].strOkText, "OK");
+    ASSERT_EQ(m_ui.dontShowBoxes.size(), 1u);   // off after the first
+    const CNVDocUi::CDontShowBoxRequest& box = m_ui.dontShowBoxes[0];
+    EXPECT_EQ(box.strTitle, CStringTable::App().Get(NvFrameworkIds::AppTitle));
+    EXPECT_EQ(box.strMessage, "Image Saved Successfully!");
+    EXPECT_EQ(box.strDontShowText, "Don't show this message again.");
+    EXPECT_EQ(box.strOkText, "OK");
+    EXPECT_EQ(box.bShowDontShow, 1);
+    EXPECT_EQ(box.bShowAlways, 0);
+    EXPECT_EQ(box.bShowCancel, 0);
     EXPECT_EQ(m_env.m_bAlertSaveImage, 0);
-    EXPECT_EQ(m_ui.dontShowAsked.size(), 1u);   // off after the first
 
     // After a Final Process the engraved image is offered first; an export
     // to an unknown extension shows the error.
