@@ -15,6 +15,45 @@ void RemoveIfPresent(const std::string& path)
     if (!path.empty()) std::remove(path.c_str());
 }
 
+// Writes a new image at path, row by row from src through convert(in, out,
+// width), at the given depth. Only one row of each is in memory, so the
+// whole job keeps flat memory however large the photo. Nothing is created
+// when src cannot be opened; a file that could not be written whole is
+// removed.
+template <class Convert>
+bool StreamConverted(CBmpFileImage& src, const std::string& path, int bitsPerPixel, Convert convert)
+{
+    if (!src.Open()) return false;
+    bool ok = false;
+    CBmpFileImage out(path, src, bitsPerPixel, &ok);
+    ok = ok && out.Open();
+    if (ok) {
+        std::vector<std::uint8_t> in(static_cast<std::size_t>(src.GetRowStride()));
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(out.GetRowStride()), 0);
+        for (int y = 0; ok && y < src.Height(); ++y) {
+            ok = src.ReadRow(in.data(), y);
+            if (ok) {
+                convert(in.data(), row.data(), src.Width());
+                ok = out.WriteRow(row.data(), y);
+            }
+        }
+    }
+    out.Close();
+    src.Close();
+    if (!ok) RemoveIfPresent(path);
+    return ok;
+}
+
+void ExpandBitsRow(const std::uint8_t* in, std::uint8_t* out, int width)
+{
+    for (int x = 0; x < width; ++x) out[x] = ((in[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
+}
+
+void InvertBytesRow(const std::uint8_t* in, std::uint8_t* out, int width)
+{
+    for (int x = 0; x < width; ++x) out[x] = static_cast<std::uint8_t>(255 - in[x]);
+}
+
 }  // namespace
 
 CFinalProcessJob::CFinalProcessJob() = default;
@@ -61,24 +100,17 @@ bool CFinalProcessJob::WriteEngravable(CImageProcessor& processor, CBmpFileImage
 {
     const bool oneBit = r.BitsPerPixel() == 1;
     if (!invert) return oneBit ? true : CopyFileOver(r.Path(), path);
-    // The pixels in memory: the 8-bit copy loaded them; load them again when
-    // that failed, and leave the file as it is when that fails too.
-    if (!r.HasBlock() && !r.LoadToMemory(r.Path(), 0)) {
-        if (!oneBit) CopyFileOver(r.Path(), path);
-        return false;
-    }
-    if (oneBit) {
-        processor.Invert(r.BlockData(), r.Width(), r.Height());
-        return r.SaveFromMemory();
-    }
-    // 8 bits: the inverse goes to the engravable file; R's own file stays.
-    CBmpFileImage inverse(path);
-    if (!inverse.CopyFrom(r)) return false;
-    for (int y = 0; y < inverse.Height(); ++y) {
-        std::uint8_t* row = inverse.BlockRow(y);
-        for (int x = 0; x < inverse.Width(); ++x) row[x] = static_cast<std::uint8_t>(255 - row[x]);
-    }
-    return inverse.SaveFromMemory();
+    // A one-bit R is the engravable file already: inverted in place. An
+    // 8-bit R goes inverted to the engravable file and keeps its own. When
+    // R's rows cannot be read the inversion is skipped.
+    if (oneBit) return processor.InvertFile(r);
+    return StreamConverted(r, path, 8, InvertBytesRow);
+}
+
+bool CFinalProcessJob::WriteEightBitCopy(CBmpFileImage& r, const std::string& path)
+{
+    if (r.BitsPerPixel() != 1) return CopyFileOver(r.Path(), path);
+    return StreamConverted(r, path, 8, ExpandBitsRow);
 }
 
 int CFinalProcessJob::Run()
@@ -94,10 +126,18 @@ int CFinalProcessJob::Run()
     RemoveIfPresent(files[kFileEngraved8]);
     RemoveIfPresent(files[kFileSimulated]);
 
+    // A stage that reports an error (a file that cannot be read or written,
+    // memory for its rows) ends the run: no half-made result is taken.
+    auto fail = [this] {
+        MarkFailed();
+        ReportProgress(kCancelled, 0);
+        return 0;
+    };
+
     // 2. The work copy of the grayscale image.
-    CopyFileOver(files[kFileGray], files[kFileWork1]);
-    bool ok = false;
+    bool ok = CopyFileOver(files[kFileGray], files[kFileWork1]);
     auto a = std::make_unique<CBmpFileImage>(files[kFileWork1], ok);
+    if (!ok) return fail();
 
     // 3. Enhance Edges without effect counts as off.
     p.CheckEdgeStep();
@@ -120,14 +160,14 @@ int CFinalProcessJob::Run()
     if (p.m_bGrayAdjust) {
         const std::int32_t levels[3] = {p.m_nBlack, p.m_nMid, p.m_nWhite};
         table.BuildToneCurve(0, 255, levels);
-        processor.ApplyToneTable(*a, table);
+        if (!processor.ApplyToneTable(*a, table)) return fail();
         grayAdjusted = true;
     }
 
     // 5. Enhance Edges: A unsharp-masked into B, and A becomes the screen target.
     if (p.m_bEnhanceEdges && !IsCancelled()) {
-        b = std::make_unique<CBmpFileImage>(files[kFileWork2], *a, 8);
-        processor.UnsharpMaskFile(*a, *b, values.nKernel, values.fStrength);
+        b = std::make_unique<CBmpFileImage>(files[kFileWork2], *a, 8, &ok);
+        if (!ok || !processor.UnsharpMaskFile(*a, *b, values.nKernel, values.fStrength)) return fail();
         current = b.get();
         screenTarget = a.get();
         enhanced = true;
@@ -140,25 +180,29 @@ int CFinalProcessJob::Run()
     if (p.m_bApplyScreen) {
         // 7. The screen.
         if (!screenTarget) {
-            screen = std::make_unique<CBmpFileImage>(files[kFileWork2], *current, 8);
+            screen = std::make_unique<CBmpFileImage>(files[kFileWork2], *current, 8, &ok);
+            if (!ok) return fail();
             screenTarget = screen.get();
         }
-        processor.ErrorDiffuseFile(*current, *screenTarget, values.fGainPositive, values.fGainNegative,
-                                   values.fNoise, m_strPattern);
+        if (!processor.ErrorDiffuseFile(*current, *screenTarget, values.fGainPositive, values.fGainNegative,
+                                        values.fNoise, m_strPattern))
+            return fail();
         if (IsCancelled()) return stop();
         if (p.m_bApplyThreshold) {
-            r = std::make_unique<CBmpFileImage>(files[kFileEngraved], *current, 1);
-            processor.MixThresholdFile(*current, *screenTarget, *r, values.nImageWeight, values.nScreenWeight,
-                                       values.nThreshold);
+            r = std::make_unique<CBmpFileImage>(files[kFileEngraved], *current, 1, &ok);
+            if (!ok || !processor.MixThresholdFile(*current, *screenTarget, *r, values.nImageWeight,
+                                                   values.nScreenWeight, values.nThreshold))
+                return fail();
             result = r.get();
         } else {
-            processor.MixFile(*current, *screenTarget, values.nImageWeight, values.nScreenWeight);
+            if (!processor.MixFile(*current, *screenTarget, values.nImageWeight, values.nScreenWeight))
+                return fail();
             result = screenTarget;   // 8 bits, kind 9 or 10
         }
     } else if (p.m_bApplyThreshold) {
         // 8. Threshold alone.
-        r = std::make_unique<CBmpFileImage>(files[kFileEngraved], *current, 1);
-        processor.ThresholdFile(*current, *r, values.nThreshold);
+        r = std::make_unique<CBmpFileImage>(files[kFileEngraved], *current, 1, &ok);
+        if (!ok || !processor.ThresholdFile(*current, *r, values.nThreshold)) return fail();
         result = r.get();
     }
 
@@ -167,28 +211,28 @@ int CFinalProcessJob::Run()
 
     // 10. The 8-bit copy of the engravable image.
     if (result) {
-        CBmpFileImage copy(files[kFileEngraved8], *result, 1);
-        if (copy.LoadAndExpand(*result)) copy.SaveFromMemory();
+        if (!WriteEightBitCopy(*result, files[kFileEngraved8])) return fail();
         if (IsCancelled()) return stop();
     } else if (enhanced) {
-        CopyFileOver(files[kFileWork2], files[kFileEngraved8]);
+        if (!CopyFileOver(files[kFileWork2], files[kFileEngraved8])) return fail();
     } else if (grayAdjusted) {
-        CopyFileOver(files[kFileWork1], files[kFileEngraved8]);
+        if (!CopyFileOver(files[kFileWork1], files[kFileEngraved8])) return fail();
     }
 
     // 11. The burn simulation sees the result before any inversion.
     if (p.m_bSimulation && result) {
         CBmpFileImage simulated(files[kFileSimulated]);
-        if (simulated.CreateFileLike(result, 24))
-            processor.SimulateFile(p, *result, simulated, m_strTexture, m_strPattern);
+        if (!simulated.CreateFileLike(result, 24) ||
+            !processor.SimulateFile(p, *result, simulated, m_strTexture, m_strPattern))
+            return fail();
         if (IsCancelled()) return stop();
     }
 
     // 12. The engravable file carries the polarity.
     if (result) {
-        WriteEngravable(processor, *result, files[kFileEngraved], p.m_nReversePolarity == 1);
+        if (!WriteEngravable(processor, *result, files[kFileEngraved], p.m_nReversePolarity == 1)) return fail();
     } else {
-        CopyFileOver(files[enhanced ? kFileWork2 : kFileWork1], files[kFileEngraved]);
+        if (!CopyFileOver(files[enhanced ? kFileWork2 : kFileWork1], files[kFileEngraved])) return fail();
     }
 
     // 13.

@@ -69,11 +69,14 @@ public:
     // (the target is then left as it was).
     static bool CopyFileOver(const std::string& from, const std::string& to);
     // The last step for a result R: the engravable file at path, inverted
-    // when asked. A one-bit R is that file already (inverted in memory and
-    // saved over itself); an 8-bit R is copied there, inverted as 255 - v.
-    // R's pixels come from its memory block, loaded from its file when it
-    // has none; when they cannot be loaded the inversion is skipped (false).
+    // when asked. A one-bit R is that file already (inverted in place, row
+    // by row); an 8-bit R is copied there, inverted as 255 - v. When R's
+    // rows cannot be read the inversion is skipped (false) and nothing is
+    // written in their place.
     static bool WriteEngravable(CImageProcessor& processor, CBmpFileImage& r, const std::string& path, bool invert);
+    // The 8-bit copy of a result R at path: a one-bit R expanded row by row
+    // (255 for a set bit, 0 for a clear one), an 8-bit R copied.
+    static bool WriteEightBitCopy(CBmpFileImage& r, const std::string& path);
 
 private:
     CParameterSet m_params;       // copies taken by Start

@@ -84,13 +84,17 @@ public:
     int GetResult() const { return m_nResult; }
     bool IsCancelled() const { return m_bCancelled.load() != 0; }
     bool IsCancelRequestPending() const { return m_bCancelRequested.load() != 0; }
-    // Run ended by an exception instead of returning (reported as a
-    // cancelled run, so no result is taken from it).
+    // Run failed (a stage reported an error, or an exception ended it); the
+    // run is reported as cancelled, so no result is taken from it.
     bool Failed() const { return m_bFailed.load(); }
 
     std::string m_strConfirmCaption;
     std::string m_strConfirmText;
     std::string m_strCancellingCaption;
+
+protected:
+    // Worker thread: marks the run failed; Run then reports kCancelled.
+    void MarkFailed() { m_bFailed.store(true); }
 
 private:
     static void ThreadProc(CThreadJob* job);

@@ -372,6 +372,47 @@ TEST(FinalProcessJob, SkipsTheInversionWhenTheResultCannotBeLoaded)
     EXPECT_TRUE(Inverse(ReadState(path), ReadState(dir.File("inv.bmp"))));
 }
 
+// A stage that cannot read its image ends the run as failed: no engravable
+// or simulated file is taken from it, and the owner hears a cancelled end.
+TEST(FinalProcessJob, AFailingStageEndsTheRunAsFailed)
+{
+    struct Case { const char* what; std::vector<std::uint8_t> gray; };
+    const Case cases[] = {
+        {"missing grayscale file", {}},
+        {"not a bitmap", std::vector<std::uint8_t>(5000, 0x42)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTempDir dir;
+        std::string files[CFinalProcessJob::kFileCount];
+        for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) files[i] = dir.File(kNames[i]);
+        if (!c.gray.empty()) WriteAll(files[CFinalProcessJob::kFileGray], c.gray);
+        CParameterSet p = MaterialSet();
+        p.m_bGrayAdjust = p.m_bApplyScreen = p.m_bApplyThreshold = p.m_bSimulation = 1;
+        p.m_nBlack = 10;
+        p.m_nMid = 128;
+        p.m_nWhite = 240;
+        CLevelTable table;
+        table.Reset();
+        CFinalProcessJob job;
+        job.m_pParameters = &p;
+        job.m_pLevelTable = &table;
+        job.m_strTexturePath = kProgram + "Material/Cherry.bmp";
+        job.m_strPatternPath = kProgram + "Material/FR1000.bmp";
+        for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) job.m_astrFiles[i] = files[i];
+        CRecordingOwner owner;
+        owner.m_pJob = &job;
+        ASSERT_TRUE(job.Start(&owner, 0xC000));
+        job.Wait();
+        EXPECT_TRUE(job.Failed());
+        ASSERT_FALSE(owner.m_positions.empty());
+        EXPECT_EQ(owner.m_positions.back(), CThreadJob::kCancelled);
+        for (int i : {CFinalProcessJob::kFileEngraved, CFinalProcessJob::kFileEngraved8,
+                      CFinalProcessJob::kFileSimulated})
+            EXPECT_FALSE(std::filesystem::exists(files[i])) << kNames[i];
+    }
+}
+
 TEST(FinalProcessJob, CopiesFilesWholeOrNotAtAll)
 {
     CTempDir dir;
