@@ -23,6 +23,9 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     bool Failed() const { return m_failed; }
     const std::string& TargetPath() const { return m_target; }
+    // The open temporary file's descriptor (-1 when none), for writers that
+    // need to seek in what they write; Commit still does the replacing.
+    int Handle() const { return m_fd; }
 
 private:
     std::string m_target;

@@ -234,8 +234,6 @@ std::string CNVDoc::GetTempFilePath(int kind) const { return m_env.GetTempFilePa
 
 void CNVDoc::DeleteExtractedImage() { DeleteFileIfExists(m_strExtractedImage); }
 
-bool CNVDoc::OpenImage(const std::string& /*path*/) { return false; }
-
 void CNVDoc::AddImagePane(CView* view)
 {
     if (!view || view == m_pPaneView[0] || view == m_pPaneView[1]) return;

@@ -17,7 +17,8 @@
 // commands read and change them directly. The code is split by topic:
 // CNVDoc.cpp (life and parameter sets), CNVDocPanes.cpp (layout, fit,
 // coordinate maps, status), CNVDocPreview.cpp (preview pipeline),
-// CNVDocEstimate.cpp (machine fit and engraving-time estimate).
+// CNVDocEstimate.cpp (machine fit and engraving-time estimate),
+// CNVDocImages.cpp (image import and export).
 #pragma once
 
 #include "CAppEnvironment.h"
@@ -95,8 +96,8 @@ public:
     // The session's temporary file of the kind (TempFileKind), with folder.
     std::string GetTempFilePath(int kind) const;
     void DeleteExtractedImage();
-    // Image import. This base form opens nothing and returns false; the
-    // image import (codecs, temp files, fitted images) overrides it.
+    // Opens the photograph as the session's image (CNVDocImages.cpp);
+    // virtual so tests can stand in for the import.
     virtual bool OpenImage(const std::string& path);
 
     // --- image panes ------------------------------------------------------------
@@ -149,6 +150,25 @@ public:
     // --- preview (CNVDocPreview.cpp) ---------------------------------------------
     void OnPreview();
     void RunPreview(CDibImage& work);
+
+    // --- image import and export (CNVDocImages.cpp) ------------------------------
+    // Reads the photograph and writes it to dest as an uncompressed 32-bit
+    // BMP (resized to width x height at dpi when all three are non-zero)
+    // and, with makeGray, as the 8-bit grayscale BMP (the session's kind-2
+    // file, or grayDest) while counting m_histogram. bpp receives the depth
+    // of the photograph's pixel format. True when every file was written.
+    bool ImportImageFile(const std::string& source, const std::string& dest, int& bpp, bool makeGray, int width,
+                         int height, int dpi, CProgressSink* progress, const std::string& grayDest = std::string());
+    // Replaces the session's image by the photograph (resized: the session's
+    // photograph at the new size). A failure leaves the session as it was.
+    bool ResizeImage(int width, int height, int dpi);
+    void OnResizeImage();
+    // Writes the source image file to dest in the format of ext (tif, bmp,
+    // jpg or png in any case), mirrored as asked. False, nothing written,
+    // for any other extension or a failed read or write.
+    bool ExportImage(const std::string& dest, const std::string& source, const std::string& ext,
+                     bool mirrorHorizontal, bool mirrorVertical);
+    void OnSaveImages();
 
     // --- machine fit and estimate (CNVDocEstimate.cpp) --------------------------
     void SyncMachineToParameters();
@@ -305,6 +325,11 @@ public:
     CLevelTable m_toneTable;
 
 private:
+    // OpenImage and ResizeImage.
+    bool LoadSourceImage(const std::string& path, int width, int height, int dpi, bool resize);
+    // The image fitted to the first pane (never 0 pixels wide or high).
+    bool FitToFirstPane(int width, int height, CNvRect& fit, double& scale) const;
+
     CAppEnvironment& m_env;
     CNVDocUi* m_pUi = nullptr;
     const int m_nSessionId;

@@ -100,8 +100,8 @@ void CNVDoc::RegisterCommands()
     AddCommand(FileSendMail, [this] { OnFileSendMail(); }, [this](CCmdUI& ui) { ui.Enable(Ui().HasMailClient()); });
 
     // Images.
-    AddCommand(ResizeImage, Handler(), imageShows);
-    AddCommand(SaveImages, Handler(), imageShows);
+    AddCommand(NvCmd::ResizeImage, [this] { OnResizeImage(); }, imageShows);
+    AddCommand(SaveImages, [this] { OnSaveImages(); }, imageShows);
     AddCommand(FinalProcess, Handler(), [this](CCmdUI& ui) { ui.Enable(IsImageShown() && !IsInPreview()); });
     AddCommand(ProcessImage, Handler(), imageShows);
 

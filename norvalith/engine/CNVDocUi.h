@@ -40,6 +40,13 @@ public:
     // one).
     virtual std::unique_ptr<CProgressSink> CreateProgress(const std::string& title, const std::string& message);
 
+    // --- resample and export-image dialogs ---------------------------------
+    // The resample dialog (NVDLGResample) and the export-image dialog
+    // (NVDLGExportImage) on the caller's record: 1 when the user confirmed
+    // (the record then holds the choice), 2 when cancelled. Default: 2.
+    virtual int ResampleDialog(NVRESAMPLEINFO& /*info*/) { return 2; }
+    virtual int ExportImageDialog(NVEXPORTIMAGEINFO& /*info*/) { return 2; }
+
     // --- session window ---------------------------------------------------
     // False when the session has no window (then nothing is laid out).
     virtual bool HasSessionWindow() { return false; }

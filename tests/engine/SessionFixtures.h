@@ -17,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,6 +58,22 @@ public:
     }
     void AddToRecentFileList(const std::string& path) override { recent.push_back(path); }
     void CloseDocumentWindows(CDocument&) override { ++windowsClosed; }
+
+    // --- resample and export-image dialogs: scripted answers (then Cancel),
+    // the records as the session filled them, and a change to make to the
+    // record before answering.
+    int ResampleDialog(NVRESAMPLEINFO& info) override
+    {
+        resampleAsked.push_back(info);
+        if (resampleEdit) resampleEdit(info);
+        return Next(resampleAnswers);
+    }
+    int ExportImageDialog(NVEXPORTIMAGEINFO& info) override
+    {
+        exportAsked.push_back(info);
+        if (exportEdit) exportEdit(info, exportAsked.size());
+        return Next(exportAnswers);
+    }
 
     // --- progress
     std::unique_ptr<CProgressSink> CreateProgress(const std::string& title, const std::string& message) override
@@ -156,6 +173,14 @@ public:
     std::vector<std::string> mailed;
     std::vector<std::vector<std::uint8_t>> mailedBytes;
 
+    static int Next(std::deque<int>& answers)
+    {
+        if (answers.empty()) return 2;
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+
     // --- machine and material selection, session files
     // The dialogs record what they were given and, when answered OK, write
     // the chosen texts the way the dialog library may: every byte of each
@@ -251,6 +276,12 @@ public:
     int dontShowTicked = 0;
 
     CNVDoc* doc = nullptr;
+    std::vector<NVRESAMPLEINFO> resampleAsked;
+    std::deque<int> resampleAnswers;
+    std::function<void(NVRESAMPLEINFO&)> resampleEdit;
+    std::vector<NVEXPORTIMAGEINFO> exportAsked;
+    std::deque<int> exportAnswers;
+    std::function<void(NVEXPORTIMAGEINFO&, std::size_t round)> exportEdit;
     std::vector<Message> messages;
     std::deque<int> answers;
     std::vector<CFileDialogRequest> prompts;

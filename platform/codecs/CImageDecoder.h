@@ -1,0 +1,63 @@
+// Reads photographs: TIFF, JPEG, PNG and Windows Bitmap files, recognised
+// by their content whatever their extension.
+//
+// ReadInfo looks at the header only; Read decodes the whole picture into a
+// CCodecImage at the depth that keeps what the file holds:
+//   one-bit files              -> 1 bit with the file's two colours
+//   palette and grey files     -> 8 bits with the file's table (grey ramp
+//                                 for grey files, 16-bit grey narrowed)
+//   colour without alpha       -> 24 bits, or 32 bits for a 32-bit BMP
+//   colour with alpha          -> 32 bits, the alpha in the fourth byte
+// Orientation tags are not applied: the pixels come as stored.
+//
+// Before any pixel memory is taken the picture's size is checked against
+// the allocation limit (2 GiB unless set), which is large enough for
+// engraving-size photographs of several hundred megapixels; a larger
+// picture is refused with its own message instead of running the machine
+// out of memory. Truncated and corrupt files are refused with a message;
+// nothing is half-read.
+#pragma once
+
+#include "CCodecImage.h"
+
+#include <cstdint>
+#include <string>
+
+struct CImageFileInfo {
+    std::string format;        // "bmp", "jpeg", "png" or "tiff"
+    int width = 0;
+    int height = 0;
+    // Bits per pixel of the file's pixel format, as the import reports it:
+    // 1, 4, 8; 16 for 16-bit grey and 16-bit colour; 24 for colour without
+    // alpha (32 for a 32-bit BMP); 32 with alpha; 48 and 64 for 16-bit
+    // samples without and with alpha. 0 when the format is none of these.
+    int bitsPerPixel = 0;
+};
+
+class CImageDecoder {
+public:
+    static constexpr int kDefaultAllocationLimitMB = 2048;
+
+    explicit CImageDecoder(std::string path);
+
+    // The largest decoded picture accepted, in MiB (at least 1).
+    void SetAllocationLimitMB(int megabytes);
+    int AllocationLimitMB() const { return m_nLimitMB; }
+
+    // Format, size and source depth from the header.
+    bool ReadInfo(CImageFileInfo& info);
+    // The whole picture; image is left unchanged on failure. The image's
+    // SourceBitsPerPixel is the info's bitsPerPixel. depth 0 keeps the
+    // file's depth as above; 32 delivers 32 bits per pixel straight away.
+    bool Read(CCodecImage& image, int depth = 0);
+
+    // Why the last call failed ("" after a success).
+    const std::string& ErrorText() const { return m_strError; }
+
+private:
+    bool Fail(const std::string& why);
+
+    std::string m_strPath;
+    std::string m_strError;
+    int m_nLimitMB = kDefaultAllocationLimitMB;
+};

@@ -1,0 +1,360 @@
+#include "BmpFixtures.h"
+#include "CImageDecoder.h"
+#include "CodecFixtures.h"
+#include "NvTestSupport.h"
+
+#include <QImageWriter>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kW = 21;   // not a multiple of 8 or 4: row padding shows
+constexpr int kH = 9;
+
+// The colour of picture pixel (x, y from the top) read through the DIB
+// layout: stored rows bottom-up, the colour table for 1 and 8 bits.
+QRgb DibColor(const CCodecImage& img, int x, int y)
+{
+    const std::uint8_t* row = img.StoredRow(img.Height() - 1 - y);
+    std::uint8_t table[1024] = {};
+    img.GetColorTable(table, 256);
+    auto entry = [&](int i) { return qRgb(table[4 * i + 2], table[4 * i + 1], table[4 * i]); };
+    switch (img.BitsPerPixel()) {
+    case 1: return entry((row[x / 8] >> (7 - x % 8)) & 1);
+    case 8: return entry(row[x]);
+    case 24: return qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    default: return qRgba(row[4 * x + 2], row[4 * x + 1], row[4 * x], row[4 * x + 3]);
+    }
+}
+
+bool SaveQt(const QImage& img, const std::string& path, const char* format)
+{
+    QImageWriter w(Q(path), format);
+    return w.write(img);
+}
+
+// A 16-bit BMP: 5-5-5 without masks, or 5-6-5 with bit-field masks.
+std::vector<std::uint8_t> Bmp16(bool bitfields)
+{
+    BmpFixture f;
+    f.width = kW;
+    f.height = kH;
+    f.bpp = 16;
+    f.compression = bitfields ? 3 : 0;
+    if (bitfields) {
+        f.palette.resize(12);
+        nv::PutU32(&f.palette[0], 0xF800);
+        nv::PutU32(&f.palette[4], 0x07E0);
+        nv::PutU32(&f.palette[8], 0x001F);
+    }
+    const auto stride = BmpFixture::Stride(kW, 16);
+    f.pixels.assign(static_cast<std::size_t>(stride * kH), 0);
+    for (int r = 0; r < kH; ++r)
+        for (int x = 0; x < kW; ++x) nv::PutU16(&f.pixels[r * stride + 2 * x], static_cast<std::uint16_t>(x * 997 + r));
+    return f.Bytes();
+}
+
+std::vector<std::uint8_t> Bmp4()
+{
+    BmpFixture f;
+    f.width = kW;
+    f.height = kH;
+    f.bpp = 4;
+    for (int i = 0; i < 16; ++i) {
+        f.palette.push_back(static_cast<std::uint8_t>(i * 16));
+        f.palette.push_back(static_cast<std::uint8_t>(i * 8));
+        f.palette.push_back(static_cast<std::uint8_t>(255 - i * 16));
+        f.palette.push_back(0);
+    }
+    const auto stride = BmpFixture::Stride(kW, 4);
+    f.pixels.assign(static_cast<std::size_t>(stride * kH), 0x5A);
+    return f.Bytes();
+}
+
+}  // namespace
+
+// Every kind of photograph the import meets: the depth reported for the
+// file's pixel format and the depth the pixels are delivered at.
+TEST(ImageDecoder, ReportsTheSourceDepthAndDeliversTheKeptDepth)
+{
+    CTempDir dir;
+    QImage rgba = MakeColorPicture(kW, kH, QImage::Format_ARGB32);
+    for (int x = 0; x < kW; ++x) rgba.setPixel(x, 0, qRgba(10, 20, 30, x * 12));
+    QImage palette(kW, kH, QImage::Format_Indexed8);
+    palette.setColorTable({qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(9, 9, 9)});
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) palette.setPixel(x, y, (x + y) % 4);
+
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> make;
+        const char* format;
+        int reported;
+        int delivered;
+    };
+    const std::vector<Case> cases = {
+        {"mono.tif", [&](auto& p) { return SaveQt(MakeMonoPicture(kW, kH), p, "tiff"); }, "tiff", 1, 1},
+        {"gray.tif", [&](auto& p) { return SaveQt(MakeGrayPicture(kW, kH), p, "tiff"); }, "tiff", 8, 8},
+        {"rgb.tif", [&](auto& p) { return SaveQt(MakeColorPicture(kW, kH), p, "tiff"); }, "tiff", 24, 24},
+        {"rgba.tif", [&](auto& p) { return SaveQt(rgba, p, "tiff"); }, "tiff", 32, 32},
+        {"mono.png", [&](auto& p) { return SaveQt(MakeMonoPicture(kW, kH), p, "png"); }, "png", 1, 1},
+        {"gray.png", [&](auto& p) { return SaveQt(MakeGrayPicture(kW, kH), p, "png"); }, "png", 8, 8},
+        {"palette.png", [&](auto& p) { return SaveQt(palette, p, "png"); }, "png", 8, 8},
+        {"rgb.png", [&](auto& p) { return SaveQt(MakeColorPicture(kW, kH), p, "png"); }, "png", 24, 24},
+        {"rgba.png", [&](auto& p) { return SaveQt(rgba, p, "png"); }, "png", 32, 32},
+        {"gray16.png",
+         [&](auto& p) { return SaveQt(MakeGrayPicture(kW, kH).convertToFormat(QImage::Format_Grayscale16), p, "png"); },
+         "png", 16, 8},
+        {"rgb48.png",
+         [&](auto& p) { return SaveQt(MakeColorPicture(kW, kH).convertToFormat(QImage::Format_RGBX64), p, "png"); },
+         "png", 48, 24},
+        {"rgba64.png", [&](auto& p) { return SaveQt(rgba.convertToFormat(QImage::Format_RGBA64), p, "png"); }, "png",
+         64, 32},
+        {"rgb.jpg", [&](auto& p) { return SaveQt(MakeColorPicture(kW, kH), p, "jpeg"); }, "jpeg", 24, 24},
+        {"gray.jpg", [&](auto& p) { return SaveQt(MakeGrayPicture(kW, kH), p, "jpeg"); }, "jpeg", 8, 8},
+        {"mono.bmp", [&](auto& p) { return SaveQt(MakeMonoPicture(kW, kH), p, "bmp"); }, "bmp", 1, 1},
+        {"four.bmp", [&](auto& p) { WriteAll(p, Bmp4()); return true; }, "bmp", 4, 8},
+        {"gray.bmp", [&](auto& p) { return SaveQt(MakeGrayPicture(kW, kH), p, "bmp"); }, "bmp", 8, 8},
+        {"555.bmp", [&](auto& p) { WriteAll(p, Bmp16(false)); return true; }, "bmp", 16, 24},
+        {"565.bmp", [&](auto& p) { WriteAll(p, Bmp16(true)); return true; }, "bmp", 16, 24},
+        {"rgb.bmp", [&](auto& p) { return SaveQt(MakeColorPicture(kW, kH), p, "bmp"); }, "bmp", 24, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The extension says nothing: the content decides.
+        const std::string path = dir.File(std::string(c.name) + ".dat");
+        ASSERT_TRUE(c.make(path));
+        CImageDecoder decoder(path);
+        CImageFileInfo info;
+        ASSERT_TRUE(decoder.ReadInfo(info)) << decoder.ErrorText();
+        EXPECT_EQ(info.format, c.format);
+        EXPECT_EQ(info.width, kW);
+        EXPECT_EQ(info.height, kH);
+        EXPECT_EQ(info.bitsPerPixel, c.reported);
+        CCodecImage img;
+        ASSERT_TRUE(decoder.Read(img)) << decoder.ErrorText();
+        EXPECT_EQ(img.SourceBitsPerPixel(), c.reported);
+        EXPECT_EQ(img.BitsPerPixel(), c.delivered);
+        EXPECT_EQ(img.Stride(), ((kW * c.delivered + 31) / 32) * 4);
+        // At 32 bits on request, whatever the file.
+        CCodecImage wide;
+        ASSERT_TRUE(CImageDecoder(path).Read(wide, 32));
+        EXPECT_EQ(wide.BitsPerPixel(), 32);
+        EXPECT_EQ(wide.SourceBitsPerPixel(), c.reported);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const QRgb a = DibColor(img, x, y);
+                const QRgb b = DibColor(wide, x, y);
+                ASSERT_EQ(qRed(a), qRed(b));
+                ASSERT_EQ(qGreen(a), qGreen(b));
+                ASSERT_EQ(qBlue(a), qBlue(b));
+            }
+    }
+}
+
+TEST(ImageDecoder, DeliversThePixelsInDibLayout)
+{
+    CTempDir dir;
+    const QImage color = MakeColorPicture(kW, kH);
+    const QImage rgba = MakeColorPicture(kW, kH, QImage::Format_ARGB32);
+    ASSERT_TRUE(SaveQt(color, dir.File("c.png"), "png"));
+    ASSERT_TRUE(SaveQt(color, dir.File("c.tif"), "tiff"));
+    ASSERT_TRUE(SaveQt(MakeMonoPicture(kW, kH), dir.File("m.tif"), "tiff"));
+    ASSERT_TRUE(SaveQt(MakeGrayPicture(kW, kH), dir.File("g.png"), "png"));
+    for (const char* name : {"c.png", "c.tif"}) {
+        SCOPED_TRACE(name);
+        for (int depth : {0, 32}) {
+            CCodecImage img;
+            ASSERT_TRUE(CImageDecoder(dir.File(name)).Read(img, depth));
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    const QRgb got = DibColor(img, x, y);
+                    ASSERT_EQ(qRgb(qRed(got), qGreen(got), qBlue(got)), color.pixel(x, y)) << x << "," << y;
+                    if (depth == 32) {
+                        ASSERT_EQ(qAlpha(got), 255);
+                    }
+                }
+        }
+    }
+    CCodecImage mono;
+    ASSERT_TRUE(CImageDecoder(dir.File("m.tif")).Read(mono));
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            ASSERT_EQ(DibColor(mono, x, y), PatternBit(x, y) ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    CCodecImage gray;
+    ASSERT_TRUE(CImageDecoder(dir.File("g.png")).Read(gray));
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) ASSERT_EQ(gray.StoredRow(kH - 1 - y)[x], PatternGray(x, y));
+    ASSERT_TRUE(gray.HasGrayTable());
+    // The same bytes in one DIB block.
+    std::vector<std::uint8_t> block(gray.ImageBytes());
+    ASSERT_TRUE(gray.CopyBitsTo(block.data(), block.size()));
+    EXPECT_EQ(0, std::memcmp(block.data() + gray.Stride() * (kH - 1), gray.StoredRow(kH - 1), kW));
+    EXPECT_FALSE(gray.CopyBitsTo(block.data(), block.size() - 1));
+}
+
+TEST(ImageDecoder, KeepsTheResolution)
+{
+    CTempDir dir;
+    QImage img = MakeColorPicture(kW, kH);
+    img.setDotsPerMeterX(11811);   // 300 dpi
+    img.setDotsPerMeterY(5906);    // 150 dpi
+    for (const char* format : {"tiff", "png", "bmp", "jpeg"}) {
+        SCOPED_TRACE(format);
+        const std::string path = dir.File(std::string("r.") + format);
+        ASSERT_TRUE(SaveQt(img, path, format));
+        CCodecImage back;
+        ASSERT_TRUE(CImageDecoder(path).Read(back));
+        EXPECT_EQ(back.DpiX(), 300);
+        EXPECT_EQ(back.DpiY(), 150);
+    }
+    // A BMP that states no resolution is taken at 96 dpi.
+    BmpFixture f;
+    f.width = 2;
+    f.height = 2;
+    f.pixels.assign(16, 7);
+    WriteAll(dir.File("nodpi.bmp"), f.Bytes());
+    CCodecImage none;
+    ASSERT_TRUE(CImageDecoder(dir.File("nodpi.bmp")).Read(none));
+    EXPECT_EQ(none.DpiX(), 96);
+    EXPECT_EQ(none.DpiY(), 96);
+}
+
+// The allocation limit refuses a picture before its pixels are allocated,
+// with a message that says why, whether the file holds the pixels or only
+// claims them.
+TEST(ImageDecoder, RefusesPicturesBeyondTheAllocationLimit)
+{
+    CTempDir dir;
+    ASSERT_TRUE(SaveQt(MakeColorPicture(1200, 1000), dir.File("big.png"), "png"));   // 4.6 MB at 32 bits
+    CImageDecoder limited(dir.File("big.png"));
+    limited.SetAllocationLimitMB(4);
+    CCodecImage img;
+    ASSERT_TRUE(img.Create(3, 3, 8));
+    EXPECT_FALSE(limited.Read(img));
+    EXPECT_NE(limited.ErrorText().find("too large"), std::string::npos) << limited.ErrorText();
+    EXPECT_NE(limited.ErrorText().find("1200 x 1000"), std::string::npos);
+    EXPECT_EQ(img.Width(), 3);   // unchanged
+    limited.SetAllocationLimitMB(5);
+    EXPECT_TRUE(limited.Read(img)) << limited.ErrorText();
+
+    // A BMP header claiming 60000 x 60000 at 32 bits (13 GiB) over 64 bytes.
+    BmpFixture f;
+    f.width = 60000;
+    f.height = 60000;
+    f.bpp = 32;
+    f.pixels.assign(64, 1);
+    WriteAll(dir.File("claims.bmp"), f.Bytes());
+    CImageDecoder claims(dir.File("claims.bmp"));
+    EXPECT_EQ(claims.AllocationLimitMB(), CImageDecoder::kDefaultAllocationLimitMB);
+    EXPECT_FALSE(claims.Read(img));
+    EXPECT_FALSE(claims.ErrorText().empty());
+    // The default limit takes a 96-megapixel photograph at 32 bits.
+    EXPECT_GE(static_cast<std::int64_t>(CImageDecoder::kDefaultAllocationLimitMB) << 20, 12000ll * 8000 * 4);
+}
+
+TEST(ImageDecoder, RefusesMissingTruncatedCorruptAndForeignFiles)
+{
+    CTempDir dir;
+    const QImage color = MakeColorPicture(64, 48);
+    std::vector<std::string> sources;
+    for (const char* format : {"png", "tiff", "jpeg", "bmp"}) {
+        const std::string path = dir.File(std::string("whole.") + format);
+        ASSERT_TRUE(SaveQt(color, path, format));
+        sources.push_back(path);
+    }
+    std::vector<std::string> bad = {dir.File("missing.png")};
+    for (const std::string& s : sources) {
+        const std::vector<std::uint8_t> bytes = ReadAll(s);
+        for (std::size_t keep : {std::size_t(0), std::size_t(8), std::size_t(40), bytes.size() / 3}) {
+            const std::string path = s + ".cut" + std::to_string(keep);
+            WriteAll(path, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep)));
+            bad.push_back(path);
+        }
+        std::vector<std::uint8_t> scrambled = bytes;
+        for (std::size_t i = 16; i < scrambled.size(); i += 7) scrambled[i] ^= 0x5A;
+        WriteAll(s + ".scrambled", scrambled);
+        // A scrambled JPEG or BMP may still decode into some picture; it must
+        // simply not crash. The others are recorded for the check below.
+        CCodecImage any;
+        CImageDecoder(s + ".scrambled").Read(any);
+    }
+    WriteAll(dir.File("text.png"), std::vector<std::uint8_t>(300, 'x'));
+    bad.push_back(dir.File("text.png"));
+    ASSERT_TRUE(SaveQt(color, dir.File("foreign.gif"), "ico"));
+    bad.push_back(dir.File("foreign.gif"));
+    bad.push_back(dir.Path().string());   // a folder
+
+    for (const std::string& path : bad) {
+        SCOPED_TRACE(path);
+        CImageDecoder decoder(path);
+        CCodecImage img;
+        const bool read = decoder.Read(img);
+        // A file cut after its header may decode with missing rows (JPEG fills
+        // them); everything shorter and everything foreign is refused.
+        if (read) {
+            EXPECT_NE(path.find(".cut"), std::string::npos);
+            EXPECT_FALSE(img.IsNull());
+        } else {
+            EXPECT_FALSE(decoder.ErrorText().empty());
+            EXPECT_TRUE(img.IsNull());
+        }
+        if (path.find(".cut0") != std::string::npos || path.find(".cut8") != std::string::npos ||
+            path.find("missing") != std::string::npos || path.find("text") != std::string::npos ||
+            path.find("foreign") != std::string::npos || path == dir.Path().string()) {
+            EXPECT_FALSE(read);
+        }
+    }
+}
+
+// A one-bit picture always comes with the darker colour first, the
+// engine's order, and clear bits after the last pixel of each row, however
+// the file stored it.
+TEST(ImageDecoder, DeliversOneBitPicturesInTheEngineOrder)
+{
+    CTempDir dir;
+    for (bool whiteFirst : {false, true}) {
+        SCOPED_TRACE(whiteFirst ? "white first" : "black first");
+        BmpFixture f;
+        f.width = kW;
+        f.height = kH;
+        f.bpp = 1;
+        f.palette = whiteFirst ? std::vector<std::uint8_t>{255, 255, 255, 0, 0, 0, 0, 0}
+                               : std::vector<std::uint8_t>{0, 0, 0, 0, 255, 255, 255, 0};
+        const auto stride = BmpFixture::Stride(kW, 1);
+        f.pixels.assign(static_cast<std::size_t>(stride * kH), 0);
+        for (int r = 0; r < kH; ++r)
+            for (int x = 0; x < kW; ++x)
+                if (PatternBit(x, kH - 1 - r) != whiteFirst)
+                    f.pixels[r * stride + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        const std::string path = dir.File(whiteFirst ? "w.bmp" : "b.bmp");
+        WriteAll(path, f.Bytes());
+        for (const char* format : {"bmp", "tiff", "png"}) {
+            SCOPED_TRACE(format);
+            std::string source = path;
+            if (std::string(format) != "bmp") {
+                // The same picture through Qt's writer of that format.
+                QImage q(Q(path));
+                source = path + "." + format;
+                ASSERT_TRUE(SaveQt(q, source, format));
+            }
+            CCodecImage img;
+            ASSERT_TRUE(CImageDecoder(source).Read(img));
+            ASSERT_EQ(img.BitsPerPixel(), 1);
+            std::uint8_t table[8] = {};
+            ASSERT_EQ(img.GetColorTable(table, 2), 2);
+            EXPECT_EQ(table[0], 0);
+            EXPECT_EQ(table[4], 255);
+            for (int r = 0; r < kH; ++r) {
+                const std::uint8_t* row = img.StoredRow(r);
+                for (int x = 0; x < kW; ++x)
+                    ASSERT_EQ(((row[x / 8] >> (7 - x % 8)) & 1) != 0, PatternBit(x, kH - 1 - r)) << x << "," << r;
+                EXPECT_EQ(row[(kW - 1) / 8] & (0xFF >> (kW % 8)), 0);   // padding bits clear
+                for (int i = (kW + 7) / 8; i < img.Stride(); ++i) EXPECT_EQ(row[i], 0);
+            }
+        }
+    }
+}
