@@ -5,6 +5,7 @@
 // The Final Process command and its resolution warning live here too.
 #include "CNVDocCommands.h"
 
+#include "CFinalProcessJob.h"
 #include "CNVDocStrings.h"
 #include "CStringTable.h"
 #include "NvFormat.h"
@@ -88,7 +89,8 @@ void CNVDoc::RegisterCommands()
 
     // Large images.
     AddCommand(OpenLargeImage, [this] { OnOpenLargeImage(); }, always);
-    AddCommand(ProcessLargeImage, Handler(), [this](CCmdUI& ui) { ui.Enable(m_bLargeImage != 0); });
+    AddCommand(ProcessLargeImage, [this] { OnProcessLargeImage(); },
+               [this](CCmdUI& ui) { ui.Enable(m_bLargeImage != 0); });
 
     // Machine, material, parameters.
     AddCommand(NvCmd::SelectMachine, [this] { OnSelectMachine(); }, always);
@@ -102,8 +104,9 @@ void CNVDoc::RegisterCommands()
     // Images.
     AddCommand(NvCmd::ResizeImage, [this] { OnResizeImage(); }, imageShows);
     AddCommand(SaveImages, [this] { OnSaveImages(); }, imageShows);
-    AddCommand(FinalProcess, Handler(), [this](CCmdUI& ui) { ui.Enable(IsImageShown() && !IsInPreview()); });
-    AddCommand(ProcessImage, Handler(), imageShows);
+    AddCommand(FinalProcess, [this] { OnFinalProcess(); },
+               [this](CCmdUI& ui) { ui.Enable(IsImageShown() && !IsInPreview()); });
+    AddCommand(ProcessImage, [this] { OnProcessImage(); }, imageShows);
 
     // Window and mode.
     AddCommand(SplitWindow, [this] { OnSplitWindow(); }, notInPreview);
@@ -395,4 +398,62 @@ bool CNVDoc::ConfirmResolution()
     if (Ui().ShowDontShowBox(box) != 1) return false;
     m_env.m_bAlertDpiMismatch = box.bDontShow ? 0 : 1;
     return true;
+}
+
+void NvPrepareFinalProcessJob(CNVDoc& doc, CFinalProcessJob& job, const std::string (&files)[7])
+{
+    job.m_strConfirmCaption = "Aborting Job...";
+    job.m_strConfirmText = "Are you sure you would want to ABORT this job?";
+    job.m_strCancellingCaption = "Cancelling Job...Please Wait";
+    job.m_pParameters = &doc.m_params;
+    job.m_pLevelTable = &doc.m_histogram;       // copied by Start, never written
+    job.m_strTexturePath = doc.m_material.GetImagePath(doc.Env().m_strMaterialFolder);
+    job.m_strPatternPath = doc.Env().m_strPatternPath;
+    for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) job.m_astrFiles[i] = files[i];
+}
+
+void CNVDoc::OnFinalProcess()
+{
+    if (!ConfirmResolution()) return;
+    m_env.DeleteDocWorkFiles(m_nSessionId);
+
+    CFinalProcessJob job;
+    const int kinds[CFinalProcessJob::kFileCount] = {TEMP_GRAY,     TEMP_WORK1,     TEMP_WORK2,    TEMP_WORK3,
+                                                     TEMP_ENGRAVED, TEMP_ENGRAVED8, TEMP_SIMULATED};
+    std::string files[CFinalProcessJob::kFileCount];
+    for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) files[i] = GetTempFilePath(kinds[i]);
+    NvPrepareFinalProcessJob(*this, job, files);
+
+    // The main pane: the second when split, else the first.
+    const int pane = m_bSplitWindow ? 1 : 0;
+    CDibImage& engraved = m_images[NV_IMAGE_ENGRAVED];
+    CDibImage& simulated = m_images[NV_IMAGE_SIMULATED];
+    if (Ui().RunJobWithProgress(job, Text(NvIds::ProcessingTitle)) == IDOK) {
+        m_savedParams = m_params;
+        EstimateEngravingTime();
+        m_bFinalDone = 1;
+        FitImageToPane(0, true);
+        if (m_nPaneKind[pane] == NV_IMAGE_ORIGINAL || m_nPaneKind[pane] == NV_IMAGE_GRAY) {
+            if (!simulated.IsEmpty())
+                m_nPaneKind[pane] = NV_IMAGE_SIMULATED;
+            else if (!engraved.IsEmpty())
+                m_nPaneKind[pane] = NV_IMAGE_ENGRAVED;
+        }
+    } else {
+        // No partial result stays, on disk or in memory.
+        m_env.DeleteDocWorkFiles(m_nSessionId);
+        if (m_nPaneKind[pane] == NV_IMAGE_ENGRAVED || m_nPaneKind[pane] == NV_IMAGE_SIMULATED)
+            m_nPaneKind[pane] = NV_IMAGE_GRAY;
+        if (!simulated.IsEmpty()) simulated.Clear();
+        if (!engraved.IsEmpty()) engraved.Clear();
+    }
+    SetPaneImageToKind(pane);
+    Ui().InvalidatePane(pane, true);
+}
+
+void CNVDoc::OnProcessImage()
+{
+    OnFinalProcess();
+    SetInteractiveMode(0);
+    if (m_nLowerPanel != NV_PANEL_INFO) OnParameterInfo();
 }

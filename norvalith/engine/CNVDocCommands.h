@@ -7,6 +7,10 @@
 
 #include "CNVDoc.h"
 
+#include <string>
+
+class CFinalProcessJob;
+
 namespace NvCmd {
 constexpr int FilePrint = 57607;            // "&Print...\tCtrl+P"
 constexpr int FilePrintDirect = 57608;
@@ -48,3 +52,9 @@ constexpr int PanelShowProgress = 1007;     // check box "Progress On"
 constexpr int PanelPower = 1023;            // radio button "Power"
 constexpr int PanelSpeed = 1024;            // radio button "Speed"
 }  // namespace NvCmd
+
+// The Final Process job of the session as its commands run it: the cancel
+// texts, the session's current parameter set and histogram (copied when the
+// job starts), the material picture and noise pattern, and the seven files
+// in the job's order (kinds 2, 9, 10, 11, 1, 7 and 3).
+void NvPrepareFinalProcessJob(CNVDoc& doc, CFinalProcessJob& job, const std::string (&files)[7]);

@@ -4,7 +4,10 @@
 // Neither command touches the panes or the session's in-memory images.
 #include "CNVDocCommands.h"
 
+#include "CFinalProcessJob.h"
+#include "CNVDocStrings.h"
 #include "CRowFile.h"
+#include "CStringTable.h"
 #include "NvFormat.h"
 #include "NvMessageBox.h"
 #include "NvPathHelpers.h"
@@ -20,6 +23,28 @@ constexpr const char* kOpenFilter = "BMP Files (*.bmp)|*.bmp||";
 constexpr const char* kNot8Bit = "Image file must be 8-bit Grayscale";
 constexpr const char* kAskLoad = "It might take some time Loading the Image file.  Click OK to Continue";
 constexpr const char* kLoaded = "Image has been Loaded Successfully";
+constexpr const char* kAskProcess = "It might take some time Processing the Image file.  Click OK to continue";
+constexpr const char* kProcessed = "Image has been Processed Successfully";
+constexpr const char* kNotProcessed = "ERROR:  Error Processing Image.  Image has not been Saved!";
+
+// Puts the session's material and parameter set back when it goes out of
+// scope, however the processing ends.
+class CKeepMaterialAndParameters {
+public:
+    explicit CKeepMaterialAndParameters(CNVDoc& doc) : m_doc(doc), m_material(doc.m_material), m_params(doc.m_params) {}
+    ~CKeepMaterialAndParameters()
+    {
+        m_doc.m_material = m_material;
+        m_doc.m_params = m_params;
+    }
+    CKeepMaterialAndParameters(const CKeepMaterialAndParameters&) = delete;
+    CKeepMaterialAndParameters& operator=(const CKeepMaterialAndParameters&) = delete;
+
+private:
+    CNVDoc& m_doc;
+    const CMaterial m_material;
+    const CParameterSet m_params;
+};
 
 // Counts the grey levels of an 8-bit BMP file whose headers were checked,
 // strip by strip from the file (read only), in 64-bit counters: a level can
@@ -101,4 +126,49 @@ void CNVDoc::OnOpenLargeImage()
     m_strOriginalName = path;
     m_bLargeImage = 1;
     ui.MessageBox(kLoaded, NvMb::Ok);
+}
+
+void CNVDoc::OnProcessLargeImage()
+{
+    if (!m_bLargeImage) return;
+    CNVDocUi& ui = Ui();
+    if (ui.MessageBox(kAskProcess, NvMb::OkCancel) != IDOK) return;
+    const CKeepMaterialAndParameters keep(*this);
+    m_params.m_bSimulation = 0;
+
+    // The file may have changed since it was opened: it is processed only
+    // while it is still an 8-bit BMP whose rows are all there.
+    const std::string input = m_strOriginalName;
+    DibHeaderBlock header;
+    CDibImage::ReadBmpHeader(input, header);
+    if (header.info.bitCount != 8) {
+        ui.MessageBox(kNot8Bit, NvMb::Ok);
+        return;
+    }
+
+    // The large run has temporary files of its own (the session's names
+    // under the negated session id), so the session's photograph and
+    // results stay as they are; the input is read in place, as the job
+    // never writes its input file.
+    const int runId = -GetSessionId();
+    m_env.DeleteDocTempFiles(runId);
+    const int kinds[CFinalProcessJob::kFileCount] = {TEMP_GRAY,     TEMP_WORK1,     TEMP_WORK2,    TEMP_WORK3,
+                                                     TEMP_ENGRAVED, TEMP_ENGRAVED8, TEMP_SIMULATED};
+    std::string files[CFinalProcessJob::kFileCount];
+    for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) files[i] = m_env.GetTempFilePath(kinds[i], runId, true);
+    files[CFinalProcessJob::kFileGray] = input;
+
+    CFinalProcessJob job;
+    NvPrepareFinalProcessJob(*this, job, files);
+    const int result = ui.RunJobWithProgress(job, CStringTable::App().Get(NvIds::ProcessingTitle));
+    const std::string output = GetLargeImageOutputPath(input);
+    if (result == IDOK) {
+        // The engravable file replaces a file of the output's name only
+        // when it was copied whole.
+        const bool copied = CFinalProcessJob::CopyFileOver(files[CFinalProcessJob::kFileEngraved], output);
+        ui.MessageBox(NvFormat("%s\n\n%s", copied ? kProcessed : kNotProcessed, output.c_str()), NvMb::Ok);
+    } else if (job.Failed() && !job.IsCancelled()) {
+        ui.MessageBox(NvFormat("%s\n\n%s", kNotProcessed, output.c_str()), NvMb::Ok);
+    }
+    m_env.DeleteDocTempFiles(runId);
 }

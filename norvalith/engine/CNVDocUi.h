@@ -22,6 +22,8 @@
 #include <memory>
 #include <string>
 
+class CThreadJob;
+
 // A point in pane client or image coordinates.
 struct CNvPoint {
     int x = 0;
@@ -105,6 +107,13 @@ public:
     virtual bool HasMailClient() { return false; }
     // A new mail message with the file attached; false when none started.
     virtual bool SendMail(const std::string& /*path*/) { return false; }
+    // Runs the job (Final Process, Process Large Image) in the session's
+    // modal progress dialog with the caption; the job carries the texts of
+    // its cancel question. IDOK when the job finished, IDCANCEL after a
+    // confirmed cancel, a failure, or a job that could not start. The job
+    // has ended when this returns. Default without windows: the job runs
+    // on its worker while this waits, with no one to ask about a cancel.
+    virtual int RunJobWithProgress(CThreadJob& job, const std::string& caption);
 
     // --- machine and material selection, session files -------------------
     // The session message box with its "Don't show this message again."

@@ -7,6 +7,7 @@
 #include "CAppEnvironment.h"
 #include "CBmpFileImage.h"
 #include "CNVDoc.h"
+#include "CThreadJob.h"
 #include "CProfile.h"
 #include "NvMessageBox.h"
 #include "NvTestSupport.h"
@@ -159,6 +160,25 @@ public:
         return hasMail;
     }
 
+    // The job runs on its worker as without windows; jobMode can instead
+    // leave it unrun (the dialog could not start it) or confirm a cancel
+    // while its last step ran (every file written, the run cancelled).
+    enum JobMode { JobRuns, JobNotRun, JobCancelledAtEnd };
+    struct JobCall {
+        std::string caption, confirmCaption, confirmText, cancellingCaption;
+    };
+    int RunJobWithProgress(CThreadJob& job, const std::string& caption) override
+    {
+        jobCalls.push_back({caption, job.m_strConfirmCaption, job.m_strConfirmText, job.m_strCancellingCaption});
+        if (jobMode == JobNotRun) return IDCANCEL;
+        const int result = CNVDocUi::RunJobWithProgress(job, caption);
+        if (jobMode != JobCancelledAtEnd) return result;
+        job.SetCancelled(1);
+        return IDCANCEL;
+    }
+
+    JobMode jobMode = JobRuns;
+    std::vector<JobCall> jobCalls;
     bool inPreview = false;
     std::vector<bool> mainWindowPreview;
     std::vector<bool> prints;
