@@ -185,7 +185,7 @@ void CNVLevelsCtrl::SetSliderPos(double pos, int index)
 {
     FetchClientRect();
     if (index >= 0 && index <= 2) {
-        int x;
+        int x = 0;
         if (XToPixel(pos, x)) PlaceXSlider(index, x);
     } else if (index == 3) {
         int ypos, y0;

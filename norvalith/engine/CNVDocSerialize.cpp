@@ -183,6 +183,25 @@ void ReadImageData(CArchive& ar, SImageBlock& block, const CNVDoc& doc)
     if (block.nChunkSize != 0) block.staged.Read(ar, block.nChunkSize, target);
 }
 
+// The image facts of a file the session takes over, and the restored
+// photo's path in place of any earlier one.
+void TakeImageFacts(CNVDoc& doc, const SImageBlock& b, const std::string& previousExtract)
+{
+    doc.m_strOriginalName = b.strName;
+    doc.m_nOrigFileSize = b.nOrigFileSize;
+    doc.m_nOrigDpiX = b.nOrigDpiX;
+    doc.m_nOrigDpiY = b.nOrigDpiY;
+    doc.m_nOrigWidth = b.nOrigWidth;
+    doc.m_nOrigHeight = b.nOrigHeight;
+    doc.m_nDpiX = b.nDpiX;
+    doc.m_nDpiY = b.nDpiY;
+    doc.m_nWidth = b.nWidth;
+    doc.m_nHeight = b.nHeight;
+    doc.m_strImagePath = b.strRestoredPath;
+    if (!b.strRestoredPath.empty()) doc.m_strExtractedImage = b.strRestoredPath;
+    DropReplacedExtract(previousExtract, doc.m_strExtractedImage);
+}
+
 // Puts the image read from the file in place: a JPEG file as it is, any
 // other image expanded from the session's coded file. An expansion that
 // fails leaves no partial image (the later image load reports it missing).
@@ -471,19 +490,7 @@ void CNVDoc::ReadSession(CArchive& ar)
     }
 
     SImageBlock& b = r.image;
-    m_strOriginalName = b.strName;
-    m_nOrigFileSize = b.nOrigFileSize;
-    m_nOrigDpiX = b.nOrigDpiX;
-    m_nOrigDpiY = b.nOrigDpiY;
-    m_nOrigWidth = b.nOrigWidth;
-    m_nOrigHeight = b.nOrigHeight;
-    m_nDpiX = b.nDpiX;
-    m_nDpiY = b.nDpiY;
-    m_nWidth = b.nWidth;
-    m_nHeight = b.nHeight;
-    m_strImagePath = b.strRestoredPath;
-    if (!b.strRestoredPath.empty()) m_strExtractedImage = b.strRestoredPath;
-    DropReplacedExtract(previousExtract, m_strExtractedImage);
+    TakeImageFacts(*this, b, previousExtract);
     RestoreImage(b, *this);
 }
 
@@ -522,19 +529,7 @@ void CNVDoc::ReadLegacySession(CArchive& ar)
     m_machine = m_env.m_machine;
     m_material = m_env.m_material;
 
-    m_strOriginalName = b.strName;
-    m_nOrigFileSize = b.nOrigFileSize;
-    m_nOrigDpiX = b.nOrigDpiX;
-    m_nOrigDpiY = b.nOrigDpiY;
-    m_nOrigWidth = b.nOrigWidth;
-    m_nOrigHeight = b.nOrigHeight;
-    m_nDpiX = b.nDpiX;
-    m_nDpiY = b.nDpiY;
-    m_nWidth = b.nWidth;
-    m_nHeight = b.nHeight;
-    m_strImagePath = b.strRestoredPath;
-    if (!b.strRestoredPath.empty()) m_strExtractedImage = b.strRestoredPath;
-    DropReplacedExtract(previousExtract, m_strExtractedImage);
+    TakeImageFacts(*this, b, previousExtract);
     m_bSaveImageWithSession = r.bSaveImage;
     m_bSplitWindow = r.bSplitWindow;
     m_bAutoPreview = r.bAutoPreview;

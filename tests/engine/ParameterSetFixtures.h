@@ -4,6 +4,9 @@
 
 #include "CParameterSet.h"
 
+#include <cstdint>
+#include <vector>
+
 inline CParameterSet FilledSet(int k)
 {
     CParameterSet s;
@@ -41,4 +44,12 @@ inline CParameterSet FilledSet(int k)
     s.m_fReserved428 = nextf(); s.m_fCalibDivisorB = nextf(); s.m_fReserved436 = nextf();
     s.m_fReserved440 = nextf();
     return s;
+}
+
+// The record's 444 bytes, for byte-for-byte comparisons.
+inline std::vector<std::uint8_t> Bytes(const CParameterSet& s)
+{
+    std::vector<std::uint8_t> b(CParameterSet::kSize);
+    s.ToBytes(b.data());
+    return b;
 }

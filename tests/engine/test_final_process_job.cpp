@@ -130,6 +130,18 @@ struct CRun {
     std::vector<int> positions;
 };
 
+// The job's inputs: the set, a reset tone table, the shipped pictures and
+// the temporary files.
+void SetUpJob(CFinalProcessJob& job, const CParameterSet& params, CLevelTable& table, const std::string* files)
+{
+    table.Reset();
+    job.m_pParameters = &params;
+    job.m_pLevelTable = &table;
+    job.m_strTexturePath = kProgram + "Material/Cherry.bmp";
+    job.m_strPatternPath = kProgram + "Material/FR1000.bmp";
+    for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) job.m_astrFiles[i] = files[i];
+}
+
 // One run of the job over a fresh copy of the photograph in its own folder,
 // with garbage in the outputs of an imagined earlier run.
 CRun RunJob(const CParameterSet& params, CTempDir& dir, CRecordingOwner* owner = nullptr)
@@ -141,13 +153,8 @@ CRun RunJob(const CParameterSet& params, CTempDir& dir, CRecordingOwner* owner =
     for (int i : {CFinalProcessJob::kFileEngraved, CFinalProcessJob::kFileEngraved8, CFinalProcessJob::kFileSimulated})
         WriteAll(files[i], std::vector<std::uint8_t>(100, 0xEE));
     CLevelTable table;
-    table.Reset();
     CFinalProcessJob job;
-    job.m_pParameters = &params;
-    job.m_pLevelTable = &table;
-    job.m_strTexturePath = kProgram + "Material/Cherry.bmp";
-    job.m_strPatternPath = kProgram + "Material/FR1000.bmp";
-    for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) job.m_astrFiles[i] = files[i];
+    SetUpJob(job, params, table, files);
     CRecordingOwner local;
     CRecordingOwner& o = owner ? *owner : local;
     o.m_pJob = &job;
@@ -393,13 +400,8 @@ TEST(FinalProcessJob, AFailingStageEndsTheRunAsFailed)
         p.m_nMid = 128;
         p.m_nWhite = 240;
         CLevelTable table;
-        table.Reset();
         CFinalProcessJob job;
-        job.m_pParameters = &p;
-        job.m_pLevelTable = &table;
-        job.m_strTexturePath = kProgram + "Material/Cherry.bmp";
-        job.m_strPatternPath = kProgram + "Material/FR1000.bmp";
-        for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) job.m_astrFiles[i] = files[i];
+        SetUpJob(job, p, table, files);
         CRecordingOwner owner;
         owner.m_pJob = &job;
         ASSERT_TRUE(job.Start(&owner, 0xC000));

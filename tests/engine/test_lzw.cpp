@@ -1,6 +1,7 @@
 #include "CLzwCoder.h"
 #include "NvRand.h"
 #include "NvTestSupport.h"
+#include "TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,6 @@ std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& in)
     std::vector<std::uint8_t> out;
     EXPECT_TRUE(coder.Compress(in, out));
     return out;
-}
-
-std::vector<std::uint8_t> RandomBytes(std::size_t n, std::uint32_t seed)
-{
-    CCrtRand r(seed);
-    std::vector<std::uint8_t> v(n);
-    for (auto& b : v) b = static_cast<std::uint8_t>(r.Next() >> 3);
-    return v;
 }
 
 }  // namespace

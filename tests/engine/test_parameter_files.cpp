@@ -10,13 +10,6 @@
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(const CParameterSet& s)
-{
-    std::vector<std::uint8_t> b(CParameterSet::kSize);
-    s.ToBytes(b.data());
-    return b;
-}
-
 // A version-2 parameter file with distinct values in every field the import reads.
 std::vector<std::uint8_t> MakePrm()
 {

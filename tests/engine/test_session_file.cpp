@@ -10,31 +10,9 @@
 #include "NvRand.h"
 #include "ParameterSetFixtures.h"
 #include "SessionFileFixtures.h"
+#include "TestData.h"
 
 namespace {
-
-std::vector<std::uint8_t> Bytes(const CParameterSet& s)
-{
-    std::vector<std::uint8_t> b(CParameterSet::kSize);
-    s.ToBytes(b.data());
-    return b;
-}
-
-std::vector<std::uint8_t> RandomBytes(std::size_t n, std::uint32_t seed)
-{
-    CCrtRand r(seed);
-    std::vector<std::uint8_t> v(n);
-    for (auto& b : v) b = static_cast<std::uint8_t>(r.Next() >> 3);
-    return v;
-}
-
-std::vector<std::uint8_t> Lzw(const std::vector<std::uint8_t>& in)
-{
-    CLzwCoder coder;
-    std::vector<std::uint8_t> out;
-    EXPECT_TRUE(coder.Compress(in, out));
-    return out;
-}
 
 std::vector<std::uint8_t> Tail(const std::vector<std::uint8_t>& v, std::size_t n)
 {

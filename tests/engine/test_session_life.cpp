@@ -13,13 +13,6 @@
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(const CParameterSet& s)
-{
-    std::vector<std::uint8_t> b(CParameterSet::kSize);
-    s.ToBytes(b.data());
-    return b;
-}
-
 // A histogram of a picture with levels 20..220 in equal numbers.
 void FlatHistogram(CLevelTable& h)
 {

@@ -7,6 +7,7 @@
 #include "CImageProcessor.h"
 #include "CLevelTable.h"
 #include "NvRand.h"
+#include "ParameterSetFixtures.h"
 
 #include <cstring>
 #include <filesystem>
@@ -14,13 +15,6 @@
 namespace {
 
 const std::string kMaterialFolder = std::string(NV_TEST_SOURCE_DIR) + "/data/program/Material";
-
-std::vector<std::uint8_t> Bytes(const CParameterSet& s)
-{
-    std::vector<std::uint8_t> b(CParameterSet::kSize);
-    s.ToBytes(b.data());
-    return b;
-}
 
 // A colour photograph-like picture, 32 bits per pixel, bottom-up rows.
 void MakePhoto(CDibImage& image, int width, int height)

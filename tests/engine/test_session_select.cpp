@@ -36,13 +36,6 @@ void WriteText(const std::string& path, const std::string& text)
     WriteAll(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
-std::vector<std::uint8_t> Bytes(const CParameterSet& s)
-{
-    std::vector<std::uint8_t> b(CParameterSet::kSize);
-    s.ToBytes(b.data());
-    return b;
-}
-
 // A set whose burn intensity has no calibration, so machine changes
 // rebalance power and speed plainly.
 CParameterSet PlainSet(int k)
