@@ -5,8 +5,9 @@
 // the file: tone curve, unsharp mask, error diffusion, mix and threshold,
 // the 8-bit copy; no simulation) into "<title> (ENGR).bmp" beside it. Each
 // size runs in a fresh child process, so the peak memory printed (the
-// child's maximum resident set) is that of the two commands alone; the
-// scan is written by the parent beforehand, row by row.
+// child's maximum resident set) is that of the two commands alone, beside
+// the child's resident set before the first command; the scan is written by
+// the parent beforehand, row by row.
 //
 //   bench_large_image [--program <folder>] [--work <folder>] [--sizes 25,100]
 //
@@ -204,8 +205,8 @@ int main(int argc, char** argv)
 
     std::printf("Large images, %s, %d CPUs, files in %s\n", CpuModel().c_str(),
                 static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)), workRoot.string().c_str());
-    std::printf("%-22s %10s %12s %10s %12s %12s %12s\n", "scan", "open", "process", "MP/s", "peak (open)",
-                "peak (all)", "output");
+    std::printf("%-22s %10s %12s %10s %12s %12s %12s %12s\n", "scan", "open", "process", "MP/s", "at start",
+                "peak (open)", "peak (all)", "output");
     bool allOk = true;
     for (int mp : sizes) {
         const int w = mp == 100 ? 12000 : mp == 25 ? 6000 : static_cast<int>(std::lround(std::sqrt(mp * 1.5e6)));
@@ -240,8 +241,9 @@ int main(int argc, char** argv)
         const double megapixels = w * static_cast<double>(h) / 1e6;
         char label[64];
         std::snprintf(label, sizeof label, "%d x %d (%.1f MP)", w, h, megapixels);
-        std::printf("%-22s %8.2f s %10.2f s %10.1f %8.1f MiB %8.1f MiB %8.1f MiB\n", label, openS, processS,
-                    megapixels / processS, afterOpen, usage.ru_maxrss / 1024.0, outBytes / 1048576.0);
+        std::printf("%-22s %8.2f s %10.2f s %10.1f %8.1f MiB %8.1f MiB %8.1f MiB %8.1f MiB\n", label, openS,
+                    processS, megapixels / processS, before, afterOpen, usage.ru_maxrss / 1024.0,
+                    outBytes / 1048576.0);
         fs::remove(CNVDoc::GetLargeImageOutputPath(scan));
     }
     fs::remove_all(work);
