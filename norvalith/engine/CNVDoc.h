@@ -174,6 +174,63 @@ public:
     void SyncMachineToParameters();
     void EstimateEngravingTime();
 
+    // --- session commands: pane zoom and pan (CNVDocZoom.cpp), the command
+    //     table (CNVDocCommands.cpp, ids in CNVDocCommands.h), Final Process,
+    //     large images (CNVDocLarge.cpp) -----------------------------------------
+    // The zoom operations of the pane of the view (the first pane for the
+    // first pane's view, else the second); nothing for a pane without an
+    // image with pixels. They work at the last cursor position m_ptCursor.
+    void CenterOnPoint(const CView* view);
+    void ZoomIn(const CView* view);
+    void ZoomOut(const CView* view);
+    // The drag rectangle in pane client coordinates, corners in any order.
+    void ZoomToRect(const CView* view, const CNvRect& drag);
+
+    // The command table: every session command with its enable and check
+    // rule, bound by id (CCmdTarget). Runs once, before the first lookup.
+    void RegisterCommands() override;
+    // The first pane's image, or else the second pane's, has pixels.
+    bool IsImageShown() const;
+    // The first pane's view shows the print preview.
+    bool IsInPreview() const;
+    void OnFilePrint();
+    void OnFilePrintDirect();
+    void OnFilePrintPreview();
+    void OnEngraversComments();
+    // "&Email Session...": the session file (a copy in the Temp folder when
+    // the session has no file or is modified) to the desktop's mail client.
+    void OnFileSendMail();
+    void OnProcessImage();
+    void OnSplitWindow();
+    void OnInteractiveMode();
+    void OnZoomToFit();
+    void OnImportParameters();
+    void OnHideLowerPanel();
+    void OnAutoPreview();
+    void OnShowProgressBar();
+    void OnMaximizePower();
+    void OnMaximizeSpeed();
+    void OnSaveImageWithSession();
+    void OnPane1Image(int kind);
+    void OnPane2Image(int kind);
+    void OnCyclePane1();
+    void OnCyclePane2();
+
+    // Final Process. The resolution rule: machine and image dpi truncated;
+    // a mismatch when the larger is not a multiple of the smaller; never for
+    // a resolution below 1 (nothing to compare).
+    static bool ResolutionMismatch(float machineDpi, float imageDpi);
+    // The resolution warning while its alert is on; false when the user
+    // answered NO.
+    bool ConfirmResolution();
+    void OnFinalProcess();
+
+    // Large images: an 8-bit grey BMP processed from its file.
+    void OnOpenLargeImage();
+    void OnProcessLargeImage();
+    // "<folder of the input><title of the input> (ENGR).bmp".
+    static std::string GetLargeImageOutputPath(const std::string& input);
+
     // --- machine and material selection, parameter export, session files ------
     //     (CNVDocSelect.cpp, CNVDocSerialize.cpp)
     // Select Machine (command 32774): the machine dialog on the session's

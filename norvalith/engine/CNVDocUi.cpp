@@ -1,5 +1,6 @@
 #include "CNVDocUi.h"
 
+#include "CThreadJob.h"
 #include "NvMessageBox.h"
 
 CNVDocUi::~CNVDocUi() = default;
@@ -26,6 +27,13 @@ int CNVDocUi::ShowDontShowBox(CDontShowBoxRequest& request)
     const unsigned type = (request.bShowCancel ? NvMb::YesNo : NvMb::Ok) | NvMb::IconQuestion;
     const int answer = MessageBox(request.strMessage, type, request.strTitle);
     return (answer == IDYES || answer == IDOK) ? 1 : 2;
+}
+
+int CNVDocUi::RunJobWithProgress(CThreadJob& job, const std::string& /*caption*/)
+{
+    if (!job.Start(nullptr, 0)) return IDCANCEL;
+    job.Wait();
+    return (job.IsCancelled() || job.Failed()) ? IDCANCEL : IDOK;
 }
 
 CNVDocUi& CNVDocUi::Headless()

@@ -22,6 +22,8 @@
 #include <memory>
 #include <string>
 
+class CThreadJob;
+
 // A point in pane client or image coordinates.
 struct CNvPoint {
     int x = 0;
@@ -79,6 +81,39 @@ public:
     // Text of a pane of the main window's status bar (UTF-8); ignored
     // without a main window.
     virtual void SetStatusPaneText(int /*pane*/, const std::string& /*text*/) {}
+
+    // --- session commands: print and preview, panel, toolbar checks, mail
+    //     (CNVDocCommands.cpp) ------------------------------------------------
+    // The first pane's view shows the print preview (its preview flag).
+    virtual bool IsFirstPaneInPreview() { return false; }
+    // Tells the main window whether the first pane is in print preview.
+    virtual void SetMainWindowPreviewState(bool /*inPreview*/) {}
+    // Printing of the session report by the first pane's view: with the
+    // print dialog, or straight to the printer (direct).
+    virtual void PrintFirstPane(bool /*direct*/) {}
+    virtual void PrintPreviewFirstPane() {}
+    // The engraver's comments dialog on a copy of the text (Windows-1252,
+    // "\r\n" line breaks); true with the edited text on OK.
+    virtual bool EditComments(std::string& /*comments*/) { return false; }
+    // The active session window shows the interactive parameter panel.
+    virtual bool HasInteractivePanel() { return false; }
+    // Sends a command to that panel (its check boxes toggle their option).
+    virtual void SendPanelCommand(int /*id*/) {}
+    // Sets a check box or radio button of that panel.
+    virtual void CheckPanelButton(int /*id*/, int /*checked*/) {}
+    // Check state of a button of the session window's small toolbar.
+    virtual void SetSessionToolbarCheck(int /*id*/, int /*checked*/) {}
+    // The desktop has a mail client that takes a file as an attachment.
+    virtual bool HasMailClient() { return false; }
+    // A new mail message with the file attached; false when none started.
+    virtual bool SendMail(const std::string& /*path*/) { return false; }
+    // Runs the job (Final Process, Process Large Image) in the session's
+    // modal progress dialog with the caption; the job carries the texts of
+    // its cancel question. IDOK when the job finished, IDCANCEL after a
+    // confirmed cancel, a failure, or a job that could not start. The job
+    // has ended when this returns. Default without windows: the job runs
+    // on its worker while this waits, with no one to ask about a cancel.
+    virtual int RunJobWithProgress(CThreadJob& job, const std::string& caption);
 
     // --- machine and material selection, session files -------------------
     // The session message box with its "Don't show this message again."

@@ -10,6 +10,7 @@
 // the flows run headless. No window code lives here (Qt Core only).
 #pragma once
 
+#include "CCmdTarget.h"
 #include "CDocumentUi.h"
 
 #include <string>
@@ -26,7 +27,9 @@ struct CDocTemplateInfo {
     std::string strFilterExt;
 };
 
-class CDocument {
+// A document is a command target: the router offers it the commands its
+// active view does not take.
+class CDocument : public CCmdTarget {
 public:
     CDocument();
     virtual ~CDocument();                 // detaches the views still attached

@@ -4,9 +4,12 @@
 // (CDocument::UpdateAllViews) and forgets a view when it is destroyed.
 #pragma once
 
+#include "CCmdTarget.h"
+
 class CDocument;
 
-class CView {
+// A view is the first command target of its window's route.
+class CView : public CCmdTarget {
 public:
     CView() = default;
     virtual ~CView();                  // leaves its document

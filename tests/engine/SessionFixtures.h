@@ -7,6 +7,7 @@
 #include "CAppEnvironment.h"
 #include "CBmpFileImage.h"
 #include "CNVDoc.h"
+#include "CThreadJob.h"
 #include "CProfile.h"
 #include "NvMessageBox.h"
 #include "NvTestSupport.h"
@@ -128,6 +129,69 @@ public:
     }
     void SetPrimaryToolbarCheck(int id, int checked) override { primaryChecks[id] = checked; }
     void SetStatusPaneText(int pane, const std::string& text) override { status[pane] = text; }
+
+    // --- session commands
+    bool IsFirstPaneInPreview() override { return inPreview; }
+    void SetMainWindowPreviewState(bool preview) override { mainWindowPreview.push_back(preview); }
+    void PrintFirstPane(bool direct) override { prints.push_back(direct); }
+    void PrintPreviewFirstPane() override { ++printPreviews; }
+    bool EditComments(std::string& comments) override
+    {
+        commentsShown.push_back(comments);
+        if (!commentsAnswer) return false;
+        comments = *commentsAnswer;
+        return true;
+    }
+    bool HasInteractivePanel() override { return hasPanel; }
+    void SendPanelCommand(int id) override
+    {
+        panelCommands.push_back(id);
+        // The panel's check boxes toggle their option in the session.
+        if (doc && id == 1005) doc->m_bAutoPreview = !doc->m_bAutoPreview;
+        if (doc && id == 1007) doc->m_bShowProgress = !doc->m_bShowProgress;
+    }
+    void CheckPanelButton(int id, int checked) override { panelChecks[id] = checked; }
+    void SetSessionToolbarCheck(int id, int checked) override { sessionChecks[id] = checked; }
+    bool HasMailClient() override { return hasMail; }
+    bool SendMail(const std::string& path) override
+    {
+        mailed.push_back(path);
+        if (!path.empty()) mailedBytes.push_back(ReadAll(path));
+        return hasMail;
+    }
+
+    // The job runs on its worker as without windows; jobMode can instead
+    // leave it unrun (the dialog could not start it) or confirm a cancel
+    // while its last step ran (every file written, the run cancelled).
+    enum JobMode { JobRuns, JobNotRun, JobCancelledAtEnd };
+    struct JobCall {
+        std::string caption, confirmCaption, confirmText, cancellingCaption;
+    };
+    int RunJobWithProgress(CThreadJob& job, const std::string& caption) override
+    {
+        jobCalls.push_back({caption, job.m_strConfirmCaption, job.m_strConfirmText, job.m_strCancellingCaption});
+        if (jobMode == JobNotRun) return IDCANCEL;
+        const int result = CNVDocUi::RunJobWithProgress(job, caption);
+        if (jobMode != JobCancelledAtEnd) return result;
+        job.SetCancelled(1);
+        return IDCANCEL;
+    }
+
+    JobMode jobMode = JobRuns;
+    std::vector<JobCall> jobCalls;
+    bool inPreview = false;
+    std::vector<bool> mainWindowPreview;
+    std::vector<bool> prints;
+    int printPreviews = 0;
+    std::vector<std::string> commentsShown;
+    std::unique_ptr<std::string> commentsAnswer;
+    bool hasPanel = false;
+    std::vector<int> panelCommands;
+    std::map<int, int> panelChecks;
+    std::map<int, int> sessionChecks;
+    bool hasMail = false;
+    std::vector<std::string> mailed;
+    std::vector<std::vector<std::uint8_t>> mailedBytes;
 
     static int Next(std::deque<int>& answers)
     {
@@ -286,6 +350,16 @@ protected:
             for (int x = 0; x < w; ++x) row[x] = rowsTopFirst[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
         }
         ASSERT_TRUE(image.SaveFromMemory(path, 0));
+    }
+
+    // A 32-bit image of the size (an image "with pixels").
+    static void MakeSessionImage(CDibImage& image, int width, int height)
+    {
+        BmpInfoHeader info;
+        info.width = width;
+        info.height = height;
+        info.bitCount = 32;
+        ASSERT_TRUE(image.Create(info, nullptr));
     }
 
     CTempDir m_dir;
