@@ -400,6 +400,11 @@ bool CNVDoc::ConfirmResolution()
     return true;
 }
 
+namespace {
+const char kFinalProcessFailed[] =
+    "ERROR:  Final Process failed.  The session's temporary image files could not be read or written.";
+}
+
 void NvPrepareFinalProcessJob(CNVDoc& doc, CFinalProcessJob& job, const std::string (&files)[7])
 {
     job.m_strConfirmCaption = "Aborting Job...";
@@ -440,6 +445,9 @@ void CNVDoc::OnFinalProcess()
                 m_nPaneKind[pane] = NV_IMAGE_ENGRAVED;
         }
     } else {
+        // A run that failed (a temporary file that could not be read or
+        // written) is not a cancel the user chose: say so.
+        if (job.Failed()) Ui().MessageBox(kFinalProcessFailed, NvMb::Ok | NvMb::IconWarning);
         // No partial result stays, on disk or in memory.
         m_env.DeleteDocWorkFiles(m_nSessionId);
         if (m_nPaneKind[pane] == NV_IMAGE_ENGRAVED || m_nPaneKind[pane] == NV_IMAGE_SIMULATED)

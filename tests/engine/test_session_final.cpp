@@ -220,3 +220,15 @@ TEST_F(FinalProcess, ProcessImageReturnsToAutoProcessMode)
     EXPECT_EQ(m_doc->m_nLowerPanel, NV_PANEL_INFO);
     EXPECT_TRUE(m_ui.switchedPanels.empty());
 }
+
+TEST_F(FinalProcess, AFailedRunIsReportedAndLeavesNoResult)
+{
+    // The grayscale temporary file the job starts from is gone.
+    std::filesystem::remove(m_doc->GetTempFilePath(TEMP_GRAY));
+    m_ui.messages.clear();
+    m_doc->OnFinalProcess();
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_NE(m_ui.messages[0].text.find("Final Process failed"), std::string::npos);
+    EXPECT_EQ(m_doc->m_bFinalDone, 0);
+    for (int kind : {TEMP_ENGRAVED, TEMP_ENGRAVED8, TEMP_SIMULATED}) EXPECT_FALSE(Exists(kind)) << kind;
+}
