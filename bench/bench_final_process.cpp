@@ -23,6 +23,8 @@
 #include "CParameterSet.h"
 #include "NvRand.h"
 
+#include "BenchSupport.h"
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,52 +42,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::CpuModel;
+using bench::ResidentHighWaterMiB;
 namespace fs = std::filesystem;
-
-std::string CpuModel()
-{
-    std::ifstream in("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("model name", 0) == 0) return line.substr(line.find(':') + 2);
-    return "unknown CPU";
-}
-
-// A photo-like 8-bit grey picture, written row by row: soft gradients, a few
-// soft-edged discs, fine texture and sensor noise; deterministic.
-bool MakePhoto(const std::string& path, int w, int h)
-{
-    CBmpFileImage img(path);
-    if (!img.InitHeader(w, h, 8, 300) || !img.Create() || !img.Open()) return false;
-    CCrtRand rng(12345);
-    struct Disc {
-        double x, y, r, v;
-    } discs[12];
-    for (Disc& d : discs) {
-        d.x = rng.Next() % w;
-        d.y = rng.Next() % h;
-        d.r = (0.05 + (rng.Next() % 100) / 400.0) * std::min(w, h);
-        d.v = (rng.Next() % 200) - 100;
-    }
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(img.GetRowStride()), 0);
-    for (int r = 0; r < h; ++r) {
-        const int y = h - 1 - r;
-        for (int x = 0; x < w; ++x) {
-            double v = 40.0 + 150.0 * x / w + 50.0 * std::sin(y * 6.2831853 / h * 1.5);
-            for (const Disc& d : discs) {
-                const double dx = x - d.x, dy = y - d.y;
-                const double t = (std::sqrt(dx * dx + dy * dy) - d.r) / (0.02 * d.r);
-                v += d.v / (1.0 + std::exp(std::clamp(t, -30.0, 30.0)));
-            }
-            v += 12.0 * std::sin(x * 0.37) * std::sin(y * 0.23) + (rng.Next() % 17) - 8;
-            row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
-        }
-        if (!img.WriteRow(row.data(), r)) return false;
-    }
-    img.Close();
-    return true;
-}
 
 struct Measured {
     double seconds = 0;
@@ -215,7 +175,7 @@ int main(int argc, char** argv)
         const int h = mp == 96 ? 8000 : mp == 24 ? 4000 : static_cast<int>(std::lround(mp * 1e6 / w));
         const double megapixels = w * static_cast<double>(h) / 1e6;
         const std::string gray = (work / "__G.1.tmp").string();
-        if (!MakePhoto(gray, w, h)) {
+        if (!bench::WriteGreyPhoto(gray, w, h, 12345)) {
             std::fprintf(stderr, "cannot write the %d x %d photograph\n", w, h);
             return 1;
         }

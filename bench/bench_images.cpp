@@ -14,6 +14,8 @@
 #include "CDibImage.h"
 #include "NvRand.h"
 
+#include "BenchSupport.h"
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,22 +32,15 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::CpuModel;
+using bench::ResidentHighWaterMiB;
 
 double PeakMemoryMiB()
 {
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;   // ru_maxrss is in KiB on Linux
-}
-
-std::string CpuModel()
-{
-    std::ifstream in("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("model name", 0) == 0) return line.substr(line.find(':') + 2);
-    return "unknown CPU";
 }
 
 // The best of `repeats` runs of work (prepare runs untimed before each).
@@ -104,18 +99,6 @@ void MakePhoto(CDibImage& img, int w, int h)
             p[3] = 255;
         }
     }
-}
-
-// The high-water mark of this process's resident memory in MiB, from
-// /proc/self/status (VmHWM belongs to the current program image, so a
-// freshly started process reports its own peak only).
-double ResidentHighWaterMiB()
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-    return -1;
 }
 
 // Runs this program again with --load, which loads the file and reports its

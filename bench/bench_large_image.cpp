@@ -22,6 +22,8 @@
 #include "NvMessageBox.h"
 #include "NvRand.h"
 
+#include "BenchSupport.h"
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,61 +40,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::CpuModel;
+using bench::ResidentHighWaterMiB;
 namespace fs = std::filesystem;
-
-std::string CpuModel()
-{
-    std::ifstream in("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("model name", 0) == 0) return line.substr(line.find(':') + 2);
-    return "unknown CPU";
-}
-
-double ResidentHighWaterMiB()
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-    return -1;
-}
-
-// A photo-like 8-bit grey scan written row by row (gradients, soft discs,
-// texture and noise); deterministic.
-bool MakeScan(const std::string& path, int w, int h)
-{
-    CBmpFileImage img(path);
-    if (!img.InitHeader(w, h, 8, 300) || !img.Create() || !img.Open()) return false;
-    CCrtRand rng(4711);
-    struct Disc {
-        double x, y, r, v;
-    } discs[10];
-    for (Disc& d : discs) {
-        d.x = rng.Next() % w;
-        d.y = rng.Next() % h;
-        d.r = (0.05 + (rng.Next() % 100) / 400.0) * std::min(w, h);
-        d.v = (rng.Next() % 200) - 100;
-    }
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(img.GetRowStride()), 0);
-    for (int r = 0; r < h; ++r) {
-        const int y = h - 1 - r;
-        for (int x = 0; x < w; ++x) {
-            double v = 50.0 + 140.0 * x / w + 40.0 * std::sin(y * 6.2831853 / h * 2.0);
-            for (const Disc& d : discs) {
-                const double dx = x - d.x, dy = y - d.y;
-                const double t = (std::sqrt(dx * dx + dy * dy) - d.r) / (0.02 * d.r);
-                v += d.v / (1.0 + std::exp(std::clamp(t, -30.0, 30.0)));
-            }
-            v += 10.0 * std::sin(x * 0.41) * std::sin(y * 0.19) + (rng.Next() % 15) - 7;
-            row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
-        }
-        if (!img.WriteRow(row.data(), r)) return false;
-    }
-    img.Close();
-    return true;
-}
 
 // A session without windows that picks the scan in the open dialog and
 // answers OK to every question.
@@ -212,7 +163,7 @@ int main(int argc, char** argv)
         const int w = mp == 100 ? 12000 : mp == 25 ? 6000 : static_cast<int>(std::lround(std::sqrt(mp * 1.5e6)));
         const int h = mp == 100 ? 8400 : mp == 25 ? 4200 : static_cast<int>(std::lround(mp * 1e6 / w));
         const std::string scan = (work / "scans" / "scan.bmp").string();
-        if (!MakeScan(scan, w, h)) {
+        if (!bench::WriteGreyPhoto(scan, w, h, 4711)) {
             std::fprintf(stderr, "cannot write the %d x %d scan\n", w, h);
             return 1;
         }

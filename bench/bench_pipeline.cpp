@@ -19,6 +19,8 @@
 #include "CParameterSet.h"
 #include "NvRand.h"
 
+#include "BenchSupport.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,26 +37,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::CpuModel;
+using bench::ResidentHighWaterMiB;
 namespace fs = std::filesystem;
-
-double ResidentHighWaterMiB()
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-    return -1;
-}
-
-std::string CpuModel()
-{
-    std::ifstream in("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("model name", 0) == 0) return line.substr(line.find(':') + 2);
-    return "unknown CPU";
-}
 
 void Fail(const char* what)
 {

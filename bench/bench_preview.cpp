@@ -14,6 +14,8 @@
 #include "CNVDoc.h"
 #include "NvRand.h"
 
+#include "BenchSupport.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,17 +30,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::CpuModel;
+using bench::ResidentHighWaterMiB;
 namespace fs = std::filesystem;
-
-std::string CpuModel()
-{
-    std::ifstream in("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("model name", 0) == 0) return line.substr(line.find(':') + 2);
-    return "unknown CPU";
-}
 
 void Fail(const char* what)
 {
