@@ -33,27 +33,6 @@ bool TargetSizeOk(int width, int height)
            static_cast<std::uint64_t>(width) * 4u * static_cast<std::uint64_t>(height) <= UINT32_MAX;
 }
 
-// The three products of the grey rule for every byte value. Adding the same
-// doubles in the same order gives exactly DibGrayValue, without converting
-// and multiplying three times per pixel.
-struct GrayProducts {
-    double blue[256], green[256], red[256];
-    GrayProducts()
-    {
-        for (int i = 0; i < 256; ++i) {
-            blue[i] = 0.23 * i;
-            green[i] = 0.74 * i;
-            red[i] = 0.03 * i;
-        }
-    }
-};
-const GrayProducts kGray;
-
-inline std::uint8_t Gray(const std::uint8_t* p)
-{
-    return static_cast<std::uint8_t>(kGray.blue[p[0]] + kGray.green[p[1]] + kGray.red[p[2]] + 0.5);
-}
-
 // Turns the 256 entries of a colour table into their grey values
 // (reserved byte 255).
 void GrayTable(std::uint8_t* table)
@@ -80,6 +59,7 @@ void IdentityRamp(std::uint8_t* table, int entries, std::uint8_t reserved)
 void ExpandRow(std::uint8_t* dst, const std::uint8_t* src, int width, int bpp, const std::uint8_t* table,
                bool makeGray)
 {
+    const DibGrayTables& Gray = DibGrayTables::Get();
     switch (bpp) {
     case 1:
         for (int x = 0; x < width; ++x, dst += 4) {
@@ -237,6 +217,21 @@ const std::vector<DibPaletteEntry>& FixedPaletteTable()
 }
 
 }  // namespace
+
+DibGrayTables::DibGrayTables()
+{
+    for (int i = 0; i < 256; ++i) {
+        m_blue[i] = 0.23 * i;
+        m_green[i] = 0.74 * i;
+        m_red[i] = 0.03 * i;
+    }
+}
+
+const DibGrayTables& DibGrayTables::Get()
+{
+    static const DibGrayTables tables;
+    return tables;
+}
 
 CDibImage::CDibImage() = default;
 
@@ -512,6 +507,7 @@ bool CDibImage::MakeGray(std::uint8_t* bits, DibHeaderBlock& header)
         return true;
     }
     const int step = bpp / 8;
+    const DibGrayTables& Gray = DibGrayTables::Get();
     for (int y = 0; y < info.height; ++y) {
         std::uint8_t* p = bits + static_cast<std::size_t>(y) * stride;
         for (int x = 0; x < info.width; ++x, p += step) {
@@ -574,6 +570,7 @@ bool CDibImage::GetHistogram(std::int32_t* bins, int count) const
         return true;
     }
     const int step = bpp / 8;
+    const DibGrayTables& Gray = DibGrayTables::Get();
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* p = Row(y);
         if (m_nGray != 0) {

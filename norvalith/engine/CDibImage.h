@@ -46,6 +46,23 @@ inline int DibGrayValue(int blue, int green, int red)
     return static_cast<int>(0.23 * blue + 0.74 * green + 0.03 * red + 0.5);
 }
 
+// The grey rule over whole images: the three products for every byte value,
+// summed in the same order as DibGrayValue, so the result is exactly the
+// same without three conversions and products per pixel.
+class DibGrayTables {
+public:
+    static const DibGrayTables& Get();
+    // Grey of a pixel stored blue, green, red.
+    std::uint8_t operator()(const std::uint8_t* bgr) const
+    {
+        return static_cast<std::uint8_t>(m_blue[bgr[0]] + m_green[bgr[1]] + m_red[bgr[2]] + 0.5);
+    }
+
+private:
+    DibGrayTables();
+    double m_blue[256], m_green[256], m_red[256];
+};
+
 class CDibImage {
 public:
     CDibImage();

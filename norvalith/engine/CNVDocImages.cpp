@@ -50,20 +50,6 @@ std::string Lower(std::string text)
     return text;
 }
 
-// Tables of the grey rule trunc(0.23 b + 0.74 g + 0.03 r + 0.5): the same
-// products the rule computes, summed in the same order.
-struct CGrayTables {
-    double blue[256], green[256], red[256];
-    CGrayTables()
-    {
-        for (int i = 0; i < 256; ++i) {
-            blue[i] = 0.23 * i;
-            green[i] = 0.74 * i;
-            red[i] = 0.03 * i;
-        }
-    }
-};
-
 }  // namespace
 
 bool CNVDoc::ImportImageFile(const std::string& source, const std::string& dest, int& bpp, bool makeGray, int width,
@@ -101,7 +87,7 @@ bool CNVDoc::ImportImageFile(const std::string& source, const std::string& dest,
     CBmpStreamWriter gray(grayPath);
     if (!gray.Begin(image.Width(), image.Height(), 8, image.DotsPerMeterX(), image.DotsPerMeterY())) return false;
     m_histogram.Reset();
-    static const CGrayTables tables;
+    const DibGrayTables& grayOf = DibGrayTables::Get();
     const int w = image.Width();
     const int h = image.Height();
     std::vector<std::uint8_t> row(static_cast<std::size_t>(gray.Stride()), 0);
@@ -112,8 +98,8 @@ bool CNVDoc::ImportImageFile(const std::string& source, const std::string& dest,
     for (int r = 0; r < h; ++r) {
         const std::uint8_t* p = image.StoredRow(r);
         for (int x = 0; x < w; ++x, p += 4) {
-            const int v = static_cast<int>(tables.blue[p[0]] + tables.green[p[1]] + tables.red[p[2]] + 0.5);
-            row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(v);
+            const std::uint8_t v = grayOf(p);
+            row[static_cast<std::size_t>(x)] = v;
             ++m_histogram.m_anEntry[v];
         }
         if (!gray.WriteRow(row.data())) return false;
