@@ -24,6 +24,19 @@
 #include <string>
 #include <vector>
 
+// Switches a set to threshold 127 alone: no tone curve, edges, screen,
+// simulation or mirror, so a preview shows plainly where the photo is light.
+inline void UseThresholdOnly(CParameterSet& p)
+{
+    p.m_bGrayAdjust = 0;
+    p.m_bEnhanceEdges = 0;
+    p.m_bApplyScreen = 0;
+    p.m_bApplyThreshold = 1;
+    p.m_nThreshold = 127;
+    p.m_bSimulation = 0;
+    p.m_bMirror = 0;
+}
+
 class CFakeSessionUi : public CNVDocUi {
 public:
     struct Message {

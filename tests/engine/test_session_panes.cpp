@@ -428,13 +428,7 @@ TEST_F(Panes, InteractiveViewPreviewsTheRegionAtFullResolution)
     m_doc->m_pPaneImage[0] = &m_doc->m_images[NV_IMAGE_ORIGINAL];
     m_doc->m_bInteractive = 1;
     m_doc->m_bShowProgress = 1;
-    m_doc->m_params.m_bGrayAdjust = 0;
-    m_doc->m_params.m_bEnhanceEdges = 0;
-    m_doc->m_params.m_bApplyScreen = 0;
-    m_doc->m_params.m_bApplyThreshold = 1;
-    m_doc->m_params.m_nThreshold = 127;
-    m_doc->m_params.m_bSimulation = 0;
-    m_doc->m_params.m_bMirror = 0;
+    UseThresholdOnly(m_doc->m_params);
 
     // Fitting without the preview flag loads the region but previews nothing.
     m_doc->FitImageToPane(0, false);

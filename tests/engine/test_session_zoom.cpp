@@ -249,13 +249,7 @@ TEST_F(Zoom, InteractiveZoomPreviewsTheVisibleRegion)
             for (int b = 0; b < 4; ++b) photo.BlockRow(y)[x * 4 + b] = static_cast<std::uint8_t>(x < 150 ? 40 : 220);
     ASSERT_TRUE(photo.SaveFromMemory());
     m_doc->m_bInteractive = 1;
-    m_doc->m_params.m_bGrayAdjust = 0;
-    m_doc->m_params.m_bEnhanceEdges = 0;
-    m_doc->m_params.m_bApplyScreen = 0;
-    m_doc->m_params.m_bApplyThreshold = 1;
-    m_doc->m_params.m_nThreshold = 127;
-    m_doc->m_params.m_bSimulation = 0;
-    m_doc->m_params.m_bMirror = 0;
+    UseThresholdOnly(m_doc->m_params);
     m_doc->FitImageToPane(0, false);
     EXPECT_TRUE(m_doc->m_images[NV_IMAGE_ENGRAVED].IsEmpty());
 
