@@ -354,6 +354,9 @@ bool CImageSlotStore::WriteHeaders(std::int16_t target, std::uint16_t reserved1,
                                    std::int32_t width, std::int32_t height, std::int32_t depth, std::int32_t pelsX,
                                    std::int32_t pelsY, const std::uint32_t* table, int tableEntries)
 {
+    // The file holds 256 entries at 8 bits, 2 at 1 bit and none at 24; the
+    // slot keeps every entry it was given.
+    const int written = depth == 8 ? 256 : (depth == 1 ? 2 : 0);
     ImageStatus = kImageUnsupported;
     if (!IsDepth(depth) || width < 1 || width > kMaxSide || height < 1 || height > kMaxSide) return false;
     ImageStatus = kImageFileError;
@@ -385,7 +388,8 @@ bool CImageSlotStore::WriteHeaders(std::int16_t target, std::uint16_t reserved1,
 
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(offset), 0);
     StoreBmpHeaders(fh, ih, bytes.data());
-    for (int i = 0; i < tableEntries; ++i) nv::PutU32(bytes.data() + kBmpHeadersSize + 4 * i, table[i]);
+    for (int i = 0; i < std::min(written, tableEntries); ++i)
+        nv::PutU32(bytes.data() + kBmpHeadersSize + 4 * i, table[i]);
     // The whole file at once: headers, colour table and zeroed rows.
     if (!file.Resize(0) || !file.WriteAt(bytes.data(), bytes.size(), 0) || !file.Resize(fh.fileSize)) return false;
 
@@ -415,10 +419,9 @@ bool CImageSlotStore::CopyImageHeader(std::int16_t source, std::int16_t target)
     BmpInfoHeader ih;
     ReadTemplate(source, fh, ih);
     const ImageSlot& s = m_slots[source - 1];
-    const int entries = s.BitCount == 8 ? 256 : (s.BitCount == 1 ? 2 : 0);
     const std::array<std::uint32_t, 256> palette = s.Palette;
     return WriteHeaders(target, fh.reserved1, fh.reserved2, s.Width, s.Height, s.BitCount, s.PelsPerMeterX,
-                        ih.yPelsPerMeter, palette.data(), entries);
+                        ih.yPelsPerMeter, palette.data(), 256);
 }
 
 bool CImageSlotStore::WriteImageHeader(std::int16_t source, std::int16_t target, std::int32_t width,
@@ -431,7 +434,7 @@ bool CImageSlotStore::WriteImageHeader(std::int16_t source, std::int16_t target,
     ReadTemplate(source, fh, ih);
     const std::int32_t pels = PelsPerMeterFromDpi(dpi);
     const std::uint32_t* table = depth == 1 ? table2.data() : table256.data();
-    const int entries = depth == 8 ? 256 : (depth == 1 ? 2 : 0);
+    const int entries = depth == 1 ? 2 : 256;
     return WriteHeaders(target, fh.reserved1, fh.reserved2, width, height, depth, pels, pels, table, entries);
 }
 

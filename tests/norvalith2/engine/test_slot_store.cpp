@@ -421,6 +421,27 @@ TEST_F(SlotStoreTest, CopiedHeadersMakeAWholeStandardFile)
     EXPECT_EQ(nv::GetI32(m.data() + 38), 11806);
     EXPECT_EQ(nv::GetI32(m.data() + 42), 3778);
     EXPECT_EQ(nv::GetU32(m.data() + 54 + 4 * 255), 0xFFFFFFu);
+
+    // A one-bit copy keeps its two colours; a 24-bit image has no table in
+    // its file, its slot keeps the 256-entry table it was given.
+    std::int16_t mono = OpenBytes(MakeBmp({.width = 9, .height = 2, .bits = 1}, nullptr,
+                                          [](int i) { return i ? 0x00FF00u : 0x0000FFu; }),
+                                  status, "mono.bmp");
+    ASSERT_EQ(status, kImageDone);
+    std::int16_t monoCopy = 0;
+    store.OpenImage(monoCopy, dir.File("mono-copy.bmp"), kOpenCreate, status);
+    ASSERT_TRUE(store.CopyImageHeader(mono, monoCopy));
+    EXPECT_EQ(store.Slot(monoCopy).Palette[1], 0x00FF00u);
+    const auto monoBytes = ReadAll(dir.File("mono-copy.bmp"));
+    ASSERT_EQ(monoBytes.size(), 62u + 2 * 4);
+    EXPECT_EQ(nv::GetU32(monoBytes.data() + 54), 0x0000FFu);
+    EXPECT_EQ(nv::GetU32(monoBytes.data() + 58), 0x00FF00u);
+    std::int16_t colour = 0;
+    store.OpenImage(colour, dir.File("colour.bmp"), kOpenCreate, status);
+    ASSERT_TRUE(store.WriteImageHeader(material, colour, 3, 2, 24, store.AppPalette, store.BinaryPalette, 300));
+    EXPECT_EQ(store.Slot(colour).Palette[9], 0x090909u);
+    EXPECT_EQ(store.Slot(colour).DataOffset, 54);
+    EXPECT_EQ(ReadAll(dir.File("colour.bmp")).size(), 54u + 2 * 12);
 }
 
 TEST_F(SlotStoreTest, ProgramPathsIgnoreLetterCase)
