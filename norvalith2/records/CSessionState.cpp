@@ -214,6 +214,7 @@ std::vector<CFileReport> CSessionState::LoadSession(const CProgramFolders& folde
             ImageFolder = folders.SamplesFolder();
             ParamFolder = folders.DefaultParamFolder();
             MachineDefined = 0;
+            folders.MakeDataFolders();   // so the first save of a set opens in PARAMS
         }
     } else {
         CFileReport r = ReloadMaterial(folders);
