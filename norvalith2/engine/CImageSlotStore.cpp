@@ -4,11 +4,11 @@
 #include "Nv2RowOps.h"
 #include "Nv2ToneStage.h"
 #include "NvBytes.h"
-#include "NvPathNoCase.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <filesystem>
 #include <unistd.h>
 
 namespace nv2 {
@@ -21,16 +21,6 @@ constexpr std::int32_t kMaxSide = 32767;
 bool IsDepth(std::int64_t bits) { return bits == 1 || bits == 8 || bits == 24; }
 
 std::int32_t DataOffsetOf(std::int32_t depth) { return depth == 8 ? 1078 : (depth == 1 ? 62 : 54); }
-
-std::string NormalisedPath(const std::string& path)
-{
-    std::string p = path;
-    std::replace(p.begin(), p.end(), '\\', '/');
-    std::string out;
-    for (char c : p)
-        if (!(c == '/' && !out.empty() && out.back() == '/')) out.push_back(c);
-    return out;
-}
 
 }  // namespace
 
@@ -70,13 +60,13 @@ struct CImageSlotStore::OpenFile {
     bool Resize(std::int64_t size) { return !inMemory && disk.Resize(size); }
 };
 
-CImageSlotStore::CImageSlotStore(std::string appFolder) : m_strAppFolder(std::move(appFolder)) {}
+CImageSlotStore::CImageSlotStore(CProgramFolders folders) : m_folders(std::move(folders)) {}
 
 CImageSlotStore::~CImageSlotStore() = default;
 
-std::string CImageSlotStore::ProgramPath(const std::string& relative) const
+std::string CImageSlotStore::TempPath(std::string_view name) const
 {
-    return NvResolveNoCase(m_strAppFolder, relative);
+    return ResolvePathNoCase(m_folders.DataFolder(), "TEMP/" + std::string(name));
 }
 
 const ImageSlot& CImageSlotStore::Slot(std::int16_t index) const
@@ -485,7 +475,7 @@ void CImageSlotStore::BlackWhitePalette(std::array<std::uint32_t, 2>& table)
 void CImageSlotStore::RemoveTempMaterial(std::int16_t& sampleSlot)
 {
     CloseImage(sampleSlot);
-    ::unlink(ProgramPath("TEMP\\TMPMAT__.TMP").c_str());
+    ::unlink(TempPath("TMPMAT__.TMP").c_str());
     sampleSlot = 0;
 }
 
@@ -507,9 +497,10 @@ void CImageSlotStore::DeleteTempImages(std::array<std::int16_t, 7>& stage, std::
         std::string path;
         if (stage[i] > 0 && stage[i] != inputSlot && closeAndNote(stage[i], path)) ::unlink(path.c_str());
     }
+    // The plaque's own temporary file, under whatever letter case it was made.
     std::string path;
-    if (stage[6] > 0 && closeAndNote(stage[6], path) &&
-        NvEqualNoCase(NormalisedPath(path), NormalisedPath(m_strAppFolder + "/TEMP/TMP___06.TMP")))
+    std::error_code ec;
+    if (stage[6] > 0 && closeAndNote(stage[6], path) && std::filesystem::equivalent(path, TempPath("TMP___06.TMP"), ec))
         ::unlink(path.c_str());
     stage.fill(0);
 }

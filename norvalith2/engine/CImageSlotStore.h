@@ -30,6 +30,7 @@
 // the store made is always complete.
 #pragma once
 
+#include "CProgramFolders.h"
 #include "Nv2Arrays.h"
 #include "Nv2BmpLayout.h"
 
@@ -38,6 +39,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nv2 {
@@ -86,17 +88,17 @@ struct ImageSlot {
 
 class CImageSlotStore {
 public:
-    // appFolder: the program folder holding TEMP, MATERIAL and SCREENS.
-    explicit CImageSlotStore(std::string appFolder);
+    // folders: the program folder (MATERIAL, SCREENS) and the data folder
+    // holding the program's own TEMP folder.
+    explicit CImageSlotStore(CProgramFolders folders);
     ~CImageSlotStore();
     CImageSlotStore(const CImageSlotStore&) = delete;
     CImageSlotStore& operator=(const CImageSlotStore&) = delete;
 
-    const std::string& AppFolder() const { return m_strAppFolder; }
-    // A name under the program folder ("TEMP\TMP___01.TMP",
-    // "MATERIAL\cherry.dat") as it exists on disk, matched ignoring letter
-    // case; a missing name keeps the spelling given.
-    std::string ProgramPath(const std::string& relative) const;
+    const CProgramFolders& Folders() const { return m_folders; }
+    // A file in the program's TEMP folder ("TMP___01.TMP"), its name matched
+    // without regard to letter case.
+    std::string TempPath(std::string_view name) const;
 
     // Status of the last image operation.
     std::int16_t ImageStatus = kImageDone;
@@ -173,13 +175,13 @@ public:
     static void BlackWhitePalette(std::array<std::uint32_t, 2>& table);
 
     // --- temporary images -------------------------------------------------------
-    // Closes the material picture's slot and deletes TEMP\TMPMAT__.TMP.
+    // Closes the material picture's slot and deletes TMPMAT__.TMP in TEMP.
     void RemoveTempMaterial(std::int16_t& sampleSlot);
     // stageSlots: input, gray/edge, screen, engraved, simulation, plaque
     // canvas, plaque engraved. Closes each once (aliases among the middle
     // four count once) and deletes its file; the input image (inputSlot) is
     // never closed; the plaque-engraved file is deleted only when it is
-    // TEMP\TMP___06.TMP. All seven become 0.
+    // TMP___06.TMP in TEMP. All seven become 0.
     void DeleteTempImages(std::array<std::int16_t, 7>& stageSlots, std::int16_t inputSlot);
 
 private:
@@ -198,7 +200,7 @@ private:
     void ReadTemplate(std::int16_t source, BmpFileHeader& file, BmpInfoHeader& info);
     std::uint8_t* Scratch(std::vector<std::uint8_t>& buffer, std::size_t size);
 
-    std::string m_strAppFolder;
+    CProgramFolders m_folders;
     ImageSlot m_slots[kImageSlotCount];
     std::unique_ptr<OpenFile> m_files[kImageSlotCount];
     // Scratch rows, grown as needed and kept for the next row.

@@ -18,9 +18,9 @@ namespace {
 
 class SlotStoreTest : public ::testing::Test {
 protected:
-    SlotStoreTest() : store(dir.Path().string())
+    SlotStoreTest() : store(CProgramFolders(dir.Path().string(), dir.Path().string()))
     {
-        fs::create_directory(dir.Path() / "Temp");
+        fs::create_directory(dir.Path() / "Temp");   // TEMP under another letter case
         CImageSlotStore::GrayPalette(store.AppPalette);
         CImageSlotStore::BlackWhitePalette(store.BinaryPalette);
     }
@@ -388,7 +388,7 @@ TEST_F(SlotStoreTest, CopiedHeadersMakeAWholeStandardFile)
     std::int16_t in = OpenBytes(input, status);
     ASSERT_EQ(status, kImageDone);
     std::int16_t out = 0;
-    store.OpenImage(out, store.ProgramPath("TEMP\\TMP___01.TMP"), kOpenCreate, status);
+    store.OpenImage(out, store.TempPath("TMP___01.TMP"), kOpenCreate, status);
     ASSERT_EQ(status, kImageDone);
     ASSERT_TRUE(store.CopyImageHeader(in, out));
     store.CloseImage(out);
@@ -444,20 +444,20 @@ TEST_F(SlotStoreTest, CopiedHeadersMakeAWholeStandardFile)
     EXPECT_EQ(ReadAll(dir.File("colour.bmp")).size(), 54u + 2 * 12);
 }
 
-TEST_F(SlotStoreTest, ProgramPathsIgnoreLetterCase)
+TEST_F(SlotStoreTest, TempPathsIgnoreLetterCase)
 {
-    fs::create_directory(dir.Path() / "Material");
-    WriteAll(dir.File("Material/CHERRY.DAT"), {1});
-    EXPECT_EQ(store.ProgramPath("MATERIAL\\cherry.dat"), dir.File("Material/CHERRY.DAT"));
-    EXPECT_EQ(store.ProgramPath("temp\\TMP___01.TMP"), dir.File("Temp/TMP___01.TMP"));
-    EXPECT_EQ(store.ProgramPath("SCREENS\\FR1000.BMP"), dir.File("SCREENS/FR1000.BMP"));
-    EXPECT_EQ(store.ProgramPath("..\\elsewhere"), "");
+    WriteAll(dir.File("Temp/tmpmat__.tmp"), {1});
+    EXPECT_EQ(store.TempPath("TMPMAT__.TMP"), dir.File("Temp/tmpmat__.tmp"));
+    EXPECT_EQ(store.TempPath("TMP___01.TMP"), dir.File("Temp/TMP___01.TMP"));
+    std::int16_t none = 0;
+    store.RemoveTempMaterial(none);
+    EXPECT_FALSE(fs::exists(dir.File("Temp/tmpmat__.tmp")));
 }
 
 TEST_F(SlotStoreTest, DeleteTempImages)
 {
-    auto make = [&](const std::string& relative) {
-        const std::string path = store.ProgramPath(relative);
+    auto make = [&](const std::string& name) {
+        const std::string path = store.TempPath(name);
         std::int16_t slot = 0, status = -9;
         store.OpenImage(slot, path, kOpenCreate, status);
         store.WriteImageHeader(0, slot, 4, 4, 8, store.AppPalette, store.BinaryPalette, 300);
@@ -466,10 +466,10 @@ TEST_F(SlotStoreTest, DeleteTempImages)
     WriteAll(dir.File("photo.bmp"), MakeBmp({}));
     std::int16_t status = -9, input = 0;
     store.OpenImage(input, dir.File("photo.bmp"), kOpenExisting, status);
-    const std::int16_t gray = make("TEMP\\TMP___01.TMP");
-    const std::int16_t engraved = make("TEMP\\TMP___03.TMP");
-    const std::int16_t canvas = make("TEMP\\TMP___05.TMP");
-    const std::int16_t plaque = make("TEMP\\TMP___06.TMP");
+    const std::int16_t gray = make("TMP___01.TMP");
+    const std::int16_t engraved = make("TMP___03.TMP");
+    const std::int16_t canvas = make("TMP___05.TMP");
+    const std::int16_t plaque = make("TMP___06.TMP");
 
     // Screen aliases gray/edge, simulation aliases engraved: each closes once.
     std::array<std::int16_t, 7> stages = {input, gray, gray, engraved, engraved, canvas, plaque};
@@ -497,7 +497,7 @@ TEST_F(SlotStoreTest, DeleteTempImages)
     EXPECT_FALSE(fs::exists(dir.File("Temp/tmp___06.tmp")));
 
     // The temporary material picture: closed and deleted, nothing created.
-    std::int16_t sample = make("TEMP\\TMPMAT__.TMP");
+    std::int16_t sample = make("TMPMAT__.TMP");
     store.RemoveTempMaterial(sample);
     EXPECT_EQ(sample, 0);
     EXPECT_FALSE(fs::exists(dir.File("Temp/TMPMAT__.TMP")));

@@ -121,7 +121,7 @@ TEST(ToneStage, AutoLevelsReadsTheInputImage)
     // 10 x 10 pixels holding 0..99, rows stored bottom first.
     WriteAll(dir.File("in.bmp"), MakeBmp({.width = 10, .height = 10},
                                          [](int r, int j) { return static_cast<std::uint8_t>(j <= 10 ? (r - 1) * 10 + j - 1 : 255); }));
-    CImageSlotStore store(dir.Path().string());
+    CImageSlotStore store(CProgramFolders(dir.Path().string(), dir.Path().string()));
     std::int16_t slot = 0, status = -9;
     store.OpenImage(slot, dir.File("in.bmp"), kOpenExisting, status);
     ASSERT_EQ(status, kImageDone);
