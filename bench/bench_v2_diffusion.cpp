@@ -176,7 +176,7 @@ int main(int argc, char** argv)
         for (int y = 0; y < height; ++y)
             if (!image.ReadRow(plane.data() + y * stride, y)) Fail("reading the photo");
     }
-    nv2::CImageSlotStore store(folder.string());
+    nv2::CImageSlotStore store(nv2::CProgramFolders(folder.string(), folder.string()));
     nv2::ByteImage noisePattern(256, 256);
     {
         std::int16_t slot = 0, status = 0;

@@ -1,12 +1,12 @@
 #include "Nv2Screens.h"
 
+#include "ErrorDiffusionKernel.h"
 #include "Nv2Numbers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <numbers>
 
 namespace nv2 {
@@ -164,71 +164,35 @@ void SampleScreen2D(ByteImage& out, std::int32_t row, const ScreenCell& cell, fl
 
 namespace {
 
-constexpr int kMaxError = 4096;   // beyond this every share saturates its neighbour alike
-
-// The rounded, weighted error Round(diff x gain) of every difference
-// diff = level - output (-255..255), for one pair of gains.
-struct ErrorTable {
-    float gainPositive = std::numeric_limits<float>::quiet_NaN();
-    float gainNegative = std::numeric_limits<float>::quiet_NaN();
-    std::int16_t error[511] = {};
-
-    static int Weighted(int diff, float gain)
-    {
-        return std::clamp(Round(static_cast<double>(static_cast<float>(diff)) * gain), -kMaxError, kMaxError);
-    }
-    void Build(float gp, float gn)
-    {
-        if (std::memcmp(&gp, &gainPositive, sizeof gp) == 0 && std::memcmp(&gn, &gainNegative, sizeof gn) == 0)
-            return;
-        for (int d = -255; d <= 255; ++d) error[d + 255] = static_cast<std::int16_t>(Weighted(d, d >= 0 ? gp : gn));
-        gainPositive = gp;
-        gainNegative = gn;
-    }
-    int Of(int diff, float gp, float gn) const
-    {
-        if (static_cast<unsigned>(diff + 255) <= 510u) return error[diff + 255];
-        return Weighted(diff, diff >= 0 ? gp : gn);   // levels outside 0..255
-    }
-};
-
-// old + k x e / 16 rounded halves to even, held within 0..255 (exact
-// integer form: k x e = 16 q + r with 0 <= r < 16).
-inline std::int16_t Spread(int old, int ke)
+// The kernel's tables for the last gains and thresholds used on this thread
+// (a pass diffuses every row with the same ones).
+const ErrorDiffusionTables& TablesFor(float gp, float gn, int low, int high)
 {
-    const int q = ke >> 4;
-    const int r = ke & 15;
-    int v = old + q;
-    if (r > 8 || (r == 8 && (v & 1))) ++v;
-    return static_cast<std::int16_t>(std::clamp(v, 0, 255));
+    struct Cache {
+        float gp = 0, gn = 0;
+        int low = 0, high = -2;
+        ErrorDiffusionTables tables;
+    };
+    thread_local Cache cache;
+    const bool same = std::memcmp(&gp, &cache.gp, sizeof gp) == 0 && std::memcmp(&gn, &cache.gn, sizeof gn) == 0 &&
+                      low == cache.low && high == cache.high;
+    if (!same) {
+        cache.tables.Build(gp, gn, low, high);
+        cache.gp = gp;
+        cache.gn = gn;
+        cache.low = low;
+        cache.high = high;
+    }
+    return cache.tables;
 }
 
-// The row kernel; threshold(i) gives T of 0-based column i.
-template <typename Threshold>
-void DiffuseRowWith(std::uint8_t* out, std::int32_t count, std::int16_t* cur, std::int16_t* next, float gp, float gn,
-                    Threshold threshold)
+// T = Round(noise x wn / 128 + wb) for every noise value, fitted to the
+// kernel's range (levels 0..255 compare alike with any threshold beyond it).
+void NoiseThresholds(std::int16_t wn, std::int16_t wb, int thresholds[256], int& low, int& high)
 {
-    if (count < 1) return;
-    thread_local ErrorTable table;
-    table.Build(gp, gn);
-    out[0] = cur[0] > threshold(0) ? 255 : 0;
-    for (std::int32_t i = 1; i < count - 1; ++i) {
-        const int v = cur[i];
-        const int o = v > threshold(i) ? 255 : 0;
-        out[i] = static_cast<std::uint8_t>(o);
-        const int e = table.Of(v - o, gp, gn);
-        cur[i + 1] = Spread(cur[i + 1], 7 * e);
-        next[i - 1] = Spread(next[i - 1], 3 * e);
-        next[i] = Spread(next[i], 5 * e);
-        next[i + 1] = Spread(next[i + 1], e);
-    }
-    out[count - 1] = cur[count - 1] > threshold(count - 1) ? 255 : 0;
-}
-
-// T = Round(noise x wn / 128 + wb) for every noise value.
-void NoiseThresholds(std::int16_t wn, std::int16_t wb, int thresholds[256])
-{
-    for (int p = 0; p < 256; ++p) thresholds[p] = Round(p * wn / 128.0 + wb);
+    for (int p = 0; p < 256; ++p) thresholds[p] = ClampInt(Round(p * wn / 128.0 + wb), -1, 255);
+    low = *std::min_element(thresholds, thresholds + 256);
+    high = *std::max_element(thresholds, thresholds + 256);
 }
 
 }  // namespace
@@ -236,9 +200,9 @@ void NoiseThresholds(std::int16_t wn, std::int16_t wb, int thresholds[256])
 void DiffuseErrorRow(std::uint8_t* out, std::int32_t count, std::int16_t threshold, ShortImage& err,
                      std::int32_t curSlot, std::int32_t nextSlot, float gainPositive, float gainNegative)
 {
-    const int t = threshold;
-    DiffuseRowWith(out, count, err.Row(curSlot), err.Row(nextSlot), gainPositive, gainNegative,
-                   [t](std::int32_t) { return t; });
+    const int t = ClampInt(threshold, -1, 255);
+    const ErrorDiffusionTables& tables = TablesFor(gainPositive, gainNegative, t, t);
+    DiffuseErrorRowKernel(err.Row(curSlot), err.Row(nextSlot), tables, count, out, [t](int) { return t; });
 }
 
 void DiffuseError2D(ByteImage& out, std::int32_t row, std::int32_t count, std::int16_t threshold, ShortImage& err,
@@ -251,10 +215,11 @@ void DiffuseScreenRow(std::uint8_t* out, std::int32_t count, ShortImage& err, st
                       std::int32_t nextSlot, const std::uint8_t* noise, std::int16_t wn, std::int16_t wb,
                       float gainPositive, float gainNegative)
 {
-    int thresholds[256];
-    NoiseThresholds(wn, wb, thresholds);
-    DiffuseRowWith(out, count, err.Row(curSlot), err.Row(nextSlot), gainPositive, gainNegative,
-                   [&](std::int32_t i) { return thresholds[noise[i]]; });
+    int thresholds[256], low = 0, high = 0;
+    NoiseThresholds(wn, wb, thresholds, low, high);
+    const ErrorDiffusionTables& tables = TablesFor(gainPositive, gainNegative, low, high);
+    DiffuseErrorRowKernel(err.Row(curSlot), err.Row(nextSlot), tables, count, out,
+                          [&](int i) { return thresholds[noise[i]]; });
 }
 
 void DiffuseScreen2D(ByteImage& out, std::int32_t row, std::int32_t count, ShortImage& err, std::int32_t curSlot,
