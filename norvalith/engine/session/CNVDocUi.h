@@ -16,8 +16,8 @@
 #include "CDocumentUi.h"
 #include "CScreenInfo.h"
 #include "NvProgress.h"
-// The dialog library's records (a C header); the engine does not link it.
-#include "../../nvdg/NvdgExports.h"
+// The dialog library's records (its C header); the session does not link the library.
+#include "NvdgExports.h"
 
 #include <memory>
 #include <string>
