@@ -27,10 +27,10 @@ const std::uint32_t* Bins(const CLevelTable& table)
 
 }  // namespace
 
-CNVDoc::CNVDoc(CAppEnvironment& env, CNVDocUi* ui) : m_env(env), m_nSessionId(NextSessionId())
+CNVDoc::CNVDoc(CAppEnvironment& env, const CNVDocWindows& windows) : m_env(env), m_nSessionId(NextSessionId())
 {
     NvAddSessionStrings();
-    SetUi(ui);
+    SetWindows(windows);
     m_histogram.Reset();
     m_toneTable.Reset();
     Reset();
@@ -38,15 +38,15 @@ CNVDoc::CNVDoc(CAppEnvironment& env, CNVDocUi* ui) : m_env(env), m_nSessionId(Ne
 
 CNVDoc::~CNVDoc() = default;
 
-void CNVDoc::SetUi(CNVDocUi* ui)
+void CNVDoc::SetWindows(const CNVDocWindows& windows)
 {
-    m_pUi = ui;
-    SetDocumentUi(ui);
+    m_windows = windows;
+    SetDocumentUi(windows.pDialogs);
 }
 
 void CNVDoc::Reset()
 {
-    m_dPaneScale[0] = m_dPaneScale[1] = 1.0;
+    m_panes.Reset();
     m_nHorzMinutes = m_nVertMinutes = 0;
     m_dHorzSeconds = m_dVertSeconds = 0.0;
     m_bLargeImage = 0;
@@ -63,15 +63,12 @@ void CNVDoc::Reset()
     m_bImported = 0;
     m_bFinalDone = 0;
     m_bMaximizePower = 1;
-    m_nZoomSliderPos = 5;
     m_nLowerPanel = NV_PANEL_INFO;
-    m_nPaneKind[0] = m_nPaneKind[1] = 0;
     m_nOrigFileSize = 0;
     m_nOrigDpiX = m_nOrigDpiY = 0;
     m_nOrigWidth = m_nOrigHeight = 0;
     m_pFinalParams.reset();
     m_strExtractedImage.clear();
-    m_ptCursor = CNvPoint{};
 }
 
 bool CNVDoc::OnNewDocument()
@@ -120,7 +117,7 @@ bool CNVDoc::OnOpenDocument(const std::string& path)
         } else if (!m_strParamPath.empty() && ImportParameters(false)) {
             SetModifiedFlag(true);
         } else {
-            Ui().MessageBox(CStringTable::App().Get(NvIds::OpenImageFailed), NvMb::Ok | NvMb::IconWarning);
+            Dialogs().MessageBox(CStringTable::App().Get(NvIds::OpenImageFailed), NvMb::Ok | NvMb::IconWarning);
         }
     }
     UpdateStatusPanes();
@@ -172,10 +169,10 @@ bool CNVDoc::ImportParameters(bool showSuccess)
     const CParameterSet before = m_params;
     if (!m_params.ImportFile(m_strParamPath)) {
         m_params = before;
-        Ui().MessageBox(CStringTable::App().Get(NvIds::ImportFailed), NvMb::Ok);
+        Dialogs().MessageBox(CStringTable::App().Get(NvIds::ImportFailed), NvMb::Ok);
         return false;
     }
-    if (showSuccess) Ui().MessageBox(CStringTable::App().Get(NvIds::ImportSucceeded), NvMb::Ok);
+    if (showSuccess) Dialogs().MessageBox(CStringTable::App().Get(NvIds::ImportSucceeded), NvMb::Ok);
     m_bImported = 1;
     SyncMachineToParameters();
     ApplyAutoLevels(false);
@@ -197,8 +194,8 @@ void CNVDoc::CopySessionFrom(const CNVDoc& other)
     m_bHideLowerPanel = other.m_bHideLowerPanel;
     m_bImported = other.m_bImported;
     m_bSaveImageWithSession = other.m_bSaveImageWithSession;
-    m_nPaneKind[0] = other.m_nPaneKind[0];
-    m_nPaneKind[1] = other.m_nPaneKind[1];
+    m_panes.m_nPaneKind[0] = other.m_panes.m_nPaneKind[0];
+    m_panes.m_nPaneKind[1] = other.m_panes.m_nPaneKind[1];
     m_material = other.m_material;
     m_machine = other.m_machine;
     m_params = other.m_params;
@@ -225,7 +222,7 @@ void CNVDoc::CopySessionFrom(const CNVDoc& other)
     m_dHorzSeconds = other.m_dHorzSeconds;
     m_nVertMinutes = other.m_nVertMinutes;
     m_dVertSeconds = other.m_dVertSeconds;
-    m_nZoomSliderPos = other.m_nZoomSliderPos;
+    m_panes.m_nZoomSliderPos = other.m_panes.m_nZoomSliderPos;
 }
 
 void CNVDoc::RefreshViews(CView* sender, long hint, void* object) { UpdateAllViews(sender, hint, object); }
@@ -236,19 +233,19 @@ void CNVDoc::DeleteExtractedImage() { DeleteFileIfExists(m_strExtractedImage); }
 
 void CNVDoc::AddImagePane(CView* view)
 {
-    if (!view || view == m_pPaneView[0] || view == m_pPaneView[1]) return;
-    if (!m_pPaneView[0]) {
-        m_pPaneView[0] = view;
+    if (!view || view == m_panes.m_pPaneView[0] || view == m_panes.m_pPaneView[1]) return;
+    if (!m_panes.m_pPaneView[0]) {
+        m_panes.m_pPaneView[0] = view;
         m_env.m_sessionIds.push_back(m_nSessionId);
     } else {
-        m_pPaneView[1] = view;
+        m_panes.m_pPaneView[1] = view;
     }
     AddView(view);
 }
 
 void CNVDoc::RemoveView(CView* view)
 {
-    for (CView*& pane : m_pPaneView)
+    for (CView*& pane : m_panes.m_pPaneView)
         if (pane == view) pane = nullptr;
     CDocument::RemoveView(view);
 }
@@ -256,6 +253,6 @@ void CNVDoc::RemoveView(CView* view)
 void CNVDoc::SetPaneImageToKind(int pane)
 {
     if (pane < 0 || pane > 1) return;
-    const int kind = m_nPaneKind[pane];
-    m_pPaneImage[pane] = (kind >= 0 && kind <= NV_IMAGE_SIMULATED) ? &m_images[kind] : nullptr;
+    const int kind = m_panes.m_nPaneKind[pane];
+    m_panes.m_pPaneImage[pane] = (kind >= 0 && kind <= NV_IMAGE_SIMULATED) ? &m_images[kind] : nullptr;
 }

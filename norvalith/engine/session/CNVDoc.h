@@ -4,9 +4,13 @@
 // the session's temporary files.
 //
 // CNVDoc is a framework document (CDocument). It holds no widgets: its
-// session window, pane views, progress window and the main window's
-// buttons and status panes are reached through its CNVDocUi, so every rule
-// runs headless (tests give it a fake). The environment (CAppEnvironment)
+// windows are reached through four role interfaces, one per window that
+// answers (CNVDocWindows): the session window (panes, splitters, lower
+// panel), the main frame (toolbars, status panes, preview state, printing),
+// the dialogs and questions, and the progress of long work. Each left out
+// takes its headless defaults, so every rule runs headless (tests give it
+// fakes). The pane, zoom and coordinate-map state is its own class
+// (CSessionPanes, m_panes), which the pane views bind to. The environment (CAppEnvironment)
 // that provides defaults, folders and temp-file names is given at
 // construction and must outlive the session.
 //
@@ -16,7 +20,7 @@
 // The members are the session's state and are public: the panels, views and
 // commands read and change them directly. The code is split by topic:
 // CNVDoc.cpp (life and parameter sets), CNVDocPanes.cpp (layout, fit,
-// coordinate maps, status), CNVDocPreview.cpp (preview pipeline),
+// pane views, zoom, status), CNVDocPreview.cpp (preview pipeline),
 // CNVDocEstimate.cpp (machine fit and engraving-time estimate),
 // CNVDocImages.cpp (image import and export).
 #pragma once
@@ -27,8 +31,13 @@
 #include "CLevelTable.h"
 #include "CMachine.h"
 #include "CMaterial.h"
-#include "CNVDocUi.h"
+#include "CJobProgressUi.h"
+#include "CMainFrameUi.h"
+#include "CSessionDialogsUi.h"
+#include "CSessionPanes.h"
+#include "CSessionWindowUi.h"
 #include "CParameterSet.h"
+#include "NvCommandIds.h"
 
 #include <cstdint>
 #include <memory>
@@ -49,28 +58,32 @@ enum NvImageIndex {
 // Lower panel types (CNVDoc::m_nLowerPanel).
 enum NvLowerPanel { NV_PANEL_INFO = 0, NV_PANEL_SUMMARY = 1, NV_PANEL_INTERACTIVE = 2 };
 
-// Toolbar buttons the session shows, hides and checks.
-namespace NvCmd {
-constexpr int InteractiveMode = 1074;       // primary toolbar check box "Interactive\r\nMode"
-constexpr int SplitWindow = 1078;           // primary toolbar check box "Split\r\nWindow"
-constexpr int Pane2Original = 32785;        // session toolbar, second-pane image choice
-constexpr int Pane2Gray = 32786;
-constexpr int Pane2Engraved = 32787;
-constexpr int Pane2Simulated = 32788;
-constexpr int Pane2Cycle = 32790;
-constexpr int Preview = 32829;              // session toolbar "Preview"
-}  // namespace NvCmd
+
+// The windows a session reaches, one role each; a null role takes the
+// headless defaults.
+struct CNVDocWindows {
+    CSessionWindowUi* pWindow = nullptr;
+    CMainFrameUi* pFrame = nullptr;
+    CSessionDialogsUi* pDialogs = nullptr;
+    CJobProgressUi* pJobs = nullptr;
+};
 
 class CNVDoc : public CDocument {
 public:
-    explicit CNVDoc(CAppEnvironment& env, CNVDocUi* ui = nullptr);
+    explicit CNVDoc(CAppEnvironment& env, const CNVDocWindows& windows = CNVDocWindows());
     ~CNVDoc() override;
 
-    // --- environment, user interface, identity --------------------------
+    // --- environment, windows, identity -----------------------------------
     CAppEnvironment& Env() const { return m_env; }
-    CNVDocUi& Ui() const { return m_pUi ? *m_pUi : CNVDocUi::Headless(); }
-    // Null returns to the headless defaults. Also the document's CDocumentUi.
-    void SetUi(CNVDocUi* ui);
+    CSessionWindowUi& Window() const { return m_windows.pWindow ? *m_windows.pWindow : CSessionWindowUi::Headless(); }
+    CMainFrameUi& Frame() const { return m_windows.pFrame ? *m_windows.pFrame : CMainFrameUi::Headless(); }
+    CSessionDialogsUi& Dialogs() const
+    {
+        return m_windows.pDialogs ? *m_windows.pDialogs : CSessionDialogsUi::Headless();
+    }
+    CJobProgressUi& Jobs() const { return m_windows.pJobs ? *m_windows.pJobs : CJobProgressUi::Headless(); }
+    // The dialogs are also the document's CDocumentUi.
+    void SetWindows(const CNVDocWindows& windows);
     int GetSessionId() const { return m_nSessionId; }
 
     // --- framework overrides ------------------------------------------------
@@ -107,37 +120,33 @@ public:
     void AddImagePane(CView* view);
     // A view that leaves the session also leaves its pane slot.
     void RemoveView(CView* view) override;
-    // 0 for the first pane's view, 1 for any other.
-    int GetPaneIndex(const CView* view) const { return view == m_pPaneView[0] ? 0 : 1; }
-    CDibImage* GetPaneImage(const CView* view) const { return m_pPaneImage[GetPaneIndex(view)]; }
     // Points pane p at the image of its kind (null for a kind outside 0..3).
     void SetPaneImageToKind(int pane);
 
-    // --- panes and coordinate maps (CNVDocPanes.cpp) --------------------------
+    // --- panes (CNVDocPanes.cpp; their geometry is CSessionPanes) -------------
     void LayoutPanes(bool refresh);
     bool SetLowerPanel(int type);
     void OnImageInfo();
     void OnParameterInfo();
     void SetInteractiveMode(int flag);
     void SetSplitWindow(int flag);
-    // The image (w x h) fitted and centred in the pane's size, in the pane's
-    // own coordinates, and its scale. An empty pane or image gives the empty
-    // rectangle and scale 0.
-    static CNvRect CalcFitRect(const CNvRect& pane, int width, int height, double& scale);
     void FitImageToPane(int pane, bool status);
-    // The display-rectangle update of a pane: zoom rectangle R (where the
-    // whole image lies in pane coordinates), optional point to centre on,
-    // preview flag for the region reloads.
+    // The display-rectangle update of a pane (CSessionPanes::SetView on the
+    // session's image), the visible regions reloaded, the panes redrawn:
+    // zoom rectangle (where the whole image lies in pane coordinates),
+    // optional point to centre on, preview flag for the region reloads.
     void SetPaneView(int pane, const CNvRect& zoom, const CNvPoint* point, bool preview);
     // Reloads the session images for the visible rectangle of the pane
-    // (m_rcFit) from the region of the image (image coordinates): from the
+    // (m_panes.m_rcFit) from the region of the image (image coordinates): from the
     // result files, or, in Interactive Mode, the original at full resolution
     // with the preview run on it when asked.
     void LoadVisibleRegions(int pane, const CNvRect& region, bool preview);
-    void SetPaneMap(int pane, const CNvRect& image, const CNvRect& paneRect);
-    void PaneToImagePoint(int pane, CNvPoint& point, bool clip) const;
-    void PaneToImageRect(int pane, CNvRect& rect) const;
-    CNvPoint GetDrawOrigin(const CView* view) const;
+    // A pane point in the session image's coordinates (clip: outside the
+    // image gives the origin).
+    void PaneToImagePoint(int pane, CNvPoint& point, bool clip) const
+    {
+        m_panes.PaneToImagePoint(pane, point, clip, m_nWidth, m_nHeight);
+    }
     void UpdateStatusPanes();
     int GetBitsPerPixel(bool byKind) const;
     std::string GetSizeText(bool inMemory) const;
@@ -174,12 +183,13 @@ public:
     void SyncMachineToParameters();
     void EstimateEngravingTime();
 
-    // --- session commands: pane zoom and pan (CNVDocZoom.cpp), the command
-    //     table (CNVDocCommands.cpp, ids in CNVDocCommands.h), Final Process,
+    // --- session commands: pane zoom and pan (CNVDocPanes.cpp), the command
+    //     table (CNVDocCommands.cpp, ids in NvCommandIds.h), Final Process,
     //     large images (CNVDocLarge.cpp) -----------------------------------------
     // The zoom operations of the pane of the view (the first pane for the
     // first pane's view, else the second); nothing for a pane without an
-    // image with pixels. They work at the last cursor position m_ptCursor.
+    // image with pixels. They work at the last cursor position
+    // (m_panes.m_ptCursor).
     void CenterOnPoint(const CView* view);
     void ZoomIn(const CView* view);
     void ZoomOut(const CView* view);
@@ -268,17 +278,15 @@ public:
     std::string GetRestoredImagePath(const std::string& sessionFilePath, const std::string& extension) const;
 
     // --- state --------------------------------------------------------------------
-    CView* m_pPaneView[2] = {nullptr, nullptr};
+    CSessionPanes m_panes;
     CParameterSet m_savedParams;
     std::unique_ptr<CParameterSet> m_pFinalParams;
     CDibImage m_images[NV_IMAGE_COUNT];
-    CDibImage* m_pPaneImage[2] = {nullptr, nullptr};
     std::string m_strExtractedImage;
     int m_nSourceBpp = 0;
     std::int64_t m_nSourceBytes = 0;       // 64 bits: photos past 4 GiB of pixels
     int m_nWidth = 0;
     int m_nHeight = 0;
-    CNvPoint m_ptCursor;
     int m_bLoadFailed = 0;
     int m_bLargeImage = 0;
     CParameterSet m_params;
@@ -295,9 +303,6 @@ public:
     int m_nOrigDpiY = 0;
     int m_nOrigWidth = 0;
     int m_nOrigHeight = 0;
-    CNvRect m_rcPane[2];
-    double m_dFitScale[2] = {1.0, 1.0};
-    double m_dPaneScale[2] = {1.0, 1.0};
     int m_bSaveImageWithSession = 0;
     int m_bShowProgress = 1;
     int m_bAutoPreview = 0;
@@ -309,17 +314,10 @@ public:
     int m_bInteractive = 0;
     int m_bHideLowerPanel = 0;
     int m_bImported = 0;
-    int m_nPaneKind[2] = {0, 0};
     int m_nHorzMinutes = 0;
     int m_nVertMinutes = 0;
     double m_dHorzSeconds = 0.0;
     double m_dVertSeconds = 0.0;
-    int m_nZoomSliderPos = 5;
-    // Per pane p: image x = x * m_paneMap[p] + m_paneMap[2 + p], image y =
-    // y * m_paneMap[4 + p] + m_paneMap[6 + p].
-    float m_paneMap[8] = {1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f};
-    CNvRect m_rcZoom[2];
-    CNvRect m_rcFit[2];
     int m_nLowerPanel = 0;
     CLevelTable m_histogram;
     CLevelTable m_toneTable;
@@ -330,7 +328,10 @@ private:
     // The image fitted to the first pane (never 0 pixels wide or high).
     bool FitToFirstPane(int width, int height, CNvRect& fit, double& scale) const;
 
+    // Sets the pane's view as a zoom step asks and updates the status panes.
+    void ApplyZoomStep(const CSessionPanes::CZoomStep& step);
+
     CAppEnvironment& m_env;
-    CNVDocUi* m_pUi = nullptr;
+    CNVDocWindows m_windows;
     const int m_nSessionId;
 };

@@ -63,10 +63,10 @@ std::string MailCopyName(const std::string& title, const std::string& extension)
 
 bool CNVDoc::IsImageShown() const
 {
-    return HasPixels(m_pPaneImage[0]) || HasPixels(m_pPaneImage[1]);
+    return HasPixels(m_panes.m_pPaneImage[0]) || HasPixels(m_panes.m_pPaneImage[1]);
 }
 
-bool CNVDoc::IsInPreview() const { return Ui().IsFirstPaneInPreview(); }
+bool CNVDoc::IsInPreview() const { return Frame().IsFirstPaneInPreview(); }
 
 void CNVDoc::RegisterCommands()
 {
@@ -99,7 +99,7 @@ void CNVDoc::RegisterCommands()
     AddCommand(NvCmd::ImportParameters, [this] { OnImportParameters(); }, always);
 
     // Mail: the framework's rule, enabled when the desktop has a mail client.
-    AddCommand(FileSendMail, [this] { OnFileSendMail(); }, [this](CCmdUI& ui) { ui.Enable(Ui().HasMailClient()); });
+    AddCommand(FileSendMail, [this] { OnFileSendMail(); }, [this](CCmdUI& ui) { ui.Enable(Frame().HasMailClient()); });
 
     // Images.
     AddCommand(NvCmd::ResizeImage, [this] { OnResizeImage(); }, imageShows);
@@ -115,8 +115,8 @@ void CNVDoc::RegisterCommands()
                [checked, this](CCmdUI& ui) { checked(ui, m_bInteractive != 0); });
     AddCommand(ZoomToFit, [this] { OnZoomToFit(); }, [this](CCmdUI& ui) {
         const bool preview = IsInPreview();
-        ui.Enable(HasPixels(m_pPaneImage[0]) && !preview);
-        Ui().SetMainWindowPreviewState(preview);
+        ui.Enable(HasPixels(m_panes.m_pPaneImage[0]) && !preview);
+        Frame().SetMainWindowPreviewState(preview);
     });
     const auto previewRule = [this](CCmdUI& ui) { ui.Enable(m_bInteractive != 0 && IsImageShown()); };
     AddCommand(PreviewButton, [this] { OnPreview(); }, previewRule);
@@ -149,15 +149,15 @@ void CNVDoc::RegisterCommands()
     // the first pane's kind.
     const auto pane1Checks = [this] {
         for (int k = NV_IMAGE_ORIGINAL; k <= NV_IMAGE_SIMULATED; ++k)
-            Ui().SetSessionToolbarCheck(Pane1Original + k, m_nPaneKind[0] == k ? 1 : 0);
+            Window().SetSessionToolbarCheck(Pane1Original + k, m_panes.m_nPaneKind[0] == k ? 1 : 0);
     };
     const auto pane1Source = [this, pane1Checks](CCmdUI& ui) {
-        const bool on = m_pPaneImage[0] != nullptr && HasPixels(&m_images[NV_IMAGE_ORIGINAL]);
+        const bool on = m_panes.m_pPaneImage[0] != nullptr && HasPixels(&m_images[NV_IMAGE_ORIGINAL]);
         ui.Enable(on);
         if (on) pane1Checks();
     };
     const auto pane1Result = [this](int kind) {
-        return [this, kind](CCmdUI& ui) { ui.Enable(m_pPaneImage[0] != nullptr && HasPixels(&m_images[kind])); };
+        return [this, kind](CCmdUI& ui) { ui.Enable(m_panes.m_pPaneImage[0] != nullptr && HasPixels(&m_images[kind])); };
     };
     AddCommand(Pane1Original, [this] { OnPane1Image(NV_IMAGE_ORIGINAL); }, pane1Source);
     AddCommand(Pane1Gray, [this] { OnPane1Image(NV_IMAGE_GRAY); }, pane1Source);
@@ -168,15 +168,15 @@ void CNVDoc::RegisterCommands()
     // Images of the second pane (Ctrl+F6 .. Ctrl+F9) and its cycle; the
     // small toolbar shows the second pane's kind only while split.
     const auto pane2Source = [this](CCmdUI& ui) {
-        const bool source = m_pPaneImage[0] != nullptr && HasPixels(&m_images[NV_IMAGE_ORIGINAL]);
+        const bool source = m_panes.m_pPaneImage[0] != nullptr && HasPixels(&m_images[NV_IMAGE_ORIGINAL]);
         ui.Enable(source && m_bSplitWindow != 0);
         if (!source) return;
         for (int k = NV_IMAGE_ORIGINAL; k <= NV_IMAGE_SIMULATED; ++k)
-            Ui().SetSessionToolbarCheck(Pane2Original + k, (m_bSplitWindow && m_nPaneKind[1] == k) ? 1 : 0);
+            Window().SetSessionToolbarCheck(Pane2Original + k, (m_bSplitWindow && m_panes.m_nPaneKind[1] == k) ? 1 : 0);
     };
     const auto pane2Result = [this](int kind) {
         return [this, kind](CCmdUI& ui) {
-            ui.Enable(m_pPaneImage[1] != nullptr && m_bSplitWindow != 0 && HasPixels(&m_images[kind]));
+            ui.Enable(m_panes.m_pPaneImage[1] != nullptr && m_bSplitWindow != 0 && HasPixels(&m_images[kind]));
         };
     };
     AddCommand(Pane2Original, [this] { OnPane2Image(NV_IMAGE_ORIGINAL); }, pane2Source);
@@ -188,24 +188,23 @@ void CNVDoc::RegisterCommands()
 
 // --- printing, comments, mail ---------------------------------------------
 
-void CNVDoc::OnFilePrint() { Ui().PrintFirstPane(false); }
+void CNVDoc::OnFilePrint() { Frame().PrintFirstPane(false); }
 
-void CNVDoc::OnFilePrintDirect() { Ui().PrintFirstPane(true); }
+void CNVDoc::OnFilePrintDirect() { Frame().PrintFirstPane(true); }
 
-void CNVDoc::OnFilePrintPreview() { Ui().PrintPreviewFirstPane(); }
+void CNVDoc::OnFilePrintPreview() { Frame().PrintPreviewFirstPane(); }
 
 void CNVDoc::OnEngraversComments()
 {
     std::string comments = m_strComments;
-    if (!Ui().EditComments(comments)) return;
+    if (!Dialogs().EditComments(comments)) return;
     m_strComments = comments;
     RefreshViews();
 }
 
 void CNVDoc::OnFileSendMail()
 {
-    CNVDocUi& ui = Ui();
-    if (!ui.HasMailClient()) return;
+    if (!Frame().HasMailClient()) return;
     std::string path = GetPathName();
     if (path.empty() || IsModified() || !FileExists(path)) {
         // The session as it is now, written as a copy into the Temp folder.
@@ -225,7 +224,7 @@ void CNVDoc::OnFileSendMail()
         m_pFinalParams = std::move(finalParams);
         if (!written) return;
     }
-    ui.SendMail(path);
+    Frame().SendMail(path);
 }
 
 // --- window, mode, panel ------------------------------------------------------
@@ -238,7 +237,7 @@ void CNVDoc::OnSplitWindow()
     if (m_bSplitWindow)
         SetPaneImageToKind(1);
     else
-        m_pPaneImage[1] = nullptr;
+        m_panes.m_pPaneImage[1] = nullptr;
     SetLowerPanel(m_nLowerPanel);
     FitImageToPane(0, true);
 }
@@ -274,7 +273,7 @@ void CNVDoc::OnImportParameters()
     request.strTitle = Text(NvIds::ImportParametersTitle);
     request.strFilter = Text(NvIds::FilterParameters);
     request.flags = NvOfn::FileMustExist | NvOfn::HideReadOnly;
-    if (!Ui().PromptFileName(request)) return;
+    if (!Dialogs().PromptFileName(request)) return;
     m_strParamPath = request.strFileName;
     if (!m_strParamPath.empty()) ImportParameters(true);
 }
@@ -285,16 +284,16 @@ void CNVDoc::OnAutoPreview()
 {
     // The panel's own check box toggles the option, so box and option stay
     // in step.
-    if (Ui().HasInteractivePanel())
-        Ui().SendPanelCommand(NvCmd::PanelAutoPreview);
+    if (Window().HasInteractivePanel())
+        Window().SendPanelCommand(NvCmd::PanelAutoPreview);
     else
         m_bAutoPreview = m_bAutoPreview ? 0 : 1;
 }
 
 void CNVDoc::OnShowProgressBar()
 {
-    if (Ui().HasInteractivePanel())
-        Ui().SendPanelCommand(NvCmd::PanelShowProgress);
+    if (Window().HasInteractivePanel())
+        Window().SendPanelCommand(NvCmd::PanelShowProgress);
     else
         m_bShowProgress = m_bShowProgress ? 0 : 1;
 }
@@ -302,18 +301,18 @@ void CNVDoc::OnShowProgressBar()
 void CNVDoc::OnMaximizePower()
 {
     m_bMaximizePower = 1;
-    if (Ui().HasInteractivePanel()) {
-        Ui().CheckPanelButton(NvCmd::PanelPower, 1);
-        Ui().CheckPanelButton(NvCmd::PanelSpeed, 0);
+    if (Window().HasInteractivePanel()) {
+        Window().CheckPanelButton(NvCmd::PanelPower, 1);
+        Window().CheckPanelButton(NvCmd::PanelSpeed, 0);
     }
 }
 
 void CNVDoc::OnMaximizeSpeed()
 {
     m_bMaximizePower = 0;
-    if (Ui().HasInteractivePanel()) {
-        Ui().CheckPanelButton(NvCmd::PanelPower, 0);
-        Ui().CheckPanelButton(NvCmd::PanelSpeed, 1);
+    if (Window().HasInteractivePanel()) {
+        Window().CheckPanelButton(NvCmd::PanelPower, 0);
+        Window().CheckPanelButton(NvCmd::PanelSpeed, 1);
     }
 }
 
@@ -324,10 +323,10 @@ void CNVDoc::OnSaveImageWithSession() { m_bSaveImageWithSession = m_bSaveImageWi
 void CNVDoc::OnPane1Image(int kind)
 {
     if (kind < NV_IMAGE_ORIGINAL || kind > NV_IMAGE_SIMULATED) return;
-    if (m_nPaneKind[0] != kind) {
-        m_pPaneImage[0] = &m_images[kind];
-        Ui().InvalidatePane(0, true);
-        m_nPaneKind[0] = kind;
+    if (m_panes.m_nPaneKind[0] != kind) {
+        m_panes.m_pPaneImage[0] = &m_images[kind];
+        Window().InvalidatePane(0, true);
+        m_panes.m_nPaneKind[0] = kind;
     }
     RefreshViews();
 }
@@ -335,10 +334,10 @@ void CNVDoc::OnPane1Image(int kind)
 void CNVDoc::OnPane2Image(int kind)
 {
     if (kind < NV_IMAGE_ORIGINAL || kind > NV_IMAGE_SIMULATED) return;
-    if (m_nPaneKind[1] != kind) {
-        m_pPaneImage[1] = &m_images[kind];
-        Ui().InvalidatePane(1, true);
-        m_nPaneKind[1] = kind;
+    if (m_panes.m_nPaneKind[1] != kind) {
+        m_panes.m_pPaneImage[1] = &m_images[kind];
+        Window().InvalidatePane(1, true);
+        m_panes.m_nPaneKind[1] = kind;
     }
 }
 
@@ -357,17 +356,17 @@ int CycledKind(const CNVDoc& doc, int kind)
 
 void CNVDoc::OnCyclePane1()
 {
-    m_nPaneKind[0] = CycledKind(*this, m_nPaneKind[0]);
+    m_panes.m_nPaneKind[0] = CycledKind(*this, m_panes.m_nPaneKind[0]);
     SetPaneImageToKind(0);
-    Ui().InvalidatePane(0, true);
+    Window().InvalidatePane(0, true);
     RefreshViews();
 }
 
 void CNVDoc::OnCyclePane2()
 {
-    m_nPaneKind[1] = CycledKind(*this, m_nPaneKind[1]);
+    m_panes.m_nPaneKind[1] = CycledKind(*this, m_panes.m_nPaneKind[1]);
     SetPaneImageToKind(1);
-    Ui().InvalidatePane(1, true);
+    Window().InvalidatePane(1, true);
 }
 
 // --- Final Process ----------------------------------------------------------------
@@ -386,7 +385,7 @@ bool CNVDoc::ConfirmResolution()
 {
     if (!m_env.m_bAlertDpiMismatch) return true;
     if (!ResolutionMismatch(m_params.m_fMachineDpi, m_params.m_fImageDpi)) return true;
-    CNVDocUi::CDontShowBoxRequest box;
+    CSessionDialogsUi::CDontShowBoxRequest box;
     box.strTitle = Text(NvFrameworkIds::AppTitle);
     box.strMessage = NvFormat(kDpiMismatchText, TruncToInt(m_params.m_fImageDpi), TruncToInt(m_params.m_fMachineDpi));
     box.strDontShowText = TextOr(NvIds::DontShowAgain, "Don't show this message again.");
@@ -395,7 +394,7 @@ bool CNVDoc::ConfirmResolution()
     box.bShowAlways = 0;
     box.nWidth = 425;
     box.nHeight = 250;
-    if (Ui().ShowDontShowBox(box) != 1) return false;
+    if (Dialogs().ShowDontShowBox(box) != 1) return false;
     m_env.m_bAlertDpiMismatch = box.bDontShow ? 0 : 1;
     return true;
 }
@@ -433,30 +432,30 @@ void CNVDoc::OnFinalProcess()
     const int pane = m_bSplitWindow ? 1 : 0;
     CDibImage& engraved = m_images[NV_IMAGE_ENGRAVED];
     CDibImage& simulated = m_images[NV_IMAGE_SIMULATED];
-    if (Ui().RunJobWithProgress(job, Text(NvIds::ProcessingTitle)) == IDOK) {
+    if (Jobs().RunJobWithProgress(job, Text(NvIds::ProcessingTitle)) == IDOK) {
         m_savedParams = m_params;
         EstimateEngravingTime();
         m_bFinalDone = 1;
         FitImageToPane(0, true);
-        if (m_nPaneKind[pane] == NV_IMAGE_ORIGINAL || m_nPaneKind[pane] == NV_IMAGE_GRAY) {
+        if (m_panes.m_nPaneKind[pane] == NV_IMAGE_ORIGINAL || m_panes.m_nPaneKind[pane] == NV_IMAGE_GRAY) {
             if (!simulated.IsEmpty())
-                m_nPaneKind[pane] = NV_IMAGE_SIMULATED;
+                m_panes.m_nPaneKind[pane] = NV_IMAGE_SIMULATED;
             else if (!engraved.IsEmpty())
-                m_nPaneKind[pane] = NV_IMAGE_ENGRAVED;
+                m_panes.m_nPaneKind[pane] = NV_IMAGE_ENGRAVED;
         }
     } else {
         // A run that failed (a temporary file that could not be read or
         // written) is not a cancel the user chose: say so.
-        if (job.Failed()) Ui().MessageBox(kFinalProcessFailed, NvMb::Ok | NvMb::IconWarning);
+        if (job.Failed()) Dialogs().MessageBox(kFinalProcessFailed, NvMb::Ok | NvMb::IconWarning);
         // No partial result stays, on disk or in memory.
         m_env.DeleteDocWorkFiles(m_nSessionId);
-        if (m_nPaneKind[pane] == NV_IMAGE_ENGRAVED || m_nPaneKind[pane] == NV_IMAGE_SIMULATED)
-            m_nPaneKind[pane] = NV_IMAGE_GRAY;
+        if (m_panes.m_nPaneKind[pane] == NV_IMAGE_ENGRAVED || m_panes.m_nPaneKind[pane] == NV_IMAGE_SIMULATED)
+            m_panes.m_nPaneKind[pane] = NV_IMAGE_GRAY;
         if (!simulated.IsEmpty()) simulated.Clear();
         if (!engraved.IsEmpty()) engraved.Clear();
     }
     SetPaneImageToKind(pane);
-    Ui().InvalidatePane(pane, true);
+    Window().InvalidatePane(pane, true);
 }
 
 void CNVDoc::OnProcessImage()

@@ -111,7 +111,7 @@ bool CNVDoc::ImportImageFile(const std::string& source, const std::string& dest,
 
 bool CNVDoc::FitToFirstPane(int width, int height, CNvRect& fit, double& scale) const
 {
-    CNvRect pane = m_rcPane[0];
+    CNvRect pane = m_panes.m_rcPane[0];
     // A pane not laid out yet has no size: fit into the screen's work area
     // instead, so the images are never made 0 pixels wide or high (the pane
     // fits them anew once it has its size).
@@ -121,7 +121,7 @@ bool CNVDoc::FitToFirstPane(int width, int height, CNvRect& fit, double& scale) 
                                                                                     area.bottom - area.top}
                                                                           : CNvRect{0, 0, 1024, 768};
     }
-    fit = CalcFitRect(pane, width, height, scale);
+    fit = CSessionPanes::CalcFitRect(pane, width, height, scale);
     if (fit.right - fit.left < 1) fit.right = fit.left + 1;
     if (fit.bottom - fit.top < 1) fit.bottom = fit.top + 1;
     if (!(scale > 0.0)) scale = static_cast<double>(fit.right - fit.left) / width;
@@ -132,8 +132,8 @@ bool CNVDoc::LoadSourceImage(const std::string& path, int width, int height, int
 {
     const CStringTable& texts = CStringTable::App();
     std::unique_ptr<CProgressSink> progress =
-        resize ? Ui().CreateProgress(texts.Get(NvIds::ResizeTitle), texts.Get(NvIds::ResizeMessage))
-               : Ui().CreateProgress(texts.Get(NvIds::LoadingTitle), texts.Get(NvIds::LoadingMessage));
+        resize ? Jobs().CreateProgress(texts.Get(NvIds::ResizeTitle), texts.Get(NvIds::ResizeMessage))
+               : Jobs().CreateProgress(texts.Get(NvIds::LoadingTitle), texts.Get(NvIds::LoadingMessage));
 
     // The import goes to files beside the session's own; they replace them
     // only when the converted image has loaded, so a failure leaves the
@@ -178,12 +178,12 @@ bool CNVDoc::LoadSourceImage(const std::string& path, int width, int height, int
     m_nHeight = h;
     m_nSourceBytes = CalcSourceBytes(w, h, m_nSourceBpp);
 
-    m_dFitScale[0] = m_dFitScale[1] = scale;
-    m_dPaneScale[0] = m_dPaneScale[1] = scale;
-    m_rcZoom[0] = m_rcZoom[1] = fit;
-    m_rcFit[0] = m_rcFit[1] = fit;
-    SetPaneMap(0, CNvRect{0, 0, w, h}, fit);
-    SetPaneMap(1, CNvRect{0, 0, w, h}, fit);
+    m_panes.m_dFitScale[0] = m_panes.m_dFitScale[1] = scale;
+    m_panes.m_dPaneScale[0] = m_panes.m_dPaneScale[1] = scale;
+    m_panes.m_rcZoom[0] = m_panes.m_rcZoom[1] = fit;
+    m_panes.m_rcFit[0] = m_panes.m_rcFit[1] = fit;
+    m_panes.SetPaneMap(0, CNvRect{0, 0, w, h}, fit);
+    m_panes.SetPaneMap(1, CNvRect{0, 0, w, h}, fit);
 
     m_images[NV_IMAGE_ENGRAVED].Clear();
     m_images[NV_IMAGE_SIMULATED].Clear();
@@ -193,10 +193,10 @@ bool CNVDoc::LoadSourceImage(const std::string& path, int width, int height, int
     if (m_images[NV_IMAGE_ORIGINAL].m_nGray != 1) gray.MakeGray();
     gray.m_nGray = 1;
 
-    m_pPaneImage[0] = &m_images[NV_IMAGE_ORIGINAL];
+    m_panes.m_pPaneImage[0] = &m_images[NV_IMAGE_ORIGINAL];
     if (!resize && m_bSplitWindow) {
-        m_pPaneImage[1] = &m_images[NV_IMAGE_GRAY];
-        m_nPaneKind[1] = NV_IMAGE_GRAY;
+        m_panes.m_pPaneImage[1] = &m_images[NV_IMAGE_GRAY];
+        m_panes.m_nPaneKind[1] = NV_IMAGE_GRAY;
     }
 
     SyncMachineToParameters();
@@ -206,10 +206,10 @@ bool CNVDoc::LoadSourceImage(const std::string& path, int width, int height, int
 
     RefreshViews();
     UpdateStatusPanes();
-    for (int p = 0; p < 2; ++p) Ui().InvalidatePane(p, true);
+    for (int p = 0; p < 2; ++p) Window().InvalidatePane(p, true);
     if (resize) {
         for (int p = 0; p < 2; ++p)
-            if (m_pPaneView[p]) Ui().RelayoutSessionWindow();
+            if (m_panes.m_pPaneView[p]) Window().RelayoutSessionWindow();
     } else {
         m_bFinalDone = 0;
         m_bLargeImage = 0;
@@ -236,7 +236,7 @@ void CNVDoc::OnResizeImage()
     info.bKeepAspect = 1;
     info.bSameDpi = 1;
     info.bLockAspect = 1;
-    if (Ui().ResampleDialog(info) != NVDG_RESULT_OK) return;
+    if (Dialogs().ResampleDialog(info) != NVDG_RESULT_OK) return;
     if (info.nWidth == m_nWidth && info.nHeight == m_nHeight && info.nDpiX == m_nDpiX && info.nDpiY == m_nDpiY)
         return;
     ResizeImage(info.nWidth, info.nHeight, info.nDpiX);
@@ -303,7 +303,7 @@ void CNVDoc::OnSaveImages()
         {NvIds::ExportOriginalTitle, NvIds::FilterImages, TEMP_ORIGINAL, NvIds::SuffixOriginal},
     };
     for (;;) {
-        if (Ui().ExportImageDialog(info) != NVDG_RESULT_OK) return;
+        if (Dialogs().ExportImageDialog(info) != NVDG_RESULT_OK) return;
         if (info.nImageKind < 0 || info.nImageKind > 3) return;
         const CKind& kind = kinds[info.nImageKind];
         CFileDialogRequest request;
@@ -314,20 +314,20 @@ void CNVDoc::OnSaveImages()
         request.strFileName =
             NvFormat("%s (%s)", GetFileTitlePart(m_strImagePath).c_str(), texts.Get(kind.suffix).c_str());
         request.flags = NvOfn::OverwritePrompt | NvOfn::HideReadOnly;
-        if (Ui().PromptFileName(request)) {
+        if (Dialogs().PromptFileName(request)) {
             const std::string& chosen = request.strFileName;
             if (!ExportImage(chosen, GetTempFilePath(kind.tempKind), GetFileExtension(chosen),
                              info.bMirrorHorizontal != 0, info.bMirrorVertical != 0)) {
-                Ui().MessageBox(texts.Get(NvIds::ExportFailed), NvMb::Ok | NvMb::IconWarning);
+                Dialogs().MessageBox(texts.Get(NvIds::ExportFailed), NvMb::Ok | NvMb::IconWarning);
             } else if (m_env.m_bAlertSaveImage) {
-                CNVDocUi::CDontShowBoxRequest box;
+                CSessionDialogsUi::CDontShowBoxRequest box;
                 box.strTitle = texts.Get(NvFrameworkIds::AppTitle);
                 box.strMessage = texts.Get(NvIds::ImageSaved);
                 box.strDontShowText = texts.Get(NvIds::DontShowAgain);
                 box.strOkText = texts.Get(NvIds::OkButton);
                 box.bDontShow = 0;
                 box.bShowCancel = 0;
-                if (Ui().ShowDontShowBox(box) == 1) m_env.m_bAlertSaveImage = box.bDontShow ? 0 : 1;
+                if (Dialogs().ShowDontShowBox(box) == 1) m_env.m_bAlertSaveImage = box.bDontShow ? 0 : 1;
             }
         }
     }

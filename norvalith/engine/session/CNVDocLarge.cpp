@@ -85,13 +85,12 @@ std::string CNVDoc::GetLargeImageOutputPath(const std::string& input)
 void CNVDoc::OnOpenLargeImage()
 {
     m_bLargeImage = 0;
-    CNVDocUi& ui = Ui();
     CFileDialogRequest request;
     request.bOpen = true;
     request.strTitle = kOpenTitle;
     request.strFilter = kOpenFilter;
     request.flags = NvOfn::FileMustExist | NvOfn::HideReadOnly;
-    if (!ui.PromptFileName(request)) return;
+    if (!Dialogs().PromptFileName(request)) return;
     const std::string path = request.strFileName;
 
     // Only an uncompressed, bottom-up BMP whose rows are all in the file
@@ -99,18 +98,18 @@ void CNVDoc::OnOpenLargeImage()
     DibHeaderBlock header;
     CDibImage::ReadBmpHeader(path, header);
     if (header.info.bitCount != 8) {
-        ui.MessageBox(kNot8Bit, NvMb::Ok);
+        Dialogs().MessageBox(kNot8Bit, NvMb::Ok);
         return;
     }
-    if (ui.MessageBox(kAskLoad, NvMb::OkCancel) != IDOK) return;
+    if (Dialogs().MessageBox(kAskLoad, NvMb::OkCancel) != IDOK) return;
 
     // The levels first: a file that cannot be read to its end changes
     // nothing in the session.
     CLevelTable histogram;
     {
-        CWaitCursor wait(ui);
+        CWaitCursor wait(Dialogs());
         if (!CountFileLevels(path, header, histogram)) {
-            ui.MessageBox(kNot8Bit, NvMb::Ok);
+            Dialogs().MessageBox(kNot8Bit, NvMb::Ok);
             return;
         }
     }
@@ -125,14 +124,13 @@ void CNVDoc::OnOpenLargeImage()
     ApplyMaterial(true);
     m_strOriginalName = path;
     m_bLargeImage = 1;
-    ui.MessageBox(kLoaded, NvMb::Ok);
+    Dialogs().MessageBox(kLoaded, NvMb::Ok);
 }
 
 void CNVDoc::OnProcessLargeImage()
 {
     if (!m_bLargeImage) return;
-    CNVDocUi& ui = Ui();
-    if (ui.MessageBox(kAskProcess, NvMb::OkCancel) != IDOK) return;
+    if (Dialogs().MessageBox(kAskProcess, NvMb::OkCancel) != IDOK) return;
     const CKeepMaterialAndParameters keep(*this);
     m_params.m_bSimulation = 0;
 
@@ -142,7 +140,7 @@ void CNVDoc::OnProcessLargeImage()
     DibHeaderBlock header;
     CDibImage::ReadBmpHeader(input, header);
     if (header.info.bitCount != 8) {
-        ui.MessageBox(kNot8Bit, NvMb::Ok);
+        Dialogs().MessageBox(kNot8Bit, NvMb::Ok);
         return;
     }
 
@@ -160,15 +158,15 @@ void CNVDoc::OnProcessLargeImage()
 
     CFinalProcessJob job;
     NvPrepareFinalProcessJob(*this, job, files);
-    const int result = ui.RunJobWithProgress(job, CStringTable::App().Get(NvIds::ProcessingTitle));
+    const int result = Jobs().RunJobWithProgress(job, CStringTable::App().Get(NvIds::ProcessingTitle));
     const std::string output = GetLargeImageOutputPath(input);
     if (result == IDOK) {
         // The engravable file replaces a file of the output's name only
         // when it was copied whole.
         const bool copied = CFinalProcessJob::CopyFileOver(files[CFinalProcessJob::kFileEngraved], output);
-        ui.MessageBox(NvFormat("%s\n\n%s", copied ? kProcessed : kNotProcessed, output.c_str()), NvMb::Ok);
+        Dialogs().MessageBox(NvFormat("%s\n\n%s", copied ? kProcessed : kNotProcessed, output.c_str()), NvMb::Ok);
     } else if (job.Failed() && !job.IsCancelled()) {
-        ui.MessageBox(NvFormat("%s\n\n%s", kNotProcessed, output.c_str()), NvMb::Ok);
+        Dialogs().MessageBox(NvFormat("%s\n\n%s", kNotProcessed, output.c_str()), NvMb::Ok);
     }
     m_env.DeleteDocTempFiles(runId);
 }

@@ -27,22 +27,20 @@ void CNVDoc::OnPreview()
     // that has that size at 32 bits already would be resampled onto itself
     // (the same pixels), so it is left as it is: a slider drag previews at
     // pane size every time.
-    const int fitWidth = m_rcFit[0].right - m_rcFit[0].left;
-    const int fitHeight = m_rcFit[0].bottom - m_rcFit[0].top;
+    const int fitWidth = m_panes.m_rcFit[0].right - m_panes.m_rcFit[0].left;
+    const int fitHeight = m_panes.m_rcFit[0].bottom - m_panes.m_rcFit[0].top;
     for (CDibImage* image : {&engraved, &simulated})
         if (image->Width() != fitWidth || image->Height() != fitHeight || image->BitsPerPixel() != 32)
             image->Resize(fitWidth, fitHeight);
-
-    CNVDocUi& ui = Ui();
     SetPaneImageToKind(0);
-    ui.InvalidatePane(0, true);
+    Window().InvalidatePane(0, true);
     // The pane that shows the source (original or grayscale) moves to the
     // simulated image: the second pane when split, else the first.
     const int pane = m_bSplitWindow ? 1 : 0;
-    if (m_nPaneKind[pane] == NV_IMAGE_ORIGINAL || m_nPaneKind[pane] == NV_IMAGE_GRAY)
-        m_nPaneKind[pane] = NV_IMAGE_SIMULATED;
+    if (m_panes.m_nPaneKind[pane] == NV_IMAGE_ORIGINAL || m_panes.m_nPaneKind[pane] == NV_IMAGE_GRAY)
+        m_panes.m_nPaneKind[pane] = NV_IMAGE_SIMULATED;
     SetPaneImageToKind(pane);
-    ui.InvalidatePane(pane, true);
+    Window().InvalidatePane(pane, true);
 }
 
 void CNVDoc::RunPreview(CDibImage& work)
@@ -50,7 +48,7 @@ void CNVDoc::RunPreview(CDibImage& work)
     const CStringTable& texts = CStringTable::App();
     std::unique_ptr<CProgressSink> progress;
     if (m_bShowProgress)
-        progress = Ui().CreateProgress(texts.Get(NvIds::ProcessingTitle), texts.Get(NvIds::ProcessingMessage));
+        progress = Jobs().CreateProgress(texts.Get(NvIds::ProcessingTitle), texts.Get(NvIds::ProcessingMessage));
     CImageProcessor processor(1000, progress.get());
 
     // A working image without 8-bit, 24-bit or 32-bit pixels has no plane:

@@ -64,7 +64,7 @@ void CNVDoc::OnSelectMachine()
     info.nDpi = m_machine.m_nDpi;
     info.bAlwaysUseDpi = 0;
     info.bReadOnly = 1;          // the session never changes the machines database
-    if (Ui().SelectMachine(&info) != NVDG_RESULT_OK) return;
+    if (Dialogs().SelectMachine(&info) != NVDG_RESULT_OK) return;
 
     // The database entry of the chosen make and model (its version and
     // lists), with the values edited in the dialog over it. The version
@@ -116,7 +116,7 @@ void CNVDoc::OnSelectMaterial()
     info.pszType = type;
     info.pszVersion = version;
     info.pszData = data;
-    if (Ui().SelectMaterial(&info) != NVDG_RESULT_OK) return;
+    if (Dialogs().SelectMaterial(&info) != NVDG_RESULT_OK) return;
 
     // The material is found by name in any type; the other returned texts
     // are not used.
@@ -135,7 +135,7 @@ void CNVDoc::OnExportParameters()
     request.strTitle = kExportTitle;
     request.strFilter = kExportFilter;
     request.flags = NvOfn::OverwritePrompt | NvOfn::HideReadOnly;
-    if (!Ui().PromptFileName(request)) return;
+    if (!Dialogs().PromptFileName(request)) return;
 
     std::string target = request.strFileName;
     const std::size_t slash = target.find_last_of('/');
@@ -143,5 +143,5 @@ void CNVDoc::OnExportParameters()
     if (name.find('.') == std::string::npos) target += ".nvp";
 
     const bool ok = m_params.ExportFile(target);
-    Ui().MessageBox(ok ? kExportSucceeded : kExportFailed, NvMb::Ok);
+    Dialogs().MessageBox(ok ? kExportSucceeded : kExportFailed, NvMb::Ok);
 }

@@ -313,7 +313,7 @@ void CNVDoc::Serialize(CArchive& ar)
         ar.Write(reserved, sizeof reserved);
         ar.WriteI32(m_nLowerPanel);
         ar.WriteI32(m_bSplitWindow);
-        ar.WriteI32(m_nZoomSliderPos);
+        ar.WriteI32(m_panes.m_nZoomSliderPos);
         ar.WriteString(m_strComments);
         ar.WriteI32(m_bSplitWindow);
         ar.WriteI32(m_bAutoPreview);
@@ -371,7 +371,7 @@ void CNVDoc::Serialize(CArchive& ar)
         }
     } catch (const CArchiveException&) {
         // Not a session file, or a damaged one: the session is as it was.
-        Ui().MessageBox(texts.Get(NvIds::InvalidFile), NvMb::Ok);
+        Dialogs().MessageBox(texts.Get(NvIds::InvalidFile), NvMb::Ok);
         m_bLoadFailed = 1;
         return;
     }
@@ -442,7 +442,7 @@ void CNVDoc::ReadSession(CArchive& ar)
     m_machine.m_fPower = r.fPower;
 
     if (m_env.m_bAlertSelectMachine) {
-        CNVDocUi::CDontShowBoxRequest box;
+        CSessionDialogsUi::CDontShowBoxRequest box;
         box.strTitle = CStringTable::App().Get(NvFrameworkIds::AppTitle);
         box.strMessage = NvFormat(kMachineQuestion, Cp1252ToUtf8(r.strMake).c_str(), Cp1252ToUtf8(r.strModel).c_str(),
                                   FormatMachinePower(m_machine).c_str());
@@ -451,7 +451,7 @@ void CNVDoc::ReadSession(CArchive& ar)
         box.bShowAlways = 0;
         box.nWidth = 350;
         box.nHeight = 200;
-        if (Ui().ShowDontShowBox(box) == 1) {
+        if (Dialogs().ShowDontShowBox(box) == 1) {
             OnSelectMachine();
         } else {
             // The database entry (its lists), with the stored values over it.
@@ -474,7 +474,7 @@ void CNVDoc::ReadSession(CArchive& ar)
     m_params.FromBytes(r.params);
     m_nLowerPanel = r.nLowerPanel;
     m_bSplitWindow = r.bSplitWindow;
-    m_nZoomSliderPos = r.nZoomSlider;
+    m_panes.m_nZoomSliderPos = r.nZoomSlider;
     m_strComments = r.strComments;
     m_bAutoPreview = r.bAutoPreview;
     m_bMaximizePower = r.bMaximizePower;
@@ -537,7 +537,7 @@ void CNVDoc::ReadLegacySession(CArchive& ar)
     m_bHideLowerPanel = r.bHideLowerPanel;
     m_bImported = r.bImported;
     m_bShowProgress = r.bShowProgress;
-    m_nZoomSliderPos = r.nZoomSlider;
+    m_panes.m_nZoomSliderPos = r.nZoomSlider;
 
     // The older layout keeps only make, model and power of the machine and
     // the names of the material: the rest comes from the databases.

@@ -1,6 +1,7 @@
-// A session with a fake user interface: the fake records every message box,
-// file dialog, progress window, layout call, toolbar and status change, and
-// answers with the window sizes and button states a test gives it. The
+// A session with fakes of its windows, one per role: they record every
+// message box, file dialog, progress window, layout call, toolbar and
+// status change, and answer with the window sizes and button states a test
+// gives them. The
 // environment lives in a scratch program folder with its own Temp folder.
 #pragma once
 
@@ -37,22 +38,120 @@ inline void UseThresholdOnly(CParameterSet& p)
     p.m_bMirror = 0;
 }
 
-class CFakeSessionUi : public CNVDocUi {
+// The session window: answers with the client size and pane rectangles a
+// test gives it and records the layout, panel and toolbar calls.
+class CFakeSessionWindow : public CSessionWindowUi {
+public:
+    bool HasSessionWindow() override { return hasSessionWindow; }
+    bool GetSessionClientSize(int& width, int& height) override
+    {
+        if (!hasSessionWindow) return false;
+        width = clientWidth;
+        height = clientHeight;
+        return true;
+    }
+    void SetPaneSplitter(int rowHeight, int rowMinimum, int columnWidth, int columnMinimum) override
+    {
+        ++splitterCalls;
+        row = rowHeight;
+        rowMin = rowMinimum;
+        column = columnWidth;
+        columnMin = columnMinimum;
+        // A splitter gives each row and column at least its minimum.
+        const int h = std::max(rowHeight, rowMinimum);
+        const int w = std::max(columnWidth, columnMinimum);
+        paneRect[0] = CNvRect{0, 0, w, h};
+        paneRect[1] = CNvRect{0, 0, std::max(0, clientWidth - w), h};
+    }
+    bool GetPaneClientRect(int pane, CNvRect& rect) override
+    {
+        if (!paneExists[pane]) return false;
+        rect = paneRect[pane];
+        return true;
+    }
+    void SwitchLowerPanel(int type) override
+    {
+        switchedPanels.push_back(type);
+        if (doc) doc->m_panes.m_nZoomSliderPos = 0;      // a new form starts its slider anew
+    }
+    void RelayoutSessionWindow() override { ++relayouts; }
+    void ShowSessionToolbarButton(int id, bool show) override { toolbarShown[id] = show; }
+    void InvalidatePane(int pane, bool) override { invalidated.push_back(pane); }
+    bool HasInteractivePanel() override { return hasPanel; }
+    void SendPanelCommand(int id) override
+    {
+        panelCommands.push_back(id);
+        // The panel's check boxes toggle their option in the session.
+        if (doc && id == 1005) doc->m_bAutoPreview = !doc->m_bAutoPreview;
+        if (doc && id == 1007) doc->m_bShowProgress = !doc->m_bShowProgress;
+    }
+    void CheckPanelButton(int id, int checked) override { panelChecks[id] = checked; }
+    void SetSessionToolbarCheck(int id, int checked) override { sessionChecks[id] = checked; }
+
+    CNVDoc* doc = nullptr;
+    bool hasSessionWindow = false;
+    int clientWidth = 0;
+    int clientHeight = 0;
+    int splitterCalls = 0;
+    int row = -1, rowMin = -1, column = -1, columnMin = -1;
+    CNvRect paneRect[2];
+    bool paneExists[2] = {true, true};
+    std::vector<int> switchedPanels;
+    int relayouts = 0;
+    std::map<int, bool> toolbarShown;
+    std::vector<int> invalidated;
+    bool hasPanel = false;
+    std::vector<int> panelCommands;
+    std::map<int, int> panelChecks;
+    std::map<int, int> sessionChecks;
+};
+
+// The main frame: toolbar checks and status texts, print and preview
+// requests, the mail client.
+class CFakeMainFrame : public CMainFrameUi {
+public:
+    bool GetPrimaryToolbarCheck(int id, int& checked) override
+    {
+        if (!hasMainWindow) return false;
+        checked = primaryChecks[id];
+        return true;
+    }
+    void SetPrimaryToolbarCheck(int id, int checked) override { primaryChecks[id] = checked; }
+    void SetStatusPaneText(int pane, const std::string& text) override { status[pane] = text; }
+    bool IsFirstPaneInPreview() override { return inPreview; }
+    void SetMainWindowPreviewState(bool preview) override { mainWindowPreview.push_back(preview); }
+    void PrintFirstPane(bool direct) override { prints.push_back(direct); }
+    void PrintPreviewFirstPane() override { ++printPreviews; }
+    bool HasMailClient() override { return hasMail; }
+    bool SendMail(const std::string& path) override
+    {
+        mailed.push_back(path);
+        if (!path.empty()) mailedBytes.push_back(ReadAll(path));
+        return hasMail;
+    }
+
+    bool hasMainWindow = false;
+    std::map<int, int> primaryChecks;
+    std::map<int, std::string> status;
+    bool inPreview = false;
+    std::vector<bool> mainWindowPreview;
+    std::vector<bool> prints;
+    int printPreviews = 0;
+    bool hasMail = false;
+    std::vector<std::string> mailed;
+    std::vector<std::vector<std::uint8_t>> mailedBytes;
+};
+
+// The dialogs and questions: scripted answers, and a record of what each
+// was asked.
+class CFakeSessionDialogs : public CSessionDialogsUi {
 public:
     struct Message {
         std::string text;
         unsigned type = 0;
     };
-    class CFakeProgress : public CProgressSink {
-    public:
-        explicit CFakeProgress(std::vector<int>* positions) : m_pPositions(positions) {}
-        void ReportProgress(int position) override { m_pPositions->push_back(position); }
 
-    private:
-        std::vector<int>* m_pPositions;
-    };
-
-    // --- messages and dialogs
+    // --- messages and file dialogs
     int MessageBox(const std::string& text, unsigned type, const std::string&) override
     {
         messages.push_back({text, type});
@@ -89,129 +188,13 @@ public:
         return Next(exportAnswers);
     }
 
-    // --- progress
-    std::unique_ptr<CProgressSink> CreateProgress(const std::string& title, const std::string& message) override
-    {
-        progressWindows.push_back({title, message});
-        return std::make_unique<CFakeProgress>(&progressPositions);
-    }
-
-    // --- session window
-    bool HasSessionWindow() override { return hasSessionWindow; }
-    bool GetSessionClientSize(int& width, int& height) override
-    {
-        if (!hasSessionWindow) return false;
-        width = clientWidth;
-        height = clientHeight;
-        return true;
-    }
-    void SetPaneSplitter(int rowHeight, int rowMinimum, int columnWidth, int columnMinimum) override
-    {
-        ++splitterCalls;
-        row = rowHeight;
-        rowMin = rowMinimum;
-        column = columnWidth;
-        columnMin = columnMinimum;
-        // A splitter gives each row and column at least its minimum.
-        const int h = std::max(rowHeight, rowMinimum);
-        const int w = std::max(columnWidth, columnMinimum);
-        paneRect[0] = CNvRect{0, 0, w, h};
-        paneRect[1] = CNvRect{0, 0, std::max(0, clientWidth - w), h};
-    }
-    bool GetPaneClientRect(int pane, CNvRect& rect) override
-    {
-        if (!paneExists[pane]) return false;
-        rect = paneRect[pane];
-        return true;
-    }
-    void SwitchLowerPanel(int type) override
-    {
-        switchedPanels.push_back(type);
-        if (doc) doc->m_nZoomSliderPos = 0;      // a new form starts its slider anew
-    }
-    void RelayoutSessionWindow() override { ++relayouts; }
-    void ShowSessionToolbarButton(int id, bool show) override { toolbarShown[id] = show; }
-    void InvalidatePane(int pane, bool) override { invalidated.push_back(pane); }
-
-    // --- main window
-    bool GetPrimaryToolbarCheck(int id, int& checked) override
-    {
-        if (!hasMainWindow) return false;
-        checked = primaryChecks[id];
-        return true;
-    }
-    void SetPrimaryToolbarCheck(int id, int checked) override { primaryChecks[id] = checked; }
-    void SetStatusPaneText(int pane, const std::string& text) override { status[pane] = text; }
-
-    // --- session commands
-    bool IsFirstPaneInPreview() override { return inPreview; }
-    void SetMainWindowPreviewState(bool preview) override { mainWindowPreview.push_back(preview); }
-    void PrintFirstPane(bool direct) override { prints.push_back(direct); }
-    void PrintPreviewFirstPane() override { ++printPreviews; }
+    // --- the engraver's comments
     bool EditComments(std::string& comments) override
     {
         commentsShown.push_back(comments);
         if (!commentsAnswer) return false;
         comments = *commentsAnswer;
         return true;
-    }
-    bool HasInteractivePanel() override { return hasPanel; }
-    void SendPanelCommand(int id) override
-    {
-        panelCommands.push_back(id);
-        // The panel's check boxes toggle their option in the session.
-        if (doc && id == 1005) doc->m_bAutoPreview = !doc->m_bAutoPreview;
-        if (doc && id == 1007) doc->m_bShowProgress = !doc->m_bShowProgress;
-    }
-    void CheckPanelButton(int id, int checked) override { panelChecks[id] = checked; }
-    void SetSessionToolbarCheck(int id, int checked) override { sessionChecks[id] = checked; }
-    bool HasMailClient() override { return hasMail; }
-    bool SendMail(const std::string& path) override
-    {
-        mailed.push_back(path);
-        if (!path.empty()) mailedBytes.push_back(ReadAll(path));
-        return hasMail;
-    }
-
-    // The job runs on its worker as without windows; jobMode can instead
-    // leave it unrun (the dialog could not start it) or confirm a cancel
-    // while its last step ran (every file written, the run cancelled).
-    enum JobMode { JobRuns, JobNotRun, JobCancelledAtEnd };
-    struct JobCall {
-        std::string caption, confirmCaption, confirmText, cancellingCaption;
-    };
-    int RunJobWithProgress(CThreadJob& job, const std::string& caption) override
-    {
-        jobCalls.push_back({caption, job.m_strConfirmCaption, job.m_strConfirmText, job.m_strCancellingCaption});
-        if (jobMode == JobNotRun) return IDCANCEL;
-        const int result = CNVDocUi::RunJobWithProgress(job, caption);
-        if (jobMode != JobCancelledAtEnd) return result;
-        job.SetCancelled(1);
-        return IDCANCEL;
-    }
-
-    JobMode jobMode = JobRuns;
-    std::vector<JobCall> jobCalls;
-    bool inPreview = false;
-    std::vector<bool> mainWindowPreview;
-    std::vector<bool> prints;
-    int printPreviews = 0;
-    std::vector<std::string> commentsShown;
-    std::unique_ptr<std::string> commentsAnswer;
-    bool hasPanel = false;
-    std::vector<int> panelCommands;
-    std::map<int, int> panelChecks;
-    std::map<int, int> sessionChecks;
-    bool hasMail = false;
-    std::vector<std::string> mailed;
-    std::vector<std::vector<std::uint8_t>> mailedBytes;
-
-    static int Next(std::deque<int>& answers)
-    {
-        if (answers.empty()) return 2;
-        const int a = answers.front();
-        answers.pop_front();
-        return a;
     }
 
     // --- machine and material selection, session files
@@ -298,6 +281,29 @@ public:
         dontShowAnswers.pop_front();
         return a;
     }
+
+    static int Next(std::deque<int>& queue)
+    {
+        if (queue.empty()) return 2;
+        const int a = queue.front();
+        queue.pop_front();
+        return a;
+    }
+
+    std::vector<Message> messages;
+    std::deque<int> answers;
+    std::vector<CFileDialogRequest> prompts;
+    std::string promptPath;
+    std::vector<std::string> recent;
+    int windowsClosed = 0;
+    std::vector<NVRESAMPLEINFO> resampleAsked;
+    std::deque<int> resampleAnswers;
+    std::function<void(NVRESAMPLEINFO&)> resampleEdit;
+    std::vector<NVEXPORTIMAGEINFO> exportAsked;
+    std::deque<int> exportAnswers;
+    std::function<void(NVEXPORTIMAGEINFO&, std::size_t round)> exportEdit;
+    std::vector<std::string> commentsShown;
+    std::unique_ptr<std::string> commentsAnswer;
     std::vector<MachineCall> machineCalls;
     int machineAnswer = NVDG_RESULT_CANCEL;
     MachineCall machineChoice;
@@ -307,36 +313,56 @@ public:
     std::vector<CDontShowBoxRequest> dontShowBoxes;
     std::deque<int> dontShowAnswers;
     int dontShowTicked = 0;
+};
 
-    CNVDoc* doc = nullptr;
-    std::vector<NVRESAMPLEINFO> resampleAsked;
-    std::deque<int> resampleAnswers;
-    std::function<void(NVRESAMPLEINFO&)> resampleEdit;
-    std::vector<NVEXPORTIMAGEINFO> exportAsked;
-    std::deque<int> exportAnswers;
-    std::function<void(NVEXPORTIMAGEINFO&, std::size_t round)> exportEdit;
-    std::vector<Message> messages;
-    std::deque<int> answers;
-    std::vector<CFileDialogRequest> prompts;
-    std::string promptPath;
-    std::vector<std::string> recent;
-    int windowsClosed = 0;
+// Long work: records the progress windows and their positions; the job
+// runs on its worker as without windows, or jobMode leaves it unrun (the
+// dialog could not start it) or confirms a cancel while its last step ran
+// (every file written, the run cancelled).
+class CFakeJobProgress : public CJobProgressUi {
+public:
+    class CFakeProgress : public CProgressSink {
+    public:
+        explicit CFakeProgress(std::vector<int>* positions) : m_pPositions(positions) {}
+        void ReportProgress(int position) override { m_pPositions->push_back(position); }
+
+    private:
+        std::vector<int>* m_pPositions;
+    };
+    std::unique_ptr<CProgressSink> CreateProgress(const std::string& title, const std::string& message) override
+    {
+        progressWindows.push_back({title, message});
+        return std::make_unique<CFakeProgress>(&progressPositions);
+    }
+
+    enum JobMode { JobRuns, JobNotRun, JobCancelledAtEnd };
+    struct JobCall {
+        std::string caption, confirmCaption, confirmText, cancellingCaption;
+    };
+    int RunJobWithProgress(CThreadJob& job, const std::string& caption) override
+    {
+        jobCalls.push_back({caption, job.m_strConfirmCaption, job.m_strConfirmText, job.m_strCancellingCaption});
+        if (jobMode == JobNotRun) return IDCANCEL;
+        const int result = CJobProgressUi::RunJobWithProgress(job, caption);
+        if (jobMode != JobCancelledAtEnd) return result;
+        job.SetCancelled(1);
+        return IDCANCEL;
+    }
+
     std::vector<std::pair<std::string, std::string>> progressWindows;
     std::vector<int> progressPositions;
-    bool hasSessionWindow = false;
-    int clientWidth = 0;
-    int clientHeight = 0;
-    int splitterCalls = 0;
-    int row = -1, rowMin = -1, column = -1, columnMin = -1;
-    CNvRect paneRect[2];
-    bool paneExists[2] = {true, true};
-    std::vector<int> switchedPanels;
-    int relayouts = 0;
-    std::map<int, bool> toolbarShown;
-    std::vector<int> invalidated;
-    bool hasMainWindow = false;
-    std::map<int, int> primaryChecks;
-    std::map<int, std::string> status;
+    JobMode jobMode = JobRuns;
+    std::vector<JobCall> jobCalls;
+};
+
+// Every window of a session in one fake, as the session window, the main
+// frame and the application answer them together.
+class CFakeSessionUi : public CFakeSessionWindow,
+                       public CFakeMainFrame,
+                       public CFakeSessionDialogs,
+                       public CFakeJobProgress {
+public:
+    CNVDocWindows Windows() { return CNVDocWindows{this, this, this, this}; }
 };
 
 // An environment in a scratch program folder (own Temp folder and settings
@@ -347,7 +373,7 @@ protected:
     {
         std::filesystem::create_directories(m_dir.File("program"));
         m_env.Init(m_dir.File("program/"), CScreenInfo(), m_dir.File("user"));
-        m_doc = std::make_unique<CNVDoc>(m_env, &m_ui);
+        m_doc = std::make_unique<CNVDoc>(m_env, m_ui.Windows());
         m_ui.doc = m_doc.get();
     }
 

@@ -32,11 +32,11 @@ protected:
     {
         m_doc->m_nWidth = 300;
         m_doc->m_nHeight = 200;
-        m_doc->m_rcPane[0] = CNvRect{0, 0, 60, 40};
-        m_doc->m_rcPane[1] = CNvRect{0, 0, 30, 40};
+        m_doc->m_panes.m_rcPane[0] = CNvRect{0, 0, 60, 40};
+        m_doc->m_panes.m_rcPane[1] = CNvRect{0, 0, 30, 40};
         MakeSessionImage(m_doc->m_images[NV_IMAGE_ORIGINAL], 60, 40);
         MakeSessionImage(m_doc->m_images[NV_IMAGE_GRAY], 60, 40);
-        m_doc->m_nPaneKind[0] = NV_IMAGE_ORIGINAL;
+        m_doc->m_panes.m_nPaneKind[0] = NV_IMAGE_ORIGINAL;
         m_doc->SetPaneImageToKind(0);
     }
     void FinalDone()
@@ -110,7 +110,7 @@ TEST_F(Commands, EnableAndCheckStates)
              OpenImage();
              FinalDone();
              m_doc->m_bSplitWindow = 1;
-             m_doc->m_nPaneKind[1] = NV_IMAGE_SIMULATED;
+             m_doc->m_panes.m_nPaneKind[1] = NV_IMAGE_SIMULATED;
              m_doc->SetPaneImageToKind(1);
              m_doc->m_bInteractive = 1;
              m_doc->m_nLowerPanel = NV_PANEL_INTERACTIVE;
@@ -130,7 +130,7 @@ TEST_F(Commands, EnableAndCheckStates)
         {"an image in the second pane only",
          [this] {
              OpenImage();
-             m_doc->m_pPaneImage[0] = nullptr;
+             m_doc->m_panes.m_pPaneImage[0] = nullptr;
              m_doc->m_bSplitWindow = 1;
              m_doc->SetPaneImageToKind(1);
          },
@@ -141,7 +141,7 @@ TEST_F(Commands, EnableAndCheckStates)
     constexpr std::size_t kCount = sizeof kIds / sizeof kIds[0];
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        m_doc = std::make_unique<CNVDoc>(m_env, &m_ui);
+        m_doc = std::make_unique<CNVDoc>(m_env, m_ui.Windows());
         m_ui.doc = m_doc.get();
         m_ui.inPreview = false;
         m_ui.hasMail = false;
@@ -171,9 +171,9 @@ TEST_F(Commands, ToolbarChecksOfThePaneCommands)
 {
     OpenImage();
     FinalDone();
-    m_doc->m_nPaneKind[0] = NV_IMAGE_ENGRAVED;
+    m_doc->m_panes.m_nPaneKind[0] = NV_IMAGE_ENGRAVED;
     m_doc->SetPaneImageToKind(0);
-    m_doc->m_nPaneKind[1] = NV_IMAGE_GRAY;
+    m_doc->m_panes.m_nPaneKind[1] = NV_IMAGE_GRAY;
 
     // The updates of the engravable and simulated choices check nothing.
     State(NvCmd::Pane1Engraved);
@@ -228,11 +228,11 @@ TEST_F(Commands, PaneCycles)
         if (c.simulated) MakeSessionImage(m_doc->m_images[NV_IMAGE_SIMULATED], 60, 40);
         for (int pane = 0; pane < 2; ++pane) {
             m_doc->m_bSplitWindow = 1;
-            m_doc->m_nPaneKind[pane] = c.from;
+            m_doc->m_panes.m_nPaneKind[pane] = c.from;
             m_ui.invalidated.clear();
             ASSERT_TRUE(m_router.Execute(pane == 0 ? NvCmd::Pane1Cycle : NvCmd::Pane2Cycle));
-            EXPECT_EQ(m_doc->m_nPaneKind[pane], c.to);
-            EXPECT_EQ(m_doc->m_pPaneImage[pane], &m_doc->m_images[c.to]);
+            EXPECT_EQ(m_doc->m_panes.m_nPaneKind[pane], c.to);
+            EXPECT_EQ(m_doc->m_panes.m_pPaneImage[pane], &m_doc->m_images[c.to]);
             EXPECT_EQ(m_ui.invalidated, std::vector<int>{pane});
         }
     }
@@ -248,22 +248,22 @@ TEST_F(Commands, PaneImageChoices)
     // A choice of another kind switches and erases the pane; the same kind
     // only refreshes.
     EXPECT_TRUE(m_router.Execute(NvCmd::Pane1Engraved));
-    EXPECT_EQ(m_doc->m_nPaneKind[0], NV_IMAGE_ENGRAVED);
-    EXPECT_EQ(m_doc->m_pPaneImage[0], &m_doc->m_images[NV_IMAGE_ENGRAVED]);
+    EXPECT_EQ(m_doc->m_panes.m_nPaneKind[0], NV_IMAGE_ENGRAVED);
+    EXPECT_EQ(m_doc->m_panes.m_pPaneImage[0], &m_doc->m_images[NV_IMAGE_ENGRAVED]);
     EXPECT_EQ(m_ui.invalidated, std::vector<int>{0});
     m_ui.invalidated.clear();
     EXPECT_TRUE(m_router.Execute(NvCmd::Pane1Engraved));
     EXPECT_TRUE(m_ui.invalidated.empty());
     EXPECT_TRUE(m_router.Execute(NvCmd::Pane2Simulated));
-    EXPECT_EQ(m_doc->m_pPaneImage[1], &m_doc->m_images[NV_IMAGE_SIMULATED]);
+    EXPECT_EQ(m_doc->m_panes.m_pPaneImage[1], &m_doc->m_images[NV_IMAGE_SIMULATED]);
     EXPECT_EQ(m_ui.invalidated, std::vector<int>{1});
 
     // F8 without an engravable image is disabled and does nothing.
     m_doc->m_images[NV_IMAGE_ENGRAVED].Clear();
-    m_doc->m_nPaneKind[0] = NV_IMAGE_ORIGINAL;
+    m_doc->m_panes.m_nPaneKind[0] = NV_IMAGE_ORIGINAL;
     m_doc->SetPaneImageToKind(0);
     EXPECT_FALSE(m_router.Execute(NvCmd::Pane1Engraved));
-    EXPECT_EQ(m_doc->m_nPaneKind[0], NV_IMAGE_ORIGINAL);
+    EXPECT_EQ(m_doc->m_panes.m_nPaneKind[0], NV_IMAGE_ORIGINAL);
 }
 
 TEST_F(Commands, SplitWindowAndInteractiveMode)
@@ -273,7 +273,7 @@ TEST_F(Commands, SplitWindowAndInteractiveMode)
     m_ui.hasMainWindow = true;
     m_ui.clientWidth = 600;
     m_ui.clientHeight = 700;
-    m_doc->m_nPaneKind[1] = NV_IMAGE_GRAY;
+    m_doc->m_panes.m_nPaneKind[1] = NV_IMAGE_GRAY;
 
     // Split on: the default of the next session too; the second pane shows
     // its kind; the window is laid out and the first pane fitted.
@@ -281,18 +281,18 @@ TEST_F(Commands, SplitWindowAndInteractiveMode)
     EXPECT_EQ(m_doc->m_bSplitWindow, 1);
     EXPECT_EQ(m_env.m_bSplitWindow, 1);
     EXPECT_EQ(m_ui.primaryChecks[NvCmd::SplitWindow], 1);
-    EXPECT_EQ(m_doc->m_pPaneImage[1], &m_doc->m_images[NV_IMAGE_GRAY]);
+    EXPECT_EQ(m_doc->m_panes.m_pPaneImage[1], &m_doc->m_images[NV_IMAGE_GRAY]);
     EXPECT_EQ(m_ui.switchedPanels.size(), 1u);
     EXPECT_TRUE(m_ui.toolbarShown.at(NvCmd::Pane2Cycle));
-    EXPECT_EQ(m_doc->m_rcPane[0].right, 295);
-    EXPECT_EQ(m_doc->m_rcFit[0].right - m_doc->m_rcFit[0].left, 295);
-    CNVDoc next(m_env, nullptr);
+    EXPECT_EQ(m_doc->m_panes.m_rcPane[0].right, 295);
+    EXPECT_EQ(m_doc->m_panes.m_rcFit[0].right - m_doc->m_panes.m_rcFit[0].left, 295);
+    CNVDoc next(m_env);
     next.OnNewDocument();
     EXPECT_EQ(next.m_bSplitWindow, 1);
     // Off again: the second pane shows nothing.
     EXPECT_TRUE(m_router.Execute(NvCmd::SplitWindow));
     EXPECT_EQ(m_env.m_bSplitWindow, 0);
-    EXPECT_EQ(m_doc->m_pPaneImage[1], nullptr);
+    EXPECT_EQ(m_doc->m_panes.m_pPaneImage[1], nullptr);
 
     // Interactive Mode on: lower panel shown with the interactive panel.
     m_doc->m_bHideLowerPanel = 1;
@@ -332,7 +332,7 @@ TEST_F(Commands, LowerPanelAndZoomToFit)
     EXPECT_TRUE(m_router.Execute(NvCmd::HideLowerPanelButton));
     EXPECT_EQ(m_doc->m_bHideLowerPanel, 1);
     EXPECT_EQ(m_ui.row, 695);
-    EXPECT_EQ(m_doc->m_rcFit[0].bottom - m_doc->m_rcFit[0].top, 400);    // 600 x 695 pane: fitted 600 x 400
+    EXPECT_EQ(m_doc->m_panes.m_rcFit[0].bottom - m_doc->m_panes.m_rcFit[0].top, 400);    // 600 x 695 pane: fitted 600 x 400
     EXPECT_EQ(State(NvCmd::HideLowerPanel), "C");
     EXPECT_TRUE(m_router.Execute(NvCmd::HideLowerPanel));
     EXPECT_EQ(m_doc->m_bHideLowerPanel, 0);
@@ -343,9 +343,9 @@ TEST_F(Commands, LowerPanelAndZoomToFit)
     EXPECT_TRUE(m_router.Execute(NvCmd::ParameterInfo));
     EXPECT_EQ(m_doc->m_nLowerPanel, NV_PANEL_SUMMARY);
 
-    m_doc->m_rcZoom[0] = CNvRect{-50, -50, 900, 900};
+    m_doc->m_panes.m_rcZoom[0] = CNvRect{-50, -50, 900, 900};
     EXPECT_TRUE(m_router.Execute(NvCmd::ZoomToFit));
-    EXPECT_EQ(m_doc->m_rcZoom[0], m_doc->m_rcFit[0]);
+    EXPECT_EQ(m_doc->m_panes.m_rcZoom[0], m_doc->m_panes.m_rcFit[0]);
 }
 
 TEST_F(Commands, OptionsGoThroughTheInteractivePanelWhenItIsOpen)
@@ -474,7 +474,7 @@ TEST_F(Commands, EmailSendsTheSessionFileOrACopyOfTheSession)
         EXPECT_EQ(m_ui.mailed[0], m_env.m_strTempFolder + "/" + c.name);
         ASSERT_TRUE(FileExists(m_ui.mailed[0]));
         // A whole session file of the session as it is now.
-        CNVDoc copy(m_env, nullptr);
+        CNVDoc copy(m_env);
         ASSERT_TRUE(copy.OnOpenDocument(m_ui.mailed[0]));
         EXPECT_EQ(copy.m_strComments, c.title);
         EXPECT_TRUE(m_doc->IsModified());
@@ -520,7 +520,7 @@ TEST_F(Commands, ResolutionWarningQuestionAndItsCheckBox)
     m_ui.dontShowTicked = 1;
     EXPECT_FALSE(m_doc->ConfirmResolution());
     ASSERT_EQ(m_ui.dontShowBoxes.size(), 1u);
-    const CNVDocUi::CDontShowBoxRequest& q = m_ui.dontShowBoxes[0];
+    const CSessionDialogsUi::CDontShowBoxRequest& q = m_ui.dontShowBoxes[0];
     EXPECT_EQ(q.strTitle, "Norvalith");
     EXPECT_EQ(q.strMessage,
               "Norvalith has detected that the resolution of the Image (250 dpi) is not consistent\r\n"

@@ -57,7 +57,7 @@ protected:
         d.m_params = FilledSet(1);
         d.m_nLowerPanel = 1;
         d.m_bSplitWindow = 1;
-        d.m_nZoomSliderPos = 17;
+        d.m_panes.m_nZoomSliderPos = 17;
         d.m_strComments = "Line 1\r\nCaf\xe9";
         d.m_bAutoPreview = 1;
         d.m_bMaximizePower = 0;
@@ -83,7 +83,7 @@ protected:
     std::string TempFolder() const { return m_env.m_strTempFolder; }
 
     CFakeSessionUi m_ui2;
-    std::unique_ptr<CNVDoc> m_loaded = std::make_unique<CNVDoc>(m_env, &m_ui2);
+    std::unique_ptr<CNVDoc> m_loaded = std::make_unique<CNVDoc>(m_env, m_ui2.Windows());
 };
 
 }  // namespace
@@ -139,7 +139,7 @@ TEST_F(SessionFile, RoundTripBringsEveryFieldBack)
     EXPECT_EQ(d.m_params.m_fLaserPower, 45.0f);
     EXPECT_EQ(d.m_nLowerPanel, 1);
     EXPECT_EQ(d.m_bSplitWindow, 1);
-    EXPECT_EQ(d.m_nZoomSliderPos, 17);
+    EXPECT_EQ(d.m_panes.m_nZoomSliderPos, 17);
     EXPECT_EQ(d.m_strComments, "Line 1\r\nCaf\xe9");
     EXPECT_EQ(d.m_bAutoPreview, 1);
     EXPECT_EQ(d.m_bMaximizePower, 0);
@@ -250,7 +250,7 @@ TEST_F(SessionFile, JpegIsEmbeddedRawAndOtherImagesCoded)
         EXPECT_EQ(Tail(beforeData, 16), header);
 
         CFakeSessionUi ui;
-        CNVDoc loaded(m_env, &ui);
+        CNVDoc loaded(m_env, ui.Windows());
         ASSERT_TRUE(loaded.OnOpenDocument(m_dir.File("Mixed Case.nvs")));
         const std::string restored =
             TempFolder() + NvFormat("/__mixed case.%d.%s", loaded.GetSessionId(), c.restoredExt.c_str());
@@ -271,7 +271,7 @@ TEST_F(SessionFile, SessionsOfTheSameTitleNeverShareTheRestoredImage)
     ASSERT_TRUE(m_doc->OnSaveDocument(m_dir.File("other/job.nvs")));
 
     CFakeSessionUi ui;
-    CNVDoc second(m_env, &ui);
+    CNVDoc second(m_env, ui.Windows());
     ASSERT_TRUE(m_loaded->OnOpenDocument(m_dir.File("job.nvs")));
     ASSERT_TRUE(second.OnOpenDocument(m_dir.File("other/job.nvs")));
     EXPECT_NE(m_loaded->m_strImagePath, second.m_strImagePath);
@@ -291,7 +291,7 @@ TEST_F(SessionFile, SplitWindowIsReadTwiceAndTheSecondWins)
         f.split2 = second;
         WriteAll(m_dir.File("split.nvs"), f.Build());
         CFakeSessionUi ui;
-        CNVDoc d(m_env, &ui);
+        CNVDoc d(m_env, ui.Windows());
         ASSERT_TRUE(d.OnOpenDocument(m_dir.File("split.nvs")));
         EXPECT_EQ(d.m_bSplitWindow, second);
     }

@@ -71,7 +71,7 @@ std::string Describe(const CNVDoc& d)
     s += "image " + d.m_strImagePath + "|" + d.m_strOriginalName + "|" + d.m_strExtractedImage + "\n";
     s += NvFormat("facts %lld %d %d %d %d %d %d %d %d\n", static_cast<long long>(d.m_nOrigFileSize), d.m_nOrigDpiX,
                   d.m_nOrigDpiY, d.m_nOrigWidth, d.m_nOrigHeight, d.m_nDpiX, d.m_nDpiY, d.m_nWidth, d.m_nHeight);
-    s += NvFormat("flags %d %d %d %d %d %d %d %d %d %d %d %d\n", d.m_nLowerPanel, d.m_bSplitWindow, d.m_nZoomSliderPos,
+    s += NvFormat("flags %d %d %d %d %d %d %d %d %d %d %d %d\n", d.m_nLowerPanel, d.m_bSplitWindow, d.m_panes.m_nZoomSliderPos,
                   d.m_bAutoPreview, d.m_bMaximizePower, d.m_bInteractive, d.m_bHideLowerPanel, d.m_bImported,
                   d.m_bShowProgress, d.m_bSaveImageWithSession, d.m_bShowMirror, d.m_bSessionFile);
     return s;
@@ -142,7 +142,7 @@ TEST_F(SessionRead, OlderLayoutLoadsWithItsConversions)
     EXPECT_EQ(d.m_bHideLowerPanel, 1);
     EXPECT_EQ(d.m_bImported, 1);
     EXPECT_EQ(d.m_bShowProgress, 0);
-    EXPECT_EQ(d.m_nZoomSliderPos, 23);
+    EXPECT_EQ(d.m_panes.m_nZoomSliderPos, 23);
     EXPECT_EQ(d.m_nLowerPanel, 0);                      // not stored: the reset value
     EXPECT_EQ(d.m_bInteractive, 0);
     EXPECT_EQ(d.m_strOriginalName, "C:\\photos\\tree.png");

@@ -55,11 +55,11 @@ protected:
         EXPECT_TRUE(gray.SaveFromMemory());
         m_doc->m_nWidth = 90;
         m_doc->m_nHeight = 60;
-        m_doc->m_rcPane[0] = CNvRect{0, 0, 60, 40};
-        m_doc->m_rcPane[1] = CNvRect{0, 0, 60, 40};
+        m_doc->m_panes.m_rcPane[0] = CNvRect{0, 0, 60, 40};
+        m_doc->m_panes.m_rcPane[1] = CNvRect{0, 0, 60, 40};
         MakeSessionImage(m_doc->m_images[NV_IMAGE_ORIGINAL], 60, 40);
         MakeSessionImage(m_doc->m_images[NV_IMAGE_GRAY], 60, 40);
-        m_doc->m_nPaneKind[0] = NV_IMAGE_GRAY;
+        m_doc->m_panes.m_nPaneKind[0] = NV_IMAGE_GRAY;
         m_doc->SetPaneImageToKind(0);
         m_doc->AddImagePane(&m_first);
         m_doc->AddImagePane(&m_second);
@@ -105,8 +105,8 @@ TEST_F(FinalProcess, SuccessLeavesTheResultsTheSavedSetAndTheEstimate)
     EXPECT_GE(m_doc->m_dHorzSeconds, 0.0);            // the estimate ran on the 8-bit result
     // The first pane (not split) moved from the grayscale to the simulated
     // image, loaded from its file at the fitted size.
-    EXPECT_EQ(m_doc->m_nPaneKind[0], NV_IMAGE_SIMULATED);
-    EXPECT_EQ(m_doc->m_pPaneImage[0], &m_doc->m_images[NV_IMAGE_SIMULATED]);
+    EXPECT_EQ(m_doc->m_panes.m_nPaneKind[0], NV_IMAGE_SIMULATED);
+    EXPECT_EQ(m_doc->m_panes.m_pPaneImage[0], &m_doc->m_images[NV_IMAGE_SIMULATED]);
     EXPECT_EQ(m_doc->m_images[NV_IMAGE_SIMULATED].Width(), 60);
     EXPECT_EQ(m_doc->m_images[NV_IMAGE_ENGRAVED].Height(), 40);
     EXPECT_EQ(m_ui.invalidated.back(), 0);
@@ -132,14 +132,14 @@ TEST_F(FinalProcess, TheMainPaneIsTheSecondWhenSplit)
         m_doc->m_images[NV_IMAGE_ENGRAVED].Clear();
         m_doc->m_params.m_bSimulation = c.simulation;
         m_doc->m_bSplitWindow = 1;
-        m_doc->m_nPaneKind[0] = c.firstKind;
-        m_doc->m_nPaneKind[1] = c.secondKind;
+        m_doc->m_panes.m_nPaneKind[0] = c.firstKind;
+        m_doc->m_panes.m_nPaneKind[1] = c.secondKind;
         m_doc->SetPaneImageToKind(0);
         m_doc->SetPaneImageToKind(1);
         m_doc->OnFinalProcess();
-        EXPECT_EQ(m_doc->m_nPaneKind[0], c.firstAfter);
-        EXPECT_EQ(m_doc->m_nPaneKind[1], c.secondAfter);
-        EXPECT_EQ(m_doc->m_pPaneImage[1], &m_doc->m_images[c.secondAfter]);
+        EXPECT_EQ(m_doc->m_panes.m_nPaneKind[0], c.firstAfter);
+        EXPECT_EQ(m_doc->m_panes.m_nPaneKind[1], c.secondAfter);
+        EXPECT_EQ(m_doc->m_panes.m_pPaneImage[1], &m_doc->m_images[c.secondAfter]);
     }
 }
 
@@ -151,7 +151,7 @@ TEST_F(FinalProcess, CancelLeavesNoResultOnDiskOrInMemory)
         MakeSessionImage(m_doc->m_images[NV_IMAGE_SIMULATED], 60, 40);
         MakeSessionImage(m_doc->m_images[NV_IMAGE_ENGRAVED], 60, 40);
         WriteAll(m_doc->GetTempFilePath(TEMP_SIMULATED), {1});
-        m_doc->m_nPaneKind[0] = NV_IMAGE_SIMULATED;
+        m_doc->m_panes.m_nPaneKind[0] = NV_IMAGE_SIMULATED;
         m_doc->SetPaneImageToKind(0);
         m_doc->m_bFinalDone = 0;
         const CParameterSet saved = m_doc->m_savedParams;
@@ -163,8 +163,8 @@ TEST_F(FinalProcess, CancelLeavesNoResultOnDiskOrInMemory)
             EXPECT_FALSE(Exists(kind)) << kind;
         EXPECT_TRUE(Exists(TEMP_GRAY));
         EXPECT_TRUE(Exists(TEMP_ORIGINAL));
-        EXPECT_EQ(m_doc->m_nPaneKind[0], NV_IMAGE_GRAY);
-        EXPECT_EQ(m_doc->m_pPaneImage[0], &m_doc->m_images[NV_IMAGE_GRAY]);
+        EXPECT_EQ(m_doc->m_panes.m_nPaneKind[0], NV_IMAGE_GRAY);
+        EXPECT_EQ(m_doc->m_panes.m_pPaneImage[0], &m_doc->m_images[NV_IMAGE_GRAY]);
         EXPECT_TRUE(m_doc->m_images[NV_IMAGE_SIMULATED].IsEmpty());
         EXPECT_TRUE(m_doc->m_images[NV_IMAGE_ENGRAVED].IsEmpty());
         EXPECT_EQ(m_doc->m_bFinalDone, 0);

@@ -83,7 +83,7 @@ protected:
         m_env.m_machine.m_fPower = 30.0f;
         m_env.m_machine.m_fMaxSpeed = 20.0f;
         m_env.m_machine.m_fSpotSize = 0.003f;
-        m_doc->m_rcPane[0] = CNvRect{0, 0, 200, 100};
+        m_doc->m_panes.m_rcPane[0] = CNvRect{0, 0, 200, 100};
     }
     std::string Temp(int kind) const { return m_doc->GetTempFilePath(kind); }
     std::string Fixture(const char* name) const { return m_dir.File(name); }
@@ -245,18 +245,18 @@ TEST_F(Images, OpenImageMakesTheSessionsImage)
     EXPECT_EQ(original.Width(), 150);
     EXPECT_EQ(original.Height(), 100);
     EXPECT_EQ(original.BitsPerPixel(), 32);
-    EXPECT_EQ(m_doc->m_rcFit[0], (CNvRect{25, 0, 175, 100}));
-    EXPECT_EQ(m_doc->m_rcZoom[1], (CNvRect{25, 0, 175, 100}));
-    EXPECT_DOUBLE_EQ(m_doc->m_dFitScale[0], 2.5);
-    EXPECT_DOUBLE_EQ(m_doc->m_dPaneScale[1], 2.5);
+    EXPECT_EQ(m_doc->m_panes.m_rcFit[0], (CNvRect{25, 0, 175, 100}));
+    EXPECT_EQ(m_doc->m_panes.m_rcZoom[1], (CNvRect{25, 0, 175, 100}));
+    EXPECT_DOUBLE_EQ(m_doc->m_panes.m_dFitScale[0], 2.5);
+    EXPECT_DOUBLE_EQ(m_doc->m_panes.m_dPaneScale[1], 2.5);
     const CDibImage& gray = m_doc->m_images[NV_IMAGE_GRAY];
     EXPECT_EQ(gray.Width(), 150);
     EXPECT_TRUE(gray.IsGray());
     EXPECT_FALSE(original.IsGray());
     EXPECT_TRUE(m_doc->m_images[NV_IMAGE_ENGRAVED].IsEmpty());
-    EXPECT_EQ(m_doc->m_pPaneImage[0], &m_doc->m_images[NV_IMAGE_ORIGINAL]);
-    EXPECT_EQ(m_doc->m_pPaneImage[1], &m_doc->m_images[NV_IMAGE_GRAY]);
-    EXPECT_EQ(m_doc->m_nPaneKind[1], 1);
+    EXPECT_EQ(m_doc->m_panes.m_pPaneImage[0], &m_doc->m_images[NV_IMAGE_ORIGINAL]);
+    EXPECT_EQ(m_doc->m_panes.m_pPaneImage[1], &m_doc->m_images[NV_IMAGE_GRAY]);
+    EXPECT_EQ(m_doc->m_panes.m_nPaneKind[1], 1);
     EXPECT_EQ(m_doc->m_bFinalDone, 0);
     EXPECT_EQ(m_doc->m_bLargeImage, 0);
     EXPECT_EQ(m_doc->m_savedParams, m_doc->m_params);
@@ -275,17 +275,17 @@ TEST_F(Images, OpenImageMakesTheSessionsImage)
 // high never give a fit of 0 pixels.
 TEST_F(Images, OpenImageNeverFitsToNothing)
 {
-    m_doc->m_rcPane[0] = CNvRect{};
+    m_doc->m_panes.m_rcPane[0] = CNvRect{};
     ASSERT_TRUE(m_doc->OpenImage(ColorPhoto(60, 40)));
     EXPECT_GT(m_doc->m_images[NV_IMAGE_ORIGINAL].Width(), 0);
     EXPECT_GT(m_doc->m_images[NV_IMAGE_ORIGINAL].Height(), 0);
-    EXPECT_GT(m_doc->m_dFitScale[0], 0.0);
+    EXPECT_GT(m_doc->m_panes.m_dFitScale[0], 0.0);
 
-    m_doc->m_rcPane[0] = CNvRect{0, 0, 100, 100};
+    m_doc->m_panes.m_rcPane[0] = CNvRect{0, 0, 100, 100};
     ASSERT_TRUE(m_doc->OpenImage(ColorPhoto(3000, 2)));
     EXPECT_EQ(m_doc->m_images[NV_IMAGE_ORIGINAL].Width(), 100);
     EXPECT_GE(m_doc->m_images[NV_IMAGE_ORIGINAL].Height(), 1);
-    EXPECT_GT(m_doc->m_dFitScale[0], 0.0);
+    EXPECT_GT(m_doc->m_panes.m_dFitScale[0], 0.0);
 }
 
 // A photograph that cannot be read, or whose converted image cannot be
@@ -306,7 +306,7 @@ TEST_F(Images, FailedOpenKeepsTheSessionAndItsFiles)
     QImage other(30, 30, QImage::Format_RGB32);
     other.fill(qRgb(1, 2, 3));
     ASSERT_TRUE(SaveQt(other, Fixture("other.png"), "png"));
-    m_doc->m_rcPane[0] = CNvRect{0, 0, 100000, 100000};
+    m_doc->m_panes.m_rcPane[0] = CNvRect{0, 0, 100000, 100000};
     EXPECT_FALSE(m_doc->OpenImage(Fixture("other.png")));
 
     EXPECT_EQ(ReadAll(Temp(TEMP_ORIGINAL)), original);
@@ -505,7 +505,7 @@ TEST_F(Images, SaveImagesRunsRoundsWithTheSameRecord)
     // ticked: the alert is off afterwards.
     EXPECT_TRUE(std::filesystem::exists(m_dir.File("out.png")));
     ASSERT_EQ(m_ui.dontShowBoxes.size(), 1u);   // off after the first
-    const CNVDocUi::CDontShowBoxRequest& box = m_ui.dontShowBoxes[0];
+    const CSessionDialogsUi::CDontShowBoxRequest& box = m_ui.dontShowBoxes[0];
     EXPECT_EQ(box.strTitle, CStringTable::App().Get(NvFrameworkIds::AppTitle));
     EXPECT_EQ(box.strMessage, "Image Saved Successfully!");
     EXPECT_EQ(box.strDontShowText, "Don't show this message again.");

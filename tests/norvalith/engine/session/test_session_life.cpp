@@ -83,7 +83,7 @@ TEST_F(Life, NewSessionTakesTheEnvironmentsDefaults)
     for (const auto& p : panels) {
         SCOPED_TRACE(p[0]);
         m_env.m_nViewMode = p[0];
-        CNVDoc doc(m_env, &m_ui);
+        CNVDoc doc(m_env, m_ui.Windows());
         ASSERT_TRUE(doc.OnNewDocument());
         EXPECT_EQ(doc.m_nLowerPanel, p[1]);
         EXPECT_EQ(doc.m_machine.m_strModel, "Model");
@@ -100,7 +100,7 @@ TEST_F(Life, NewSessionTakesTheEnvironmentsDefaults)
         EXPECT_EQ(doc.m_bSplitWindow, 1);
         EXPECT_EQ(doc.m_bHideLowerPanel, 0);
         EXPECT_EQ(doc.m_bSessionFile, 1);
-        EXPECT_EQ(doc.m_nZoomSliderPos, 5);
+        EXPECT_EQ(doc.m_panes.m_nZoomSliderPos, 5);
     }
 }
 
@@ -124,28 +124,28 @@ TEST_F(Life, ResetKeepsThreeOptions)
     d.m_bHideLowerPanel = 1;
     d.m_bMaximizePower = 0;
     d.m_bSplitWindow = 1;
-    d.m_nZoomSliderPos = 80;
+    d.m_panes.m_nZoomSliderPos = 80;
     d.m_bSessionFile = 0;
     d.m_nSourceBytes = 1;
     d.m_nHorzMinutes = 3;
     d.m_pFinalParams = std::make_unique<CParameterSet>();
     d.m_strExtractedImage = "x";
-    d.m_ptCursor = CNvPoint{4, 5};
-    d.m_dPaneScale[1] = 3.0;
+    d.m_panes.m_ptCursor = CNvPoint{4, 5};
+    d.m_panes.m_dPaneScale[1] = 3.0;
     d.Reset();
     EXPECT_EQ(d.m_bSaveImageWithSession, 1);
     EXPECT_EQ(d.m_bShowProgress, 0);
     EXPECT_EQ(d.m_bHideLowerPanel, 1);
     EXPECT_EQ(d.m_bMaximizePower, 1);
     EXPECT_EQ(d.m_bSplitWindow, 0);
-    EXPECT_EQ(d.m_nZoomSliderPos, 5);
+    EXPECT_EQ(d.m_panes.m_nZoomSliderPos, 5);
     EXPECT_EQ(d.m_bSessionFile, 1);
     EXPECT_EQ(d.m_nSourceBytes, 0);
     EXPECT_EQ(d.m_nHorzMinutes, 0);
     EXPECT_FALSE(d.m_pFinalParams);
     EXPECT_TRUE(d.m_strExtractedImage.empty());
-    EXPECT_EQ(d.m_ptCursor, CNvPoint{});
-    EXPECT_EQ(d.m_dPaneScale[1], 1.0);
+    EXPECT_EQ(d.m_panes.m_ptCursor, CNvPoint{});
+    EXPECT_EQ(d.m_panes.m_dPaneScale[1], 1.0);
 }
 
 TEST_F(Life, ClosingAsksOnlyWhenTheParametersChanged)
@@ -167,7 +167,7 @@ TEST_F(Life, ClosingAsksOnlyWhenTheParametersChanged)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CFakeSessionUi ui;
-        CNVDoc doc(m_env, &ui);
+        CNVDoc doc(m_env, ui.Windows());
         doc.m_params = c.current;
         doc.m_savedParams = c.saved;
         if (c.hasFinal) doc.m_pFinalParams = std::make_unique<CParameterSet>(c.final);
@@ -292,7 +292,7 @@ TEST_F(Life, OpeningImageOrParameterFile)
     {
         SCOPED_TRACE("image");
         CFakeSessionUi ui;
-        CSessionWithImport doc(m_env, &ui);
+        CSessionWithImport doc(m_env, ui.Windows());
         ASSERT_TRUE(doc.OnNewDocument());
         doc.m_material.m_strData = [] {
             CParameterSet s = MaterialSet();
@@ -315,7 +315,7 @@ TEST_F(Life, OpeningImageOrParameterFile)
     {
         SCOPED_TRACE("image fails, parameter file instead");
         CFakeSessionUi ui;
-        CSessionWithImport doc(m_env, &ui);
+        CSessionWithImport doc(m_env, ui.Windows());
         ASSERT_TRUE(doc.OnNewDocument());
         doc.m_bSucceed = false;
         doc.m_bSessionFile = 0;
@@ -330,7 +330,7 @@ TEST_F(Life, OpeningImageOrParameterFile)
     {
         SCOPED_TRACE("nothing opens");
         CFakeSessionUi ui;
-        CSessionWithImport doc(m_env, &ui);
+        CSessionWithImport doc(m_env, ui.Windows());
         ASSERT_TRUE(doc.OnNewDocument());
         doc.m_bSucceed = false;
         doc.m_bSessionFile = 0;
@@ -392,12 +392,12 @@ TEST_F(Life, CloneKeepsTheThreeSetsButNotMaximizePower)
     source.m_material = m_env.m_material;
     source.m_bMaximizePower = 0;
     source.m_bSplitWindow = 1;
-    source.m_nPaneKind[1] = 3;
+    source.m_panes.m_nPaneKind[1] = 3;
     source.m_nSourceBytes = 7500000000LL;
     source.m_nOrigFileSize = 5000000000LL;
     source.m_nHorzMinutes = 4;
     source.m_dVertSeconds = 12.5;
-    source.m_nZoomSliderPos = 61;
+    source.m_panes.m_nZoomSliderPos = 61;
     source.m_strImagePath = "/a/b.tif";
 
     CNVDoc clone(m_env);
@@ -411,12 +411,12 @@ TEST_F(Life, CloneKeepsTheThreeSetsButNotMaximizePower)
     EXPECT_EQ(clone.m_material.m_strName, "Cherry");
     EXPECT_EQ(clone.m_bMaximizePower, 1);
     EXPECT_EQ(clone.m_bSplitWindow, 1);
-    EXPECT_EQ(clone.m_nPaneKind[1], 3);
+    EXPECT_EQ(clone.m_panes.m_nPaneKind[1], 3);
     EXPECT_EQ(clone.m_nSourceBytes, 7500000000LL);
     EXPECT_EQ(clone.m_nOrigFileSize, 5000000000LL);
     EXPECT_EQ(clone.m_nHorzMinutes, 4);
     EXPECT_EQ(clone.m_dVertSeconds, 12.5);
-    EXPECT_EQ(clone.m_nZoomSliderPos, 61);
+    EXPECT_EQ(clone.m_panes.m_nZoomSliderPos, 61);
     EXPECT_EQ(clone.m_strImagePath, "/a/b.tif");
     EXPECT_NE(clone.GetSessionId(), source.GetSessionId());
 }
@@ -433,15 +433,15 @@ TEST_F(Life, TheSessionIdKeysTheTempFilesForLife)
     m_doc->AddImagePane(first.get());
     m_doc->AddImagePane(second.get());
     EXPECT_EQ(m_env.m_sessionIds, std::vector<int>{m_doc->GetSessionId()});
-    EXPECT_EQ(m_doc->m_pPaneView[0], first.get());
-    EXPECT_EQ(m_doc->m_pPaneView[1], second.get());
+    EXPECT_EQ(m_doc->m_panes.m_pPaneView[0], first.get());
+    EXPECT_EQ(m_doc->m_panes.m_pPaneView[1], second.get());
     EXPECT_EQ(m_doc->GetViews().size(), 2u);
     EXPECT_EQ(first->GetDocument(), m_doc.get());
 
     // A view that goes leaves its slot; the key stays the same.
     const std::string before = m_doc->GetTempFilePath(TEMP_ORIGINAL);
     first.reset();
-    EXPECT_EQ(m_doc->m_pPaneView[0], nullptr);
+    EXPECT_EQ(m_doc->m_panes.m_pPaneView[0], nullptr);
     EXPECT_EQ(m_doc->GetViews().size(), 1u);
     EXPECT_EQ(m_doc->GetTempFilePath(TEMP_ORIGINAL), before);
 }

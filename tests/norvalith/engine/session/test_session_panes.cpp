@@ -54,7 +54,7 @@ TEST(SessionFit, FitRectangles)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         double scale = -1.0;
-        const CNvRect fit = CNVDoc::CalcFitRect(c.pane, c.width, c.height, scale);
+        const CNvRect fit = CSessionPanes::CalcFitRect(c.pane, c.width, c.height, scale);
         EXPECT_TRUE(RectIs(fit, c.fit.left, c.fit.top, c.fit.right, c.fit.bottom));
         EXPECT_DOUBLE_EQ(scale, c.scale);
     }
@@ -93,14 +93,14 @@ TEST_F(Panes, LayoutRules)
         EXPECT_EQ(m_ui.column, c.column);
         EXPECT_EQ(m_ui.columnMin, 5);
         // Both pane rectangles are taken from the views.
-        EXPECT_TRUE(Same(m_doc->m_rcPane[0], m_ui.paneRect[0]));
-        EXPECT_TRUE(Same(m_doc->m_rcPane[1], m_ui.paneRect[1]));
+        EXPECT_TRUE(Same(m_doc->m_panes.m_rcPane[0], m_ui.paneRect[0]));
+        EXPECT_TRUE(Same(m_doc->m_panes.m_rcPane[1], m_ui.paneRect[1]));
     }
 }
 
 TEST_F(Panes, LayoutWithoutWindowOrSecondPane)
 {
-    m_doc->m_rcPane[1] = CNvRect{1, 2, 3, 4};
+    m_doc->m_panes.m_rcPane[1] = CNvRect{1, 2, 3, 4};
     m_doc->LayoutPanes(true);
     EXPECT_EQ(m_ui.splitterCalls, 0);
 
@@ -110,8 +110,8 @@ TEST_F(Panes, LayoutWithoutWindowOrSecondPane)
     m_ui.paneExists[1] = false;
     m_doc->LayoutPanes(true);
     EXPECT_EQ(m_ui.splitterCalls, 1);
-    EXPECT_TRUE(RectIs(m_doc->m_rcPane[0], 0, 0, 800, 391));
-    EXPECT_TRUE(RectIs(m_doc->m_rcPane[1], 1, 2, 3, 4));
+    EXPECT_TRUE(RectIs(m_doc->m_panes.m_rcPane[0], 0, 0, 800, 391));
+    EXPECT_TRUE(RectIs(m_doc->m_panes.m_rcPane[1], 1, 2, 3, 4));
 }
 
 TEST_F(Panes, LowerPanelKeepsZoomSliderAndSetsToolbar)
@@ -122,19 +122,19 @@ TEST_F(Panes, LowerPanelKeepsZoomSliderAndSetsToolbar)
     m_ui.hasSessionWindow = true;
     m_ui.clientWidth = 1000;
     m_ui.clientHeight = 700;
-    m_doc->m_nZoomSliderPos = 37;
+    m_doc->m_panes.m_nZoomSliderPos = 37;
     m_doc->m_bSplitWindow = 0;
     m_doc->m_bInteractive = 1;
     ASSERT_TRUE(m_doc->SetLowerPanel(NV_PANEL_INTERACTIVE));
     EXPECT_EQ(m_ui.switchedPanels, std::vector<int>{NV_PANEL_INTERACTIVE});
     EXPECT_EQ(m_doc->m_nLowerPanel, NV_PANEL_INTERACTIVE);
-    EXPECT_EQ(m_doc->m_nZoomSliderPos, 37);
+    EXPECT_EQ(m_doc->m_panes.m_nZoomSliderPos, 37);
     for (int id : {NvCmd::Pane2Original, NvCmd::Pane2Gray, NvCmd::Pane2Engraved, NvCmd::Pane2Simulated,
                    NvCmd::Pane2Cycle})
         EXPECT_FALSE(m_ui.toolbarShown.at(id)) << id;
     EXPECT_TRUE(m_ui.toolbarShown.at(NvCmd::Preview));
     EXPECT_EQ(m_ui.relayouts, 1);                 // the first pane changed size
-    EXPECT_TRUE(RectIs(m_doc->m_rcPane[0], 0, 0, 1000, 404));
+    EXPECT_TRUE(RectIs(m_doc->m_panes.m_rcPane[0], 0, 0, 1000, 404));
 
     // Same size again: no relayout; split shows the second pane's buttons,
     // Interactive Mode off hides Preview.
@@ -189,12 +189,12 @@ TEST_F(Panes, PaneMapAndClipping)
     // centre, 10 image pixels per pane pixel.
     m_doc->m_nWidth = 4000;
     m_doc->m_nHeight = 1000;
-    m_doc->SetPaneMap(0, CNvRect{0, 0, 4000, 1000}, CNvRect{0, 100, 400, 200});
-    EXPECT_EQ(m_doc->m_paneMap[0], 10.0f);        // sx of pane 0
-    EXPECT_EQ(m_doc->m_paneMap[2], 0.0f);         // ox
-    EXPECT_EQ(m_doc->m_paneMap[4], 10.0f);        // sy
-    EXPECT_EQ(m_doc->m_paneMap[6], -1000.0f);     // oy
-    EXPECT_EQ(m_doc->m_paneMap[1], 1.0f);         // pane 1 untouched
+    m_doc->m_panes.SetPaneMap(0, CNvRect{0, 0, 4000, 1000}, CNvRect{0, 100, 400, 200});
+    EXPECT_EQ(m_doc->m_panes.m_paneMap[0], 10.0f);        // sx of pane 0
+    EXPECT_EQ(m_doc->m_panes.m_paneMap[2], 0.0f);         // ox
+    EXPECT_EQ(m_doc->m_panes.m_paneMap[4], 10.0f);        // sy
+    EXPECT_EQ(m_doc->m_panes.m_paneMap[6], -1000.0f);     // oy
+    EXPECT_EQ(m_doc->m_panes.m_paneMap[1], 1.0f);         // pane 1 untouched
     const struct {
         CNvPoint in;
         bool clip;
@@ -218,33 +218,33 @@ TEST_F(Panes, PaneMapAndClipping)
 
     // Rounding half away from zero: a map of scale 0.5 puts odd pane
     // coordinates on halves.
-    m_doc->SetPaneMap(1, CNvRect{0, 0, 100, 100}, CNvRect{0, 0, 200, 200});
+    m_doc->m_panes.SetPaneMap(1, CNvRect{0, 0, 100, 100}, CNvRect{0, 0, 200, 200});
     CNvRect r{1, 3, -1, -3};
-    m_doc->PaneToImageRect(1, r);
+    m_doc->m_panes.PaneToImageRect(1, r);
     EXPECT_TRUE(RectIs(r, 1, 2, -1, -2));
     // An empty pane interval keeps scale 1 and offset 0.
-    m_doc->SetPaneMap(1, CNvRect{0, 0, 100, 100}, CNvRect{5, 5, 5, 5});
-    EXPECT_EQ(m_doc->m_paneMap[1], 1.0f);
-    EXPECT_EQ(m_doc->m_paneMap[3], 0.0f);
-    EXPECT_EQ(m_doc->m_paneMap[5], 1.0f);
-    EXPECT_EQ(m_doc->m_paneMap[7], 0.0f);
+    m_doc->m_panes.SetPaneMap(1, CNvRect{0, 0, 100, 100}, CNvRect{5, 5, 5, 5});
+    EXPECT_EQ(m_doc->m_panes.m_paneMap[1], 1.0f);
+    EXPECT_EQ(m_doc->m_panes.m_paneMap[3], 0.0f);
+    EXPECT_EQ(m_doc->m_panes.m_paneMap[5], 1.0f);
+    EXPECT_EQ(m_doc->m_panes.m_paneMap[7], 0.0f);
 }
 
 TEST_F(Panes, FitSetsTheDisplayRectangleScaleAndMap)
 {
     m_doc->m_nWidth = 3000;
     m_doc->m_nHeight = 2000;
-    m_doc->m_rcPane[0] = CNvRect{0, 0, 600, 400};
-    m_doc->m_rcPane[1] = CNvRect{0, 0, 300, 400};
+    m_doc->m_panes.m_rcPane[0] = CNvRect{0, 0, 600, 400};
+    m_doc->m_panes.m_rcPane[1] = CNvRect{0, 0, 300, 400};
     MakeImage(m_doc->m_images[NV_IMAGE_ORIGINAL], 600, 400);
-    m_doc->m_pPaneImage[0] = &m_doc->m_images[NV_IMAGE_ORIGINAL];
-    m_doc->m_ptCursor = CNvPoint{300, 200};
+    m_doc->m_panes.m_pPaneImage[0] = &m_doc->m_images[NV_IMAGE_ORIGINAL];
+    m_doc->m_panes.m_ptCursor = CNvPoint{300, 200};
     m_doc->FitImageToPane(0, false);
     for (int p = 0; p < 2; ++p) {
-        EXPECT_TRUE(RectIs(m_doc->m_rcZoom[p], 0, 0, 600, 400));
-        EXPECT_TRUE(RectIs(m_doc->m_rcFit[p], 0, 0, 600, 400));
-        EXPECT_NEAR(m_doc->m_dPaneScale[p], 0.2, 1e-7);
-        EXPECT_EQ(m_doc->m_paneMap[p], 5.0f);
+        EXPECT_TRUE(RectIs(m_doc->m_panes.m_rcZoom[p], 0, 0, 600, 400));
+        EXPECT_TRUE(RectIs(m_doc->m_panes.m_rcFit[p], 0, 0, 600, 400));
+        EXPECT_NEAR(m_doc->m_panes.m_dPaneScale[p], 0.2, 1e-7);
+        EXPECT_EQ(m_doc->m_panes.m_paneMap[p], 5.0f);
     }
     EXPECT_EQ(m_ui.status[4], "(1500, 1000) - Scale: 0.200");
     EXPECT_EQ(m_ui.invalidated, std::vector<int>{0});
@@ -252,27 +252,27 @@ TEST_F(Panes, FitSetsTheDisplayRectangleScaleAndMap)
     // A zoom rectangle larger than the pane: the scale is its ratio to the
     // visible part.
     m_doc->SetPaneView(0, CNvRect{-150, -100, 750, 500}, nullptr, false);
-    EXPECT_TRUE(RectIs(m_doc->m_rcFit[0], 0, 0, 600, 400));
-    EXPECT_DOUBLE_EQ(m_doc->m_dPaneScale[0], 1.5);
+    EXPECT_TRUE(RectIs(m_doc->m_panes.m_rcFit[0], 0, 0, 600, 400));
+    EXPECT_DOUBLE_EQ(m_doc->m_panes.m_dPaneScale[0], 1.5);
 
     // A pane without size: nothing to divide by, the scale stays.
-    m_doc->m_rcPane[0] = CNvRect{};
+    m_doc->m_panes.m_rcPane[0] = CNvRect{};
     m_doc->FitImageToPane(0, false);
-    EXPECT_TRUE(RectIs(m_doc->m_rcFit[0], 0, 0, 0, 0));
-    EXPECT_DOUBLE_EQ(m_doc->m_dPaneScale[0], 1.5);
+    EXPECT_TRUE(RectIs(m_doc->m_panes.m_rcFit[0], 0, 0, 0, 0));
+    EXPECT_DOUBLE_EQ(m_doc->m_panes.m_dPaneScale[0], 1.5);
 
     // A pane without an image is not fitted.
-    m_doc->m_pPaneImage[1] = nullptr;
-    m_doc->m_rcZoom[1] = CNvRect{1, 1, 2, 2};
+    m_doc->m_panes.m_pPaneImage[1] = nullptr;
+    m_doc->m_panes.m_rcZoom[1] = CNvRect{1, 1, 2, 2};
     m_doc->FitImageToPane(1, false);
-    EXPECT_TRUE(RectIs(m_doc->m_rcZoom[1], 1, 1, 2, 2));
+    EXPECT_TRUE(RectIs(m_doc->m_panes.m_rcZoom[1], 1, 1, 2, 2));
 }
 
 TEST_F(Panes, StatusPanes)
 {
     m_doc->m_material.m_strName = "Cherry \xE9";        // Windows-1252 e acute
-    m_doc->m_ptCursor = CNvPoint{12, 34};
-    m_doc->m_dPaneScale[0] = 0.0756;
+    m_doc->m_panes.m_ptCursor = CNvPoint{12, 34};
+    m_doc->m_panes.m_dPaneScale[0] = 0.0756;
     m_doc->UpdateStatusPanes();
     EXPECT_EQ(m_ui.status[3], "Cherry \xC3\xA9");
     // No original image: the cursor as it is.
@@ -282,12 +282,12 @@ TEST_F(Panes, StatusPanes)
     m_doc->m_strParamPath = "/Home/Me/Params/Walnut DEEP.NVP";
     m_doc->m_nWidth = 100;
     m_doc->m_nHeight = 50;
-    m_doc->SetPaneMap(0, CNvRect{0, 0, 100, 50}, CNvRect{0, 0, 200, 100});
+    m_doc->m_panes.SetPaneMap(0, CNvRect{0, 0, 100, 50}, CNvRect{0, 0, 200, 100});
     MakeImage(m_doc->m_images[NV_IMAGE_ORIGINAL], 200, 100);
     m_doc->UpdateStatusPanes();
     EXPECT_EQ(m_ui.status[3], "Cherry \xC3\xA9 ==> IMPORTED (walnut deep.nvp)");
     EXPECT_EQ(m_ui.status[4], "(6, 17) - Scale: 0.076");
-    m_doc->m_ptCursor = CNvPoint{200, 10};        // right edge: outside the image
+    m_doc->m_panes.m_ptCursor = CNvPoint{200, 10};        // right edge: outside the image
     m_doc->UpdateStatusPanes();
     EXPECT_EQ(m_ui.status[4], "(0, 0) - Scale: 0.076");
 }
@@ -315,12 +315,12 @@ TEST_F(Panes, BitsPerPixelAndSizeTexts)
                  {NV_IMAGE_ENGRAVED, 1, "298.02 MB"},
                  {NV_IMAGE_SIMULATED, 24, "7152.56 MB"}};
     for (const auto& c : cases) {
-        d.m_pPaneImage[0] = &d.m_images[c.kind];
+        d.m_panes.m_pPaneImage[0] = &d.m_images[c.kind];
         EXPECT_EQ(d.GetBitsPerPixel(true), c.bits) << c.kind;
         EXPECT_EQ(d.GetBitsPerPixel(false), 24) << c.kind;
         EXPECT_EQ(d.GetSizeText(true), c.text) << c.kind;
     }
-    d.m_pPaneImage[0] = nullptr;
+    d.m_panes.m_pPaneImage[0] = nullptr;
     d.m_nSourceBpp = 32;
     d.m_nWidth = 1000;
     d.m_nHeight = 3;
@@ -334,12 +334,12 @@ TEST_F(Panes, DrawOriginPerPaneView)
     CView first, second;
     m_doc->AddImagePane(&first);
     m_doc->AddImagePane(&second);
-    m_doc->m_rcPane[0] = CNvRect{0, 0, 400, 300};
-    m_doc->m_rcFit[0] = CNvRect{162, 0, 237, 300};
-    m_doc->m_rcPane[1] = CNvRect{10, 20, 400, 300};
-    m_doc->m_rcFit[1] = CNvRect{15, 120, 300, 200};
-    EXPECT_EQ(m_doc->GetDrawOrigin(&first), (CNvPoint{162, 0}));
-    EXPECT_EQ(m_doc->GetDrawOrigin(&second), (CNvPoint{5, 100}));
+    m_doc->m_panes.m_rcPane[0] = CNvRect{0, 0, 400, 300};
+    m_doc->m_panes.m_rcFit[0] = CNvRect{162, 0, 237, 300};
+    m_doc->m_panes.m_rcPane[1] = CNvRect{10, 20, 400, 300};
+    m_doc->m_panes.m_rcFit[1] = CNvRect{15, 120, 300, 200};
+    EXPECT_EQ(m_doc->m_panes.GetDrawOrigin(&first), (CNvPoint{162, 0}));
+    EXPECT_EQ(m_doc->m_panes.GetDrawOrigin(&second), (CNvPoint{5, 100}));
 }
 
 namespace {
@@ -379,13 +379,13 @@ TEST_F(Panes, ZoomedViewReloadsTheVisibleRegionCentredInTheImage)
     // A 300 x 200 image (black left of x = 100) fitted into a 60 x 40 pane.
     m_doc->m_nWidth = 300;
     m_doc->m_nHeight = 200;
-    m_doc->m_rcPane[0] = CNvRect{0, 0, 60, 40};
+    m_doc->m_panes.m_rcPane[0] = CNvRect{0, 0, 60, 40};
     WriteSplitImage(m_doc->GetTempFilePath(TEMP_ORIGINAL), 300, 200, 100, 32);
     WriteSplitImage(m_doc->GetTempFilePath(TEMP_ENGRAVED8), 300, 200, 100, 8);
     MakeImage(m_doc->m_images[NV_IMAGE_ORIGINAL], 60, 40);
-    m_doc->m_pPaneImage[0] = &m_doc->m_images[NV_IMAGE_ORIGINAL];
+    m_doc->m_panes.m_pPaneImage[0] = &m_doc->m_images[NV_IMAGE_ORIGINAL];
     m_doc->FitImageToPane(0, false);
-    EXPECT_NEAR(m_doc->m_dPaneScale[0], 0.2, 1e-7);
+    EXPECT_NEAR(m_doc->m_panes.m_dPaneScale[0], 0.2, 1e-7);
     CDibImage& original = m_doc->m_images[NV_IMAGE_ORIGINAL];
     ASSERT_EQ(original.Width(), 60);
     EXPECT_EQ(Range(original), (std::pair<int, int>{0, 255}));
@@ -399,9 +399,9 @@ TEST_F(Panes, ZoomedViewReloadsTheVisibleRegionCentredInTheImage)
     const CNvRect zoom{-15, -10, 75, 50};
     const CNvPoint point{55, 20};
     m_doc->SetPaneView(0, zoom, &point, false);
-    EXPECT_TRUE(RectIs(m_doc->m_rcZoom[0], -15, -10, 75, 50));
-    EXPECT_TRUE(RectIs(m_doc->m_rcFit[0], 0, 0, 60, 40));
-    EXPECT_DOUBLE_EQ(m_doc->m_dPaneScale[0], 1.5);
+    EXPECT_TRUE(RectIs(m_doc->m_panes.m_rcZoom[0], -15, -10, 75, 50));
+    EXPECT_TRUE(RectIs(m_doc->m_panes.m_rcFit[0], 0, 0, 60, 40));
+    EXPECT_DOUBLE_EQ(m_doc->m_panes.m_dPaneScale[0], 1.5);
     CNvPoint left{0, 0}, right{60, 40};
     m_doc->PaneToImagePoint(0, left, false);
     m_doc->PaneToImagePoint(0, right, false);
@@ -414,7 +414,7 @@ TEST_F(Panes, ZoomedViewReloadsTheVisibleRegionCentredInTheImage)
     // A zoom rectangle wholly outside the pane: nothing visible, nothing
     // reloaded, the scale kept.
     m_doc->SetPaneView(0, CNvRect{100, 100, 190, 160}, nullptr, false);
-    EXPECT_DOUBLE_EQ(m_doc->m_dPaneScale[0], 1.5);
+    EXPECT_DOUBLE_EQ(m_doc->m_panes.m_dPaneScale[0], 1.5);
     EXPECT_EQ(Range(original), (std::pair<int, int>{255, 255}));
 }
 
@@ -422,10 +422,10 @@ TEST_F(Panes, InteractiveViewPreviewsTheRegionAtFullResolution)
 {
     m_doc->m_nWidth = 300;
     m_doc->m_nHeight = 200;
-    m_doc->m_rcPane[0] = CNvRect{0, 0, 60, 40};
+    m_doc->m_panes.m_rcPane[0] = CNvRect{0, 0, 60, 40};
     WriteSplitImage(m_doc->GetTempFilePath(TEMP_ORIGINAL), 300, 200, 100, 32);
     MakeImage(m_doc->m_images[NV_IMAGE_ORIGINAL], 60, 40);
-    m_doc->m_pPaneImage[0] = &m_doc->m_images[NV_IMAGE_ORIGINAL];
+    m_doc->m_panes.m_pPaneImage[0] = &m_doc->m_images[NV_IMAGE_ORIGINAL];
     m_doc->m_bInteractive = 1;
     m_doc->m_bShowProgress = 1;
     UseThresholdOnly(m_doc->m_params);

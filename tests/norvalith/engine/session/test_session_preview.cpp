@@ -295,7 +295,7 @@ TEST_F(Preview, OnPreviewFitsTheResultsAndSwitchesThePanes)
     m_doc->m_images[NV_IMAGE_GRAY].Copy(photo);
     m_doc->m_images[NV_IMAGE_GRAY].MakeGray();
     m_doc->m_images[NV_IMAGE_ORIGINAL].Copy(photo);
-    m_doc->m_rcFit[0] = CNvRect{10, 5, 50, 25};         // 40 x 20
+    m_doc->m_panes.m_rcFit[0] = CNvRect{10, 5, 50, 25};         // 40 x 20
     m_doc->m_params = m_base;
     m_doc->m_params.m_bApplyScreen = 1;
     m_doc->m_params.m_bApplyThreshold = 1;
@@ -317,15 +317,15 @@ TEST_F(Preview, OnPreviewFitsTheResultsAndSwitchesThePanes)
         SCOPED_TRACE(c.what);
         m_ui.invalidated.clear();
         m_doc->m_bSplitWindow = c.split;
-        m_doc->m_nPaneKind[0] = c.kinds[0];
-        m_doc->m_nPaneKind[1] = c.kinds[1];
-        m_doc->m_pPaneImage[1] = nullptr;
+        m_doc->m_panes.m_nPaneKind[0] = c.kinds[0];
+        m_doc->m_panes.m_nPaneKind[1] = c.kinds[1];
+        m_doc->m_panes.m_pPaneImage[1] = nullptr;
         m_doc->OnPreview();
-        EXPECT_EQ(m_doc->m_nPaneKind[0], c.after[0]);
-        EXPECT_EQ(m_doc->m_nPaneKind[1], c.after[1]);
-        EXPECT_EQ(m_doc->m_pPaneImage[0], &m_doc->m_images[c.after[0]]);
+        EXPECT_EQ(m_doc->m_panes.m_nPaneKind[0], c.after[0]);
+        EXPECT_EQ(m_doc->m_panes.m_nPaneKind[1], c.after[1]);
+        EXPECT_EQ(m_doc->m_panes.m_pPaneImage[0], &m_doc->m_images[c.after[0]]);
         if (c.split) {
-            EXPECT_EQ(m_doc->m_pPaneImage[1], &m_doc->m_images[c.after[1]]);
+            EXPECT_EQ(m_doc->m_panes.m_pPaneImage[1], &m_doc->m_images[c.after[1]]);
         }
         EXPECT_EQ(m_ui.invalidated.front(), 0);
         EXPECT_EQ(m_ui.invalidated.back(), c.split ? 1 : 0);

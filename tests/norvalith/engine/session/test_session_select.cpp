@@ -250,7 +250,7 @@ TEST_F(Select, ExportFailureAndCancel)
 
 TEST(SelectHeadless, WithoutWindowsTheDialogsAreCancelled)
 {
-    CNVDocUi& ui = CNVDocUi::Headless();
+    CSessionDialogsUi& ui = CSessionDialogsUi::Headless();
     NVMACHINEINFO machine{};
     NVMATERIALINFO material{};
     EXPECT_EQ(ui.SelectMachine(&machine), NVDG_RESULT_CANCEL);

@@ -33,19 +33,19 @@ protected:
         m_doc->AddImagePane(&m_second);
         m_doc->m_nWidth = 3000;
         m_doc->m_nHeight = 2000;
-        m_doc->m_rcPane[0] = CNvRect{0, 0, 600, 400};
-        m_doc->m_rcPane[1] = CNvRect{0, 0, 300, 400};
+        m_doc->m_panes.m_rcPane[0] = CNvRect{0, 0, 600, 400};
+        m_doc->m_panes.m_rcPane[1] = CNvRect{0, 0, 300, 400};
         MakeSessionImage(m_doc->m_images[NV_IMAGE_ORIGINAL], 600, 400);
-        m_doc->m_pPaneImage[0] = &m_doc->m_images[NV_IMAGE_ORIGINAL];
+        m_doc->m_panes.m_pPaneImage[0] = &m_doc->m_images[NV_IMAGE_ORIGINAL];
         m_doc->FitImageToPane(0, false);
     }
 
     void ExpectView(const CNvRect& zoom, const CNvRect& visible, double scale)
     {
         for (int p = 0; p < 2; ++p) {
-            EXPECT_TRUE(RectIs(m_doc->m_rcZoom[p], zoom)) << "pane " << p;
-            EXPECT_TRUE(RectIs(m_doc->m_rcFit[p], visible)) << "pane " << p;
-            EXPECT_NEAR(m_doc->m_dPaneScale[p], scale, 1e-6) << "pane " << p;
+            EXPECT_TRUE(RectIs(m_doc->m_panes.m_rcZoom[p], zoom)) << "pane " << p;
+            EXPECT_TRUE(RectIs(m_doc->m_panes.m_rcFit[p], visible)) << "pane " << p;
+            EXPECT_NEAR(m_doc->m_panes.m_dPaneScale[p], scale, 1e-6) << "pane " << p;
         }
     }
 
@@ -87,8 +87,8 @@ TEST_F(Zoom, PaneGeometryTable)
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
-        m_doc->m_ptCursor = s.cursor;
-        if (s.scaleBefore >= 0) m_doc->m_dPaneScale[0] = m_doc->m_dPaneScale[1] = s.scaleBefore;
+        m_doc->m_panes.m_ptCursor = s.cursor;
+        if (s.scaleBefore >= 0) m_doc->m_panes.m_dPaneScale[0] = m_doc->m_panes.m_dPaneScale[1] = s.scaleBefore;
         switch (s.op) {
         case In: m_doc->ZoomIn(&m_first); break;
         case Out: m_doc->ZoomOut(&m_first); break;
@@ -103,7 +103,7 @@ TEST_F(Zoom, ZoomClickCentresOnTheCursorAndShowsItOnce)
 {
     // The click at (350, 220) is image point (1750, 1100); after the zoom
     // the visible region is centred there, so the pane's centre shows it.
-    m_doc->m_ptCursor = CNvPoint{350, 220};
+    m_doc->m_panes.m_ptCursor = CNvPoint{350, 220};
     m_doc->ZoomIn(&m_first);
     const CNvPoint centre = ToImage(*m_doc, 300, 200);
     EXPECT_NEAR(centre.x, 1750, 1);
@@ -115,12 +115,12 @@ TEST_F(Zoom, ZoomClickCentresOnTheCursorAndShowsItOnce)
     // A click outside the zoom rectangle zooms around the previous centre.
     m_doc->ZoomOut(&m_first);
     m_doc->ZoomOut(&m_first);          // R now smaller than the pane
-    const CNvRect zoom = m_doc->m_rcZoom[0];
+    const CNvRect zoom = m_doc->m_panes.m_rcZoom[0];
     ASSERT_GT(zoom.left, 0);
     const CNvPoint before = ToImage(*m_doc, (zoom.left + zoom.right) / 2, (zoom.top + zoom.bottom) / 2);
-    m_doc->m_ptCursor = CNvPoint{zoom.left - 5, 10};
+    m_doc->m_panes.m_ptCursor = CNvPoint{zoom.left - 5, 10};
     m_doc->ZoomIn(&m_first);
-    const CNvRect after = m_doc->m_rcZoom[0];
+    const CNvRect after = m_doc->m_panes.m_rcZoom[0];
     const CNvPoint now = ToImage(*m_doc, (after.left + after.right) / 2, (after.top + after.bottom) / 2);
     EXPECT_NEAR(now.x, before.x, 2);
     EXPECT_NEAR(now.y, before.y, 2);
@@ -128,10 +128,10 @@ TEST_F(Zoom, ZoomClickCentresOnTheCursorAndShowsItOnce)
 
 TEST_F(Zoom, ZoomOutStopsShrinkingBelowEightPixels)
 {
-    m_doc->m_rcZoom[0] = CNvRect{100, 100, 107, 120};
-    m_doc->m_ptCursor = CNvPoint{103, 110};
+    m_doc->m_panes.m_rcZoom[0] = CNvRect{100, 100, 107, 120};
+    m_doc->m_panes.m_ptCursor = CNvPoint{103, 110};
     m_doc->ZoomOut(&m_first);
-    EXPECT_TRUE(RectIs(m_doc->m_rcZoom[0], {100, 102, 107, 118}));    // 7 wide: only the height shrinks
+    EXPECT_TRUE(RectIs(m_doc->m_panes.m_rcZoom[0], {100, 102, 107, 118}));    // 7 wide: only the height shrinks
 }
 
 TEST_F(Zoom, DragRectangles)
@@ -156,8 +156,8 @@ TEST_F(Zoom, DragRectangles)
         SCOPED_TRACE(c.what);
         m_doc->FitImageToPane(0, false);
         m_doc->ZoomToRect(&m_first, c.drag);
-        EXPECT_TRUE(RectIs(m_doc->m_rcZoom[0], c.zoom));
-        EXPECT_TRUE(RectIs(m_doc->m_rcFit[0], {0, 0, 600, 400}));
+        EXPECT_TRUE(RectIs(m_doc->m_panes.m_rcZoom[0], c.zoom));
+        EXPECT_TRUE(RectIs(m_doc->m_panes.m_rcFit[0], {0, 0, 600, 400}));
         const CNvPoint centre = ToImage(*m_doc, 300, 200);
         EXPECT_NEAR(centre.x, c.centreInImage.x, 1);
         EXPECT_NEAR(centre.y, c.centreInImage.y, 1);
@@ -165,10 +165,10 @@ TEST_F(Zoom, DragRectangles)
 
     // Zoomed in, the drag is measured against the visible part.
     m_doc->FitImageToPane(0, false);
-    m_doc->m_ptCursor = CNvPoint{300, 200};
+    m_doc->m_panes.m_ptCursor = CNvPoint{300, 200};
     m_doc->ZoomIn(&m_first);                                    // R 900 x 600, V 600 x 400
     m_doc->ZoomToRect(&m_first, CNvRect{0, 0, 300, 200});       // s = 2
-    EXPECT_TRUE(RectIs(m_doc->m_rcZoom[0], {-1050, -700, 1650, 1100}));
+    EXPECT_TRUE(RectIs(m_doc->m_panes.m_rcZoom[0], {-1050, -700, 1650, 1100}));
 
     // Too far: a factor above 30, or a scale above 30 already.
     const struct {
@@ -182,9 +182,9 @@ TEST_F(Zoom, DragRectangles)
     for (const auto& c : refused) {
         SCOPED_TRACE(c.what);
         m_doc->FitImageToPane(0, false);
-        m_doc->m_dPaneScale[0] = c.scale;
+        m_doc->m_panes.m_dPaneScale[0] = c.scale;
         m_doc->ZoomToRect(&m_first, c.drag);
-        EXPECT_TRUE(RectIs(m_doc->m_rcZoom[0], {0, 0, 600, 400}));
+        EXPECT_TRUE(RectIs(m_doc->m_panes.m_rcZoom[0], {0, 0, 600, 400}));
     }
 }
 
@@ -192,30 +192,30 @@ TEST_F(Zoom, NothingToDivideByLeavesTheViewAlone)
 {
     // The pane shrank to nothing under a zoom rectangle: the visible part
     // is empty, and no zoom divides by it.
-    m_doc->m_rcFit[0] = m_doc->m_rcFit[1] = CNvRect{300, 200, 300, 200};
+    m_doc->m_panes.m_rcFit[0] = m_doc->m_panes.m_rcFit[1] = CNvRect{300, 200, 300, 200};
     m_doc->ZoomToRect(&m_first, CNvRect{100, 100, 250, 200});
-    EXPECT_TRUE(RectIs(m_doc->m_rcZoom[0], {0, 0, 600, 400}));
+    EXPECT_TRUE(RectIs(m_doc->m_panes.m_rcZoom[0], {0, 0, 600, 400}));
 
     // A zoom rectangle without height: no aspect to take.
     m_doc->FitImageToPane(0, false);
-    m_doc->m_rcZoom[0] = CNvRect{0, 200, 600, 200};
+    m_doc->m_panes.m_rcZoom[0] = CNvRect{0, 200, 600, 200};
     m_doc->ZoomToRect(&m_first, CNvRect{100, 100, 250, 200});
-    EXPECT_TRUE(RectIs(m_doc->m_rcZoom[0], {0, 200, 600, 200}));
+    EXPECT_TRUE(RectIs(m_doc->m_panes.m_rcZoom[0], {0, 200, 600, 200}));
 
     // A pane without size: zooming in and re-centring keep the scale.
     m_doc->FitImageToPane(0, false);
-    m_doc->m_rcPane[0] = CNvRect{};
-    m_doc->m_ptCursor = CNvPoint{300, 200};
+    m_doc->m_panes.m_rcPane[0] = CNvRect{};
+    m_doc->m_panes.m_ptCursor = CNvPoint{300, 200};
     m_doc->ZoomIn(&m_first);
     m_doc->CenterOnPoint(&m_first);
-    EXPECT_NEAR(m_doc->m_dPaneScale[0], 0.2, 1e-6);
-    EXPECT_TRUE(RectIs(m_doc->m_rcFit[0], {0, 0, 0, 0}));
+    EXPECT_NEAR(m_doc->m_panes.m_dPaneScale[0], 0.2, 1e-6);
+    EXPECT_TRUE(RectIs(m_doc->m_panes.m_rcFit[0], {0, 0, 0, 0}));
 }
 
 TEST_F(Zoom, PanesWithoutAnImageIgnoreZoomAndTheSecondViewUsesTheSecondPane)
 {
     // The second pane shows nothing: its view's zooms change nothing.
-    m_doc->m_ptCursor = CNvPoint{150, 200};
+    m_doc->m_panes.m_ptCursor = CNvPoint{150, 200};
     for (int i = 0; i < 4; ++i) {
         if (i == 0) m_doc->ZoomIn(&m_second);
         if (i == 1) m_doc->ZoomOut(&m_second);
@@ -224,13 +224,13 @@ TEST_F(Zoom, PanesWithoutAnImageIgnoreZoomAndTheSecondViewUsesTheSecondPane)
         ExpectView({0, 0, 600, 400}, {0, 0, 600, 400}, 0.2);
     }
     // An image without pixels is no image either.
-    m_doc->m_pPaneImage[1] = &m_doc->m_images[NV_IMAGE_SIMULATED];
+    m_doc->m_panes.m_pPaneImage[1] = &m_doc->m_images[NV_IMAGE_SIMULATED];
     m_doc->ZoomIn(&m_second);
     ExpectView({0, 0, 600, 400}, {0, 0, 600, 400}, 0.2);
 
     // With an image, the second view zooms with the second pane's client
     // rectangle; both panes share the result.
-    m_doc->m_pPaneImage[1] = &m_doc->m_images[NV_IMAGE_ORIGINAL];
+    m_doc->m_panes.m_pPaneImage[1] = &m_doc->m_images[NV_IMAGE_ORIGINAL];
     m_doc->ZoomIn(&m_second);
     ExpectView({-150, -100, 750, 500}, {0, 0, 300, 400}, 3.0);
 }
@@ -241,7 +241,7 @@ TEST_F(Zoom, InteractiveZoomPreviewsTheVisibleRegion)
     // threshold: zooming in previews the region at full resolution.
     m_doc->m_nWidth = 300;
     m_doc->m_nHeight = 200;
-    m_doc->m_rcPane[0] = CNvRect{0, 0, 60, 40};
+    m_doc->m_panes.m_rcPane[0] = CNvRect{0, 0, 60, 40};
     CBmpFileImage photo(m_doc->GetTempFilePath(TEMP_ORIGINAL));
     ASSERT_TRUE(photo.InitHeaderWithBlock(300, 200, 32, 96));
     for (int y = 0; y < 200; ++y)
@@ -253,7 +253,7 @@ TEST_F(Zoom, InteractiveZoomPreviewsTheVisibleRegion)
     m_doc->FitImageToPane(0, false);
     EXPECT_TRUE(m_doc->m_images[NV_IMAGE_ENGRAVED].IsEmpty());
 
-    m_doc->m_ptCursor = CNvPoint{50, 20};         // over the light half
+    m_doc->m_panes.m_ptCursor = CNvPoint{50, 20};         // over the light half
     m_doc->ZoomIn(&m_first);
     const CDibImage& resampled = m_doc->m_images[NV_IMAGE_RESAMPLED];
     EXPECT_EQ(resampled.Width(), 200);             // 2/3 of the image, at full resolution
