@@ -67,6 +67,27 @@ std::int64_t RowStride(std::int64_t width, int bitsPerPixel)
     return ((width * bitsPerPixel + 31) / 32) * 4;
 }
 
+void MakeBmpHeaders(int width, int height, int bitsPerPixel, int colorCount, std::int32_t xPelsPerMeter,
+                    std::int32_t yPelsPerMeter, BmpFileHeader& file, BmpInfoHeader& info)
+{
+    const std::int64_t imageSize = RowStride(width, bitsPerPixel) * height;
+    const std::int64_t dataOffset = kBmpHeadersSize + 4 * static_cast<std::int64_t>(colorCount);
+    file = BmpFileHeader();
+    file.type = kBmpSignature;
+    file.dataOffset = static_cast<std::uint32_t>(dataOffset);
+    file.fileSize = static_cast<std::uint32_t>(dataOffset + imageSize);
+    info = BmpInfoHeader();
+    info.size = kBmpInfoHeaderSize;
+    info.width = width;
+    info.height = height;                      // positive: bottom row first
+    info.planes = 1;
+    info.bitCount = static_cast<std::uint16_t>(bitsPerPixel);
+    info.compression = 0;
+    info.imageSize = static_cast<std::uint32_t>(imageSize);
+    info.xPelsPerMeter = xPelsPerMeter;
+    info.yPelsPerMeter = yPelsPerMeter;
+}
+
 int PaletteEntryCount(int bitsPerPixel, std::uint32_t compression, std::uint32_t colorsUsed)
 {
     int natural = 0;

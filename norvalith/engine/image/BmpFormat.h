@@ -49,7 +49,18 @@ void ParseBmpInfoHeader(const std::uint8_t* bytes, BmpInfoHeader& out);    // 40
 void StoreBmpInfoHeader(const BmpInfoHeader& in, std::uint8_t* bytes);     // 40 bytes
 
 // Bytes per stored row: ((width x bpp + 31) / 32) x 4, computed in 64 bits.
+// Every image class and BMP writer of the system takes its stride from here.
 std::int64_t RowStride(std::int64_t width, int bitsPerPixel);
+
+// The headers of an uncompressed, bottom-up BMP file of width x height at
+// the depth, with colorCount colour-table entries of 4 bytes before the
+// pixels: the signature, the whole file's size, the pixel data's offset,
+// one plane, no compression, RowStride x height bytes of pixels, the
+// resolution in pixels per metre and colour counts of 0. Every BMP file
+// the system writes starts with these (StoreBmpFileHeader,
+// StoreBmpInfoHeader). The caller checks that the size fits in 32 bits.
+void MakeBmpHeaders(int width, int height, int bitsPerPixel, int colorCount, std::int32_t xPelsPerMeter,
+                    std::int32_t yPelsPerMeter, BmpFileHeader& file, BmpInfoHeader& info);
 
 // Colour-table entries a header implies: 2 for 1 bit, 16 for 4, 256 for 8,
 // 3 for 16 or 32 bits with bit fields, otherwise 0; a non-zero colorsUsed

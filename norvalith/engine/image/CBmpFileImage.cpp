@@ -74,31 +74,15 @@ static bool WritableImage(int width, int height, int bitsPerPixel)
 bool CBmpFileImage::InitHeader(int width, int height, int bitsPerPixel, int dpi)
 {
     if (!WritableImage(width, height, bitsPerPixel)) return false;
-    const std::int64_t stride = RowStride(width, bitsPerPixel);
-    const std::int64_t imageSize = stride * height;
-    const std::int64_t paletteBytes = PaletteBytes(bitsPerPixel);
-
-    m_file = BmpFileHeader();
-    m_file.type = kBmpSignature;
-    m_file.dataOffset = static_cast<std::uint32_t>(kBmpHeadersSize + paletteBytes);
-    m_file.fileSize = static_cast<std::uint32_t>(kBmpHeadersSize + paletteBytes + imageSize);
-    m_info = BmpInfoHeader();
-    m_info.size = kBmpInfoHeaderSize;
-    m_info.width = width;
-    m_info.height = height;
-    m_info.planes = 1;
-    m_info.bitCount = static_cast<std::uint16_t>(bitsPerPixel);
-    m_info.compression = 0;
-    m_info.imageSize = static_cast<std::uint32_t>(imageSize);
-    m_info.xPelsPerMeter = PelsPerMeterFromDpi(dpi);
-    m_info.yPelsPerMeter = PelsPerMeterFromDpiSingle(dpi);
+    MakeBmpHeaders(width, height, bitsPerPixel, static_cast<int>(PaletteBytes(bitsPerPixel) / 4),
+                   PelsPerMeterFromDpi(dpi), PelsPerMeterFromDpiSingle(dpi), m_file, m_info);
     std::memset(m_abPalette, 0, sizeof m_abPalette);
     if (bitsPerPixel == 1) {
         std::memset(m_abPalette + 4, 255, 3);
     } else if (bitsPerPixel == 8) {
         for (int i = 0; i < 256; ++i) std::memset(m_abPalette + 4 * i, i, 3);
     }
-    m_nStride = stride;
+    m_nStride = RowStride(width, bitsPerPixel);
     return true;
 }
 

@@ -47,6 +47,19 @@ bool CMaterialImage::Synthesize(const std::string& patternPath, const float* col
 bool CMaterialImage::Synthesize(const std::string& patternPath, const float* colors, std::uint32_t seed)
 {
     if (!colors) return false;
+    auto pattern = std::make_unique<CPatternImage>();
+    if (!pattern->Load(patternPath)) return false;
+    return Synthesize(*pattern, colors, seed);
+}
+
+bool CMaterialImage::Synthesize(const CPatternImage& pattern, const float* colors)
+{
+    return Synthesize(pattern, colors, static_cast<std::uint32_t>(std::time(nullptr)));
+}
+
+bool CMaterialImage::Synthesize(const CPatternImage& pattern, const float* colors, std::uint32_t seed)
+{
+    if (!colors) return false;
     CCrtRand rand(seed);
     int rows[3];
     for (int& r : rows) r = TruncToInt(rand.Next() / 32767.0 * 255.0);
@@ -57,13 +70,10 @@ bool CMaterialImage::Synthesize(const std::string& patternPath, const float* col
         scale[k] = static_cast<float>(static_cast<double>(colors[k + 3]) * static_cast<double>(0.007843138f));
     }
 
-    auto pattern = std::make_unique<CPatternImage>();
-    if (!pattern->Load(patternPath)) return false;
-
     for (int e = 0; e < 256; ++e) {
         std::uint8_t* entry = m_abPalette + 4 * e;
         for (int k = 0; k < 3; ++k) {
-            const double v = pattern->Pixel(rows[k], e) * static_cast<double>(scale[k]) -
+            const double v = pattern.Pixel(rows[k], e) * static_cast<double>(scale[k]) -
                              static_cast<double>(colors[k + 3]) + static_cast<double>(base[k]);
             entry[k] = static_cast<std::uint8_t>(ClampInt(RoundHalfAway(v), 0, 255));
         }
@@ -71,7 +81,7 @@ bool CMaterialImage::Synthesize(const std::string& patternPath, const float* col
     }
     for (int i = 0; i < CPatternImage::kSize; ++i) {
         std::uint8_t* row = m_abPixels + static_cast<std::size_t>(i) * kSize;
-        const std::uint8_t* src = pattern->Row(i);
+        const std::uint8_t* src = pattern.Row(i);
         for (int j = 0; j < CPatternImage::kSize; ++j) row[j] = row[kSize - 1 - j] = src[j];
         std::memcpy(m_abPixels + static_cast<std::size_t>(i + 256) * kSize, row, kSize);
     }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+class CPatternImage;
+
 // Three byte planes of one row of colour pixels.
 struct RgbRowPlanes {
     std::uint8_t* red = nullptr;
@@ -42,6 +44,9 @@ public:
     // pattern cannot be read. colors holds six values.
     bool Synthesize(const std::string& patternPath, const float* colors);
     bool Synthesize(const std::string& patternPath, const float* colors, std::uint32_t seed);
+    // The same from a pattern already loaded (always made).
+    bool Synthesize(const CPatternImage& pattern, const float* colors);
+    bool Synthesize(const CPatternImage& pattern, const float* colors, std::uint32_t seed);
 
     // Fills the adjusted palette: byte k of entry j = j x gain x contrast x
     // 0.0001 + brightness, clamped to 0..255 and truncated. The neutral

@@ -20,18 +20,9 @@ CPatternImage::CPatternImage()
 
 void CPatternImage::DefaultPictureHeader(std::uint8_t* header, int side)
 {
-    const std::int64_t imageSize = RowStride(side, 8) * side;
     BmpFileHeader fh;
-    fh.type = kBmpSignature;
-    fh.dataOffset = kDataOffset;
-    fh.fileSize = static_cast<std::uint32_t>(kDataOffset + imageSize);
     BmpInfoHeader ih;
-    ih.size = kBmpInfoHeaderSize;
-    ih.width = side;
-    ih.height = side;
-    ih.planes = 1;
-    ih.bitCount = 8;
-    ih.imageSize = static_cast<std::uint32_t>(imageSize);
+    MakeBmpHeaders(side, side, 8, 256, 0, 0, fh, ih);
     StoreBmpFileHeader(fh, header);
     StoreBmpInfoHeader(ih, header + kBmpFileHeaderSize);
     for (int i = 0; i < 256; ++i) {

@@ -10,10 +10,12 @@
 #include "CPatternImage.h"
 #include "ImageRowStreams.h"
 #include "NvProgress.h"
+#include "PointRows.h"
 #include "NvRound.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -68,6 +70,24 @@ void CImageProcessor::StepProgress()
 
 bool CImageProcessor::CancelConfirmed() const { return m_pSink && m_pSink->IsCancelRequested(); }
 
+template <class RowFn>
+bool CImageProcessor::PointRows(int height, CRowSource& first, CRowSource* second, CRowSink& sink, RowFn&& row)
+{
+    BeginProgress(height);
+    return DrivePointRows(height, first, second, sink, row, [this] { StepProgress(); });
+}
+
+namespace {
+
+// The output row starts as the stored input row (an in-place stage keeps
+// the bytes it does not change); nothing to copy when both are one buffer.
+void CopyRow(const std::uint8_t* in, std::uint8_t* out, std::size_t rowBytes)
+{
+    if (in != out) std::memcpy(out, in, rowBytes);
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Stage arguments
 
@@ -100,45 +120,34 @@ int CImageProcessor::FitKernelSize(int k, int width, int height)
 // ---------------------------------------------------------------------------
 // Tone table
 
+bool CImageProcessor::ToneRows(CRowSource& source, CRowSink& sink, int width, int height, std::size_t rowBytes,
+                               const CLevelTable& table)
+{
+    std::uint8_t map[256];
+    for (int i = 0; i < 256; ++i) map[i] = static_cast<std::uint8_t>(table.m_anEntry[i] & 0xFF);
+    return PointRows(height, source, nullptr, sink, [&](const std::uint8_t* in, const std::uint8_t*, std::uint8_t* out) {
+        CopyRow(in, out, rowBytes);
+        for (int x = 0; x < width; ++x) out[x] = map[out[x]];
+    });
+}
+
 bool CImageProcessor::ApplyToneTable(CBmpFileImage& image, const CLevelTable& table)
 {
     return Guarded([&] {
         CStreamImagesGuard guard {&image};
         if (!OpenStreamImage(image, kBmpDepth8, 0, 0)) return false;
-        std::uint8_t map[256];
-        for (int i = 0; i < 256; ++i) map[i] = static_cast<std::uint8_t>(table.m_anEntry[i] & 0xFF);
-        const int w = image.Width(), h = image.Height();
-        std::vector<std::uint8_t> row(static_cast<std::size_t>(image.GetRowStride()));
-        BeginProgress(h);
-        for (int y = 0; y < h; ++y) {
-            if (!image.ReadRow(row.data(), y)) {
-                ReportBmpFileError("FILE ERROR: Could not read an image row.");
-                return false;
-            }
-            for (int x = 0; x < w; ++x) row[x] = map[row[x]];
-            if (!image.WriteRow(row.data(), y)) {
-                ReportBmpFileError("FILE ERROR: Could not write an image row.");
-                return false;
-            }
-            StepProgress();
-        }
-        return true;
+        CFileRowSource in(image, 1);
+        CFileRowSink out(image, false);
+        return ToneRows(in, out, image.Width(), image.Height(), static_cast<std::size_t>(image.GetRowStride()), table);
     });
 }
 
 bool CImageProcessor::ApplyToneTable(std::uint8_t* plane, int width, int height, const CLevelTable& table)
 {
     if (!ValidPlane(plane, width, height)) return false;
-    std::uint8_t map[256];
-    for (int i = 0; i < 256; ++i) map[i] = static_cast<std::uint8_t>(table.m_anEntry[i] & 0xFF);
-    const std::size_t stride = PlaneStride(width);
-    BeginProgress(height);
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = plane + y * stride;
-        for (int x = 0; x < width; ++x) row[x] = map[row[x]];
-        StepProgress();
-    }
-    return true;
+    CMemoryRowSource in(plane, PlaneStride(width));
+    CMemoryRowSink out(plane, PlaneStride(width));
+    return ToneRows(in, out, width, height, PlaneStride(width), table);
 }
 
 // ---------------------------------------------------------------------------
@@ -218,7 +227,7 @@ void SlideRows(std::int32_t* acc, const std::uint8_t* leaving, const std::uint8_
 
 }  // namespace
 
-bool CImageProcessor::RunUnsharp(CRowSource& source, CRowSink& sink, int width, int height, int k, float s)
+bool CImageProcessor::UnsharpRows(CRowSource& source, CRowSink& sink, int width, int height, int k, float s)
 {
     k = FitKernelSize(k, width, height);
     const int half = (k - 1) / 2;
@@ -277,7 +286,7 @@ bool CImageProcessor::UnsharpMask(const std::uint8_t* source, std::uint8_t* dest
         if (!ValidPlane(source, width, height) || !dest) return false;
         CMemoryRowSource in(source, PlaneStride(width));
         CMemoryRowSink out(dest, PlaneStride(width));
-        return RunUnsharp(in, out, width, height, k, s);
+        return UnsharpRows(in, out, width, height, k, s);
     });
 }
 
@@ -293,7 +302,7 @@ bool CImageProcessor::UnsharpMaskFile(CBmpFileImage& source, CBmpFileImage& dest
         // source row is read once.
         CFileRowSource in(source, FitKernelSize(k, w, h) + 1);
         CFileRowSink out(dest, false);
-        return RunUnsharp(in, out, w, h, k, s);
+        return UnsharpRows(in, out, w, h, k, s);
     });
 }
 
@@ -399,18 +408,17 @@ void CImageProcessor::GetPatternRow(const CPatternImage& pattern, int y, std::ui
     for (int x = 0; x < count; ++x) out[x] = row[x & (CPatternImage::kSize - 1)];
 }
 
-bool CImageProcessor::RunDiffusion(CRowSource& source, CRowSink& sink, int width, int height, float gainPositive,
-                                   float gainNegative, float noise, const std::string& patternPath)
+bool CImageProcessor::DiffuseRows(CRowSource& source, CRowSink& sink, int width, int height, float gainPositive,
+                                  float gainNegative, float noise, const CPatternImage* noisePattern)
 {
     m_bPlainThresholdFallback = false;
 
     // The threshold: plain 127, or modulated by the noise pattern.
-    std::unique_ptr<CPatternImage> pattern;
+    const CPatternImage* pattern = nullptr;
     int levelThreshold[256];
     if (static_cast<double>(noise) >= 0.01) {
-        pattern = std::make_unique<CPatternImage>();
-        if (!pattern->Load(patternPath)) {
-            pattern.reset();
+        pattern = noisePattern;
+        if (!pattern) {
             m_bPlainThresholdFallback = true;
             ReportBmpFileError(kPatternFallbackText);
         } else {
@@ -477,14 +485,29 @@ bool CImageProcessor::RunDiffusion(CRowSource& source, CRowSink& sink, int width
     return true;
 }
 
+namespace {
+
+// The noise pattern a screen with the noise on reads; null when the noise
+// is off or the file cannot be read (the screen then falls back).
+std::unique_ptr<CPatternImage> LoadNoisePattern(float noise, const std::string& patternPath)
+{
+    if (!(static_cast<double>(noise) >= 0.01)) return nullptr;
+    auto pattern = std::make_unique<CPatternImage>();
+    if (!pattern->Load(patternPath)) pattern.reset();
+    return pattern;
+}
+
+}  // namespace
+
 bool CImageProcessor::ErrorDiffuse(const std::uint8_t* source, std::uint8_t* dest, int width, int height,
                                    float gainPositive, float gainNegative, float noise, const std::string& patternPath)
 {
     return Guarded([&] {
         if (!ValidPlane(source, width, height) || !dest) return false;
+        const std::unique_ptr<CPatternImage> pattern = LoadNoisePattern(noise, patternPath);
         CMemoryRowSource in(source, PlaneStride(width));
         CMemoryRowSink out(dest, PlaneStride(width));
-        return RunDiffusion(in, out, width, height, gainPositive, gainNegative, noise, patternPath);
+        return DiffuseRows(in, out, width, height, gainPositive, gainNegative, noise, pattern.get());
     });
 }
 
@@ -496,9 +519,11 @@ bool CImageProcessor::ErrorDiffuseFile(CBmpFileImage& source, CBmpFileImage& des
         if (!OpenStreamImage(source, kBmpDepth8, 0, 0) ||
             !OpenStreamImage(dest, kBmpDepth8, source.Width(), source.Height()))
             return false;
+        const std::unique_ptr<CPatternImage> pattern = LoadNoisePattern(noise, patternPath);
         CFileRowSource in(source, 1);
         CFileRowSink out(dest, false);
-        return RunDiffusion(in, out, source.Width(), source.Height(), gainPositive, gainNegative, noise, patternPath);
+        return DiffuseRows(in, out, source.Width(), source.Height(), gainPositive, gainNegative, noise,
+                           pattern.get());
     });
 }
 
@@ -531,19 +556,42 @@ int ClampWeight(int w) { return ClampInt(w, -(1 << 20), 1 << 20); }
 
 }  // namespace
 
+bool CImageProcessor::ThresholdRows(CRowSource& source, CRowSink& sink, int width, int height, int threshold)
+{
+    std::uint8_t table[256];
+    for (int v = 0; v < 256; ++v) table[v] = threshold < v ? 255 : 0;
+    return PointRows(height, source, nullptr, sink, [&](const std::uint8_t* in, const std::uint8_t*, std::uint8_t* out) {
+        ThresholdRow(in, table, width, out);
+    });
+}
+
+bool CImageProcessor::MixRows(CRowSource& image, CRowSource& screen, CRowSink& sink, int width, int height, int a,
+                              int b)
+{
+    a = ClampWeight(a);
+    b = ClampWeight(b);
+    return PointRows(height, image, &screen, sink, [&](const std::uint8_t* i, const std::uint8_t* s, std::uint8_t* out) {
+        MixRow(i, s, a, b, width, out);
+    });
+}
+
+bool CImageProcessor::MixThresholdRows(CRowSource& image, CRowSource& screen, CRowSink& sink, int width, int height,
+                                       int a, int b, int threshold)
+{
+    a = ClampWeight(a);
+    b = ClampWeight(b);
+    return PointRows(height, image, &screen, sink, [&](const std::uint8_t* i, const std::uint8_t* s, std::uint8_t* out) {
+        MixThresholdRow(i, s, a, b, threshold, width, out);
+    });
+}
+
 bool CImageProcessor::Threshold(const std::uint8_t* source, std::uint8_t* dest, int width, int height,
                                 int threshold)
 {
     if (!ValidPlane(source, width, height) || !dest) return false;
-    std::uint8_t table[256];
-    for (int v = 0; v < 256; ++v) table[v] = threshold < v ? 255 : 0;
-    const std::size_t stride = PlaneStride(width);
-    BeginProgress(height);
-    for (int y = 0; y < height; ++y) {
-        ThresholdRow(source + y * stride, table, width, dest + y * stride);
-        StepProgress();
-    }
-    return true;
+    CMemoryRowSource in(source, PlaneStride(width));
+    CMemoryRowSink out(dest, PlaneStride(width));
+    return ThresholdRows(in, out, width, height, threshold);
 }
 
 bool CImageProcessor::ThresholdFile(CBmpFileImage& source, CBmpFileImage& dest, int threshold)
@@ -553,35 +601,18 @@ bool CImageProcessor::ThresholdFile(CBmpFileImage& source, CBmpFileImage& dest, 
         if (!OpenStreamImage(source, kBmpDepth8, 0, 0) ||
             !OpenStreamImage(dest, kBmpDepth1, source.Width(), source.Height()))
             return false;
-        std::uint8_t table[256];
-        for (int v = 0; v < 256; ++v) table[v] = threshold < v ? 255 : 0;
         CFileRowSource in(source, 1);
         CFileRowSink out(dest, true);
-        const int w = source.Width(), h = source.Height();
-        BeginProgress(h);
-        for (int y = 0; y < h; ++y) {
-            const std::uint8_t* row = in.Row(y);
-            if (!row) return false;
-            ThresholdRow(row, table, w, out.Begin(y));
-            if (!out.End(y)) return false;
-            StepProgress();
-        }
-        return true;
+        return ThresholdRows(in, out, source.Width(), source.Height(), threshold);
     });
 }
 
 bool CImageProcessor::Mix(const std::uint8_t* image, std::uint8_t* screen, int width, int height, int a, int b)
 {
     if (!ValidPlane(image, width, height) || !screen) return false;
-    a = ClampWeight(a);
-    b = ClampWeight(b);
-    const std::size_t stride = PlaneStride(width);
-    BeginProgress(height);
-    for (int y = 0; y < height; ++y) {
-        MixRow(image + y * stride, screen + y * stride, a, b, width, screen + y * stride);
-        StepProgress();
-    }
-    return true;
+    CMemoryRowSource imageRows(image, PlaneStride(width)), screenRows(screen, PlaneStride(width));
+    CMemoryRowSink out(screen, PlaneStride(width));
+    return MixRows(imageRows, screenRows, out, width, height, a, b);
 }
 
 bool CImageProcessor::MixFile(CBmpFileImage& image, CBmpFileImage& screen, int a, int b)
@@ -591,21 +622,9 @@ bool CImageProcessor::MixFile(CBmpFileImage& image, CBmpFileImage& screen, int a
         if (!OpenStreamImage(image, kBmpDepth8, 0, 0) ||
             !OpenStreamImage(screen, kBmpDepth8, image.Width(), image.Height()))
             return false;
-        a = ClampWeight(a);
-        b = ClampWeight(b);
         CFileRowSource imageRows(image, 1), screenRows(screen, 1);
         CFileRowSink out(screen, false);
-        const int w = image.Width(), h = image.Height();
-        BeginProgress(h);
-        for (int y = 0; y < h; ++y) {
-            const std::uint8_t* i = imageRows.Row(y);
-            const std::uint8_t* s = screenRows.Row(y);
-            if (!i || !s) return false;
-            MixRow(i, s, a, b, w, out.Begin(y));
-            if (!out.End(y)) return false;
-            StepProgress();
-        }
-        return true;
+        return MixRows(imageRows, screenRows, out, image.Width(), image.Height(), a, b);
     });
 }
 
@@ -613,15 +632,9 @@ bool CImageProcessor::MixThreshold(const std::uint8_t* image, const std::uint8_t
                                    int width, int height, int a, int b, int threshold)
 {
     if (!ValidPlane(image, width, height) || !screen || !dest) return false;
-    a = ClampWeight(a);
-    b = ClampWeight(b);
-    const std::size_t stride = PlaneStride(width);
-    BeginProgress(height);
-    for (int y = 0; y < height; ++y) {
-        MixThresholdRow(image + y * stride, screen + y * stride, a, b, threshold, width, dest + y * stride);
-        StepProgress();
-    }
-    return true;
+    CMemoryRowSource imageRows(image, PlaneStride(width)), screenRows(screen, PlaneStride(width));
+    CMemoryRowSink out(dest, PlaneStride(width));
+    return MixThresholdRows(imageRows, screenRows, out, width, height, a, b, threshold);
 }
 
 bool CImageProcessor::MixThresholdFile(CBmpFileImage& image, CBmpFileImage& screen, CBmpFileImage& dest, int a,
@@ -633,21 +646,9 @@ bool CImageProcessor::MixThresholdFile(CBmpFileImage& image, CBmpFileImage& scre
             !OpenStreamImage(screen, kBmpDepth8, image.Width(), image.Height()) ||
             !OpenStreamImage(dest, kBmpDepth1, image.Width(), image.Height()))
             return false;
-        a = ClampWeight(a);
-        b = ClampWeight(b);
         CFileRowSource imageRows(image, 1), screenRows(screen, 1);
         CFileRowSink out(dest, true);
-        const int w = image.Width(), h = image.Height();
-        BeginProgress(h);
-        for (int y = 0; y < h; ++y) {
-            const std::uint8_t* i = imageRows.Row(y);
-            const std::uint8_t* s = screenRows.Row(y);
-            if (!i || !s) return false;
-            MixThresholdRow(i, s, a, b, threshold, w, out.Begin(y));
-            if (!out.End(y)) return false;
-            StepProgress();
-        }
-        return true;
+        return MixThresholdRows(imageRows, screenRows, out, image.Width(), image.Height(), a, b, threshold);
     });
 }
 
@@ -666,16 +667,28 @@ void InvertRow(std::uint8_t* row, int width)
 
 }  // namespace
 
+bool CImageProcessor::InvertRows(CRowSource& source, CRowSink& sink, int width, int height, std::size_t rowBytes)
+{
+    return PointRows(height, source, nullptr, sink, [&](const std::uint8_t* in, const std::uint8_t*, std::uint8_t* out) {
+        CopyRow(in, out, rowBytes);
+        InvertRow(out, width);
+    });
+}
+
+bool CImageProcessor::MirrorRows(CRowSource& source, CRowSink& sink, int width, int height, std::size_t rowBytes)
+{
+    return PointRows(height, source, nullptr, sink, [&](const std::uint8_t* in, const std::uint8_t*, std::uint8_t* out) {
+        CopyRow(in, out, rowBytes);
+        std::reverse(out, out + width);
+    });
+}
+
 bool CImageProcessor::Invert(std::uint8_t* bits, int width, int height)
 {
     if (!ValidPlane(bits, width, height)) return false;
-    const std::size_t stride = BitRowStride(width);
-    BeginProgress(height);
-    for (int y = 0; y < height; ++y) {
-        InvertRow(bits + y * stride, width);
-        StepProgress();
-    }
-    return true;
+    CMemoryRowSource in(bits, BitRowStride(width), 1);
+    CMemoryRowSink out(bits, BitRowStride(width));
+    return InvertRows(in, out, width, height, BitRowStride(width));
 }
 
 bool CImageProcessor::InvertFile(CBmpFileImage& image)
@@ -683,33 +696,16 @@ bool CImageProcessor::InvertFile(CBmpFileImage& image)
     return Guarded([&] {
         CStreamImagesGuard guard {&image};
         if (!OpenStreamImage(image, kBmpDepth1, 0, 0)) return false;
-        const int w = image.Width(), h = image.Height();
-        std::vector<std::uint8_t> row(static_cast<std::size_t>(image.GetRowStride()));
-        BeginProgress(h);
-        for (int y = 0; y < h; ++y) {
-            if (!image.ReadRow(row.data(), y)) {
-                ReportBmpFileError("FILE ERROR: Could not read an image row.");
-                return false;
-            }
-            InvertRow(row.data(), w);
-            if (!image.WriteRow(row.data(), y)) {
-                ReportBmpFileError("FILE ERROR: Could not write an image row.");
-                return false;
-            }
-            StepProgress();
-        }
-        return true;
+        CFileRowSource in(image, 1);
+        CFileRowSink out(image, false);
+        return InvertRows(in, out, image.Width(), image.Height(), static_cast<std::size_t>(image.GetRowStride()));
     });
 }
 
 bool CImageProcessor::Mirror(std::uint8_t* plane, int width, int height)
 {
     if (!ValidPlane(plane, width, height)) return false;
-    const std::size_t stride = PlaneStride(width);
-    BeginProgress(height);
-    for (int y = 0; y < height; ++y) {
-        std::reverse(plane + y * stride, plane + y * stride + width);
-        StepProgress();
-    }
-    return true;
+    CMemoryRowSource in(plane, PlaneStride(width));
+    CMemoryRowSink out(plane, PlaneStride(width));
+    return MirrorRows(in, out, width, height, PlaneStride(width));
 }

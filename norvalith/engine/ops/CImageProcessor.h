@@ -6,7 +6,10 @@
 //
 // One processor serves one pipeline run (the preview on the user-interface
 // thread, the Final Process on its worker thread) and is discarded after it.
-// Every stage comes twice and both twins compute the same values:
+// Every stage is written once, as a row form over row sources and sinks
+// (CRowSource, CRowSink); the engraving pipeline (CEngravingPipeline) runs
+// the row forms on planes or files. Each stage also comes as two twins over
+// those row forms, which compute the same values:
 //
 //  - memory twins work on 8-bit planes: Height rows of PlaneStride(width) =
 //    ((width + 3) / 4) x 4 bytes, in the row order of the bitmap they come
@@ -30,6 +33,7 @@
 // end and the caller tests the cancel between stages.
 #pragma once
 
+#include "BmpFormat.h"
 #include "CBurnKernel.h"
 
 #include <cstddef>
@@ -80,9 +84,9 @@ public:
     // The kernel size the unsharp mask really uses on a width x height
     // image: the largest odd size not above k, width or height (at least 1).
     static int FitKernelSize(int k, int width, int height);
-    // Bytes per row of an 8-bit plane and of a one-bit row.
-    static std::size_t PlaneStride(int width) { return (static_cast<std::size_t>(width) + 3) / 4 * 4; }
-    static std::size_t BitRowStride(int width) { return (static_cast<std::size_t>(width) + 31) / 32 * 4; }
+    // Bytes per row of an 8-bit plane and of a one-bit row (the BMP stride).
+    static std::size_t PlaneStride(int width) { return static_cast<std::size_t>(RowStride(width, 8)); }
+    static std::size_t BitRowStride(int width) { return static_cast<std::size_t>(RowStride(width, 1)); }
 
     // --- grayscale stages ----------------------------------------------
     // Maps every pixel of an 8-bit file (or plane) in place through the low
@@ -200,6 +204,37 @@ public:
     // the material picture).
     void SetAverageColor(std::uint8_t blue, std::uint8_t green, std::uint8_t red);
 
+    // --- row forms: the stages over row sources and sinks ------------------
+    // Sizes are the image's; the sources deliver 8-bit rows unless said
+    // otherwise, and a sink fed 0 / 255 bytes for a one-bit image packs
+    // them (CFileRowSink). In-place stages (tone table, mirror, inversion,
+    // mix) may read and write the same rows: each output row starts as a
+    // copy of its rowBytes stored bytes, so padding and the bits after the
+    // last pixel stay as they were. False when a row cannot be read or
+    // written.
+    bool ToneRows(CRowSource& source, CRowSink& sink, int width, int height, std::size_t rowBytes,
+                  const CLevelTable& table);
+    // The source keeps at least FitKernelSize(k, width, height) + 1 rows.
+    bool UnsharpRows(CRowSource& source, CRowSink& sink, int width, int height, int k, float s);
+    // The pattern is the loaded noise pattern; null with the noise on is
+    // the plain-threshold fallback (reported, UsedPlainThreshold()).
+    bool DiffuseRows(CRowSource& source, CRowSink& sink, int width, int height, float gainPositive,
+                     float gainNegative, float noise, const CPatternImage* pattern);
+    bool ThresholdRows(CRowSource& source, CRowSink& sink, int width, int height, int threshold);
+    bool MixRows(CRowSource& image, CRowSource& screen, CRowSink& sink, int width, int height, int a, int b);
+    bool MixThresholdRows(CRowSource& image, CRowSource& screen, CRowSink& sink, int width, int height, int a,
+                          int b, int threshold);
+    // One-bit rows.
+    bool InvertRows(CRowSource& source, CRowSink& sink, int width, int height, std::size_t rowBytes);
+    bool MirrorRows(CRowSource& source, CRowSink& sink, int width, int height, std::size_t rowBytes);
+    // The burn on the given material picture (loaded or synthesised
+    // beforehand); the source's rows are 8-bit 0 / 255 or one-bit. Output
+    // rows of 3 bytes a pixel (pixelBytes 3) or 4 with the fourth byte
+    // untouched (4). canCancel: stop after a report at which the sink
+    // confirms a cancel (still true).
+    bool SimulateRows(const CParameterSet& params, CRowSource& source, CRowSink& sink, int pixelBytes, int width,
+                      int height, bool canCancel, const CMaterialImage& material);
+
     // --- row helpers (public for the pipelines' own loops and the tests) --
     // Horizontal box sums of a row: window [x - h, x + h] for x = h .. w-h-1;
     // the h entries at each end copy the nearest full sum. Needs k <= width.
@@ -256,14 +291,16 @@ private:
     void StepProgress();
     bool CancelConfirmed() const;
 
-    bool RunUnsharp(CRowSource& source, CRowSink& sink, int width, int height, int k, float s);
-    bool RunDiffusion(CRowSource& source, CRowSink& sink, int width, int height, float gainPositive,
-                      float gainNegative, float noise, const std::string& patternPath);
-    void PrepareSimulation(const CParameterSet& params, const std::string& materialPath,
-                           const std::string& patternPath, BurnSetup& setup);
-    // pixelBytes: 4 for memory rows (fourth byte untouched), 3 for file rows.
-    bool RunSimulation(const CParameterSet& params, CRowSource& source, CRowSink& sink, int pixelBytes, int width,
-                       int height, bool canCancel, const std::string& materialPath, const std::string& patternPath);
+    // The material picture of the set's texture mode into m_pMaterial (0:
+    // loaded from materialPath; 1: synthesised from patternPath; otherwise
+    // kept); a picture that cannot be made leaves the one held.
+    void LoadMaterialPicture(const CParameterSet& params, const std::string& materialPath,
+                             const std::string& patternPath);
+    // The burn set-up of the set on the picture (copied into m_pMaterial).
+    void PrepareSimulation(const CParameterSet& params, const CMaterialImage& material, BurnSetup& setup);
+    // The row driver of the point stages with this processor's progress.
+    template <class RowFn>
+    bool PointRows(int height, CRowSource& first, CRowSource* second, CRowSink& sink, RowFn&& row);
 
     // Progress state.
     CProgressSink* m_pSink = nullptr;

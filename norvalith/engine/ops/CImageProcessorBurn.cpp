@@ -246,14 +246,20 @@ void CImageProcessor::StoreRgbRow(const RgbRowPlanes& planes, std::uint8_t* row,
     }
 }
 
-void CImageProcessor::PrepareSimulation(const CParameterSet& params, const std::string& materialPath,
-                                        const std::string& patternPath, BurnSetup& setup)
+void CImageProcessor::LoadMaterialPicture(const CParameterSet& params, const std::string& materialPath,
+                                          const std::string& patternPath)
 {
     // A picture that cannot be loaded or synthesised leaves the one held.
     if (params.m_nTextureMode == 0)
         m_pMaterial->Load(materialPath);
     else if (params.m_nTextureMode == 1)
         m_pMaterial->Synthesize(patternPath, params.m_fTextureColor);
+}
+
+void CImageProcessor::PrepareSimulation(const CParameterSet& params, const CMaterialImage& material,
+                                        BurnSetup& setup)
+{
+    if (&material != m_pMaterial.get()) *m_pMaterial = material;
     m_pMaterial->GetAverageColor(m_abAverageColor, 5, 100);
     setup.adjusted = params.m_bColorAdjusted != 0;
     if (setup.adjusted)
@@ -307,12 +313,11 @@ void BurnRow(const std::uint8_t* mask, std::uint8_t* const* planes, int width, i
 
 }  // namespace
 
-bool CImageProcessor::RunSimulation(const CParameterSet& params, CRowSource& source, CRowSink& sink,
-                                    int pixelBytes, int width, int height, bool canCancel,
-                                    const std::string& materialPath, const std::string& patternPath)
+bool CImageProcessor::SimulateRows(const CParameterSet& params, CRowSource& source, CRowSink& sink, int pixelBytes,
+                                   int width, int height, bool canCancel, const CMaterialImage& material)
 {
     BurnSetup setup;
-    PrepareSimulation(params, materialPath, patternPath, setup);
+    PrepareSimulation(params, material, setup);
     const int k = setup.k, c = setup.c;
     const bool reverse = params.m_nReversePolarity == 1;
     const bool colour = setup.model == 2;
@@ -406,7 +411,8 @@ bool CImageProcessor::Simulate(const CParameterSet& params, const std::uint8_t* 
         if (!source || !output || width < 1 || height < 1) return false;
         CMemoryRowSource in(source, PlaneStride(width), 8);
         CMemoryRowSink out(output, static_cast<std::size_t>(width) * 4);
-        return RunSimulation(params, in, out, 4, width, height, false, materialPath, patternPath);
+        LoadMaterialPicture(params, materialPath, patternPath);
+        return SimulateRows(params, in, out, 4, width, height, false, *m_pMaterial);
     });
 }
 
@@ -425,6 +431,7 @@ bool CImageProcessor::SimulateFile(const CParameterSet& params, CBmpFileImage& s
         if (!OpenStreamImage(output, kBmpDepth24, w, h) || !output.WriteHeader()) return false;
         CFileRowSource in(source, 1);
         CFileRowSink out(output, false);
-        return RunSimulation(params, in, out, 3, w, h, true, materialPath, patternPath);
+        LoadMaterialPicture(params, materialPath, patternPath);
+        return SimulateRows(params, in, out, 3, w, h, true, *m_pMaterial);
     });
 }

@@ -404,16 +404,22 @@ const char kFinalProcessFailed[] =
     "ERROR:  Final Process failed.  The session's temporary image files could not be read or written.";
 }
 
-void NvPrepareFinalProcessJob(CNVDoc& doc, CFinalProcessJob& job, const std::string (&files)[7])
+CFinalProcessJob::CInput NvFinalProcessInput(const CNVDoc& doc,
+                                             const std::string (&files)[CFinalProcessJob::kFileCount])
+{
+    CFinalProcessJob::CInput input;
+    input.params = doc.m_params;
+    input.strTexturePath = doc.m_material.GetImagePath(doc.Env().m_strMaterialFolder);
+    input.strPatternPath = doc.Env().m_strPatternPath;
+    for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) input.astrFiles[i] = files[i];
+    return input;
+}
+
+void NvSetFinalProcessTexts(CFinalProcessJob& job)
 {
     job.m_strConfirmCaption = "Aborting Job...";
     job.m_strConfirmText = "Are you sure you would want to ABORT this job?";
     job.m_strCancellingCaption = "Cancelling Job...Please Wait";
-    job.m_pParameters = &doc.m_params;
-    job.m_pLevelTable = &doc.m_histogram;       // copied by Start, never written
-    job.m_strTexturePath = doc.m_material.GetImagePath(doc.Env().m_strMaterialFolder);
-    job.m_strPatternPath = doc.Env().m_strPatternPath;
-    for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) job.m_astrFiles[i] = files[i];
 }
 
 void CNVDoc::OnFinalProcess()
@@ -421,12 +427,12 @@ void CNVDoc::OnFinalProcess()
     if (!ConfirmResolution()) return;
     m_env.DeleteDocWorkFiles(m_nSessionId);
 
-    CFinalProcessJob job;
     const int kinds[CFinalProcessJob::kFileCount] = {TEMP_GRAY,     TEMP_WORK1,     TEMP_WORK2,    TEMP_WORK3,
                                                      TEMP_ENGRAVED, TEMP_ENGRAVED8, TEMP_SIMULATED};
     std::string files[CFinalProcessJob::kFileCount];
     for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) files[i] = GetTempFilePath(kinds[i]);
-    NvPrepareFinalProcessJob(*this, job, files);
+    CFinalProcessJob job(NvFinalProcessInput(*this, files));
+    NvSetFinalProcessTexts(job);
 
     // The main pane: the second when split, else the first.
     const int pane = m_bSplitWindow ? 1 : 0;

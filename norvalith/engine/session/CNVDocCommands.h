@@ -2,15 +2,16 @@
 // NvCommandIds.h, and what its Final Process and large-image commands share.
 #pragma once
 
+#include "CFinalProcessJob.h"
 #include "CNVDoc.h"
 
 #include <string>
 
-class CFinalProcessJob;
-
-
-// The Final Process job of the session as its commands run it: the cancel
-// texts, the session's current parameter set and histogram (copied when the
-// job starts), the material picture and noise pattern, and the seven files
-// in the job's order (kinds 2, 9, 10, 11, 1, 7 and 3).
-void NvPrepareFinalProcessJob(CNVDoc& doc, CFinalProcessJob& job, const std::string (&files)[7]);
+// The input of the session's Final Process as its commands run it: the
+// session's current parameter set, its material picture and noise pattern,
+// and the seven files in the job's order (TEMP_GRAY, TEMP_WORK1,
+// TEMP_WORK2, TEMP_WORK3, TEMP_ENGRAVED, TEMP_ENGRAVED8 and TEMP_SIMULATED).
+CFinalProcessJob::CInput NvFinalProcessInput(const CNVDoc& doc,
+                                             const std::string (&files)[CFinalProcessJob::kFileCount]);
+// The texts of the job's cancel question.
+void NvSetFinalProcessTexts(CFinalProcessJob& job);

@@ -156,8 +156,8 @@ void CNVDoc::OnProcessLargeImage()
     for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) files[i] = m_env.GetTempFilePath(kinds[i], runId, true);
     files[CFinalProcessJob::kFileGray] = input;
 
-    CFinalProcessJob job;
-    NvPrepareFinalProcessJob(*this, job, files);
+    CFinalProcessJob job(NvFinalProcessInput(*this, files));
+    NvSetFinalProcessTexts(job);
     const int result = Jobs().RunJobWithProgress(job, CStringTable::App().Get(NvIds::ProcessingTitle));
     const std::string output = GetLargeImageOutputPath(input);
     if (result == IDOK) {

@@ -1,10 +1,13 @@
 // The preview: what the current parameter set makes of the display-sized
-// image, computed in memory on the user-interface thread with the memory
-// forms of the image operations.
+// image, computed in memory on the user-interface thread by the engraving
+// pipeline the Final Process runs on files.
 #include "CNVDoc.h"
 
+#include "CEngravingPipeline.h"
 #include "CImageProcessor.h"
+#include "CMemoryPipelineImages.h"
 #include "CNVDocStrings.h"
+#include "CPipelinePictures.h"
 #include "CStringTable.h"
 
 #include <vector>
@@ -57,65 +60,30 @@ void CNVDoc::RunPreview(CDibImage& work)
     if (work.IsEmpty() || (bpp != 8 && bpp != 24 && bpp != 32)) return;
     if (work.m_nGray != 1) work.MakeGray();
 
-    // The edge check holds for this run only: the set is put back at the end.
-    const CParameterSet kept = m_params;
-    m_params.CheckEdgeStep();
-    const CParameterSet& p = m_params;
+    // The pipeline on the grey plane in memory; the burn goes straight into
+    // a 32-bit working image's pixels.
+    CMemoryPipelineImages images(work.Width(), work.Height());
+    std::vector<std::uint8_t>& plane = images.Plane(CPipelineImages::kWork);
+    work.GetPlane(plane.data(), plane.size());
+    const bool simulate = bpp == 32;
+    if (simulate) images.SetSimulatedPixels(work.m_pBits);
 
-    if (p.m_bGrayAdjust) {
-        const std::int32_t levels[3] = {p.m_nBlack, p.m_nMid, p.m_nWhite};
-        m_toneTable.BuildToneCurve(0, 255, levels);
-        work.ApplyLookup(m_toneTable.m_anEntry);
-    }
+    CPipelinePictures pictures;
+    pictures.Load(m_params, simulate, m_material.GetImagePath(m_env.m_strMaterialFolder), m_env.m_strPatternPath);
+    CEngravingPipeline pipeline(processor, m_params, m_toneTable, pictures);
+    pipeline.SetMirror(m_params.m_bMirror && m_bShowMirror);
+    pipeline.SetSimulation(simulate);
+    if (pipeline.Run(images) != CEngravingPipeline::kDone) return;
 
-    const int width = work.Width();
-    const int height = work.Height();
-    const std::size_t planeBytes = work.PlaneSize();
-    std::vector<std::uint8_t> plane(planeBytes);
-    work.GetPlane(plane.data(), planeBytes);
-
-    if (p.m_bMirror && m_bShowMirror) processor.Mirror(plane.data(), width, height);
-
-    const ImageStageValues v = CImageProcessor::GetStageValues(p);
-    bool enhanced = false;
-    if (p.m_bEnhanceEdges) {
-        std::vector<std::uint8_t> sharp(planeBytes);
-        if (processor.UnsharpMask(plane.data(), sharp.data(), width, height, v.nKernel, v.fStrength)) {
-            plane.swap(sharp);
-            enhanced = true;
-        }
-    }
-
-    std::vector<std::uint8_t> result;
-    if (p.m_bApplyScreen) {
-        std::vector<std::uint8_t> screen(planeBytes);
-        if (processor.ErrorDiffuse(plane.data(), screen.data(), width, height, v.fGainPositive, v.fGainNegative,
-                                   v.fNoise, m_env.m_strPatternPath)) {
-            if (p.m_bApplyThreshold) {
-                result.resize(planeBytes);
-                if (!processor.MixThreshold(plane.data(), screen.data(), result.data(), width, height,
-                                            v.nImageWeight, v.nScreenWeight, v.nThreshold))
-                    result.clear();
-            } else if (processor.Mix(plane.data(), screen.data(), width, height, v.nImageWeight, v.nScreenWeight)) {
-                result.swap(screen);
-            }
-        }
-    } else if (p.m_bApplyThreshold) {
-        result.resize(planeBytes);
-        if (!processor.Threshold(plane.data(), result.data(), width, height, v.nThreshold)) result.clear();
-    }
-
-    if (!result.empty()) {
+    // The engravable image shows the result; the working image shows the
+    // burn, else the result, else the last grey stage.
+    const CEngravingPipeline::CMade& made = pipeline.Made();
+    const std::size_t planeBytes = images.PlaneBytes();
+    if (made.nResult >= 0) {
+        const std::vector<std::uint8_t>& result = images.Plane(static_cast<CPipelineImages::Slot>(made.nResult));
         m_images[NV_IMAGE_ENGRAVED].SetPlane(result.data(), planeBytes);
-        if (p.m_bSimulation && bpp == 32) {
-            processor.Simulate(p, result.data(), work.m_pBits, width, height,
-                               m_material.GetImagePath(m_env.m_strMaterialFolder), m_env.m_strPatternPath);
-        } else {
-            work.SetPlane(result.data(), planeBytes);
-        }
-    } else if (enhanced) {
-        work.SetPlane(plane.data(), planeBytes);
+        if (!made.bSimulated) work.SetPlane(result.data(), planeBytes);
+    } else if (made.bEnhanced || made.bGrayAdjusted) {
+        work.SetPlane(images.Plane(made.LastGrey()).data(), planeBytes);
     }
-
-    m_params = kept;
 }

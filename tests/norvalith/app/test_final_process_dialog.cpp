@@ -21,7 +21,6 @@ const char* const kNames[CFinalProcessJob::kFileCount] = {"__G.3.tmp", "__1.3.tm
 // The job's inputs over a small grey photograph in dir, every stage on.
 struct CJobInputs {
     CParameterSet params;
-    CLevelTable table;
 
     void Fill(CFinalProcessJob& job, CTempDir& dir)
     {
@@ -40,12 +39,12 @@ struct CJobInputs {
         params.m_nStrength = 20;
         params.m_bGrayAdjust = params.m_bEnhanceEdges = params.m_bApplyScreen = params.m_bApplyThreshold = 1;
         params.m_bSimulation = 1;
-        table.Reset();
-        job.m_pParameters = &params;
-        job.m_pLevelTable = &table;
-        job.m_strTexturePath = kProgram + "Material/Cherry.bmp";
-        job.m_strPatternPath = kProgram + "Material/FR1000.bmp";
-        for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) job.m_astrFiles[i] = dir.File(kNames[i]);
+        CFinalProcessJob::CInput input;
+        input.params = params;
+        input.strTexturePath = kProgram + "Material/Cherry.bmp";
+        input.strPatternPath = kProgram + "Material/FR1000.bmp";
+        for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) input.astrFiles[i] = dir.File(kNames[i]);
+        ASSERT_TRUE(job.SetInput(input));
     }
 };
 

@@ -130,16 +130,15 @@ struct CRun {
     std::vector<int> positions;
 };
 
-// The job's inputs: the set, a reset tone table, the shipped pictures and
-// the temporary files.
-void SetUpJob(CFinalProcessJob& job, const CParameterSet& params, CLevelTable& table, const std::string* files)
+// The job's input: the set, the shipped pictures and the temporary files.
+CFinalProcessJob::CInput JobInput(const CParameterSet& params, const std::string* files)
 {
-    table.Reset();
-    job.m_pParameters = &params;
-    job.m_pLevelTable = &table;
-    job.m_strTexturePath = kProgram + "Material/Cherry.bmp";
-    job.m_strPatternPath = kProgram + "Material/FR1000.bmp";
-    for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) job.m_astrFiles[i] = files[i];
+    CFinalProcessJob::CInput input;
+    input.params = params;
+    input.strTexturePath = kProgram + "Material/Cherry.bmp";
+    input.strPatternPath = kProgram + "Material/FR1000.bmp";
+    for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) input.astrFiles[i] = files[i];
+    return input;
 }
 
 // One run of the job over a fresh copy of the photograph in its own folder,
@@ -152,9 +151,7 @@ CRun RunJob(const CParameterSet& params, CTempDir& dir, CRecordingOwner* owner =
     WriteGrayPhoto(files[CFinalProcessJob::kFileGray]);
     for (int i : {CFinalProcessJob::kFileEngraved, CFinalProcessJob::kFileEngraved8, CFinalProcessJob::kFileSimulated})
         WriteAll(files[i], std::vector<std::uint8_t>(100, 0xEE));
-    CLevelTable table;
-    CFinalProcessJob job;
-    SetUpJob(job, params, table, files);
+    CFinalProcessJob job(JobInput(params, files));
     CRecordingOwner local;
     CRecordingOwner& o = owner ? *owner : local;
     o.m_pJob = &job;
@@ -399,9 +396,7 @@ TEST(FinalProcessJob, AFailingStageEndsTheRunAsFailed)
         p.m_nBlack = 10;
         p.m_nMid = 128;
         p.m_nWhite = 240;
-        CLevelTable table;
-        CFinalProcessJob job;
-        SetUpJob(job, p, table, files);
+        CFinalProcessJob job(JobInput(p, files));
         CRecordingOwner owner;
         owner.m_pJob = &job;
         ASSERT_TRUE(job.Start(&owner, 0xC000));

@@ -245,17 +245,16 @@ protected:
         CTempDir dir;
         CParameterSet p = m_doc->m_params;
         p.m_bSimulation = 0;
-        CLevelTable table = m_doc->m_histogram;
-        CFinalProcessJob job;
-        job.m_pParameters = &p;
-        job.m_pLevelTable = &table;
-        job.m_strTexturePath = m_doc->m_material.GetImagePath(m_env.m_strMaterialFolder);
-        job.m_strPatternPath = m_env.m_strPatternPath;
-        job.m_astrFiles[0] = m_input;
-        for (int i = 1; i < CFinalProcessJob::kFileCount; ++i) job.m_astrFiles[i] = dir.File(std::to_string(i));
+        CFinalProcessJob::CInput input;
+        input.params = p;
+        input.strTexturePath = m_doc->m_material.GetImagePath(m_env.m_strMaterialFolder);
+        input.strPatternPath = m_env.m_strPatternPath;
+        input.astrFiles[0] = m_input;
+        for (int i = 1; i < CFinalProcessJob::kFileCount; ++i) input.astrFiles[i] = dir.File(std::to_string(i));
+        CFinalProcessJob job(input);
         EXPECT_TRUE(job.Start(nullptr, 0));
         job.Wait();
-        return ReadAll(job.m_astrFiles[CFinalProcessJob::kFileEngraved]);
+        return ReadAll(input.astrFiles[CFinalProcessJob::kFileEngraved]);
     }
 
     // Every file of the Temp folder with its bytes.

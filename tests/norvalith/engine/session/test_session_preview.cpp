@@ -1,11 +1,10 @@
-// The preview pipeline: a small photograph through RunPreview gives the same
-// engravable and simulated images as the file forms of the operations run
-// in the same order over the same picture, and leaves the parameter set as
-// it found it; OnPreview's pane switching.
+// The preview: a small photograph through RunPreview gives the same
+// engravable and simulated images as the Final Process job over the same
+// picture in files, and leaves the parameter set as it found it;
+// OnPreview's pane switching.
 #include "SessionFixtures.h"
 
-#include "CImageProcessor.h"
-#include "CLevelTable.h"
+#include "CFinalProcessJob.h"
 #include "NvRand.h"
 #include "ParameterSetFixtures.h"
 
@@ -60,78 +59,38 @@ int FilePixel(CBmpFileImage& file, int x, int y)
     return row[x];
 }
 
-// What the Final Process makes of the grey file with the set, stage by stage
-// on files: the result (8-bit or one-bit), or the last grey stage when there
-// is none, and the simulated burn when the set asks for it.
+// What the Final Process makes of the grey file with the set: the job run
+// on its own over files in the folder. The result (8-bit or one-bit, as its
+// 8-bit copy, never inverted), or the last grey stage when there is none,
+// and the simulated burn when the set asks for it.
 struct FileResults {
     std::string engraved;     // empty: no screen and no threshold
     std::string grey;         // the last grey stage
     std::string simulated;    // empty: no simulation
 };
 
-FileResults RunFileForms(const std::string& folder, const std::string& grayPath, CParameterSet p,
-                         const std::string& materialPath, const std::string& patternPath)
+FileResults RunFinalProcess(const std::string& folder, const std::string& grayPath, const CParameterSet& p,
+                            const std::string& materialPath, const std::string& patternPath)
 {
+    CFinalProcessJob::CInput input;
+    input.params = p;
+    input.strTexturePath = materialPath;
+    input.strPatternPath = patternPath;
+    const char* const names[CFinalProcessJob::kFileCount] = {"g.bmp", "w1.bmp", "w2.bmp", "w3.bmp",
+                                                              "e.bmp", "e8.bmp", "s.bmp"};
+    for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) input.astrFiles[i] = folder + "/" + names[i];
+    input.astrFiles[CFinalProcessJob::kFileGray] = grayPath;
+    CFinalProcessJob job(input);
+    EXPECT_TRUE(job.Start(nullptr, 0));
+    job.Wait();
+    EXPECT_FALSE(job.Failed());
+
     FileResults out;
-    CImageProcessor processor(1000, nullptr);
-    const std::string work1 = folder + "/w1.bmp", work2 = folder + "/w2.bmp", one = folder + "/e.bmp",
-                      sim = folder + "/s.bmp";
-    std::filesystem::copy_file(grayPath, work1, std::filesystem::copy_options::overwrite_existing);
-    p.CheckEdgeStep();
-    const ImageStageValues v = CImageProcessor::GetStageValues(p);
-    bool ok = false;
-    CBmpFileImage a(work1, ok);
-    EXPECT_TRUE(ok);
-    if (p.m_bGrayAdjust) {
-        CLevelTable table;
-        table.Reset();
-        const std::int32_t levels[3] = {p.m_nBlack, p.m_nMid, p.m_nWhite};
-        table.BuildToneCurve(0, 255, levels);
-        EXPECT_TRUE(processor.ApplyToneTable(a, table));
-    }
-    std::unique_ptr<CBmpFileImage> b;
-    CBmpFileImage* current = &a;
-    CBmpFileImage* screen = nullptr;
-    std::unique_ptr<CBmpFileImage> screenOwn;
-    out.grey = work1;
-    if (p.m_bEnhanceEdges) {
-        b = std::make_unique<CBmpFileImage>(work2, a, 8, &ok);
-        EXPECT_TRUE(processor.UnsharpMaskFile(a, *b, v.nKernel, v.fStrength));
-        current = b.get();
-        screen = &a;
-        out.grey = work2;
-    }
-    std::unique_ptr<CBmpFileImage> result;
-    if (p.m_bApplyScreen) {
-        if (!screen) {
-            screenOwn = std::make_unique<CBmpFileImage>(work2, *current, 8, &ok);
-            screen = screenOwn.get();
-        }
-        EXPECT_TRUE(processor.ErrorDiffuseFile(*current, *screen, v.fGainPositive, v.fGainNegative, v.fNoise,
-                                               patternPath));
-        if (p.m_bApplyThreshold) {
-            result = std::make_unique<CBmpFileImage>(one, *current, 1, &ok);
-            EXPECT_TRUE(processor.MixThresholdFile(*current, *screen, *result, v.nImageWeight, v.nScreenWeight,
-                                                   v.nThreshold));
-            out.engraved = one;
-        } else {
-            EXPECT_TRUE(processor.MixFile(*current, *screen, v.nImageWeight, v.nScreenWeight));
-            out.engraved = screen->Path();
-        }
-    } else if (p.m_bApplyThreshold) {
-        result = std::make_unique<CBmpFileImage>(one, *current, 1, &ok);
-        EXPECT_TRUE(processor.ThresholdFile(*current, *result, v.nThreshold));
-        out.engraved = one;
-    }
-    if (p.m_bSimulation && !out.engraved.empty()) {
-        bool rok = false;
-        CBmpFileImage source(out.engraved, rok);
-        EXPECT_TRUE(rok);
-        CBmpFileImage output(sim);
-        EXPECT_TRUE(output.CreateFileLike(&source, 24));
-        EXPECT_TRUE(processor.SimulateFile(p, source, output, materialPath, patternPath));
-        out.simulated = sim;
-    }
+    CParameterSet q = p;
+    q.CheckEdgeStep();
+    out.grey = input.astrFiles[q.m_bEnhanceEdges ? CFinalProcessJob::kFileWork2 : CFinalProcessJob::kFileWork1];
+    if (q.m_bApplyScreen || q.m_bApplyThreshold) out.engraved = input.astrFiles[CFinalProcessJob::kFileEngraved8];
+    if (q.m_bSimulation && !out.engraved.empty()) out.simulated = input.astrFiles[CFinalProcessJob::kFileSimulated];
     return out;
 }
 
@@ -166,7 +125,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Preview, MatchesTheFileFormsOfTheOperations)
+TEST_F(Preview, MatchesTheFinalProcessOverFiles)
 {
     const int width = 90, height = 60;
     CDibImage photo;
@@ -211,8 +170,8 @@ TEST_F(Preview, MatchesTheFileFormsOfTheOperations)
         m_doc->RunPreview(work);
         EXPECT_EQ(Bytes(m_doc->m_params), Bytes(p));
 
-        const FileResults files = RunFileForms(m_dir.Path().string(), grayPath, p, materialPath,
-                                               m_env.m_strPatternPath);
+        const FileResults files = RunFinalProcess(m_dir.Path().string(), grayPath, p, materialPath,
+                                                  m_env.m_strPatternPath);
         // The engravable image: the result plane, else the grey copy.
         CBmpFileImage greyStage(files.grey);
         ASSERT_TRUE(greyStage.LoadToMemory(files.grey, 0));
