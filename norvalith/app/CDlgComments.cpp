@@ -38,14 +38,7 @@ std::string ToStoredLines(const std::string& text)
 CDialogTemplate CDlgComments::MakeTemplate()
 {
     using namespace NvStyle;
-    CDialogTemplate t;
-    t.id = kTemplateId;
-    t.caption = " Engraver's Comments";
-    t.cx = 196;
-    t.cy = 121;
-    t.fontName = "MS Shell Dlg";
-    t.fontPointSize = 8;
-    t.style = DialogModalFrame | Popup | Caption | SysMenu;
+    CDialogTemplate t = NvDialogTemplate(kTemplateId, " Engraver's Comments", 196, 121, ModalDialog);
     t.items = {
         {kEditId, "EDIT", "", 7, 7, 182, 88,
          Visible | Border | TabStop | EditMultiLine | EditAutoVScroll | EditWantReturn | VScroll, 0},

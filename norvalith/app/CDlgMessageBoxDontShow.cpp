@@ -21,14 +21,7 @@ void NvAddEngineUiStrings()
 CDialogTemplate CDlgMessageBoxDontShow::MakeTemplate()
 {
     using namespace NvStyle;
-    CDialogTemplate t;
-    t.id = kTemplateId;
-    t.caption = "Dialog";
-    t.cx = 289;
-    t.cy = 132;
-    t.fontName = "MS Shell Dlg";
-    t.fontPointSize = 8;
-    t.style = DialogModalFrame | Popup | Caption | SysMenu;
+    CDialogTemplate t = NvDialogTemplate(kTemplateId, "Dialog", 289, 132, ModalDialog);
     t.items = {
         {kMessageId, "STATIC", "Would you like to save the ORIGINAL image with this Sesison?",
          7, 15, 275, 84, Visible | StaticLeft | StaticNoPrefix, 0},

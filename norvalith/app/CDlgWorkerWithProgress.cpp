@@ -36,14 +36,7 @@ struct CDlgWorkerWithProgress::CAnswer {
 CDialogTemplate CDlgWorkerWithProgress::MakeTemplate()
 {
     using namespace NvStyle;
-    CDialogTemplate t;
-    t.id = kTemplateId;
-    t.caption = "";
-    t.cx = 257;
-    t.cy = 84;
-    t.fontName = "MS Shell Dlg";
-    t.fontPointSize = 8;
-    t.style = DialogModalFrame | Popup | Caption;
+    CDialogTemplate t = NvDialogTemplate(kTemplateId, "", 257, 84, DialogModalFrame | Popup | Caption);
     t.items = {
         {kProgressId, "msctls_progress32", "", 7, 25, 243, 18, Visible | Border | ProgressSmooth, 0},
         {IDCANCEL, "BUTTON", "Cancel", 107, 57, 43, 20, Visible | TabStop | ButtonPush, 0},

@@ -86,13 +86,7 @@ bool CProgressWnd::Create(QWidget* parent, const std::string& title, bool compac
     // and the bar, first at a small rectangle (or the compact one).
     const int x = compact ? 30 : 0, y = compact ? 35 : 0;
     const int cx = compact ? 1970 : 10, cy = compact ? 165 : 10;
-    CDialogTemplate t;
-    t.caption = title;
-    t.cx = 390;
-    t.cy = 130;
-    t.fontName = "MS Shell Dlg";
-    t.fontPointSize = 9;
-    t.style = NvStyle::Popup | NvStyle::Caption | NvStyle::DialogPixelUnits;
+    CDialogTemplate t = NvDialogTemplate(0, title, 390, 130, NvStyle::Popup | NvStyle::Caption | NvStyle::DialogPixelUnits, 9);
     t.items.push_back({kMessageId, "STATIC", "", x, y, cx, cy,
                        NvStyle::Visible | NvStyle::StaticLeftNoWordWrap | NvStyle::StaticNoPrefix, 0});
     t.items.push_back({kProgressId, "msctls_progress32", "", x, y, cx, cy,

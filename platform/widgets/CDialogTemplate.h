@@ -59,6 +59,8 @@ constexpr std::uint32_t DialogSetFont = 0x0040u;
 constexpr std::uint32_t DialogModalFrame = 0x0080u;
 constexpr std::uint32_t DialogControl = 0x0400u;     // a form that lives inside another window
 constexpr std::uint32_t DialogCenter = 0x0800u;
+// The frame of a modal dialog: modal border, caption and system menu.
+constexpr std::uint32_t ModalDialog = DialogModalFrame | Popup | Caption | SysMenu;
 
 // "BUTTON": one kind in the low four bits, then options.
 constexpr std::uint32_t ButtonPush = 0x0u;
@@ -161,3 +163,24 @@ constexpr std::uint32_t ExToolWindow = 0x80u;
 constexpr std::uint32_t ExClientEdge = 0x200u;
 constexpr std::uint32_t ExStaticEdge = 0x20000u;
 }  // namespace NvStyle
+
+// The font every dialog of the programs is designed with.
+constexpr const char* kNvDialogFont = "MS Shell Dlg";
+
+// A dialog template of the id, caption and size with the common font at
+// the point size (8 unless given) and the style (usually
+// NvStyle::ModalDialog, with DialogSetFont where the dialog sets its
+// font); the caller adds the items.
+inline CDialogTemplate NvDialogTemplate(int id, const std::string& caption, int cx, int cy, std::uint32_t style,
+                                        int pointSize = 8)
+{
+    CDialogTemplate t;
+    t.id = id;
+    t.caption = caption;
+    t.cx = cx;
+    t.cy = cy;
+    t.fontName = kNvDialogFont;
+    t.fontPointSize = pointSize;
+    t.style = style;
+    return t;
+}

@@ -4,8 +4,8 @@
 #include "NvBytes.h"
 #include "NvCp1252.h"
 #include "NvFormat.h"
+#include "NvModuleFolder.h"
 
-#include <QCoreApplication>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -24,17 +24,9 @@ const char* const kTempPrefixes[16] = {"__M", "__E", "__G", "__S", "__O", "__R",
                                        "__D", "__1", "__2", "__3", "__4", "__5", "__6", "__7"};
 
 // The folder of the running program, with a trailing '/'.
-std::string ModuleFolder()
+std::string ProgramFolderWithSlash()
 {
-    std::string dir;
-    if (QCoreApplication::instance()) {
-        dir = QCoreApplication::applicationDirPath().toStdString();
-    } else {
-        std::error_code ec;
-        auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-        if (!ec) dir = exe.parent_path().string();
-    }
-    if (dir.empty()) dir = ".";
+    std::string dir = NvProgramFolder();
     if (dir.back() != '/') dir += '/';
     return dir;
 }
@@ -132,7 +124,7 @@ CAppEnvironment::~CAppEnvironment() = default;
 
 void CAppEnvironment::Init(const CScreenInfo& screen)
 {
-    Init(ModuleFolder(), screen);
+    Init(ProgramFolderWithSlash(), screen);
 }
 
 void CAppEnvironment::Init(const std::string& programFolder, const CScreenInfo& screen,

@@ -83,8 +83,8 @@ public:
     bool SaveSettings(const CMainWindowState* mainWindow = nullptr);
 
     // The file name of the kind for the session, in the Temp folder when
-    // withFolder; kinds 16 and 17 are fixed names without folder. Empty for
-    // a kind outside 0..17.
+    // withFolder; TEMP_NOIMG1 and TEMP_NOIMG2 are fixed names without
+    // folder. Empty for a kind outside the enumeration.
     std::string GetTempFilePath(int kind, int sessionId, bool withFolder) const;
     // Copies every temporary file of session a to the same kind of session b.
     void CopyDocTempFiles(int sourceId, int targetId) const;

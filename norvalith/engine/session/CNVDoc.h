@@ -163,8 +163,8 @@ public:
     // --- image import and export (CNVDocImages.cpp) ------------------------------
     // Reads the photograph and writes it to dest as an uncompressed 32-bit
     // BMP (resized to width x height at dpi when all three are non-zero)
-    // and, with makeGray, as the 8-bit grayscale BMP (the session's kind-2
-    // file, or grayDest) while counting m_histogram. bpp receives the depth
+    // and, with makeGray, as the 8-bit grayscale BMP (the session's
+    // TEMP_GRAY file, or grayDest) while counting m_histogram. bpp receives the depth
     // of the photograph's pixel format. True when every file was written.
     bool ImportImageFile(const std::string& source, const std::string& dest, int& bpp, bool makeGray, int width,
                          int height, int dpi, CProgressSink* progress, const std::string& grayDest = std::string());

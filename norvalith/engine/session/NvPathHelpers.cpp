@@ -4,9 +4,6 @@
 #include "NvFile.h"
 #include "NvFormat.h"
 
-#include <QCoreApplication>
-
-#include <filesystem>
 #include <unistd.h>
 
 std::string GetFileExtension(const std::string& path)
@@ -43,20 +40,6 @@ std::string GetFolderPart(const std::string& path, bool keepSlash)
     const std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return std::string();
     return path.substr(0, keepSlash ? slash + 1 : slash);
-}
-
-std::string GetModuleFolder()
-{
-    std::string dir;
-    if (QCoreApplication::instance()) {
-        dir = QCoreApplication::applicationDirPath().toStdString();
-    } else {
-        std::error_code ec;
-        const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-        if (!ec) dir = exe.parent_path().string();
-    }
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    return dir;
 }
 
 bool DeleteFileIfExists(const std::string& path)

@@ -19,8 +19,6 @@ std::string GetFileTitlePart(const std::string& path);
 // The path without its file name, with or without the trailing '/'
 // ("" when the path has no folder).
 std::string GetFolderPart(const std::string& path, bool keepSlash);
-// Folder of the running program, without a trailing '/'.
-std::string GetModuleFolder();
 // True when the file existed and was removed.
 bool DeleteFileIfExists(const std::string& path);
 // True for an existing regular file.

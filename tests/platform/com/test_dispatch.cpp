@@ -71,6 +71,7 @@ protected:
 };
 
 struct CRecordingSink : INvEventSink {
+    virtual ~CRecordingSink() = default;
     std::vector<std::vector<CNvVariant>> events;
     std::function<void()> onEvent;
     void OnEvent(NVDISPID id, const CNvVariant* args, int n) override

@@ -175,8 +175,8 @@ TEST(FinalProcessJob, WritesTheFilesOfEachSwitchTableRow)
     struct Row {
         const char* name;
         int gray, enhance, screen, threshold, simulation;
-        int depth[CFinalProcessJob::kFileCount];   // 0 = not written (absent, or kind 10/11 untouched)
-        bool inverted;                             // reverse polarity inverts kind 1
+        int depth[CFinalProcessJob::kFileCount];   // 0 = not written (absent, or TEMP_WORK2 / TEMP_WORK3 untouched)
+        bool inverted;                             // reverse polarity inverts TEMP_ENGRAVED
     };
     const Row rows[] = {
         {"all off", 0, 0, 0, 0, 0, {8, 8, 0, 0, 8, 0, 0}, false},
@@ -204,7 +204,7 @@ TEST(FinalProcessJob, WritesTheFilesOfEachSwitchTableRow)
             EXPECT_EQ(reverse.files[i].depth, row.depth[i]);
             // The simulation burns the pixels the engraver will burn: with
             // reverse polarity those are the white pixels of the result it
-            // is given, so kind 3 follows the polarity too.
+            // is given, so TEMP_SIMULATED follows the polarity too.
             if (i != E && i != S) {
                 EXPECT_EQ(positive.files[i].rows, reverse.files[i].rows);
             }

@@ -6,6 +6,7 @@
 
 #include "CStringTable.h"
 #include "CView.h"
+#include "NvModuleFolder.h"
 #include "NvPathHelpers.h"
 #include "ParameterSetFixtures.h"
 
@@ -498,10 +499,10 @@ TEST(SessionPaths, PathHelpers)
     EXPECT_TRUE(DeleteFileIfExists(file));
     EXPECT_FALSE(FileExists(file));
 
-    const std::string module = GetModuleFolder();
+    const std::string module = NvProgramFolder();
     EXPECT_FALSE(module.empty());
     EXPECT_NE(module.back(), '/');
-    EXPECT_TRUE(FileExists(module + "/nvtest_engine"));
+    EXPECT_TRUE(FileExists(module + "/nvtest_norvalith_engine_session"));
 
     CMachine m;
     m.m_fPower = 39.6f;
