@@ -125,12 +125,10 @@ CEngravingPipeline::Outcome CEngravingPipeline::RunStages(CPipelineImages& image
     // 7. The burn simulation of R.
     if (m_bSimulate && p.m_bSimulation && m_made.nResult >= 0) {
         const auto result = static_cast<S::Slot>(m_made.nResult);
-        const CMaterialImage neutral;
-        const CMaterialImage& material = m_pictures.Material() ? *m_pictures.Material() : neutral;
         CPipelineStage stage(images);
         if (!images.Make(S::kSimulated, result) || !images.Open({result, S::kSimulated}) ||
             !proc.SimulateRows(p, images.Source(result, 1), images.Sink(S::kSimulated), images.SimulatedPixelBytes(),
-                               w, h, images.SimulationCanCancel(), material))
+                               w, h, images.SimulationCanCancel(), m_pictures.Material()))
             return kFailed;
         m_made.bSimulated = true;
         if (Cancelled()) return kCancelled;

@@ -228,12 +228,14 @@ public:
     bool InvertRows(CRowSource& source, CRowSink& sink, int width, int height, std::size_t rowBytes);
     bool MirrorRows(CRowSource& source, CRowSink& sink, int width, int height, std::size_t rowBytes);
     // The burn on the given material picture (loaded or synthesised
-    // beforehand); the source's rows are 8-bit 0 / 255 or one-bit. Output
+    // beforehand; null: the picture the processor holds, the neutral one
+    // until a simulation loads another); the source's rows are 8-bit 0 /
+    // 255 or one-bit. Output
     // rows of 3 bytes a pixel (pixelBytes 3) or 4 with the fourth byte
     // untouched (4). canCancel: stop after a report at which the sink
     // confirms a cancel (still true).
     bool SimulateRows(const CParameterSet& params, CRowSource& source, CRowSink& sink, int pixelBytes, int width,
-                      int height, bool canCancel, const CMaterialImage& material);
+                      int height, bool canCancel, const CMaterialImage* material);
 
     // --- row helpers (public for the pipelines' own loops and the tests) --
     // Horizontal box sums of a row: window [x - h, x + h] for x = h .. w-h-1;
@@ -296,8 +298,9 @@ private:
     // kept); a picture that cannot be made leaves the one held.
     void LoadMaterialPicture(const CParameterSet& params, const std::string& materialPath,
                              const std::string& patternPath);
-    // The burn set-up of the set on the picture (copied into m_pMaterial).
-    void PrepareSimulation(const CParameterSet& params, const CMaterialImage& material, BurnSetup& setup);
+    // The burn set-up of the set on the picture (copied into m_pMaterial;
+    // null: the one held).
+    void PrepareSimulation(const CParameterSet& params, const CMaterialImage* material, BurnSetup& setup);
     // The row driver of the point stages with this processor's progress.
     template <class RowFn>
     bool PointRows(int height, CRowSource& first, CRowSource* second, CRowSink& sink, RowFn&& row);

@@ -256,10 +256,10 @@ void CImageProcessor::LoadMaterialPicture(const CParameterSet& params, const std
         m_pMaterial->Synthesize(patternPath, params.m_fTextureColor);
 }
 
-void CImageProcessor::PrepareSimulation(const CParameterSet& params, const CMaterialImage& material,
+void CImageProcessor::PrepareSimulation(const CParameterSet& params, const CMaterialImage* material,
                                         BurnSetup& setup)
 {
-    if (&material != m_pMaterial.get()) *m_pMaterial = material;
+    if (material && material != m_pMaterial.get()) *m_pMaterial = *material;
     m_pMaterial->GetAverageColor(m_abAverageColor, 5, 100);
     setup.adjusted = params.m_bColorAdjusted != 0;
     if (setup.adjusted)
@@ -314,7 +314,7 @@ void BurnRow(const std::uint8_t* mask, std::uint8_t* const* planes, int width, i
 }  // namespace
 
 bool CImageProcessor::SimulateRows(const CParameterSet& params, CRowSource& source, CRowSink& sink, int pixelBytes,
-                                   int width, int height, bool canCancel, const CMaterialImage& material)
+                                   int width, int height, bool canCancel, const CMaterialImage* material)
 {
     BurnSetup setup;
     PrepareSimulation(params, material, setup);
@@ -412,7 +412,7 @@ bool CImageProcessor::Simulate(const CParameterSet& params, const std::uint8_t* 
         CMemoryRowSource in(source, PlaneStride(width), 8);
         CMemoryRowSink out(output, static_cast<std::size_t>(width) * 4);
         LoadMaterialPicture(params, materialPath, patternPath);
-        return SimulateRows(params, in, out, 4, width, height, false, *m_pMaterial);
+        return SimulateRows(params, in, out, 4, width, height, false, m_pMaterial.get());
     });
 }
 
@@ -432,6 +432,6 @@ bool CImageProcessor::SimulateFile(const CParameterSet& params, CBmpFileImage& s
         CFileRowSource in(source, 1);
         CFileRowSink out(output, false);
         LoadMaterialPicture(params, materialPath, patternPath);
-        return SimulateRows(params, in, out, 3, w, h, true, *m_pMaterial);
+        return SimulateRows(params, in, out, 3, w, h, true, m_pMaterial.get());
     });
 }

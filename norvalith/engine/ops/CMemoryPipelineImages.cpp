@@ -2,12 +2,19 @@
 
 #include "CImageProcessor.h"
 
-CMemoryPipelineImages::CMemoryPipelineImages(int width, int height) : m_nWidth(width), m_nHeight(height)
-{
-    m_planes[kWork].assign(PlaneBytes(), 0);
-}
+CMemoryPipelineImages::CMemoryPipelineImages(int width, int height) { Reset(width, height); }
 
 CMemoryPipelineImages::~CMemoryPipelineImages() = default;
+
+void CMemoryPipelineImages::Reset(int width, int height)
+{
+    Close();
+    m_nWidth = width;
+    m_nHeight = height;
+    for (std::vector<std::uint8_t>& plane : m_planes) plane.clear();
+    m_planes[kWork].assign(PlaneBytes(), 0);
+    m_pSimulated = nullptr;
+}
 
 std::size_t CMemoryPipelineImages::PlaneBytes() const
 {

@@ -17,6 +17,11 @@ public:
     CMemoryPipelineImages(int width, int height);
     ~CMemoryPipelineImages() override;
 
+    // Starts a new run at the size: a zeroed work plane, nothing else made,
+    // no simulated pixels. The planes keep their memory, so a run after a
+    // run of the same size allocates nothing.
+    void Reset(int width, int height);
+
     // Where the simulated burn goes: width x height pixels of 4 bytes, no
     // padding; without one the run cannot make the simulated slot.
     void SetSimulatedPixels(std::uint8_t* pixels) { m_pSimulated = pixels; }
@@ -37,8 +42,8 @@ public:
     bool SimulationCanCancel() const override { return false; }
 
 private:
-    int m_nWidth;
-    int m_nHeight;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
     std::vector<std::uint8_t> m_planes[kSimulated];
     std::uint8_t* m_pSimulated = nullptr;
     std::vector<std::unique_ptr<CRowSource>> m_sources;

@@ -2,6 +2,7 @@
 // handling of its parameter sets.
 #include "CNVDoc.h"
 
+#include "CMemoryPipelineImages.h"
 #include "CNVDocStrings.h"
 #include "CStringTable.h"
 #include "CView.h"

@@ -43,6 +43,7 @@
 #include <memory>
 #include <string>
 
+class CMemoryPipelineImages;
 class CView;
 
 // Indices of CNVDoc::m_images; 0..3 are also the pane kinds.
@@ -333,5 +334,8 @@ private:
 
     CAppEnvironment& m_env;
     CNVDocWindows m_windows;
+    // The preview's planes, kept from one preview to the next (a slider
+    // drag previews again and again at the same size).
+    std::unique_ptr<CMemoryPipelineImages> m_pPreviewImages;
     const int m_nSessionId;
 };

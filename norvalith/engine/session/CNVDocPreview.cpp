@@ -62,7 +62,9 @@ void CNVDoc::RunPreview(CDibImage& work)
 
     // The pipeline on the grey plane in memory; the burn goes straight into
     // a 32-bit working image's pixels.
-    CMemoryPipelineImages images(work.Width(), work.Height());
+    if (!m_pPreviewImages) m_pPreviewImages = std::make_unique<CMemoryPipelineImages>(0, 0);
+    CMemoryPipelineImages& images = *m_pPreviewImages;
+    images.Reset(work.Width(), work.Height());
     std::vector<std::uint8_t>& plane = images.Plane(CPipelineImages::kWork);
     work.GetPlane(plane.data(), plane.size());
     const bool simulate = bpp == 32;
