@@ -1,5 +1,7 @@
 #include "CImageSlotStore.h"
 
+#include "BmpFormat.h"
+#include "CRowFile.h"
 #include "Nv2Numbers.h"
 #include "Nv2RowOps.h"
 #include "Nv2ToneStage.h"
@@ -20,8 +22,6 @@ constexpr std::int32_t kMaxSide = 32767;
 
 bool IsDepth(std::int64_t bits) { return bits == 1 || bits == 8 || bits == 24; }
 
-std::int32_t DataOffsetOf(std::int32_t depth) { return depth == 8 ? 1078 : (depth == 1 ? 62 : 54); }
-
 }  // namespace
 
 std::int32_t PelsPerMeterFromDpi(std::int32_t dpi) { return Round(dpi * kPelsPerDpi); }
@@ -39,7 +39,7 @@ std::int32_t DpiFromPelsPerMeter(std::int32_t pels)
 
 // An open file of a slot: on disk, or bytes in memory (read-only).
 struct CImageSlotStore::OpenFile {
-    CSlotFile disk;
+    CRowFile disk;
     std::vector<std::uint8_t> memory;
     bool inMemory = false;
 
@@ -116,7 +116,7 @@ void CImageSlotStore::OpenImage(std::int16_t& slot, const std::string& path, std
     if (!TakeSlot(slot, status)) return;
     auto file = std::make_unique<OpenFile>();
     const bool reading = readFlag != kOpenCreate;
-    if (!file->disk.Open(path, reading ? CSlotFile::kRead : CSlotFile::kCreate)) {
+    if (!file->disk.Open(path, reading ? CRowFile::kRead : CRowFile::kCreate)) {
         // A missing or unreadable file has no signature; one that cannot be
         // created is a file error. Nothing is created either way.
         slot = 0;
@@ -163,7 +163,8 @@ void CImageSlotStore::ReadHeaders(std::int16_t& slot, std::int16_t& status)
 
     BmpFileHeader fh;
     BmpInfoHeader ih;
-    ParseBmpHeaders(bytes, fh, ih);
+    ParseBmpFileHeader(bytes, fh);
+    ParseBmpInfoHeader(bytes + kBmpFileHeaderSize, ih);
     s.FileSize = static_cast<std::int32_t>(fh.fileSize);
     s.DataOffset = static_cast<std::int32_t>(fh.dataOffset);
     s.Width = ih.width;
@@ -178,7 +179,7 @@ void CImageSlotStore::ReadHeaders(std::int16_t& slot, std::int16_t& status)
     if (!IsDepth(ih.bitCount)) return;
     if (ih.width < 1 || ih.width > kMaxSide) return;
     if (ih.height < 1 || ih.height > kMaxSide) return;     // top-down files have a negative height
-    const std::int64_t stride = BmpRowStride(ih.width, ih.bitCount);
+    const std::int64_t stride = ::RowStride(ih.width, ih.bitCount);
     const std::int64_t dataOffset = fh.dataOffset;
     if (dataOffset < tableStart) return;                   // rows overlapping the headers
     if (dataOffset + stride * ih.height > size) return;     // rows beyond the end of the file
@@ -228,7 +229,7 @@ std::int16_t CImageSlotStore::ReadRow(std::int16_t fileNumber, std::int64_t row,
     if (!s) return kImageFileError;
     if (row < 1 || row > s->Height || s->RowStride <= 0) return kImageRowOutside;
     size = std::min<std::size_t>(size, static_cast<std::size_t>(s->RowStride));
-    if (!file->ReadAt(buffer, size, BmpRowOffset(s->DataOffset, row, s->RowStride))) return kImageFileError;
+    if (!file->ReadAt(buffer, size, RowOffset(*s, row))) return kImageFileError;
     return kImageDone;
 }
 
@@ -240,7 +241,7 @@ std::int16_t CImageSlotStore::WriteRow(std::int16_t fileNumber, std::int64_t row
     if (!s) return kImageFileError;
     if (row < 1 || row > s->Height || s->RowStride <= 0) return kImageRowOutside;
     size = std::min<std::size_t>(size, static_cast<std::size_t>(s->RowStride));
-    if (!file->WriteAt(buffer, size, BmpRowOffset(s->DataOffset, row, s->RowStride))) return kImageFileError;
+    if (!file->WriteAt(buffer, size, RowOffset(*s, row))) return kImageFileError;
     return kImageDone;
 }
 
@@ -337,7 +338,8 @@ void CImageSlotStore::ReadTemplate(std::int16_t source, BmpFileHeader& file, Bmp
     std::uint8_t bytes[kBmpHeadersSize] = {};
     if (source >= 1 && source <= kImageSlotCount && m_files[source - 1])
         m_files[source - 1]->ReadAt(bytes, sizeof bytes, 0);   // a short template leaves zeros
-    ParseBmpHeaders(bytes, file, info);
+    ParseBmpFileHeader(bytes, file);
+    ParseBmpInfoHeader(bytes + kBmpFileHeaderSize, info);
 }
 
 bool CImageSlotStore::WriteHeaders(std::int16_t target, std::uint16_t reserved1, std::uint16_t reserved2,
@@ -354,30 +356,19 @@ bool CImageSlotStore::WriteHeaders(std::int16_t target, std::uint16_t reserved1,
     OpenFile& file = *m_files[target - 1];
     if (!file.Writable()) return false;
 
-    const std::int64_t stride = BmpRowStride(width, depth);
-    const std::int32_t offset = DataOffsetOf(depth);
-    const std::int64_t imageBytes = stride * height;
+    // Standard headers whatever the template was (a "bm" signature, a larger
+    // header or a short colour table are not copied into a new file).
     BmpFileHeader fh;
-    fh.type = 0x4D42;   // "BM"
-    fh.fileSize = static_cast<std::uint32_t>(offset + imageBytes);
+    BmpInfoHeader ih;
+    MakeBmpHeaders(width, height, depth, written, pelsX, pelsY, fh, ih);
     fh.reserved1 = reserved1;
     fh.reserved2 = reserved2;
-    fh.dataOffset = static_cast<std::uint32_t>(offset);
-    BmpInfoHeader ih;
-    ih.size = kBmpInfoHeaderSize;
-    ih.width = width;
-    ih.height = height;
-    ih.planes = 1;
-    ih.bitCount = static_cast<std::uint16_t>(depth);
-    ih.compression = 0;
-    ih.imageSize = static_cast<std::uint32_t>(imageBytes);
-    ih.xPelsPerMeter = pelsX;
-    ih.yPelsPerMeter = pelsY;
-    ih.colorsUsed = 0;
-    ih.colorsImportant = 0;
+    const std::int64_t stride = ::RowStride(width, depth);
+    const std::int32_t offset = static_cast<std::int32_t>(fh.dataOffset);
 
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(offset), 0);
-    StoreBmpHeaders(fh, ih, bytes.data());
+    StoreBmpFileHeader(fh, bytes.data());
+    StoreBmpInfoHeader(ih, bytes.data() + kBmpFileHeaderSize);
     for (int i = 0; i < std::min(written, tableEntries); ++i)
         nv::PutU32(bytes.data() + kBmpHeadersSize + 4 * i, table[i]);
     // The whole file at once: headers, colour table and zeroed rows.

@@ -32,7 +32,6 @@
 
 #include "CProgramFolders.h"
 #include "Nv2Arrays.h"
-#include "Nv2BmpLayout.h"
 
 #include <array>
 #include <cstdint>
@@ -41,6 +40,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct BmpFileHeader;
+struct BmpInfoHeader;
 
 namespace nv2 {
 
@@ -197,8 +199,13 @@ private:
     bool WriteHeaders(std::int16_t target, std::uint16_t reserved1, std::uint16_t reserved2, std::int32_t width,
                       std::int32_t height, std::int32_t depth, std::int32_t pelsX, std::int32_t pelsY,
                       const std::uint32_t* table, int tableEntries);
-    void ReadTemplate(std::int16_t source, BmpFileHeader& file, BmpInfoHeader& info);
+    void ReadTemplate(std::int16_t source, ::BmpFileHeader& file, ::BmpInfoHeader& info);
     std::uint8_t* Scratch(std::vector<std::uint8_t>& buffer, std::size_t size);
+    // Byte offset of row r (1 = the first row stored, the bottom of the picture).
+    static std::int64_t RowOffset(const ImageSlot& slot, std::int64_t row)
+    {
+        return slot.DataOffset + (row - 1) * static_cast<std::int64_t>(slot.RowStride);
+    }
 
     CProgramFolders m_folders;
     ImageSlot m_slots[kImageSlotCount];
