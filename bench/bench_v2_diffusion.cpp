@@ -214,6 +214,13 @@ int main(int argc, char** argv)
                return proc.ErrorDiffuse(plane.data(), v3.data(), width, height, gp, gn, noise, patternPath);
            }, "v3 noise"));
     const std::size_t noiseDiff = CountDifferences(v2, v3, stride, width, height);
+    auto whiteShare = [&](const std::vector<std::uint8_t>& plane2) {
+        std::size_t n = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) n += plane2[y * stride + x] != 0;
+        return 100.0 * static_cast<double>(n) / (mp * 1e6);
+    };
+    const double whiteV2 = whiteShare(v2), whiteV3 = whiteShare(v3);
 
     // At 100 % noise the two threshold rules agree (no ties), so only the
     // last row may differ.
@@ -239,6 +246,7 @@ int main(int argc, char** argv)
     std::printf("\npixels that differ, no noise: %zu; 100 %% noise, all rows but the last: %zu; "
                 "10 %% noise: %zu of %.0f (%.1f %%)\n",
                 plainDiff, fullDiff, noiseDiff, mp * 1e6, 100.0 * static_cast<double>(noiseDiff) / (mp * 1e6));
+    std::printf("white pixels at 10 %% noise: version 2 %.3f %%, main program %.3f %%\n", whiteV2, whiteV3);
     std::printf("peak memory: %.1f MiB\n", bench::ResidentHighWaterMiB());
     std::error_code ec;
     fs::remove_all(folder, ec);
