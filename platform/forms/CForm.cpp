@@ -174,6 +174,7 @@ CForm::CForm(const CFormSpec& spec, std::span<const CFormControlSpec> controls)
     if (spec.menuBar) {
         m_menuBar = new QMenuBar(this);
         m_menuBar->setNativeMenuBar(false);
+        m_menuBar->setFont(QApplication::font());   // menus keep the desktop's font
     }
     if (spec.captionId > 0) SetCaption(Text(spec.captionId));
     else if (spec.caption) SetCaption(QString::fromUtf8(spec.caption));

@@ -32,6 +32,7 @@ CPictureBox::CPictureBox(QWidget* parent) : QFrame(parent)
 {
     setFrameStyle(QFrame::NoFrame);
     setAttribute(Qt::WA_OpaquePaintEvent, true);
+    setMouseTracking(true);   // moves are reported with or without a button held
     SetScaleMode(ScaleMode::Twips);
     EnsureLayers();
 }

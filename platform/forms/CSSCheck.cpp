@@ -30,5 +30,6 @@ void CSSCheck::SetBackColor(const QColor& c)
     QPalette p = palette();
     p.setColor(QPalette::Window, c);
     setPalette(p);
+    setBackgroundRole(QPalette::Window);   // buttons fill with the button colour otherwise
     setAutoFillBackground(true);
 }

@@ -41,5 +41,6 @@ void CSSOption::SetBackColor(const QColor& c)
     QPalette p = palette();
     p.setColor(QPalette::Window, c);
     setPalette(p);
+    setBackgroundRole(QPalette::Window);   // buttons fill with the button colour otherwise
     setAutoFillBackground(true);
 }

@@ -26,6 +26,7 @@ QRect FormsDrawBevel(QPainter& p, const QRect& r, int width, bool raised)
 CSSPanel::CSSPanel(QWidget* parent) : QFrame(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, true);
+    setMouseTracking(true);
 }
 
 void CSSPanel::SetCaption(const QString& caption)
