@@ -229,6 +229,13 @@ void CForm::resizeEvent(QResizeEvent* event)
     const int menuH = m_menuBar ? m_menuBar->sizeHint().height() : 0;
     if (m_menuBar) m_menuBar->setGeometry(0, 0, width(), menuH);
     m_surface->setGeometry(0, menuH, width(), std::max(1, height() - menuH));
+    emit Resized();
+}
+
+void CForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) emit Activated();
 }
 
 void CForm::SetOuterRect(const CFitRect& r)

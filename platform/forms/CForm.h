@@ -153,6 +153,8 @@ signals:
     void Unloading();
     void Unloaded();
     void Hidden();
+    void Activated();        // the form became the active window
+    void Resized();          // the inner area changed its size
     void MenuClick(const QString& name, int index);
 
 protected:
@@ -160,6 +162,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* CreateControl(const CFormControlSpec& spec, QWidget* container);

@@ -489,6 +489,32 @@ TEST(DemoForm, FitsAn800By600ScreenOnRealWidgets)
     RunDeferredDeletes();
 }
 
+TEST(DemoForm, FitsA640By480ScreenWithItsFixedFonts)
+{
+    CScopedScreen screen(640, 480);
+    CScopedFormsClock clock(DemoTime);
+    QPointer<CDemoForm> form = new CDemoForm;
+    form->Load();
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    for (QWidget* w : form->Controls()) {
+        SCOPED_TRACE(CForm::ControlName(w));
+        const FormCtl kind = CForm::ControlKind(w);
+        if (kind == FormCtl::Image || kind == FormCtl::HScrollBar || kind == FormCtl::Line) continue;
+        EXPECT_EQ(CForm::ControlFontName(w), "Arial");
+        const double least = kind == FormCtl::Panel3D || kind == FormCtl::Frame3D ? 12.0 : 7.0;
+        EXPECT_GE(CForm::ControlFontSize(w), least);
+        if (auto* p = qobject_cast<CSSPanel*>(w)) {
+            EXPECT_EQ(p->BevelWidth(), 0);
+            EXPECT_TRUE(p->Outline());
+        }
+    }
+    EXPECT_EQ(form->Ctl<CSSCommand>("cmdExit")->BevelWidth(), 1);
+    EXPECT_TRUE(QFile::exists(GrabTo(*form, "forms_demo_640x480")));
+    form->Unload();
+    RunDeferredDeletes();
+}
+
 TEST(DemoForm, CommandsDialogsPrintingHelpAndExit)
 {
     CScopedScreen screen(1024, 768);
