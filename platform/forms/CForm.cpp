@@ -10,6 +10,7 @@
 #include "CSSFrame.h"
 #include "CSSOption.h"
 #include "CSSPanel.h"
+#include "CStringTable.h"
 #include "CTextBox.h"
 #include "FormsScreen.h"
 
@@ -770,5 +771,5 @@ void CForm::SetTextSource(std::function<std::string(int)> source)
 QString CForm::Text(int id)
 {
     const auto& source = TextSource();
-    return source ? QString::fromStdString(source(id)) : QString();
+    return QString::fromStdString(source ? source(id) : CStringTable::App().Get(id));
 }

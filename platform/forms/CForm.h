@@ -145,7 +145,9 @@ public:
     QMenu* Menu(std::string_view name) const;
     QAction* MenuItem(std::string_view name, int index = -1) const;
 
-    // The string table by number for captions with a text id.
+    // Texts by number for captions with a text id: the program's string
+    // table (CStringTable::App()) unless a source is set (an empty one
+    // restores the table).
     static void SetTextSource(std::function<std::string(int)> source);
     static QString Text(int id);
 

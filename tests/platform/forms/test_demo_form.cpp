@@ -11,6 +11,7 @@
 #include "CHelpCarry.h"
 #include "CImageBox.h"
 #include "CMenuArray.h"
+#include "CMsgBoxScript.h"
 #include "CPictureBox.h"
 #include "CPrinterSurface.h"
 #include "CRowBitmap.h"
@@ -313,6 +314,14 @@ public:
 
     void OpenImage()
     {
+        // An image of this run not saved yet: save it, drop it, or stay.
+        if (!imagePath.empty() && !saved) {
+            const int answer = NvMessageBox(
+                "The engraved image has not been saved.  Do you want to save it before opening another image?",
+                "Image Not Saved", NvMb::YesNoCancel | NvMb::IconQuestion | NvMb::DefButton3);
+            if (answer == IDCANCEL) return;
+            if (answer == IDYES && !SaveImage()) return;
+        }
         CCommonDialog dlg;
         dlg.Filter = "Image Files (*.bmp)|*.bmp|All Files|*.*";
         dlg.DefaultExt = "bmp";
@@ -322,10 +331,24 @@ public:
         if (!dlg.ShowOpen(this)) return;
         CHourglass wait;
         imagePath = dlg.FileName;
+        saved = false;
         ShowStatusPanels(*this, imagePath, "Cherry", "mywood");
         recent->Load(recent->Count(), QStringLiteral("%1. %2").arg(recent->Count()).arg(QString::fromStdString(imagePath)));
         DrawView();
         Ctl<CSSPanel>("pnlProgress")->SetFloodPercent(100);
+    }
+
+    bool SaveImage()
+    {
+        CCommonDialog dlg;
+        dlg.Filter = "Image Files (*.bmp)|*.bmp";
+        dlg.DefaultExt = "bmp";
+        dlg.FileName = "*.bmp";
+        dlg.DialogTitle = "Save Engraved Image";
+        if (!dlg.ShowSave(this)) return false;
+        savedPath = dlg.FileName;
+        saved = true;
+        return true;
     }
 
     void PrintView()
@@ -368,7 +391,9 @@ public:
     void Exit()
     {
         ++exitRequests;
-        if (exitAnswer) Unload();
+        if (NvMessageBox("Do you really want to EXIT the Norvalith Program?", "Are You Sure You Want to EXIT?",
+                         NvMb::YesNo | NvMb::IconQuestion | NvMb::DefButton2) == IDYES)
+            CForm::UnloadAllForms();
     }
 
     CMenuArray* recent = nullptr;
@@ -377,8 +402,9 @@ public:
     int selectedStage = 0;
     int markerLevel = 0;
     int exitRequests = 0;
-    bool exitAnswer = false;
     bool printed = false;
+    bool saved = false;
+    std::string savedPath;
     QPointF lastMouse;
 };
 
@@ -522,9 +548,11 @@ TEST(DemoForm, CommandsDialogsPrintingHelpAndExit)
     CHelpRecorder help;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    std::vector<std::string> titles;
     auto previousFile = CCommonDialog::SetFileBackend([&](const CFileDialogRequest& r, QWidget*) {
-        EXPECT_EQ(r.title, "Select Image");
-        return std::optional<CFileDialogAnswer>(CFileDialogAnswer{dir.filePath(QStringLiteral("Dog")).toStdString(), 1});
+        titles.push_back(r.title);
+        const QString name = r.save ? QStringLiteral("Dog-engraved") : QStringLiteral("Dog");
+        return std::optional<CFileDialogAnswer>(CFileDialogAnswer{dir.filePath(name).toStdString(), 1});
     });
     const QString pdf = dir.filePath(QStringLiteral("view.pdf"));
     auto previousPrinter = CCommonDialog::SetPrinterBackend([&](QPrinter& p, QWidget*) {
@@ -544,6 +572,24 @@ TEST(DemoForm, CommandsDialogsPrintingHelpAndExit)
     EXPECT_EQ(form->Ctl<CSSPanel>("pnlStatImg")->Caption().toStdString(), ImageStatusText(path));
     EXPECT_EQ(form->recent->Indexes(), (std::vector<int>{0, 1}));
     EXPECT_EQ(form->Ctl<CSSPanel>("pnlProgress")->FloodPercent(), 100);
+
+    // Scripted message boxes: opening again with the image unsaved asks
+    // Yes/No/Cancel. Cancel stays, Yes saves first, No opens at once.
+    {
+        CMsgBoxScript boxes{IDCANCEL, IDYES, IDNO};
+        QTest::mouseClick(form->Control("cmdLoad"), Qt::LeftButton);
+        EXPECT_EQ(titles.size(), 1u);                       // cancelled: no dialog
+        QTest::mouseClick(form->Control("cmdLoad"), Qt::LeftButton);
+        EXPECT_EQ(titles, (std::vector<std::string>{"Select Image", "Save Engraved Image", "Select Image"}));
+        EXPECT_EQ(form->savedPath, dir.filePath(QStringLiteral("Dog-engraved.bmp")).toStdString());
+        QTest::mouseClick(form->Control("cmdLoad"), Qt::LeftButton);
+        EXPECT_EQ(titles.size(), 4u);
+        ASSERT_EQ(boxes.Calls().size(), 3u);
+        EXPECT_EQ(boxes.Unexpected(), 0);
+        EXPECT_EQ(boxes.Calls()[0].caption, "Image Not Saved");
+        EXPECT_EQ(boxes.Calls()[0].type, NvMb::YesNoCancel | NvMb::IconQuestion | NvMb::DefButton3);
+        EXPECT_EQ(form->recent->Indexes(), (std::vector<int>{0, 1, 2, 3}));
+    }
 
     QTest::mouseClick(form->Control("cmdPrint"), Qt::LeftButton);
     EXPECT_TRUE(form->printed);
@@ -584,16 +630,19 @@ TEST(DemoForm, CommandsDialogsPrintingHelpAndExit)
     emit form->clock->Timer();
     EXPECT_EQ(form->Ctl<CSSPanel>("pnlStatTime")->Caption(), QStringLiteral("02:07 PM"));
 
-    // The close box runs Exit; a refused exit keeps the window, a confirmed
-    // one unloads it.
+    // The close box runs Exit, which asks first (No is the default); No
+    // keeps the window, Yes unloads every form.
+    CMsgBoxScript boxes{IDNO, IDYES};
     form->close();
     QCoreApplication::processEvents();
     EXPECT_EQ(form->exitRequests, 1);
     EXPECT_TRUE(form->isVisible());
-    form->exitAnswer = true;
     QTest::mouseClick(form->Control("cmdExit"), Qt::LeftButton);
     EXPECT_EQ(form->exitRequests, 2);
     EXPECT_TRUE(CForm::Forms().empty());
+    ASSERT_EQ(boxes.Calls().size(), 2u);
+    EXPECT_EQ(boxes.Calls()[1].text, "Do you really want to EXIT the Norvalith Program?");
+    EXPECT_EQ(boxes.Calls()[1].type & NvMb::DefButtonMask, NvMb::DefButton2);
     RunDeferredDeletes();
     EXPECT_TRUE(form.isNull());
     CCommonDialog::SetFileBackend(std::move(previousFile));

@@ -3,6 +3,7 @@
 #include "CPictureBox.h"
 #include "CSSCommand.h"
 #include "CSSPanel.h"
+#include "CStringTable.h"
 #include "FormsTestSupport.h"
 #include "NvQtTestApp.h"
 
@@ -231,5 +232,9 @@ TEST(Form, MenusAndTextIds)
     // The menu bar takes its own height above the inner area.
     EXPECT_GT(form.Surface().y(), 0);
     EXPECT_EQ(form.Surface().height(), 338);
+    // Without a source of its own the form reads the program's string table.
     CForm::SetTextSource(nullptr);
+    CStringTable::App().Add(64999, "Interactive Process Window");
+    EXPECT_EQ(CForm::Text(64999), QStringLiteral("Interactive Process Window"));
+    EXPECT_EQ(CForm::Text(64998), QString());
 }

@@ -1,5 +1,6 @@
 #include "CCommonDialog.h"
 #include "CForm.h"
+#include "CMsgBoxScript.h"
 #include "CPrinterSurface.h"
 #include "CRecordingSurface.h"
 #include "FormsServices.h"
@@ -216,4 +217,19 @@ TEST(FormsServices, DiskSpaceCaptionBeepAndInstance)
 
     const std::string title = "nvforms-test-" + std::to_string(QCoreApplication::applicationPid());
     EXPECT_FALSE(PrevInstance(title));    // the first copy claims the title
+}
+
+TEST(MessageBoxes, ScriptedAnswersAreRecorded)
+{
+    CMsgBoxScript script{IDYES, IDCANCEL};
+    EXPECT_EQ(NvMessageBox("Overwrite?", "File Already Exists", NvMb::YesNo | NvMb::IconError | NvMb::DefButton2),
+              IDYES);
+    EXPECT_EQ(NvMessageBox("Save first?", "Image Not Saved", NvMb::YesNoCancel), IDCANCEL);
+    // Nothing queued: the default button's answer, counted as unexpected.
+    EXPECT_EQ(NvMessageBox("Sure?", "Exit", NvMb::YesNo | NvMb::DefButton2), IDNO);
+    ASSERT_EQ(script.Calls().size(), 3u);
+    EXPECT_EQ(script.Calls()[0].caption, "File Already Exists");
+    EXPECT_EQ(script.Calls()[0].type & NvMb::IconMask, NvMb::IconError);
+    EXPECT_EQ(script.Unexpected(), 1);
+    EXPECT_EQ(script.Pending(), 0u);
 }
