@@ -44,6 +44,11 @@ CHelpCarry::CHelpCarry(QWidget* button) : QObject(button), m_button(button)
     button->installEventFilter(this);
 }
 
+CHelpCarry::~CHelpCarry()
+{
+    PutDown();   // a button that goes while the "?" is carried gives the pointer back
+}
+
 CHelpCarry* CHelpCarry::Of(QWidget* questButton)
 {
     return questButton ? questButton->property(kCarrier).value<CHelpCarry*>() : nullptr;

@@ -25,6 +25,7 @@ public:
     // The carrier belongs to the button.
     static CHelpCarry* Arm(QWidget* questButton);
     static CHelpCarry* Of(QWidget* questButton);
+    ~CHelpCarry() override;
 
     bool Carrying() const { return m_carrying; }
     // Drops the "?" at a point of the screen, as a release there would.

@@ -27,7 +27,7 @@ struct ClickLog {
 
 }  // namespace
 
-TEST(ThreedControls, CheckTellsAClickFromAValueSetInCode)
+TEST(Controls3D, CheckTellsAClickFromAValueSetInCode)
 {
     CSSCheck check;
     check.resize(100, 20);
@@ -44,7 +44,7 @@ TEST(ThreedControls, CheckTellsAClickFromAValueSetInCode)
     EXPECT_EQ(check.Value(), -1);
 }
 
-TEST(ThreedControls, OptionGroupsByContainerAndCanBeCleared)
+TEST(Controls3D, OptionGroupsByContainerAndCanBeCleared)
 {
     QWidget panel;
     CSSOption a(&panel), b(&panel);
@@ -72,7 +72,7 @@ TEST(ThreedControls, OptionGroupsByContainerAndCanBeCleared)
     EXPECT_EQ(a.Value(), 0);
 }
 
-TEST(ThreedControls, CommandReportsTheRightButtonsRelease)
+TEST(Controls3D, CommandReportsTheRightButtonsRelease)
 {
     CScopedScreen screen(1024, 768);
     CSSCommand cmd;
@@ -96,7 +96,7 @@ TEST(ThreedControls, CommandReportsTheRightButtonsRelease)
     EXPECT_EQ(clicks, 2);
 }
 
-TEST(ThreedControls, PanelCaptionFloodAndClick)
+TEST(Controls3D, PanelCaptionFloodAndClick)
 {
     CSSPanel panel;
     panel.resize(200, 30);
