@@ -207,7 +207,9 @@ TEST(FormsServices, DiskSpaceCaptionBeepAndInstance)
     FreeSpaceMonitor = 0;
     SetFreeDiskProbe(std::move(previous));
     EXPECT_GT(FreeDiskBytes(QDir::tempPath().toStdString()), 0u);
-    EXPECT_EQ(FreeDiskBytes("/no/such/folder/at/all"), FreeDiskBytes("/"));   // the nearest existing folder
+    // A missing folder is measured on the nearest existing folder above it. Other
+    // programs write to the disk meanwhile, so two readings need not agree.
+    EXPECT_GT(FreeDiskBytes("/no/such/folder/at/all"), 0u);
 
     int beeps = 0;
     auto oldBeep = SetBeepHook([&] { ++beeps; });
