@@ -34,6 +34,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -91,4 +92,8 @@ public:
     // ("MS Shell Dlg", "MS Sans Serif" and "Tahoma" go to "DejaVu Sans
     // Condensed", whose base units match theirs, or "DejaVu Sans" without it).
     static void SetFontSubstitute(const std::string& templateFamily, const std::string& family);
+    // The installed families a template family maps to, in order of
+    // preference, and their replacement (tests lay dialogs out in each).
+    static std::vector<std::string> FontSubstitutes(const std::string& templateFamily);
+    static void SetFontSubstitutes(const std::string& templateFamily, std::vector<std::string> families);
 };
