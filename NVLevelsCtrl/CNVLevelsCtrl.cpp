@@ -64,19 +64,19 @@ CNVLevelsCtrl::~CNVLevelsCtrl() = default;
 // Data
 
 template <class T>
-bool CNVLevelsCtrl::LoadData(const T* data, long length, bool clearEnds)
+bool CNVLevelsCtrl::LoadData(const T* bins, long length, bool clearEnds)
 {
     // Bins 0 and n - 1 are written and n - 1 divides the X mapping, so fewer
     // than two bins cannot be shown.
-    if (!data || length < 2 || length > INT_MAX) return false;
+    if (!bins || length < 2 || length > INT_MAX) return false;
     const int n = static_cast<int>(length);
     std::unique_ptr<double[]> values(new double[static_cast<std::size_t>(n)]);
     if (clearEnds) {
-        for (int i = 1; i < n - 1; ++i) values[i] = static_cast<double>(data[i]);
+        for (int i = 1; i < n - 1; ++i) values[i] = static_cast<double>(bins[i]);
         values[n - 1] = 0.0;
         values[0] = 0.0;
     } else {
-        for (int i = 0; i < n; ++i) values[i] = static_cast<double>(data[i]);
+        for (int i = 0; i < n; ++i) values[i] = static_cast<double>(bins[i]);
     }
     m_pData = std::move(values);
     m_nData = n;
@@ -84,30 +84,30 @@ bool CNVLevelsCtrl::LoadData(const T* data, long length, bool clearEnds)
     return true;
 }
 
-bool CNVLevelsCtrl::SetDataB(const unsigned char* data, long length)
+bool CNVLevelsCtrl::SetDataB(const unsigned char* bins, long length)
 {
-    return LoadData(data, length, false);
+    return LoadData(bins, length, false);
 }
 
-bool CNVLevelsCtrl::SetDataUI(const unsigned int* data, long length)
+bool CNVLevelsCtrl::SetDataUI(const unsigned int* bins, long length)
 {
-    if (!data) return true;   // a missing array changes nothing
-    return LoadData(data, length, true);
+    if (!bins) return true;   // a missing array changes nothing
+    return LoadData(bins, length, true);
 }
 
-bool CNVLevelsCtrl::SetDataI(const int* data, long length)
+bool CNVLevelsCtrl::SetDataI(const int* bins, long length)
 {
-    return LoadData(data, length, false);
+    return LoadData(bins, length, false);
 }
 
-bool CNVLevelsCtrl::SetDataF(const float* data, long length)
+bool CNVLevelsCtrl::SetDataF(const float* bins, long length)
 {
-    return LoadData(data, length, false);
+    return LoadData(bins, length, false);
 }
 
-bool CNVLevelsCtrl::SetDataD(const double* data, long length)
+bool CNVLevelsCtrl::SetDataD(const double* bins, long length)
 {
-    return LoadData(data, length, false);
+    return LoadData(bins, length, false);
 }
 
 void CNVLevelsCtrl::RecalcScales()

@@ -27,11 +27,11 @@ public:
     // _DNVLevelsCtrl. The data methods return false, changing nothing, for an
     // array shorter than 2 elements or a missing array (SetDataUI ignores a
     // missing array, as the host may send one before it has a histogram).
-    bool SetDataB(const unsigned char* data, long length);
-    bool SetDataUI(const unsigned int* data, long length);
-    bool SetDataI(const int* data, long length);
-    bool SetDataF(const float* data, long length);
-    bool SetDataD(const double* data, long length);
+    bool SetDataB(const unsigned char* bins, long length);
+    bool SetDataUI(const unsigned int* bins, long length);
+    bool SetDataI(const int* bins, long length);
+    bool SetDataF(const float* bins, long length);
+    bool SetDataD(const double* bins, long length);
     void SetSliderPos(double pos, int index);
     void SetSliders(double pos1, double pos2, double pos3);
     double GetSlider(int index);
@@ -51,7 +51,7 @@ protected:
 
 private:
     template <class T>
-    bool LoadData(const T* data, long length, bool clearEnds);
+    bool LoadData(const T* bins, long length, bool clearEnds);
     void RecalcScales();
     void FetchClientRect();
     // Value to pixel; false when there is no scale yet.

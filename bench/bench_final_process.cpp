@@ -101,16 +101,14 @@ int RunJob(const std::string& program, const std::string& folder, bool simulatio
     params.m_bApplyScreen = 1;
     params.m_bApplyThreshold = 1;
     params.m_bSimulation = simulation ? 1 : 0;
-    CLevelTable table;
-    table.Reset();
 
-    CFinalProcessJob job;
-    job.m_pParameters = &params;
-    job.m_pLevelTable = &table;
-    job.m_strTexturePath = material.GetImagePath(program + "/Material");
-    job.m_strPatternPath = program + "/Material/FR1000.bmp";
+    CFinalProcessJob::CInput input;
+    input.params = params;
+    input.strTexturePath = material.GetImagePath(program + "/Material");
+    input.strPatternPath = program + "/Material/FR1000.bmp";
     const char* names[CFinalProcessJob::kFileCount] = {"__G", "__1", "__2", "__3", "__E", "__E8", "__S"};
-    for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) job.m_astrFiles[i] = folder + "/" + names[i] + ".1.tmp";
+    for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) input.astrFiles[i] = folder + "/" + names[i] + ".1.tmp";
+    CFinalProcessJob job(input);
     const auto t0 = Clock::now();
     if (!job.Start(nullptr, 0)) return 1;
     job.Wait();

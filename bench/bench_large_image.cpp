@@ -45,9 +45,9 @@ using bench::CpuModel;
 using bench::ResidentHighWaterMiB;
 namespace fs = std::filesystem;
 
-// A session without windows that picks the scan in the open dialog and
-// answers OK to every question.
-class CBenchUi : public CNVDocUi {
+// The dialogs of a session without windows: the scan is picked in the open
+// dialog and every question is answered OK.
+class CBenchUi : public CSessionDialogsUi {
 public:
     explicit CBenchUi(std::string path) : m_strPath(std::move(path)) {}
     bool PromptFileName(CFileDialogRequest& request) override
@@ -75,7 +75,9 @@ int RunCommands(const std::string& program, const std::string& work, const std::
     env.m_strMaterialFolder = program + "/Material";
     env.m_strPatternPath = program + "/Material/FR1000.bmp";
     CBenchUi ui(scan);
-    CNVDoc doc(env, &ui);
+    CNVDocWindows windows;
+    windows.pDialogs = &ui;
+    CNVDoc doc(env, windows);
     doc.m_material = CMaterial(program + "/nv.mtl");
     if (!doc.m_material.LoadByName("Cherry", 1)) {
         std::fprintf(stderr, "cannot read the Cherry material from %s/nv.mtl\n", program.c_str());

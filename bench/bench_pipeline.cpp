@@ -14,8 +14,12 @@
 // Every row loop streams: the process holds a few rows per image, so its
 // peak memory does not depend on the image height.
 #include "CBmpFileImage.h"
+#include "CEngravingPipeline.h"
+#include "CFilePipelineImages.h"
 #include "CImageProcessor.h"
 #include "CLevelTable.h"
+#include "CMemoryPipelineImages.h"
+#include "CPipelinePictures.h"
 #include "CParameterSet.h"
 #include "NvRand.h"
 
@@ -224,42 +228,45 @@ int RunSize(int w, int h, int repeats)
                return proc.SimulateFile(params, engravedImage, out, material, pattern);
            }, "the simulation"));
 
-    // The whole chain as the Final Process runs it: copy, tone table, unsharp
-    // mask, screen, mix and threshold, simulation.
+    // The whole chain as the Final Process runs it (the one pipeline on
+    // files): copy, tone table, unsharp mask, screen, mix and threshold,
+    // simulation.
     Report("whole chain through files (copy .. simulation)", mp, BestSeconds(repeats, nullptr, [&] {
                fs::copy_file(grey, work, fs::copy_options::overwrite_existing);
-               CBmpFileImage a(work, ok);
-               if (!ok || !proc.ApplyToneTable(a, tone)) return false;
-               CBmpFileImage b(usm, a, 8, &ok);
-               if (!ok || !proc.UnsharpMaskFile(a, b, v.nKernel, v.fStrength)) return false;
-               // The screen goes over the tone-mapped work file, as in the job.
-               if (!proc.ErrorDiffuseFile(b, a, v.fGainPositive, v.fGainNegative, v.fNoise, pattern)) return false;
-               CBmpFileImage r(engraved, b, 1, &ok);
-               if (!ok || !proc.MixThresholdFile(b, a, r, v.nImageWeight, v.nScreenWeight, v.nThreshold))
-                   return false;
-               CBmpFileImage s(simulated);
-               return s.CreateFileLike(&r, 24) && proc.SimulateFile(params, r, s, material, pattern);
+               CFilePipelineImages images(work, usm, engraved, simulated);
+               if (!images.Ready()) return false;
+               CPipelinePictures pictures;
+               pictures.Load(params, true, material, pattern);
+               CLevelTable table;
+               table.Reset();
+               CEngravingPipeline pipeline(proc, params, table, pictures);
+               return pipeline.Run(images) == CEngravingPipeline::kDone;
            }, "the chain"));
 
-    // The preview chain in memory at pane size (1200 x 800): unsharp mask,
-    // screen, mix and threshold, simulation into 32-bit pixels.
+    // The preview chain in memory at pane size (1200 x 800), the same
+    // pipeline on planes: unsharp mask, screen, mix and threshold,
+    // simulation into 32-bit pixels.
     {
         const int pw = 1200, ph = 800;
         const std::size_t stride = CImageProcessor::PlaneStride(pw);
-        std::vector<std::uint8_t> plane(stride * ph), sharp(plane.size()), scr(plane.size()), result(plane.size());
+        std::vector<std::uint8_t> plane(stride * ph);
         std::vector<std::uint8_t> pixels(static_cast<std::size_t>(pw) * ph * 4);
         CCrtRand rand(3);
         for (int y = 0; y < ph; ++y)
             for (int x = 0; x < pw; ++x)
                 plane[y * stride + x] =
                     static_cast<std::uint8_t>(std::clamp(60 + 150 * x / pw + (rand.Next() & 15), 0, 255));
-        Report("preview chain in memory at 1200 x 800 (0.96 MP)", pw * ph / 1e6, BestSeconds(repeats, nullptr, [&] {
-                   return proc.UnsharpMask(plane.data(), sharp.data(), pw, ph, v.nKernel, v.fStrength) &&
-                          proc.ErrorDiffuse(sharp.data(), scr.data(), pw, ph, v.fGainPositive, v.fGainNegative,
-                                            v.fNoise, pattern) &&
-                          proc.MixThreshold(sharp.data(), scr.data(), result.data(), pw, ph, v.nImageWeight,
-                                            v.nScreenWeight, v.nThreshold) &&
-                          proc.Simulate(params, result.data(), pixels.data(), pw, ph, material, pattern);
+        CParameterSet previewSet = params;
+        previewSet.m_bGrayAdjust = 0;
+        CMemoryPipelineImages images(pw, ph);
+        images.SetSimulatedPixels(pixels.data());
+        const std::function<void()> fill = [&] { images.Plane(CPipelineImages::kWork) = plane; };
+        Report("preview chain in memory at 1200 x 800 (0.96 MP)", pw * ph / 1e6, BestSeconds(repeats, fill, [&] {
+                   CPipelinePictures pictures;
+                   pictures.Load(previewSet, true, material, pattern);
+                   CLevelTable table;
+                   CEngravingPipeline pipeline(proc, previewSet, table, pictures);
+                   return pipeline.Run(images) == CEngravingPipeline::kDone;
                }, "the preview chain"));
     }
 

@@ -164,7 +164,7 @@ int main(int argc, char** argv)
     doc.m_bShowProgress = 0;
 
     MakePhoto(doc.m_images[NV_IMAGE_GRAY], width, height);
-    doc.m_rcFit[0] = CNvRect{0, 0, width, height};
+    doc.m_panes.m_rcFit[0] = CNvRect{0, 0, width, height};
     const double mp = static_cast<double>(width) * height / 1e6;
 
     std::printf("Preview of a %d x %d photo (%.2f MP), best of %d, one thread; %s\n", width, height, mp, repeats,

@@ -9,14 +9,7 @@
 CDialogTemplate CDlgAboutNorvalith::MakeTemplate()
 {
     using namespace NvStyle;
-    CDialogTemplate t;
-    t.id = kTemplateId;
-    t.caption = "";
-    t.cx = 363;
-    t.cy = 254;
-    t.fontName = "MS Shell Dlg";
-    t.fontPointSize = 8;
-    t.style = DialogModalFrame | Popup | Caption | SysMenu | DialogSetFont;
+    CDialogTemplate t = NvDialogTemplate(kTemplateId, "", 363, 254, ModalDialog | DialogSetFont);
     t.items = {
         {IDC_ABOUT_ICON, "STATIC", "", 7, 7, 32, 30, Visible | StaticIcon, 0},
         {IDC_ABOUT_TOP, "STATIC", "", 45, 9, 128, 32, Visible | StaticLeft | StaticNoPrefix, 0},

@@ -27,14 +27,7 @@ std::string PathText(const char* path)
 CDialogTemplate CDlgAdjustColor::MakeTemplate()
 {
     using namespace NvStyle;
-    CDialogTemplate t;
-    t.id = kTemplateId;
-    t.caption = "Modificar el Color del Material";
-    t.cx = 270;
-    t.cy = 390;
-    t.fontName = "MS Shell Dlg";
-    t.fontPointSize = 8;
-    t.style = DialogModalFrame | Popup | Caption | SysMenu | DialogSetFont;
+    CDialogTemplate t = NvDialogTemplate(kTemplateId, "Modificar el Color del Material", 270, 390, ModalDialog | DialogSetFont);
     t.items.push_back({kPicture, "STATIC", "", 7, 7, 256, 256, Visible | StaticEtchedFrame, 0});
     t.items.push_back({-1, "BUTTON", "Ajustes de Color", 7, 268, 256, 94, Visible | ButtonGroupBox, 0});
     for (int i = 0; i < 5; ++i) {

@@ -6,14 +6,7 @@ CDialogTemplate CDlgExportImage::MakeTemplate()
     using M = CDlgExportImageModel;
     const std::uint32_t radio = Visible | ButtonAutoRadio;
     const std::uint32_t check = Visible | TabStop | ButtonAutoCheckBox;
-    CDialogTemplate t;
-    t.id = kTemplateId;
-    t.caption = "Guardar Imágenes";
-    t.cx = 186;
-    t.cy = 92;
-    t.fontName = "MS Shell Dlg";
-    t.fontPointSize = 8;
-    t.style = DialogModalFrame | Popup | Caption | SysMenu | DialogSetFont;
+    CDialogTemplate t = NvDialogTemplate(kTemplateId, "Guardar Imágenes", 186, 92, ModalDialog | DialogSetFont);
     t.items = {
         // Qt's check marks take more room than the classic ones: the boxes
         // reach a little further right than their classic widths.

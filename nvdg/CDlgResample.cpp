@@ -36,14 +36,7 @@ CDialogTemplate CDlgResample::MakeTemplate()
     const std::uint32_t readOnly = Visible | EditReadOnly | EditAutoHScroll;
     const std::uint32_t arrows = Visible;
     const std::uint32_t check = Visible | TabStop | ButtonAutoCheckBox;
-    CDialogTemplate t;
-    t.id = kTemplateId;
-    t.caption = "Redimensionar / Volver a Muestrear Imagen";
-    t.cx = 263;
-    t.cy = 241;
-    t.fontName = "MS Shell Dlg";
-    t.fontPointSize = 8;
-    t.style = DialogModalFrame | Popup | Caption | SysMenu | DialogSetFont;
+    CDialogTemplate t = NvDialogTemplate(kTemplateId, "Redimensionar / Volver a Muestrear Imagen", 263, 241, ModalDialog | DialogSetFont);
     t.items = {
         {2013, "BUTTON", "Tamaño de Imagen:", 9, 6, 250, 55, shown, 0},
         {-1, "STATIC", "Ancho:", 17, 27, 28, 9, label, 0},

@@ -83,14 +83,7 @@ CDialogTemplate CDlgSelectMachine::MakeTemplate()
     const std::uint32_t list = Visible | Border | TabStop | VScroll | ListNotify | ListNoIntegralHeight;
     const std::uint32_t group = Visible | ButtonGroupBox;
 
-    CDialogTemplate t;
-    t.id = kTemplateId;
-    t.caption = "Propiedades de Máquina";
-    t.cx = 372;
-    t.cy = 262;
-    t.fontName = "MS Shell Dlg";
-    t.fontPointSize = 8;
-    t.style = DialogModalFrame | Popup | Caption | SysMenu | DialogSetFont;
+    CDialogTemplate t = NvDialogTemplate(kTemplateId, "Propiedades de Máquina", 372, 262, ModalDialog | DialogSetFont);
     t.items = {
         {-1, "BUTTON", "Marca de Máquina: Modelo (W)", 7, 4, 150, 138, group, 0},
         {kTree, "SysTreeView32", "", 13, 16, 138, 120,

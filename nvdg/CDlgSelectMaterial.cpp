@@ -67,14 +67,7 @@ CDialogTemplate CDlgSelectMaterial::MakeTemplate()
     using namespace NvStyle;
     const std::uint32_t label = Visible | StaticLeft;
     const std::uint32_t shown = Visible | Border | TabStop | EditReadOnly | EditAutoHScroll;
-    CDialogTemplate t;
-    t.id = kTemplateId;
-    t.caption = "Seleccionar Material";
-    t.cx = 283;
-    t.cy = 190;
-    t.fontName = "MS Shell Dlg";
-    t.fontPointSize = 8;
-    t.style = DialogModalFrame | Popup | Caption | SysMenu | DialogSetFont;
+    CDialogTemplate t = NvDialogTemplate(kTemplateId, "Seleccionar Material", 283, 190, ModalDialog | DialogSetFont);
     t.items = {
         {kList, "LISTBOX", "", 7, 7, 130, 176, Visible | Border | TabStop | VScroll | ListNotify | ListNoIntegralHeight,
          0},

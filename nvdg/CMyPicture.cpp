@@ -1,12 +1,12 @@
 #include "CMyPicture.h"
 
 #include "CSplashBitmap.h"
+#include "NvModuleFolder.h"
 #include "NvRand.h"
 
 #include <QPainter>
 #include <QPen>
 
-#include <dlfcn.h>
 
 namespace {
 
@@ -39,15 +39,7 @@ const QColor kSparkColours[5] = {QColor(255, 0, 0), QColor(255, 255, 255), QColo
 
 std::string CMyPicture::ResourceFolder()
 {
-    Dl_info info{};
-    std::string folder;
-    if (dladdr(reinterpret_cast<const void*>(&CMyPicture::ResourceFolder), &info) && info.dli_fname) {
-        folder = info.dli_fname;
-        const std::size_t slash = folder.rfind('/');
-        folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
-    }
-    if (folder.empty()) folder = ".";
-    return folder + "/nvdg/";
+    return NvModuleFolder(reinterpret_cast<const void*>(&CMyPicture::ResourceFolder)) + "/nvdg/";
 }
 
 QImage CMyPicture::LoadResourceBitmap(int id)

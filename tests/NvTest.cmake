@@ -1,6 +1,7 @@
 # nv_add_test(<name> LIBS <libs...> [SOURCES <files...>])
 # Builds a GoogleTest executable from the given sources (default: every
-# test_*.cpp beside the calling CMakeLists.txt) and registers its cases.
+# test_*.cpp beside the calling CMakeLists.txt) and registers its cases. The
+# shared helpers of tests/support/ are on its include path.
 # GUI tests run on Qt's offscreen platform; sanitizer reports fail the test.
 function(nv_add_test name)
   cmake_parse_arguments(NT "" "" "LIBS;SOURCES" ${ARGN})
@@ -8,7 +9,9 @@ function(nv_add_test name)
     file(GLOB NT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   endif()
   add_executable(${name} ${NT_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY NV_TEST_FOLDERS ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${NT_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE NV_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              NV_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name}

@@ -1,6 +1,6 @@
 #include "CBmpStreamWriter.h"
 
-#include "NvBytes.h"
+#include "BmpFormat.h"
 
 #include <cstring>
 
@@ -23,26 +23,17 @@ bool CBmpStreamWriter::Begin(int width, int height, int bitsPerPixel, int dotsPe
     if (bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32) return false;
     const std::int64_t stride = RowStride(width, bitsPerPixel);
     const int entries = bitsPerPixel == 1 ? 2 : bitsPerPixel == 8 ? 256 : 0;
-    const std::int64_t offset = 14 + 40 + 4 * entries;
+    const std::int64_t offset = kBmpHeadersSize + 4 * entries;
     const std::int64_t total = offset + stride * static_cast<std::int64_t>(height);
     if (total > 0xFFFFFFFFll) return false;
 
+    BmpFileHeader fileHeader;
+    BmpInfoHeader infoHeader;
+    MakeBmpHeaders(width, height, bitsPerPixel, entries, dotsPerMeterX, dotsPerMeterY, fileHeader, infoHeader);
     std::vector<std::uint8_t> head(static_cast<std::size_t>(offset), 0);
-    std::uint8_t* p = head.data();
-    nv::PutU16(p, 0x4D42);                                   // "BM"
-    nv::PutU32(p + 2, static_cast<std::uint32_t>(total));
-    nv::PutU32(p + 10, static_cast<std::uint32_t>(offset));
-    p += 14;
-    nv::PutU32(p, 40);
-    nv::PutI32(p + 4, width);
-    nv::PutI32(p + 8, height);                               // positive: bottom row first
-    nv::PutU16(p + 12, 1);
-    nv::PutU16(p + 14, static_cast<std::uint16_t>(bitsPerPixel));
-    nv::PutU32(p + 16, 0);                                   // no compression
-    nv::PutU32(p + 20, static_cast<std::uint32_t>(stride * height));
-    nv::PutI32(p + 24, dotsPerMeterX);
-    nv::PutI32(p + 28, dotsPerMeterY);
-    p += 40;
+    StoreBmpFileHeader(fileHeader, head.data());
+    StoreBmpInfoHeader(infoHeader, head.data() + kBmpFileHeaderSize);
+    std::uint8_t* p = head.data() + kBmpHeadersSize;
     for (int i = 0; i < entries; ++i) {
         std::uint8_t* e = p + 4 * i;
         if (colorTable) {

@@ -1,6 +1,6 @@
 // Writes an uncompressed Windows Bitmap file row by row, so a picture of any
 // height goes to disk with one row in memory: the 14-byte file header, the
-// 40-byte information header, the colour table (2 entries at 1 bit, 256 at
+// 40-byte information header (both from the engine's one BMP module), the colour table (2 entries at 1 bit, 256 at
 // 8 bits) and the rows, bottom row first, each padded to 4 bytes. 1, 8, 24
 // and 32 bits per pixel are written as they are, so a one-bit picture stays
 // one bit and a 32-bit one keeps its fourth byte.
@@ -39,11 +39,6 @@ public:
 
     std::int64_t Stride() const { return m_nStride; }
     int RowsWritten() const { return m_nRows; }
-
-    static std::int64_t RowStride(std::int64_t width, int bitsPerPixel)
-    {
-        return ((width * bitsPerPixel + 31) / 32) * 4;
-    }
 
 private:
     bool Flush();

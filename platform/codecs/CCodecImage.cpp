@@ -1,5 +1,6 @@
 #include "CCodecImage.h"
 
+#include "BmpFormat.h"
 #include "NvRound.h"
 
 #include <QImage>
@@ -43,8 +44,6 @@ QList<QRgb> GrayRamp()
     for (int i = 0; i < 256; ++i) table.push_back(qRgb(i, i, i));
     return table;
 }
-
-std::int64_t DibStride(std::int64_t width, int bitsPerPixel) { return ((width * bitsPerPixel + 31) / 32) * 4; }
 
 }  // namespace
 
@@ -96,7 +95,7 @@ bool CCodecImage::CreateFromDib(int width, int height, int bitsPerPixel, const s
                                 int dotsPerMeterY)
 {
     if (!bits || width < 1 || height < 1) return false;
-    const std::int64_t stride = DibStride(width, bitsPerPixel);
+    const std::int64_t stride = RowStride(width, bitsPerPixel);
     if (static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(height) > bitsBytes) return false;
     if (!Create(width, height, bitsPerPixel, dotsPerMeterX, dotsPerMeterY)) return false;
     const auto* src = static_cast<const std::uint8_t*>(bits);

@@ -1,5 +1,7 @@
 #include "CImageDecoder.h"
 
+#include "BmpFormat.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -150,7 +152,7 @@ std::uint64_t DecodedBytes(int width, int height, QImage::Format f, bool widenTo
     int bits = QImage::toPixelFormat(f).bitsPerPixel();
     if (bits <= 0) bits = 32;
     if (widenTo32 && bits < 32) bits = 32;
-    const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bits) + 31) / 32) * 4;
+    const auto stride = static_cast<std::uint64_t>(RowStride(width, bits));
     return stride * static_cast<std::uint64_t>(height);
 }
 

@@ -1,10 +1,10 @@
 #include "CNvClassStore.h"
 
-#include <climits>
 #include <cstdlib>
 #include <unistd.h>
 
 #include "NvFile.h"
+#include "NvModuleFolder.h"
 
 namespace {
 
@@ -20,16 +20,6 @@ bool EqualNoCase(const std::string& a, const std::string& b)
 
 // The default value is written "@", as registry exports do.
 const char* const kDefaultName = "@";
-
-std::string ExecutableFolder()
-{
-    char buf[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    std::string exe(buf, static_cast<std::size_t>(n));
-    const auto slash = exe.rfind('/');
-    return slash == std::string::npos ? "." : exe.substr(0, slash == 0 ? 1 : slash);
-}
 
 }  // namespace
 
@@ -47,7 +37,7 @@ std::string CNvClassStore::DefaultPath()
 {
     const char* env = std::getenv(kEnvVar);
     if (env && *env) return env;
-    std::string folder = ExecutableFolder();
+    std::string folder = NvProgramFolder();
     if (folder.back() != '/') folder += '/';
     return folder + kFileName;
 }

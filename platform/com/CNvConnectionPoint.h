@@ -14,7 +14,7 @@
 class CNvConnectionPoint : public INvConnectionPoint {
 public:
     explicit CNvConnectionPoint(const CNvGuid& iid);
-    ~CNvConnectionPoint();
+    virtual ~CNvConnectionPoint();
     CNvConnectionPoint(const CNvConnectionPoint&) = delete;
     CNvConnectionPoint& operator=(const CNvConnectionPoint&) = delete;
 

@@ -25,7 +25,7 @@ public:
 
     CNvControlSite() = default;
     explicit CNvControlSite(QWidget* window) { Attach(window); }
-    ~CNvControlSite();
+    virtual ~CNvControlSite();
     CNvControlSite(const CNvControlSite&) = delete;
     CNvControlSite& operator=(const CNvControlSite&) = delete;
 

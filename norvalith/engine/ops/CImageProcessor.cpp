@@ -1,0 +1,711 @@
+// The grayscale and screening stages. The burn model and the simulation are
+// in CImageProcessorBurn.cpp.
+#include "CImageProcessor.h"
+
+#include "BmpFormat.h"
+#include "CBmpFileImage.h"
+#include "CLevelTable.h"
+#include "CMaterialImage.h"
+#include "CParameterSet.h"
+#include "CPatternImage.h"
+#include "ImageRowStreams.h"
+#include "NvProgress.h"
+#include "PointRows.h"
+#include "NvRound.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+// Hot row loops get an AVX2 copy beside the baseline one on x86-64 (chosen at
+// run time; integer and IEEE double results are the same in both).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define NV_ROW_LOOP_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define NV_ROW_LOOP_CLONES
+#endif
+
+// Lets GCC turn the clamps of a double-precision row into vector min / max:
+// compares taken as not trapping change no result.
+#if defined(__GNUC__) && !defined(__clang__)
+#define NV_NO_TRAPPING_MATH __attribute__((optimize("no-trapping-math")))
+#else
+#define NV_NO_TRAPPING_MATH
+#endif
+
+namespace {
+
+const char* const kPatternFallbackText =
+    "FILE ERROR: The noise pattern could not be read; the screen uses the plain threshold 127.";
+
+bool ValidPlane(const void* a, int width, int height) { return a != nullptr && width > 0 && height > 0; }
+
+}  // namespace
+
+CImageProcessor::CImageProcessor(int range, CProgressSink* sink)
+    : m_pSink(sink), m_fRange(static_cast<float>(range)), m_pMaterial(std::make_unique<CMaterialImage>())
+{
+}
+
+CImageProcessor::~CImageProcessor() = default;
+
+// ---------------------------------------------------------------------------
+// Progress
+
+void CImageProcessor::BeginProgress(int reports)
+{
+    m_fPos = 1.0f;
+    m_fStep = reports > 0 ? static_cast<float>(static_cast<double>(m_fRange) / reports) : 0.0f;
+}
+
+void CImageProcessor::StepProgress()
+{
+    m_fPos = m_fPos + m_fStep;
+    if (m_pSink) m_pSink->ReportProgress(TruncToInt(m_fPos));
+}
+
+bool CImageProcessor::CancelConfirmed() const { return m_pSink && m_pSink->IsCancelRequested(); }
+
+template <class RowFn>
+bool CImageProcessor::PointRows(int height, CRowSource& first, CRowSource* second, CRowSink& sink, RowFn&& row)
+{
+    BeginProgress(height);
+    return DrivePointRows(height, first, second, sink, row, [this] { StepProgress(); });
+}
+
+namespace {
+
+// The output row starts as the stored input row (an in-place stage keeps
+// the bytes it does not change); nothing to copy when both are one buffer.
+void CopyRow(const std::uint8_t* in, std::uint8_t* out, std::size_t rowBytes)
+{
+    if (in != out) std::memcpy(out, in, rowBytes);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Stage arguments
+
+ImageStageValues CImageProcessor::GetStageValues(const CParameterSet& params)
+{
+    ImageStageValues v;
+    const int n = TruncToInt(params.m_nExtent * static_cast<double>(0.01f) * 126 + 1.0);
+    v.nKernel = 2 * (n / 2) + 1;
+    v.fStrength = static_cast<float>(params.m_nStrength * 0.05);
+    const float d = static_cast<float>(params.m_nEdDensity * static_cast<double>(0.01f));
+    const double o = d < 0 ? -static_cast<double>(d) : static_cast<double>(d);
+    const float strong = static_cast<float>(1.0 + 5.0 * o);
+    const float weak = static_cast<float>(1.0 - 0.2 * o);
+    v.fGainPositive = d < 0 ? weak : strong;
+    v.fGainNegative = d < 0 ? strong : weak;
+    v.fNoise = static_cast<float>(params.m_nNoiseGain * static_cast<double>(0.01f));
+    v.nScreenWeight = TruncToInt(params.m_nScreenMix * 1.28);
+    v.nImageWeight = 128 - v.nScreenWeight;
+    v.nThreshold = params.m_nThreshold;
+    return v;
+}
+
+int CImageProcessor::FitKernelSize(int k, int width, int height)
+{
+    int n = std::min({k, width, height});
+    if (n < 1) return 1;
+    return n % 2 ? n : n - 1;
+}
+
+// ---------------------------------------------------------------------------
+// Tone table
+
+bool CImageProcessor::ToneRows(CRowSource& source, CRowSink& sink, int width, int height, std::size_t rowBytes,
+                               const CLevelTable& table)
+{
+    std::uint8_t map[256];
+    for (int i = 0; i < 256; ++i) map[i] = static_cast<std::uint8_t>(table.m_anEntry[i] & 0xFF);
+    return PointRows(height, source, nullptr, sink, [&](const std::uint8_t* in, const std::uint8_t*, std::uint8_t* out) {
+        CopyRow(in, out, rowBytes);
+        for (int x = 0; x < width; ++x) out[x] = map[out[x]];
+    });
+}
+
+bool CImageProcessor::ApplyToneTable(CBmpFileImage& image, const CLevelTable& table)
+{
+    return Guarded([&] {
+        CStreamImagesGuard guard {&image};
+        if (!OpenStreamImage(image, kBmpDepth8, 0, 0)) return false;
+        CFileRowSource in(image, 1);
+        CFileRowSink out(image, false);
+        return ToneRows(in, out, image.Width(), image.Height(), static_cast<std::size_t>(image.GetRowStride()), table);
+    });
+}
+
+bool CImageProcessor::ApplyToneTable(std::uint8_t* plane, int width, int height, const CLevelTable& table)
+{
+    if (!ValidPlane(plane, width, height)) return false;
+    CMemoryRowSource in(plane, PlaneStride(width));
+    CMemoryRowSink out(plane, PlaneStride(width));
+    return ToneRows(in, out, width, height, PlaneStride(width), table);
+}
+
+// ---------------------------------------------------------------------------
+// Unsharp mask
+
+void CImageProcessor::BoxRowSums(const std::uint8_t* row, int width, int k, std::int32_t* sums)
+{
+    const int h = (k - 1) / 2;
+    std::int32_t sum = 0;
+    for (int x = 0; x < k; ++x) sum += row[x];
+    sums[h] = sum;
+    for (int x = h + 1; x <= width - h - 1; ++x) {
+        sum += row[x + h] - row[x - h - 1];
+        sums[x] = sum;
+    }
+    for (int x = 0; x < h; ++x) sums[x] = sums[h];
+    for (int x = width - h; x < width; ++x) sums[x] = sums[width - h - 1];
+}
+
+void CImageProcessor::AccumulateRows(std::int32_t* acc, const std::int32_t* sums, int width, int sign)
+{
+    if (sign >= 0) {
+        for (int x = 0; x < width; ++x) acc[x] += sums[x];
+    } else {
+        for (int x = 0; x < width; ++x) acc[x] -= sums[x];
+    }
+}
+
+namespace {
+
+// Vectorised, with an AVX2 copy.
+NV_NO_TRAPPING_MATH NV_ROW_LOOP_CLONES
+void SharpenKernel(const std::uint8_t* row, const std::int32_t* acc, int width, double area, double s,
+                   std::uint8_t* out)
+{
+    const double magic = 6755399441055744.0;   // 1.5 x 2^52: adding and removing it rounds half to even
+    for (int x = 0; x < width; ++x) {
+        const double v = static_cast<double>(static_cast<std::int32_t>(row[x]));
+        const double mean = static_cast<double>(acc[x]) / area;
+        double r = v + s * (v - mean);
+        r = r > 0.0 ? r : 0.0;   // also takes a NaN (from a NaN strength) to 0, never to an undefined cast
+        r = r < 255.0 ? r : 255.0;
+        r = (r + magic) - magic;
+        out[x] = static_cast<std::uint8_t>(static_cast<std::int32_t>(r));
+    }
+}
+
+}  // namespace
+
+void CImageProcessor::SharpenRow(const std::uint8_t* row, const std::int32_t* acc, int width, int area, float s,
+                                 std::uint8_t* out)
+{
+    // mean = acc / area with the area in single precision, then
+    // round-half-even(clamp(v + s (v - mean), 0, 255)) in double precision.
+    SharpenKernel(row, acc, width, static_cast<float>(area), s, out);
+}
+
+namespace {
+
+// Slides the window by one row: acc[x] += box sum of (entering - leaving)
+// at x, the same as removing the leaving row's box sums and adding the
+// entering row's, in one pass.
+void SlideRows(std::int32_t* acc, const std::uint8_t* leaving, const std::uint8_t* entering, int width, int k)
+{
+    const int h = (k - 1) / 2;
+    std::int32_t sum = 0;
+    for (int x = 0; x < k; ++x) sum += entering[x] - leaving[x];
+    const std::int32_t first = sum;
+    acc[h] += sum;
+    for (int x = h + 1; x <= width - h - 1; ++x) {
+        sum += (entering[x + h] - leaving[x + h]) - (entering[x - h - 1] - leaving[x - h - 1]);
+        acc[x] += sum;
+    }
+    for (int x = 0; x < h; ++x) acc[x] += first;
+    for (int x = width - h; x < width; ++x) acc[x] += sum;
+}
+
+}  // namespace
+
+bool CImageProcessor::UnsharpRows(CRowSource& source, CRowSink& sink, int width, int height, int k, float s)
+{
+    k = FitKernelSize(k, width, height);
+    const int half = (k - 1) / 2;
+    std::vector<std::int32_t> box(static_cast<std::size_t>(width)), acc(static_cast<std::size_t>(width), 0);
+
+    auto add = [&](int y, int sign) {
+        const std::uint8_t* row = source.Row(y);
+        if (!row) return false;
+        BoxRowSums(row, width, k, box.data());
+        AccumulateRows(acc.data(), box.data(), width, sign);
+        return true;
+    };
+    auto output = [&](int y, int area) {
+        const std::uint8_t* row = source.Row(y);
+        if (!row) return false;
+        SharpenRow(row, acc.data(), width, area, s, sink.Begin(y));
+        return sink.End(y);
+    };
+
+    BeginProgress(height + k - half);
+    // First rows: the window grows from row 0 alone to k rows.
+    for (int t = 0; t < k; ++t) {
+        if (!add(t, 1)) return false;
+        StepProgress();
+        if (t % 2 == 0 && t < k - 1 && !output(t / 2, k * (t + 1))) return false;
+    }
+    // Middle rows: a full k x k window, slid by one row after each output.
+    const int lastMiddle = height - half - 1;
+    for (int y = half; y <= lastMiddle; ++y) {
+        if (!output(y, k * k)) return false;
+        StepProgress();
+        if (y != lastMiddle) {
+            // A file source keeps k + 1 rows, so the leaving row stays valid.
+            const std::uint8_t* leaving = source.Row(y - half);
+            const std::uint8_t* entering = leaving ? source.Row(y + half + 1) : nullptr;
+            if (!entering) return false;
+            SlideRows(acc.data(), leaving, entering, width, k);
+        }
+    }
+    // Last rows: the two lowest rows leave the window before each output.
+    int lowest = height - k, area = k * k;
+    for (int y = height - half; y < height; ++y) {
+        if (!add(lowest, -1) || !add(lowest + 1, -1)) return false;
+        lowest += 2;
+        area -= 2 * k;
+        if (!output(y, area)) return false;
+        StepProgress();
+    }
+    return true;
+}
+
+bool CImageProcessor::UnsharpMask(const std::uint8_t* source, std::uint8_t* dest, int width, int height, int k,
+                                  float s)
+{
+    return Guarded([&] {
+        if (!ValidPlane(source, width, height) || !dest) return false;
+        CMemoryRowSource in(source, PlaneStride(width));
+        CMemoryRowSink out(dest, PlaneStride(width));
+        return UnsharpRows(in, out, width, height, k, s);
+    });
+}
+
+bool CImageProcessor::UnsharpMaskFile(CBmpFileImage& source, CBmpFileImage& dest, int k, float s)
+{
+    return Guarded([&] {
+        CStreamImagesGuard guard {&source, &dest};
+        if (!OpenStreamImage(source, kBmpDepth8, 0, 0) ||
+            !OpenStreamImage(dest, kBmpDepth8, source.Width(), source.Height()))
+            return false;
+        const int w = source.Width(), h = source.Height();
+        // The ring keeps the rows of the window and the one entering it, so each
+        // source row is read once.
+        CFileRowSource in(source, FitKernelSize(k, w, h) + 1);
+        CFileRowSink out(dest, false);
+        return UnsharpRows(in, out, w, h, k, s);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Error diffusion
+
+namespace {
+
+// clamp(q + (q & tie), 0, 255) for every index 2 q + tie, q = n + s with n
+// in 0..255 and s in -512..512.
+constexpr int kSettleBias = 1024;
+struct SettleTable {
+    std::uint8_t value[2 * (255 + 512) + 2 + kSettleBias];
+    SettleTable()
+    {
+        for (int i = -kSettleBias; i < 2 * (255 + 512) + 2; ++i) {
+            const int tie = i & 1;
+            int q = (i - tie) / 2;
+            q += q & tie;   // a tie on an odd sum goes up to the even one
+            value[i + kSettleBias] = static_cast<std::uint8_t>(ClampInt(q, 0, 255));
+        }
+    }
+};
+const SettleTable kSettle;
+
+}  // namespace
+
+int CImageProcessor::DiffusionTables::Settle(int n, int share) { return kSettle.value[2 * n + share + kSettleBias]; }
+
+void CImageProcessor::DiffusionTables::Build(float gainPositive, float gainNegative, int low, int high)
+{
+    static const int kSixteenths[4] = {7, 3, 5, 1};
+    for (int d = -255; d <= 255; ++d) {
+        const double g = d >= 0 ? gainPositive : gainNegative;
+        const int e = ClampInt(RoundHalfEven(d * g), -8192, 8192);
+        for (int k = 0; k < 4; ++k) {
+            // n + k e / 16 for an integer n: floor part k e >> 4, remainder
+            // r = k e & 15 sixteenths: r > 8 rounds up, r = 8 is a tie that
+            // goes to the even neighbour.
+            const int ke = kSixteenths[k] * e;
+            const int r = ke & 15;
+            const int step = ClampInt((ke >> 4) + (r > 8 ? 1 : 0), -512, 512);
+            shares[d + 255][k] = static_cast<std::int16_t>(2 * step + (r == 8 ? 1 : 0));
+        }
+    }
+    nLowThreshold = ClampInt(std::min(low, high), -1, 255);
+    nHighThreshold = ClampInt(std::max(low, high), -1, 255);
+    right.assign(static_cast<std::size_t>(nHighThreshold - nLowThreshold + 1) * 256, 0);
+    for (int t = nLowThreshold; t <= nHighThreshold; ++t)
+        for (int v = 0; v < 256; ++v)
+            right[static_cast<std::size_t>(t - nLowThreshold) * 256 + v] = shares[v - (v > t ? 255 : 0) + 255][0];
+}
+
+int CImageProcessor::DiffusionTables::Fit(int threshold) const
+{
+    return ClampInt(threshold, nLowThreshold, nHighThreshold);
+}
+
+void CImageProcessor::DiffuseRow(std::int32_t* cur, std::int32_t* next, const int* thresholds,
+                                 const DiffusionTables& tables, int width, std::uint8_t* out)
+{
+    // Thresholds are held within the tables' range (a run's own always lie in it).
+    int t[256];
+    for (int i = 0; i < 256; ++i) t[i] = tables.Fit(thresholds[i]);
+    out[0] = cur[0] > t[0] ? 255 : 0;
+    if (width < 2) return;
+    if (width > 2) {
+        // The right-hand share table of each column's threshold.
+        const std::int16_t* rightOf[256];
+        for (int i = 0; i < 256; ++i)
+            rightOf[i] = tables.right.data() + static_cast<std::size_t>(t[i] - tables.nLowThreshold) * 256;
+        const std::int16_t (*shareOfDiff)[4] = tables.shares + 255;
+        const std::uint8_t* settle = kSettle.value + kSettleBias;
+        // The pixel in work and the two pending pixels of the next row stay
+        // in registers: next[x - 1] is final after pixel x, next[x] still
+        // takes 3/16 from pixel x + 1.
+        int v = cur[1];
+        int below = next[0];
+        int belowRight = next[1];
+        for (int x = 1; x < width - 1; ++x) {
+            // The chain from one pixel to the next: two lookups and an add.
+            const int right = settle[2 * cur[x + 1] + rightOf[x & 255][v]];
+            // Off the chain: the output (without a branch: the screen's
+            // outcome is as good as random) and the shares below.
+            const int white = (t[x & 255] - v) >> 31;   // -1 when v > T
+            out[x] = static_cast<std::uint8_t>(white);
+            const std::int16_t* share = shareOfDiff[v - (white & 255)];
+            cur[x + 1] = right;
+            next[x - 1] = settle[2 * below + share[1]];
+            below = settle[2 * belowRight + share[2]];
+            belowRight = settle[2 * next[x + 1] + share[3]];
+            v = right;
+        }
+        next[width - 2] = below;
+        next[width - 1] = belowRight;
+    }
+    out[width - 1] = cur[width - 1] > t[(width - 1) & 255] ? 255 : 0;
+}
+
+void CImageProcessor::GetPatternRow(const CPatternImage& pattern, int y, std::uint8_t* out, int count)
+{
+    const std::uint8_t* row = pattern.Row(y & (CPatternImage::kSize - 1));
+    for (int x = 0; x < count; ++x) out[x] = row[x & (CPatternImage::kSize - 1)];
+}
+
+bool CImageProcessor::DiffuseRows(CRowSource& source, CRowSink& sink, int width, int height, float gainPositive,
+                                  float gainNegative, float noise, const CPatternImage* noisePattern)
+{
+    m_bPlainThresholdFallback = false;
+
+    // The threshold: plain 127, or modulated by the noise pattern.
+    const CPatternImage* pattern = nullptr;
+    int levelThreshold[256];
+    if (static_cast<double>(noise) >= 0.01) {
+        pattern = noisePattern;
+        if (!pattern) {
+            m_bPlainThresholdFallback = true;
+            ReportBmpFileError(kPatternFallbackText);
+        } else {
+            // T = round-half-away(P x U / 128) + V, held within -1 .. 255
+            // (every level compares the same with a threshold beyond those).
+            const double u = RoundHalfAwayD(128.0 * noise);
+            const double v = RoundHalfAwayD(128.0 * (1.0 - noise));
+            for (int p = 0; p < 256; ++p)
+                levelThreshold[p] = TruncToInt(std::clamp(RoundHalfAwayD(p * u / 128.0) + v, -1.0, 255.0));
+        }
+    }
+    // The shares of the weighted, rounded error of every difference, for
+    // the thresholds this run uses.
+    auto tables = std::make_unique<DiffusionTables>();
+    if (pattern)
+        tables->Build(gainPositive, gainNegative, *std::min_element(levelThreshold, levelThreshold + 256),
+                      *std::max_element(levelThreshold, levelThreshold + 256));
+    else
+        tables->Build(gainPositive, gainNegative, 127, 127);
+    int thresholds[256];
+    std::uint8_t patternRow[256];
+    auto rowThresholds = [&](int y) {
+        if (!pattern) {
+            std::fill(std::begin(thresholds), std::end(thresholds), 127);
+            return;
+        }
+        GetPatternRow(*pattern, y, patternRow, 256);
+        for (int i = 0; i < 256; ++i) thresholds[i] = tables->Fit(levelThreshold[patternRow[i]]);
+    };
+
+    std::vector<std::int32_t> rowA(static_cast<std::size_t>(width)), rowB(static_cast<std::size_t>(width));
+    std::int32_t* cur = rowA.data();
+    std::int32_t* next = rowB.data();
+    auto load = [&](int y, std::int32_t* into) {
+        const std::uint8_t* row = source.Row(y);
+        if (!row) return false;
+        for (int x = 0; x < width; ++x) into[x] = row[x];
+        return true;
+    };
+
+    BeginProgress(height);
+    if (!load(0, cur)) return false;
+    if (height > 1 && !load(1, next)) return false;
+    for (int y = 0; y + 1 < height; ++y) {
+        rowThresholds(y);
+        DiffuseRow(cur, next, thresholds, *tables, width, sink.Begin(y));
+        if (!sink.End(y)) return false;
+        StepProgress();
+        std::swap(cur, next);
+        if (y + 2 < height && !load(y + 2, next)) return false;
+    }
+    // The last row: one threshold for all its pixels, no diffusion. With the
+    // noise it is that of the last pixel of the row before (row 0 for a
+    // one-row image).
+    int last = 127;
+    if (pattern) {
+        rowThresholds(std::max(height - 2, 0));
+        last = thresholds[(width - 1) & 255];
+    }
+    std::uint8_t* out = sink.Begin(height - 1);
+    for (int x = 0; x < width; ++x) out[x] = cur[x] > last ? 255 : 0;
+    if (!sink.End(height - 1)) return false;
+    StepProgress();
+    return true;
+}
+
+namespace {
+
+// The noise pattern a screen with the noise on reads; null when the noise
+// is off or the file cannot be read (the screen then falls back).
+std::unique_ptr<CPatternImage> LoadNoisePattern(float noise, const std::string& patternPath)
+{
+    if (!(static_cast<double>(noise) >= 0.01)) return nullptr;
+    auto pattern = std::make_unique<CPatternImage>();
+    if (!pattern->Load(patternPath)) pattern.reset();
+    return pattern;
+}
+
+}  // namespace
+
+bool CImageProcessor::ErrorDiffuse(const std::uint8_t* source, std::uint8_t* dest, int width, int height,
+                                   float gainPositive, float gainNegative, float noise, const std::string& patternPath)
+{
+    return Guarded([&] {
+        if (!ValidPlane(source, width, height) || !dest) return false;
+        const std::unique_ptr<CPatternImage> pattern = LoadNoisePattern(noise, patternPath);
+        CMemoryRowSource in(source, PlaneStride(width));
+        CMemoryRowSink out(dest, PlaneStride(width));
+        return DiffuseRows(in, out, width, height, gainPositive, gainNegative, noise, pattern.get());
+    });
+}
+
+bool CImageProcessor::ErrorDiffuseFile(CBmpFileImage& source, CBmpFileImage& dest, float gainPositive,
+                                       float gainNegative, float noise, const std::string& patternPath)
+{
+    return Guarded([&] {
+        CStreamImagesGuard guard {&source, &dest};
+        if (!OpenStreamImage(source, kBmpDepth8, 0, 0) ||
+            !OpenStreamImage(dest, kBmpDepth8, source.Width(), source.Height()))
+            return false;
+        const std::unique_ptr<CPatternImage> pattern = LoadNoisePattern(noise, patternPath);
+        CFileRowSource in(source, 1);
+        CFileRowSink out(dest, false);
+        return DiffuseRows(in, out, source.Width(), source.Height(), gainPositive, gainNegative, noise,
+                           pattern.get());
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Threshold, mix, mix and threshold
+
+namespace {
+
+void ThresholdRow(const std::uint8_t* in, const std::uint8_t* table, int width, std::uint8_t* out)
+{
+    for (int x = 0; x < width; ++x) out[x] = table[in[x]];
+}
+
+void MixRow(const std::uint8_t* image, const std::uint8_t* screen, int a, int b, int width, std::uint8_t* out)
+{
+    for (int x = 0; x < width; ++x) {
+        const int v = (a * image[x] + b * screen[x]) >> 7;
+        out[x] = static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+}
+
+void MixThresholdRow(const std::uint8_t* image, const std::uint8_t* screen, int a, int b, int threshold, int width,
+                     std::uint8_t* out)
+{
+    for (int x = 0; x < width; ++x) out[x] = threshold < ((b * screen[x] + a * image[x]) >> 7) ? 255 : 0;
+}
+
+// Weights beyond these cannot change a result and would overflow the sums.
+int ClampWeight(int w) { return ClampInt(w, -(1 << 20), 1 << 20); }
+
+}  // namespace
+
+bool CImageProcessor::ThresholdRows(CRowSource& source, CRowSink& sink, int width, int height, int threshold)
+{
+    std::uint8_t table[256];
+    for (int v = 0; v < 256; ++v) table[v] = threshold < v ? 255 : 0;
+    return PointRows(height, source, nullptr, sink, [&](const std::uint8_t* in, const std::uint8_t*, std::uint8_t* out) {
+        ThresholdRow(in, table, width, out);
+    });
+}
+
+bool CImageProcessor::MixRows(CRowSource& image, CRowSource& screen, CRowSink& sink, int width, int height, int a,
+                              int b)
+{
+    a = ClampWeight(a);
+    b = ClampWeight(b);
+    return PointRows(height, image, &screen, sink, [&](const std::uint8_t* i, const std::uint8_t* s, std::uint8_t* out) {
+        MixRow(i, s, a, b, width, out);
+    });
+}
+
+bool CImageProcessor::MixThresholdRows(CRowSource& image, CRowSource& screen, CRowSink& sink, int width, int height,
+                                       int a, int b, int threshold)
+{
+    a = ClampWeight(a);
+    b = ClampWeight(b);
+    return PointRows(height, image, &screen, sink, [&](const std::uint8_t* i, const std::uint8_t* s, std::uint8_t* out) {
+        MixThresholdRow(i, s, a, b, threshold, width, out);
+    });
+}
+
+bool CImageProcessor::Threshold(const std::uint8_t* source, std::uint8_t* dest, int width, int height,
+                                int threshold)
+{
+    if (!ValidPlane(source, width, height) || !dest) return false;
+    CMemoryRowSource in(source, PlaneStride(width));
+    CMemoryRowSink out(dest, PlaneStride(width));
+    return ThresholdRows(in, out, width, height, threshold);
+}
+
+bool CImageProcessor::ThresholdFile(CBmpFileImage& source, CBmpFileImage& dest, int threshold)
+{
+    return Guarded([&] {
+        CStreamImagesGuard guard {&source, &dest};
+        if (!OpenStreamImage(source, kBmpDepth8, 0, 0) ||
+            !OpenStreamImage(dest, kBmpDepth1, source.Width(), source.Height()))
+            return false;
+        CFileRowSource in(source, 1);
+        CFileRowSink out(dest, true);
+        return ThresholdRows(in, out, source.Width(), source.Height(), threshold);
+    });
+}
+
+bool CImageProcessor::Mix(const std::uint8_t* image, std::uint8_t* screen, int width, int height, int a, int b)
+{
+    if (!ValidPlane(image, width, height) || !screen) return false;
+    CMemoryRowSource imageRows(image, PlaneStride(width)), screenRows(screen, PlaneStride(width));
+    CMemoryRowSink out(screen, PlaneStride(width));
+    return MixRows(imageRows, screenRows, out, width, height, a, b);
+}
+
+bool CImageProcessor::MixFile(CBmpFileImage& image, CBmpFileImage& screen, int a, int b)
+{
+    return Guarded([&] {
+        CStreamImagesGuard guard {&image, &screen};
+        if (!OpenStreamImage(image, kBmpDepth8, 0, 0) ||
+            !OpenStreamImage(screen, kBmpDepth8, image.Width(), image.Height()))
+            return false;
+        CFileRowSource imageRows(image, 1), screenRows(screen, 1);
+        CFileRowSink out(screen, false);
+        return MixRows(imageRows, screenRows, out, image.Width(), image.Height(), a, b);
+    });
+}
+
+bool CImageProcessor::MixThreshold(const std::uint8_t* image, const std::uint8_t* screen, std::uint8_t* dest,
+                                   int width, int height, int a, int b, int threshold)
+{
+    if (!ValidPlane(image, width, height) || !screen || !dest) return false;
+    CMemoryRowSource imageRows(image, PlaneStride(width)), screenRows(screen, PlaneStride(width));
+    CMemoryRowSink out(dest, PlaneStride(width));
+    return MixThresholdRows(imageRows, screenRows, out, width, height, a, b, threshold);
+}
+
+bool CImageProcessor::MixThresholdFile(CBmpFileImage& image, CBmpFileImage& screen, CBmpFileImage& dest, int a,
+                                       int b, int threshold)
+{
+    return Guarded([&] {
+        CStreamImagesGuard guard {&image, &screen, &dest};
+        if (!OpenStreamImage(image, kBmpDepth8, 0, 0) ||
+            !OpenStreamImage(screen, kBmpDepth8, image.Width(), image.Height()) ||
+            !OpenStreamImage(dest, kBmpDepth1, image.Width(), image.Height()))
+            return false;
+        CFileRowSource imageRows(image, 1), screenRows(screen, 1);
+        CFileRowSink out(dest, true);
+        return MixThresholdRows(imageRows, screenRows, out, image.Width(), image.Height(), a, b, threshold);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Inversion and mirror
+
+namespace {
+
+void InvertRow(std::uint8_t* row, int width)
+{
+    const int whole = width / 8;
+    for (int i = 0; i < whole; ++i) row[i] = static_cast<std::uint8_t>(~row[i]);
+    // Only the pixel bits of a last partial byte.
+    if (width % 8) row[whole] = static_cast<std::uint8_t>(row[whole] ^ (0xFF00 >> (width % 8)));
+}
+
+}  // namespace
+
+bool CImageProcessor::InvertRows(CRowSource& source, CRowSink& sink, int width, int height, std::size_t rowBytes)
+{
+    return PointRows(height, source, nullptr, sink, [&](const std::uint8_t* in, const std::uint8_t*, std::uint8_t* out) {
+        CopyRow(in, out, rowBytes);
+        InvertRow(out, width);
+    });
+}
+
+bool CImageProcessor::MirrorRows(CRowSource& source, CRowSink& sink, int width, int height, std::size_t rowBytes)
+{
+    return PointRows(height, source, nullptr, sink, [&](const std::uint8_t* in, const std::uint8_t*, std::uint8_t* out) {
+        CopyRow(in, out, rowBytes);
+        std::reverse(out, out + width);
+    });
+}
+
+bool CImageProcessor::Invert(std::uint8_t* bits, int width, int height)
+{
+    if (!ValidPlane(bits, width, height)) return false;
+    CMemoryRowSource in(bits, BitRowStride(width), 1);
+    CMemoryRowSink out(bits, BitRowStride(width));
+    return InvertRows(in, out, width, height, BitRowStride(width));
+}
+
+bool CImageProcessor::InvertFile(CBmpFileImage& image)
+{
+    return Guarded([&] {
+        CStreamImagesGuard guard {&image};
+        if (!OpenStreamImage(image, kBmpDepth1, 0, 0)) return false;
+        CFileRowSource in(image, 1);
+        CFileRowSink out(image, false);
+        return InvertRows(in, out, image.Width(), image.Height(), static_cast<std::size_t>(image.GetRowStride()));
+    });
+}
+
+bool CImageProcessor::Mirror(std::uint8_t* plane, int width, int height)
+{
+    if (!ValidPlane(plane, width, height)) return false;
+    CMemoryRowSource in(plane, PlaneStride(width));
+    CMemoryRowSink out(plane, PlaneStride(width));
+    return MirrorRows(in, out, width, height, PlaneStride(width));
+}

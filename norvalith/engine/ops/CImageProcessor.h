@@ -1,0 +1,317 @@
+// The grayscale and screening stages of the engraving pipeline and the burn
+// model: tone table, unsharp mask, error-diffusion screen with its
+// noise-modulated threshold, threshold, mix of screen and image, mix and
+// threshold, inversion of a one-bit result, mirror, the burn kernel and the
+// simulation of the burn on a picture of the material.
+//
+// One processor serves one pipeline run (the preview on the user-interface
+// thread, the Final Process on its worker thread) and is discarded after it.
+// Every stage is written once, as a row form over row sources and sinks
+// (CRowSource, CRowSink); the engraving pipeline (CEngravingPipeline) runs
+// the row forms on planes or files. Each stage also comes as two twins over
+// those row forms, which compute the same values:
+//
+//  - memory twins work on 8-bit planes: Height rows of PlaneStride(width) =
+//    ((width + 3) / 4) x 4 bytes, in the row order of the bitmap they come
+//    from (row 0 = the first stored row, the bottom of the picture). Their
+//    screened and thresholded results hold only 0 and 255. They return
+//    false, changing nothing, for a null buffer or a size below 1.
+//  - file twins stream the rows of CBmpFileImage files (8-bit grey inputs,
+//    made beforehand with CBmpFileImage's CreateLike / CreateFileLike). They
+//    open every file they use, hold only a few rows in memory and close the
+//    files before returning. One-bit results pack pixel x into bit
+//    7 - (x mod 8) of byte x / 8, a set bit meaning white; the bits after
+//    the last pixel of a row are 0. They return false when a file cannot be
+//    opened, does not have the expected depth or size, or a row cannot be
+//    read or written (the output is then incomplete and the caller stops).
+//
+// Progress: each row loop reports on the scale given to the constructor
+// (the pipelines pass 1000): the position starts at 1.0, advances by
+// range / (number of reports) after each finished row, and its truncation
+// goes to the sink. Only SimulateFile asks the sink whether a cancel was
+// confirmed (after each of its reports); every other operation runs to its
+// end and the caller tests the cancel between stages.
+#pragma once
+
+#include "BmpFormat.h"
+#include "CBurnKernel.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CBmpFileImage;
+class CLevelTable;
+class CRowSink;
+class CRowSource;
+class CMaterialImage;
+class CParameterSet;
+class CPatternImage;
+class CProgressSink;
+struct RgbRowPlanes;
+
+// The stage arguments a parameter set gives both pipelines.
+struct ImageStageValues {
+    int nKernel = 1;               // unsharp-mask kernel size (odd, 1..127)
+    float fStrength = 0.0f;        // unsharp-mask strength
+    float fGainPositive = 1.0f;    // error-diffusion gain for errors >= 0
+    float fGainNegative = 1.0f;    // error-diffusion gain for errors < 0
+    float fNoise = 0.0f;           // noise gain of the threshold
+    int nImageWeight = 128;        // mix weights out of 128
+    int nScreenWeight = 0;
+    int nThreshold = 127;          // threshold level
+};
+
+class CImageProcessor {
+public:
+    // range: the progress scale (1000 in both pipelines); sink: the progress
+    // window of the preview or the Final Process job, or none.
+    CImageProcessor(int range, CProgressSink* sink);
+    ~CImageProcessor();
+    CImageProcessor(const CImageProcessor&) = delete;
+    CImageProcessor& operator=(const CImageProcessor&) = delete;
+
+    // --- stage arguments -----------------------------------------------
+    // Kernel 2 x (trunc(extent x 0.01f x 126 + 1) / 2) + 1, strength
+    // strength x 0.05 (single precision), the two diffusion gains from the
+    // density (d = density x 0.01f: 1 + 5|d| for the errors of d's sign,
+    // 1 - 0.2|d| for the others), noise = noise gain x 0.01f, screen weight
+    // trunc(screen mix x 1.28) and image weight 128 minus it, the threshold
+    // as the set holds it.
+    static ImageStageValues GetStageValues(const CParameterSet& params);
+    // The kernel size the unsharp mask really uses on a width x height
+    // image: the largest odd size not above k, width or height (at least 1).
+    static int FitKernelSize(int k, int width, int height);
+    // Bytes per row of an 8-bit plane and of a one-bit row (the BMP stride).
+    static std::size_t PlaneStride(int width) { return static_cast<std::size_t>(RowStride(width, 8)); }
+    static std::size_t BitRowStride(int width) { return static_cast<std::size_t>(RowStride(width, 1)); }
+
+    // --- grayscale stages ----------------------------------------------
+    // Maps every pixel of an 8-bit file (or plane) in place through the low
+    // byte of the table's entries.
+    bool ApplyToneTable(CBmpFileImage& image, const CLevelTable& table);
+    bool ApplyToneTable(std::uint8_t* plane, int width, int height, const CLevelTable& table);
+
+    // Unsharp mask with an odd kernel k (even sizes count as the next odd
+    // size below) and strength s: out = round-half-even(clamp(v + s x (v -
+    // mean), 0, 255)), the mean taken over a k-wide box (not shrunk at the
+    // left and right edges) and a vertical window of k rows that shrinks
+    // symmetrically at the first and last rows. A kernel larger than the
+    // image is fitted to it (FitKernelSize). Source and destination are
+    // separate buffers / files of the same size.
+    bool UnsharpMask(const std::uint8_t* source, std::uint8_t* dest, int width, int height, int k, float s);
+    bool UnsharpMaskFile(CBmpFileImage& source, CBmpFileImage& dest, int k, float s);
+
+    // Error-diffusion screen (results 0 and 255): gains for positive and
+    // negative errors, noise gain of the threshold (0.01 and below: the
+    // plain threshold 127) and the noise pattern file. When the noise is on
+    // but the pattern cannot be read, the screen uses the plain threshold
+    // 127, writes a line to the standard error stream and
+    // UsedPlainThreshold() is true afterwards. The destination may be the
+    // source (memory twin).
+    bool ErrorDiffuse(const std::uint8_t* source, std::uint8_t* dest, int width, int height, float gainPositive,
+                      float gainNegative, float noise, const std::string& patternPath);
+    bool ErrorDiffuseFile(CBmpFileImage& source, CBmpFileImage& dest, float gainPositive, float gainNegative,
+                          float noise, const std::string& patternPath);
+    // True when the last error diffusion wanted its noise but fell back to
+    // the plain threshold because the pattern could not be read.
+    bool UsedPlainThreshold() const { return m_bPlainThresholdFallback; }
+
+    // White (255 / a set bit) where threshold < v, else black. Memory: 8-bit
+    // destination; file: one-bit destination.
+    bool Threshold(const std::uint8_t* source, std::uint8_t* dest, int width, int height, int threshold);
+    bool ThresholdFile(CBmpFileImage& source, CBmpFileImage& dest, int threshold);
+
+    // (a x image + b x screen) >> 7 written over the screen (a + b = 128
+    // keeps it within 0..255; with other weights the result is clamped).
+    bool Mix(const std::uint8_t* image, std::uint8_t* screen, int width, int height, int a, int b);
+    bool MixFile(CBmpFileImage& image, CBmpFileImage& screen, int a, int b);
+
+    // White where threshold < (b x screen + a x image) >> 7. Memory: 8-bit
+    // destination; file: one-bit destination.
+    bool MixThreshold(const std::uint8_t* image, const std::uint8_t* screen, std::uint8_t* dest, int width,
+                      int height, int a, int b, int threshold);
+    bool MixThresholdFile(CBmpFileImage& image, CBmpFileImage& screen, CBmpFileImage& dest, int a, int b,
+                          int threshold);
+
+    // Inverts every pixel of one-bit rows (BitRowStride(width) bytes each)
+    // in place; the bits after the last pixel stay as they were. The file
+    // twin inverts a one-bit file in place row by row, so a large result
+    // need not be held in memory.
+    bool Invert(std::uint8_t* bits, int width, int height);
+    bool InvertFile(CBmpFileImage& image);
+    // Mirrors every row of an 8-bit plane left to right in place.
+    bool Mirror(std::uint8_t* plane, int width, int height);
+
+    // --- burn spot model -------------------------------------------------
+    // The ten-point dot-gain table: breakpoints 0.1 .. 1.0 (mean spot width)
+    // and their gains.
+    static void BuildDotGainTables(float* gains, float* breakpoints);
+    // The kernel of the parameter set: 5 x 5, or 3 x 3 when the outer ring
+    // would not darken. The spot sums of burn models other than 1 use the
+    // material picture's average colour (AverageColor()), so the simulation
+    // prepares the picture first. A spot that is not finite or has a width
+    // of 0 or less (zero speed or resolution, sigma 0, a focus of -125 or
+    // below) gives 128 everywhere.
+    void BuildBurnKernel(const CParameterSet& params, CBurnKernel& kernel, const float* gains,
+                         const float* breakpoints);
+    // Amplitude and widths (in kernel cells) of the spot, all corrections
+    // applied.
+    void ComputeSpot(const CParameterSet& params, float& amplitude, float& widthX, float& widthY, const float* gains,
+                     const float* breakpoints);
+    static void GetCalibration(const CParameterSet& params, float intensity, float& factor, float& sigma);
+    void CorrectSpotSize(const CParameterSet& params, float& amplitude, float calibSpotSize, float spotSize);
+    void CorrectResolution(const CParameterSet& params, float& amplitude, float& widthX, float& widthY, float sigma,
+                           float machineDpi, float imageDpi);
+    void CorrectFocus(const CParameterSet& params, float& amplitude, float& widthX, float& widthY);
+    static void ApplyDotGain(const float* gains, const float* breakpoints, float& widthX, float& widthY);
+    // 5 when any of the 16 outer weights of a 5 x 5 kernel is below 128, else 3.
+    static int ChooseKernelSize(const CBurnKernel& kernel);
+    // The spot sum S(wx, wy) of the corrections (plain for burn model 1,
+    // weighted by the lengths of the average and burn colours otherwise).
+    float SpotSum(const CParameterSet& params, float widthX, float widthY) const;
+    // Focus factor of one axis for offset F.
+    static float FocusFactor(int offset);
+
+    // --- burn simulation -------------------------------------------------
+    // The material picture (texture mode 0: loaded from materialPath; 1:
+    // synthesised from patternPath and the set's texture colours; otherwise
+    // kept) darkened around every burnt pixel by the burn kernel. The burn
+    // value is 0 (black) or, with reverse polarity, white. The two top rows,
+    // the rows 1 and 0 with positive polarity and the c = (k - 1) / 2
+    // outermost columns on each side never burn. Images under 5 rows get the
+    // material picture unburnt.
+    //
+    // Simulate: source = 8-bit plane (0 and 255); output = width x height
+    // pixels of 4 bytes without padding (bytes 0..2 = blue, green, red; byte
+    // 3 untouched), in the same row order.
+    bool Simulate(const CParameterSet& params, const std::uint8_t* source, std::uint8_t* output, int width,
+                  int height, const std::string& materialPath, const std::string& patternPath);
+    // SimulateFile: source = one-bit file or 8-bit file of 0 and 255; the
+    // output image is made 24 bits per pixel with the source's size and dpi.
+    // Stops after a report at which the sink confirms a cancel: the rows not
+    // yet written stay as they are, and the result is still true.
+    bool SimulateFile(const CParameterSet& params, CBmpFileImage& source, CBmpFileImage& output,
+                      const std::string& materialPath, const std::string& patternPath);
+
+    // The material picture and its average colour (blue, green, red) as the
+    // last simulation prepared them.
+    const CMaterialImage& MaterialImage() const { return *m_pMaterial; }
+    const std::uint8_t* AverageColor() const { return m_abAverageColor; }
+    // Sets the average colour the spot sums use (the simulation sets it from
+    // the material picture).
+    void SetAverageColor(std::uint8_t blue, std::uint8_t green, std::uint8_t red);
+
+    // --- row forms: the stages over row sources and sinks ------------------
+    // Sizes are the image's; the sources deliver 8-bit rows unless said
+    // otherwise, and a sink fed 0 / 255 bytes for a one-bit image packs
+    // them (CFileRowSink). In-place stages (tone table, mirror, inversion,
+    // mix) may read and write the same rows: each output row starts as a
+    // copy of its rowBytes stored bytes, so padding and the bits after the
+    // last pixel stay as they were. False when a row cannot be read or
+    // written.
+    bool ToneRows(CRowSource& source, CRowSink& sink, int width, int height, std::size_t rowBytes,
+                  const CLevelTable& table);
+    // The source keeps at least FitKernelSize(k, width, height) + 1 rows.
+    bool UnsharpRows(CRowSource& source, CRowSink& sink, int width, int height, int k, float s);
+    // The pattern is the loaded noise pattern; null with the noise on is
+    // the plain-threshold fallback (reported, UsedPlainThreshold()).
+    bool DiffuseRows(CRowSource& source, CRowSink& sink, int width, int height, float gainPositive,
+                     float gainNegative, float noise, const CPatternImage* pattern);
+    bool ThresholdRows(CRowSource& source, CRowSink& sink, int width, int height, int threshold);
+    bool MixRows(CRowSource& image, CRowSource& screen, CRowSink& sink, int width, int height, int a, int b);
+    bool MixThresholdRows(CRowSource& image, CRowSource& screen, CRowSink& sink, int width, int height, int a,
+                          int b, int threshold);
+    // One-bit rows.
+    bool InvertRows(CRowSource& source, CRowSink& sink, int width, int height, std::size_t rowBytes);
+    bool MirrorRows(CRowSource& source, CRowSink& sink, int width, int height, std::size_t rowBytes);
+    // The burn on the given material picture (loaded or synthesised
+    // beforehand; null: the picture the processor holds, the neutral one
+    // until a simulation loads another); the source's rows are 8-bit 0 /
+    // 255 or one-bit. Output
+    // rows of 3 bytes a pixel (pixelBytes 3) or 4 with the fourth byte
+    // untouched (4). canCancel: stop after a report at which the sink
+    // confirms a cancel (still true).
+    bool SimulateRows(const CParameterSet& params, CRowSource& source, CRowSink& sink, int pixelBytes, int width,
+                      int height, bool canCancel, const CMaterialImage* material);
+
+    // --- row helpers (public for the pipelines' own loops and the tests) --
+    // Horizontal box sums of a row: window [x - h, x + h] for x = h .. w-h-1;
+    // the h entries at each end copy the nearest full sum. Needs k <= width.
+    static void BoxRowSums(const std::uint8_t* row, int width, int k, std::int32_t* sums);
+    // acc[x] += sign x sums[x].
+    static void AccumulateRows(std::int32_t* acc, const std::int32_t* sums, int width, int sign);
+    // One output row of the unsharp mask for a window of the given area.
+    static void SharpenRow(const std::uint8_t* row, const std::int32_t* acc, int width, int area, float s,
+                           std::uint8_t* out);
+    // The lookup tables of one error-diffusion run. For every difference
+    // d = v - out (-255..255) and e = round-half-even(d x gain) (the positive
+    // gain for d >= 0) each share of e (7/16 to the right, 3/16, 5/16 and
+    // 1/16 to the row below) is an integer step s and a tie flag: a
+    // neighbour n becomes clamp(q + (tie and q odd), 0, 255) with q = n + s,
+    // which is round-half-even(n + k e / 16) exactly. A share is stored as
+    // 2 s + tie (s held within -512..512, beyond which every n saturates
+    // alike) and applied by one lookup of 2 n + 2 s + tie (Settle). The
+    // right-hand share, on the row's critical path, is also kept per
+    // threshold t and pixel value v, so the row loop needs no compare before
+    // its lookup.
+    struct DiffusionTables {
+        std::int16_t shares[511][4];         // by d + 255: 7/16, 3/16, 5/16, 1/16
+        int nLowThreshold = 0;               // thresholds covered: low .. high, within -1 .. 255
+        int nHighThreshold = 0;
+        std::vector<std::int16_t> right;     // [(t - low) x 256 + v]: the 7/16 share
+
+        // Tables for the gains and the thresholds low .. high (thresholds
+        // below -1 act as -1, above 255 as 255).
+        void Build(float gainPositive, float gainNegative, int low, int high);
+        // The threshold as the tables cover it.
+        int Fit(int threshold) const;
+        // Neighbour n (0..255) after a stored share.
+        static int Settle(int n, int share);
+    };
+    // One row of the error diffusion (every row but the last): cur holds the
+    // row with the errors it received, next the following row (levels
+    // 0..255, as the diffusion keeps them); thresholds gives T for x mod 256
+    // (256 values; one outside the tables' range acts as the nearest one
+    // covered). Border pixels 0 and width - 1 are thresholded and spread
+    // nothing.
+    static void DiffuseRow(std::int32_t* cur, std::int32_t* next, const int* thresholds,
+                           const DiffusionTables& tables, int width, std::uint8_t* out);
+    // Pattern values of row y (taken modulo 256), tiled over count pixels.
+    static void GetPatternRow(const CPatternImage& pattern, int y, std::uint8_t* out, int count);
+    // Interleaves a row's planes as blue, green, red: 3 bytes a pixel (file
+    // rows) or 4 bytes a pixel with the fourth byte untouched (memory rows).
+    static void WriteRgbRow(const RgbRowPlanes& planes, std::uint8_t* row, int width);
+    static void StoreRgbRow(const RgbRowPlanes& planes, std::uint8_t* row, int width);
+
+private:
+    struct BurnSetup;
+
+    void BeginProgress(int reports);
+    void StepProgress();
+    bool CancelConfirmed() const;
+
+    // The material picture of the set's texture mode into m_pMaterial (0:
+    // loaded from materialPath; 1: synthesised from patternPath; otherwise
+    // kept); a picture that cannot be made leaves the one held.
+    void LoadMaterialPicture(const CParameterSet& params, const std::string& materialPath,
+                             const std::string& patternPath);
+    // The burn set-up of the set on the picture (copied into m_pMaterial;
+    // null: the one held).
+    void PrepareSimulation(const CParameterSet& params, const CMaterialImage* material, BurnSetup& setup);
+    // The row driver of the point stages with this processor's progress.
+    template <class RowFn>
+    bool PointRows(int height, CRowSource& first, CRowSource* second, CRowSink& sink, RowFn&& row);
+
+    // Progress state.
+    CProgressSink* m_pSink = nullptr;
+    float m_fRange = 0.0f;
+    float m_fStep = 0.0f;
+    float m_fPos = 0.0f;
+    // The material picture and its average colour (blue, green, red).
+    std::unique_ptr<CMaterialImage> m_pMaterial;
+    std::uint8_t m_abAverageColor[3] = {0, 0, 0};
+    bool m_bPlainThresholdFallback = false;
+};

@@ -1,0 +1,3 @@
+#include "CPipelineImages.h"
+
+CPipelineImages::~CPipelineImages() = default;

@@ -1,0 +1,360 @@
+#include "CAppEnvironment.h"
+
+#include "CProfile.h"
+#include "NvBytes.h"
+#include "NvCp1252.h"
+#include "NvFormat.h"
+#include "NvModuleFolder.h"
+
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <dirent.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char kSection[] = "Settings";
+const char kBarSection[] = "Control Bar";
+const char kBarValue[] = "State";
+
+const char* const kTempPrefixes[16] = {"__M", "__E", "__G", "__S", "__O", "__R", "__I", "__E8",
+                                       "__D", "__1", "__2", "__3", "__4", "__5", "__6", "__7"};
+
+// The folder of the running program, with a trailing '/'.
+std::string ProgramFolderWithSlash()
+{
+    std::string dir = NvProgramFolder();
+    if (dir.back() != '/') dir += '/';
+    return dir;
+}
+
+std::string DefaultUserDataFolder()
+{
+    std::string base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString();
+    if (base.empty()) base = std::filesystem::temp_directory_path().string();
+    return base + "/Corvanta, LLC/Norvalith";
+}
+
+// A real folder (not a link to one elsewhere) that this user can write.
+bool IsOwnFolder(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+           && ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+bool MakeOwnFolder(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return IsOwnFolder(path);
+}
+
+// A save writes a new file beside the old one and renames it: the folder
+// must be writable, and the file itself when it exists.
+bool CanWrite(const std::string& file, const std::string& folder)
+{
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return false;
+    return ::access(file.c_str(), F_OK) != 0 || ::access(file.c_str(), W_OK) == 0;
+}
+
+// The database the user edits: beside the program when that is writable,
+// else a copy in the user's data folder.
+std::string WritableDatabase(const std::string& programFolder, const std::string& userFolder,
+                             const std::string& name)
+{
+    const std::string shipped = programFolder + name;
+    if (CanWrite(shipped, programFolder)) return shipped;
+    const std::string copy = userFolder + "/" + name;
+    std::error_code ec;
+    if (!std::filesystem::exists(copy, ec) && MakeOwnFolder(userFolder))
+        std::filesystem::copy_file(shipped, copy, ec);
+    return std::filesystem::exists(copy, ec) ? copy : shipped;
+}
+
+bool ReadBinaryInt(const char* name, int& value)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!CProfile::GetBinary(kSection, name, bytes) || bytes.size() != 4) return false;
+    value = nv::GetI32(bytes.data());
+    return true;
+}
+
+bool WriteBinaryInt(const char* name, std::int32_t value)
+{
+    std::uint8_t b[4];
+    nv::PutI32(b, value);
+    return CProfile::WriteBinary(kSection, name, b, sizeof b);
+}
+
+bool EndsWith(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Names of the plain files (or links) directly in the folder.
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return names;
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        if (::lstat((folder + "/" + name).c_str(), &st) != 0) continue;
+        if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) names.push_back(name);
+    }
+    ::closedir(d);
+    return names;
+}
+
+bool Unlink(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+}  // namespace
+
+CAppEnvironment::CAppEnvironment() = default;
+CAppEnvironment::~CAppEnvironment() = default;
+
+void CAppEnvironment::Init(const CScreenInfo& screen)
+{
+    Init(ProgramFolderWithSlash(), screen);
+}
+
+void CAppEnvironment::Init(const std::string& programFolder, const CScreenInfo& screen,
+                           const std::string& userDataFolder)
+{
+    std::string f = programFolder.empty() ? std::string("./") : programFolder;
+    if (f.back() != '/') f += '/';
+    const std::string user = userDataFolder.empty() ? DefaultUserDataFolder() : userDataFolder;
+
+    m_strProgramFolder = f;
+    m_strMaterialFolder = f + "Material";
+    m_strPatternPath = f + "Material/FR1000.bmp";
+    m_strTempFolder = f + "Temp";
+    m_bTempReady = MakeOwnFolder(m_strTempFolder);
+    if (!m_bTempReady) {
+        m_strTempFolder = user + "/Temp";
+        m_bTempReady = MakeOwnFolder(m_strTempFolder);
+    }
+    m_material.m_strPath = WritableDatabase(f, user, "nv.mtl");
+    m_machine.m_strPath = WritableDatabase(f, user, "nv.mch");
+
+    m_nScreenWidth = screen.nWidth;
+    m_nScreenHeight = screen.nHeight;
+    m_rcWorkArea = NvWorkArea(screen.nWidth, screen.nHeight, screen.rcTray);
+    m_nBitsPerPixel = screen.nBitsPerPixel;
+    m_nLogPixelsX = screen.nLogPixelsX;
+    m_nLogPixelsY = screen.nLogPixelsY;
+}
+
+std::uint32_t CAppEnvironment::GetSessionBits() const
+{
+    std::uint32_t b = 0;
+    if (m_bSplitWindow) b |= 1u << 0;
+    if (m_bAutoPreview) b |= 1u << 4;
+    if (m_bShowMirror) b |= 1u << 8;
+    if (m_bMaximizePower) b |= 1u << 12;
+    if (m_bShowProgress) b |= 1u << 16;
+    if (m_bHideLowerPanel) b |= 1u << 20;
+    if (m_bAlwaysSaveImage) b |= 1u << 24;
+    return b;
+}
+
+void CAppEnvironment::SetSessionBits(std::uint32_t b)
+{
+    m_bSplitWindow = (b >> 0) & 1;
+    m_bAutoPreview = (b >> 4) & 1;
+    m_bShowMirror = (b >> 8) & 1;
+    m_bMaximizePower = (b >> 12) & 1;
+    m_bShowProgress = (b >> 16) & 1;
+    m_bHideLowerPanel = (b >> 20) & 1;
+    m_bAlwaysSaveImage = (b >> 24) & 1;
+}
+
+std::uint32_t CAppEnvironment::GetAlertBits() const
+{
+    std::uint32_t b = 0;
+    if (m_bAlertDpiMismatch) b |= 1u << 0;
+    if (m_bAlertSaveImage) b |= 1u << 4;
+    if (m_bAlertReserved) b |= 1u << 8;
+    if (m_bAlertSelectMachine) b |= 1u << 12;
+    if (m_bShowPrimaryToolbar) b |= 1u << 16;
+    if (m_bShowSmallToolbar) b |= 1u << 20;
+    return b;
+}
+
+void CAppEnvironment::SetAlertBits(std::uint32_t b)
+{
+    m_bAlertDpiMismatch = (b >> 0) & 1;
+    m_bAlertSaveImage = (b >> 4) & 1;
+    m_bAlertReserved = (b >> 8) & 1;
+    m_bAlertSelectMachine = (b >> 12) & 1;
+    m_bShowPrimaryToolbar = (b >> 16) & 1;
+    m_bShowSmallToolbar = (b >> 20) & 1;
+}
+
+bool CAppEnvironment::LoadSettings()
+{
+    try {
+        m_strMaterialLast = Utf8ToCp1252(CProfile::GetString(kSection, "MaterialLast"));
+        const std::string make = Utf8ToCp1252(CProfile::GetString(kSection, "Machine"));
+        const std::string model = Utf8ToCp1252(CProfile::GetString(kSection, "MachineModel"));
+        m_machine.m_strMake = make;
+        m_machine.m_strModel = model;
+
+        int bits = 0;
+        if (ReadBinaryInt("SessionSettings", bits)) SetSessionBits(static_cast<std::uint32_t>(bits));
+        if (ReadBinaryInt("MsgAlerts", bits)) SetAlertBits(static_cast<std::uint32_t>(bits));
+
+        bool machineOk = m_machine.LoadByName(make, model, 0) || m_machine.LoadByName(make, model, 1);
+        if (!machineOk || m_machine.m_strModel.empty()) m_machine.LoadDefaultMachine(1);
+
+        bool materialOk = m_material.LoadByName(m_strMaterialLast, 0) || m_material.LoadByName(m_strMaterialLast, 1);
+        if (!materialOk || m_material.m_strData.empty()) m_material.LoadDefaultMaterial(1);
+
+        // No material with a parameter set: nothing new sessions could start from.
+        return m_defaultParameters.FromBase64(m_material.m_strData);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool CAppEnvironment::LoadViewSettings()
+{
+    ReadBinaryInt("ViewMode", m_nViewMode);
+    ReadBinaryInt("Splitter0", m_nSplitterHeight[0]);
+    ReadBinaryInt("Splitter1", m_nSplitterHeight[1]);
+    ReadBinaryInt("Splitter2", m_nSplitterHeight[2]);
+    std::vector<std::uint8_t> bar;
+    if (CProfile::GetBinary(kBarSection, kBarValue, bar)) m_barState = std::move(bar);
+
+    std::vector<std::uint8_t> window;
+    if (!CProfile::GetBinary(kSection, "Window", window)) return false;
+    auto placement = std::make_unique<CWindowPlacement>();
+    if (!placement->FromBytes(window.data(), window.size())) return false;
+    m_pWindowPlacement = std::move(placement);
+    return true;
+}
+
+void CAppEnvironment::FreeWindowPlacement()
+{
+    m_pWindowPlacement.reset();
+}
+
+bool CAppEnvironment::SaveSettings(const CMainWindowState* mainWindow)
+{
+    bool ok = WriteBinaryInt("ViewMode", m_nViewMode);
+    ok = WriteBinaryInt("Splitter0", m_nSplitterHeight[0]) && ok;
+    ok = WriteBinaryInt("Splitter1", m_nSplitterHeight[1]) && ok;
+    ok = WriteBinaryInt("Splitter2", m_nSplitterHeight[2]) && ok;
+    ok = WriteBinaryInt("SessionSettings", static_cast<std::int32_t>(GetSessionBits())) && ok;
+    ok = WriteBinaryInt("MsgAlerts", static_cast<std::int32_t>(GetAlertBits())) && ok;
+    ok = CProfile::WriteString(kSection, "MaterialLast", Cp1252ToUtf8(m_strMaterialLast)) && ok;
+    ok = CProfile::WriteString(kSection, "Machine", Cp1252ToUtf8(m_machine.m_strMake)) && ok;
+    ok = CProfile::WriteString(kSection, "MachineModel", Cp1252ToUtf8(m_machine.m_strModel)) && ok;
+    std::uint8_t power[4];
+    nv::PutF32(power, m_machine.m_fPower);
+    ok = CProfile::WriteBinary(kSection, "MachinePower", power, sizeof power) && ok;
+    if (mainWindow) {
+        ok = CProfile::WriteBinary(kBarSection, kBarValue, mainWindow->barState.data(),
+                                   mainWindow->barState.size()) && ok;
+        std::uint8_t placement[CWindowPlacement::kSize];
+        mainWindow->placement.ToBytes(placement);
+        ok = CProfile::WriteBinary(kSection, "Window", placement, sizeof placement) && ok;
+    }
+    return ok;
+}
+
+std::string CAppEnvironment::GetTempFilePath(int kind, int sessionId, bool withFolder) const
+{
+    if (kind < 0 || kind >= TEMP_KIND_COUNT) return std::string();
+    if (kind == TEMP_NOIMG1) return "noimg1.dat";
+    if (kind == TEMP_NOIMG2) return "noimg2.dat";
+    std::string name = NvFormat("%s.%d.tmp", kTempPrefixes[kind], sessionId);
+    return withFolder ? m_strTempFolder + "/" + name : name;
+}
+
+void CAppEnvironment::CopyDocTempFiles(int sourceId, int targetId) const
+{
+    if (!m_bTempReady || sourceId == targetId) return;
+    const std::string from = NvFormat(".%d.tmp", sourceId);
+    const std::string to = NvFormat(".%d.tmp", targetId);
+    for (const std::string& name : FilesIn(m_strTempFolder)) {
+        if (!EndsWith(name, from)) continue;
+        const std::string target = name.substr(0, name.size() - from.size()) + to;
+        std::error_code ec;
+        std::filesystem::copy_file(m_strTempFolder + "/" + name, m_strTempFolder + "/" + target,
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+    }
+}
+
+bool CAppEnvironment::DeleteDocTempFiles(int sessionId) const
+{
+    if (!m_bTempReady) return true;
+    const std::string tail = NvFormat(".%d.tmp", sessionId);
+    bool ok = true;
+    for (const std::string& name : FilesIn(m_strTempFolder))
+        if (EndsWith(name, tail)) ok = Unlink(m_strTempFolder + "/" + name) && ok;
+    return ok;
+}
+
+bool CAppEnvironment::DeleteDocWorkFiles(int sessionId) const
+{
+    if (!m_bTempReady) return true;
+    const std::string tail = NvFormat(".%d.tmp", sessionId);
+    const std::string keep[3] = {GetTempFilePath(TEMP_ORIGINAL, sessionId, false),
+                                 GetTempFilePath(TEMP_GRAY, sessionId, false),
+                                 GetTempFilePath(TEMP_RESERVED_R, sessionId, false)};
+    bool ok = true;
+    for (const std::string& name : FilesIn(m_strTempFolder)) {
+        if (!EndsWith(name, tail) || name == keep[0] || name == keep[1] || name == keep[2]) continue;
+        ok = Unlink(m_strTempFolder + "/" + name) && ok;
+    }
+    return ok;
+}
+
+bool CAppEnvironment::DeleteAllTempFiles() const
+{
+    // Only a Temp folder that Init checked, and that is still a real folder
+    // of ours: never a link to somewhere else, never the current folder.
+    if (!m_bTempReady || !IsOwnFolder(m_strTempFolder)) return true;
+    bool ok = true;
+    for (const std::string& name : FilesIn(m_strTempFolder))
+        if (EndsWith(name, ".tmp")) ok = Unlink(m_strTempFolder + "/" + name) && ok;
+    return ok;
+}
+
+std::string FormatFileSize(std::uint64_t size)
+{
+    int digits = 1;
+    for (std::uint64_t n = size; n >= 10; n /= 10) ++digits;
+    if (digits >= 11) return NvFormat("%2.2f GB", static_cast<double>(size) / 1073741824.0);
+    if (digits >= 8) return NvFormat("%2.2f MB", static_cast<double>(size) / 1048576.0);
+    if (digits >= 5) return NvFormat("%2.2f KB", static_cast<double>(size) / 1024.0);
+    return NvFormat("%d B", static_cast<int>(size));
+}
+
+CNvRect NvWorkArea(int width, int height, const CNvRect& tray)
+{
+    CNvRect screen{0, 0, width, height};
+    if (tray.IsZero()) return screen;
+    CNvRect r = screen;
+    const bool spansWidth = tray.left <= screen.left && tray.right >= screen.right;
+    const bool spansHeight = tray.top <= screen.top && tray.bottom >= screen.bottom;
+    if (spansWidth && spansHeight) return screen;    // covers everything: keep the screen
+    if (spansWidth) {
+        if (tray.top <= screen.top && tray.bottom > screen.top) r.top = tray.bottom;
+        else if (tray.bottom >= screen.bottom && tray.top < screen.bottom) r.bottom = tray.top;
+    } else if (spansHeight) {
+        if (tray.left <= screen.left && tray.right > screen.left) r.left = tray.right;
+        else if (tray.right >= screen.right && tray.left < screen.right) r.right = tray.left;
+    }
+    return r;
+}

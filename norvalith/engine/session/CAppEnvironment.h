@@ -1,0 +1,152 @@
+// What every session of the main program shares: the program's folders and
+// database paths, screen facts, the option and message-alert switches of
+// new sessions, the remembered view layout, the current machine and
+// material with the default parameter set, and the naming, copying and
+// deleting of the sessions' temporary files.
+//
+// Start-up calls Init, LoadSettings, LoadViewSettings and, once the window
+// placement is applied, FreeWindowPlacement; the main window calls
+// SaveSettings when it closes; DeleteAllTempFiles runs at exit. Settings
+// live in section "Settings" of the program's settings (CProfile).
+//
+// Paths use '/'. The program folder holds nv.mch, nv.mtl and Material/;
+// the Temp folder is the program's own. When the program folder cannot be
+// written (an installed copy), Temp and the databases the user edits live in
+// the user's data folder, the databases copied there on first use.
+#pragma once
+
+#include "CMachine.h"
+#include "CMaterial.h"
+#include "CParameterSet.h"
+#include "CScreenInfo.h"
+#include "CWindowPlacement.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Kinds of temporary files of a session (prefix + "." + id + ".tmp").
+enum TempFileKind {
+    TEMP_UNUSED_M = 0,       // "__M"
+    TEMP_ENGRAVED = 1,       // "__E"  one-bit engravable image
+    TEMP_GRAY = 2,           // "__G"  grayscale image
+    TEMP_SIMULATED = 3,      // "__S"  simulated burn
+    TEMP_ORIGINAL = 4,       // "__O"  original image as loaded
+    TEMP_RESERVED_R = 5,     // "__R"  kept like the grayscale and the original
+    TEMP_UNUSED_I = 6,       // "__I"
+    TEMP_ENGRAVED8 = 7,      // "__E8" engravable image as 8-bit grey
+    TEMP_UNUSED_D = 8,       // "__D"
+    TEMP_WORK1 = 9,          // "__1"  Final Process work files
+    TEMP_WORK2 = 10,         // "__2"
+    TEMP_WORK3 = 11,         // "__3"
+    TEMP_UNUSED_4 = 12,      // "__4"
+    TEMP_SESSION_IMAGE = 13, // "__5"  image data of a session file
+    TEMP_REGION = 14,        // "__6"  pane region reloads
+    TEMP_UNUSED_7 = 15,      // "__7"
+    TEMP_NOIMG1 = 16,        // "noimg1.dat" (fixed name, no folder)
+    TEMP_NOIMG2 = 17,        // "noimg2.dat"
+    TEMP_KIND_COUNT = 18
+};
+
+// The main window's state that SaveSettings writes when there is one.
+struct CMainWindowState {
+    std::vector<std::uint8_t> barState;   // the tool bars' docking state, opaque
+    CWindowPlacement placement;
+};
+
+class CAppEnvironment {
+public:
+    CAppEnvironment();
+    ~CAppEnvironment();
+    CAppEnvironment(const CAppEnvironment&) = delete;
+    CAppEnvironment& operator=(const CAppEnvironment&) = delete;
+
+    // Folders from the running program's folder.
+    void Init(const CScreenInfo& screen);
+    // Folders from the given program folder; userDataFolder is where the
+    // writable parts go when that folder cannot be written ("" = the
+    // user's standard data folder).
+    void Init(const std::string& programFolder, const CScreenInfo& screen,
+              const std::string& userDataFolder = std::string());
+
+    // Reads the settings and selects machine, material and default set.
+    // False only when no usable parameter set could be made from the
+    // materials database.
+    bool LoadSettings();
+    // Reads view mode, splitter heights, the bar state and "Window"; true
+    // when a window placement was read.
+    bool LoadViewSettings();
+    void FreeWindowPlacement();
+    // Writes every setting; the bar state and "Window" only when a main
+    // window's state is given. False when a value could not be written.
+    bool SaveSettings(const CMainWindowState* mainWindow = nullptr);
+
+    // The file name of the kind for the session, in the Temp folder when
+    // withFolder; TEMP_NOIMG1 and TEMP_NOIMG2 are fixed names without
+    // folder. Empty for a kind outside the enumeration.
+    std::string GetTempFilePath(int kind, int sessionId, bool withFolder) const;
+    // Copies every temporary file of session a to the same kind of session b.
+    void CopyDocTempFiles(int sourceId, int targetId) const;
+    // Deletes every temporary file of the session; false when one could not
+    // be deleted (the others are deleted all the same).
+    bool DeleteDocTempFiles(int sessionId) const;
+    // The same, keeping the grayscale, original and "__R" files.
+    bool DeleteDocWorkFiles(int sessionId) const;
+    // Deletes every "*.tmp" file of the Temp folder, and nothing anywhere
+    // else: without a Temp folder of the program's own it does nothing.
+    bool DeleteAllTempFiles() const;
+
+    // Option switches packed into "SessionSettings", alert and tool-bar
+    // switches into "MsgAlerts" (every fourth bit).
+    std::uint32_t GetSessionBits() const;
+    void SetSessionBits(std::uint32_t bits);
+    std::uint32_t GetAlertBits() const;
+    void SetAlertBits(std::uint32_t bits);
+
+    int m_nScreenWidth = 0;
+    int m_nScreenHeight = 0;
+    int m_nBitsPerPixel = 0;
+    int m_nLogPixelsX = 0;
+    int m_nLogPixelsY = 0;
+    CNvRect m_rcWorkArea;
+    int m_nLowerPanelHeight[3] = {209, 209, 296};
+    int m_nSplitterHeight[3] = {0, 0, 0};
+    int m_nViewMode = 0;
+    int m_bSplitWindow = 0;
+    int m_bAutoPreview = 0;
+    int m_bShowMirror = 0;
+    int m_bMaximizePower = 1;
+    int m_bShowProgress = 1;
+    int m_bHideLowerPanel = 1;
+    int m_bAlertDpiMismatch = 1;
+    int m_bAlertSaveImage = 1;
+    int m_bAlertReserved = 0;
+    int m_bAlertSelectMachine = 1;
+    int m_bAlwaysSaveImage = 0;
+    int m_bShowPrimaryToolbar = 1;
+    int m_bShowSmallToolbar = 1;
+    std::string m_strMaterialLast;
+    std::string m_strTempFolder = "Temp";
+    std::string m_strPatternPath = "Material/FR1000.bmp";
+    std::string m_strMaterialFolder = "Material";
+    std::string m_strProgramFolder;
+    std::vector<int> m_sessionIds;
+    CMaterial m_material;
+    CMachine m_machine;
+    CParameterSet m_defaultParameters;
+    std::unique_ptr<CWindowPlacement> m_pWindowPlacement;
+    std::vector<std::uint8_t> m_barState;    // "Control Bar" as read by LoadViewSettings
+
+private:
+    bool m_bTempReady = false;               // the Temp folder is checked and our own
+};
+
+// A byte count as text for the information panel and the report: "%d B"
+// below 5 digits, else "%2.2f KB", "MB" or "GB" for 5-7, 8-10 and 11 or
+// more digits.
+std::string FormatFileSize(std::uint64_t size);
+
+// The work area: the screen less the panel when the panel covers a whole
+// side of it, else the whole screen.
+CNvRect NvWorkArea(int screenWidth, int screenHeight, const CNvRect& tray);

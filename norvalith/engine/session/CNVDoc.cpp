@@ -1,0 +1,259 @@
+// The session's life (construction, new session, opening, closing) and the
+// handling of its parameter sets.
+#include "CNVDoc.h"
+
+#include "CMemoryPipelineImages.h"
+#include "CNVDocStrings.h"
+#include "CStringTable.h"
+#include "CView.h"
+#include "NvMessageBox.h"
+#include "NvPathHelpers.h"
+
+#include <atomic>
+
+namespace {
+
+// Session ids: unique for the life of the process, never reused, so the
+// temporary files of a closed session can never be taken for a new one's.
+int NextSessionId()
+{
+    static std::atomic<int> next{1};
+    return next.fetch_add(1);
+}
+
+const std::uint32_t* Bins(const CLevelTable& table)
+{
+    return reinterpret_cast<const std::uint32_t*>(table.m_anEntry);
+}
+
+}  // namespace
+
+CNVDoc::CNVDoc(CAppEnvironment& env, const CNVDocWindows& windows) : m_env(env), m_nSessionId(NextSessionId())
+{
+    NvAddSessionStrings();
+    SetWindows(windows);
+    m_histogram.Reset();
+    m_toneTable.Reset();
+    Reset();
+}
+
+CNVDoc::~CNVDoc() = default;
+
+void CNVDoc::SetWindows(const CNVDocWindows& windows)
+{
+    m_windows = windows;
+    SetDocumentUi(windows.pDialogs);
+}
+
+void CNVDoc::Reset()
+{
+    m_panes.Reset();
+    m_nHorzMinutes = m_nVertMinutes = 0;
+    m_dHorzSeconds = m_dVertSeconds = 0.0;
+    m_bLargeImage = 0;
+    m_bLoadFailed = 0;
+    m_bSessionFile = 1;
+    m_nDpiX = m_nDpiY = 0;
+    m_nSourceBytes = 0;
+    m_nSourceBpp = 0;
+    m_nWidth = m_nHeight = 0;
+    m_bSplitWindow = 0;
+    m_bAutoPreview = 0;
+    m_bShowMirror = 0;
+    m_bInteractive = 0;
+    m_bImported = 0;
+    m_bFinalDone = 0;
+    m_bMaximizePower = 1;
+    m_nLowerPanel = NV_PANEL_INFO;
+    m_nOrigFileSize = 0;
+    m_nOrigDpiX = m_nOrigDpiY = 0;
+    m_nOrigWidth = m_nOrigHeight = 0;
+    m_pFinalParams.reset();
+    m_strExtractedImage.clear();
+}
+
+bool CNVDoc::OnNewDocument()
+{
+    if (!CDocument::OnNewDocument()) return false;
+    m_bLoadFailed = 0;
+    m_machine = m_env.m_machine;
+    m_material = m_env.m_material;
+    m_params = m_env.m_defaultParameters;
+
+    m_bShowProgress = m_env.m_bShowProgress;
+    m_bAutoPreview = m_env.m_bAutoPreview;
+    m_bMaximizePower = m_env.m_bMaximizePower;
+    m_bShowMirror = m_env.m_bShowMirror;
+    m_bSaveImageWithSession = m_env.m_bAlwaysSaveImage;
+    m_bSplitWindow = m_env.m_bSplitWindow;
+    m_bHideLowerPanel = m_env.m_bHideLowerPanel;
+    // A new session never opens with the interactive panel; a view mode the
+    // settings hold outside the three panel types counts as the information
+    // panel.
+    const int mode = m_env.m_nViewMode;
+    m_nLowerPanel = (mode == NV_PANEL_SUMMARY || mode == NV_PANEL_INTERACTIVE) ? NV_PANEL_SUMMARY : NV_PANEL_INFO;
+
+    SetInteractiveMode(m_bInteractive);
+    SetSplitWindow(m_bSplitWindow);
+
+    m_savedParams = m_params;
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CNVDoc::OnOpenDocument(const std::string& path)
+{
+    const bool wasModified = IsModified();
+    if (m_bSessionFile && !CDocument::OnOpenDocument(path)) return false;
+    if (m_bLoadFailed) {
+        SetModifiedFlag(wasModified);       // a refused file leaves the session as it was
+        return false;
+    }
+    if (!m_bSessionFile) {
+        if (!m_strImagePath.empty() && OpenImage(m_strImagePath)) {
+            const std::int32_t colorAdjusted = m_params.m_bColorAdjusted;
+            ApplyMaterial(true);
+            m_params.m_bColorAdjusted = colorAdjusted;
+            SetModifiedFlag(true);
+        } else if (!m_strParamPath.empty() && ImportParameters(false)) {
+            SetModifiedFlag(true);
+        } else {
+            Dialogs().MessageBox(CStringTable::App().Get(NvIds::OpenImageFailed), NvMb::Ok | NvMb::IconWarning);
+        }
+    }
+    UpdateStatusPanes();
+    return true;
+}
+
+bool CNVDoc::ParametersChanged() const
+{
+    return m_params != (m_pFinalParams ? *m_pFinalParams : m_savedParams);
+}
+
+bool CNVDoc::OnCloseDocument()
+{
+    // Only the parameters decide whether closing asks about saving.
+    SetModifiedFlag(ParametersChanged());
+    if (IsModified() && !SaveModified()) return false;
+    DeleteExtractedImage();
+    m_env.DeleteDocTempFiles(m_nSessionId);
+    return CDocument::OnCloseDocument();
+}
+
+void CNVDoc::ApplyAutoLevels(bool update)
+{
+    m_params.SetAutoLevels(0.01f, 0.99f, Bins(m_histogram), 256);
+    m_params.SetMidFromGamma();
+    if (update) RefreshViews();
+}
+
+void CNVDoc::ApplyMaterial(bool decode)
+{
+    if (decode) m_params.FromBase64(m_material.m_strData);
+    SyncMachineToParameters();
+    ApplyAutoLevels(false);
+    m_savedParams = m_params;
+    RefreshViews();
+    UpdateStatusPanes();
+}
+
+void CNVDoc::RestoreSavedParameters()
+{
+    if (m_pFinalParams) m_savedParams = *m_pFinalParams;
+    m_params = m_savedParams;
+    ApplyAutoLevels(false);
+    RefreshViews();
+}
+
+bool CNVDoc::ImportParameters(bool showSuccess)
+{
+    const CParameterSet before = m_params;
+    if (!m_params.ImportFile(m_strParamPath)) {
+        m_params = before;
+        Dialogs().MessageBox(CStringTable::App().Get(NvIds::ImportFailed), NvMb::Ok);
+        return false;
+    }
+    if (showSuccess) Dialogs().MessageBox(CStringTable::App().Get(NvIds::ImportSucceeded), NvMb::Ok);
+    m_bImported = 1;
+    SyncMachineToParameters();
+    ApplyAutoLevels(false);
+    m_savedParams = m_params;
+    RefreshViews();
+    UpdateStatusPanes();
+    return true;
+}
+
+void CNVDoc::CopySessionFrom(const CNVDoc& other)
+{
+    if (&other == this) return;
+    m_bShowProgress = other.m_bShowProgress;
+    m_bAutoPreview = other.m_bAutoPreview;
+    m_bShowMirror = other.m_bShowMirror;
+    m_bSessionFile = other.m_bSessionFile;
+    m_bSplitWindow = other.m_bSplitWindow;
+    m_bInteractive = other.m_bInteractive;
+    m_bHideLowerPanel = other.m_bHideLowerPanel;
+    m_bImported = other.m_bImported;
+    m_bSaveImageWithSession = other.m_bSaveImageWithSession;
+    m_panes.m_nPaneKind[0] = other.m_panes.m_nPaneKind[0];
+    m_panes.m_nPaneKind[1] = other.m_panes.m_nPaneKind[1];
+    m_material = other.m_material;
+    m_machine = other.m_machine;
+    m_params = other.m_params;
+    m_savedParams = other.m_savedParams;
+    if (other.m_pFinalParams) {
+        if (!m_pFinalParams) m_pFinalParams = std::make_unique<CParameterSet>();
+        *m_pFinalParams = *other.m_pFinalParams;
+    }
+    m_strImagePath = other.m_strImagePath;
+    m_strOriginalName = other.m_strOriginalName;
+    m_strParamPath = other.m_strParamPath;
+    m_nSourceBpp = other.m_nSourceBpp;
+    m_nSourceBytes = other.m_nSourceBytes;
+    m_nDpiX = other.m_nDpiX;
+    m_nDpiY = other.m_nDpiY;
+    m_nWidth = other.m_nWidth;
+    m_nHeight = other.m_nHeight;
+    m_nOrigFileSize = other.m_nOrigFileSize;
+    m_nOrigDpiX = other.m_nOrigDpiX;
+    m_nOrigDpiY = other.m_nOrigDpiY;
+    m_nOrigWidth = other.m_nOrigWidth;
+    m_nOrigHeight = other.m_nOrigHeight;
+    m_nHorzMinutes = other.m_nHorzMinutes;
+    m_dHorzSeconds = other.m_dHorzSeconds;
+    m_nVertMinutes = other.m_nVertMinutes;
+    m_dVertSeconds = other.m_dVertSeconds;
+    m_panes.m_nZoomSliderPos = other.m_panes.m_nZoomSliderPos;
+}
+
+void CNVDoc::RefreshViews(CView* sender, long hint, void* object) { UpdateAllViews(sender, hint, object); }
+
+std::string CNVDoc::GetTempFilePath(int kind) const { return m_env.GetTempFilePath(kind, m_nSessionId, true); }
+
+void CNVDoc::DeleteExtractedImage() { DeleteFileIfExists(m_strExtractedImage); }
+
+void CNVDoc::AddImagePane(CView* view)
+{
+    if (!view || view == m_panes.m_pPaneView[0] || view == m_panes.m_pPaneView[1]) return;
+    if (!m_panes.m_pPaneView[0]) {
+        m_panes.m_pPaneView[0] = view;
+        m_env.m_sessionIds.push_back(m_nSessionId);
+    } else {
+        m_panes.m_pPaneView[1] = view;
+    }
+    AddView(view);
+}
+
+void CNVDoc::RemoveView(CView* view)
+{
+    for (CView*& pane : m_panes.m_pPaneView)
+        if (pane == view) pane = nullptr;
+    CDocument::RemoveView(view);
+}
+
+void CNVDoc::SetPaneImageToKind(int pane)
+{
+    if (pane < 0 || pane > 1) return;
+    const int kind = m_panes.m_nPaneKind[pane];
+    m_panes.m_pPaneImage[pane] = (kind >= 0 && kind <= NV_IMAGE_SIMULATED) ? &m_images[kind] : nullptr;
+}

@@ -1,0 +1,341 @@
+// One engraving session: one photograph and the images made from it, the
+// current, saved and session-file parameter sets, the machine and material,
+// the session's options and view state, the histogram and tone table, and
+// the session's temporary files.
+//
+// CNVDoc is a framework document (CDocument). It holds no widgets: its
+// windows are reached through four role interfaces, one per window that
+// answers (CNVDocWindows): the session window (panes, splitters, lower
+// panel), the main frame (toolbars, status panes, preview state, printing),
+// the dialogs and questions, and the progress of long work. Each left out
+// takes its headless defaults, so every rule runs headless (tests give it
+// fakes). The pane, zoom and coordinate-map state is its own class
+// (CSessionPanes, m_panes), which the pane views bind to. The environment (CAppEnvironment)
+// that provides defaults, folders and temp-file names is given at
+// construction and must outlive the session.
+//
+// The session's key in temporary-file names is its session id, an integer
+// given at construction and kept for the session's whole life.
+//
+// The members are the session's state and are public: the panels, views and
+// commands read and change them directly. The code is split by topic:
+// CNVDoc.cpp (life and parameter sets), CNVDocPanes.cpp (layout, fit,
+// pane views, zoom, status), CNVDocPreview.cpp (preview pipeline),
+// CNVDocEstimate.cpp (machine fit and engraving-time estimate),
+// CNVDocImages.cpp (image import and export).
+#pragma once
+
+#include "CAppEnvironment.h"
+#include "CDibImage.h"
+#include "CDocument.h"
+#include "CLevelTable.h"
+#include "CMachine.h"
+#include "CMaterial.h"
+#include "CJobProgressUi.h"
+#include "CMainFrameUi.h"
+#include "CSessionDialogsUi.h"
+#include "CSessionPanes.h"
+#include "CSessionWindowUi.h"
+#include "CParameterSet.h"
+#include "NvCommandIds.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CMemoryPipelineImages;
+class CView;
+
+// Indices of CNVDoc::m_images; 0..3 are also the pane kinds.
+enum NvImageIndex {
+    NV_IMAGE_ORIGINAL = 0,
+    NV_IMAGE_GRAY = 1,
+    NV_IMAGE_ENGRAVED = 2,
+    NV_IMAGE_SIMULATED = 3,
+    NV_IMAGE_RESAMPLED = 4,     // resampled original; never shown directly
+    NV_IMAGE_COUNT = 5
+};
+
+// Lower panel types (CNVDoc::m_nLowerPanel).
+enum NvLowerPanel { NV_PANEL_INFO = 0, NV_PANEL_SUMMARY = 1, NV_PANEL_INTERACTIVE = 2 };
+
+
+// The windows a session reaches, one role each; a null role takes the
+// headless defaults.
+struct CNVDocWindows {
+    CSessionWindowUi* pWindow = nullptr;
+    CMainFrameUi* pFrame = nullptr;
+    CSessionDialogsUi* pDialogs = nullptr;
+    CJobProgressUi* pJobs = nullptr;
+};
+
+class CNVDoc : public CDocument {
+public:
+    explicit CNVDoc(CAppEnvironment& env, const CNVDocWindows& windows = CNVDocWindows());
+    ~CNVDoc() override;
+
+    // --- environment, windows, identity -----------------------------------
+    CAppEnvironment& Env() const { return m_env; }
+    CSessionWindowUi& Window() const { return m_windows.pWindow ? *m_windows.pWindow : CSessionWindowUi::Headless(); }
+    CMainFrameUi& Frame() const { return m_windows.pFrame ? *m_windows.pFrame : CMainFrameUi::Headless(); }
+    CSessionDialogsUi& Dialogs() const
+    {
+        return m_windows.pDialogs ? *m_windows.pDialogs : CSessionDialogsUi::Headless();
+    }
+    CJobProgressUi& Jobs() const { return m_windows.pJobs ? *m_windows.pJobs : CJobProgressUi::Headless(); }
+    // The dialogs are also the document's CDocumentUi.
+    void SetWindows(const CNVDocWindows& windows);
+    int GetSessionId() const { return m_nSessionId; }
+
+    // --- framework overrides ------------------------------------------------
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const std::string& path) override;
+    // False when the user cancelled the save prompt (the session stays open).
+    bool OnCloseDocument() override;
+
+    // --- life and parameter sets (CNVDoc.cpp) -------------------------------
+    void Reset();
+    // True when the current set differs from the session-file set, or, when
+    // there is none, from the saved set (what closing asks about).
+    bool ParametersChanged() const;
+    void ApplyMaterial(bool decode);
+    void ApplyAutoLevels(bool update);
+    void RestoreSavedParameters();
+    // Imports m_strParamPath into the current set; a failure restores the
+    // set exactly and shows message 5213.
+    bool ImportParameters(bool showSuccess);
+    void CopySessionFrom(const CNVDoc& other);
+    // The framework's UpdateAllViews.
+    void RefreshViews(CView* sender = nullptr, long hint = 0, void* object = nullptr);
+    // The session's temporary file of the kind (TempFileKind), with folder.
+    std::string GetTempFilePath(int kind) const;
+    void DeleteExtractedImage();
+    // Opens the photograph as the session's image (CNVDocImages.cpp);
+    // virtual so tests can stand in for the import.
+    virtual bool OpenImage(const std::string& path);
+
+    // --- image panes ------------------------------------------------------------
+    // A pane view joins the session: the first becomes pane 0 (and the
+    // session id joins the environment's list of open sessions), every
+    // later one pane 1. The view also joins the document's views.
+    void AddImagePane(CView* view);
+    // A view that leaves the session also leaves its pane slot.
+    void RemoveView(CView* view) override;
+    // Points pane p at the image of its kind (null for a kind outside 0..3).
+    void SetPaneImageToKind(int pane);
+
+    // --- panes (CNVDocPanes.cpp; their geometry is CSessionPanes) -------------
+    void LayoutPanes(bool refresh);
+    bool SetLowerPanel(int type);
+    void OnImageInfo();
+    void OnParameterInfo();
+    void SetInteractiveMode(int flag);
+    void SetSplitWindow(int flag);
+    void FitImageToPane(int pane, bool status);
+    // The display-rectangle update of a pane (CSessionPanes::SetView on the
+    // session's image), the visible regions reloaded, the panes redrawn:
+    // zoom rectangle (where the whole image lies in pane coordinates),
+    // optional point to centre on, preview flag for the region reloads.
+    void SetPaneView(int pane, const CNvRect& zoom, const CNvPoint* point, bool preview);
+    // Reloads the session images for the visible rectangle of the pane
+    // (m_panes.m_rcFit) from the region of the image (image coordinates): from the
+    // result files, or, in Interactive Mode, the original at full resolution
+    // with the preview run on it when asked.
+    void LoadVisibleRegions(int pane, const CNvRect& region, bool preview);
+    // A pane point in the session image's coordinates (clip: outside the
+    // image gives the origin).
+    void PaneToImagePoint(int pane, CNvPoint& point, bool clip) const
+    {
+        m_panes.PaneToImagePoint(pane, point, clip, m_nWidth, m_nHeight);
+    }
+    void UpdateStatusPanes();
+    int GetBitsPerPixel(bool byKind) const;
+    std::string GetSizeText(bool inMemory) const;
+    // Pixel bytes of the source: height x (bpp / 8) x width, in 64 bits.
+    static std::int64_t CalcSourceBytes(int width, int height, int bitsPerPixel);
+    // The original file size as a 32-bit field stores it: m_nOrigFileSize,
+    // or m_nSourceBytes when that is 0, saturated at 4294967295.
+    std::uint32_t GetStoredFileSize() const;
+
+    // --- preview (CNVDocPreview.cpp) ---------------------------------------------
+    void OnPreview();
+    void RunPreview(CDibImage& work);
+
+    // --- image import and export (CNVDocImages.cpp) ------------------------------
+    // Reads the photograph and writes it to dest as an uncompressed 32-bit
+    // BMP (resized to width x height at dpi when all three are non-zero)
+    // and, with makeGray, as the 8-bit grayscale BMP (the session's
+    // TEMP_GRAY file, or grayDest) while counting m_histogram. bpp receives the depth
+    // of the photograph's pixel format. True when every file was written.
+    bool ImportImageFile(const std::string& source, const std::string& dest, int& bpp, bool makeGray, int width,
+                         int height, int dpi, CProgressSink* progress, const std::string& grayDest = std::string());
+    // Replaces the session's image by the photograph (resized: the session's
+    // photograph at the new size). A failure leaves the session as it was.
+    bool ResizeImage(int width, int height, int dpi);
+    void OnResizeImage();
+    // Writes the source image file to dest in the format of ext (tif, bmp,
+    // jpg or png in any case), mirrored as asked. False, nothing written,
+    // for any other extension or a failed read or write.
+    bool ExportImage(const std::string& dest, const std::string& source, const std::string& ext,
+                     bool mirrorHorizontal, bool mirrorVertical);
+    void OnSaveImages();
+
+    // --- machine fit and estimate (CNVDocEstimate.cpp) --------------------------
+    void SyncMachineToParameters();
+    void EstimateEngravingTime();
+
+    // --- session commands: pane zoom and pan (CNVDocPanes.cpp), the command
+    //     table (CNVDocCommands.cpp, ids in NvCommandIds.h), Final Process,
+    //     large images (CNVDocLarge.cpp) -----------------------------------------
+    // The zoom operations of the pane of the view (the first pane for the
+    // first pane's view, else the second); nothing for a pane without an
+    // image with pixels. They work at the last cursor position
+    // (m_panes.m_ptCursor).
+    void CenterOnPoint(const CView* view);
+    void ZoomIn(const CView* view);
+    void ZoomOut(const CView* view);
+    // The drag rectangle in pane client coordinates, corners in any order.
+    void ZoomToRect(const CView* view, const CNvRect& drag);
+
+    // The command table: every session command with its enable and check
+    // rule, bound by id (CCmdTarget). Runs once, before the first lookup.
+    void RegisterCommands() override;
+    // The first pane's image, or else the second pane's, has pixels.
+    bool IsImageShown() const;
+    // The first pane's view shows the print preview.
+    bool IsInPreview() const;
+    void OnFilePrint();
+    void OnFilePrintDirect();
+    void OnFilePrintPreview();
+    void OnEngraversComments();
+    // "&Email Session...": the session file (a copy in the Temp folder when
+    // the session has no file or is modified) to the desktop's mail client.
+    void OnFileSendMail();
+    void OnProcessImage();
+    void OnSplitWindow();
+    void OnInteractiveMode();
+    void OnZoomToFit();
+    void OnImportParameters();
+    void OnHideLowerPanel();
+    void OnAutoPreview();
+    void OnShowProgressBar();
+    void OnMaximizePower();
+    void OnMaximizeSpeed();
+    void OnSaveImageWithSession();
+    void OnPane1Image(int kind);
+    void OnPane2Image(int kind);
+    void OnCyclePane1();
+    void OnCyclePane2();
+
+    // Final Process. The resolution rule: machine and image dpi truncated;
+    // a mismatch when the larger is not a multiple of the smaller; never for
+    // a resolution below 1 (nothing to compare).
+    static bool ResolutionMismatch(float machineDpi, float imageDpi);
+    // The resolution warning while its alert is on; false when the user
+    // answered NO.
+    bool ConfirmResolution();
+    void OnFinalProcess();
+
+    // Large images: an 8-bit grey BMP processed from its file.
+    void OnOpenLargeImage();
+    void OnProcessLargeImage();
+    // "<folder of the input><title of the input> (ENGR).bmp".
+    static std::string GetLargeImageOutputPath(const std::string& input);
+
+    // --- machine and material selection, parameter export, session files ------
+    //     (CNVDocSelect.cpp, CNVDocSerialize.cpp)
+    // Select Machine (command 32774): the machine dialog on the session's
+    // machine, read-only for the database; OK loads the chosen make and
+    // model from the database with the dialog's values over it and fits the
+    // parameters to it. The saved set stays what it was.
+    void OnSelectMachine();
+    // Select Material (command 1003): the material dialog; OK loads the
+    // chosen material and applies its parameter set (the saved set stays
+    // what it was) and clears the imported flag.
+    void OnSelectMaterial();
+    // Export Parameters (command 1001): the current set to a .nvp file
+    // chosen in a save dialog (".nvp" added to a name without extension).
+    void OnExportParameters();
+    // The session file (.nvs): storing writes the current layout; loading
+    // reads the current or the older layout. A file that is not a session
+    // file, or is damaged anywhere, shows "File Error: Invalid File Format
+    // or File Corruption!", sets m_bLoadFailed and leaves the session as it
+    // was. A save whose image cannot be read or compressed throws
+    // CArchiveException (the save fails, the old file stays).
+    void Serialize(CArchive& archive) override;
+    // A failed save also keeps the saved and session-file parameter sets
+    // as they were before it.
+    bool OnSaveDocument(const std::string& path) override;
+    // The rest of a session file after its signature, current and older
+    // layout. The whole file is read and checked before the session
+    // changes; damage throws CArchiveException with the session untouched.
+    void ReadSession(CArchive& archive);
+    void ReadLegacySession(CArchive& archive);
+    // Where the image embedded in a session file is restored: a name of
+    // this session's own in the program's Temp folder: "__", the session
+    // file's title in lower case (at most 64 bytes), ".", the session id,
+    // "." and the extension in lower case. The extension must be a plain
+    // one (the reader checks it).
+    std::string GetRestoredImagePath(const std::string& sessionFilePath, const std::string& extension) const;
+
+    // --- state --------------------------------------------------------------------
+    CSessionPanes m_panes;
+    CParameterSet m_savedParams;
+    std::unique_ptr<CParameterSet> m_pFinalParams;
+    CDibImage m_images[NV_IMAGE_COUNT];
+    std::string m_strExtractedImage;
+    int m_nSourceBpp = 0;
+    std::int64_t m_nSourceBytes = 0;       // 64 bits: photos past 4 GiB of pixels
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    int m_bLoadFailed = 0;
+    int m_bLargeImage = 0;
+    CParameterSet m_params;
+    CMachine m_machine;
+    CMaterial m_material;
+    std::string m_strImagePath;
+    std::string m_strOriginalName;
+    std::string m_strParamPath;
+    std::string m_strComments;
+    int m_nDpiX = 0;
+    int m_nDpiY = 0;
+    std::int64_t m_nOrigFileSize = 0;      // 64 bits; GetStoredFileSize for 32-bit fields
+    int m_nOrigDpiX = 0;
+    int m_nOrigDpiY = 0;
+    int m_nOrigWidth = 0;
+    int m_nOrigHeight = 0;
+    int m_bSaveImageWithSession = 0;
+    int m_bShowProgress = 1;
+    int m_bAutoPreview = 0;
+    int m_bMaximizePower = 1;
+    int m_bShowMirror = 0;
+    int m_bSessionFile = 1;
+    int m_bSplitWindow = 0;
+    int m_bFinalDone = 0;
+    int m_bInteractive = 0;
+    int m_bHideLowerPanel = 0;
+    int m_bImported = 0;
+    int m_nHorzMinutes = 0;
+    int m_nVertMinutes = 0;
+    double m_dHorzSeconds = 0.0;
+    double m_dVertSeconds = 0.0;
+    int m_nLowerPanel = 0;
+    CLevelTable m_histogram;
+    CLevelTable m_toneTable;
+
+private:
+    // OpenImage and ResizeImage.
+    bool LoadSourceImage(const std::string& path, int width, int height, int dpi, bool resize);
+    // The image fitted to the first pane (never 0 pixels wide or high).
+    bool FitToFirstPane(int width, int height, CNvRect& fit, double& scale) const;
+
+    // Sets the pane's view as a zoom step asks and updates the status panes.
+    void ApplyZoomStep(const CSessionPanes::CZoomStep& step);
+
+    CAppEnvironment& m_env;
+    CNVDocWindows m_windows;
+    // The preview's planes, kept from one preview to the next (a slider
+    // drag previews again and again at the same size).
+    std::unique_ptr<CMemoryPipelineImages> m_pPreviewImages;
+    const int m_nSessionId;
+};

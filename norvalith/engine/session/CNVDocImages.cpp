@@ -1,0 +1,334 @@
+// Photographs into and images out of a session: the import through the
+// image codecs into the session's temporary BMP files (the original at 32
+// bits, the grayscale at 8 bits with its histogram), opening and resizing
+// the session's image, and the export of a temporary image in a chosen
+// format, mirrored on request.
+#include "CNVDoc.h"
+
+#include "BmpFormat.h"
+#include "CBmpStreamWriter.h"
+#include "CImageDecoder.h"
+#include "CImageEncoder.h"
+#include "CNVDocStrings.h"
+#include "CStringTable.h"
+#include "NvFormat.h"
+#include "NvMessageBox.h"
+#include "NvPathHelpers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const std::uint32_t* Bins(const CLevelTable& table)
+{
+    return reinterpret_cast<const std::uint32_t*>(table.m_anEntry);
+}
+
+// A file written beside a session file and renamed over it only once the
+// whole import has succeeded: "__O.3.tmp" -> "__O.3~.tmp" (still a "*.tmp"
+// of the Temp folder, so a leftover goes with the others at exit).
+std::string StagingPath(const std::string& path)
+{
+    const std::string tail = ".tmp";
+    if (path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0)
+        return path.substr(0, path.size() - tail.size()) + "~" + tail;
+    return path + "~";
+}
+
+void RemoveFile(const std::string& path)
+{
+    if (!path.empty()) std::remove(path.c_str());
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+}  // namespace
+
+bool CNVDoc::ImportImageFile(const std::string& source, const std::string& dest, int& bpp, bool makeGray, int width,
+                             int height, int dpi, CProgressSink* progress, const std::string& grayDest)
+{
+    // 1. The photograph, at 32 bits per pixel.
+    CImageDecoder decoder(source);
+    CCodecImage image;
+    if (!decoder.Read(image, 32)) {
+        std::fprintf(stderr, "%s\n", decoder.ErrorText().c_str());
+        return false;
+    }
+    // 3. The depth of the file's own pixel format; an unknown one leaves
+    // the value as it was.
+    if (image.SourceBitsPerPixel() > 0) bpp = image.SourceBitsPerPixel();
+
+    // 4. Resized to width x height at dpi when all three are given.
+    if (width != 0 && height != 0 && dpi != 0) {
+        if (width < 0 || height < 0 || dpi < 0 || !image.Scale(width, height)) return false;
+        image.SetDotsPerMeter(PelsPerMeterFromDpi(dpi), PelsPerMeterFromDpi(dpi));
+    }
+
+    // 5. The 32-bit working copy, uncompressed.
+    CEncoderParameters none;
+    none.compression = NvEncoderValue::kCompressionNone;
+    std::string error;
+    if (!CImageEncoder::Save(image, dest, "image/bmp", none, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    if (!makeGray) return true;
+
+    // 6. The 8-bit grayscale file with the grey ramp, and its histogram.
+    const std::string grayPath = grayDest.empty() ? GetTempFilePath(TEMP_GRAY) : grayDest;
+    CBmpStreamWriter gray(grayPath);
+    if (!gray.Begin(image.Width(), image.Height(), 8, image.DotsPerMeterX(), image.DotsPerMeterY())) return false;
+    m_histogram.Reset();
+    const DibGrayTables& grayOf = DibGrayTables::Get();
+    const int w = image.Width();
+    const int h = image.Height();
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(gray.Stride()), 0);
+    const float step = 1000.0f / static_cast<float>(h);
+    float position = 1.0f;
+    // Rows go to the file bottom row first; each row's position is reported
+    // as it is done, from 1 growing by 1000 / height.
+    for (int r = 0; r < h; ++r) {
+        const std::uint8_t* p = image.StoredRow(r);
+        for (int x = 0; x < w; ++x, p += 4) {
+            const std::uint8_t v = grayOf(p);
+            row[static_cast<std::size_t>(x)] = v;
+            ++m_histogram.m_anEntry[v];
+        }
+        if (!gray.WriteRow(row.data())) return false;
+        if (progress) progress->ReportProgress(static_cast<int>(position));
+        position += step;
+    }
+    return gray.Commit();
+}
+
+bool CNVDoc::FitToFirstPane(int width, int height, CNvRect& fit, double& scale) const
+{
+    CNvRect pane = m_panes.m_rcPane[0];
+    // A pane not laid out yet has no size: fit into the screen's work area
+    // instead, so the images are never made 0 pixels wide or high (the pane
+    // fits them anew once it has its size).
+    if (pane.right - pane.left <= 0 || pane.bottom - pane.top <= 0) {
+        const CNvRect& area = m_env.m_rcWorkArea;
+        pane = (area.right - area.left > 0 && area.bottom - area.top > 0) ? CNvRect{0, 0, area.right - area.left,
+                                                                                    area.bottom - area.top}
+                                                                          : CNvRect{0, 0, 1024, 768};
+    }
+    fit = CSessionPanes::CalcFitRect(pane, width, height, scale);
+    if (fit.right - fit.left < 1) fit.right = fit.left + 1;
+    if (fit.bottom - fit.top < 1) fit.bottom = fit.top + 1;
+    if (!(scale > 0.0)) scale = static_cast<double>(fit.right - fit.left) / width;
+    return width > 0 && height > 0;
+}
+
+bool CNVDoc::LoadSourceImage(const std::string& path, int width, int height, int dpi, bool resize)
+{
+    const CStringTable& texts = CStringTable::App();
+    std::unique_ptr<CProgressSink> progress =
+        resize ? Jobs().CreateProgress(texts.Get(NvIds::ResizeTitle), texts.Get(NvIds::ResizeMessage))
+               : Jobs().CreateProgress(texts.Get(NvIds::LoadingTitle), texts.Get(NvIds::LoadingMessage));
+
+    // The import goes to files beside the session's own; they replace them
+    // only when the converted image has loaded, so a failure leaves the
+    // session, its files and its histogram as they were.
+    const std::string originalPath = GetTempFilePath(TEMP_ORIGINAL);
+    const std::string grayPath = GetTempFilePath(TEMP_GRAY);
+    const std::string stagedOriginal = StagingPath(originalPath);
+    const std::string stagedGray = StagingPath(grayPath);
+    const CLevelTable keptHistogram = m_histogram;
+    int bpp = m_nSourceBpp;
+    auto fail = [&] {
+        m_histogram = keptHistogram;
+        RemoveFile(stagedOriginal);
+        RemoveFile(stagedGray);
+        return false;
+    };
+    if (!ImportImageFile(path, stagedOriginal, bpp, true, width, height, dpi, progress.get(), stagedGray))
+        return fail();
+
+    DibHeaderBlock header;
+    if (!CDibImage::ReadBmpHeader(stagedOriginal, header)) return fail();
+    const int w = header.info.width;
+    const int h = header.info.height;
+    CNvRect fit;
+    double scale = 0.0;
+    if (!FitToFirstPane(w, h, fit, scale)) return fail();
+    CDibImage original;
+    if (!original.LoadBmpFile(stagedOriginal, fit.right - fit.left, fit.bottom - fit.top, false)) return fail();
+    if (std::rename(stagedGray.c_str(), grayPath.c_str()) != 0 ||
+        std::rename(stagedOriginal.c_str(), originalPath.c_str()) != 0)
+        return fail();
+
+    // The work files of the last image go.
+    m_env.DeleteDocWorkFiles(GetSessionId());
+
+    m_nSourceBpp = bpp;
+    m_images[NV_IMAGE_ORIGINAL].Copy(original);
+    m_images[NV_IMAGE_ORIGINAL].m_nGray = original.m_nGray;
+    m_nDpiX = DpiFromPelsPerMeter(header.info.xPelsPerMeter);
+    m_nDpiY = DpiFromPelsPerMeter(header.info.yPelsPerMeter);
+    m_nWidth = w;
+    m_nHeight = h;
+    m_nSourceBytes = CalcSourceBytes(w, h, m_nSourceBpp);
+
+    m_panes.m_dFitScale[0] = m_panes.m_dFitScale[1] = scale;
+    m_panes.m_dPaneScale[0] = m_panes.m_dPaneScale[1] = scale;
+    m_panes.m_rcZoom[0] = m_panes.m_rcZoom[1] = fit;
+    m_panes.m_rcFit[0] = m_panes.m_rcFit[1] = fit;
+    m_panes.SetPaneMap(0, CNvRect{0, 0, w, h}, fit);
+    m_panes.SetPaneMap(1, CNvRect{0, 0, w, h}, fit);
+
+    m_images[NV_IMAGE_ENGRAVED].Clear();
+    m_images[NV_IMAGE_SIMULATED].Clear();
+    if (!resize) m_images[NV_IMAGE_RESAMPLED].Clear();
+    CDibImage& gray = m_images[NV_IMAGE_GRAY];
+    gray.Copy(m_images[NV_IMAGE_ORIGINAL]);
+    if (m_images[NV_IMAGE_ORIGINAL].m_nGray != 1) gray.MakeGray();
+    gray.m_nGray = 1;
+
+    m_panes.m_pPaneImage[0] = &m_images[NV_IMAGE_ORIGINAL];
+    if (!resize && m_bSplitWindow) {
+        m_panes.m_pPaneImage[1] = &m_images[NV_IMAGE_GRAY];
+        m_panes.m_nPaneKind[1] = NV_IMAGE_GRAY;
+    }
+
+    SyncMachineToParameters();
+    m_params.SetAutoLevels(0.01f, 0.99f, Bins(m_histogram), 256);
+    m_params.SetMidFromGamma();
+    m_savedParams = m_params;
+
+    RefreshViews();
+    UpdateStatusPanes();
+    for (int p = 0; p < 2; ++p) Window().InvalidatePane(p, true);
+    if (resize) {
+        for (int p = 0; p < 2; ++p)
+            if (m_panes.m_pPaneView[p]) Window().RelayoutSessionWindow();
+    } else {
+        m_bFinalDone = 0;
+        m_bLargeImage = 0;
+    }
+    return true;
+}
+
+bool CNVDoc::OpenImage(const std::string& path) { return LoadSourceImage(path, 0, 0, 0, false); }
+
+bool CNVDoc::ResizeImage(int width, int height, int dpi)
+{
+    return LoadSourceImage(m_strImagePath, width, height, dpi, true);
+}
+
+void CNVDoc::OnResizeImage()
+{
+    NVRESAMPLEINFO info{};
+    info.nOrigWidth = info.nWidth = m_nWidth;
+    info.nOrigHeight = info.nHeight = m_nHeight;
+    info.nOrigDpiX = info.nDpiX = m_nDpiX;
+    info.nOrigDpiY = info.nDpiY = m_nDpiY;
+    info.nBitsPerPixel = m_nSourceBpp;
+    info.bKeepSize = 0;
+    info.bKeepAspect = 1;
+    info.bSameDpi = 1;
+    info.bLockAspect = 1;
+    if (Dialogs().ResampleDialog(info) != NVDG_RESULT_OK) return;
+    if (info.nWidth == m_nWidth && info.nHeight == m_nHeight && info.nDpiX == m_nDpiX && info.nDpiY == m_nDpiY)
+        return;
+    ResizeImage(info.nWidth, info.nHeight, info.nDpiX);
+}
+
+bool CNVDoc::ExportImage(const std::string& dest, const std::string& source, const std::string& ext,
+                         bool mirrorHorizontal, bool mirrorVertical)
+{
+    // The encoder by the extension, compared in lower case; any other
+    // extension writes nothing.
+    const std::string lower = Lower(ext);
+    if (lower != "tif" && lower != "bmp" && lower != "jpg" && lower != "png") return false;
+    const std::string mime = CImageEncoder::MimeTypeFromExtension(lower);
+
+    CImageDecoder decoder(source);
+    CCodecImage image;
+    if (!decoder.Read(image)) {
+        std::fprintf(stderr, "%s\n", decoder.ErrorText().c_str());
+        return false;
+    }
+    if (!image.Mirror(mirrorHorizontal, mirrorVertical)) return false;
+
+    // The compression value by the source: none for the engravable image,
+    // RLE for the grayscale (LZW when it goes to TIFF), LZW for the others.
+    CEncoderParameters parameters;
+    const bool engraved = source == GetTempFilePath(TEMP_ENGRAVED);
+    const bool grayscale = source == GetTempFilePath(TEMP_GRAY);
+    parameters.compression = engraved ? NvEncoderValue::kCompressionNone
+                             : grayscale ? NvEncoderValue::kCompressionRle
+                                         : NvEncoderValue::kCompressionLzw;
+    if (lower == "tif" && grayscale) parameters.compression = NvEncoderValue::kCompressionLzw;
+    if (lower == "jpg") {
+        parameters.compression = -1;
+        parameters.quality = 75;
+    }
+    std::string error;
+    if (!CImageEncoder::Save(image, dest, mime, parameters, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+void CNVDoc::OnSaveImages()
+{
+    const CStringTable& texts = CStringTable::App();
+    NVEXPORTIMAGEINFO info{};
+    info.bMirrorHorizontal = m_params.m_bMirror ? 1 : 0;
+    info.bMirrorVertical = 0;
+    info.nImageKind = m_bFinalDone ? 0 : 3;
+    info.bEngravedEnabled = m_bFinalDone ? 1 : 0;
+    info.bSimulatedEnabled = m_bFinalDone ? 1 : 0;
+
+    struct CKind {
+        int title;
+        int filter;
+        int tempKind;
+        int suffix;
+    };
+    static const CKind kinds[4] = {
+        {NvIds::ExportEngravedTitle, NvIds::FilterEngraved, TEMP_ENGRAVED, NvIds::SuffixEngraved},
+        {NvIds::ExportGrayTitle, NvIds::FilterImages, TEMP_GRAY, NvIds::SuffixGray},
+        {NvIds::ExportSimulatedTitle, NvIds::FilterImages, TEMP_SIMULATED, NvIds::SuffixSimulated},
+        {NvIds::ExportOriginalTitle, NvIds::FilterImages, TEMP_ORIGINAL, NvIds::SuffixOriginal},
+    };
+    for (;;) {
+        if (Dialogs().ExportImageDialog(info) != NVDG_RESULT_OK) return;
+        if (info.nImageKind < 0 || info.nImageKind > 3) return;
+        const CKind& kind = kinds[info.nImageKind];
+        CFileDialogRequest request;
+        request.bOpen = false;
+        request.strTitle = texts.Get(kind.title);
+        request.strFilter = texts.Get(kind.filter);
+        request.strDefaultExt = "tif";
+        request.strFileName =
+            NvFormat("%s (%s)", GetFileTitlePart(m_strImagePath).c_str(), texts.Get(kind.suffix).c_str());
+        request.flags = NvOfn::OverwritePrompt | NvOfn::HideReadOnly;
+        if (Dialogs().PromptFileName(request)) {
+            const std::string& chosen = request.strFileName;
+            if (!ExportImage(chosen, GetTempFilePath(kind.tempKind), GetFileExtension(chosen),
+                             info.bMirrorHorizontal != 0, info.bMirrorVertical != 0)) {
+                Dialogs().MessageBox(texts.Get(NvIds::ExportFailed), NvMb::Ok | NvMb::IconWarning);
+            } else if (m_env.m_bAlertSaveImage) {
+                CSessionDialogsUi::CDontShowBoxRequest box;
+                box.strTitle = texts.Get(NvFrameworkIds::AppTitle);
+                box.strMessage = texts.Get(NvIds::ImageSaved);
+                box.strDontShowText = texts.Get(NvIds::DontShowAgain);
+                box.strOkText = texts.Get(NvIds::OkButton);
+                box.bDontShow = 0;
+                box.bShowCancel = 0;
+                if (Dialogs().ShowDontShowBox(box) == 1) m_env.m_bAlertSaveImage = box.bDontShow ? 0 : 1;
+            }
+        }
+    }
+}

@@ -1,0 +1,172 @@
+// Large images: an uncompressed 8-bit grey BMP file too large to load is
+// opened by its header and histogram alone, and processed by the Final
+// Process job straight from its file into "<title> (ENGR).bmp" beside it.
+// Neither command touches the panes or the session's in-memory images.
+#include "CNVDocCommands.h"
+
+#include "CFinalProcessJob.h"
+#include "CNVDocStrings.h"
+#include "CRowFile.h"
+#include "CStringTable.h"
+#include "NvFormat.h"
+#include "NvMessageBox.h"
+#include "NvPathHelpers.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr const char* kOpenTitle = "Select Large Uncompressed Grayscale Bitmap Image File (.bmp)";
+constexpr const char* kOpenFilter = "BMP Files (*.bmp)|*.bmp||";
+constexpr const char* kNot8Bit = "Image file must be 8-bit Grayscale";
+constexpr const char* kAskLoad = "It might take some time Loading the Image file.  Click OK to Continue";
+constexpr const char* kLoaded = "Image has been Loaded Successfully";
+constexpr const char* kAskProcess = "It might take some time Processing the Image file.  Click OK to continue";
+constexpr const char* kProcessed = "Image has been Processed Successfully";
+constexpr const char* kNotProcessed = "ERROR:  Error Processing Image.  Image has not been Saved!";
+
+// Puts the session's material and parameter set back when it goes out of
+// scope, however the processing ends.
+class CKeepMaterialAndParameters {
+public:
+    explicit CKeepMaterialAndParameters(CNVDoc& doc) : m_doc(doc), m_material(doc.m_material), m_params(doc.m_params) {}
+    ~CKeepMaterialAndParameters()
+    {
+        m_doc.m_material = m_material;
+        m_doc.m_params = m_params;
+    }
+    CKeepMaterialAndParameters(const CKeepMaterialAndParameters&) = delete;
+    CKeepMaterialAndParameters& operator=(const CKeepMaterialAndParameters&) = delete;
+
+private:
+    CNVDoc& m_doc;
+    const CMaterial m_material;
+    const CParameterSet m_params;
+};
+
+// Counts the grey levels of an 8-bit BMP file whose headers were checked,
+// strip by strip from the file (read only), in 64-bit counters: a level can
+// cover more pixels than a 32-bit bin holds, so each bin saturates at the
+// largest 32-bit count. False (bins untouched) when a read fails.
+bool CountFileLevels(const std::string& path, const DibHeaderBlock& header, CLevelTable& histogram)
+{
+    CRowFile file;
+    if (!file.Open(path, CRowFile::kRead)) return false;
+    const int width = header.info.width;
+    const int height = header.info.height;
+    const std::int64_t stride = RowStride(width, 8);
+    const std::int64_t perStrip = std::max<std::int64_t>(1, (std::int64_t{1} << 20) / stride);
+    std::vector<std::uint8_t> strip(static_cast<std::size_t>(stride * std::min<std::int64_t>(perStrip, height)));
+    std::uint64_t counts[256] = {};
+    for (std::int64_t y = 0; y < height;) {
+        const std::int64_t rows = std::min<std::int64_t>(perStrip, height - y);
+        if (!file.ReadAt(strip.data(), static_cast<std::size_t>(stride * rows), header.file.dataOffset + y * stride))
+            return false;
+        for (std::int64_t r = 0; r < rows; ++r) {
+            const std::uint8_t* row = strip.data() + static_cast<std::size_t>(r * stride);
+            for (int x = 0; x < width; ++x) ++counts[row[x]];
+        }
+        y += rows;
+    }
+    for (int i = 0; i < 256; ++i)
+        histogram.m_anEntry[i] = static_cast<std::int32_t>(std::min<std::uint64_t>(counts[i], INT32_MAX));
+    return true;
+}
+
+}  // namespace
+
+std::string CNVDoc::GetLargeImageOutputPath(const std::string& input)
+{
+    return NvFormat("%s%s (ENGR).bmp", GetFolderPart(input, true).c_str(), GetFileTitlePart(input).c_str());
+}
+
+void CNVDoc::OnOpenLargeImage()
+{
+    m_bLargeImage = 0;
+    CFileDialogRequest request;
+    request.bOpen = true;
+    request.strTitle = kOpenTitle;
+    request.strFilter = kOpenFilter;
+    request.flags = NvOfn::FileMustExist | NvOfn::HideReadOnly;
+    if (!Dialogs().PromptFileName(request)) return;
+    const std::string path = request.strFileName;
+
+    // Only an uncompressed, bottom-up BMP whose rows are all in the file
+    // passes the header check; anything else leaves the header zeroed.
+    DibHeaderBlock header;
+    CDibImage::ReadBmpHeader(path, header);
+    if (header.info.bitCount != 8) {
+        Dialogs().MessageBox(kNot8Bit, NvMb::Ok);
+        return;
+    }
+    if (Dialogs().MessageBox(kAskLoad, NvMb::OkCancel) != IDOK) return;
+
+    // The levels first: a file that cannot be read to its end changes
+    // nothing in the session.
+    CLevelTable histogram;
+    {
+        CWaitCursor wait(Dialogs());
+        if (!CountFileLevels(path, header, histogram)) {
+            Dialogs().MessageBox(kNot8Bit, NvMb::Ok);
+            return;
+        }
+    }
+    m_nSourceBpp = 8;
+    m_nDpiX = DpiFromPelsPerMeter(header.info.xPelsPerMeter);
+    m_nDpiY = DpiFromPelsPerMeter(header.info.yPelsPerMeter);
+    m_nWidth = header.info.width;
+    m_nHeight = header.info.height;
+    m_nSourceBytes = CalcSourceBytes(m_nWidth, m_nHeight, 8);
+    m_histogram = histogram;
+
+    ApplyMaterial(true);
+    m_strOriginalName = path;
+    m_bLargeImage = 1;
+    Dialogs().MessageBox(kLoaded, NvMb::Ok);
+}
+
+void CNVDoc::OnProcessLargeImage()
+{
+    if (!m_bLargeImage) return;
+    if (Dialogs().MessageBox(kAskProcess, NvMb::OkCancel) != IDOK) return;
+    const CKeepMaterialAndParameters keep(*this);
+    m_params.m_bSimulation = 0;
+
+    // The file may have changed since it was opened: it is processed only
+    // while it is still an 8-bit BMP whose rows are all there.
+    const std::string input = m_strOriginalName;
+    DibHeaderBlock header;
+    CDibImage::ReadBmpHeader(input, header);
+    if (header.info.bitCount != 8) {
+        Dialogs().MessageBox(kNot8Bit, NvMb::Ok);
+        return;
+    }
+
+    // The large run has temporary files of its own (the session's names
+    // under the negated session id), so the session's photograph and
+    // results stay as they are; the input is read in place, as the job
+    // never writes its input file.
+    const int runId = -GetSessionId();
+    m_env.DeleteDocTempFiles(runId);
+    const int kinds[CFinalProcessJob::kFileCount] = {TEMP_GRAY,     TEMP_WORK1,     TEMP_WORK2,    TEMP_WORK3,
+                                                     TEMP_ENGRAVED, TEMP_ENGRAVED8, TEMP_SIMULATED};
+    std::string files[CFinalProcessJob::kFileCount];
+    for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) files[i] = m_env.GetTempFilePath(kinds[i], runId, true);
+    files[CFinalProcessJob::kFileGray] = input;
+
+    CFinalProcessJob job(NvFinalProcessInput(*this, files));
+    NvSetFinalProcessTexts(job);
+    const int result = Jobs().RunJobWithProgress(job, CStringTable::App().Get(NvIds::ProcessingTitle));
+    const std::string output = GetLargeImageOutputPath(input);
+    if (result == IDOK) {
+        // The engravable file replaces a file of the output's name only
+        // when it was copied whole.
+        const bool copied = CFinalProcessJob::CopyFileOver(files[CFinalProcessJob::kFileEngraved], output);
+        Dialogs().MessageBox(NvFormat("%s\n\n%s", copied ? kProcessed : kNotProcessed, output.c_str()), NvMb::Ok);
+    } else if (job.Failed() && !job.IsCancelled()) {
+        Dialogs().MessageBox(NvFormat("%s\n\n%s", kNotProcessed, output.c_str()), NvMb::Ok);
+    }
+    m_env.DeleteDocTempFiles(runId);
+}

@@ -1,0 +1,234 @@
+// The session window's panes: layout, lower panel and toolbar states, the
+// pane views, the image fitted into a pane, the display rectangle with the
+// reload of its visible region, zoom and pan, and the texts of the main
+// window's status panes. The geometry itself is CSessionPanes.
+#include "CNVDoc.h"
+
+#include "CNVDocStrings.h"
+#include "CStringTable.h"
+#include "NvCp1252.h"
+#include "NvFormat.h"
+#include "NvPathHelpers.h"
+
+#include <cstdint>
+
+namespace {
+
+const int kSecondPaneButtons[] = {NvCmd::Pane2Original, NvCmd::Pane2Gray, NvCmd::Pane2Simulated,
+                                  NvCmd::Pane2Engraved, NvCmd::Pane2Cycle};
+
+std::string AsciiLower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+}  // namespace
+
+void CNVDoc::LayoutPanes(bool refresh)
+{
+    int width = 0, height = 0;
+    if (!Window().GetSessionClientSize(width, height)) return;
+    // The panel type indexes the environment's heights; a type outside the
+    // three (from a damaged session file) takes the first.
+    const int type = (m_nLowerPanel >= 0 && m_nLowerPanel <= 2) ? m_nLowerPanel : 0;
+    const int lower = m_env.m_nLowerPanelHeight[type];
+    int row;
+    if (m_bHideLowerPanel)
+        row = height - 5;
+    else
+        row = (height - lower > 20) ? height - lower : 20;
+    int column = m_bSplitWindow ? width / 2 - 5 : width;
+    if (column < 1) column = 1;
+    Window().SetPaneSplitter(row, 20, column, 5);
+    for (int p = 0; p < 2; ++p) {
+        CNvRect rc;
+        if (Window().GetPaneClientRect(p, rc)) m_panes.m_rcPane[p] = rc;
+    }
+    if (refresh) RefreshViews();
+}
+
+bool CNVDoc::SetLowerPanel(int type)
+{
+    if (type < NV_PANEL_INFO || type > NV_PANEL_INTERACTIVE) return false;
+    if (!Window().HasSessionWindow()) return false;
+    const CNvRect before = m_panes.m_rcPane[0];
+    const int zoomSlider = m_panes.m_nZoomSliderPos;
+    Window().SwitchLowerPanel(type);
+    m_panes.m_nZoomSliderPos = zoomSlider;
+    m_nLowerPanel = type;
+    LayoutPanes(false);
+    for (int id : kSecondPaneButtons) Window().ShowSessionToolbarButton(id, m_bSplitWindow != 0);
+    Window().ShowSessionToolbarButton(NvCmd::Preview, m_bInteractive != 0);
+    if (!(m_panes.m_rcPane[0] == before)) Window().RelayoutSessionWindow();
+    RefreshViews();
+    return true;
+}
+
+void CNVDoc::OnImageInfo() { SetLowerPanel(NV_PANEL_INFO); }
+
+void CNVDoc::OnParameterInfo() { SetLowerPanel(m_bInteractive ? NV_PANEL_INTERACTIVE : NV_PANEL_SUMMARY); }
+
+void CNVDoc::SetInteractiveMode(int flag)
+{
+    int checked = 0;
+    if (Frame().GetPrimaryToolbarCheck(NvCmd::InteractiveMode, checked) && checked != flag) {
+        m_bInteractive = flag;
+        Frame().SetPrimaryToolbarCheck(NvCmd::InteractiveMode, flag);
+    }
+}
+
+void CNVDoc::SetSplitWindow(int flag)
+{
+    int checked = 0;
+    if (Frame().GetPrimaryToolbarCheck(NvCmd::SplitWindow, checked) && checked != flag) {
+        m_bSplitWindow = flag;
+        Frame().SetPrimaryToolbarCheck(NvCmd::SplitWindow, flag);
+    }
+    if (Window().HasSessionWindow())
+        for (int id : kSecondPaneButtons) Window().ShowSessionToolbarButton(id, m_bSplitWindow != 0);
+}
+
+void CNVDoc::FitImageToPane(int pane, bool status)
+{
+    if (pane < 0 || pane > 1) return;
+    const CDibImage* image = m_panes.m_pPaneImage[pane];
+    if (!image || image->IsEmpty()) return;
+    double scale = 0.0;
+    const CNvRect fit = CSessionPanes::CalcFitRect(m_panes.m_rcPane[pane], m_nWidth, m_nHeight, scale);
+    SetPaneView(pane, fit, nullptr, status);
+    UpdateStatusPanes();
+}
+
+void CNVDoc::UpdateStatusPanes()
+{
+    std::string material = Cp1252ToUtf8(m_material.m_strName);
+    if (m_bImported)
+        material = NvFormat("%s ==> %s (%s)", material.c_str(), CStringTable::App().Get(NvIds::Imported).c_str(),
+                            GetFileNamePart(AsciiLower(m_strParamPath)).c_str());
+    Frame().SetStatusPaneText(3, material);
+
+    CNvPoint cursor = m_panes.m_ptCursor;
+    if (!m_images[NV_IMAGE_ORIGINAL].IsEmpty()) PaneToImagePoint(0, cursor, true);
+    Frame().SetStatusPaneText(4, NvFormat("(%d, %d) - Scale: %1.3f", cursor.x, cursor.y, m_panes.m_dPaneScale[0]));
+}
+
+int CNVDoc::GetBitsPerPixel(bool byKind) const
+{
+    if (byKind) {
+        const CDibImage* shown = m_panes.m_pPaneImage[0];
+        if (shown == &m_images[NV_IMAGE_GRAY]) return 8;
+        if (shown == &m_images[NV_IMAGE_ENGRAVED]) return 1;
+        if (shown == &m_images[NV_IMAGE_SIMULATED]) return 24;
+    }
+    return m_nSourceBpp;
+}
+
+std::string CNVDoc::GetSizeText(bool inMemory) const
+{
+    if (inMemory) {
+        const int bpp = GetBitsPerPixel(true);
+        std::uint64_t bytes = 0;
+        if (m_nWidth > 0 && m_nHeight > 0 && bpp > 0)
+            bytes = static_cast<std::uint64_t>(m_nWidth) * static_cast<std::uint64_t>(m_nHeight) *
+                    static_cast<std::uint64_t>(bpp) / 8u;
+        return FormatFileSize(bytes);
+    }
+    if (m_nWidth == 0) return "0";
+    return FormatFileSize(m_nSourceBytes > 0 ? static_cast<std::uint64_t>(m_nSourceBytes) : 0u);
+}
+
+std::int64_t CNVDoc::CalcSourceBytes(int width, int height, int bitsPerPixel)
+{
+    if (width <= 0 || height <= 0 || bitsPerPixel <= 0) return 0;
+    return static_cast<std::int64_t>(height) * (bitsPerPixel / 8) * static_cast<std::int64_t>(width);
+}
+
+std::uint32_t CNVDoc::GetStoredFileSize() const
+{
+    const std::int64_t size = m_nOrigFileSize != 0 ? m_nOrigFileSize : m_nSourceBytes;
+    if (size <= 0) return 0;
+    return size >= 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size);
+}
+
+void CNVDoc::SetPaneView(int pane, const CNvRect& zoom, const CNvPoint* point, bool preview)
+{
+    if (pane < 0 || pane > 1) return;
+    CNvRect region;
+    if (m_panes.SetView(pane, m_nWidth, m_nHeight, zoom, point, region)) LoadVisibleRegions(pane, region, preview);
+    Window().InvalidatePane(0, true);
+    if (m_bSplitWindow) Window().InvalidatePane(1, true);
+}
+
+void CNVDoc::LoadVisibleRegions(int pane, const CNvRect& region, bool preview)
+{
+    const int vw = m_panes.m_rcFit[pane].right - m_panes.m_rcFit[pane].left;
+    const int vh = m_panes.m_rcFit[pane].bottom - m_panes.m_rcFit[pane].top;
+    CDibImage& original = m_images[NV_IMAGE_ORIGINAL];
+    CDibImage& gray = m_images[NV_IMAGE_GRAY];
+    CDibImage& engraved = m_images[NV_IMAGE_ENGRAVED];
+    CDibImage& simulated = m_images[NV_IMAGE_SIMULATED];
+    CDibImage& resampled = m_images[NV_IMAGE_RESAMPLED];
+    const std::string originalPath = GetTempFilePath(TEMP_ORIGINAL);
+
+    // A region of a file, resampled to the given size; an image whose file
+    // cannot be read keeps what it holds.
+    auto loadRegion = [&region](CDibImage& target, const std::string& path, int w, int h) {
+        DibHeaderBlock header;
+        if (!CDibImage::ReadBmpHeader(path, header) || !target.OpenBmpFile(path)) return false;
+        const bool ok = target.LoadRegion(region.left, region.top, region.right, region.bottom, w, h, false);
+        target.CloseBmpFile();
+        return ok;
+    };
+
+    if (!m_bInteractive) {
+        if (loadRegion(original, originalPath, vw, vh)) {
+            gray.Copy(original);
+            if (gray.m_nGray != 1) gray.MakeGray();
+        }
+        loadRegion(simulated, GetTempFilePath(TEMP_SIMULATED), vw, vh);
+        loadRegion(engraved, GetTempFilePath(TEMP_ENGRAVED8), vw, vh);
+        return;
+    }
+
+    const int rw = region.right - region.left;
+    const int rh = region.bottom - region.top;
+    if (rw > 0 && rh > 0 && loadRegion(original, originalPath, rw, rh)) {
+        resampled.Copy(original);
+        original.Resize(vw, vh);
+        gray.Copy(original);
+        gray.MakeGray();
+    }
+    if (resampled.IsEmpty()) return;
+    if (preview) {
+        const int showProgress = m_bShowProgress;
+        m_bShowProgress = 0;
+        simulated.Copy(resampled);
+        engraved.Copy(simulated);
+        RunPreview(simulated);
+        m_bShowProgress = showProgress;
+    }
+    if (!engraved.IsEmpty()) engraved.Resize(vw, vh);
+    if (!simulated.IsEmpty()) simulated.Resize(vw, vh);
+}
+
+// ---------------------------------------------------------------------------
+// Zoom and pan: the mouse actions of a pane view call these with the view;
+// CSessionPanes works out the new zoom rectangle and SetPaneView moves the
+// map and reloads only the visible region.
+
+void CNVDoc::ApplyZoomStep(const CSessionPanes::CZoomStep& step)
+{
+    if (step.pane < 0) return;
+    if (step.apply) SetPaneView(step.pane, step.zoom, step.centred ? &step.centre : nullptr, true);
+    UpdateStatusPanes();
+}
+
+void CNVDoc::CenterOnPoint(const CView* view) { ApplyZoomStep(m_panes.CenterStep(view)); }
+
+void CNVDoc::ZoomIn(const CView* view) { ApplyZoomStep(m_panes.ZoomStep(view, 0.25, true)); }
+
+void CNVDoc::ZoomOut(const CView* view) { ApplyZoomStep(m_panes.ZoomStep(view, -0.125, false)); }
+
+void CNVDoc::ZoomToRect(const CView* view, const CNvRect& drag) { ApplyZoomStep(m_panes.DragStep(view, drag)); }

@@ -1,0 +1,91 @@
+// The preview: what the current parameter set makes of the display-sized
+// image, computed in memory on the user-interface thread by the engraving
+// pipeline the Final Process runs on files.
+#include "CNVDoc.h"
+
+#include "CEngravingPipeline.h"
+#include "CImageProcessor.h"
+#include "CMemoryPipelineImages.h"
+#include "CNVDocStrings.h"
+#include "CPipelinePictures.h"
+#include "CStringTable.h"
+
+#include <vector>
+
+void CNVDoc::OnPreview()
+{
+    CDibImage& engraved = m_images[NV_IMAGE_ENGRAVED];
+    CDibImage& simulated = m_images[NV_IMAGE_SIMULATED];
+    const CDibImage& resampled = m_images[NV_IMAGE_RESAMPLED];
+    if (!resampled.IsEmpty()) {
+        simulated.Copy(resampled);
+        engraved.Copy(simulated);
+    } else {
+        simulated.Copy(m_images[NV_IMAGE_GRAY]);
+        engraved.Copy(m_images[NV_IMAGE_GRAY]);
+    }
+    RunPreview(simulated);
+
+    // Both results at the size of the first pane's fit rectangle. An image
+    // that has that size at 32 bits already would be resampled onto itself
+    // (the same pixels), so it is left as it is: a slider drag previews at
+    // pane size every time.
+    const int fitWidth = m_panes.m_rcFit[0].right - m_panes.m_rcFit[0].left;
+    const int fitHeight = m_panes.m_rcFit[0].bottom - m_panes.m_rcFit[0].top;
+    for (CDibImage* image : {&engraved, &simulated})
+        if (image->Width() != fitWidth || image->Height() != fitHeight || image->BitsPerPixel() != 32)
+            image->Resize(fitWidth, fitHeight);
+    SetPaneImageToKind(0);
+    Window().InvalidatePane(0, true);
+    // The pane that shows the source (original or grayscale) moves to the
+    // simulated image: the second pane when split, else the first.
+    const int pane = m_bSplitWindow ? 1 : 0;
+    if (m_panes.m_nPaneKind[pane] == NV_IMAGE_ORIGINAL || m_panes.m_nPaneKind[pane] == NV_IMAGE_GRAY)
+        m_panes.m_nPaneKind[pane] = NV_IMAGE_SIMULATED;
+    SetPaneImageToKind(pane);
+    Window().InvalidatePane(pane, true);
+}
+
+void CNVDoc::RunPreview(CDibImage& work)
+{
+    const CStringTable& texts = CStringTable::App();
+    std::unique_ptr<CProgressSink> progress;
+    if (m_bShowProgress)
+        progress = Jobs().CreateProgress(texts.Get(NvIds::ProcessingTitle), texts.Get(NvIds::ProcessingMessage));
+    CImageProcessor processor(1000, progress.get());
+
+    // A working image without 8-bit, 24-bit or 32-bit pixels has no plane:
+    // nothing to preview.
+    const int bpp = work.BitsPerPixel();
+    if (work.IsEmpty() || (bpp != 8 && bpp != 24 && bpp != 32)) return;
+    if (work.m_nGray != 1) work.MakeGray();
+
+    // The pipeline on the grey plane in memory; the burn goes straight into
+    // a 32-bit working image's pixels.
+    if (!m_pPreviewImages) m_pPreviewImages = std::make_unique<CMemoryPipelineImages>(0, 0);
+    CMemoryPipelineImages& images = *m_pPreviewImages;
+    images.Reset(work.Width(), work.Height());
+    std::vector<std::uint8_t>& plane = images.Plane(CPipelineImages::kWork);
+    work.GetPlane(plane.data(), plane.size());
+    const bool simulate = bpp == 32;
+    if (simulate) images.SetSimulatedPixels(work.m_pBits);
+
+    CPipelinePictures pictures;
+    pictures.Load(m_params, simulate, m_material.GetImagePath(m_env.m_strMaterialFolder), m_env.m_strPatternPath);
+    CEngravingPipeline pipeline(processor, m_params, m_toneTable, pictures);
+    pipeline.SetMirror(m_params.m_bMirror && m_bShowMirror);
+    pipeline.SetSimulation(simulate);
+    if (pipeline.Run(images) != CEngravingPipeline::kDone) return;
+
+    // The engravable image shows the result; the working image shows the
+    // burn, else the result, else the last grey stage.
+    const CEngravingPipeline::CMade& made = pipeline.Made();
+    const std::size_t planeBytes = images.PlaneBytes();
+    if (made.nResult >= 0) {
+        const std::vector<std::uint8_t>& result = images.Plane(static_cast<CPipelineImages::Slot>(made.nResult));
+        m_images[NV_IMAGE_ENGRAVED].SetPlane(result.data(), planeBytes);
+        if (!made.bSimulated) work.SetPlane(result.data(), planeBytes);
+    } else if (made.bEnhanced || made.bGrayAdjusted) {
+        work.SetPlane(images.Plane(made.LastGrey()).data(), planeBytes);
+    }
+}

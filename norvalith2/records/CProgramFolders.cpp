@@ -1,0 +1,161 @@
+#include "CProgramFolders.h"
+
+#include "CFixedText.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace nv2 {
+
+namespace {
+
+std::string WithSlash(std::string folder)
+{
+    if (folder.empty()) folder = ".";
+    if (folder.back() != '/') folder += '/';
+    return folder;
+}
+
+bool FolderWritable(const std::string& folder)
+{
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// The entry of folder whose name equals part without regard to case (the
+// first in name order when several do), or "".
+std::string MatchInFolder(const std::string& folder, std::string_view part)
+{
+    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!d) return {};
+    std::vector<std::string> hits;
+    while (dirent* e = ::readdir(d))
+        if (EqualNoCase(e->d_name, part)) hits.emplace_back(e->d_name);
+    ::closedir(d);
+    if (hits.empty()) return {};
+    return *std::min_element(hits.begin(), hits.end());
+}
+
+}  // namespace
+
+CProgramFolders::CProgramFolders(std::string appFolder, std::string dataFolder)
+    : m_app(WithSlash(std::move(appFolder))), m_data(WithSlash(std::move(dataFolder)))
+{
+}
+
+CProgramFolders CProgramFolders::Resolve(const std::string& appFolder, const std::string& userDataFolder,
+                                         bool (*canWrite)(const std::string&))
+{
+    const std::string app = WithSlash(appFolder);
+    if ((canWrite ? canWrite : FolderWritable)(app)) return CProgramFolders(app, app);
+    return CProgramFolders(app, userDataFolder.empty() ? DefaultUserDataFolder() : userDataFolder);
+}
+
+CProgramFolders CProgramFolders::ForRunningProgram()
+{
+    return Resolve(RunningProgramFolder());
+}
+
+std::string CProgramFolders::RunningProgramFolder()
+{
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return WithSlash(ec ? std::string(".") : exe.parent_path().string());
+}
+
+std::string CProgramFolders::DefaultUserDataFolder()
+{
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.local/share";
+    else base = std::filesystem::temp_directory_path().string();
+    return WithSlash(base + "/Corvanta, LLC/Norvalith2");
+}
+
+std::string CProgramFolders::AppPath(std::string_view relative) const
+{
+    return ResolvePathNoCase(m_app, relative);
+}
+
+std::string CProgramFolders::MaterialDataFile(std::string_view stem) const
+{
+    const std::string name = PlainFileName(stem);
+    return name.empty() ? std::string() : AppPath("MATERIAL/" + name + ".DAT");
+}
+
+std::string CProgramFolders::MaterialPictureFile(std::string_view stem) const
+{
+    const std::string name = PlainFileName(stem);
+    return name.empty() ? std::string() : AppPath("MATERIAL/" + name + ".BMP");
+}
+
+bool CProgramFolders::MakeDataFolders() const
+{
+    std::error_code ec;
+    bool ok = true;
+    for (const std::string& f : {m_data, DefaultParamFolder(), TempFolder()}) {
+        std::filesystem::create_directories(f, ec);
+        ok = FolderWritable(f) && ok;
+    }
+    return ok;
+}
+
+std::string PlainFileName(std::string_view text)
+{
+    std::string_view t = TrimText(text);
+    const std::size_t slash = t.find_last_of("/\\");
+    if (slash != std::string_view::npos) t.remove_prefix(slash + 1);
+    if (t.empty() || t == "." || t == ".." || t.find('\0') != std::string_view::npos) return {};
+    return std::string(t);
+}
+
+std::string ResolvePathNoCase(const std::string& root, std::string_view relative)
+{
+    std::string path = root;
+    bool matching = true;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        std::size_t end = relative.find_first_of("/\\", start);
+        if (end == std::string_view::npos) end = relative.size();
+        const std::string_view part = relative.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (!path.empty() && path.back() != '/') path += '/';
+        std::string exact = path + std::string(part);
+        if (matching && !Exists(exact)) {
+            const std::string hit = MatchInFolder(path, part);
+            if (!hit.empty()) {
+                path += hit;
+                continue;
+            }
+            matching = false;   // nothing below a missing part can match
+        }
+        path = std::move(exact);
+    }
+    return path;
+}
+
+}  // namespace nv2

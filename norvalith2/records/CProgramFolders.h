@@ -1,0 +1,78 @@
+// Where version 2 finds the files it ships and keeps the files it writes.
+//
+// The program folder (AppFolder) holds what is shipped and only read:
+// MATERIAL/ (catalogue, material data and pictures), SCREENS/, SAMPLES/,
+// NVdefult.mch and the pictures of the windows. The data folder holds what
+// the program writes: the session state NORVALTH.INI, the current machine
+// library NVcurrnt.mch, the default parameter-set folder PARAMS/ and the
+// program's own TEMP/ folder. When the program folder can be written (a
+// build tree, a copy in the user's own folder) the two are the same folder;
+// an installed, read-only copy writes under the user's data folder instead.
+//
+// Paths use '/' and folders end with '/'. Shipped names are matched without
+// regard to case, so "MATERIAL\\cherry.dat" finds MATERIAL/CHERRY.DAT.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace nv2 {
+
+class CProgramFolders {
+public:
+    CProgramFolders() = default;
+    // Explicit folders, as tests and tools give them.
+    CProgramFolders(std::string appFolder, std::string dataFolder);
+
+    // The program folder itself when canWrite says this user may write it,
+    // else userDataFolder ("" = DefaultUserDataFolder()). canWrite defaults
+    // to a check of the folder's permissions.
+    static CProgramFolders Resolve(const std::string& appFolder, const std::string& userDataFolder = {},
+                                   bool (*canWrite)(const std::string& folder) = nullptr);
+    // Resolve for the folder of the running executable.
+    static CProgramFolders ForRunningProgram();
+    static std::string RunningProgramFolder();
+    // $XDG_DATA_HOME (or ~/.local/share) + "/Corvanta, LLC/Norvalith2".
+    static std::string DefaultUserDataFolder();
+
+    const std::string& AppFolder() const { return m_app; }
+    const std::string& DataFolder() const { return m_data; }
+    bool WritesBesideProgram() const { return m_app == m_data; }
+
+    // A shipped file or folder under the program folder; the relative path
+    // may use '\\' or '/' and each part is matched without regard to case.
+    // When a part matches nothing the rest is appended as spelt.
+    std::string AppPath(std::string_view relative) const;
+
+    std::string StateFile() const { return m_data + "NORVALTH.INI"; }
+    std::string CurrentMachineFile() const { return m_data + "NVcurrnt.mch"; }
+    std::string DefaultMachineFile() const { return AppPath("NVdefult.mch"); }
+    std::string CatalogueFile() const { return AppPath("MATERIAL/MATERIAL.LST"); }
+    // MATERIAL/<stem>.DAT and MATERIAL/<stem>.BMP for a stem reduced to a
+    // plain file name; "" when the stem names no file.
+    std::string MaterialDataFile(std::string_view stem) const;
+    std::string MaterialPictureFile(std::string_view stem) const;
+    // The default material of a first run.
+    std::string DefaultMaterialFile() const { return AppPath("MATERIAL/cherry.dat"); }
+    std::string SamplesFolder() const { return AppPath("SAMPLES") + "/"; }
+    std::string DefaultParamFolder() const { return m_data + "PARAMS/"; }
+    std::string TempFolder() const { return m_data + "TEMP/"; }
+
+    // Creates the data folder with its PARAMS and TEMP folders; false when
+    // one of them cannot be made.
+    bool MakeDataFolders() const;
+
+private:
+    std::string m_app = "./";
+    std::string m_data = "./";
+};
+
+// A text from a file reduced to a plain file name: padding trimmed, any
+// folder part ('/' or '\\') dropped; "" for nothing, "." or "..".
+std::string PlainFileName(std::string_view text);
+
+// root + relative, each part of relative ('/' or '\\' separated) matched
+// without regard to ASCII case when it does not exist as spelt.
+std::string ResolvePathNoCase(const std::string& root, std::string_view relative);
+
+}  // namespace nv2

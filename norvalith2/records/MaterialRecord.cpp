@@ -1,0 +1,79 @@
+#include "MaterialRecord.h"
+
+#include "PackCursor.h"
+
+#include <cmath>
+
+namespace nv2 {
+
+namespace {
+
+template <class Cursor, class Rec>
+void Walk(Cursor& c, Rec& r)
+{
+    c.Text(r.MaterialType);
+    c.Text(r.MaterialName);
+    c.I16(r.SampleDpiX);
+    c.I16(r.SampleDpiY);
+    c.I16(r.SynthSample);
+    c.I16(r.Spare1);
+    for (std::size_t k = 0; k < r.ColorModel.size(); ++k) c.F32(r.ColorModel[k]);
+    c.I16(r.ColorMode);
+    c.I16(r.Spare2);
+    for (std::size_t k = 0; k < r.BurnColors.size(); ++k) c.U8(r.BurnColors[k]);
+    c.I16(r.CalibCount);
+    for (std::size_t k = 0; k < r.CalibTable.size(); ++k) c.F32(r.CalibTable[k]);
+    c.I16(r.SigmaCount);
+    for (std::size_t k = 0; k < r.SigmaTable.size(); ++k) c.F32(r.SigmaTable[k]);
+    c.I16(r.Spare3);
+    c.F32(r.CalibLens);
+    c.F32(r.CalibWatts);
+    c.F32(r.CalibMaxSpeed);
+    c.F32(r.Spare4);
+    c.F32(r.CalibSpeedPercent);
+    c.I16(r.Spare5);
+    c.I16(r.Spare6);
+}
+
+bool Finite(float& v)
+{
+    if (std::isfinite(v)) return false;
+    v = 0.0f;
+    return true;
+}
+
+}  // namespace
+
+void MaterialRecord::Pack(std::uint8_t* out) const
+{
+    detail::CPackCursor c(out);
+    Walk(c, *this);
+}
+
+void MaterialRecord::Unpack(const std::uint8_t* in)
+{
+    detail::CUnpackCursor c(in);
+    Walk(c, *this);
+}
+
+bool MaterialRecord::ClampCounts()
+{
+    bool changed = false;
+    for (std::int16_t* count : {&CalibCount, &SigmaCount}) {
+        if (*count < 0 || *count > 11) {
+            *count = *count < 0 ? 0 : 11;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void MaterialRecord::ClampValues()
+{
+    for (float& v : ColorModel) Finite(v);
+    for (float& v : CalibTable) Finite(v);
+    for (float& v : SigmaTable) Finite(v);
+    for (float* v : {&CalibLens, &CalibWatts, &CalibMaxSpeed, &Spare4, &CalibSpeedPercent}) Finite(*v);
+}
+
+}  // namespace nv2

@@ -1,0 +1,122 @@
+#include "ParameterSetFiles.h"
+
+#include "FileBytes.h"
+#include "NvFile.h"
+#include "NvPrmLayout.h"
+#include "RecentList.h"
+
+#include <cstring>
+
+namespace nv2 {
+
+namespace L = nv::prm;
+
+namespace {
+
+char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+CFileReport NoLongerExists(const std::string& path)
+{
+    return {FileStatus::Missing, "Selected Parameter Set File No Longer Exists",
+            "The File " + path + " does not exist.  Select a different Parameter Set."};
+}
+
+CFileReport InvalidFile(const std::string& path)
+{
+    return {FileStatus::Invalid, "Invalid Parameter File",
+            "The File " + path + " is not a valid NORVALITH parameter file."};
+}
+
+CFileReport DiskNotAvailable(const std::string& path)
+{
+    return {FileStatus::Unreachable, "Disk Not Available",
+            "The Disk for the file " + path +
+                " is unavailable at this time. It is possibly a networked or removable disk).  Select a different "
+                "Parameter Set."};
+}
+
+}  // namespace
+
+bool ParseParameterSetFile(const std::uint8_t* data, std::size_t size, CFixedText<100>& description,
+                           ParameterRecord& params)
+{
+    if (size < L::kFileSize) return false;
+    for (std::size_t i = 0; i < L::kSignatureSize; ++i)
+        if (LowerAscii(static_cast<char>(data[i])) != LowerAscii(L::kSignature[i])) return false;
+    description.Load(data + L::kDescriptionOffset);
+    params.Unpack(data + L::kRecordOffset);
+    params.ClampToRanges();
+    return true;
+}
+
+std::vector<std::uint8_t> BuildParameterSetFile(const CFixedText<100>& description, const ParameterRecord& params)
+{
+    std::vector<std::uint8_t> out(L::kFileSize);
+    std::memcpy(out.data(), L::kSignature, L::kSignatureSize);
+    description.Store(out.data() + L::kDescriptionOffset);
+    params.Pack(out.data() + L::kRecordOffset);
+    return out;
+}
+
+std::string ParamSetNameOf(const std::string& path)
+{
+    std::string name = FileOfPath(path);
+    name = name.substr(0, name.find('.'));
+    for (char& c : name) c = LowerAscii(c);
+    return name;
+}
+
+CParamSetLoad LoadParameterSet(CSessionState& state, const CProgramFolders& folders, const std::string& path)
+{
+    CParamSetLoad out;
+    const FileProbe probe = ProbeFile(path);
+    if (probe == FileProbe::Missing || probe == FileProbe::Empty) {
+        out.result = -1;
+        out.rebuildMenu = true;
+        out.report = NoLongerExists(path);
+        return out;
+    }
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t size = 0;
+    if (probe == FileProbe::Unreachable || ReadFilePrefix(path, L::kFileSize, bytes, size) != ReadStatus::Ok) {
+        out.result = -1;
+        out.report = DiskNotAvailable(path);
+        return out;
+    }
+    CFixedText<100> description;
+    ParameterRecord params;
+    if (!ParseParameterSetFile(bytes.data(), bytes.size(), description, params)) {
+        out.result = -1;
+        out.report = InvalidFile(path);
+        return out;
+    }
+
+    state.ParamSetName = ParamSetNameOf(path);
+    state.ParamSetPath = path;
+    state.ParamFolder = FolderOfPath(path);
+    state.ParamSetDescription = description;
+    state.CurrentParams = params;
+    state.CurrentParams.ResetLevels();
+    out.rebuildMenu = AddRecentPath(state.RecentParams, path);
+    CFileReport material = state.ReloadMaterial(folders);
+    if (!material.Ok()) out.materialReport = std::move(material);
+    return out;
+}
+
+CFileReport WriteParameterSet(CSessionState& state, const std::string& path)
+{
+    const std::vector<std::uint8_t> bytes = BuildParameterSetFile(state.ParamSetDescription, state.CurrentParams);
+    if (!NvWriteFileAtomic(path, bytes.data(), bytes.size()))
+        return {FileStatus::WriteFailed, "Parameter Set Not Saved",
+                "The File " + path + " could not be written.  Any earlier file of that name is kept."};
+    state.ParamSetName = ParamSetNameOf(path);
+    state.ParamSetPath = path;
+    state.ParamFolder = FolderOfPath(path);
+    AddRecentPath(state.RecentParams, path);
+    return {};
+}
+
+}  // namespace nv2

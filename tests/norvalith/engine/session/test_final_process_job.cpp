@@ -1,0 +1,426 @@
+#include "CBmpFileImage.h"
+#include "CFinalProcessJob.h"
+#include "CImageProcessor.h"
+#include "CMaterial.h"
+#include "NvMessageBox.h"
+#include "NvTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kProgram = std::string(NV_TEST_SOURCE_DIR) + "/data/program/";
+constexpr int kW = 41;   // not a multiple of 8 or 4: row padding shows
+constexpr int kH = 30;
+
+// File names by index of the job's table, as the environment names them.
+const char* const kNames[CFinalProcessJob::kFileCount] = {"__G.7.tmp", "__1.7.tmp", "__2.7.tmp", "__3.7.tmp",
+                                                           "__E.7.tmp", "__E8.7.tmp", "__S.7.tmp"};
+
+// A grey photograph: a gradient with texture, so every stage has work.
+void WriteGrayPhoto(const std::string& path)
+{
+    CBmpFileImage img(path);
+    ASSERT_TRUE(img.InitGray8(kW, kH, 300));
+    for (int r = 0; r < kH; ++r)
+        for (int x = 0; x < kW; ++x)
+            img.BlockRow(r)[x] = static_cast<std::uint8_t>((x * 6 + r * 3 + ((x * 7 + r * 13) % 11) * 9) % 256);
+    ASSERT_TRUE(img.SaveFromMemory());
+}
+
+CParameterSet MaterialSet()
+{
+    CMaterial material(kProgram + "nv.mtl");
+    CParameterSet p;
+    EXPECT_TRUE(material.LoadByName("Cherry", 1));
+    EXPECT_TRUE(p.FromBase64(material.m_strData));
+    p.m_nBlack = 20;
+    p.m_nMid = 120;
+    p.m_nWhite = 230;
+    p.m_nExtent = 3;
+    p.m_nStrength = 20;
+    p.m_nThreshold = 127;
+    p.m_nScreenMix = 50;
+    p.m_nReversePolarity = 0;
+    p.m_bGrayAdjust = p.m_bEnhanceEdges = p.m_bApplyScreen = p.m_bApplyThreshold = p.m_bSimulation = 0;
+    return p;
+}
+
+// What a run left: each file's depth (0 = absent) and its pixel rows.
+struct CFileState {
+    int depth = 0;
+    std::vector<std::uint8_t> rows;
+};
+
+CFileState ReadState(const std::string& path)
+{
+    CFileState s;
+    if (!std::filesystem::exists(path)) return s;
+    CBmpFileImage img(path);
+    if (!img.LoadToMemory(path, 0)) {
+        s.depth = -1;   // present but no BMP
+        return s;
+    }
+    s.depth = img.BitsPerPixel();
+    s.rows.assign(img.BlockData(), img.BlockData() + img.BlockSize());
+    return s;
+}
+
+// Pixel x of stored row r as 0..255 (a one-bit pixel as 0 or 255).
+int PixelOf(const CFileState& s, int x, int r)
+{
+    if (s.depth == 1) {
+        const std::size_t stride = CImageProcessor::BitRowStride(kW);
+        return (s.rows[r * stride + x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+    }
+    return s.rows[r * CImageProcessor::PlaneStride(kW) + x];
+}
+
+bool SamePixels(const CFileState& a, const CFileState& b)
+{
+    if (a.depth <= 0 || b.depth <= 0) return false;
+    for (int r = 0; r < kH; ++r)
+        for (int x = 0; x < kW; ++x)
+            if (PixelOf(a, x, r) != PixelOf(b, x, r)) return false;
+    return true;
+}
+
+bool Inverse(const CFileState& a, const CFileState& b)
+{
+    if (a.depth <= 0 || a.depth != b.depth) return false;
+    for (int r = 0; r < kH; ++r)
+        for (int x = 0; x < kW; ++x)
+            if (PixelOf(a, x, r) != 255 - PixelOf(b, x, r)) return false;
+    return true;
+}
+
+// Records the reports of a headless run; can ask for a cancel at a chosen
+// report and answers the question.
+class CRecordingOwner : public CJobOwner {
+public:
+    CThreadJob* m_pJob = nullptr;
+    int m_nCancelAtPost = -1;
+    int m_nAnswer = IDYES;
+    std::mutex m_mutex;
+    std::vector<int> m_positions;
+    int m_nQuestions = 0;
+
+    void PostJobMessage(unsigned, int position, int) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_positions.push_back(position);
+        if (static_cast<int>(m_positions.size()) == m_nCancelAtPost) m_pJob->RequestCancel(1);
+    }
+    int AskJobQuestion(const std::string&, const std::string&) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_nQuestions;
+        return m_nAnswer;
+    }
+    void SetJobOwnerText(const std::string&) override {}
+};
+
+struct CRun {
+    CFileState files[CFinalProcessJob::kFileCount];
+    std::vector<int> positions;
+};
+
+// The job's input: the set, the shipped pictures and the temporary files.
+CFinalProcessJob::CInput JobInput(const CParameterSet& params, const std::string* files)
+{
+    CFinalProcessJob::CInput input;
+    input.params = params;
+    input.strTexturePath = kProgram + "Material/Cherry.bmp";
+    input.strPatternPath = kProgram + "Material/FR1000.bmp";
+    for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) input.astrFiles[i] = files[i];
+    return input;
+}
+
+// One run of the job over a fresh copy of the photograph in its own folder,
+// with garbage in the outputs of an imagined earlier run.
+CRun RunJob(const CParameterSet& params, CTempDir& dir, CRecordingOwner* owner = nullptr)
+{
+    CRun out;
+    std::string files[CFinalProcessJob::kFileCount];
+    for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) files[i] = dir.File(kNames[i]);
+    WriteGrayPhoto(files[CFinalProcessJob::kFileGray]);
+    for (int i : {CFinalProcessJob::kFileEngraved, CFinalProcessJob::kFileEngraved8, CFinalProcessJob::kFileSimulated})
+        WriteAll(files[i], std::vector<std::uint8_t>(100, 0xEE));
+    CFinalProcessJob job(JobInput(params, files));
+    CRecordingOwner local;
+    CRecordingOwner& o = owner ? *owner : local;
+    o.m_pJob = &job;
+    EXPECT_TRUE(job.Start(&o, 0xC000));
+    job.Wait();
+    EXPECT_EQ(job.GetResult(), 0);
+    for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) out.files[i] = ReadState(files[i]);
+    out.positions = o.m_positions;
+    return out;
+}
+
+}  // namespace
+
+// The job over the table of switches, in both polarities: which files each
+// run writes and at which depth, what they hold, and that reverse polarity
+// changes the engravable file alone, into its exact inverse, whenever the
+// run made a result to invert.
+TEST(FinalProcessJob, WritesTheFilesOfEachSwitchTableRow)
+{
+    enum { G = CFinalProcessJob::kFileGray, W1, W2, W3, E, E8, S };
+    struct Row {
+        const char* name;
+        int gray, enhance, screen, threshold, simulation;
+        int depth[CFinalProcessJob::kFileCount];   // 0 = not written (absent, or TEMP_WORK2 / TEMP_WORK3 untouched)
+        bool inverted;                             // reverse polarity inverts TEMP_ENGRAVED
+    };
+    const Row rows[] = {
+        {"all off", 0, 0, 0, 0, 0, {8, 8, 0, 0, 8, 0, 0}, false},
+        {"tone only", 1, 0, 0, 0, 0, {8, 8, 0, 0, 8, 8, 0}, false},
+        {"enhance and screen, no threshold", 1, 1, 1, 0, 1, {8, 8, 8, 0, 8, 8, 24}, true},
+        {"screen and threshold", 1, 0, 1, 1, 1, {8, 8, 8, 0, 1, 8, 24}, true},
+        {"threshold only", 0, 0, 0, 1, 0, {8, 8, 0, 0, 1, 8, 0}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CParameterSet p = MaterialSet();
+        p.m_bGrayAdjust = row.gray;
+        p.m_bEnhanceEdges = row.enhance;
+        p.m_bApplyScreen = row.screen;
+        p.m_bApplyThreshold = row.threshold;
+        p.m_bSimulation = row.simulation;
+        CTempDir positiveDir, reverseDir;
+        const CRun positive = RunJob(p, positiveDir);
+        p.m_nReversePolarity = 1;
+        const CRun reverse = RunJob(p, reverseDir);
+
+        for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) {
+            SCOPED_TRACE(kNames[i]);
+            EXPECT_EQ(positive.files[i].depth, row.depth[i]);
+            EXPECT_EQ(reverse.files[i].depth, row.depth[i]);
+            // The simulation burns the pixels the engraver will burn: with
+            // reverse polarity those are the white pixels of the result it
+            // is given, so TEMP_SIMULATED follows the polarity too.
+            if (i != E && i != S) {
+                EXPECT_EQ(positive.files[i].rows, reverse.files[i].rows);
+            }
+        }
+        if (row.inverted) {
+            EXPECT_TRUE(Inverse(positive.files[E], reverse.files[E]));
+        } else {
+            EXPECT_EQ(positive.files[E].rows, reverse.files[E].rows);
+        }
+
+        // The input is never changed; without a tone curve the work copy is it.
+        const CFileState photo = positive.files[G];
+        if (!row.gray) {
+            EXPECT_EQ(positive.files[W1].rows, photo.rows);
+        } else {
+            EXPECT_NE(positive.files[W1].rows, photo.rows);
+        }
+        // The 8-bit copy is the positive engravable image.
+        if (row.depth[E8]) {
+            EXPECT_TRUE(SamePixels(positive.files[E8], positive.files[E]));
+        }
+        // Without a result, the engravable file is the 8-bit grey result;
+        // with the screen and no threshold it is the mixed screen written
+        // over the work copy after the unsharp mask.
+        if (!row.threshold) {
+            EXPECT_TRUE(SamePixels(positive.files[E], positive.files[W1]));
+        }
+        // Threshold alone: white exactly where the work copy is above 127.
+        if (row.threshold && !row.screen) {
+            for (int r = 0; r < kH; ++r)
+                for (int x = 0; x < kW; ++x)
+                    ASSERT_EQ(PixelOf(positive.files[E], x, r), PixelOf(positive.files[W1], x, r) > 127 ? 255 : 0);
+        }
+        // Every run ends with the finished report.
+        ASSERT_FALSE(positive.positions.empty());
+        EXPECT_EQ(positive.positions.back(), CThreadJob::kFinished);
+        // The simulation saw the result before any inversion: simulating the
+        // positive engravable file with the reverse set gives the reverse
+        // run's simulated image.
+        if (row.simulation) {
+            bool ok = false;
+            CBmpFileImage source(positiveDir.File(kNames[E]), ok);
+            ASSERT_TRUE(ok);
+            CBmpFileImage simulated(positiveDir.File("check.bmp"));
+            ASSERT_TRUE(simulated.CreateFileLike(&source, 24));
+            CImageProcessor processor(1000, nullptr);
+            ASSERT_TRUE(processor.SimulateFile(p, source, simulated, kProgram + "Material/Cherry.bmp",
+                                               kProgram + "Material/FR1000.bmp"));
+            EXPECT_EQ(ReadState(positiveDir.File("check.bmp")).rows, reverse.files[S].rows);
+        }
+        // Each operation counts from 1 to the range, plus the 1 it started at.
+        for (std::size_t k = 0; k + 1 < positive.positions.size(); ++k) {
+            EXPECT_GE(positive.positions[k], 0);
+            EXPECT_LE(positive.positions[k], 1001);
+        }
+    }
+}
+
+// Enhance Edges with an extent or strength that gives no effect is off.
+TEST(FinalProcessJob, EnhanceEdgesWithoutEffectCountsAsOff)
+{
+    for (int variant : {0, 1}) {
+        CParameterSet p = MaterialSet();
+        p.m_bGrayAdjust = 1;
+        p.m_bEnhanceEdges = 1;
+        p.m_bApplyThreshold = 1;
+        if (variant == 0) p.m_nExtent = 0;
+        else p.m_nStrength = 0;
+        CTempDir on, off;
+        const CRun a = RunJob(p, on);
+        p.m_bEnhanceEdges = 0;
+        const CRun b = RunJob(p, off);
+        EXPECT_EQ(a.files[CFinalProcessJob::kFileWork2].depth, 0);
+        EXPECT_EQ(a.files[CFinalProcessJob::kFileEngraved].rows, b.files[CFinalProcessJob::kFileEngraved].rows);
+    }
+}
+
+// A cancel confirmed during the first stage stops the run at its next test:
+// no result files, the cancelled report last. A question answered No lets
+// the run finish.
+TEST(FinalProcessJob, StopsAtTheNextTestAfterAConfirmedCancel)
+{
+    CParameterSet p = MaterialSet();
+    p.m_bGrayAdjust = 1;
+    p.m_bEnhanceEdges = 1;
+    p.m_bApplyScreen = 1;
+    p.m_bApplyThreshold = 1;
+    p.m_bSimulation = 1;
+    {
+        CTempDir dir;
+        CRecordingOwner owner;
+        owner.m_nCancelAtPost = 3;   // while the tone curve runs
+        owner.m_nAnswer = IDYES;
+        const CRun run = RunJob(p, dir, &owner);
+        EXPECT_EQ(owner.m_nQuestions, 1);
+        EXPECT_EQ(run.positions.back(), CThreadJob::kCancelled);
+        EXPECT_EQ(run.files[CFinalProcessJob::kFileEngraved].depth, 0);
+        EXPECT_EQ(run.files[CFinalProcessJob::kFileEngraved8].depth, 0);
+        EXPECT_EQ(run.files[CFinalProcessJob::kFileSimulated].depth, 0);
+    }
+    std::size_t posts = 0;
+    {
+        CTempDir dir;
+        CRecordingOwner owner;
+        owner.m_nCancelAtPost = 3;
+        owner.m_nAnswer = IDNO;
+        const CRun run = RunJob(p, dir, &owner);
+        EXPECT_EQ(owner.m_nQuestions, 1);
+        EXPECT_EQ(run.positions.back(), CThreadJob::kFinished);
+        EXPECT_EQ(run.files[CFinalProcessJob::kFileEngraved].depth, 1);
+        EXPECT_EQ(run.files[CFinalProcessJob::kFileSimulated].depth, 24);
+        posts = run.positions.size();
+    }
+    {
+        // Confirmed while the simulation runs (its reports are the last
+        // ones): the simulation stops after that report and leaves its file
+        // partly written; the run reports the cancel.
+        CTempDir dir;
+        CRecordingOwner owner;
+        owner.m_nCancelAtPost = static_cast<int>(posts) - 10;
+        owner.m_nAnswer = IDYES;
+        const CRun run = RunJob(p, dir, &owner);
+        EXPECT_EQ(run.positions.back(), CThreadJob::kCancelled);
+        EXPECT_LT(run.positions.size(), posts);
+        EXPECT_EQ(run.files[CFinalProcessJob::kFileSimulated].depth, 24);
+        EXPECT_EQ(run.files[CFinalProcessJob::kFileEngraved8].depth, 8);
+    }
+}
+
+// The inversion needs the result's pixels; when they cannot be loaded it is
+// skipped and nothing is written in their place.
+TEST(FinalProcessJob, SkipsTheInversionWhenTheResultCannotBeLoaded)
+{
+    CTempDir dir;
+    CImageProcessor processor(1000, nullptr);
+    for (int bpp : {1, 8}) {
+        SCOPED_TRACE(bpp);
+        const std::string path = dir.File("r" + std::to_string(bpp) + ".bmp");
+        const std::string target = dir.File("e" + std::to_string(bpp) + ".bmp");
+        {
+            CBmpFileImage made(path);
+            ASSERT_TRUE(made.InitHeaderWithBlock(kW, kH, bpp, 300));
+            ASSERT_TRUE(made.SaveFromMemory());
+        }
+        bool ok = false;
+        CBmpFileImage r(path, ok);
+        ASSERT_TRUE(ok);
+        std::filesystem::remove(path);   // gone before the inversion
+        EXPECT_FALSE(CFinalProcessJob::WriteEngravable(processor, r, bpp == 1 ? path : target, true));
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_FALSE(std::filesystem::exists(target));
+    }
+    // With its pixels the 8-bit result goes inverted to the target and its
+    // own file stays.
+    const std::string path = dir.File("g.bmp");
+    {
+        CBmpFileImage made(path);
+        ASSERT_TRUE(made.InitGray8(kW, kH, 300));
+        for (int r = 0; r < kH; ++r)
+            for (int x = 0; x < kW; ++x) made.BlockRow(r)[x] = static_cast<std::uint8_t>(x + r);
+        ASSERT_TRUE(made.SaveFromMemory());
+    }
+    bool ok = false;
+    CBmpFileImage r(path, ok);
+    ASSERT_TRUE(ok);
+    const auto before = ReadAll(path);
+    ASSERT_TRUE(CFinalProcessJob::WriteEngravable(processor, r, dir.File("inv.bmp"), true));
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_TRUE(Inverse(ReadState(path), ReadState(dir.File("inv.bmp"))));
+}
+
+// A stage that cannot read its image ends the run as failed: no engravable
+// or simulated file is taken from it, and the owner hears a cancelled end.
+TEST(FinalProcessJob, AFailingStageEndsTheRunAsFailed)
+{
+    struct Case { const char* what; std::vector<std::uint8_t> gray; };
+    const Case cases[] = {
+        {"missing grayscale file", {}},
+        {"not a bitmap", std::vector<std::uint8_t>(5000, 0x42)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTempDir dir;
+        std::string files[CFinalProcessJob::kFileCount];
+        for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) files[i] = dir.File(kNames[i]);
+        if (!c.gray.empty()) WriteAll(files[CFinalProcessJob::kFileGray], c.gray);
+        CParameterSet p = MaterialSet();
+        p.m_bGrayAdjust = p.m_bApplyScreen = p.m_bApplyThreshold = p.m_bSimulation = 1;
+        p.m_nBlack = 10;
+        p.m_nMid = 128;
+        p.m_nWhite = 240;
+        CFinalProcessJob job(JobInput(p, files));
+        CRecordingOwner owner;
+        owner.m_pJob = &job;
+        ASSERT_TRUE(job.Start(&owner, 0xC000));
+        job.Wait();
+        EXPECT_TRUE(job.Failed());
+        ASSERT_FALSE(owner.m_positions.empty());
+        EXPECT_EQ(owner.m_positions.back(), CThreadJob::kCancelled);
+        for (int i : {CFinalProcessJob::kFileEngraved, CFinalProcessJob::kFileEngraved8,
+                      CFinalProcessJob::kFileSimulated})
+            EXPECT_FALSE(std::filesystem::exists(files[i])) << kNames[i];
+    }
+}
+
+TEST(FinalProcessJob, CopiesFilesWholeOrNotAtAll)
+{
+    CTempDir dir;
+    std::vector<std::uint8_t> big(3u << 20);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7);
+    WriteAll(dir.File("a"), big);
+    WriteAll(dir.File("b"), {1, 2, 3});
+    EXPECT_TRUE(CFinalProcessJob::CopyFileOver(dir.File("a"), dir.File("b")));
+    EXPECT_EQ(ReadAll(dir.File("b")), big);
+    EXPECT_FALSE(CFinalProcessJob::CopyFileOver(dir.File("missing"), dir.File("b")));
+    EXPECT_EQ(ReadAll(dir.File("b")), big);
+    EXPECT_FALSE(CFinalProcessJob::CopyFileOver(dir.File("a"), dir.File("a")));
+    EXPECT_FALSE(CFinalProcessJob::CopyFileOver(dir.File("a"), dir.File("no/such/folder/c")));
+}

@@ -1,0 +1,320 @@
+// Reading session files built by hand: the older layout with its
+// conversions, the stored-machine question and its answers, and damaged
+// files, which are refused with the system's message while the open
+// session stays exactly as it was and no file is left behind.
+#include "SessionFixtures.h"
+
+#include "CLzwCoder.h"
+#include "NvFormat.h"
+#include "NvRand.h"
+#include "ParameterSetFixtures.h"
+#include "SessionFileFixtures.h"
+#include "TestData.h"
+
+#include <functional>
+
+namespace {
+
+const char kMachines[] = R"(<?xml version="1.0" ?>
+<NORVALITH-MACHINES VERSION="1">
+    <MACHINE NAME="Corvo" DEFAULT="0" VERSION="db-2.0">
+        <MODEL NAME="C1">
+            <POWER VALUE="30" /><MAXSPEED VALUE="40" /><TURNTIME VALUE="0.05" /><SPOTSIZE VALUE="0.002" />
+            <DPI VALUE="500" /><WATTS VALUE="2"><WATT VALUE="30" /><WATT VALUE="60" /></WATTS>
+        </MODEL>
+        <MODEL NAME="Custom C1">
+            <POWER VALUE="20" /><MAXSPEED VALUE="41" /><TURNTIME VALUE="0.06" /><SPOTSIZE VALUE="0.003" />
+            <DPI VALUE="400" />
+        </MODEL>
+    </MACHINE>
+</NORVALITH-MACHINES>
+)";
+
+const char kMaterials[] = R"(<?xml version="1.0" ?>
+<NORVALITH-MATERIALS VERSION="1">
+    <MATERIAL-TYPE NAME="Wood">
+        <MATERIAL NAME="Oak" DEFAULT="0" VERSION="1.1" IMAGE="Oak.bmp"><DATA>T2Fr</DATA><BMP /></MATERIAL>
+    </MATERIAL-TYPE>
+</NORVALITH-MATERIALS>
+)";
+
+const char kInvalid[] = "File Error: Invalid File Format or File Corruption!";
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    WriteAll(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+std::string Hex(const std::vector<std::uint8_t>& v)
+{
+    std::string s;
+    for (std::uint8_t b : v) s += NvFormat("%02x", b);
+    return s;
+}
+
+// Everything a session file can change, as one text, so a comparison shows
+// what changed.
+std::string Describe(const CNVDoc& d)
+{
+    std::string s;
+    const CMachine& m = d.m_machine;
+    s += NvFormat("machine %s|%s|%s %.6g %.6g %.6g %d %.6g watts %zu\n", m.m_strMake.c_str(), m.m_strModel.c_str(),
+                  m.m_strVersion.c_str(), m.m_fMaxSpeed, m.m_fTurnTime, m.m_fSpotSize, m.m_nDpi, m.m_fPower,
+                  m.GetWatts().size());
+    const CMaterial& t = d.m_material;
+    s += "material " + t.m_strType + "|" + t.m_strName + "|" + t.m_strVersion + "|" + t.m_strImage + "|" +
+         t.m_strData + "\n";
+    s += "params " + Hex(Bytes(d.m_params)) + "\n";
+    s += "saved " + Hex(Bytes(d.m_savedParams)) + "\n";
+    s += "final " + (d.m_pFinalParams ? Hex(Bytes(*d.m_pFinalParams)) : std::string("none")) + "\n";
+    s += "comments " + d.m_strComments + "\n";
+    s += "image " + d.m_strImagePath + "|" + d.m_strOriginalName + "|" + d.m_strExtractedImage + "\n";
+    s += NvFormat("facts %lld %d %d %d %d %d %d %d %d\n", static_cast<long long>(d.m_nOrigFileSize), d.m_nOrigDpiX,
+                  d.m_nOrigDpiY, d.m_nOrigWidth, d.m_nOrigHeight, d.m_nDpiX, d.m_nDpiY, d.m_nWidth, d.m_nHeight);
+    s += NvFormat("flags %d %d %d %d %d %d %d %d %d %d %d %d\n", d.m_nLowerPanel, d.m_bSplitWindow, d.m_panes.m_nZoomSliderPos,
+                  d.m_bAutoPreview, d.m_bMaximizePower, d.m_bInteractive, d.m_bHideLowerPanel, d.m_bImported,
+                  d.m_bShowProgress, d.m_bSaveImageWithSession, d.m_bShowMirror, d.m_bSessionFile);
+    return s;
+}
+
+std::vector<std::string> FilesUnder(const std::filesystem::path& root)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class SessionRead : public SessionTest {
+protected:
+    SessionRead()
+    {
+        WriteText(m_env.m_machine.m_strPath, kMachines);
+        WriteText(m_env.m_material.m_strPath, kMaterials);
+        m_env.m_machine.m_strMake = "Default";
+        m_env.m_machine.m_strModel = "D1";
+        m_env.m_material.m_strName = "Cherry";
+        m_env.m_defaultParameters = FilledSet(8);
+        m_env.m_bAlertSelectMachine = 0;
+    }
+
+    bool Open(const std::vector<std::uint8_t>& bytes, const std::string& name = "Hand Made.nvs")
+    {
+        WriteAll(m_dir.File(name), bytes);
+        return m_doc->OnOpenDocument(m_dir.File(name));
+    }
+};
+
+}  // namespace
+
+TEST_F(SessionRead, OlderLayoutLoadsWithItsConversions)
+{
+    const std::vector<std::uint8_t> photo = RandomBytes(1000, 3);
+    SLegacySessionFields f;
+    f.image.extension = "JPG";
+    f.image.data = photo;
+    f.params = Bytes(FilledSet(4));
+    ASSERT_TRUE(Open(f.Build()));
+    CNVDoc& d = *m_doc;
+    EXPECT_TRUE(m_ui.messages.empty());
+
+    // The machine comes from the database under the new model name, with
+    // the stored power.
+    EXPECT_EQ(d.m_machine.m_strMake, "Corvo");
+    EXPECT_EQ(d.m_machine.m_strModel, "Custom C1");
+    EXPECT_EQ(d.m_machine.m_strVersion, "db-2.0");
+    EXPECT_EQ(d.m_machine.m_nDpi, 400);
+    EXPECT_EQ(d.m_machine.m_fMaxSpeed, 41.0f);
+    EXPECT_EQ(d.m_machine.m_fPower, 77.0f);
+    // The material by name from the database.
+    EXPECT_EQ(d.m_material.m_strName, "Oak");
+    EXPECT_EQ(d.m_material.m_strType, "Wood");
+    EXPECT_EQ(d.m_material.m_strVersion, "1.1");
+    EXPECT_EQ(d.m_material.m_strData, "T2Fr");
+
+    ASSERT_TRUE(d.m_pFinalParams);
+    EXPECT_EQ(Bytes(*d.m_pFinalParams), Bytes(FilledSet(4)));
+    EXPECT_EQ(d.m_strComments, "old comments");
+    EXPECT_EQ(d.m_bSaveImageWithSession, 1);            // from the chunk size
+    EXPECT_EQ(d.m_bSplitWindow, 1);
+    EXPECT_EQ(d.m_bAutoPreview, 1);
+    EXPECT_EQ(d.m_bMaximizePower, 0);
+    EXPECT_EQ(d.m_bHideLowerPanel, 1);
+    EXPECT_EQ(d.m_bImported, 1);
+    EXPECT_EQ(d.m_bShowProgress, 0);
+    EXPECT_EQ(d.m_panes.m_nZoomSliderPos, 23);
+    EXPECT_EQ(d.m_nLowerPanel, 0);                      // not stored: the reset value
+    EXPECT_EQ(d.m_bInteractive, 0);
+    EXPECT_EQ(d.m_strOriginalName, "C:\\photos\\tree.png");
+    EXPECT_EQ(d.m_nOrigWidth, 640);
+    EXPECT_EQ(d.m_nWidth, 320);
+    EXPECT_EQ(d.m_strImagePath, m_env.m_strTempFolder + NvFormat("/__hand made.%d.jpg", d.GetSessionId()));
+    EXPECT_EQ(ReadAll(d.m_strImagePath), photo);
+    EXPECT_TRUE(m_ui.dontShowBoxes.empty());            // the older layout asks nothing
+
+    // Without embedded data the switch is off; the path is set all the same.
+    SLegacySessionFields none;
+    none.image.chunkSize = 0;
+    ASSERT_TRUE(Open(none.Build(), "none.nvs"));
+    EXPECT_EQ(d.m_bSaveImageWithSession, 0);
+    EXPECT_EQ(d.m_strImagePath, m_env.m_strTempFolder + NvFormat("/__none.%d.png", d.GetSessionId()));
+    EXPECT_FALSE(std::filesystem::exists(d.m_strImagePath));
+}
+
+TEST_F(SessionRead, StoredMachineQuestionAndItsAnswers)
+{
+    m_env.m_bAlertSelectMachine = 1;
+    SSessionFields f;
+    f.saveImage = 0;
+    const auto file = f.Build();
+
+    // NO: the database entry's lists with the stored values over it.
+    ASSERT_TRUE(Open(file));
+    ASSERT_EQ(m_ui.dontShowBoxes.size(), 1u);
+    const auto& box = m_ui.dontShowBoxes[0];
+    EXPECT_EQ(box.strTitle, "Norvalith");
+    EXPECT_EQ(box.strMessage,
+              "The Machine Type stored with this session is:\r\n\r\n          Corvo: C1 (45 watts)\r\n\r\n\r\n"
+              "Would you like to select another Machine Type?");
+    EXPECT_EQ(box.strDontShowText, "Don't show this message again.");
+    EXPECT_EQ(box.bDontShow, 0);
+    EXPECT_EQ(box.bShowAlways, 0);
+    EXPECT_EQ(box.strOkText, "YES");
+    EXPECT_EQ(box.strCancelText, "NO");
+    EXPECT_EQ(box.nWidth, 350);
+    EXPECT_EQ(box.nHeight, 200);
+    CNVDoc& d = *m_doc;
+    EXPECT_EQ(d.m_machine.GetWatts(), (std::vector<float>{30.0f, 60.0f}));
+    EXPECT_EQ(d.m_machine.m_strVersion, "v9");
+    EXPECT_EQ(d.m_machine.m_fPower, 45.0f);
+    EXPECT_EQ(d.m_machine.m_fMaxSpeed, 33.5f);
+    EXPECT_EQ(d.m_machine.m_fSpotSize, 0.004f);
+    EXPECT_EQ(d.m_machine.m_nDpi, 600);
+    EXPECT_TRUE(m_ui.machineCalls.empty());
+    EXPECT_EQ(m_env.m_bAlertSelectMachine, 1);
+
+    // YES: the session's Select Machine, which is given the stored machine.
+    m_ui.dontShowAnswers = {1};
+    m_ui.machineAnswer = NVDG_RESULT_OK;
+    m_ui.machineChoice = {"", "Corvo", "C1", "x", 50.0f, 35.0f, 0.08f, 0.005f, 700};
+    ASSERT_TRUE(Open(file));
+    ASSERT_EQ(m_ui.machineCalls.size(), 1u);
+    EXPECT_EQ(m_ui.machineCalls[0].make, "Corvo");
+    EXPECT_EQ(m_ui.machineCalls[0].power, 45.0f);
+    EXPECT_EQ(m_ui.machineCalls[0].readOnly, 1);
+    EXPECT_EQ(d.m_machine.m_fPower, 50.0f);
+    EXPECT_EQ(d.m_machine.m_nDpi, 700);
+    EXPECT_EQ(d.m_machine.m_strVersion, "db-2.0");
+    EXPECT_EQ(d.m_params.m_fLaserPower, 50.0f);
+
+    // A ticked check box silences the question from then on, whatever the
+    // answer.
+    m_ui.dontShowTicked = 1;
+    ASSERT_TRUE(Open(file));
+    EXPECT_EQ(m_env.m_bAlertSelectMachine, 0);
+    const std::size_t asked = m_ui.dontShowBoxes.size();
+    ASSERT_TRUE(Open(file));
+    EXPECT_EQ(m_ui.dontShowBoxes.size(), asked);
+    EXPECT_EQ(d.m_machine.m_fPower, 45.0f);               // as stored, no lists
+    EXPECT_TRUE(d.m_machine.GetWatts().empty());
+}
+
+TEST_F(SessionRead, DamagedFilesAreRefusedAndChangeNothing)
+{
+    const std::vector<std::uint8_t> photo = RandomBytes(5000, 9);
+    auto good = [&photo] {
+        SSessionFields f;
+        f.image.data = Lzw(photo);
+        return f;
+    };
+    auto cut = [&good](std::size_t keep) {
+        auto b = good().Build();
+        b.resize(std::min(keep, b.size()));
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::function<std::vector<std::uint8_t>()> make;
+    };
+    const Case cases[] = {
+        {"empty file", [] { return std::vector<std::uint8_t>{}; }},
+        {"bad signature", [&] { auto f = good(); f.signature[0] = 'X'; return f.Build(); }},
+        {"signature without its zero byte", [&] { auto f = good(); f.signature[9] = 'X'; return f.Build(); }},
+        {"older signature without its zero byte", [&] {
+             SLegacySessionFields f; auto b = f.Build(); b[9] = ' '; return b; }},
+        {"chunk size other than 102400", [&] { auto f = good(); f.image.chunkSize = 4096; return f.Build(); }},
+        {"huge chunk size", [&] { auto f = good(); f.image.chunkSize = 0xFFFFFFFFu; return f.Build(); }},
+        {"remainder not below the chunk size", [&] { auto f = good(); f.image.remainder = 102400; return f.Build(); }},
+        {"remainder past the end", [&] {
+             auto f = good(); f.image.remainder = f.image.data.size() + 1; return f.Build(); }},
+        {"huge remainder", [&] { auto f = good(); f.image.remainder = 0xFFFFFFFF00000000ull; return f.Build(); }},
+        {"chunk count past the end", [&] { auto f = good(); f.image.count = 40000; return f.Build(); }},
+        {"text past the end", [&] { auto f = good(); f.rawMake = {0xFF, 0xFD, 0xFF, 'C'}; return f.Build(); }},
+        {"extension ../x", [&] { auto f = good(); f.image.extension = "../x"; return f.Build(); }},
+        {"extension with a folder", [&] { auto f = good(); f.image.extension = "png/x"; return f.Build(); }},
+        {"extension too long", [&] { auto f = good(); f.image.extension = "abcdefghi"; return f.Build(); }},
+        {"older layout, bad chunk size", [&] {
+             SLegacySessionFields f; f.image.chunkSize = 7; return f.Build(); }},
+        {"older layout, extension ../x", [&] {
+             SLegacySessionFields f; f.image.extension = "../x"; f.image.data = {1, 2}; return f.Build(); }},
+        {"cut in the signature", [&] { return cut(5); }},
+        {"cut in the parameter set", [&] { return cut(200); }},
+        {"cut in the reserved bytes", [&] { return cut(1000); }},
+        {"cut in the image data", [&] { auto b = good().Build(); return cut(b.size() - 10); }},
+    };
+
+    // A session with a state of its own: its image restored from an
+    // earlier session file.
+    WriteAll(m_dir.File("before.png"), photo);
+    CNVDoc& d = *m_doc;
+    ASSERT_TRUE(d.OnNewDocument());
+    d.m_strComments = "mine";
+    d.m_strImagePath = m_dir.File("before.png");
+    d.m_bSaveImageWithSession = 1;
+    ASSERT_TRUE(d.OnSaveDocument(m_dir.File("mine.nvs")));
+    ASSERT_TRUE(d.OnOpenDocument(m_dir.File("mine.nvs")));
+    ASSERT_TRUE(std::filesystem::exists(d.m_strExtractedImage));
+    const std::string state = Describe(d);
+    d.SetModifiedFlag(true);
+    m_env.m_bAlertSelectMachine = 1;        // a damaged file is refused before anything is asked
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(m_dir.File("damaged.nvs"), c.make());
+        const auto files = FilesUnder(m_dir.Path());
+        m_ui.messages.clear();
+        EXPECT_FALSE(d.OnOpenDocument(m_dir.File("damaged.nvs")));
+        ASSERT_EQ(m_ui.messages.size(), 1u);
+        EXPECT_EQ(m_ui.messages[0].text, kInvalid);
+        EXPECT_EQ(d.m_bLoadFailed, 1);
+        EXPECT_TRUE(d.IsModified());
+        EXPECT_EQ(Describe(d), state);
+        EXPECT_EQ(FilesUnder(m_dir.Path()), files);
+        EXPECT_EQ(ReadAll(d.m_strExtractedImage), photo);
+    }
+    EXPECT_TRUE(m_ui.dontShowBoxes.empty());
+}
+
+TEST_F(SessionRead, ImageThatDoesNotExpandLeavesNoPartialFile)
+{
+    SSessionFields f;
+    const std::vector<std::uint8_t> photo = RandomBytes(20000, 6);
+    f.image.data = Lzw(photo);
+    f.image.data.resize(f.image.data.size() / 2);
+    f.image.data[0] = 0x10;                      // the first code is 256: not a byte
+    f.image.data[1] = 0x0F;
+    ASSERT_TRUE(Open(f.Build()));
+    EXPECT_TRUE(m_ui.messages.empty());
+    EXPECT_FALSE(m_doc->m_strImagePath.empty());
+    EXPECT_FALSE(std::filesystem::exists(m_doc->m_strImagePath));   // the image load reports it later
+}
+
+TEST_F(SessionRead, WideTextsAreReadIntoTheCodePage)
+{
+    SSessionFields f;
+    f.saveImage = 0;
+    // 255, 65534 (16-bit text), length 3, "Año".
+    f.rawMake = {0xFF, 0xFE, 0xFF, 0x03, 'A', 0, 0xF1, 0, 'o', 0};
+    ASSERT_TRUE(Open(f.Build()));
+    EXPECT_EQ(m_doc->m_machine.m_strMake, "A\xf1o");
+}

@@ -1,0 +1,258 @@
+// The session's Select Machine, Select Material and Export Parameters: what
+// the dialogs are given (and in what buffers), what a confirmed choice
+// changes, what a cancelled one leaves, and the parameter file written.
+#include "SessionFixtures.h"
+
+#include "ParameterSetFixtures.h"
+
+#include <cstring>
+
+namespace {
+
+const char kMachines[] = R"(<?xml version="1.0" ?>
+<NORVALITH-MACHINES VERSION="1">
+    <MACHINE NAME="Corvo" DEFAULT="0" VERSION="db-2.0">
+        <MODEL NAME="C1">
+            <POWER VALUE="30" /><MAXSPEED VALUE="40" /><TURNTIME VALUE="0.05" /><SPOTSIZE VALUE="0.004" />
+            <DPI VALUE="500" /><WATTS VALUE="2"><WATT VALUE="30" /><WATT VALUE="60" /></WATTS>
+        </MODEL>
+    </MACHINE>
+</NORVALITH-MACHINES>
+)";
+
+std::string Materials(const std::string& oakData)
+{
+    return R"(<?xml version="1.0" ?>
+<NORVALITH-MATERIALS VERSION="1">
+    <MATERIAL-TYPE NAME="Wood">
+        <MATERIAL NAME="Oak" DEFAULT="0" VERSION="1.1" IMAGE="Oak.bmp"><DATA>)" + oakData + R"(</DATA><BMP /></MATERIAL>
+    </MATERIAL-TYPE>
+</NORVALITH-MATERIALS>
+)";
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    WriteAll(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+// A set whose burn intensity has no calibration, so machine changes
+// rebalance power and speed plainly.
+CParameterSet PlainSet(int k)
+{
+    CParameterSet s = FilledSet(k);
+    s.m_nCalibCount = 0;
+    s.m_fCalibBase = 1.0f;
+    s.m_fPowerPercent = 50.0f;
+    s.m_fSpeedPercent = 50.0f;
+    s.m_fGamma = 1.0f;
+    return s;
+}
+
+class Select : public SessionTest {
+protected:
+    Select()
+    {
+        WriteText(m_env.m_machine.m_strPath, kMachines);
+        WriteText(m_env.m_material.m_strPath, Materials(PlainSet(7).ToBase64()));
+        CNVDoc& d = *m_doc;
+        d.m_machine = CMachine(m_env.m_machine.m_strPath);
+        d.m_machine.m_strMake = "Make\xe9";
+        d.m_machine.m_strModel = "Model";
+        d.m_machine.m_strVersion = "v1";
+        d.m_machine.m_fPower = 25.0f;
+        d.m_machine.m_fMaxSpeed = 20.0f;
+        d.m_machine.m_fTurnTime = 0.1f;
+        d.m_machine.m_fSpotSize = 0.005f;
+        d.m_machine.m_nDpi = 300;
+        d.m_material = CMaterial(m_env.m_material.m_strPath);
+        d.m_material.m_strName = "Cherry";
+        d.m_material.m_strType = "Hardwood";
+        d.m_material.m_strVersion = "3";
+        d.m_material.m_strData = PlainSet(5).ToBase64();
+        d.m_params = PlainSet(1);
+        d.m_savedParams = PlainSet(2);
+    }
+};
+
+}  // namespace
+
+TEST_F(Select, MachineDialogIsGivenTheSessionMachineAndCancelChangesNothing)
+{
+    CNVDoc& d = *m_doc;
+    const CMachine before = d.m_machine;
+    d.OnSelectMachine();
+    ASSERT_EQ(m_ui.machineCalls.size(), 1u);
+    const auto& in = m_ui.machineCalls[0];
+    EXPECT_EQ(in.path, m_env.m_machine.m_strPath);
+    EXPECT_EQ(in.make, "Make\xe9");
+    EXPECT_EQ(in.model, "Model");
+    EXPECT_EQ(in.version, "v1");
+    EXPECT_EQ(in.power, 25.0f);
+    EXPECT_EQ(in.maxSpeed, 20.0f);
+    EXPECT_EQ(in.turnTime, 0.1f);
+    EXPECT_EQ(in.spotSize, 0.005f);
+    EXPECT_EQ(in.dpi, 300);
+    EXPECT_EQ(in.alwaysUseDpi, 0);
+    EXPECT_EQ(in.readOnly, 1);           // the database cannot be changed from a session
+
+    EXPECT_EQ(d.m_machine.m_strMake, before.m_strMake);
+    EXPECT_EQ(d.m_machine.m_fPower, before.m_fPower);
+    EXPECT_EQ(Bytes(d.m_params), Bytes(PlainSet(1)));
+    EXPECT_EQ(Bytes(d.m_savedParams), Bytes(PlainSet(2)));
+    EXPECT_TRUE(m_ui.status.empty());
+}
+
+TEST_F(Select, ChosenMachineTakesTheDatabaseEntryWithTheEditedValues)
+{
+    CNVDoc& d = *m_doc;
+    m_ui.machineAnswer = NVDG_RESULT_OK;
+    m_ui.machineChoice = {"", "Corvo", "C1", "dialog-version", 45.0f, 33.0f, 0.07f, 0.003f, 600};
+    d.OnSelectMachine();
+
+    EXPECT_EQ(d.m_machine.m_strMake, "Corvo");
+    EXPECT_EQ(d.m_machine.m_strModel, "C1");
+    EXPECT_EQ(d.m_machine.m_strVersion, "db-2.0");           // the database's, not the dialog's
+    EXPECT_EQ(d.m_machine.GetWatts(), (std::vector<float>{30.0f, 60.0f}));
+    EXPECT_EQ(d.m_machine.m_fPower, 45.0f);                  // the edited values, not the database's
+    EXPECT_EQ(d.m_machine.m_fMaxSpeed, 33.0f);
+    EXPECT_EQ(d.m_machine.m_fTurnTime, 0.07f);
+    EXPECT_EQ(d.m_machine.m_fSpotSize, 0.003f);
+    EXPECT_EQ(d.m_machine.m_nDpi, 600);
+
+    // The machine is in the current set; the saved set is the one from
+    // before, so the session counts its parameters as changed.
+    EXPECT_EQ(d.m_params.m_fLaserPower, 45.0f);
+    EXPECT_EQ(d.m_params.m_fMachineDpi, 600.0f);
+    EXPECT_EQ(Bytes(d.m_savedParams), Bytes(PlainSet(2)));
+    EXPECT_TRUE(d.ParametersChanged());
+    EXPECT_EQ(m_ui.status.count(3), 1u);
+}
+
+TEST_F(Select, MachineMissingFromTheDatabaseKeepsTheOldVersionText)
+{
+    CNVDoc& d = *m_doc;
+    m_ui.machineAnswer = NVDG_RESULT_OK;
+    m_ui.machineChoice = {"", "Nobody", "N1", "dialog-version", 12.0f, 10.0f, 0.2f, 0.01f, 200};
+    d.OnSelectMachine();
+    EXPECT_EQ(d.m_machine.m_strMake, "Nobody");
+    EXPECT_EQ(d.m_machine.m_strModel, "N1");
+    EXPECT_EQ(d.m_machine.m_strVersion, "v1");
+    EXPECT_EQ(d.m_machine.m_fPower, 12.0f);
+    EXPECT_EQ(d.m_machine.m_nDpi, 200);
+}
+
+TEST_F(Select, TextsAreCutToTheirBuffersAndOverlongPathsAreRefused)
+{
+    CNVDoc& d = *m_doc;
+    d.m_machine.m_strMake = std::string(100, 'm');
+    d.m_material.m_strData = std::string(700, 'Q');
+    d.OnSelectMachine();
+    d.OnSelectMaterial();
+    ASSERT_EQ(m_ui.machineCalls.size(), 1u);
+    EXPECT_EQ(m_ui.machineCalls[0].make, std::string(NVDG_TEXT_SHORT - 1, 'm'));
+    ASSERT_EQ(m_ui.materialCalls.size(), 1u);
+    EXPECT_EQ(m_ui.materialCalls[0].data, std::string(NVDG_TEXT_DATA - 1, 'Q'));
+
+    // A path that does not fit would name another file: no dialog at all.
+    d.m_machine.m_strPath = "/" + std::string(NVDG_TEXT_PATH, 'p');
+    d.m_material.m_strPath = d.m_machine.m_strPath;
+    d.OnSelectMachine();
+    d.OnSelectMaterial();
+    EXPECT_EQ(m_ui.machineCalls.size(), 1u);
+    EXPECT_EQ(m_ui.materialCalls.size(), 1u);
+}
+
+TEST_F(Select, MaterialDialogIsGivenTheSessionMaterialAndCancelChangesNothing)
+{
+    CNVDoc& d = *m_doc;
+    d.OnSelectMaterial();
+    ASSERT_EQ(m_ui.materialCalls.size(), 1u);
+    const auto& in = m_ui.materialCalls[0];
+    EXPECT_EQ(in.path, m_env.m_material.m_strPath);
+    EXPECT_EQ(in.folder, m_env.m_strMaterialFolder);
+    EXPECT_EQ(in.pattern, m_env.m_strPatternPath);
+    EXPECT_EQ(in.name, "Cherry");
+    EXPECT_EQ(in.type, "Hardwood");
+    EXPECT_EQ(in.version, "3");
+    EXPECT_EQ(in.data, PlainSet(5).ToBase64());
+    EXPECT_EQ(d.m_material.m_strName, "Cherry");
+    EXPECT_EQ(Bytes(d.m_params), Bytes(PlainSet(1)));
+}
+
+TEST_F(Select, ChosenMaterialIsAppliedAndClearsTheImportedMark)
+{
+    CNVDoc& d = *m_doc;
+    d.m_bImported = 1;
+    d.m_strParamPath = "/x/old.nvp";
+    m_ui.materialAnswer = NVDG_RESULT_OK;
+    // Only the name counts: the entry is loaded from the database.
+    m_ui.materialChoice = {"", "", "", "Oak", "ignored type", "ignored version", PlainSet(9).ToBase64()};
+    d.OnSelectMaterial();
+
+    EXPECT_EQ(d.m_material.m_strName, "Oak");
+    EXPECT_EQ(d.m_material.m_strType, "Wood");
+    EXPECT_EQ(d.m_material.m_strVersion, "1.1");
+    EXPECT_EQ(d.m_material.m_strData, PlainSet(7).ToBase64());
+    EXPECT_EQ(d.m_bImported, 0);
+    EXPECT_EQ(m_ui.status[3], "Oak");                       // no "IMPORTED" marker
+    EXPECT_EQ(d.m_params.m_nExtent, PlainSet(7).m_nExtent); // the material's set
+    EXPECT_EQ(d.m_params.m_fLaserPower, 25.0f);             // fitted to the session machine
+    EXPECT_EQ(Bytes(d.m_savedParams), Bytes(PlainSet(2)));
+    EXPECT_TRUE(d.ParametersChanged());
+}
+
+TEST_F(Select, ExportWritesTheParameterFile)
+{
+    CNVDoc& d = *m_doc;
+    std::vector<std::uint8_t> expected(kNvpFileSize);
+    std::memcpy(expected.data(), "NVS3.01XX", 9);
+    d.m_params.ToBytes(expected.data() + 9);
+
+    std::filesystem::create_directories(m_dir.File("out.d"));
+    struct Case { std::string chosen, written; };
+    const Case cases[] = {
+        {m_dir.File("params"), m_dir.File("params.nvp")},
+        {m_dir.File("params.txt"), m_dir.File("params.txt")},
+        {m_dir.File("out.d/set"), m_dir.File("out.d/set.nvp")},
+    };
+    for (const Case& c : cases) {
+        m_ui.messages.clear();
+        m_ui.promptPath = c.chosen;
+        d.OnExportParameters();
+        EXPECT_EQ(ReadAll(c.written), expected) << c.chosen;
+        ASSERT_EQ(m_ui.messages.size(), 1u);
+        EXPECT_EQ(m_ui.messages[0].text, "Parameters Exported Successfully!");
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("params.txt.nvp")));
+
+    const CFileDialogRequest& r = m_ui.prompts.at(0);
+    EXPECT_FALSE(r.bOpen);
+    EXPECT_EQ(r.strTitle, "Export Parameter Set to File");
+    EXPECT_EQ(r.strFilter, "Norvalith 3.xx (*.nvp)|*.nvp|All Files (*.*)|*.*||");
+    EXPECT_EQ(r.flags, NvOfn::OverwritePrompt | NvOfn::HideReadOnly);
+}
+
+TEST_F(Select, ExportFailureAndCancel)
+{
+    CNVDoc& d = *m_doc;
+    m_ui.promptPath = m_dir.File("missing-folder/params");
+    d.OnExportParameters();
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_EQ(m_ui.messages[0].text, "ERROR: Error Exporting Parameter Set.");
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("missing-folder")));
+
+    m_ui.messages.clear();
+    m_ui.promptPath.clear();             // cancelled
+    d.OnExportParameters();
+    EXPECT_TRUE(m_ui.messages.empty());
+}
+
+TEST(SelectHeadless, WithoutWindowsTheDialogsAreCancelled)
+{
+    CSessionDialogsUi& ui = CSessionDialogsUi::Headless();
+    NVMACHINEINFO machine{};
+    NVMATERIALINFO material{};
+    EXPECT_EQ(ui.SelectMachine(&machine), NVDG_RESULT_CANCEL);
+    EXPECT_EQ(ui.SelectMaterial(&material), NVDG_RESULT_CANCEL);
+}
