@@ -62,6 +62,10 @@ protected:
         m_form.show();
         QApplication::setActiveWindow(&m_form);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_form));
+        // The mouse starts on the form, away from the buttons.
+        QTest::mouseMove(&m_form, QPoint(m_form.width() / 2, m_form.height() - 3));
+        ASSERT_FALSE(m_push.IsMouseOnButton());
+        ASSERT_FALSE(m_check.IsMouseOnButton());
     }
     void Enter(QWidget* w)
     {

@@ -61,6 +61,9 @@ protected:
         m_window.show();
         QApplication::setActiveWindow(&m_window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        // The mouse starts in the window, below the bar.
+        QTest::mouseMove(&m_window, QPoint(m_window.width() / 2, m_window.height() - 10));
+        for (const CShadedButton& b : m_bar.m_btn) ASSERT_FALSE(b.IsMouseOnButton());
     }
     QRect TemplateRect(int id) const
     {
