@@ -8,6 +8,7 @@
 #include "ShellTestSupport.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QPainter>
 #include <QMouseEvent>
@@ -59,11 +60,12 @@ protected:
         ASSERT_TRUE(CFormBuilder::Build(TestForm(), &m_form));
         ASSERT_TRUE(m_push.SubclassDlgItem(kPushId, &m_form));
         ASSERT_TRUE(m_check.SubclassDlgItem(kCheckId, &m_form));
+        // The mouse rests away from the form when it shows.
+        QCursor::setPos(790, 590);
+        m_form.move(0, 0);
         m_form.show();
         QApplication::setActiveWindow(&m_form);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_form));
-        // The mouse starts on the form, away from the buttons.
-        QTest::mouseMove(&m_form, QPoint(m_form.width() / 2, m_form.height() - 3));
         ASSERT_FALSE(m_push.IsMouseOnButton());
         ASSERT_FALSE(m_check.IsMouseOnButton());
     }

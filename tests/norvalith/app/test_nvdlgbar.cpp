@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTest>
@@ -58,11 +59,12 @@ protected:
         ASSERT_TRUE(m_bar.Create(&m_window));
         m_window.addDockWidget(Qt::TopDockWidgetArea, &m_bar);
         m_window.resize(900, 300);
+        // The mouse rests away from the window when it shows.
+        QCursor::setPos(790, 590);
+        m_window.move(0, 0);
         m_window.show();
         QApplication::setActiveWindow(&m_window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
-        // The mouse starts in the window, below the bar.
-        QTest::mouseMove(&m_window, QPoint(m_window.width() / 2, m_window.height() - 10));
         for (const CShadedButton& b : m_bar.m_btn) ASSERT_FALSE(b.IsMouseOnButton());
     }
     QRect TemplateRect(int id) const
