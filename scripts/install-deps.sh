@@ -9,10 +9,13 @@ packages=(
   libtinyxml-dev
   libgtest-dev libgmock-dev
   fonts-dejavu-core fonts-dejavu-extra
+  poppler-utils
 )
+# poppler-utils: the printing tests read their PDF pages with pdftotext and
+# pdftoppm (and skip those checks where the tools are missing).
 # Extra tools for looking at the programs and for the benchmarks.
 if [[ "${1:-}" == "--tools" ]]; then
-  packages+=(xvfb xauth poppler-utils imagemagick)
+  packages+=(xvfb xauth imagemagick)
 fi
 
 missing=()
