@@ -511,6 +511,12 @@ std::string CFormBuilder::ItemClass(const QWidget* control)
     return control->property(kClassProperty).toString().toStdString();
 }
 
+std::uint32_t CFormBuilder::ItemStyle(const QWidget* control)
+{
+    if (!control) return 0;
+    return control->property(kStyleProperty).toUInt();
+}
+
 QWidget* CFormBuilder::ReplaceItem(QWidget* form, int id, QWidget* replacement)
 {
     QWidget* old = FindItem(form, id);

@@ -64,6 +64,8 @@ public:
     static bool ItemId(const QWidget* control, int& id);
     // The window class a control was made for ("" when none).
     static std::string ItemClass(const QWidget* control);
+    // The template style bits of a control made by Build (0 when none).
+    static std::uint32_t ItemStyle(const QWidget* control);
     // The text of a control as SetWindowText would set it (UTF-8): button
     // and group-box captions, label texts (mnemonic markers as the label's
     // style says), line and multi-line edits, the edit of a combo box.

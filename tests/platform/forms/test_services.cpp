@@ -207,9 +207,12 @@ TEST(FormsServices, DiskSpaceCaptionBeepAndInstance)
     FreeSpaceMonitor = 0;
     SetFreeDiskProbe(std::move(previous));
     EXPECT_GT(FreeDiskBytes(QDir::tempPath().toStdString()), 0u);
-    // A missing folder is measured on the nearest existing folder above it. Other
-    // programs write to the disk meanwhile, so two readings need not agree.
-    EXPECT_GT(FreeDiskBytes("/no/such/folder/at/all"), 0u);
+    // The nearest existing folder: the root's disk. Other tests write files
+    // meanwhile, so the two readings may differ by a little.
+    const double missing = static_cast<double>(FreeDiskBytes("/no/such/folder/at/all"));
+    const double root = static_cast<double>(FreeDiskBytes("/"));
+    EXPECT_GT(missing, 0.0);
+    EXPECT_NEAR(missing, root, 256.0 * 1024 * 1024);
 
     int beeps = 0;
     auto oldBeep = SetBeepHook([&] { ++beeps; });
