@@ -72,36 +72,11 @@ bool CMaterialPicture::LoadMaterialPicture(const MaterialRecord& material, const
 
     bool usable = false;
     if (!path.empty()) {
-        std::int16_t status = kImageDone;
-        m_store.OpenImage(SampleSlot, path, kOpenExisting, status);
-        usable = status == kImageDone && SampleSlot != 0;
-        if (usable) {
-            const ImageSlot& s = m_store.Slot(SampleSlot);
-            SampleWidth = s.Width;
-            SampleHeight = s.Height;
-            SampleBitCount = s.BitCount;
-            SampleFileNumber = s.FileNumber;
-            SampleDpi = static_cast<float>(DpiFromPelsPerMeter(s.PelsPerMeterX));
-            SamplePalette = s.Palette;
-
-            float scale = F32(static_cast<double>(ViewWidth) / SampleWidth);
-            const float byHeight = F32(static_cast<double>(ViewHeight) / SampleHeight);
-            if (byHeight < scale) scale = byHeight;
-            SampleRect = ViewRect {1, 1, SampleWidth, SampleHeight, scale};
-            RegionWidth = Round(static_cast<double>(scale) * SampleWidth);
-            RegionHeight = Round(static_cast<double>(scale) * SampleHeight);
-            usable = ResampleToRGB(m_store, SampleFileNumber, SampleRect, MaterialPixels, RegionWidth, RegionHeight);
-        }
+        std::int16_t slot = 0, status = kImageDone;
+        m_store.OpenImage(slot, path, kOpenExisting, status);
+        usable = TakePicture(slot, params);
     }
     if (!usable) {
-        // The sample stays empty and texture rows are plain: nothing reads
-        // through a slot that is not this picture's.
-        ClosePicture();
-        MaterialPixels.Resize(ViewWidth, ViewHeight);
-        SampleWidth = SampleHeight = SampleBitCount = 0;
-        RegionWidth = RegionHeight = 0;
-        SamplePalette.fill(0);
-        SampleRect = ViewRect();
         if (!path.empty()) name = FileNameOf(path);
         if (name.empty()) name = params.MaterialCode.Trimmed() + ".BMP";
         Tell(messages,
@@ -109,9 +84,48 @@ bool CMaterialPicture::LoadMaterialPicture(const MaterialRecord& material, const
                  ") cannot be read.  The material sample stays empty and the engraving is simulated on a plain "
                  "white material.",
              kPictureTitle);
+    }
+    return usable;
+}
+
+bool CMaterialPicture::TakePicture(std::int16_t slot, const ParameterRecord& params)
+{
+    if (slot != SampleSlot) ClosePicture();
+    MaterialPixels.Resize(ViewWidth, ViewHeight);
+    const bool open = slot >= 1 && slot <= kImageSlotCount && m_store.Slot(slot).FileNumber != 0;
+    bool usable = open && m_store.Slot(slot).RowStride > 0;
+    if (usable) {
+        SampleSlot = slot;
+        const ImageSlot& s = m_store.Slot(SampleSlot);
+        SampleWidth = s.Width;
+        SampleHeight = s.Height;
+        SampleBitCount = s.BitCount;
+        SampleFileNumber = s.FileNumber;
+        SampleDpi = static_cast<float>(DpiFromPelsPerMeter(s.PelsPerMeterX));
+        SamplePalette = s.Palette;
+
+        float scale = F32(static_cast<double>(ViewWidth) / SampleWidth);
+        const float byHeight = F32(static_cast<double>(ViewHeight) / SampleHeight);
+        if (byHeight < scale) scale = byHeight;
+        SampleRect = ViewRect {1, 1, SampleWidth, SampleHeight, scale};
+        RegionWidth = Round(static_cast<double>(scale) * SampleWidth);
+        RegionHeight = Round(static_cast<double>(scale) * SampleHeight);
+        usable = ResampleToRGB(m_store, SampleFileNumber, SampleRect, MaterialPixels, RegionWidth, RegionHeight);
+    } else if (open) {
+        m_store.CloseImage(slot);
+    }
+    if (!usable) {
+        // The sample stays empty and texture rows are plain: nothing reads
+        // through a slot that is not this picture's.
+        ClosePicture();
+        MaterialPixels.Resize(ViewWidth, ViewHeight);
+        SampleWidth = SampleHeight = SampleBitCount = 0;
+        SampleDpi = 0.0f;
+        RegionWidth = RegionHeight = 0;
+        SamplePalette.fill(0);
+        SampleRect = ViewRect();
         return false;
     }
-
     if (params.ColorAdjusted == -1) {
         SimPixels = MaterialPixels;
         AdjustMaterialColor(params);

@@ -73,6 +73,12 @@ public:
     // one warning through the sink. True when a picture is open.
     bool LoadMaterialPicture(const MaterialRecord& material, const ParameterRecord& params, const ByteImage& noise,
                              const ByteImage& squiggle, const MessageSink& messages);
+    // Takes the image open in slot (from a file or from bytes in memory) as
+    // the material picture: fits and resamples it into MaterialPixels, takes
+    // its colour table and applies the colour adjustment when the
+    // parameters say so. A slot that is not open or whose rows cannot be
+    // used is closed and leaves the empty sample and plain texture (false).
+    bool TakePicture(std::int16_t slot, const ParameterRecord& params);
     // Writes a new synthesised picture into TEMP/TMPMAT__.TMP from the
     // colour model and the patterns; the slot is left closed. path is the
     // file's path, "" when it could not be written.

@@ -17,8 +17,10 @@
 //
 // The Mem members address the kernel's material rows as row slots of one
 // 3-D buffer (a ring the preview rotates without copying), the Rows members
-// as separate rows. Nothing is checked or allocated: rows hold count pixels,
-// weights lie within 0..128.
+// as separate rows. Nothing is checked: rows hold count pixels of 0..255,
+// weights lie within 0..128 (so every product fits in 16 bits). The marks
+// of the burned columns go into a scratch row of the calling thread, grown
+// once and kept, so a run of rows allocates nothing.
 #pragma once
 
 #include "Nv2Arrays.h"

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -326,4 +327,57 @@ TEST_F(MaterialFixture, TextureRowsAndWindowsTile)
     picture.GetTextureWindow(3, window, 1, 3, 3, table, shortFill);
     EXPECT_EQ(window[3], 50);
     EXPECT_EQ(window[6], 0);
+}
+
+TEST_F(MaterialFixture, DamagedPicturesFromBytesNeverReadOutside)
+{
+    // Pictures as bytes in memory (the entry for untrusted data): damaged
+    // headers, cut rows, odd depths and random damage. Each is either taken
+    // whole or refused, and every texture read stays inside.
+    std::vector<std::vector<std::uint8_t>> inputs;
+    for (int bits : {8, 24, 1}) {
+        BmpSpec spec;
+        spec.width = 37;
+        spec.height = 23;
+        spec.bits = bits;
+        const std::vector<std::uint8_t> good = MakeBmp(spec);
+        inputs.push_back(good);
+        for (std::size_t cut : {std::size_t(0), std::size_t(10), std::size_t(53), std::size_t(60), good.size() / 2,
+                                good.size() - 1})
+            inputs.emplace_back(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(std::min(cut, good.size())));
+        std::mt19937 rng(static_cast<unsigned>(bits));
+        for (int trial = 0; trial < 60; ++trial) {
+            std::vector<std::uint8_t> bad = good;
+            for (int k = 0; k < 4; ++k) bad[rng() % 60] = static_cast<std::uint8_t>(rng());
+            inputs.push_back(std::move(bad));
+        }
+    }
+    // A header that claims a picture far larger than its bytes.
+    std::vector<std::uint8_t> hugeHeader = MakeBmp(BmpSpec {});
+    nv::PutI32(hugeHeader.data() + 18, 30000);
+    nv::PutI32(hugeHeader.data() + 22, 30000);
+    inputs.push_back(hugeHeader);
+
+    ColorTable table;
+    std::vector<std::int16_t> row(3 * 100);
+    std::uint8_t window[3 * 9];
+    int taken = 0;
+    for (const auto& bytes : inputs) {
+        std::int16_t slot = 0, status = 0;
+        store.OpenImageBytes(slot, bytes, status);
+        const bool ok = picture.TakePicture(slot, params);
+        taken += ok;
+        if (!ok) {
+            EXPECT_EQ(picture.SampleSlot, 0);
+        }
+        if (picture.SampleSlot) store.GetImagePalette(picture.SampleFileNumber, table);
+        picture.GetTextureRow(517, row.data(), 100, table, status);
+        picture.GetTextureWindow(-3, window, 1, 36, 9, table);
+        std::array<std::uint8_t, 3> colour {};
+        picture.AverageMaterialColor(colour);
+        picture.ClosePicture();
+    }
+    EXPECT_GE(taken, 3);
+    // Every slot is free again.
+    for (std::int16_t s = 1; s <= kImageSlotCount; ++s) EXPECT_EQ(store.Slot(s).FileNumber, 0);
 }
