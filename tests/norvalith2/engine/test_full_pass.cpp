@@ -445,3 +445,24 @@ TEST(PassProgress, StepAtLeastOneAndPercentWithinRange)
     EXPECT_EQ(CFullResolutionPass::FittedKernel(127, 64, 300), 63);
     EXPECT_EQ(CFullResolutionPass::FittedKernel(3, 2, 9), 1);
 }
+
+TEST_F(PassFixture, WaitWindowAboveAMegapixel)
+{
+    LoadMaterial();
+    ParameterRecord& p = Params();
+    p.GrayOn = p.SharpOn = p.DitherOn = p.PatternOn = p.EngraveOn = 0;
+    p.ThreshOn = -1;
+    p.Levels(1) = 0;
+    p.Levels(2) = 128;
+    p.Levels(3) = 255;
+    for (int h : {1000, 1001}) {
+        OpenPhoto(1000, h);
+        ASSERT_TRUE(RunPass());
+        if (h == 1000) {
+            EXPECT_TRUE(recorder.waits.empty());
+        } else {
+            EXPECT_EQ(recorder.waits, (std::vector<std::string> {CFullResolutionPass::kPreparingDisplay,
+                                                                 CFullResolutionPass::kCalculatingEstimate}));
+        }
+    }
+}
