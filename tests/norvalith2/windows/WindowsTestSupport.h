@@ -37,6 +37,7 @@ public:
             answers.pop_front();
             return std::optional<CFileDialogAnswer>(a);
         });
+        RegisterProgramWindows();
         for (MainWindow k : {MainWindow::Process, MainWindow::Results})
             SetWindowLoader(k, [this, k]() -> CForm* {
                 loaded.push_back(k);

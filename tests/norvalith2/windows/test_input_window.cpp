@@ -261,7 +261,7 @@ TEST_F(InputWindow, ModifyMaterialMovesToTheMaterialWindow)
     window->ModifyMaterialCommand();
     RunDeferredDeletes();
     EXPECT_TRUE(window.isNull());
-    EXPECT_TRUE(FindForm("frmMaterial"));
+    EXPECT_TRUE(qobject_cast<CFrmMaterial*>(FindForm("frmMaterial")));
 }
 
 TEST_F(InputWindow, HidingTheToolbarRefitsTheImageIntoTheTallerBand)

@@ -189,7 +189,9 @@ TEST_F(MaterialFilesWindow, AWidePictureFillsAShorterRegion)
     spec.width = 300;
     spec.height = 150;
     spec.bits = 24;
-    WriteAll(MaterialFile("CHERRY.BMP").string(), MakeBmp(spec, [](int, int) { return std::uint8_t(200); }));
+    // The upper half (stored rows 76..150) light, the lower half dark.
+    WriteAll(MaterialFile("CHERRY.BMP").string(),
+             MakeBmp(spec, [](int r, int) { return std::uint8_t(r > 75 ? 200 : 50); }));
     LoadWindow();
     Accept("Cherry");
     const auto& m = Program().Material;
@@ -199,7 +201,12 @@ TEST_F(MaterialFilesWindow, AWidePictureFillsAShorterRegion)
     // The region fills the box's top; below it the box is cleared.
     const QImage shown = window->SampleBox().Image();
     EXPECT_EQ(qRed(shown.pixel(10, 5)), 200);
+    EXPECT_EQ(qRed(shown.pixel(10, 100)), 50);
     EXPECT_EQ(qRed(shown.pixel(10, 200)), window->SampleBox().BackColor().red());
+    // The picture the same way up in its own box.
+    const QImage picture = window->MaterialBox().Image();
+    EXPECT_EQ(qRed(picture.pixel(10, 5)), 200);
+    EXPECT_EQ(qRed(picture.pixel(10, picture.height() - 5)), 50);
 }
 
 TEST_F(MaterialFilesWindow, AMissingPictureOrDataFileIsReportedByName)
