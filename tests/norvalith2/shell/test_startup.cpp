@@ -111,6 +111,7 @@ TEST_F(StartUp, AMissingOrWrongShippedFileIsNamedAndNothingStarts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
+        std::filesystem::remove_all(DataFile(""));
         CTempDir app;
         CopyProgramFolder(app.Path());
         c.spoil(app.Path() / c.file);
@@ -125,6 +126,8 @@ TEST_F(StartUp, AMissingOrWrongShippedFileIsNamedAndNothingStarts)
         EXPECT_TRUE(CForm::Forms().empty());
         for (std::int16_t i = 1; i <= nv2::kImageSlotCount; ++i) EXPECT_EQ(p.Slots.Slot(i).FileNumber, 0);
         EXPECT_FALSE(std::filesystem::exists(DataFile("NORVALTH.INI")));
+        const bool patternFile = std::string(c.file).rfind("SCREENS/", 0) == 0;
+        EXPECT_EQ(std::filesystem::exists(DataFile("TEMP")), patternFile);   // made only once the files are there
         RunDeferredDeletes();
     }
 }
