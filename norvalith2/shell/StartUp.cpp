@@ -165,15 +165,15 @@ bool InitializeProgram(CForm& startForm)
     SetFreeSpaceFolder(p.Folders.DataFolder());
     p.CalibrationMode = 0;
 
-    // The data folder with its PARAMS and TEMP folders.
-    if (!p.Folders.MakeDataFolders()) {
-        RefuseFile(p.Folders.TempFolder());
-        return false;
-    }
-
-    // 9. The shipped files, the screen patterns and the material catalogue.
+    // 9. The shipped files (before anything is made in the data folder),
+    // the data folder with its PARAMS and TEMP folders, the screen patterns
+    // and the material catalogue.
     if (const std::string missing = MissingShippedFile(); !missing.empty()) {
         RefuseFile(missing);
+        return false;
+    }
+    if (!p.Folders.MakeDataFolders()) {
+        RefuseFile(p.Folders.TempFolder());
         return false;
     }
     if (!LoadScreenPatterns()) return false;

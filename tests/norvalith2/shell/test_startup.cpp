@@ -14,6 +14,7 @@
 #include "ShellTestSupport.h"
 #include "StartUp.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -110,6 +111,7 @@ TEST_F(StartUp, AMissingOrWrongShippedFileIsNamedAndNothingStarts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
+        std::filesystem::remove_all(DataFile(""));
         CTempDir app;
         CopyProgramFolder(app.Path());
         c.spoil(app.Path() / c.file);
@@ -124,6 +126,8 @@ TEST_F(StartUp, AMissingOrWrongShippedFileIsNamedAndNothingStarts)
         EXPECT_TRUE(CForm::Forms().empty());
         for (std::int16_t i = 1; i <= nv2::kImageSlotCount; ++i) EXPECT_EQ(p.Slots.Slot(i).FileNumber, 0);
         EXPECT_FALSE(std::filesystem::exists(DataFile("NORVALTH.INI")));
+        const bool patternFile = std::string(c.file).rfind("SCREENS/", 0) == 0;
+        EXPECT_EQ(std::filesystem::exists(DataFile("TEMP")), patternFile);   // made only once the files are there
         RunDeferredDeletes();
     }
 }
@@ -215,6 +219,35 @@ TEST_F(StartUp, TheSplashRevealsOnItsClockAndAClickOpensTheInputWindow)
     ASSERT_NE(input, nullptr);
     EXPECT_NE(qobject_cast<CFrmImage*>(input), nullptr);
     EXPECT_EQ(input->Caption().left(22), QStringLiteral("Input Selection Window"));
+    EXPECT_EQ(boxes.Calls().size(), 0u);
+}
+
+TEST_F(StartUp, TheFreeSpaceTimerRefreshesTheActiveWindowsCaptionEveryFiveSeconds)
+{
+    SaveStateWithMachine();
+    CScopedManualClock clock;
+    CMsgBoxScript boxes;
+    ASSERT_TRUE(StartProgram());
+    EXPECT_EQ(FreeSpaceMonitor, -1);                 // the set-up turns the monitor on
+    ASSERT_NE(CFrmResources::Instance(), nullptr);
+    EXPECT_FALSE(CFrmResources::Instance()->isVisible());
+    EXPECT_TRUE(CFrmResources::Instance()->Timer1().IsRunning());
+    Splash()->ClickAnywhere();
+    CForm* input = FindForm("frmImage");
+    ASSERT_NE(input, nullptr);
+    QApplication::setActiveWindow(input);
+    ASSERT_EQ(QApplication::activeWindow(), input);
+    const QString before = input->Caption();
+    EXPECT_TRUE(before.endsWith(QStringLiteral("Scratch Disk Free Space:   512.0 MB"))) << before.toStdString();
+
+    // The disk fills: the caption follows at the next tick, not before.
+    SetFreeDiskProbe([](const std::string&) { return std::uint64_t(100) * 1048576 + 1048576 / 2; });
+    const std::int64_t sinceStart = CFormTimer::ManualClockNow() % 5000;
+    CFormTimer::AdvanceManualClock(4999 - sinceStart);
+    EXPECT_EQ(input->Caption(), before);
+    CFormTimer::AdvanceManualClock(1);
+    EXPECT_EQ(input->Caption(),
+              QStringLiteral("Input Selection Window  --   Scratch Disk Free Space:   100.5 MB"));
     EXPECT_EQ(boxes.Calls().size(), 0u);
 }
 
