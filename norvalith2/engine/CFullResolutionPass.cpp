@@ -171,16 +171,20 @@ void CFullResolutionPass::ReleaseStageFiles()
     }
 }
 
-bool CFullResolutionPass::Fail(const std::string& what)
+bool CFullResolutionPass::Fail(const std::string& file)
 {
     ReleaseStageFiles();
     m_engine.Results = PassResults();
     m_observer.SetCaption("");
     m_observer.SetPercent(0);
     m_observer.ShowProgress(false);
-    m_observer.ReportError("Norvalith could not read or write the image " + what +
-                               " of the processing.  The disk may be full or the TEMP folder unreachable.  "
-                               "The image was not processed.",
+    // file: the stage file that could not be read or written; "" when no
+    // input image is open to process.
+    m_observer.ReportError(file.empty() ? std::string("There is no 8-bit input image open to process.  "
+                                                      "The image was not processed.")
+                                        : "Norvalith could not read or write the work file " + file +
+                                              " of the processing.  The disk may be full or the TEMP folder "
+                                              "unreachable.  The image was not processed.",
                            kFailTitle);
     m_engine.BusyFlag = 0;
     return false;
@@ -212,7 +216,7 @@ bool CFullResolutionPass::ProcessFullImage()
     const std::int16_t input = e.Input.InputSlot;
     if (input < 1 || input > kImageSlotCount || e.Store.Slot(input).FileNumber == 0 ||
         e.Store.Slot(input).BitCount != 8 || e.Store.Slot(input).RowStride <= 0)
-        return Fail("(no 8-bit input image is open)");
+        return Fail("");
     stage[kStageOriginal] = input;
     const std::int32_t W = e.Input.ImageWidth, H = e.Input.ImageHeight;
 

@@ -103,7 +103,9 @@ private:
     // Closes and deletes the pass's own files (entries 1..4 that are not
     // the input) and sets those entries to 0.
     void ReleaseStageFiles();
-    bool Fail(const std::string& what);
+    // Reports the error, deletes the pass's files and ends the pass: file is
+    // the stage file that failed, "" when no input image is open.
+    bool Fail(const std::string& file);
     std::int16_t FileOf(int entry) const;
     const ImageSlot& SlotOf(int entry) const;
 

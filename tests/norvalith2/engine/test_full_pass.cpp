@@ -421,7 +421,9 @@ TEST_F(PassFixture, FileErrorsStopThePassAndLeaveNoFiles)
     // Without an input image there is nothing to process.
     engine->Store.CloseImage(inputSlot);
     EXPECT_FALSE(RunPass());
-    EXPECT_EQ(recorder.errors.size(), 1u);
+    ASSERT_EQ(recorder.errors.size(), 1u);
+    EXPECT_NE(recorder.errors[0].find("no 8-bit input image"), std::string::npos) << recorder.errors[0];
+    EXPECT_FALSE(Exists(1));
 }
 
 TEST(PassProgress, StepAtLeastOneAndPercentWithinRange)
