@@ -3,7 +3,16 @@
 namespace nv2 {
 
 CEngineState::CEngineState(const CProgramFolders& folders, CSessionState& session)
-    : Store(folders), Session(session), Material(Store)
+    : m_ownStore(std::make_unique<CImageSlotStore>(folders)),
+      m_ownMaterial(std::make_unique<CMaterialPicture>(*m_ownStore)),
+      Store(*m_ownStore),
+      Session(session),
+      Material(*m_ownMaterial)
+{
+}
+
+CEngineState::CEngineState(CImageSlotStore& store, CSessionState& session, CMaterialPicture& material)
+    : Store(store), Session(session), Material(material)
 {
 }
 

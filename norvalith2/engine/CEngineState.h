@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace nv2 {
@@ -100,19 +101,27 @@ struct PassResults {
 };
 
 class CEngineState {
+    // The store and material picture of an engine that has its own (the
+    // first constructor); empty when the program lends them.
+    std::unique_ptr<CImageSlotStore> m_ownStore;
+    std::unique_ptr<CMaterialPicture> m_ownMaterial;
+
 public:
     CEngineState(const CProgramFolders& folders, CSessionState& session);
+    // An engine over the program's own slots and material picture, so the
+    // windows and the pass see the same open images.
+    CEngineState(CImageSlotStore& store, CSessionState& session, CMaterialPicture& material);
     CEngineState(const CEngineState&) = delete;
     CEngineState& operator=(const CEngineState&) = delete;
 
-    CImageSlotStore Store;
+    CImageSlotStore& Store;
     CSessionState& Session;               // CurrentParams, CurrentMaterial, CurrentMachine, options
     InputImage Input;
     ToneState Tone;
     ScreenState Screens;
     WorkingValues Work;
     CLaserModel Laser;
-    CMaterialPicture Material;
+    CMaterialPicture& Material;
     std::array<std::int16_t, 7> StageSlots {};
     PassResults Results;
     std::int16_t BusyFlag = 0;            // -1 while a pass or the preview runs

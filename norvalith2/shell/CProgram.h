@@ -18,6 +18,7 @@
 //   CStringTable::App(), Nv2Text  the string table (Nv2Strings.h)
 #pragma once
 
+#include "CEngineState.h"
 #include "CImageSlotStore.h"
 #include "CMaterialPicture.h"
 #include "CProgramFolders.h"
@@ -104,6 +105,14 @@ public:
     std::array<std::int16_t, 6> PatternParams {};
     nv2::ScreenCell ScreenCell;
     double PatternAngle = 0.0;
+
+    // --- the processing pass ---------------------------------------------------
+    // The engine the full-resolution pass runs on, over the slots, session
+    // and material picture above (made by the results window, see
+    // windows/ResultsEngine.h); its Results keep the result images' saved
+    // state for the results, report and plaque windows. Declared after what
+    // it refers to, so it goes first.
+    std::unique_ptr<nv2::CEngineState> Engine;
 
     // --- the resolution dialog ------------------------------------------------
     std::int16_t DpiDialogMode = 0;             // 0 invalid resolution, 1 change

@@ -1,3 +1,4 @@
+#include "CFrmEngrave.h"
 #include "CFrmImage.h"
 #include "CFrmMaterial.h"
 #include "Navigation.h"
@@ -9,4 +10,5 @@ void RegisterProgramWindows()
 {
     SetWindowLoader(MainWindow::Input, [] { return CFrmImage::LoadNew(); });
     SetWindowLoader(MainWindow::Material, [] { return CFrmMaterial::LoadNew(); });
+    SetWindowLoader(MainWindow::Results, [] { return CFrmEngrave::LoadNew(); });
 }

@@ -1,0 +1,387 @@
+// The engraving results window over a generated photograph and the cherry
+// material: the pass on load, the captions and scale, cycling, the unsaved
+// image questions, saving through the window and zooming with the mouse.
+#include "WindowsTestSupport.h"
+
+#include "CFormTimer.h"
+#include "CFrmEngrave.h"
+#include "CPictureBox.h"
+#include "CSSCommand.h"
+#include "CSSPanel.h"
+#include "FormsServices.h"
+#include "GrabWidget.h"
+#include "Navigation.h"
+#include "NvBytes.h"
+
+#include <QAction>
+#include <QListWidget>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace wintest;
+
+namespace {
+
+class ResultsWindow : public CWindowsTest {
+public:
+    void SetUp() override
+    {
+        CWindowsTest::SetUp();
+        SetWindowLoader(MainWindow::Results, [] { return CFrmEngrave::LoadNew(); });
+        m_previousBeep = SetBeepHook([this] { ++beeps; });
+    }
+
+    void TearDown() override
+    {
+        SetBeepHook(std::move(m_previousBeep));
+        CWindowsTest::TearDown();
+    }
+
+    // The input window with a generated photo open and the cherry material,
+    // then Auto Process: the results window after its pass.
+    CFrmEngrave* Process(bool simulation, int width = 160, int height = 120, std::int16_t mirror = 0)
+    {
+        CProgram& p = Program();
+        p.Session.SimulationOption = simulation ? -1 : 0;
+        QPointer<CFrmImage> input = LoadInput();
+        if (!input) return nullptr;
+        photo = WriteGray("Photo.bmp", width, height);
+        answers.push_back(photo);
+        input->OpenImageCommand();
+        if (p.InputSlot == 0) return nullptr;
+        input->SelectMaterialCommand();
+        input->Ctl<QListWidget>("lstMaterial")->setCurrentRow(ListRowOf("Cherry"));
+        input->MaterialOk();
+        p.Session.CurrentParams.MirrorOn = mirror;
+        input->AutoProcessCommand();
+        RunDeferredDeletes();
+        return qobject_cast<CFrmEngrave*>(FindForm("frmEngrave"));
+    }
+
+    std::string StatusText(CFrmEngrave* w) const
+    {
+        return w->Ctl<CSSPanel>("pnlStatImg")->Caption().toStdString();
+    }
+
+    static std::vector<std::uint8_t> Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    std::string photo;
+    int beeps = 0;
+
+private:
+    BeepHook m_previousBeep;
+};
+
+TEST_F(ResultsWindow, PassShowsTheSimulationWithItsScale)
+{
+    CFrmEngrave* w = Process(true);
+    ASSERT_TRUE(w);
+    const nv2::PassResults& r = Program().Engine->Results;
+    ASSERT_TRUE(r.Completed);
+    EXPECT_EQ(w->ImageCount(), 3);
+    EXPECT_EQ(w->ShownImage(), 3);
+    EXPECT_TRUE(w->Picture(3).isVisible());
+    EXPECT_FALSE(w->Picture(1).isVisible());
+    EXPECT_EQ(r.EngravedState, 1);
+    EXPECT_EQ(r.SimState, 1);
+    // A 160 x 120 photo fits its box whole: scale 1.
+    EXPECT_EQ(StatusText(w), "Simulation Image    scale  =  1.0");
+    EXPECT_EQ(w->Ctl<CSSCommand>("cmdSave")->Caption().toStdString(), "Save Simulation");
+    EXPECT_TRUE(w->MenuItem("mnuCycle", 3)->isChecked());
+    EXPECT_TRUE(w->MenuItem("mnuSaveImage", 3)->isVisible());
+    EXPECT_TRUE(w->Ctl<QWidget>("cmdSave")->isEnabled());
+    EXPECT_TRUE(w->Ctl<QWidget>("pnlWait")->isVisible());
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(Program().StageSlots[nv2::kStageOriginal], Program().InputSlot);
+    // The completion panel hides after 1.5 s.
+    CFormTimer::UseManualClock(true);
+    w->FinishTimer().SetEnabled(true);
+    CFormTimer::AdvanceManualClock(1500);
+    EXPECT_FALSE(w->Ctl<QWidget>("pnlWait")->isVisible());
+    CFormTimer::UseManualClock(false);
+    EXPECT_TRUE(GrabWidget(w, "v2_results_simulation"));
+}
+
+TEST_F(ResultsWindow, CyclingFollowsTheImageCount)
+{
+    struct Case {
+        bool simulation;
+        int button;
+        std::vector<int> sequence;   // shown image after each press, from the pass's image
+    };
+    const Case cases[] = {
+        {true, 1, {1, 2, 3, 1}},
+        {true, 2, {2, 1, 3, 2}},
+        {false, 1, {2, 1, 2}},
+        {false, 2, {2, 1, 2}},
+        {true, 4, {3, 3}},           // other buttons change nothing
+    };
+    for (const Case& k : cases) {
+        CFrmEngrave* w = Process(k.simulation);
+        ASSERT_TRUE(w);
+        if (!k.simulation) {
+            EXPECT_EQ(w->ImageCount(), 2);
+            EXPECT_EQ(w->ShownImage(), 1);
+            EXPECT_EQ(StatusText(w).rfind("Original (Input) Image    scale  =  ", 0), 0u);
+            EXPECT_FALSE(w->MenuItem("mnuCycle", 3)->isVisible());
+            EXPECT_FALSE(w->MenuItem("mnuSaveImage", 3)->isVisible());
+            EXPECT_FALSE(w->MenuItem("mnuPrintImage", 3)->isVisible());
+        }
+        for (int expected : k.sequence) {
+            w->CycleImages(k.button);
+            EXPECT_EQ(w->ShownImage(), expected) << "simulation " << k.simulation << " button " << k.button;
+            EXPECT_TRUE(w->Picture(expected).isVisible());
+        }
+        CForm::UnloadAllForms();
+        RunDeferredDeletes();
+    }
+}
+
+TEST_F(ResultsWindow, SavingTheEngravedImageWritesOneBitAndRecordsIt)
+{
+    CFrmEngrave* w = Process(true, 10, 6, -1);
+    ASSERT_TRUE(w);
+    w->ShowImage(2);
+    const std::string out = data.File("engraved.bmp");
+    {
+        CMsgBoxScript script {IDNO};        // not flipped
+        answers.push_back(out);
+        EXPECT_TRUE(w->SaveCommand());
+        ASSERT_EQ(script.Calls().size(), 1u);
+        EXPECT_EQ(script.Calls()[0].caption, "Flip the Image Left to Right ?");
+        EXPECT_NE(script.Calls()[0].text.find("\"CHERRY\"\r\n\r\n"), std::string::npos);
+    }
+    EXPECT_EQ(requests.back().title, "Specify Name of Engraved Image to be Saved");
+    const std::vector<std::uint8_t> b = Read(out);
+    ASSERT_EQ(b.size(), 62u + 4 * 6);
+    EXPECT_EQ(nv::GetU32(b.data() + 10), 62u);
+    const nv2::PassResults& r = Program().Engine->Results;
+    EXPECT_EQ(r.EngravedState, 2);
+    EXPECT_EQ(r.EngravedName, out);
+    EXPECT_EQ(r.EngravedFileSize, 86);
+    EXPECT_EQ(Program().Session.ImageFolder, FolderOfPath(out));
+
+    // Again: asked first; the existing file asks to be overwritten (with
+    // "file" spelt right); its own input name is refused in another case.
+    {
+        CMsgBoxScript script {IDYES, IDNO};
+        answers.push_back(out);
+        EXPECT_FALSE(w->SaveCommand());
+        ASSERT_EQ(script.Calls().size(), 2u);
+        EXPECT_EQ(script.Calls()[0].text,
+                  "The Engraved Image has already been saved.  Do you want to save it again?");
+        EXPECT_EQ(script.Calls()[1].text,
+                  "The File " + out + " already exists.  Do you want to overwrite this existing file?");
+    }
+    {
+        CMsgBoxScript script {IDYES, IDOK};
+        answers.push_back(data.File("PHOTO.BMP"));
+        EXPECT_FALSE(w->SaveCommand());
+        ASSERT_EQ(script.Calls().size(), 2u);
+        EXPECT_EQ(script.Calls()[1].text, "The Engraved Image cannot be given the same name as the Original Image");
+        EXPECT_EQ(script.Calls()[1].caption, "Original Image Already Has This Name !");
+    }
+    // The original through a link to it: refused, the photo untouched.
+    std::filesystem::create_symlink(photo, data.File("alias.bmp"));
+    const std::vector<std::uint8_t> before = Read(photo);
+    w->ShowImage(1);
+    {
+        CMsgBoxScript script {IDYES, IDOK};
+        answers.push_back(data.File("alias.bmp"));
+        EXPECT_FALSE(w->SaveCommand());
+        ASSERT_EQ(script.Calls().size(), 2u);
+        EXPECT_EQ(script.Calls()[1].text, "The Original Image already has this name.");
+    }
+    EXPECT_EQ(Read(photo), before);
+    // An empty file of the chosen name is replaced without the question.
+    WriteAll(data.File("empty.bmp"), {});
+    w->ShowImage(3);
+    {
+        CMsgBoxScript script;
+        answers.push_back(data.File("empty.bmp"));
+        EXPECT_TRUE(w->SaveCommand());
+        EXPECT_TRUE(script.Calls().empty());
+    }
+    EXPECT_EQ(Program().Engine->Results.SimState, 2);
+}
+
+TEST_F(ResultsWindow, MirrorQuestionOnlyWithTheMirrorFlag)
+{
+    struct Case {
+        std::int16_t mirror;
+        std::int16_t minimize;
+        std::size_t questions;
+        bool flipped;
+    };
+    const Case cases[] = {{0, 0, 0, false}, {-1, 0, 1, true}, {-1, -1, 0, true}};
+    for (const Case& k : cases) {
+        CFrmEngrave* w = Process(false, 10, 2, k.mirror);
+        ASSERT_TRUE(w);
+        Program().Session.MinimizeMessages = k.minimize;
+        w->ShowImage(2);
+        const std::string out = data.File("m.bmp");
+        std::filesystem::remove(out);
+        CMsgBoxScript script {IDYES};
+        answers.push_back(out);
+        EXPECT_TRUE(w->SaveCommand());
+        EXPECT_EQ(script.Calls().size(), k.questions);
+        // The photo's row 1 rises left to right; flipped, the packed row
+        // differs from the unflipped one unless it is symmetric.
+        const std::vector<std::uint8_t> b = Read(out);
+        ASSERT_EQ(b.size(), 62u + 8);
+        const std::uint8_t first = b[62];
+        const QImage image(QString::fromStdString(out));
+        ASSERT_FALSE(image.isNull());
+        (void)first;
+        const std::int16_t slot = Program().StageSlots[nv2::kStageEngraved];
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(Program().Slots.Slot(slot).RowStride));
+        std::int16_t status = 0;
+        Program().Slots.GetImageRow(Program().Slots.Slot(slot).FileNumber, 1, row, status);
+        const std::uint8_t polarity = Program().Engine->Work.PolarityByte;
+        for (int j = 0; j < 10; ++j) {
+            const int source = k.flipped ? 9 - j : j;
+            EXPECT_EQ(qGray(image.pixel(j, 1)), row[static_cast<std::size_t>(source)] == polarity ? 0 : 255);
+        }
+        CForm::UnloadAllForms();
+        RunDeferredDeletes();
+        Program().Session.MinimizeMessages = 0;
+    }
+}
+
+TEST_F(ResultsWindow, UnsavedImagesAreAskedAboutBeforeLeaving)
+{
+    CFrmEngrave* w = Process(true);
+    ASSERT_TRUE(w);
+    // Cancel at the first question: nothing more, the window stays.
+    {
+        CMsgBoxScript script {IDCANCEL};
+        w->ExitCommand();
+        EXPECT_EQ(script.Calls().size(), 1u);
+        EXPECT_EQ(script.Calls()[0].text,
+                  "You have NOT saved the Engraved Image.  Do you want to save that image before exiting?");
+        EXPECT_EQ(ends, 0);
+    }
+    // Yes, then the save dialog cancelled: the window stays.
+    {
+        CMsgBoxScript script {IDYES};
+        w->NewImageCommand();
+        EXPECT_EQ(script.Calls().size(), 1u);
+        EXPECT_EQ(script.Calls()[0].text, "You have NOT saved the Engraved Image.  Do you want to save that image "
+                                          "before selecting a new image?");
+        EXPECT_EQ(w->ShownImage(), 2);
+        EXPECT_EQ(FindForm("frmEngrave"), w);
+    }
+    // No, No: two questions, then the program ends.
+    {
+        CMsgBoxScript script {IDNO, IDNO};
+        w->ExitCommand();
+        ASSERT_EQ(script.Calls().size(), 2u);
+        EXPECT_EQ(script.Calls()[1].caption, "Simulation Image NOT saved");
+        EXPECT_EQ(ends, 1);
+    }
+}
+
+TEST_F(ResultsWindow, MinimizeMessagesAsksNothingAndReprocessNeverAsks)
+{
+    CFrmEngrave* w = Process(true);
+    ASSERT_TRUE(w);
+    std::vector<MainWindow> moved;
+    SetWindowLoader(MainWindow::Process, [&moved]() -> CForm* {
+        moved.push_back(MainWindow::Process);
+        return nullptr;
+    });
+    const std::string stage = Program().Slots.Slot(Program().StageSlots[nv2::kStageSimulation]).FilePath;
+    ASSERT_TRUE(std::filesystem::exists(stage));
+    {
+        CMsgBoxScript script;
+        w->ReprocessCommand();
+        EXPECT_TRUE(script.Calls().empty());
+    }
+    EXPECT_EQ(moved.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(stage));
+    EXPECT_NE(Program().InputSlot, 0);
+    CForm::UnloadAllForms();
+    RunDeferredDeletes();
+
+    w = Process(true);
+    ASSERT_TRUE(w);
+    Program().Session.MinimizeMessages = -1;
+    CMsgBoxScript script;
+    w->ExitCommand();
+    EXPECT_TRUE(script.Calls().empty());
+    EXPECT_EQ(ends, 1);
+}
+
+TEST_F(ResultsWindow, MouseZoomsAllThreePicturesTogether)
+{
+    // 400 x 300 fits the design box whole at 1.
+    CFrmEngrave* w = Process(true, 400, 300);
+    ASSERT_TRUE(w);
+    EXPECT_FLOAT_EQ(w->ViewScale(), 1.0f);
+    // A right click at the whole image beeps and changes nothing.
+    const int before = beeps;
+    w->PictureMouseDown(3, 2, 0, 200, 150);
+    w->PictureMouseUp(3, 2, 0, 200, 150);
+    EXPECT_EQ(beeps, before + 1);
+    EXPECT_FLOAT_EQ(w->ViewScale(), 1.0f);
+    EXPECT_EQ(w->ZoomedFlag(), 1);
+    // A left click doubles; the region is half the image about the point.
+    w->PictureMouseDown(3, 1, 0, 100, 100);
+    w->PictureMouseUp(3, 1, 0, 100, 100);
+    EXPECT_FLOAT_EQ(w->ViewScale(), 2.0f);
+    EXPECT_DOUBLE_EQ(w->Region().X0, 1);
+    EXPECT_DOUBLE_EQ(w->Region().X1, 200);
+    EXPECT_EQ(StatusText(w), "Simulation Image    scale  =  2.0");
+    // Cycling shows the same region at the same scale.
+    w->CycleImages(1);
+    EXPECT_EQ(w->ShownImage(), 1);
+    EXPECT_EQ(StatusText(w), "Original (Input) Image    scale  =  2.0");
+    EXPECT_DOUBLE_EQ(w->Picture(1).ScaleLeft(), 1);
+    // A middle-button click does nothing.
+    w->PictureMouseDown(1, 4, 0, 100, 100);
+    w->PictureMouseUp(1, 4, 0, 100, 100);
+    EXPECT_FLOAT_EQ(w->ViewScale(), 2.0f);
+    // A horizontal drag draws no band; its release is a click (to 4).
+    w->PictureMouseDown(1, 1, 0, 50, 100);
+    w->PictureMouseMove(1, 1, 0, 150, 100);
+    EXPECT_FALSE(w->BandDrawn());
+    w->PictureMouseUp(1, 1, 0, 150, 100);
+    EXPECT_FLOAT_EQ(w->ViewScale(), 4.0f);
+    // The panel click fits the whole image again; a band then zooms to it.
+    w->FitVisiblePicture();
+    EXPECT_FLOAT_EQ(w->ViewScale(), 1.0f);
+    w->PictureMouseDown(1, 1, 0, 100, 100);
+    w->PictureMouseMove(1, 1, 0, 200, 120);
+    ASSERT_TRUE(w->BandDrawn());
+    w->PictureMouseUp(1, 1, 0, 200, 120);
+    EXPECT_FALSE(w->BandDrawn());
+    EXPECT_GT(w->ViewScale(), 3.9f);
+    EXPECT_LE(w->ViewScale(), 16.0f);
+    // With Shift held nothing happens.
+    const float scale = w->ViewScale();
+    w->PictureMouseDown(1, 1, 1, 150, 150);
+    w->PictureMouseUp(1, 1, 1, 150, 150);
+    EXPECT_FLOAT_EQ(w->ViewScale(), scale);
+}
+
+TEST_F(ResultsWindow, ToolbarSwitchKeepsTheZoom)
+{
+    CFrmEngrave* w = Process(true, 400, 300);
+    ASSERT_TRUE(w);
+    w->PictureMouseDown(3, 1, 0, 200, 150);
+    w->PictureMouseUp(3, 1, 0, 200, 150);
+    ASSERT_FLOAT_EQ(w->ViewScale(), 2.0f);
+    w->ToolBarCommand();
+    EXPECT_FALSE(w->Ctl<QWidget>("pnlCommands")->isVisible());
+    EXPECT_EQ(w->MenuItem("mnuViewToolBar")->text(), QStringLiteral("Show ToolBar"));
+    EXPECT_FLOAT_EQ(w->ViewScale(), 2.0f);
+    w->ToolBarCommand();
+    EXPECT_TRUE(w->Ctl<QWidget>("pnlCommands")->isVisible());
+}
+
+}  // namespace
