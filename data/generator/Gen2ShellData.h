@@ -209,14 +209,30 @@ inline bool WriteNameplate(const std::filesystem::path& path)
 }
 
 // The pop-up help texts of the version-2 windows by help number:
-// 2100-2124 preferences, 2200-2204 resolution dialog, 2300-2302 parameter
-// set description.
+// 140 and 1401-1410 the engraving results window, 2100-2124 preferences,
+// 2200-2204 resolution dialog, 2300-2302 parameter set description,
+// 3515-3518 the status panels of the main windows.
 struct HelpText {
     int number;
     const char* text;
 };
 
 inline const HelpText kHelpTexts[] = {
+    {140, "The Engraving Results window shows the original image, the engraved image and the simulation of the "
+          "burn on the material. Click a picture to zoom in (left button) or out (right button), drag a band to "
+          "zoom to it, click beside the picture to see the whole image."},
+    {1401, "ReProcess goes back to the interactive process window to change the processing of this image."},
+    {1402, "Info shows the processing information: the settings used and the estimated engraving time."},
+    {1403, "Cycle Images shows the next image with the left mouse button, the previous one with the right."},
+    {1404, "Save writes the image shown to a BMP file: a copy of the original, the one-bit engraved image or the "
+           "simulation."},
+    {1405, "Print prints the image shown, as it is shown."},
+    {1406, "Save Params saves the processing parameters as a parameter set."},
+    {1407, "Text/Resize adds text to the engraved image or changes its size in the plaque window."},
+    {1408, "New Image starts again with a new image in the input selection window."},
+    {1409, "EXIT ends Norvalith."},
+    {1410, "Left click: zoom in. Right click: zoom out. Drag: zoom to the band. Click beside the picture: the "
+           "whole image."},
     {2100, "The Preferences window: choose your laser engraver from the machine list, check its properties, and "
            "set the Norvalith options. OK keeps the changes; Cancel leaves everything as it was."},
     {2101, "The machine chosen in the list above. Press Load to show and edit its properties."},
@@ -256,6 +272,11 @@ inline const HelpText kHelpTexts[] = {
     {2300, "Type a short description of the parameter set, to tell it from others later."},
     {2301, "The description of the parameter set, at most 100 characters."},
     {2302, "OK saves the parameter set with this description."},
+    {3515, "The image: its file, or in the results window the image shown and its scale on the screen."},
+    {3516, "The material and parameter set. Click to switch to the machine line: the laser, lens, resolution, "
+           "power and speed."},
+    {3517, "Today's date."},
+    {3518, "The time of day."},
 };
 
 inline bool WriteHelpTexts(const std::filesystem::path& path)

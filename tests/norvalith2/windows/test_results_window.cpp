@@ -5,6 +5,7 @@
 
 #include "CFormTimer.h"
 #include "CFrmEngrave.h"
+#include "CHelpService.h"
 #include "CPictureBox.h"
 #include "CSSCommand.h"
 #include "CSSPanel.h"
@@ -14,9 +15,11 @@
 #include "NvBytes.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QListWidget>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 
 using namespace wintest;
@@ -382,6 +385,72 @@ TEST_F(ResultsWindow, ToolbarSwitchKeepsTheZoom)
     EXPECT_FLOAT_EQ(w->ViewScale(), 2.0f);
     w->ToolBarCommand();
     EXPECT_TRUE(w->Ctl<QWidget>("pnlCommands")->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped sample photograph (over a megapixel): the wait window shows
+// while the pass prepares the images, and the window is grabbed for a look.
+// NV_LOOK_PAUSE_MS keeps it on screen a while (for a screenshot under a
+// real display).
+TEST_F(ResultsWindow, LargePhotoShowsTheWaitWindowAndIsGrabbed)
+{
+    CProgram& p = Program();
+    p.Session.SimulationOption = -1;
+    QPointer<CFrmImage> input = LoadInput();
+    ASSERT_TRUE(input);
+    answers.push_back(shelltest::kProgramDir + "SAMPLES/BIGPHOTO.BMP");
+    input->OpenImageCommand();
+    ASSERT_NE(p.InputSlot, 0);
+    ASSERT_GT(static_cast<std::int64_t>(p.ImageWidth) * p.ImageHeight, 1000000);
+    input->SelectMaterialCommand();
+    input->Ctl<QListWidget>("lstMaterial")->setCurrentRow(ListRowOf("Cherry"));
+    input->MaterialOk();
+    input->AutoProcessCommand();
+    RunDeferredDeletes();
+    auto* w = qobject_cast<CFrmEngrave*>(FindForm("frmEngrave"));
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(p.Engine->Results.Completed);
+    // The wait window is made when the pass first shows it, and hidden at its end.
+    CForm* wait = FindForm("frmWaitMsg");
+    ASSERT_TRUE(wait);
+    EXPECT_FALSE(wait->isVisible());
+    EXPECT_EQ(w->ShownImage(), 3);
+    EXPECT_LT(w->ViewScale(), 1.0f);
+    EXPECT_TRUE(GrabWidget(w, "v2_results_bigphoto"));
+    w->CycleImages(1);
+    w->CycleImages(1);
+    EXPECT_TRUE(GrabWidget(w, "v2_results_bigphoto_engraved"));
+    w->PictureMouseDown(2, 1, 0, p.ImageWidth / 2.0, p.ImageHeight / 2.0);
+    w->PictureMouseUp(2, 1, 0, p.ImageWidth / 2.0, p.ImageHeight / 2.0);
+    EXPECT_TRUE(GrabWidget(w, "v2_results_bigphoto_zoomed"));
+    if (const char* pause = std::getenv("NV_LOOK_PAUSE_MS")) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < std::atoi(pause)) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ResultsWindow, EveryNumberADropCanShowHasItsText)
+{
+    CFrmEngrave* w = Process(true);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(CHelpService::Instance().LoadPopups(Program().PopupHelpFile));
+    EXPECT_TRUE(CHelpService::Instance().HasPopup(w->HelpNumber()));
+    int answering = 0;
+    for (QWidget* c : w->Controls()) {
+        const std::optional<int> n = CForm::HelpNumberFor(c);
+        if (!n) continue;
+        ++answering;
+        EXPECT_TRUE(CHelpService::Instance().HasPopup(*n)) << c->objectName().toStdString() << " " << *n;
+    }
+    EXPECT_GE(answering, 15);
 }
 
 }  // namespace
