@@ -262,8 +262,18 @@ void CFrmEngrave::Load()
 
     nv2::CEngineState& e = Engine();
     nv2::CFullResolutionPass pass(e, this);
-    pass.Run();
+    const bool done = pass.Run();
     KeepStageSlots();
+    if (!done) {
+        // The pass stopped (it said why): nothing to show, save or print,
+        // but the way back and out stays open.
+        EnableResultsCommands(true);
+        for (const char* name : {"cmdInfo", "cmdCycle", "cmdSave", "cmdPrint", "cmdPlaque"})
+            Ctl<QWidget>(name)->setEnabled(false);
+        MenuItem("mnuPlaque")->setEnabled(false);
+        MenuItem("mnuCycle", 1)->setVisible(false);
+        MenuItem("mnuCycle", 2)->setVisible(false);
+    }
 }
 
 // --- procedures ---------------------------------------------------------------------------------
@@ -624,12 +634,6 @@ void CFrmEngrave::Finished(const nv2::PassResults& results)
 {
     KeepStageSlots();
     EnableResultsCommands(true);
-    if (!results.Completed) {
-        // Nothing to show, save or print: only moving on stays possible.
-        for (const char* name : {"cmdInfo", "cmdCycle", "cmdSave", "cmdPrint", "cmdPlaque"})
-            Ctl<QWidget>(name)->setEnabled(false);
-        return;
-    }
     Ctl<QWidget>("cmdPlaque")->setEnabled(results.PlaqueEnabled);
     MenuItem("mnuPlaque")->setEnabled(results.PlaqueEnabled);
     for (int i = 1; i <= 3; ++i) {

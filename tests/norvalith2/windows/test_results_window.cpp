@@ -454,3 +454,47 @@ TEST_F(ResultsWindow, EveryNumberADropCanShowHasItsText)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ResultsWindow, APassWithNoInputImageLeavesTheWayBackOpen)
+{
+    CMsgBoxScript script;
+    QPointer<CForm> f = CFrmEngrave::LoadNew();
+    auto* w = qobject_cast<CFrmEngrave*>(f.data());
+    ASSERT_TRUE(w);
+    ASSERT_EQ(script.Calls().size(), 1u);
+    EXPECT_NE(script.Calls()[0].text.find("no 8-bit input image"), std::string::npos);
+    EXPECT_FALSE(Program().Engine->Results.Completed);
+    EXPECT_EQ(w->ImageCount(), 0);
+    EXPECT_TRUE(w->Ctl<QWidget>("cmdNewImage")->isEnabled());
+    EXPECT_TRUE(w->Ctl<QWidget>("cmdExit")->isEnabled());
+    EXPECT_FALSE(w->Ctl<QWidget>("cmdSave")->isEnabled());
+    EXPECT_FALSE(w->SaveCommand());
+    w->CycleImages(1);
+    w->PictureMouseUp(1, 1, 0, 1, 1);
+    EXPECT_EQ(w->ShownImage(), 0);
+}
+
+TEST_F(ResultsWindow, NewImageGoesBackToTheInputWindowAndAsksForAnImage)
+{
+    CFrmEngrave* w = Process(false);
+    ASSERT_TRUE(w);
+    const std::string engraved = Program().Slots.Slot(Program().StageSlots[nv2::kStageEngraved]).FilePath;
+    Program().Engine->Results.EngravedState = 2;     // saved: nothing to ask
+    const std::size_t before = requests.size();
+    {
+        CMsgBoxScript script;
+        w->NewImageCommand();
+        EXPECT_TRUE(script.Calls().empty());
+    }
+    RunDeferredDeletes();
+    EXPECT_FALSE(FindForm("frmEngrave"));
+    EXPECT_TRUE(FindForm("frmImage"));
+    ASSERT_EQ(requests.size(), before + 1);         // the open-image dialog, at once
+    EXPECT_FALSE(requests.back().save);
+    EXPECT_EQ(Program().InputSlot, 0);
+    EXPECT_FALSE(std::filesystem::exists(engraved));
+}
+
+}  // namespace
