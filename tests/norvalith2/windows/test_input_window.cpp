@@ -6,6 +6,7 @@
 #include "NvQtTestApp.h"
 
 #include "CFrmDPI.h"
+#include "CFrmWelcome.h"
 #include "CMenuArray.h"
 #include "CPictureBox.h"
 #include "CSSCommand.h"
@@ -329,6 +330,25 @@ TEST_F(Reminder, ShowsOnlyTheAlwaysUseValuesThatAreSet)
         second->Unload();
         RunDeferredDeletes();
     }
+}
+
+TEST_F(Reminder, AFirstRunAsksForTheMachineInsteadOfReminding)
+{
+    CProgram& p = Program();
+    p.Session.MachineDefined = 0;
+    p.ReminderPending = -1;
+    p.Session.CurrentMachine.AlwaysUseDpi = 600;
+    std::vector<std::string> shown;
+    WhenShown("frmWelcome", [&](CForm* f) {
+        shown.push_back(f->Name());
+        static_cast<CFrmWelcome*>(f)->OkClicked();
+    });
+    CMsgBoxScript boxes;
+    QPointer<CFrmImage> w = LoadInput();
+    EXPECT_EQ(shown, std::vector<std::string> {"frmWelcome"});
+    EXPECT_EQ(p.Session.MachineDefined, -1);
+    EXPECT_TRUE(boxes.Calls().empty());
+    EXPECT_TRUE(w && w->isVisible());
 }
 
 }  // namespace
