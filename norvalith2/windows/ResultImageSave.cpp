@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -53,6 +55,10 @@ bool WriteResultImage(nv2::CImageSlotStore& store, const ResultSaveRequest& q, s
     if (q.Kind != ResultImage::Simulation && source.BitCount != 8) return false;
 
     const fs::path target = ReplacedFile(fs::path(q.Path));
+    // A file the user may not write is not replaced behind their back.
+    std::error_code exists;
+    if (fs::exists(target, exists) && (!fs::is_regular_file(target, exists) || ::access(target.c_str(), W_OK) != 0))
+        return false;
     const fs::path temp = TemporaryBeside(target);
     if (temp.empty()) return false;
 

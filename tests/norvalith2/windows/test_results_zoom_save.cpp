@@ -276,6 +276,29 @@ TEST_F(ResultFiles, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary)
     std::int64_t size = 0;
     EXPECT_FALSE(WriteResultImage(store, q, size));
     EXPECT_EQ(Read(target), (std::vector<std::uint8_t> {'o', 'l', 'd'}));
+    // The source file cut short after it was opened: the rows fail midway.
+    {
+        BmpSpec spec;
+        spec.width = 10;
+        spec.height = 40;
+        WriteAll(dir.File("short.bmp"), MakeBmp(spec));
+        std::int16_t slot = 0, status = 0;
+        store.OpenImage(slot, dir.File("short.bmp"), nv2::kOpenExisting, status);
+        ASSERT_NE(slot, 0);
+        fs::resize_file(dir.File("short.bmp"), 1078 + 12 * 20);
+        q.SourceSlot = slot;
+        EXPECT_FALSE(WriteResultImage(store, q, size));
+        EXPECT_EQ(Read(target), (std::vector<std::uint8_t> {'o', 'l', 'd'}));
+        store.CloseImage(slot);
+    }
+    // A read-only file is not replaced (unless the tests run as root).
+    q.SourceSlot = engraved;
+    ::chmod(target.c_str(), 0444);
+    if (::access(target.c_str(), W_OK) != 0) {
+        EXPECT_FALSE(WriteResultImage(store, q, size));
+        EXPECT_EQ(Read(target), (std::vector<std::uint8_t> {'o', 'l', 'd'}));
+    }
+    ::chmod(target.c_str(), 0644);
     // A folder that takes no new file.
     fs::create_directory(dir.File("locked"));
     WriteAll(dir.File("locked/keep.bmp"), {'o', 'l', 'd'});
