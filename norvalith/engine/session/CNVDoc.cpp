@@ -110,6 +110,7 @@ bool CNVDoc::OnOpenDocument(const std::string& path)
         return false;
     }
     if (!m_bSessionFile) {
+        m_strImportError.clear();
         if (!m_strImagePath.empty() && OpenImage(m_strImagePath)) {
             const std::int32_t colorAdjusted = m_params.m_bColorAdjusted;
             ApplyMaterial(true);
@@ -118,7 +119,7 @@ bool CNVDoc::OnOpenDocument(const std::string& path)
         } else if (!m_strParamPath.empty() && ImportParameters(false)) {
             SetModifiedFlag(true);
         } else {
-            Dialogs().MessageBox(CStringTable::App().Get(NvIds::OpenImageFailed), NvMb::Ok | NvMb::IconWarning);
+            Dialogs().MessageBox(ImportFailureText(), NvMb::Ok | NvMb::IconWarning);
         }
     }
     UpdateStatusPanes();
