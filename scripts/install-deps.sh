@@ -10,9 +10,13 @@ packages=(
   libgtest-dev libgmock-dev
   fonts-dejavu-core fonts-dejavu-extra
 )
-# Extra tools for looking at the programs and for the benchmarks.
+# Extra tools for looking at the programs and for the benchmarks; the
+# compiler and libFuzzer run-time of the fuzz targets.
 if [[ "${1:-}" == "--tools" ]]; then
   packages+=(xvfb xauth poppler-utils imagemagick)
+fi
+if [[ "${1:-}" == "--fuzz" ]]; then
+  packages+=(clang libclang-rt-14-dev)
 fi
 
 missing=()
