@@ -9,11 +9,14 @@ packages=(
   libtinyxml-dev
   libgtest-dev libgmock-dev
   fonts-dejavu-core fonts-dejavu-extra
+  poppler-utils
 )
+# poppler-utils: the printing tests read their PDF pages with pdftotext and
+# pdftoppm (and skip those checks where the tools are missing).
 # Extra tools for looking at the programs and for the benchmarks; the
 # compiler and libFuzzer run-time of the fuzz targets.
 if [[ "${1:-}" == "--tools" ]]; then
-  packages+=(xvfb xauth poppler-utils imagemagick)
+  packages+=(xvfb xauth imagemagick)
 fi
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

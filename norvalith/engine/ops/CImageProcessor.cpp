@@ -311,97 +311,13 @@ bool CImageProcessor::UnsharpMaskFile(CBmpFileImage& source, CBmpFileImage& dest
 // ---------------------------------------------------------------------------
 // Error diffusion
 
-namespace {
-
-// clamp(q + (q & tie), 0, 255) for every index 2 q + tie, q = n + s with n
-// in 0..255 and s in -512..512.
-constexpr int kSettleBias = 1024;
-struct SettleTable {
-    std::uint8_t value[2 * (255 + 512) + 2 + kSettleBias];
-    SettleTable()
-    {
-        for (int i = -kSettleBias; i < 2 * (255 + 512) + 2; ++i) {
-            const int tie = i & 1;
-            int q = (i - tie) / 2;
-            q += q & tie;   // a tie on an odd sum goes up to the even one
-            value[i + kSettleBias] = static_cast<std::uint8_t>(ClampInt(q, 0, 255));
-        }
-    }
-};
-const SettleTable kSettle;
-
-}  // namespace
-
-int CImageProcessor::DiffusionTables::Settle(int n, int share) { return kSettle.value[2 * n + share + kSettleBias]; }
-
-void CImageProcessor::DiffusionTables::Build(float gainPositive, float gainNegative, int low, int high)
-{
-    static const int kSixteenths[4] = {7, 3, 5, 1};
-    for (int d = -255; d <= 255; ++d) {
-        const double g = d >= 0 ? gainPositive : gainNegative;
-        const int e = ClampInt(RoundHalfEven(d * g), -8192, 8192);
-        for (int k = 0; k < 4; ++k) {
-            // n + k e / 16 for an integer n: floor part k e >> 4, remainder
-            // r = k e & 15 sixteenths: r > 8 rounds up, r = 8 is a tie that
-            // goes to the even neighbour.
-            const int ke = kSixteenths[k] * e;
-            const int r = ke & 15;
-            const int step = ClampInt((ke >> 4) + (r > 8 ? 1 : 0), -512, 512);
-            shares[d + 255][k] = static_cast<std::int16_t>(2 * step + (r == 8 ? 1 : 0));
-        }
-    }
-    nLowThreshold = ClampInt(std::min(low, high), -1, 255);
-    nHighThreshold = ClampInt(std::max(low, high), -1, 255);
-    right.assign(static_cast<std::size_t>(nHighThreshold - nLowThreshold + 1) * 256, 0);
-    for (int t = nLowThreshold; t <= nHighThreshold; ++t)
-        for (int v = 0; v < 256; ++v)
-            right[static_cast<std::size_t>(t - nLowThreshold) * 256 + v] = shares[v - (v > t ? 255 : 0) + 255][0];
-}
-
-int CImageProcessor::DiffusionTables::Fit(int threshold) const
-{
-    return ClampInt(threshold, nLowThreshold, nHighThreshold);
-}
-
 void CImageProcessor::DiffuseRow(std::int32_t* cur, std::int32_t* next, const int* thresholds,
                                  const DiffusionTables& tables, int width, std::uint8_t* out)
 {
     // Thresholds are held within the tables' range (a run's own always lie in it).
     int t[256];
     for (int i = 0; i < 256; ++i) t[i] = tables.Fit(thresholds[i]);
-    out[0] = cur[0] > t[0] ? 255 : 0;
-    if (width < 2) return;
-    if (width > 2) {
-        // The right-hand share table of each column's threshold.
-        const std::int16_t* rightOf[256];
-        for (int i = 0; i < 256; ++i)
-            rightOf[i] = tables.right.data() + static_cast<std::size_t>(t[i] - tables.nLowThreshold) * 256;
-        const std::int16_t (*shareOfDiff)[4] = tables.shares + 255;
-        const std::uint8_t* settle = kSettle.value + kSettleBias;
-        // The pixel in work and the two pending pixels of the next row stay
-        // in registers: next[x - 1] is final after pixel x, next[x] still
-        // takes 3/16 from pixel x + 1.
-        int v = cur[1];
-        int below = next[0];
-        int belowRight = next[1];
-        for (int x = 1; x < width - 1; ++x) {
-            // The chain from one pixel to the next: two lookups and an add.
-            const int right = settle[2 * cur[x + 1] + rightOf[x & 255][v]];
-            // Off the chain: the output (without a branch: the screen's
-            // outcome is as good as random) and the shares below.
-            const int white = (t[x & 255] - v) >> 31;   // -1 when v > T
-            out[x] = static_cast<std::uint8_t>(white);
-            const std::int16_t* share = shareOfDiff[v - (white & 255)];
-            cur[x + 1] = right;
-            next[x - 1] = settle[2 * below + share[1]];
-            below = settle[2 * belowRight + share[2]];
-            belowRight = settle[2 * next[x + 1] + share[3]];
-            v = right;
-        }
-        next[width - 2] = below;
-        next[width - 1] = belowRight;
-    }
-    out[width - 1] = cur[width - 1] > t[(width - 1) & 255] ? 255 : 0;
+    DiffuseErrorRowKernel(cur, next, tables, width, out, [&t](int x) { return t[x & 255]; });
 }
 
 void CImageProcessor::GetPatternRow(const CPatternImage& pattern, int y, std::uint8_t* out, int count)

@@ -35,6 +35,7 @@
 
 #include "BmpFormat.h"
 #include "CBurnKernel.h"
+#include "ErrorDiffusionKernel.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -246,31 +247,8 @@ public:
     // One output row of the unsharp mask for a window of the given area.
     static void SharpenRow(const std::uint8_t* row, const std::int32_t* acc, int width, int area, float s,
                            std::uint8_t* out);
-    // The lookup tables of one error-diffusion run. For every difference
-    // d = v - out (-255..255) and e = round-half-even(d x gain) (the positive
-    // gain for d >= 0) each share of e (7/16 to the right, 3/16, 5/16 and
-    // 1/16 to the row below) is an integer step s and a tie flag: a
-    // neighbour n becomes clamp(q + (tie and q odd), 0, 255) with q = n + s,
-    // which is round-half-even(n + k e / 16) exactly. A share is stored as
-    // 2 s + tie (s held within -512..512, beyond which every n saturates
-    // alike) and applied by one lookup of 2 n + 2 s + tie (Settle). The
-    // right-hand share, on the row's critical path, is also kept per
-    // threshold t and pixel value v, so the row loop needs no compare before
-    // its lookup.
-    struct DiffusionTables {
-        std::int16_t shares[511][4];         // by d + 255: 7/16, 3/16, 5/16, 1/16
-        int nLowThreshold = 0;               // thresholds covered: low .. high, within -1 .. 255
-        int nHighThreshold = 0;
-        std::vector<std::int16_t> right;     // [(t - low) x 256 + v]: the 7/16 share
-
-        // Tables for the gains and the thresholds low .. high (thresholds
-        // below -1 act as -1, above 255 as 255).
-        void Build(float gainPositive, float gainNegative, int low, int high);
-        // The threshold as the tables cover it.
-        int Fit(int threshold) const;
-        // Neighbour n (0..255) after a stored share.
-        static int Settle(int n, int share);
-    };
+    // The lookup tables of one error-diffusion run (ErrorDiffusionKernel.h).
+    using DiffusionTables = ErrorDiffusionTables;
     // One row of the error diffusion (every row but the last): cur holds the
     // row with the errors it received, next the following row (levels
     // 0..255, as the diffusion keeps them); thresholds gives T for x mod 256
