@@ -217,10 +217,10 @@ bool CImageDecoder::Read(CCodecImage& image, int depth)
     if (!ReadInfo(info)) return false;
     if (depth != 0 && depth != 32) return Fail("A picture can be read at its own depth or at 32 bits only.");
 
-    // The file's own structure first: a file cut short, or with impossible
-    // headers, never reaches the decoder, which would take some of them
-    // without a word.
-    const CImageFileCheck check = CheckImageFile(m_strPath, info.format);
+    // The file's own structure first (a BMP's was looked at by ReadInfo): a
+    // file cut short, or with impossible headers, never reaches the
+    // decoder, which would take some of them without a word.
+    const CImageFileCheck check = info.format == "bmp" ? CImageFileCheck() : CheckImageFile(m_strPath, info.format);
     if (check.result == CImageFileCheck::kTruncated || check.result == CImageFileCheck::kRefused)
         return Fail("The image in \"" + m_strPath + "\" cannot be read. " + check.reason);
 
