@@ -89,7 +89,13 @@ run_target() {
   rm -rf "${work:?}/$t" "${findings:?}/$t"
   mkdir -p "$work/$t" "$findings/$t"
   cp "$corpus/$t"/* "$work/$t/" 2>/dev/null || true
-  "$build/bin/nvfuzz_$t" "$work/$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+  # The image plugins Qt loads keep thread-local storage that the leak
+  # check of clang 14 on this C library sometimes fails to walk at the end
+  # of a run ("Tracer caught signal 11"); that target's leak check leaves
+  # thread-local storage out (the replay in the gcc build checks it whole).
+  local lsan="$LSAN_OPTIONS"
+  [[ "$t" == photo_import ]] && lsan="$lsan:use_tls=0"
+  LSAN_OPTIONS="$lsan" "$build/bin/nvfuzz_$t" "$work/$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
     -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$findings/$t/" > "$work/$t.log" 2>&1 || true
 }
 
@@ -108,7 +114,8 @@ wait
 printf '%-24s %14s %10s %9s\n' target executions "exec/s" findings
 status=0
 for t in "${targets[@]}"; do
-  runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$work/$t.log" | awk '{s += $2} END {print s + 0}')
+  runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$work/$t.log" | tail -1 | awk '{print $2 + 0}')
+  runs=${runs:-0}
   found=$(find "$findings/$t" -type f | wc -l)
   printf '%-24s %14s %10s %9s\n' "$t" "$runs" "$((runs / seconds))" "$found"
   [[ $found -gt 0 ]] && status=1

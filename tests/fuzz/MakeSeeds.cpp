@@ -123,7 +123,7 @@ CParameterSet FilledSet()
 void Images(const fs::path& scratch)
 {
     for (int bits : {1, 8, 24, 32}) {
-        for (const char* target : {"bmp_file_image", "dib_load"})
+        for (const char* target : {"bmp_file_image", "dib_load", "nv2_slot_store"})
             WriteBmp(Seed(target, std::to_string(bits) + "bit.bmp"), 7, 5, bits);
     }
     WriteBmp(Seed("dib_load", "wide.bmp"), 300, 2, 8);

@@ -6,25 +6,20 @@
 //   nvfuzz_replay <target> <file or folder>...
 //   nvfuzz_replay --list
 //
-// A finding makes the sanitizer end the program with its report. The
-// readers' own messages on the standard error stream are dropped; the
-// sanitizers still report there.
+// A finding makes the sanitizer end the program with its report on the
+// standard error stream, where the readers' own messages go too.
 #include "FuzzTarget.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
-
-extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
 
 namespace {
 
@@ -32,21 +27,6 @@ std::map<std::string, NvFuzzFunction>& Targets()
 {
     static std::map<std::string, NvFuzzFunction> targets;
     return targets;
-}
-
-// Sanitizer reports keep the real standard error; everything else written
-// there goes nowhere.
-void SilenceStandardError()
-{
-    const int kept = ::dup(2);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (kept < 0 || null < 0) return;
-    if (__sanitizer_set_report_fd)
-        __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(kept)));
-    else
-        return;        // no sanitizer to report: leave the stream as it is
-    ::dup2(null, 2);
-    ::close(null);
 }
 
 bool Replay(NvFuzzFunction function, const std::filesystem::path& file)
@@ -97,7 +77,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no corpus files for \"%s\"\n", argv[1]);
         return 1;
     }
-    SilenceStandardError();
     int replayed = 0;
     for (const auto& file : files) {
         std::printf("%s\n", file.filename().c_str());
