@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins libgl-dev
   libtinyxml-dev
   libgtest-dev libgmock-dev
-  fonts-dejavu-core fonts-dejavu-extra
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation
   poppler-utils
 )
 # poppler-utils: the printing tests read their PDF pages with pdftotext and

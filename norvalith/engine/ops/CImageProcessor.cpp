@@ -96,13 +96,10 @@ ImageStageValues CImageProcessor::GetStageValues(const CParameterSet& params)
     ImageStageValues v;
     const int n = TruncToInt(params.m_nExtent * static_cast<double>(0.01f) * 126 + 1.0);
     v.nKernel = 2 * (n / 2) + 1;
-    v.fStrength = static_cast<float>(params.m_nStrength * 0.05);
-    const float d = static_cast<float>(params.m_nEdDensity * static_cast<double>(0.01f));
-    const double o = d < 0 ? -static_cast<double>(d) : static_cast<double>(d);
-    const float strong = static_cast<float>(1.0 + 5.0 * o);
-    const float weak = static_cast<float>(1.0 - 0.2 * o);
-    v.fGainPositive = d < 0 ? weak : strong;
-    v.fGainNegative = d < 0 ? strong : weak;
+    v.fStrength = UnsharpAmount(params.m_nStrength);
+    const CDiffusionGains gains = DiffusionGains(params.m_nEdDensity);
+    v.fGainPositive = gains.fPositive;
+    v.fGainNegative = gains.fNegative;
     v.fNoise = static_cast<float>(params.m_nNoiseGain * static_cast<double>(0.01f));
     // The readers clamp the screen mix to 0..100; the weights stay within
     // 0..128 for any value, so their difference cannot overflow.
@@ -110,6 +107,22 @@ ImageStageValues CImageProcessor::GetStageValues(const CParameterSet& params)
     v.nImageWeight = 128 - v.nScreenWeight;
     v.nThreshold = params.m_nThreshold;
     return v;
+}
+
+CImageProcessor::CDiffusionGains CImageProcessor::DiffusionGains(int density)
+{
+    // d stays in double: rounding it to single first moves 38 of the 201
+    // densities' gains by one unit in the last place.
+    const double d = density * static_cast<double>(0.01f);
+    const double o = d < 0 ? -d : d;
+    const float strong = static_cast<float>(1.0 + 5.0 * o);
+    const float weak = static_cast<float>(1.0 - 0.2 * o);
+    return d < 0 ? CDiffusionGains{weak, strong} : CDiffusionGains{strong, weak};
+}
+
+float CImageProcessor::UnsharpAmount(int strength)
+{
+    return static_cast<float>(strength * static_cast<double>(0.05f));
 }
 
 int CImageProcessor::FitKernelSize(int k, int width, int height)

@@ -75,13 +75,26 @@ public:
     CImageProcessor& operator=(const CImageProcessor&) = delete;
 
     // --- stage arguments -----------------------------------------------
-    // Kernel 2 x (trunc(extent x 0.01f x 126 + 1) / 2) + 1, strength
-    // strength x 0.05 (single precision), the two diffusion gains from the
-    // density (d = density x 0.01f: 1 + 5|d| for the errors of d's sign,
-    // 1 - 0.2|d| for the others), noise = noise gain x 0.01f, screen weight
+    // Kernel 2 x (trunc(extent x 0.01f x 126 + 1) / 2) + 1, the unsharp
+    // amount (UnsharpAmount), the two diffusion gains (DiffusionGains),
+    // noise = noise gain x 0.01f, screen weight
     // trunc(screen mix x 1.28) and image weight 128 minus it, the threshold
     // as the set holds it.
     static ImageStageValues GetStageValues(const CParameterSet& params);
+    // The two error-diffusion gains of a density in percent: d = density x
+    // 0.01f, the product kept in double precision; 1 + 5|d| for the errors
+    // of d's sign and 1 - 0.2|d| for the others, each rounded to single
+    // precision (density 100 gives 6 and 0.8, as d is then just below 1).
+    // The preview, the Final Process and every other caller take the gains
+    // from here.
+    struct CDiffusionGains {
+        float fPositive;    // errors >= 0
+        float fNegative;    // errors < 0
+    };
+    static CDiffusionGains DiffusionGains(int density);
+    // The unsharp-mask amount of a strength in percent: strength x 0.05f in
+    // double precision, rounded to single precision.
+    static float UnsharpAmount(int strength);
     // The kernel size the unsharp mask really uses on a width x height
     // image: the largest odd size not above k, width or height (at least 1).
     static int FitKernelSize(int k, int width, int height);

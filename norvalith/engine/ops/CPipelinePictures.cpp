@@ -12,12 +12,16 @@ void CPipelinePictures::Load(const CParameterSet& params, bool simulate, const s
 {
     m_pPattern.reset();
     m_pMaterial.reset();
+    m_bPatternUnreadable = false;
     const bool screenNoise =
         params.m_bApplyScreen && static_cast<double>(CImageProcessor::GetStageValues(params).fNoise) >= 0.01;
     const bool material = simulate && params.m_bSimulation && (params.m_bApplyScreen || params.m_bApplyThreshold);
     if (screenNoise || (material && params.m_nTextureMode == 1)) {
         m_pPattern = std::make_unique<CPatternImage>();
-        if (!m_pPattern->Load(patternPath)) m_pPattern.reset();
+        if (!m_pPattern->Load(patternPath)) {
+            m_pPattern.reset();
+            m_bPatternUnreadable = true;
+        }
     }
     if (!material) return;
     m_pMaterial = std::make_unique<CMaterialImage>();

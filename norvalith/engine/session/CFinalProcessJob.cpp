@@ -53,11 +53,6 @@ void ExpandBitsRow(const std::uint8_t* in, std::uint8_t* out, int width)
     for (int x = 0; x < width; ++x) out[x] = ((in[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
 }
 
-void InvertBytesRow(const std::uint8_t* in, std::uint8_t* out, int width)
-{
-    for (int x = 0; x < width; ++x) out[x] = static_cast<std::uint8_t>(255 - in[x]);
-}
-
 }  // namespace
 
 CFinalProcessJob::CFinalProcessJob(CInput input) : m_input(std::move(input)) {}
@@ -95,13 +90,12 @@ bool CFinalProcessJob::CopyFileOver(const std::string& from, const std::string& 
 bool CFinalProcessJob::WriteEngravable(CImageProcessor& processor, CBmpFileImage& r, const std::string& path,
                                        bool invert)
 {
-    const bool oneBit = r.BitsPerPixel() == 1;
-    if (!invert) return oneBit ? true : CopyFileOver(r.Path(), path);
-    // A one-bit R is the engravable file already: inverted in place. An
-    // 8-bit R goes inverted to the engravable file and keeps its own. When
-    // R's rows cannot be read the inversion is skipped.
-    if (oneBit) return processor.InvertFile(r);
-    return StreamConverted(r, path, 8, InvertBytesRow);
+    // Reverse polarity inverts a one-bit result only: a one-bit R is the
+    // engravable file already and is inverted in place (skipped when its
+    // rows cannot be read). An 8-bit R goes to the engravable file as it
+    // is, in either polarity, as the run without a result does.
+    if (r.BitsPerPixel() != 1) return CopyFileOver(r.Path(), path);
+    return invert ? processor.InvertFile(r) : true;
 }
 
 bool CFinalProcessJob::WriteEightBitCopy(CBmpFileImage& r, const std::string& path)
@@ -117,6 +111,7 @@ int CFinalProcessJob::Run()
     const CInput& input = m_input;
     const std::string* files = input.astrFiles;
 
+    m_bPatternUnreadable.store(false);
     // The outputs of an earlier run never pass for this run's.
     RemoveIfPresent(files[kFileEngraved]);
     RemoveIfPresent(files[kFileEngraved8]);
@@ -143,6 +138,7 @@ int CFinalProcessJob::Run()
     // 2 - 4. The pipeline, with the 8-bit copy as its result step.
     CPipelinePictures pictures;
     pictures.Load(input.params, true, input.strTexturePath, input.strPatternPath);
+    m_bPatternUnreadable.store(pictures.PatternUnreadable());
     CLevelTable toneTable;
     toneTable.Reset();
     CEngravingPipeline pipeline(processor, input.params, toneTable, pictures);

@@ -20,9 +20,11 @@
 //      unsharp mask, TEMP_WORK1 after Gray Adjust);
 //   4. the pipeline's burn simulation of R into TEMP_SIMULATED;
 //   5. the engravable file (TEMP_ENGRAVED): a one-bit R inverted for
-//      reverse polarity; an 8-bit R written there, inverted (255 - v) for
-//      reverse polarity; without R a copy of the last grey stage, never
-//      inverted.
+//      reverse polarity; an 8-bit R (the mixed screen without Apply
+//      Threshold) written there as it is; without R a copy of the last grey
+//      stage. The one rule of the polarity: reverse polarity inverts the
+//      engravable file only when it is one bit deep; an 8-bit result is
+//      never inverted, like the 8-bit copy.
 // The last report is kFinished, or kCancelled after a confirmed cancel or a
 // failure (Failed()); files written before a cancel stay for the caller to
 // delete.
@@ -31,6 +33,7 @@
 #include "CParameterSet.h"
 #include "CThreadJob.h"
 
+#include <atomic>
 #include <string>
 
 class CBmpFileImage;
@@ -66,15 +69,17 @@ public:
     const CInput& Input() const { return m_input; }
 
     int Run() override;
+    // The run needed the noise pattern but could not read it (its results
+    // were made without it). Read after the job has ended.
+    bool PatternUnreadable() const { return m_bPatternUnreadable.load(); }
 
     // Copies a file over another; false when it could not be copied whole
     // (the target is then left as it was).
     static bool CopyFileOver(const std::string& from, const std::string& to);
-    // The last step for a result R: the engravable file at path, inverted
-    // when asked. A one-bit R is that file already (inverted in place, row
-    // by row); an 8-bit R is copied there, inverted as 255 - v. When R's
-    // rows cannot be read the inversion is skipped (false) and nothing is
-    // written in their place.
+    // The last step for a result R: the engravable file at path. A one-bit
+    // R is that file already, inverted in place (row by row) when asked;
+    // when its rows cannot be read the inversion is skipped (false). An
+    // 8-bit R is copied there as it is, whatever invert says.
     static bool WriteEngravable(CImageProcessor& processor, CBmpFileImage& r, const std::string& path, bool invert);
     // The 8-bit copy of a result R at path: a one-bit R expanded row by row
     // (255 for a set bit, 0 for a clear one), an 8-bit R copied.
@@ -82,4 +87,5 @@ public:
 
 private:
     CInput m_input;
+    std::atomic<bool> m_bPatternUnreadable{false};
 };

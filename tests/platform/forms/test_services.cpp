@@ -207,7 +207,12 @@ TEST(FormsServices, DiskSpaceCaptionBeepAndInstance)
     FreeSpaceMonitor = 0;
     SetFreeDiskProbe(std::move(previous));
     EXPECT_GT(FreeDiskBytes(QDir::tempPath().toStdString()), 0u);
-    EXPECT_EQ(FreeDiskBytes("/no/such/folder/at/all"), FreeDiskBytes("/"));   // the nearest existing folder
+    // The nearest existing folder: the root's disk. Other tests write files
+    // meanwhile, so the two readings may differ by a little.
+    const double missing = static_cast<double>(FreeDiskBytes("/no/such/folder/at/all"));
+    const double root = static_cast<double>(FreeDiskBytes("/"));
+    EXPECT_GT(missing, 0.0);
+    EXPECT_NEAR(missing, root, 256.0 * 1024 * 1024);
 
     int beeps = 0;
     auto oldBeep = SetBeepHook([&] { ++beeps; });

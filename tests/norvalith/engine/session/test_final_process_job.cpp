@@ -168,7 +168,8 @@ CRun RunJob(const CParameterSet& params, CTempDir& dir, CRecordingOwner* owner =
 // The job over the table of switches, in both polarities: which files each
 // run writes and at which depth, what they hold, and that reverse polarity
 // changes the engravable file alone, into its exact inverse, whenever the
-// run made a result to invert.
+// run made a one-bit result; an 8-bit result (no threshold) is the same in
+// both polarities.
 TEST(FinalProcessJob, WritesTheFilesOfEachSwitchTableRow)
 {
     enum { G = CFinalProcessJob::kFileGray, W1, W2, W3, E, E8, S };
@@ -181,7 +182,7 @@ TEST(FinalProcessJob, WritesTheFilesOfEachSwitchTableRow)
     const Row rows[] = {
         {"all off", 0, 0, 0, 0, 0, {8, 8, 0, 0, 8, 0, 0}, false},
         {"tone only", 1, 0, 0, 0, 0, {8, 8, 0, 0, 8, 8, 0}, false},
-        {"enhance and screen, no threshold", 1, 1, 1, 0, 1, {8, 8, 8, 0, 8, 8, 24}, true},
+        {"enhance and screen, no threshold", 1, 1, 1, 0, 1, {8, 8, 8, 0, 8, 8, 24}, false},
         {"screen and threshold", 1, 0, 1, 1, 1, {8, 8, 8, 0, 1, 8, 24}, true},
         {"threshold only", 0, 0, 0, 1, 0, {8, 8, 0, 0, 1, 8, 0}, true},
     };
@@ -357,8 +358,8 @@ TEST(FinalProcessJob, SkipsTheInversionWhenTheResultCannotBeLoaded)
         EXPECT_FALSE(std::filesystem::exists(path));
         EXPECT_FALSE(std::filesystem::exists(target));
     }
-    // With its pixels the 8-bit result goes inverted to the target and its
-    // own file stays.
+    // An 8-bit result goes to the target as it is, even when asked to
+    // invert, and its own file stays.
     const std::string path = dir.File("g.bmp");
     {
         CBmpFileImage made(path);
@@ -371,9 +372,9 @@ TEST(FinalProcessJob, SkipsTheInversionWhenTheResultCannotBeLoaded)
     CBmpFileImage r(path, ok);
     ASSERT_TRUE(ok);
     const auto before = ReadAll(path);
-    ASSERT_TRUE(CFinalProcessJob::WriteEngravable(processor, r, dir.File("inv.bmp"), true));
+    ASSERT_TRUE(CFinalProcessJob::WriteEngravable(processor, r, dir.File("copy.bmp"), true));
     EXPECT_EQ(ReadAll(path), before);
-    EXPECT_TRUE(Inverse(ReadState(path), ReadState(dir.File("inv.bmp"))));
+    EXPECT_EQ(ReadAll(dir.File("copy.bmp")), before);
 }
 
 // A stage that cannot read its image ends the run as failed: no engravable
