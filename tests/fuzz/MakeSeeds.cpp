@@ -181,7 +181,7 @@ void ParameterFiles(const fs::path& scratch)
     coder.Encode("Norvalith");
     Write("base64", "word.txt", std::vector<std::uint8_t>(coder.GetEncoded(), coder.GetEncoded() + coder.GetEncodedLength()));
 
-    for (const std::string text : {std::string("an engraving, an engraving, an engraving"), std::string(600, 'a')}) {
+    for (const std::string& text : {std::string("an engraving, an engraving, an engraving"), std::string(600, 'a')}) {
         std::vector<std::uint8_t> coded;
         CLzwCoder lzw;
         if (!lzw.Compress(std::vector<std::uint8_t>(text.begin(), text.end()), coded)) Fail("lzw");

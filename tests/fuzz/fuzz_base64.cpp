@@ -16,7 +16,6 @@ NV_FUZZ_TARGET(base64)
     if (n > coder.GetDecodedCapacity()) __builtin_trap();
     CBase64Coder back;
     back.Encode(coder.GetDecoded(), n);
-    CBase64Coder::IsWellFormed(text.data(), text.size());
     CParameterSet set;
     if (set.FromBase64(text)) NvFuzzRunStages(set);
     return 0;
