@@ -16,7 +16,7 @@ packages=(
 # Extra tools for looking at the programs and for the benchmarks; the
 # compiler and libFuzzer run-time of the fuzz targets.
 if [[ "${1:-}" == "--tools" ]]; then
-  packages+=(xvfb xauth imagemagick)
+  packages+=(xvfb xauth imagemagick xdotool)
 fi
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
