@@ -13,9 +13,13 @@ packages=(
 )
 # poppler-utils: the printing tests read their PDF pages with pdftotext and
 # pdftoppm (and skip those checks where the tools are missing).
-# Extra tools for looking at the programs and for the benchmarks.
+# Extra tools for looking at the programs and for the benchmarks; the
+# compiler and libFuzzer run-time of the fuzz targets.
 if [[ "${1:-}" == "--tools" ]]; then
   packages+=(xvfb xauth imagemagick xdotool)
+fi
+if [[ "${1:-}" == "--fuzz" ]]; then
+  packages+=(clang libclang-rt-14-dev)
 fi
 
 missing=()

@@ -245,6 +245,14 @@ std::int16_t CImageSlotStore::WriteRow(std::int16_t fileNumber, std::int64_t row
     return kImageDone;
 }
 
+// A count of row bytes to use: n, but never more than the bytes the row
+// holds (a caller's count beyond a short row, or a 1-bit row, reads no
+// further than the row).
+static std::int32_t RowCount(std::int32_t n, std::size_t rowBytes)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(rowBytes)));
+}
+
 std::uint8_t* CImageSlotStore::Scratch(std::vector<std::uint8_t>& buffer, std::size_t size)
 {
     if (buffer.size() < size) buffer.resize(size);
@@ -279,7 +287,7 @@ void CImageSlotStore::GetImageRowRGB(std::int16_t fileNumber, std::int32_t row, 
                                      std::int16_t& status)
 {
     status = ReadRow(fileNumber, row, byteRow.data(), byteRow.size());
-    if (status == kImageDone) ExpandPaletteRow(rgbRow, byteRow.data(), table, n);
+    if (status == kImageDone) ExpandPaletteRow(rgbRow, byteRow.data(), table, RowCount(n, byteRow.size()));
 }
 
 void CImageSlotStore::PutImageRowRGB(std::int16_t fileNumber, std::int32_t row, const std::int16_t* colourRow,
@@ -296,7 +304,8 @@ void CImageSlotStore::GetImageRowToned(std::int16_t fileNumber, std::int32_t row
                                        std::int16_t& status)
 {
     status = ReadRow(fileNumber, row, byteRow.data(), byteRow.size());
-    if (status == kImageDone && grayStageOn) ApplyToneLUTRow(byteRow.data(), byteRow.data(), toneTable, n);
+    if (status == kImageDone && grayStageOn)
+        ApplyToneLUTRow(byteRow.data(), byteRow.data(), toneTable, RowCount(n, byteRow.size()));
 }
 
 void CImageSlotStore::GetImageRow2D(std::int16_t fileNumber, std::int32_t row, ShortImage& image,
@@ -310,7 +319,12 @@ void CImageSlotStore::GetImageRow2D(std::int16_t fileNumber, std::int32_t row, S
     const std::size_t stride = static_cast<std::size_t>(std::max(m_slots[index - 1].RowStride, 0));
     std::uint8_t* buffer = Scratch(m_rgbRowBuffer, stride);
     status = ReadRow(fileNumber, row, buffer, stride);
-    if (status == kImageDone) CopyRowInto2D(image, targetRow, buffer, 1, n);
+    if (status != kImageDone) return;
+    if (targetRow < 1 || targetRow > image.Height()) {
+        status = kImageRowOutside;
+        return;
+    }
+    CopyRowInto2D(image, targetRow, buffer, 1, RowCount(std::min(n, image.Width()), stride));
 }
 
 void CImageSlotStore::GetImageRowSegment(std::int16_t fileNumber, std::int32_t row, std::uint8_t* target,

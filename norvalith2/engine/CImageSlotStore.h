@@ -144,7 +144,10 @@ public:
     void GetImageRowToned(std::int16_t fileNumber, std::int32_t row, std::span<std::uint8_t> byteRow,
                           const std::uint8_t toneTable[256], std::int32_t n, bool grayStageOn, std::int16_t& status);
     // Reads the row and copies its first n bytes into columns 1..n of the
-    // target row of a 16-bit image.
+    // target row of a 16-bit image: no more than the row's stride and the
+    // image's width; a target row outside the image gives kImageRowOutside.
+    // (Like the palette and tone rows above, which use at most the
+    // buffer's bytes, a count is never read beyond the row.)
     void GetImageRow2D(std::int16_t fileNumber, std::int32_t row, ShortImage& image, std::int32_t targetRow,
                        std::int32_t n, std::int16_t& status);
     // Reads the row and copies n bytes from its byte sourceIndex to

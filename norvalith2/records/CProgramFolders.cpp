@@ -1,6 +1,7 @@
 #include "CProgramFolders.h"
 
 #include "CFixedText.h"
+#include "NvFile.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -121,6 +122,13 @@ bool CProgramFolders::MakeDataFolders() const
         ok = FolderWritable(f) && ok;
     }
     return ok;
+}
+
+int CProgramFolders::RemoveStaleTemporaries() const
+{
+    int removed = 0;
+    for (const std::string& f : {m_data, DefaultParamFolder(), TempFolder()}) removed += NvRemoveStaleTemporariesIn(f);
+    return removed;
 }
 
 std::string PlainFileName(std::string_view text)

@@ -61,6 +61,10 @@ public:
     // Creates the data folder with its PARAMS and TEMP folders; false when
     // one of them cannot be made.
     bool MakeDataFolders() const;
+    // Removes what saves killed midway left in the folders the program
+    // writes (the data folder, PARAMS/ and TEMP/): files "<name>.~XXXXXX"
+    // that no running save holds. The number removed.
+    int RemoveStaleTemporaries() const;
 
 private:
     std::string m_app = "./";

@@ -171,6 +171,8 @@ CFileReport CSessionState::Unpack(const std::uint8_t* data, std::size_t size, bo
 
 std::vector<CFileReport> CSessionState::LoadSession(const CProgramFolders& folders, bool parametersOnly)
 {
+    // What saves killed midway in an earlier run left beside their files.
+    folders.RemoveStaleTemporaries();
     std::vector<CFileReport> reports;
     const std::string path = folders.StateFile();
     std::vector<std::uint8_t> bytes;

@@ -21,11 +21,11 @@ bool CBmpStreamWriter::Begin(int width, int height, int bitsPerPixel, int dotsPe
     m_bFailed = false;
     if (width < 1 || height < 1) return false;
     if (bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32) return false;
-    const std::int64_t stride = RowStride(width, bitsPerPixel);
+    const std::int64_t pixelBytes = BmpPixelBytes(width, height, bitsPerPixel);
     const int entries = bitsPerPixel == 1 ? 2 : bitsPerPixel == 8 ? 256 : 0;
     const std::int64_t offset = kBmpHeadersSize + 4 * entries;
-    const std::int64_t total = offset + stride * static_cast<std::int64_t>(height);
-    if (total > 0xFFFFFFFFll) return false;
+    if (pixelBytes < 0 || offset + pixelBytes > 0xFFFFFFFFll) return false;
+    const std::int64_t stride = RowStride(width, bitsPerPixel);
 
     BmpFileHeader fileHeader;
     BmpInfoHeader infoHeader;

@@ -214,6 +214,10 @@ bool CCodecImage::ConvertTo32()
 bool CCodecImage::Scale(int width, int height)
 {
     if (IsNull() || width < 1 || height < 1) return false;
+    // The scaled picture is allocated whole: sizes beyond 2 GiB of 32-bit
+    // pixels are refused before Qt is asked.
+    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4u > (std::uint64_t{2048} << 20))
+        return false;
     if (m_pImage->depth() < 24 && !ConvertTo32()) return false;
     const QImage::Format keep = m_pImage->format();
     QImage scaled = m_pImage->scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

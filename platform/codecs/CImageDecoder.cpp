@@ -1,6 +1,7 @@
 #include "CImageDecoder.h"
 
 #include "BmpFormat.h"
+#include "ImageFileChecks.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QImageReader>
 #include <QString>
 
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -171,6 +173,7 @@ bool CImageDecoder::Fail(const std::string& why)
 bool CImageDecoder::ReadInfo(CImageFileInfo& info)
 {
     m_strError.clear();
+    m_strWarning.clear();
     const QFileInfo fi(ToQ(m_strPath));
     if (!fi.exists() || !fi.isFile()) return Fail("The image file \"" + m_strPath + "\" does not exist.");
     QImageReader reader(ToQ(m_strPath));
@@ -181,9 +184,24 @@ bool CImageDecoder::ReadInfo(CImageFileInfo& info)
     if (format != "bmp" && format != "jpeg" && format != "png" && format != "tiff")
         return Fail("\"" + m_strPath + "\" is a " + format.toUpper().toStdString() +
                     " image; only TIFF, JPEG, PNG and BMP images can be opened.");
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() < 1 || size.height() < 1)
+    // A BMP's header is looked at here already: a reader takes some
+    // impossible ones, or none, without saying why.
+    if (format == "bmp") {
+        const CImageFileCheck check = CheckImageFile(m_strPath, "bmp");
+        if (check.result == CImageFileCheck::kTruncated || check.result == CImageFileCheck::kRefused)
+            return Fail("The image in \"" + m_strPath + "\" cannot be read. " + check.reason);
+    }
+    QSize size = reader.size();
+    // A BMP stored top row first states a negative height; its size is the
+    // header's, made positive.
+    if (format == "bmp" && size.height() < 0 && size.height() > INT_MIN) size.setHeight(-size.height());
+    if (!size.isValid() || size.width() < 1 || size.height() < 1) {
+        // A file cut off before its size is told as such.
+        const CImageFileCheck check = CheckImageFile(m_strPath, format.toStdString());
+        if (check.result != CImageFileCheck::kSound)
+            return Fail("The image in \"" + m_strPath + "\" cannot be read. " + check.reason);
         return Fail("The size of the image in \"" + m_strPath + "\" cannot be read.");
+    }
     CImageFileInfo out;
     out.format = format.toStdString();
     out.width = size.width();
@@ -199,9 +217,19 @@ bool CImageDecoder::Read(CCodecImage& image, int depth)
     if (!ReadInfo(info)) return false;
     if (depth != 0 && depth != 32) return Fail("A picture can be read at its own depth or at 32 bits only.");
 
+    // The file's own structure first (a BMP's was looked at by ReadInfo): a
+    // file cut short, or with impossible headers, never reaches the
+    // decoder, which would take some of them without a word.
+    const CImageFileCheck check = info.format == "bmp" ? CImageFileCheck() : CheckImageFile(m_strPath, info.format);
+    if (check.result == CImageFileCheck::kTruncated || check.result == CImageFileCheck::kRefused)
+        return Fail("The image in \"" + m_strPath + "\" cannot be read. " + check.reason);
+
     QImageReader reader(ToQ(m_strPath));
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
+    // Pages are counted before anything else is asked of the reader: the
+    // TIFF reader counts one page once it has looked at the first.
+    const int pages = info.format == "tiff" ? reader.imageCount() : 1;
     const std::uint64_t need = DecodedBytes(info.width, info.height, reader.imageFormat(), depth == 32);
     const std::uint64_t limit = static_cast<std::uint64_t>(m_nLimitMB) << 20;
     if (need > limit) {
@@ -217,8 +245,13 @@ bool CImageDecoder::Read(CCodecImage& image, int depth)
     QImageReader::setAllocationLimit(m_nLimitMB);
 
     QImage img;
-    if (!reader.read(&img) || img.isNull())
+    if (!reader.read(&img) || img.isNull()) {
+        if (check.result == CImageFileCheck::kMayBeIncomplete)
+            return Fail("The image in \"" + m_strPath + "\" cannot be read. " + check.reason);
         return Fail("The image in \"" + m_strPath + "\" cannot be read: " + reader.errorString().toStdString() + ".");
+    }
+    if (img.width() != info.width || img.height() != info.height)
+        return Fail("The image in \"" + m_strPath + "\" cannot be read: its size differs from its header's.");
 
     QImage::Format target = QImage::Format_Invalid;
     if (depth == 32) {
@@ -270,5 +303,9 @@ bool CImageDecoder::Read(CCodecImage& image, int depth)
     if (!result.Adopt(std::move(img))) return Fail("The image in \"" + m_strPath + "\" has an unexpected layout.");
     result.SetSourceBitsPerPixel(info.bitsPerPixel);
     image = std::move(result);
+    if (check.result == CImageFileCheck::kMayBeIncomplete)
+        m_strWarning = "The picture may be incomplete. " + check.reason;
+    else if (pages > 1)
+        m_strWarning = "The TIFF file holds " + std::to_string(pages) + " pages; only the first page was read.";
     return true;
 }

@@ -14,8 +14,13 @@
 // the allocation limit (2 GiB unless set), which is large enough for
 // engraving-size photographs of several hundred megapixels; a larger
 // picture is refused with its own message instead of running the machine
-// out of memory. Truncated and corrupt files are refused with a message;
-// nothing is half-read.
+// out of memory. Truncated and corrupt files are refused with a message that
+// names the cause (ImageFileChecks looks at the file's structure before the
+// decoder is handed it); nothing is half-read. Where a format cannot tell
+// whether its data were cut (a JPEG without its end marker) the picture is
+// read and WarningText says it may be incomplete; a TIFF file of several
+// pages gives its first page, and WarningText says so. BMP files stored top
+// row first are read like any other.
 #pragma once
 
 #include "CCodecImage.h"
@@ -53,11 +58,16 @@ public:
 
     // Why the last call failed ("" after a success).
     const std::string& ErrorText() const { return m_strError; }
+    // What the user should know about a picture that was read ("" when
+    // nothing): that it may be incomplete, or that only its first page was
+    // read.
+    const std::string& WarningText() const { return m_strWarning; }
 
 private:
     bool Fail(const std::string& why);
 
     std::string m_strPath;
     std::string m_strError;
+    std::string m_strWarning;
     int m_nLimitMB = kDefaultAllocationLimitMB;
 };

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +55,17 @@ NVSPLASHINFO Info(const std::string& path, QWidget* mainWnd, int stepMs, int dis
 bool SplashEnded()
 {
     return CSplashClass::Current() == nullptr && CSplashClass::CurrentInfo() == nullptr;
+}
+
+// The splash windows alive now. A window of an earlier test may still be
+// on its way out (fading, or waiting for its deferred deletion), so tests
+// compare with what was there before instead of expecting none.
+std::vector<QWidget*> SplashWindows()
+{
+    std::vector<QWidget*> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("SplashScreenClass")) windows.push_back(w);
+    return windows;
 }
 
 }  // namespace
@@ -311,12 +323,15 @@ TEST(SplashExport, ReturnsAtOnceAndShowsTheMainWindow)
     mainWnd.show();
     NVSPLASHINFO info = Info(path, &mainWnd, 1, 100, 20);
     void* splash = NVFUNCSplashScreen(&info);
-    EXPECT_TRUE(splash);
+    ASSERT_TRUE(splash);
     EXPECT_FALSE(mainWnd.isVisible());
     // The caller's record may go at once; the library has its own copy.
     std::memset(&info, 0, sizeof info);
-    QWidget* wnd = FindTopLevel(QStringLiteral("SplashScreenClass"));
+    // This call's window, whatever an earlier test left on its way out.
+    QWidget* wnd = static_cast<CSplashClass*>(splash)->Window();
     ASSERT_TRUE(wnd);
+    const std::vector<QWidget*> windows = SplashWindows();
+    EXPECT_NE(std::find(windows.begin(), windows.end(), wnd), windows.end());
     QPointer<QWidget> alive = wnd;
     EXPECT_TRUE(wnd->isVisible());
     EXPECT_TRUE(WaitFor([&] { return mainWnd.isVisible(); }));
@@ -333,12 +348,14 @@ TEST(SplashExport, CalledFromAnotherThreadLeavesTheMainWindowVisible)
     QWidget mainWnd;
     mainWnd.hide();
     NVSPLASHINFO info = Info(path, &mainWnd, 1, 100, 20);
+    const std::vector<QWidget*> before = SplashWindows();
     void* splash = &info;
     std::thread worker([&] { splash = NVFUNCSplashScreen(&info); });
     worker.join();
     EXPECT_EQ(splash, nullptr);
     EXPECT_TRUE(WaitFor([&] { return mainWnd.isVisible(); }));
-    EXPECT_FALSE(FindTopLevel(QStringLiteral("SplashScreenClass")));
+    // No splash window was made: any still alive is an earlier test's.
+    for (QWidget* w : SplashWindows()) EXPECT_NE(std::find(before.begin(), before.end(), w), before.end());
 }
 
 TEST(SplashWindow, Grabbed)

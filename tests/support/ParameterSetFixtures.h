@@ -1,5 +1,7 @@
 // Parameter sets for tests: FilledSet(k) gives every field a value that
-// depends on k, so two sets made with different k differ in every field.
+// depends on k, so two sets made with different k (up to 50) differ in
+// every field. The values the interactive panel edits lie within its
+// ranges, as every reader of a set from a file leaves them.
 #pragma once
 
 #include "CParameterSet.h"
@@ -43,6 +45,18 @@ inline CParameterSet FilledSet(int k)
     s.m_fCalibSpotSize = nextf(); s.m_fCalibScale = nextf(); s.m_fCalibDivisorA = nextf();
     s.m_fReserved428 = nextf(); s.m_fCalibDivisorB = nextf(); s.m_fReserved436 = nextf();
     s.m_fReserved440 = nextf();
+    s.m_fGamma = 0.5f + 0.125f * static_cast<float>(k);
+    s.m_nBlack = 10 + k;
+    s.m_nMid = 100 + k;
+    s.m_nWhite = 200 + k;
+    s.m_nExtent = 10 + k;
+    s.m_nStrength = -50 + k;
+    s.m_nNoiseGain = 20 + k;
+    s.m_nEdDensity = 30 + k;
+    s.m_nScreenMix = 40 + k;
+    s.m_nThreshold = 100 + k;
+    s.m_fPowerPercent = 10.25f + static_cast<float>(k);
+    s.m_fSpeedPercent = 20.25f + static_cast<float>(k);
     return s;
 }
 

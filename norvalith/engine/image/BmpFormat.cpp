@@ -125,24 +125,60 @@ int DpiFromPelsPerMeter(std::int32_t pelsPerMeter)
     return RoundHalfAway(static_cast<double>(pelsPerMeter) * static_cast<double>(kInchPerPelFactor));
 }
 
+std::int64_t BmpPixelBytes(std::int64_t width, std::int64_t height, int bitsPerPixel)
+{
+    if (width < 1 || height < 1 || bitsPerPixel < 1 || bitsPerPixel > 32 || width > INT32_MAX || height > INT32_MAX)
+        return -1;
+    // The stride is below 2^34 here; comparing it with the limit divided by
+    // the height keeps the product itself below 2^32.
+    const std::int64_t stride = RowStride(width, bitsPerPixel);
+    if (stride > static_cast<std::int64_t>(UINT32_MAX) / height) return -1;
+    return stride * height;
+}
+
+BmpRefusal CheckBmpHeaderFields(const BmpFileHeader& file, const BmpInfoHeader& info, std::int64_t fileBytes,
+                                std::uint64_t depthMask)
+{
+    if (file.type != kBmpSignature || fileBytes < kBmpHeadersSize) return BmpRefusal::kNotBmp;
+    if (info.size != static_cast<std::uint32_t>(kBmpInfoHeaderSize)) return BmpRefusal::kHeaderSize;
+    if (info.compression != 0) return BmpRefusal::kCompressed;
+    if (info.bitCount == 0 || info.bitCount > 32 || !(depthMask & (1ull << info.bitCount))) return BmpRefusal::kDepth;
+    if (info.width <= 0) return BmpRefusal::kWidth;
+    if (info.height == 0) return BmpRefusal::kHeight;
+    if (info.height < 0) return BmpRefusal::kTopDown;
+    const std::int64_t tableBytes =
+        4 * static_cast<std::int64_t>(PaletteEntryCount(info.bitCount, info.compression, info.colorsUsed));
+    if (static_cast<std::int64_t>(file.dataOffset) < kBmpHeadersSize + tableBytes) return BmpRefusal::kTableOverlap;
+    // The rows the file holds, compared without multiplying: the stride is
+    // at least 4 and below 2^34, the height below 2^31.
+    const std::int64_t stride = RowStride(info.width, info.bitCount);
+    const std::int64_t available = fileBytes - static_cast<std::int64_t>(file.dataOffset);
+    if (available < 0 || info.height > available / stride) return BmpRefusal::kTruncated;
+    if (BmpPixelBytes(info.width, info.height, info.bitCount) < 0) return BmpRefusal::kTooLarge;
+    return BmpRefusal::kBmpOk;
+}
+
+const char* BmpRefusalText(BmpRefusal refusal)
+{
+    switch (refusal) {
+    case BmpRefusal::kBmpOk: return "";
+    case BmpRefusal::kNotBmp: return "not a BMP file";
+    case BmpRefusal::kHeaderSize: return "unsupported BMP header";
+    case BmpRefusal::kCompressed: return "compressed BMP files are not supported";
+    case BmpRefusal::kDepth: return "unsupported bits per pixel";
+    case BmpRefusal::kWidth: return "bad image width";
+    case BmpRefusal::kHeight: return "bad image height";
+    case BmpRefusal::kTopDown: return "top-down BMP files are not supported";
+    case BmpRefusal::kTooLarge: return "image too large";
+    case BmpRefusal::kTableOverlap: return "pixel data overlaps the headers";
+    case BmpRefusal::kTruncated: return "file is truncated";
+    case BmpRefusal::kCannotOpen: return "file cannot be opened";
+    }
+    return "not a BMP file";
+}
+
 std::string CheckBmpHeaders(const BmpFileHeader& file, const BmpInfoHeader& info,
                             std::int64_t fileBytes, std::uint64_t depthMask)
 {
-    if (file.type != kBmpSignature) return "not a BMP file";
-    if (info.size != static_cast<std::uint32_t>(kBmpInfoHeaderSize)) return "unsupported BMP header";
-    if (info.compression != 0) return "compressed BMP files are not supported";
-    if (info.bitCount == 0 || info.bitCount > 32 || !(depthMask & (1ull << info.bitCount)))
-        return "unsupported bits per pixel";
-    if (info.width <= 0) return "bad image width";
-    if (info.height == 0) return "bad image height";
-    if (info.height < 0) return "top-down BMP files are not supported";
-    const std::int64_t stride = RowStride(info.width, info.bitCount);
-    const std::int64_t bytes = stride * info.height;      // at most 2^31 x 2^33: fits in 64 bits
-    if (bytes > static_cast<std::int64_t>(UINT32_MAX)) return "image too large";
-    const std::int64_t tableBytes =
-        4 * static_cast<std::int64_t>(PaletteEntryCount(info.bitCount, info.compression, info.colorsUsed));
-    if (static_cast<std::int64_t>(file.dataOffset) < kBmpHeadersSize + tableBytes)
-        return "pixel data overlaps the headers";
-    if (static_cast<std::int64_t>(file.dataOffset) + bytes > fileBytes) return "file is truncated";
-    return std::string();
+    return BmpRefusalText(CheckBmpHeaderFields(file, info, fileBytes, depthMask));
 }

@@ -80,15 +80,46 @@ constexpr std::uint64_t kBmpDepth24 = 1ull << 24;
 constexpr std::uint64_t kBmpDepth32 = 1ull << 32;
 constexpr std::uint64_t kBmpDepthsSupported = kBmpDepth1 | kBmpDepth8 | kBmpDepth24 | kBmpDepth32;
 
+// Bytes of pixel data of a width x height image at the depth: stride x
+// height, or -1 when a size is below 1, the depth is outside 1..32 or the
+// data would not fit in the 32 bits a BMP header has for it. Computed
+// without overflow for every width and height a header can hold.
+std::int64_t BmpPixelBytes(std::int64_t width, std::int64_t height, int bitsPerPixel);
+
+// Why a reader refuses a BMP file (kBmpOk: it does not).
+enum class BmpRefusal {
+    kBmpOk,
+    kNotBmp,            // no "BM" signature, or fewer bytes than the headers
+    kHeaderSize,        // an information header other than the 40-byte one
+    kCompressed,        // run-length coded, bit fields or an embedded JPEG/PNG
+    kDepth,             // bits per pixel the reader does not take
+    kWidth,             // width of 0 or less
+    kHeight,            // height of 0
+    kTopDown,           // negative height: rows stored top row first
+    kTooLarge,          // pixel data beyond 32 bits
+    kTableOverlap,      // the pixel data starts inside the headers or the colour table
+    kTruncated,         // the file ends before its last pixel row
+    kCannotOpen,        // the file cannot be opened or read
+};
+
 // Checks the headers of a file before anything is allocated or read from it:
 // the "BM" signature, an information header of 40 bytes, no compression, a
 // depth in depthMask, a positive width and height (top-down files are
 // refused), the colour table lying before the pixel data, and the pixel data
 // (stride x height) fitting both in 32 bits and in the fileBytes available
-// from the start of the headers. Returns an empty text when the file is
-// acceptable, else the reason.
+// from the start of the headers.
+BmpRefusal CheckBmpHeaderFields(const BmpFileHeader& file, const BmpInfoHeader& info, std::int64_t fileBytes,
+                                std::uint64_t depthMask);
+// The same check as a text: empty when the file is acceptable, else the
+// reason in a few words.
 std::string CheckBmpHeaders(const BmpFileHeader& file, const BmpInfoHeader& info,
                             std::int64_t fileBytes, std::uint64_t depthMask);
+const char* BmpRefusalText(BmpRefusal refusal);
+
+// The largest whole image the engine holds in one memory block (2 GiB): a
+// bigger one is refused before anything is allocated. Files that large go
+// through the row-streaming paths instead.
+constexpr std::int64_t kBmpWholeImageLimit = std::int64_t{2048} << 20;
 
 // The message the image classes write to the standard error stream when a
 // file cannot be opened.

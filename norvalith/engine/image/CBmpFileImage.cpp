@@ -13,6 +13,7 @@ const char* const kNotBmpText = "FILE ERROR: Not an uncompressed bottom-up BMP f
 const char* const kMismatchText = "FILE ERROR: The file does not hold the image it should.";
 const char* const kReadErrorText = "FILE ERROR: Could not read the file.";
 const char* const kWriteErrorText = "FILE ERROR: Could not write the file.";
+const char* const kTooLargeText = "FILE ERROR: The image is too large to load into memory.";
 
 // Palette bytes written and read after the headers: 4 x 2^bpp up to 8 bits.
 std::int64_t PaletteBytes(int bpp) { return bpp >= 1 && bpp <= 8 ? 4ll << bpp : 0; }
@@ -66,9 +67,9 @@ CBmpFileImage::~CBmpFileImage() { Close(); }
 // supported depth and a whole file whose size fits in the header's 32 bits.
 static bool WritableImage(int width, int height, int bitsPerPixel)
 {
-    if (width < 1 || height < 1 || !SupportedDepth(bitsPerPixel)) return false;
-    const std::int64_t bytes = RowStride(width, bitsPerPixel) * height;
-    return kBmpHeadersSize + PaletteBytes(bitsPerPixel) + bytes <= static_cast<std::int64_t>(UINT32_MAX);
+    if (!SupportedDepth(bitsPerPixel)) return false;
+    const std::int64_t bytes = BmpPixelBytes(width, height, bitsPerPixel);
+    return bytes >= 0 && kBmpHeadersSize + PaletteBytes(bitsPerPixel) + bytes <= static_cast<std::int64_t>(UINT32_MAX);
 }
 
 bool CBmpFileImage::InitHeader(int width, int height, int bitsPerPixel, int dpi)
@@ -89,12 +90,16 @@ bool CBmpFileImage::InitHeader(int width, int height, int bitsPerPixel, int dpi)
 bool CBmpFileImage::InitHeaderWithBlock(int width, int height, int bitsPerPixel, int dpi)
 {
     if (!WritableImage(width, height, bitsPerPixel)) return false;
+    const std::int64_t bytes = BmpPixelBytes(width, height, bitsPerPixel);
+    if (bytes > kBmpWholeImageLimit) {
+        ReportBmpFileError(kTooLargeText);
+        return false;
+    }
     auto block = std::make_unique<BmpPixelBlock>();
     try {
-        block->data.assign(static_cast<std::size_t>(RowStride(width, bitsPerPixel) * height), 0);
+        block->data.assign(static_cast<std::size_t>(bytes), 0);
     } catch (const std::bad_alloc&) {
-        return false;
-    } catch (const std::length_error&) {
+        ReportBmpFileError(kTooLargeText);
         return false;
     }
     if (!InitHeader(width, height, bitsPerPixel, dpi)) return false;
@@ -248,11 +253,19 @@ bool CBmpFileImage::LoadToMemory(const std::string& path, std::int64_t base)
         ReportBmpFileError(kNotBmpText);
         return false;
     }
+    // The headers were checked: the pixel data fits in 32 bits and in the
+    // file. A block beyond the limit is refused before it is allocated.
     const std::int64_t stride = RowStride(ih.width, ih.bitCount);
+    const std::int64_t bytes = BmpPixelBytes(ih.width, ih.height, ih.bitCount);
+    if (bytes < 0 || bytes > kBmpWholeImageLimit) {
+        ReportBmpFileError(kTooLargeText);
+        return false;
+    }
     auto block = std::make_unique<BmpPixelBlock>();
     try {
-        block->data.resize(static_cast<std::size_t>(stride * ih.height));
+        block->data.resize(static_cast<std::size_t>(bytes));
     } catch (const std::bad_alloc&) {
+        ReportBmpFileError(kTooLargeText);
         return false;
     }
     block->fileOffset = base + fh.dataOffset;
@@ -301,10 +314,16 @@ bool CBmpFileImage::ExpandOneBit()
     if (m_info.bitCount != 1 || !m_pBlock || !HeaderValid()) return false;
     const int w = m_info.width, h = m_info.height;
     const std::size_t outStride = static_cast<std::size_t>(RowStride(w, 8));
+    const std::int64_t bytes = BmpPixelBytes(w, h, 8);
+    if (bytes < 0 || bytes > kBmpWholeImageLimit) {
+        ReportBmpFileError(kTooLargeText);
+        return false;
+    }
     std::vector<std::uint8_t> rows;
     try {
-        rows.assign(outStride * static_cast<std::size_t>(h), 0);
+        rows.assign(static_cast<std::size_t>(bytes), 0);
     } catch (const std::bad_alloc&) {
+        ReportBmpFileError(kTooLargeText);
         return false;
     }
     for (int y = 0; y < h; ++y) {

@@ -55,7 +55,11 @@ public:
     // white; 8 bits: the grey ramp). Refused, nothing changed, for sizes
     // below 1, other depths or pixel data beyond 32 bits.
     bool InitHeader(int width, int height, int bitsPerPixel, int dpi);
-    // InitHeader, then a new zeroed memory block of the image size.
+    // InitHeader, then a new zeroed memory block of the image size. Every
+    // memory block (here, LoadToMemory, ExpandOneBit) is bounded by
+    // kBmpWholeImageLimit: a larger image is refused before anything is
+    // allocated, with "FILE ERROR: The image is too large to load into
+    // memory." on the standard error stream.
     bool InitHeaderWithBlock(int width, int height, int bitsPerPixel, int dpi);
     bool InitGray8(int width, int height, int dpi);
     // InitHeaderWithBlock with the other's size, depth and dpi, then its palette.

@@ -105,19 +105,25 @@ void ExpandRow(std::uint8_t* dst, const std::uint8_t* src, int width, int bpp, c
 }
 
 // Reads and checks the headers and colour table of an open file.
-bool ReadHeaders(CRowFile& file, DibHeaderBlock& out)
+BmpRefusal CheckHeaders(CRowFile& file, std::uint64_t depthMask, DibHeaderBlock& out)
 {
     std::uint8_t bytes[kBmpHeadersSize];
-    if (!file.ReadAt(bytes, sizeof bytes, 0)) return false;
+    if (!file.ReadAt(bytes, sizeof bytes, 0)) return BmpRefusal::kNotBmp;
     DibHeaderBlock block;
     ParseBmpFileHeader(bytes, block.file);
     ParseBmpInfoHeader(bytes + kBmpFileHeaderSize, block.info);
-    if (!CheckBmpHeaders(block.file, block.info, file.Size(), kBmpDepthsSupported).empty()) return false;
+    const BmpRefusal refusal = CheckBmpHeaderFields(block.file, block.info, file.Size(), depthMask);
+    if (refusal != BmpRefusal::kBmpOk) return refusal;
     const int entries = PaletteEntryCount(block.info.bitCount, block.info.compression, block.info.colorsUsed);
     if (entries > 0 && !file.ReadAt(block.colors, static_cast<std::size_t>(entries) * 4, kBmpHeadersSize))
-        return false;
+        return BmpRefusal::kCannotOpen;
     out = block;
-    return true;
+    return BmpRefusal::kBmpOk;
+}
+
+bool ReadHeaders(CRowFile& file, DibHeaderBlock& out)
+{
+    return CheckHeaders(file, kBmpDepthsSupported, out) == BmpRefusal::kBmpOk;
 }
 
 // Source rows for the resampler read from an open file: stored rows
@@ -370,9 +376,14 @@ bool CDibImage::CopyTo(CDibImage& target, int width, int height, bool makeGray)
 
 bool CDibImage::ReadBmpHeader(const std::string& path, DibHeaderBlock& header)
 {
+    return CheckBmpFile(path, kBmpDepthsSupported, header) == BmpRefusal::kBmpOk;
+}
+
+BmpRefusal CDibImage::CheckBmpFile(const std::string& path, std::uint64_t depthMask, DibHeaderBlock& header)
+{
     CRowFile file;
-    if (!file.Open(path, CRowFile::kRead)) return false;
-    return ReadHeaders(file, header);
+    if (!file.Open(path, CRowFile::kRead)) return BmpRefusal::kCannotOpen;
+    return CheckHeaders(file, depthMask, header);
 }
 
 bool CDibImage::OpenBmpFile(const std::string& path)

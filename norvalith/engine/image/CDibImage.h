@@ -102,6 +102,9 @@ public:
     // Reads and checks a file's headers and colour table into header;
     // header is left unchanged when the file is refused.
     static bool ReadBmpHeader(const std::string& path, DibHeaderBlock& header);
+    // The same check for the depths in depthMask, telling why a file is
+    // refused; header is filled only when it is not.
+    static BmpRefusal CheckBmpFile(const std::string& path, std::uint64_t depthMask, DibHeaderBlock& header);
     // Keeps a file open (read only) for LoadRegion; its headers are kept
     // apart from the image's own, so the image's pixels and header stay
     // consistent and any number of regions can be read.

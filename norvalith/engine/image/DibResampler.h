@@ -34,11 +34,20 @@ void BuildFilterWeights(int count, int n, float scale, FilterWeightList& out);
 using ResampleRowSource = std::function<const std::uint8_t*(int row, std::uint8_t* scratch)>;
 
 // Resamples a source of sw x sh pixels, fetched row by row, into dst (dw x
-// dh). Rows are asked for in rising order, each about once: the resampler
-// keeps the few rows its filter window needs, so a source streamed from a
-// file needs memory for that window only. Returns dst, or null when a size
-// is below 1, dst is null or the source fails.
+// dh). Rows are asked for in rising order, each once (rows no output
+// needs are skipped): the resampler keeps either the rows of one filter
+// window or one row of sums per output row being made, whichever needs less
+// (ResampleWorkingBytes), so a source streamed from a file needs memory for
+// that alone. Returns dst, or null when a size is below 1, dst is null, the
+// working memory would pass 2 GiB or the source fails.
 std::uint8_t* ResampleRows(int sw, int sh, int dw, int dh, const ResampleRowSource& source, std::uint8_t* dst);
+
+// The working memory, in bytes, that ResampleRows takes for these sizes
+// (source row buffers, sums and weights; not the output), or 0 when it
+// would refuse them (beyond 2 GiB). It follows the output and a few source
+// rows, never the source height: a shrinking window as tall as thousands
+// of rows keeps one row of sums per output row it feeds, not its rows.
+std::uint64_t ResampleWorkingBytes(int sw, int sh, int dw, int dh);
 
 // Resamples src (sw x sh) into dst (dw x dh) and returns dst; equal sizes
 // copy the pixels unchanged (fourth bytes included), otherwise the fourth

@@ -101,7 +101,9 @@ ImageStageValues CImageProcessor::GetStageValues(const CParameterSet& params)
     v.fGainPositive = gains.fPositive;
     v.fGainNegative = gains.fNegative;
     v.fNoise = static_cast<float>(params.m_nNoiseGain * static_cast<double>(0.01f));
-    v.nScreenWeight = TruncToInt(params.m_nScreenMix * 1.28);
+    // The readers clamp the screen mix to 0..100; the weights stay within
+    // 0..128 for any value, so their difference cannot overflow.
+    v.nScreenWeight = ClampInt(TruncToInt(params.m_nScreenMix * 1.28), 0, 128);
     v.nImageWeight = 128 - v.nScreenWeight;
     v.nThreshold = params.m_nThreshold;
     return v;

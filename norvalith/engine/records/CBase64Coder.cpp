@@ -21,8 +21,9 @@ struct DecodeTable {
             v[c] = static_cast<std::uint8_t>(i);
             v[c + 128] = static_cast<std::uint8_t>(i);
         }
-        v['='] = 255;
-        v['=' + 128] = 255;
+        const auto pad = static_cast<unsigned char>('=');
+        v[pad] = 255;
+        v[pad + 128] = 255;
     }
 };
 const DecodeTable g_table;

@@ -34,6 +34,15 @@ namespace {
 const char kNvpSignature[9] = {'N', 'V', 'S', '3', '.', '0', '1', 'X', 'X'};
 const char kPrmSignature[9] = {'N', 'O', 'R', 'V', 'A', 'L', 'I', 'T', 'H'};
 
+// A double result stored as a float, saturating to infinity outside the
+// float range instead of an undefined conversion.
+float StoreFloat(double v)
+{
+    if (v > 3.4028234663852886e38) return HUGE_VALF;
+    if (v < -3.4028234663852886e38) return -HUGE_VALF;
+    return static_cast<float>(v);
+}
+
 template <typename T, std::size_t N>
 bool ArrayEqual(const T (&a)[N], const T (&b)[N])
 {
@@ -100,6 +109,7 @@ bool CParameterSet::FromBase64(const std::string& text)
     if (coder.GetDecodedLength() < kSize || !coder.GetDecoded()) return false;
     FromBytes(coder.GetDecoded());
     m_nBlack = m_nMid = m_nWhite = -1;
+    ClampToPanelRanges();
     return true;
 }
 
@@ -174,9 +184,8 @@ void CParameterSet::InterpolateCalibration(float x, float& factor) const
     for (int i = 0; i < k; ++i) {
         const double a = m_fCalibPairs[2 * i];
         const double b = m_fCalibPairs[2 * i + 1];
-        X[i] = static_cast<float>(a * m_fCalibScale /
-                                  (static_cast<double>(m_fCalibDivisorB) * m_fCalibDivisorA * 500.0));
-        Y[i] = static_cast<float>(b / a * m_fCalibBase);
+        X[i] = StoreFloat(a * m_fCalibScale / (static_cast<double>(m_fCalibDivisorB) * m_fCalibDivisorA * 500.0));
+        Y[i] = StoreFloat(b / a * m_fCalibBase);
     }
     if (x <= X[0]) {
         factor = Y[0];
@@ -186,14 +195,14 @@ void CParameterSet::InterpolateCalibration(float x, float& factor) const
         int i = 1;
         while (i < k - 1 && !(X[i] >= x)) ++i;
         const double s = (static_cast<double>(Y[i]) - Y[i - 1]) / (static_cast<double>(X[i]) - X[i - 1]);
-        factor = static_cast<float>(Y[i - 1] - X[i - 1] * s + x * s);
+        factor = StoreFloat(Y[i - 1] - X[i - 1] * s + x * s);
     }
 }
 
 double CParameterSet::GetBurnIntensity() const
 {
-    const float x = static_cast<float>(static_cast<double>(m_fLaserPower) * m_fPowerPercent /
-                                       (static_cast<double>(m_fMaxSpeed) * m_fSpeedPercent * 500.0));
+    const float x = StoreFloat(static_cast<double>(m_fLaserPower) * m_fPowerPercent /
+                               (static_cast<double>(m_fMaxSpeed) * m_fSpeedPercent * 500.0));
     float f = 0.0f;
     InterpolateCalibration(x, f);
     return static_cast<double>(m_fMachineDpi) / m_fImageDpi * x * f;
@@ -202,8 +211,8 @@ double CParameterSet::GetBurnIntensity() const
 void CParameterSet::ScalePowerSpeed(float factor, bool preferMaximumPower)
 {
     const double x = factor;
-    const double P = static_cast<float>(m_fPowerPercent * 0.01);
-    const double S = static_cast<float>(m_fSpeedPercent * 0.01);
+    const double P = StoreFloat(m_fPowerPercent * 0.01);
+    const double S = StoreFloat(m_fSpeedPercent * 0.01);
     double power, speed;
     if (preferMaximumPower) {
         const double q = S / (P * x);
@@ -225,8 +234,8 @@ void CParameterSet::ScalePowerSpeed(float factor, bool preferMaximumPower)
             speed = S / (P * x);
         }
     }
-    m_fPowerPercent = static_cast<float>(power * 100.0);
-    m_fSpeedPercent = static_cast<float>(speed * 100.0);
+    m_fPowerPercent = StoreFloat(power * 100.0);
+    m_fSpeedPercent = StoreFloat(speed * 100.0);
 }
 
 void CParameterSet::CheckEdgeStep()
@@ -234,6 +243,25 @@ void CParameterSet::CheckEdgeStep()
     int n = TruncToInt(m_nExtent * 0.01 * 126 + 1);
     n = (n / 2) * 2 + 1;
     if (n <= 1 || m_nStrength * 0.05 == 0.0) m_bEnhanceEdges = 0;
+}
+
+void CParameterSet::ClampToPanelRanges()
+{
+    auto clampInt = [](std::int32_t& v, std::int32_t lo, std::int32_t hi) { v = v < lo ? lo : (v > hi ? hi : v); };
+    auto clampPercent = [](float& v) { v = !(v >= 0.0f) ? 0.0f : (v > 100.0f ? 100.0f : v); };
+    clampInt(m_nBlack, -1, 255);
+    clampInt(m_nMid, -1, 255);
+    clampInt(m_nWhite, -1, 255);
+    clampInt(m_nExtent, 0, 100);
+    clampInt(m_nStrength, -100, 100);
+    clampInt(m_nNoiseGain, 0, 100);
+    clampInt(m_nEdDensity, -100, 100);
+    clampInt(m_nScreenMix, 0, 100);
+    clampInt(m_nThreshold, 0, 255);
+    clampPercent(m_fPowerPercent);
+    clampPercent(m_fSpeedPercent);
+    if (!(m_fGamma > 0.0f) || std::isnan(m_fGamma)) m_fGamma = 1.0f;
+    else m_fGamma = std::clamp(m_fGamma, 0.1f, 10.0f);
 }
 
 // ---------------------------------------------------------------------------
@@ -284,6 +312,7 @@ bool CParameterSet::ImportFile(const std::string& path)
         std::uint8_t record[kPrmFileSize];
         if (!ReadVersion2ParameterFile(record, path)) return false;
         FromVersion2Record(record);
+        ClampToPanelRanges();
         return true;
     }
     if (std::memcmp(file, kNvpSignature, 9) == 0) {
@@ -293,7 +322,9 @@ bool CParameterSet::ImportFile(const std::string& path)
         std::memcpy(bytes, file + 9, static_cast<std::size_t>(got) - 9);
         CParameterSet temp;
         temp.FromBytes(bytes);
-        return CopyImportedValues(temp);
+        CopyImportedValues(temp);
+        ClampToPanelRanges();
+        return true;
     }
     return false;
 }

@@ -42,6 +42,17 @@ public:
     void ScalePowerSpeed(float factor, bool preferMaximumPower);
     void CheckEdgeStep();
 
+    // Brings the values the interactive panel edits into the ranges it
+    // allows: black, mid and white -1..255 (-1: to be computed from the
+    // image), extent, noise gain and screen mix 0..100, strength and
+    // error-diffusion density -100..100, threshold 0..255, power and speed
+    // 0..100 % (not a number: 0), and gamma 0.1..10 (the panel's gammas; not
+    // a number, zero or negative: 1). Every reader of a set
+    // from outside (parameter files, session files, the materials database)
+    // calls it, so no stored value reaches the image stages out of range.
+    // Fields the panel does not edit are kept as they are.
+    void ClampToPanelRanges();
+
     // Parameter files (.nvp written and read, version-2 .prm read).
     bool ExportFile(const std::string& path) const;
     bool ImportFile(const std::string& path);

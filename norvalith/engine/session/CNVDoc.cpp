@@ -119,6 +119,7 @@ bool CNVDoc::OnOpenDocument(const std::string& path)
         return false;
     }
     if (!m_bSessionFile) {
+        m_strImportError.clear();
         if (!m_strImagePath.empty() && OpenImage(m_strImagePath)) {
             const std::int32_t colorAdjusted = m_params.m_bColorAdjusted;
             // A material without a readable set leaves the set as it was,
@@ -129,7 +130,7 @@ bool CNVDoc::OnOpenDocument(const std::string& path)
         } else if (!m_strParamPath.empty() && ImportParameters(false)) {
             SetModifiedFlag(true);
         } else {
-            Dialogs().MessageBox(CStringTable::App().Get(NvIds::OpenImageFailed), NvMb::Ok | NvMb::IconWarning);
+            Dialogs().MessageBox(ImportFailureText(), NvMb::Ok | NvMb::IconWarning);
         }
     }
     UpdateStatusPanes();

@@ -180,6 +180,14 @@ public:
     // Replaces the session's image by the photograph (resized: the session's
     // photograph at the new size). A failure leaves the session as it was.
     bool ResizeImage(int width, int height, int dpi);
+    // Message 5086, followed by the reason of the last failed import when
+    // the decoder gave one.
+    std::string ImportFailureText() const;
+    // Why the last import of a photograph failed, and what it warned of
+    // (a picture that may be incomplete, the first page of several), as the
+    // decoder said it; "" when nothing.
+    std::string m_strImportError;
+    std::string m_strImportWarning;
     void OnResizeImage();
     // Writes the source image file to dest in the format of ext (tif, bmp,
     // jpg or png in any case), mirrored as asked. False, nothing written,

@@ -80,12 +80,16 @@ bool CNVDoc::ImportImageFile(const std::string& source, const std::string& dest,
                              int height, int dpi, CProgressSink* progress, const std::string& grayDest)
 {
     // 1. The photograph, at 32 bits per pixel.
+    m_strImportError.clear();
+    m_strImportWarning.clear();
     CImageDecoder decoder(source);
     CCodecImage image;
     if (!decoder.Read(image, 32)) {
+        m_strImportError = decoder.ErrorText();
         std::fprintf(stderr, "%s\n", decoder.ErrorText().c_str());
         return false;
     }
+    m_strImportWarning = decoder.WarningText();
     // 3. The depth of the file's own pixel format; an unknown one leaves
     // the value as it was.
     if (image.SourceBitsPerPixel() > 0) bpp = image.SourceBitsPerPixel();
@@ -101,6 +105,7 @@ bool CNVDoc::ImportImageFile(const std::string& source, const std::string& dest,
     none.compression = NvEncoderValue::kCompressionNone;
     std::string error;
     if (!CImageEncoder::Save(image, dest, "image/bmp", none, &error)) {
+        m_strImportError = error;
         std::fprintf(stderr, "%s\n", error.c_str());
         return false;
     }
@@ -238,7 +243,16 @@ bool CNVDoc::LoadSourceImage(const std::string& path, int width, int height, int
         m_bFinalDone = 0;
         m_bLargeImage = 0;
     }
+    // A picture that may be incomplete, or one page of several, is shown
+    // with a word about it.
+    if (!m_strImportWarning.empty()) Dialogs().MessageBox(m_strImportWarning, NvMb::Ok | NvMb::IconWarning);
     return true;
+}
+
+std::string CNVDoc::ImportFailureText() const
+{
+    const std::string text = CStringTable::App().Get(NvIds::OpenImageFailed);
+    return m_strImportError.empty() ? text : text + "\n\n" + m_strImportError;
 }
 
 bool CNVDoc::OpenImage(const std::string& path) { return LoadSourceImage(path, 0, 0, 0, false); }
@@ -263,7 +277,8 @@ void CNVDoc::OnResizeImage()
     if (Dialogs().ResampleDialog(info) != NVDG_RESULT_OK) return;
     if (info.nWidth == m_nWidth && info.nHeight == m_nHeight && info.nDpiX == m_nDpiX && info.nDpiY == m_nDpiY)
         return;
-    ResizeImage(info.nWidth, info.nHeight, info.nDpiX);
+    if (!ResizeImage(info.nWidth, info.nHeight, info.nDpiX))
+        Dialogs().MessageBox(ImportFailureText(), NvMb::Ok | NvMb::IconWarning);
 }
 
 bool CNVDoc::ExportImage(const std::string& dest, const std::string& source, const std::string& ext,

@@ -30,6 +30,13 @@ constexpr const char* kLoaded = "Image has been Loaded Successfully";
 constexpr const char* kAskProcess = "It might take some time Processing the Image file.  Click OK to continue";
 constexpr const char* kProcessed = "Image has been Processed Successfully";
 constexpr const char* kNotProcessed = "ERROR:  Error Processing Image.  Image has not been Saved!";
+constexpr const char* kNotBmp = "Image file is not a Bitmap (.bmp) file";
+constexpr const char* kCompressed = "Image file is compressed: it must be an uncompressed 8-bit Grayscale Bitmap";
+constexpr const char* kTopDown = "Image file is stored top-down: it must be a bottom-up 8-bit Grayscale Bitmap";
+constexpr const char* kTruncated = "Image file is truncated: it ends before the last row of the image";
+constexpr const char* kTooLarge = "Image file is too large: a Bitmap holds at most 4 GB of image data";
+constexpr const char* kBadHeader = "Image file has a Bitmap header this program cannot read";
+constexpr const char* kUnreadable = "Image file cannot be read";
 
 // Puts the session's material and parameter set back when it goes out of
 // scope, however the processing ends.
@@ -79,6 +86,27 @@ bool CountFileLevels(const std::string& path, const DibHeaderBlock& header, CLev
     return true;
 }
 
+// What the user is told when a file is not an uncompressed, bottom-up,
+// complete 8-bit BMP: the first reason the header check found.
+const char* LargeImageRefusalText(BmpRefusal refusal)
+{
+    switch (refusal) {
+    case BmpRefusal::kBmpOk: return "";
+    case BmpRefusal::kNotBmp: return kNotBmp;
+    case BmpRefusal::kCompressed: return kCompressed;
+    case BmpRefusal::kDepth: return kNot8Bit;
+    case BmpRefusal::kTopDown: return kTopDown;
+    case BmpRefusal::kTruncated: return kTruncated;
+    case BmpRefusal::kCannotOpen: return kUnreadable;
+    case BmpRefusal::kTooLarge: return kTooLarge;
+    case BmpRefusal::kHeaderSize:
+    case BmpRefusal::kWidth:
+    case BmpRefusal::kHeight:
+    case BmpRefusal::kTableOverlap: return kBadHeader;
+    }
+    return kBadHeader;
+}
+
 }  // namespace
 
 std::string CNVDoc::GetLargeImageOutputPath(const std::string& input)
@@ -97,12 +125,12 @@ void CNVDoc::OnOpenLargeImage()
     if (!Dialogs().PromptFileName(request)) return;
     const std::string path = request.strFileName;
 
-    // Only an uncompressed, bottom-up BMP whose rows are all in the file
-    // passes the header check; anything else leaves the header zeroed.
+    // Only an uncompressed, bottom-up 8-bit BMP whose rows are all in the
+    // file passes the header check; anything else is refused with its reason.
     DibHeaderBlock header;
-    CDibImage::ReadBmpHeader(path, header);
-    if (header.info.bitCount != 8) {
-        Dialogs().MessageBox(kNot8Bit, NvMb::Ok);
+    const BmpRefusal refusal = CDibImage::CheckBmpFile(path, kBmpDepth8, header);
+    if (refusal != BmpRefusal::kBmpOk) {
+        Dialogs().MessageBox(LargeImageRefusalText(refusal), NvMb::Ok);
         return;
     }
     if (Dialogs().MessageBox(kAskLoad, NvMb::OkCancel) != IDOK) return;
@@ -113,7 +141,7 @@ void CNVDoc::OnOpenLargeImage()
     {
         CWaitCursor wait(Dialogs());
         if (!CountFileLevels(path, header, histogram)) {
-            Dialogs().MessageBox(kNot8Bit, NvMb::Ok);
+            Dialogs().MessageBox(kUnreadable, NvMb::Ok);
             return;
         }
     }
@@ -168,9 +196,9 @@ void CNVDoc::OnProcessLargeImage()
     // while it is still an 8-bit BMP whose rows are all there.
     const std::string input = m_strOriginalName;
     DibHeaderBlock header;
-    CDibImage::ReadBmpHeader(input, header);
-    if (header.info.bitCount != 8) {
-        Dialogs().MessageBox(kNot8Bit, NvMb::Ok);
+    const BmpRefusal refusal = CDibImage::CheckBmpFile(input, kBmpDepth8, header);
+    if (refusal != BmpRefusal::kBmpOk) {
+        Dialogs().MessageBox(LargeImageRefusalText(refusal), NvMb::Ok);
         return;
     }
 

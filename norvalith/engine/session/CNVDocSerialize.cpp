@@ -504,6 +504,7 @@ void CNVDoc::ReadSession(CArchive& ar)
     m_material.m_strImage = r.strMaterialImage;
     m_material.m_strData = r.strMaterialData;
     m_params.FromBytes(r.params);
+    m_params.ClampToPanelRanges();
     m_nLowerPanel = r.nLowerPanel;
     m_bSplitWindow = r.bSplitWindow;
     m_panes.m_nZoomSliderPos = r.nZoomSlider;
@@ -582,6 +583,7 @@ void CNVDoc::ReadLegacySession(CArchive& ar)
     m_material.LoadByName(r.strMaterialName, 0);
 
     m_params.FromBytes(r.params);
+    m_params.ClampToPanelRanges();
     m_strComments = r.strComments;
     RestoreImage(b, *this);
 }

@@ -198,6 +198,27 @@ TEST_F(SlotStoreTest, ReadsTheFilesOwnHeadersAndRows)
     EXPECT_EQ(plane.At(1, 2), 25);
     EXPECT_EQ(plane.At(4, 2), 28);
 
+    // Counts beyond the row (or the target) use only what is there: a
+    // one-bit row of 7 pixels is 4 bytes.
+    std::int16_t oneBit = 0;
+    const std::string fuzzed =
+        std::string(NV_TEST_SOURCE_DIR) + "/tests/fuzz/corpus/nv2_slot_store/repro-row-counts-beyond-the-row.bmp";
+    store.OpenImage(oneBit, fuzzed, kOpenExisting, status);
+    ASSERT_EQ(status, kImageDone);
+    ASSERT_EQ(store.Slot(oneBit).RowStride, 4);
+    ShortImage wide(64, 2);
+    store.GetImageRow2D(store.Slot(oneBit).FileNumber, 1, wide, 1, 64, status);
+    EXPECT_EQ(status, kImageDone);
+    EXPECT_EQ(wide.At(5, 1), 0);                 // columns past the row's 4 bytes untouched
+    store.GetImageRow2D(store.Slot(oneBit).FileNumber, 1, wide, 3, 7, status);
+    EXPECT_EQ(status, kImageRowOutside);
+    std::vector<std::uint8_t> shortRow(2);
+    std::vector<std::uint8_t> rgbOut(3 * 64);
+    store.GetImageRowRGB(store.Slot(oneBit).FileNumber, 1, rgbOut.data(), shortRow, table, 64, status);
+    store.GetImageRowToned(store.Slot(oneBit).FileNumber, 1, shortRow, invert, 64, true, status);
+    EXPECT_EQ(status, kImageDone);
+    store.CloseImage(oneBit);
+
     // A file opened for reading is never written.
     const auto before = ReadAll(dir.File("in.bmp"));
     store.PutImageRow(s.FileNumber, 1, row);

@@ -215,6 +215,31 @@ TEST(V2SessionState, AFailedWriteKeepsTheOldFile)
     EXPECT_EQ(files, 1u) << "no temporary file is left beside the state";
 }
 
+// Saves killed midway in an earlier run leave "<file>.~XXXXXX" beside their
+// files; the start-up read of the state removes them from the folders the
+// program writes, and nothing else.
+TEST(V2SessionState, StartUpRemovesTemporariesLeftByKilledSaves)
+{
+    CProgramFixture fx;
+    ASSERT_TRUE(FullState().SaveSession(fx.Folders).Ok());
+    ASSERT_TRUE(fx.Folders.MakeDataFolders());
+    const std::vector<std::string> leftovers = {fx.Folders.StateFile() + ".~a1B2c3",
+                                                fx.Folders.CurrentMachineFile() + ".~zzzzzz",
+                                                fx.Folders.DefaultParamFolder() + "walnut.prm.~Q9w8e7",
+                                                fx.Folders.TempFolder() + "TMP___01.TMP.~000000"};
+    const std::vector<std::string> kept = {fx.Folders.DefaultParamFolder() + "walnut.prm",
+                                           fx.Folders.DefaultParamFolder() + "notes.~txt",
+                                           fx.Folders.TempFolder() + "TMP___02.TMP"};
+    for (const std::string& f : leftovers) WriteAll(f, {1, 2, 3});
+    for (const std::string& f : kept) WriteAll(f, {4});
+
+    CSessionState s;
+    EXPECT_TRUE(s.LoadSession(fx.Folders, false).empty());
+    for (const std::string& f : leftovers) EXPECT_FALSE(std::filesystem::exists(f)) << f;
+    for (const std::string& f : kept) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+    EXPECT_TRUE(std::filesystem::exists(fx.Folders.StateFile()));
+}
+
 TEST(V2SessionState, ListCountsAboveSixKeepTheFirstSixWithAMessage)
 {
     CProgramFixture fx;

@@ -2,11 +2,13 @@
 #include "CImageDecoder.h"
 #include "CodecFixtures.h"
 #include "NvTestSupport.h"
+#include "TiffFixtures.h"
 
 #include <QImageWriter>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -357,4 +359,124 @@ TEST(ImageDecoder, DeliversOneBitPicturesInTheEngineOrder)
             }
         }
     }
+}
+
+// Hostile and damaged files: each is refused with its cause, or read with a
+// word about it where the format cannot tell, and no picture whose size
+// and data disagree is made.
+TEST(ImageDecoder, HostileFilesAreRefusedWithTheirCause)
+{
+    CTempDir dir;
+    const QImage color = MakeColorPicture(64, 48);
+    auto saved = [&](const QImage& img, const char* format) {
+        const std::string path = dir.File(std::string("src.") + format);
+        EXPECT_TRUE(SaveQt(img, path, format));
+        return ReadAll(path);
+    };
+    auto cut = [](std::vector<std::uint8_t> bytes, double keep) {
+        bytes.resize(static_cast<std::size_t>(static_cast<double>(bytes.size()) * keep));
+        return bytes;
+    };
+    const std::vector<std::uint8_t> bmp8 = MakeBmpFixture(40, 30, 8, [](int y, int i) { return y * 8 + i; }).Bytes();
+    const std::vector<std::uint8_t> bmp24 = saved(color, "bmp");
+    const std::vector<std::uint8_t> png = saved(color, "png");
+    const std::vector<std::uint8_t> jpeg = saved(color, "jpeg");
+    const std::vector<std::uint8_t> tiff = saved(color, "tiff");
+    const std::vector<std::uint8_t> tiff8 = saved(MakeGrayPicture(64, 48).convertToFormat(QImage::Format_Indexed8), "tiff");
+    auto patched = [](std::vector<std::uint8_t> b, std::size_t at, std::uint32_t v) {
+        nv::PutU32(&b[at], v);
+        return b;
+    };
+    // An 8-bit RLE picture of 16 x 8: each row two runs and its end.
+    auto rle = [](bool whole) {
+        BmpFixture f;
+        f.width = 16;
+        f.height = 8;
+        f.bpp = 8;
+        f.compression = 1;
+        f.palette = GreyRampPalette();
+        for (int y = 0; y < 8; ++y) f.pixels.insert(f.pixels.end(), {8, 5, 8, 200, 0, 0});
+        f.pixels.insert(f.pixels.end(), {0, 1});
+        if (!whole) f.pixels.resize(f.pixels.size() / 2);
+        return f.Bytes();
+    };
+
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        bool read;
+        const char* says;            // in the error, or in the warning of a read picture
+    } cases[] = {
+        {"0-byte file", {}, false, "is not a TIFF, JPEG, PNG or BMP image that can be read"},
+        {"header claiming 60000 x 60000", patched(patched(bmp8, 18, 60000), 22, 60000), false,
+         "holds 0 of the 60000 rows"},
+        {"negative width", patched(bmp8, 18, static_cast<std::uint32_t>(-40)), false, "width of -40 pixels"},
+        {"zero width", patched(bmp8, 18, 0), false, "width of 0 pixels"},
+        {"zero height", patched(bmp8, 22, 0), false, "height of 0 pixels"},
+        {"palette count above 256", patched(bmp8, 46, 1000), false, "claims 1000 colours"},
+        {"RLE", rle(true), true, ""},
+        {"RLE cut off", rle(false), false, "run-length coded pixels end before the picture does"},
+        {"top-down", patched(bmp24, 22, static_cast<std::uint32_t>(-48)), true, ""},
+        {"top-down cut off", cut(patched(bmp24, 22, static_cast<std::uint32_t>(-48)), 0.5), false,
+         "rows its header declares"},
+        {"half an 8-bit BMP", cut(bmp8, 0.5), false, "holds 1 of the 30 rows its header declares"},
+        {"half a 24-bit BMP", cut(bmp24, 0.5), false, "of the 48 rows its header declares"},
+        {"a truncated BMP with a huge height", patched(cut(bmp8, 0.5), 22, 100000), false,
+         "of the 100000 rows"},
+        {"half a PNG", cut(png, 0.5), false, "The PNG file is truncated"},
+        {"half a TIFF", cut(tiff, 0.5), false, "The TIFF file is truncated"},
+        {"a TIFF cut in its colour table", cut(tiff8, 0.9), false, "The TIFF file is truncated"},
+        {"a JPEG cut after its header", cut(jpeg, 0.1), false, "ends before the end of its image data"},
+        {"half a JPEG", cut(jpeg, 0.5), true, "The picture may be incomplete."},
+        {"a JPEG cut near its end", cut(jpeg, 0.9), true, "The picture may be incomplete."},
+        {"a TIFF of three pages", MultiPageGrayTiff(20, 10, 3), true, "holds 3 pages; only the first page was read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.File("hostile.img");
+        WriteAll(path, c.bytes);
+        CImageDecoder decoder(path);
+        CCodecImage img;
+        const bool read = decoder.Read(img, 32);
+        EXPECT_EQ(read, c.read) << decoder.ErrorText();
+        const std::string& said = read ? decoder.WarningText() : decoder.ErrorText();
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        if (read) {
+            EXPECT_FALSE(img.IsNull());
+            EXPECT_GE(img.ImageBytes(), static_cast<std::size_t>(img.Stride()) * img.Height());
+        } else {
+            EXPECT_TRUE(img.IsNull());
+        }
+    }
+}
+
+TEST(ImageDecoder, TopDownBmpAndMultiPageTiffReadTheRightPicture)
+{
+    CTempDir dir;
+    // The same picture stored bottom-up and top-down reads the same.
+    BmpFixture up = MakeBmpFixture(5, 4, 24, [](int y, int i) { return y * 40 + i; });
+    BmpFixture down = up;
+    down.height = -4;
+    const std::int64_t stride = BmpFixture::Stride(5, 24);
+    for (int y = 0; y < 4; ++y)
+        std::copy_n(up.pixels.begin() + (3 - y) * stride, stride, down.pixels.begin() + y * stride);
+    WriteAll(dir.File("up.bmp"), up.Bytes());
+    WriteAll(dir.File("down.bmp"), down.Bytes());
+    CCodecImage a, b;
+    ASSERT_TRUE(CImageDecoder(dir.File("up.bmp")).Read(a));
+    CImageDecoder downDecoder(dir.File("down.bmp"));
+    CImageFileInfo info;
+    ASSERT_TRUE(downDecoder.ReadInfo(info));
+    EXPECT_EQ(info.height, 4);
+    ASSERT_TRUE(downDecoder.Read(b));
+    ASSERT_EQ(b.Height(), 4);
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(std::memcmp(a.StoredRow(r), b.StoredRow(r), 15), 0) << r;
+
+    // The first page of three.
+    WriteAll(dir.File("pages.tif"), MultiPageGrayTiff(20, 10, 3));
+    CCodecImage page;
+    ASSERT_TRUE(CImageDecoder(dir.File("pages.tif")).Read(page));
+    ASSERT_EQ(page.Width(), 20);
+    EXPECT_EQ(page.StoredRow(9)[7], 7);            // top row, x 7, page 0
+    EXPECT_EQ(page.StoredRow(0)[1], 1 + 27);       // bottom row
 }

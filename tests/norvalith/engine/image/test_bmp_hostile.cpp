@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -66,6 +67,12 @@ const std::vector<Hostile>& HostileFiles()
         {"pixel offset beyond the file", [](auto& b) { SetU32(b, 10, 0xFFFFFF00u); }},
         {"pixel offset inside the headers", [](auto& b) { SetU32(b, 10, 20); }},
         {"pixel offset inside the palette", [](auto& b) { SetU32(b, 10, 600); }},
+        // Headers whose stride x height passes 2^63 when multiplied.
+        {"24 bits, 2147483647 x 2000000000",
+         [](auto& b) { SetU16(b, 28, 24); SetU32(b, 18, 0x7FFFFFFF); SetU32(b, 22, 2000000000); }},
+        {"32 bits, 2147483647 x 2147483647",
+         [](auto& b) { SetU16(b, 28, 32); SetU32(b, 18, 0x7FFFFFFF); SetU32(b, 22, 0x7FFFFFFF); }},
+        {"colours used above 256", [](auto& b) { SetU32(b, 46, 100000); SetU32(b, 10, 54); }},
     };
     return files;
 }
@@ -172,4 +179,90 @@ TEST(HostileBmp, TopDownAndCompressedFilesOfOtherDepths)
         EXPECT_FALSE(ok);
         testing::internal::GetCapturedStderr();
     }
+}
+
+TEST(HostileBmp, SizesAreCheckedWithoutOverflow)
+{
+    // Pixel bytes up to the 32 bits of the header, -1 beyond, for every
+    // width and height a header can hold.
+    const struct {
+        std::int64_t w, h;
+        int bits;
+        std::int64_t bytes;
+    } cases[] = {
+        {1, 1, 1, 4},
+        {5, 3, 8, 24},
+        {0x7FFFFFFF, 2000000000, 24, -1},
+        {0x7FFFFFFF, 0x7FFFFFFF, 32, -1},
+        {0x7FFFFFFF, 1, 1, 268435456},
+        {65536, 65535, 8, 65536ll * 65535},
+        {65536, 65536, 8, -1},              // exactly 2^32
+        {16384, 65535, 32, 65536ll * 65535},
+        {0, 5, 8, -1},
+        {5, 0, 8, -1},
+        {-5, 5, 8, -1},
+        {5, 5, 0, -1},
+        {5, 5, 33, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " x " << c.bits);
+        EXPECT_EQ(BmpPixelBytes(c.w, c.h, c.bits), c.bytes);
+    }
+
+    // The check names the first reason, and a header that claims far more
+    // rows than the file holds is a truncated file, whatever its product.
+    BmpFileHeader file;
+    file.type = kBmpSignature;
+    file.dataOffset = 54;
+    BmpInfoHeader info;
+    info.size = 40;
+    info.bitCount = 24;
+    info.width = 0x7FFFFFFF;
+    info.height = 2000000000;
+    EXPECT_EQ(CheckBmpHeaderFields(file, info, 1000, kBmpDepthsSupported), BmpRefusal::kTruncated);
+    info.width = 4;
+    info.height = 4;
+    EXPECT_EQ(CheckBmpHeaderFields(file, info, 54 + 48, kBmpDepthsSupported), BmpRefusal::kBmpOk);
+    EXPECT_EQ(CheckBmpHeaderFields(file, info, 54 + 47, kBmpDepthsSupported), BmpRefusal::kTruncated);
+    info.height = -4;
+    EXPECT_EQ(CheckBmpHeaderFields(file, info, 54 + 48, kBmpDepthsSupported), BmpRefusal::kTopDown);
+    info.height = 4;
+    info.compression = 1;
+    EXPECT_EQ(CheckBmpHeaderFields(file, info, 54 + 48, kBmpDepthsSupported), BmpRefusal::kCompressed);
+    info.compression = 0;
+    EXPECT_EQ(CheckBmpHeaderFields(file, info, 54 + 48, kBmpDepth8), BmpRefusal::kDepth);
+    // A file whose rows really pass 4 GiB is too large, not truncated.
+    info.bitCount = 8;
+    info.width = 65536;
+    info.height = 65536;
+    file.dataOffset = 1078;
+    EXPECT_EQ(CheckBmpHeaderFields(file, info, 1078 + (1ll << 32), kBmpDepth8), BmpRefusal::kTooLarge);
+}
+
+TEST(HostileBmp, WholeImageLoadsStopAtTheLimit)
+{
+    // An 8-bit file of 2.6 GB (sparse: its rows are holes, so the disk
+    // holds next to nothing) passes the header check; loading it whole is
+    // refused with the system's message before anything is allocated, and
+    // nothing is thrown. Its header alone still reads.
+    CTempDir dir;
+    const std::string path = dir.File("huge.bmp");
+    BmpFixture f = MakeBmpFixture(1, 1, 8, [](int, int) { return 0; });
+    f.width = 65536;
+    f.height = 40000;
+    f.pixels.clear();
+    WriteAll(path, f.Bytes());
+    std::filesystem::resize_file(path, 1078 + 65536ull * 40000);
+
+    bool ok = false;
+    CBmpFileImage header(path, ok);
+    EXPECT_TRUE(ok);
+    CBmpFileImage whole(path);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(whole.LoadToMemory(path, 0));
+    EXPECT_FALSE(whole.InitHeaderWithBlock(65536, 40000, 8, 300));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("FILE ERROR: The image is too large to load into memory."), std::string::npos) << said;
+    EXPECT_FALSE(whole.HasBlock());
+    EXPECT_EQ(whole.Width(), 0);
 }

@@ -151,12 +151,50 @@ TEST(Resampler, MatchesTheFilterWrittenOut)
         return out;
     };
     struct Case { int sw, sh, dw, dh; };
-    for (Case c : {Case{17, 11, 5, 3}, Case{17, 11, 40, 29}, Case{9, 30, 9, 7}, Case{64, 3, 21, 8}, Case{5, 5, 13, 2}}) {
+    // The last cases shrink tall sources a long way: the rows stream into
+    // one row of sums per output row instead of a window of source rows.
+    for (Case c : {Case{17, 11, 5, 3}, Case{17, 11, 40, 29}, Case{9, 30, 9, 7}, Case{64, 3, 21, 8}, Case{5, 5, 13, 2},
+                   Case{7, 400, 3, 5}, Case{13, 1000, 4, 2}, Case{3, 257, 3, 1}, Case{6, 90, 11, 4}}) {
         SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);
         std::vector<std::uint8_t> src(static_cast<std::size_t>(c.sw) * c.sh * 4);
         for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
         std::vector<std::uint8_t> dst(static_cast<std::size_t>(c.dw) * c.dh * 4);
         ASSERT_NE(ResamplePixels(src.data(), c.sw, c.sh, dst.data(), c.dw, c.dh), nullptr);
         EXPECT_EQ(dst, reference(src, c.sw, c.sh, c.dw, c.dh));
+    }
+}
+
+TEST(Resampler, MemoryFollowsTheOutputNotTheSourceHeight)
+{
+    // Fitting a 60000 x 60000 picture into 64 x 48: a window of the
+    // vertical filter spans 2501 source rows (600 MB of 32-bit rows), but
+    // only a few rows of sums are kept.
+    const std::uint64_t fit = ResampleWorkingBytes(60000, 60000, 64, 48);
+    EXPECT_GT(fit, 0u);
+    EXPECT_LT(fit, 8u << 20) << fit;
+    // Twice the height, the same memory.
+    EXPECT_EQ(ResampleWorkingBytes(60000, 120000, 64, 48), fit);
+    // Enlarging keeps a few source rows.
+    EXPECT_LT(ResampleWorkingBytes(1000, 800, 5000, 4000), 256u * 1000);
+    // A source wider than the memory limit allows is refused, not tried.
+    EXPECT_EQ(ResampleWorkingBytes(0x7FFFFFFF, 2, 64, 48), 0u);
+    EXPECT_EQ(ResampleWorkingBytes(5, 5, 5, 5), 0u);
+
+    // The rows are asked for once each, in rising order, whichever way the
+    // rows stream.
+    for (const auto& size : {std::pair{3000, 4}, std::pair{4, 3000}}) {
+        std::vector<int> asked;
+        std::vector<std::uint8_t> dst(static_cast<std::size_t>(5) * size.second * 4);
+        std::vector<std::uint8_t> row(5 * 4, 77);
+        ASSERT_NE(ResampleRows(5, size.first, 5, size.second,
+                               [&](int r, std::uint8_t*) {
+                                   asked.push_back(r);
+                                   return row.data();
+                               },
+                               dst.data()),
+                  nullptr);
+        EXPECT_TRUE(std::is_sorted(asked.begin(), asked.end()));
+        EXPECT_EQ(std::adjacent_find(asked.begin(), asked.end()), asked.end());
+        EXPECT_EQ(dst[0], 77);
     }
 }

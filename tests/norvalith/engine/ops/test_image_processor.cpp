@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -131,7 +133,10 @@ TEST(ImageStageValues, FromParameterSet)
     }
     struct Mix {
         int mix, screen, image;
-    } mixes[] = {{25, 32, 96}, {50, 64, 64}, {75, 96, 32}, {100, 128, 0}, {0, 0, 128}};
+    } mixes[] = {{25, 32, 96}, {50, 64, 64}, {75, 96, 32}, {100, 128, 0}, {0, 0, 128},
+                 // Stored values no reader lets through still give weights
+                 // of 0..128 and no overflow.
+                 {INT32_MIN, 0, 128}, {-1, 0, 128}, {101, 128, 0}, {INT32_MAX, 128, 0}};
     for (const Mix& m : mixes) {
         CParameterSet p;
         p.m_nScreenMix = m.mix;

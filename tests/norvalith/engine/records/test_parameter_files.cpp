@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -227,4 +229,106 @@ TEST(ParameterFiles, RefusedFilesLeaveTheSetUnchanged)
     EXPECT_EQ(nv::GetI16(buffer + 153), -1);
     EXPECT_EQ(nv::GetI16(buffer + 155), -1);
     EXPECT_EQ(nv::GetI16(buffer + 157), -1);
+}
+
+TEST(ParameterFiles, ValuesOutsideThePanelRangesAreClampedWhereTheyAreRead)
+{
+    // Each reader of a set from outside brings the values the panel edits
+    // into its ranges; the values it does not edit stay as stored.
+    struct Case {
+        const char* what;
+        void (*store)(CParameterSet&);
+        void (*check)(const CParameterSet&);
+    };
+    const Case cases[] = {
+        {"screen mix near INT_MIN",
+         [](CParameterSet& s) { s.m_nScreenMix = INT32_MIN + 5; },
+         [](const CParameterSet& s) { EXPECT_EQ(s.m_nScreenMix, 0); }},
+        {"screen mix 1000",
+         [](CParameterSet& s) { s.m_nScreenMix = 1000; },
+         [](const CParameterSet& s) { EXPECT_EQ(s.m_nScreenMix, 100); }},
+        {"extent, strength, noise, density beyond",
+         [](CParameterSet& s) {
+             s.m_nExtent = INT32_MAX;
+             s.m_nStrength = -101;
+             s.m_nNoiseGain = -1;
+             s.m_nEdDensity = 500;
+         },
+         [](const CParameterSet& s) {
+             EXPECT_EQ(s.m_nExtent, 100);
+             EXPECT_EQ(s.m_nStrength, -100);
+             EXPECT_EQ(s.m_nNoiseGain, 0);
+             EXPECT_EQ(s.m_nEdDensity, 100);
+         }},
+        {"threshold",
+         [](CParameterSet& s) { s.m_nThreshold = 256; },
+         [](const CParameterSet& s) { EXPECT_EQ(s.m_nThreshold, 255); }},
+        {"power and speed",
+         [](CParameterSet& s) {
+             s.m_fPowerPercent = 1e30f;
+             s.m_fSpeedPercent = std::nanf("");
+         },
+         [](const CParameterSet& s) {
+             EXPECT_EQ(s.m_fPowerPercent, 100.0f);
+             EXPECT_EQ(s.m_fSpeedPercent, 0.0f);
+         }},
+        {"gamma not a number",
+         [](CParameterSet& s) { s.m_fGamma = std::nanf(""); },
+         [](const CParameterSet& s) { EXPECT_EQ(s.m_fGamma, 1.0f); }},
+        {"gamma huge",
+         [](CParameterSet& s) { s.m_fGamma = 1e20f; },
+         [](const CParameterSet& s) { EXPECT_EQ(s.m_fGamma, 10.0f); }},
+        {"values the panel does not edit",
+         [](CParameterSet& s) {
+             s.m_nFocusX = INT32_MIN;
+             s.m_nPatternParams[2] = INT32_MAX;
+             s.m_fMachineDpi = -5.0f;
+         },
+         [](const CParameterSet& s) {
+             EXPECT_EQ(s.m_nFocusX, INT32_MIN);
+             EXPECT_EQ(s.m_nPatternParams[2], INT32_MAX);
+             EXPECT_EQ(s.m_fMachineDpi, -5.0f);
+         }},
+    };
+    CTempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CParameterSet stored = FilledSet(1);
+        c.store(stored);
+        // A parameter file.
+        ASSERT_TRUE(stored.ExportFile(dir.File("set.nvp")));
+        CParameterSet imported = FilledSet(2);
+        ASSERT_TRUE(imported.ImportFile(dir.File("set.nvp")));
+        c.check(imported);
+        // The DATA text of a material.
+        CParameterSet decoded;
+        ASSERT_TRUE(decoded.FromBase64(stored.ToBase64()));
+        c.check(decoded);
+    }
+
+    // Version 2's 16-bit fields beyond the panel's ranges.
+    std::vector<std::uint8_t> prm = MakePrm();
+    nv::PutI16(prm.data() + 187, -32768);        // screen percent
+    nv::PutI16(prm.data() + 189, 999);           // threshold
+    nv::PutI16(prm.data() + 165, -7);            // extent
+    nv::PutF32(prm.data() + 191, -3.0f);         // power percent
+    WriteAll(dir.File("v2.prm"), prm);
+    CParameterSet s = FilledSet(2);
+    ASSERT_TRUE(s.ImportFile(dir.File("v2.prm")));
+    EXPECT_EQ(s.m_nScreenMix, 0);
+    EXPECT_EQ(s.m_nThreshold, 255);
+    EXPECT_EQ(s.m_nExtent, 0);
+    EXPECT_EQ(s.m_fPowerPercent, 0.0f);
+    EXPECT_EQ(s.m_nFocusX, -3);
+}
+
+TEST(ParameterFiles, TheFuzzersScreenMixFileImportsWithinRange)
+{
+    // The fuzzers' finding: an .nvp file whose screen mix is INT_MIN made
+    // the stage values compute 128 - mix. It imports with the mix at 0.
+    const std::string path =
+        std::string(NV_TEST_SOURCE_DIR) + "/tests/fuzz/corpus/parameter_files/repro-screen-mix-int-min.nvp";
+    CParameterSet s = FilledSet(2);
+    ASSERT_TRUE(s.ImportFile(path));
+    EXPECT_EQ(s.m_nScreenMix, 0);
 }

@@ -322,3 +322,36 @@ TEST_F(SessionRead, WideTextsAreReadIntoTheCodePage)
     ASSERT_TRUE(Open(f.Build()));
     EXPECT_EQ(m_doc->m_machine.m_strMake, "A\xf1o");
 }
+
+TEST_F(SessionRead, StoredParameterValuesAreClampedToThePanelsRanges)
+{
+    // Both layouts: a set whose screen mix, threshold and extent no panel
+    // allows is taken within the ranges; the values the panel does not
+    // edit stay as stored.
+    CParameterSet stored = FilledSet(3);
+    stored.m_nScreenMix = INT32_MIN + 3;
+    stored.m_nThreshold = 70000;
+    stored.m_nExtent = -9;
+    stored.m_nFocusY = -123456;
+    std::vector<std::uint8_t> params(444);
+    stored.ToBytes(params.data());
+
+    SSessionFields current;
+    current.saveImage = 0;
+    current.params = params;
+    SLegacySessionFields legacy;
+    legacy.params = params;
+    for (const auto& bytes : {current.Build(), legacy.Build()}) {
+        ASSERT_TRUE(Open(bytes));
+        EXPECT_EQ(m_doc->m_params.m_nScreenMix, 0);
+        EXPECT_EQ(m_doc->m_params.m_nThreshold, 255);
+        EXPECT_EQ(m_doc->m_params.m_nExtent, 0);
+        EXPECT_EQ(m_doc->m_params.m_nFocusY, -123456);
+        EXPECT_EQ(m_doc->m_params.m_nStrength, stored.m_nStrength);
+    }
+
+    // The fuzzers' session file with a screen mix of INT_MIN.
+    ASSERT_TRUE(m_doc->OnOpenDocument(std::string(NV_TEST_SOURCE_DIR) +
+                                      "/tests/fuzz/corpus/session_file/repro-screen-mix-int-min.nvs"));
+    EXPECT_EQ(m_doc->m_params.m_nScreenMix, 0);
+}

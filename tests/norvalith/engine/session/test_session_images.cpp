@@ -8,6 +8,7 @@
 #include "CNVDocStrings.h"
 #include "CStringTable.h"
 #include "SessionFixtures.h"
+#include "TiffFixtures.h"
 
 #include <QImage>
 #include <QImageWriter>
@@ -317,6 +318,63 @@ TEST_F(Images, FailedOpenKeepsTheSessionAndItsFiles)
     EXPECT_EQ(m_doc->m_images[NV_IMAGE_ORIGINAL].Width(), 150);
     for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(Temp(TEMP_GRAY)).parent_path()))
         EXPECT_EQ(e.path().filename().string().find('~'), std::string::npos) << e.path();
+}
+
+// What the user sees for a damaged photograph: the session's message with
+// the decoder's cause, or the picture with a word that it may be
+// incomplete or is the first of several pages.
+TEST_F(Images, TheUserIsToldWhyAPhotoIsRefusedOrMayBeIncomplete)
+{
+    const std::string failed = CStringTable::App().Get(NvIds::OpenImageFailed);
+    // A truncated 8-bit BMP, opened as a session's photograph.
+    BmpFixture bmp = MakeBmpFixture(40, 30, 8, [](int y, int i) { return y + i; });
+    std::vector<std::uint8_t> cut = bmp.Bytes();
+    cut.resize(cut.size() - 200);
+    WriteAll(Fixture("cut.bmp"), cut);
+    m_doc->m_bSessionFile = 0;
+    m_doc->m_strImagePath = Fixture("cut.bmp");
+    EXPECT_TRUE(m_doc->OnOpenDocument(m_doc->m_strImagePath));
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_EQ(m_ui.messages[0].text.rfind(failed + "\n\nThe image in", 0), 0u) << m_ui.messages[0].text;
+    EXPECT_NE(m_ui.messages[0].text.find("The BMP file is truncated: it holds 25 of the 30 rows"), std::string::npos)
+        << m_ui.messages[0].text;
+    EXPECT_TRUE(m_doc->m_images[NV_IMAGE_ORIGINAL].IsEmpty());
+
+    // A JPEG cut near its end and a TIFF of two pages open, with a warning.
+    QImage color(kW * 4, kH * 4, QImage::Format_RGB32);
+    for (int y = 0; y < color.height(); ++y)
+        for (int x = 0; x < color.width(); ++x) color.setPixel(x, y, FixtureColor(x, y));
+    ASSERT_TRUE(SaveQt(color, Fixture("whole.jpg"), "jpeg"));
+    std::vector<std::uint8_t> jpeg = ReadAll(Fixture("whole.jpg"));
+    jpeg.resize(jpeg.size() * 9 / 10);
+    WriteAll(Fixture("cut.jpg"), jpeg);
+    WriteAll(Fixture("pages.tif"), MultiPageGrayTiff(kW, kH, 2));
+    const struct {
+        const char* name;
+        const char* says;
+    } opened[] = {
+        {"cut.jpg", "The picture may be incomplete. The JPEG file ends before the end of its image data."},
+        {"pages.tif", "The TIFF file holds 2 pages; only the first page was read."},
+    };
+    for (const auto& o : opened) {
+        SCOPED_TRACE(o.name);
+        m_ui.messages.clear();
+        ASSERT_TRUE(m_doc->OpenImage(Fixture(o.name)));
+        ASSERT_EQ(m_ui.messages.size(), 1u);
+        EXPECT_EQ(m_ui.messages[0].text, o.says);
+        EXPECT_FALSE(m_doc->m_images[NV_IMAGE_ORIGINAL].IsEmpty());
+    }
+    EXPECT_EQ(m_doc->m_nWidth, kW);
+
+    // A resize that cannot read the photograph any more says so too.
+    m_doc->m_strImagePath = Fixture("gone.png");
+    m_ui.messages.clear();
+    m_ui.resampleAnswers = {NVDG_RESULT_OK};
+    m_ui.resampleEdit = [](NVRESAMPLEINFO& info) { info.nWidth = 10; };
+    m_doc->OnResizeImage();
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_EQ(m_ui.messages[0].text.rfind(failed, 0), 0u);
+    EXPECT_NE(m_ui.messages[0].text.find("does not exist"), std::string::npos);
 }
 
 TEST_F(Images, ResizeImageReimportsAtTheNewSize)

@@ -109,56 +109,73 @@ TEST_F(Large, OpensAnEightBitFileByItsHeaderAndHistogram)
     EXPECT_FALSE(ProcessEnabled());
 }
 
-TEST_F(Large, EveryOtherFileIsRefused)
+TEST_F(Large, EveryOtherFileIsRefusedWithItsReason)
 {
     const std::string path = m_dir.File("in.bmp");
+    const std::string compressed = "Image file is compressed: it must be an uncompressed 8-bit Grayscale Bitmap";
+    const std::string topDown = "Image file is stored top-down: it must be a bottom-up 8-bit Grayscale Bitmap";
+    const std::string truncated = "Image file is truncated: it ends before the last row of the image";
+    const std::string notBmp = "Image file is not a Bitmap (.bmp) file";
+    const std::string unreadable = "Image file cannot be read";
+    const std::string badHeader = "Image file has a Bitmap header this program cannot read";
     const struct {
         const char* what;
         std::function<void()> make;
+        std::string message;
     } cases[] = {
         {"24 bits",
          [&] {
              CBmpFileImage image(path);
              ASSERT_TRUE(image.InitHeaderWithBlock(8, 4, 24, 300));
              ASSERT_TRUE(image.SaveFromMemory());
-         }},
+         }, kNot8Bit},
         {"32 bits",
          [&] {
              CBmpFileImage image(path);
              ASSERT_TRUE(image.InitHeaderWithBlock(8, 4, 32, 300));
              ASSERT_TRUE(image.SaveFromMemory());
-         }},
+         }, kNot8Bit},
         {"1 bit",
          [&] {
              CBmpFileImage image(path);
              ASSERT_TRUE(image.InitHeaderWithBlock(8, 4, 1, 300));
              ASSERT_TRUE(image.SaveFromMemory());
-         }},
+         }, kNot8Bit},
         {"8 bits, RLE compressed",
          [&] {
              WriteGrayRamp(path, 8, 4);
              PatchU32(path, 30, 1);
-         }},
+         }, compressed},
         {"8 bits, top-down",
          [&] {
              WriteGrayRamp(path, 8, 4);
              PatchU32(path, 22, static_cast<std::uint32_t>(-4));
-         }},
+         }, topDown},
         {"8 bits, rows missing",
          [&] {
              WriteGrayRamp(path, 8, 4);
              std::vector<std::uint8_t> bytes = ReadAll(path);
              bytes.resize(bytes.size() - 3);
              WriteAll(path, bytes);
-         }},
+         }, truncated},
         {"8 bits, a height beyond the file",
          [&] {
              WriteGrayRamp(path, 8, 4);
              PatchU32(path, 22, 0x7FFFFFFF);
-         }},
-        {"no BMP at all", [&] { WriteAll(path, std::vector<std::uint8_t>(2000, 'x')); }},
-        {"an empty file", [&] { WriteAll(path, {}); }},
-        {"no file", [&] { std::filesystem::remove(path); }},
+         }, truncated},
+        {"8 bits, zero width",
+         [&] {
+             WriteGrayRamp(path, 8, 4);
+             PatchU32(path, 18, 0);
+         }, badHeader},
+        {"8 bits, another header version",
+         [&] {
+             WriteGrayRamp(path, 8, 4);
+             PatchU32(path, 14, 124);
+         }, badHeader},
+        {"no BMP at all", [&] { WriteAll(path, std::vector<std::uint8_t>(2000, 'x')); }, notBmp},
+        {"an empty file", [&] { WriteAll(path, {}); }, notBmp},
+        {"no file", [&] { std::filesystem::remove(path); }, unreadable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -172,7 +189,7 @@ TEST_F(Large, EveryOtherFileIsRefused)
         m_ui.messages.clear();
         m_ui.promptPath = path;
         m_router.Execute(NvCmd::OpenLargeImage);
-        EXPECT_EQ(Texts(), std::vector<std::string>{kNot8Bit});
+        EXPECT_EQ(Texts(), std::vector<std::string>{c.message});
         EXPECT_EQ(m_doc->m_bLargeImage, 0);
         EXPECT_FALSE(ProcessEnabled());
         EXPECT_EQ(m_doc->m_nWidth, 640);
@@ -453,6 +470,16 @@ TEST_F(LargeProcess, CancelAndRefusalsWriteNothing)
     m_ui.answers = {IDOK};
     m_doc->OnProcessLargeImage();
     EXPECT_EQ(Texts().back(), kNot8Bit);
+    EXPECT_TRUE(m_ui.jobCalls.empty());
+    // ...or was cut off.
+    WriteGrayRamp(m_input, 16, 16);
+    std::vector<std::uint8_t> cut = ReadAll(m_input);
+    cut.resize(cut.size() - 16);
+    WriteAll(m_input, cut);
+    m_ui.messages.clear();
+    m_ui.answers = {IDOK};
+    m_doc->OnProcessLargeImage();
+    EXPECT_EQ(Texts().back(), "Image file is truncated: it ends before the last row of the image");
     EXPECT_TRUE(m_ui.jobCalls.empty());
     EXPECT_FALSE(FileExists(m_output));
     EXPECT_TRUE(m_doc->m_params == params);
