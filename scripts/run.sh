@@ -1,12 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the programs and starts Norvalith.
+# Installs what is missing, builds the programs and starts Norvalith (any
+# arguments go to the program: files to open). scripts/install-desktop.sh
+# then puts it in the desktop's menu and lets .nvs session files open with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DNV_BUILD_TESTS=OFF
 cmake --build build -j"$(nproc)"
-if [[ -x build/bin/norvalith ]]; then
-  exec build/bin/norvalith "$@"
-else
-  echo "Built the engine and libraries in build/; the norvalith program itself is not part of the build yet."
-fi
+exec build/bin/norvalith "$@"

@@ -1,0 +1,44 @@
+#include "NvSessionViews.h"
+
+#include "CNVDoc.h"
+#include "CPlaceholderPanel.h"
+#include "CPlaceholderPaneView.h"
+
+CSessionView* NvCreateImagePane(CNVDoc& doc, QWidget* parent)
+{
+    auto* view = new CPlaceholderPaneView(parent);
+    doc.AddImagePane(view);
+    return view;
+}
+
+CSessionView* NvCreateInfoPanel(CNVDoc& doc, QWidget* parent)
+{
+    auto* view = new CPlaceholderPanel(NvViewId::Info, parent);
+    doc.AddView(view);
+    return view;
+}
+
+CSessionView* NvCreateParamsPanel(CNVDoc& doc, QWidget* parent)
+{
+    auto* view = new CPlaceholderPanel(NvViewId::Params, parent);
+    doc.AddView(view);
+    return view;
+}
+
+CSessionView* NvCreateInteractivePanel(CNVDoc& doc, QWidget* parent)
+{
+    auto* view = new CPlaceholderPanel(NvViewId::Interactive, parent);
+    doc.AddView(view);
+    return view;
+}
+
+CSessionView* NvCreateSessionView(int viewId, CNVDoc& doc, QWidget* parent)
+{
+    switch (viewId) {
+    case NvViewId::ImagePane: return NvCreateImagePane(doc, parent);
+    case NvViewId::Info: return NvCreateInfoPanel(doc, parent);
+    case NvViewId::Params: return NvCreateParamsPanel(doc, parent);
+    case NvViewId::Interactive: return NvCreateInteractivePanel(doc, parent);
+    default: return nullptr;
+    }
+}
