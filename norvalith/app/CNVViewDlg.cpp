@@ -240,7 +240,7 @@ CDialogTemplate CNVViewDlg::MakeTemplate()
 
 // --- life ---------------------------------------------------------------------------
 
-CNVViewDlg::CNVViewDlg(QWidget* parent) : QWidget(parent)
+CNVViewDlg::CNVViewDlg(QWidget* parent) : CSessionView(kTemplateId, parent)
 {
     NvAddPanelStrings();
     // Control 2000 comes from the component layer.
@@ -249,7 +249,6 @@ CNVViewDlg::CNVViewDlg(QWidget* parent) : QWidget(parent)
     options.setCaption = false;
     options.fixedSize = false;
     CFormBuilder::Build(MakeTemplate(), this, options);
-    setMinimumSize(size());
     BindLevelsControl();
     ConnectControls();
 
@@ -268,8 +267,6 @@ CNVViewDlg::~CNVViewDlg()
 {
     if (qApp) qApp->removeEventFilter(this);
 }
-
-CNVDoc* CNVViewDlg::GetNVDoc() const { return dynamic_cast<CNVDoc*>(GetDocument()); }
 
 QWidget* CNVViewDlg::GetDlgItem(int id) const { return CFormBuilder::FindItem(this, id); }
 

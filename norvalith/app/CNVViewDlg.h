@@ -18,12 +18,11 @@
 
 #include "CIconButton.h"
 #include "CNVLevelsOCX.h"
+#include "CSessionView.h"
 #include "CShadedButton.h"
-#include "CView.h"
 #include "CDialogTemplate.h"
 
 #include <QImage>
-#include <QWidget>
 
 #include <cstdint>
 #include <string>
@@ -31,11 +30,11 @@
 class CNVDoc;
 class QTimer;
 
-class CNVViewDlg : public QWidget, public CView {
+class CNVViewDlg : public CSessionView {
     Q_OBJECT
 
 public:
-    static constexpr int kTemplateId = 101;
+    static constexpr int kTemplateId = NvViewId::Interactive;
     static constexpr int kLevelsId = 2000;
     // The bitmaps of a step switch that is on and off, of the reset buttons,
     // and the Preview button's cursor.
@@ -51,8 +50,6 @@ public:
 
     static CDialogTemplate MakeTemplate();
 
-    CNVDoc* GetNVDoc() const;
-
     // The framework's updates: the initial update sets up the controls'
     // pictures, tooltips, limits and ranges once, then updates; an update
     // rewrites every control from the session.
@@ -62,8 +59,8 @@ public:
     // What the session sends its panel: the command of a check box (1005
     // Auto Preview, 1006 Show Mirror, 1007 Progress On toggle their option),
     // and the check state of the radio pair (1023 Power, 1024 Speed).
-    void SendPanelCommand(int id);
-    void CheckPanelButton(int id, int checked);
+    void SendPanelCommand(int id) override;
+    void CheckPanelButton(int id, int checked) override;
 
     // The idle update: the enabled state of every control whose command the
     // session answers (Preview, Import, Export); the others stay as they

@@ -47,19 +47,16 @@ CDialogTemplate CNVViewDlgInfo::MakeTemplate()
     return t;
 }
 
-CNVViewDlgInfo::CNVViewDlgInfo(QWidget* parent) : QWidget(parent)
+CNVViewDlgInfo::CNVViewDlgInfo(QWidget* parent) : CSessionView(kTemplateId, parent)
 {
     NvAddPanelStrings();
     CFormBuilder::Options options;
     options.setCaption = false;
     options.fixedSize = false;
     CFormBuilder::Build(MakeTemplate(), this, options);
-    setMinimumSize(size());
 }
 
 CNVViewDlgInfo::~CNVViewDlgInfo() = default;
-
-CNVDoc* CNVViewDlgInfo::GetNVDoc() const { return dynamic_cast<CNVDoc*>(GetDocument()); }
 
 QWidget* CNVViewDlgInfo::GetDlgItem(int id) const { return CFormBuilder::FindItem(this, id); }
 

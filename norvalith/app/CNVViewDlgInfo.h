@@ -5,26 +5,23 @@
 #pragma once
 
 #include "CDialogTemplate.h"
-#include "CView.h"
-
-#include <QWidget>
+#include "CSessionView.h"
 
 #include <string>
 
 class CNVDoc;
 
-class CNVViewDlgInfo : public QWidget, public CView {
+class CNVViewDlgInfo : public CSessionView {
     Q_OBJECT
 
 public:
-    static constexpr int kTemplateId = 111;
+    static constexpr int kTemplateId = NvViewId::Info;
 
     explicit CNVViewDlgInfo(QWidget* parent = nullptr);
     ~CNVViewDlgInfo() override;
 
     static CDialogTemplate MakeTemplate();
 
-    CNVDoc* GetNVDoc() const;
     void OnUpdate(CView* sender, long hint, void* object) override;
 
     QWidget* GetDlgItem(int id) const;

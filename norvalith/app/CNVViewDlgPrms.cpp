@@ -64,13 +64,12 @@ CDialogTemplate CNVViewDlgPrms::MakeTemplate()
     return t;
 }
 
-CNVViewDlgPrms::CNVViewDlgPrms(QWidget* parent) : QWidget(parent)
+CNVViewDlgPrms::CNVViewDlgPrms(QWidget* parent) : CSessionView(kTemplateId, parent)
 {
     CFormBuilder::Options options;
     options.setCaption = false;
     options.fixedSize = false;
     CFormBuilder::Build(MakeTemplate(), this, options);
-    setMinimumSize(size());
     // Indicators show; they take no clicks and no focus.
     for (int id = 1601; id <= 1607; ++id)
         if (auto* b = qobject_cast<QAbstractButton*>(GetDlgItem(id))) {
@@ -80,8 +79,6 @@ CNVViewDlgPrms::CNVViewDlgPrms(QWidget* parent) : QWidget(parent)
 }
 
 CNVViewDlgPrms::~CNVViewDlgPrms() = default;
-
-CNVDoc* CNVViewDlgPrms::GetNVDoc() const { return dynamic_cast<CNVDoc*>(GetDocument()); }
 
 QWidget* CNVViewDlgPrms::GetDlgItem(int id) const { return CFormBuilder::FindItem(this, id); }
 

@@ -7,27 +7,25 @@
 #pragma once
 
 #include "CDialogTemplate.h"
-#include "CView.h"
+#include "CSessionView.h"
 
 #include <QImage>
-#include <QWidget>
 
 #include <string>
 
 class CNVDoc;
 
-class CNVViewDlgPrms : public QWidget, public CView {
+class CNVViewDlgPrms : public CSessionView {
     Q_OBJECT
 
 public:
-    static constexpr int kTemplateId = 112;
+    static constexpr int kTemplateId = NvViewId::Params;
 
     explicit CNVViewDlgPrms(QWidget* parent = nullptr);
     ~CNVViewDlgPrms() override;
 
     static CDialogTemplate MakeTemplate();
 
-    CNVDoc* GetNVDoc() const;
     // Loads the indicators' two pictures, then updates.
     void OnInitialUpdate() override;
     void OnUpdate(CView* sender, long hint, void* object) override;
