@@ -25,6 +25,8 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // A track bar with its number box, reset button and label, and the
@@ -249,6 +251,7 @@ CNVViewDlg::CNVViewDlg(QWidget* parent) : CSessionView(kTemplateId, parent)
     options.setCaption = false;
     options.fixedSize = false;
     CFormBuilder::Build(MakeTemplate(), this, options);
+    MoveGroupTitles();
     BindLevelsControl();
     ConnectControls();
 
@@ -269,6 +272,21 @@ CNVViewDlg::~CNVViewDlg()
 }
 
 QWidget* CNVViewDlg::GetDlgItem(int id) const { return CFormBuilder::FindItem(this, id); }
+
+void CNVViewDlg::MoveGroupTitles()
+{
+    // The step switch sits on the left end of its group's frame (and the
+    // histogram's reset button beside it): the title starts after them.
+    // Apply Threshold's switch sits by its Threshold row instead.
+    for (int id : {5500, 5501, 5502}) {
+        QWidget* group = GetDlgItem(id);
+        const int last = id == 5500 ? kAutoLevels : id - 5500 + 1601;
+        QWidget* after = GetDlgItem(last);
+        if (!group || !after) continue;
+        const int left = std::max(0, after->geometry().right() + 3 - group->x());
+        group->setStyleSheet(QStringLiteral("QGroupBox::title { subcontrol-origin: margin; left: %1px; }").arg(left));
+    }
+}
 
 void CNVViewDlg::BindLevelsControl()
 {

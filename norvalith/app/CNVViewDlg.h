@@ -86,6 +86,7 @@ protected:
 
 private:
     void SetUpControls();
+    void MoveGroupTitles();
     void BindLevelsControl();
     void ConnectControls();
 

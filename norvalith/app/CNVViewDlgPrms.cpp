@@ -21,7 +21,9 @@ const char* const kOnProperty = "nvIndicatorOn";
 CDialogTemplate CNVViewDlgPrms::MakeTemplate()
 {
     using namespace NvStyle;
-    constexpr std::uint32_t label = Child | Visible | StaticLeft;
+    // Labels end where their box begins; a wider font clips them rather
+    // than wrapping them out of sight.
+    constexpr std::uint32_t label = Child | Visible | StaticLeftNoWordWrap;
     constexpr std::uint32_t title = Child | Visible | StaticLeft | StaticCenterImage;
     constexpr std::uint32_t box = Child | Visible | Border | EditCenter | EditReadOnly | EditAutoHScroll;
     constexpr std::uint32_t indicator = Child | Visible | ButtonPush | ButtonBitmap | ButtonFlat;
