@@ -7,4 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DNV_BUILD_TESTS=OFF
 cmake --build build -j"$(nproc)"
+# The install step of the levels control: its class goes into the user's
+# class store (again each time, so the store names this build's module).
+build/bin/nvregsvr build/bin/NVLevelsCtrl.ocx
 exec build/bin/norvalith "$@"

@@ -1,7 +1,9 @@
 #include "NvSessionViews.h"
 
 #include "CNVDoc.h"
-#include "CPlaceholderPanel.h"
+#include "CNVViewDlg.h"
+#include "CNVViewDlgInfo.h"
+#include "CNVViewDlgPrms.h"
 #include "CPlaceholderPaneView.h"
 
 CSessionView* NvCreateImagePane(CNVDoc& doc, QWidget* parent)
@@ -13,21 +15,21 @@ CSessionView* NvCreateImagePane(CNVDoc& doc, QWidget* parent)
 
 CSessionView* NvCreateInfoPanel(CNVDoc& doc, QWidget* parent)
 {
-    auto* view = new CPlaceholderPanel(NvViewId::Info, parent);
+    auto* view = new CNVViewDlgInfo(parent);
     doc.AddView(view);
     return view;
 }
 
 CSessionView* NvCreateParamsPanel(CNVDoc& doc, QWidget* parent)
 {
-    auto* view = new CPlaceholderPanel(NvViewId::Params, parent);
+    auto* view = new CNVViewDlgPrms(parent);
     doc.AddView(view);
     return view;
 }
 
 CSessionView* NvCreateInteractivePanel(CNVDoc& doc, QWidget* parent)
 {
-    auto* view = new CPlaceholderPanel(NvViewId::Interactive, parent);
+    auto* view = new CNVViewDlg(parent);
     doc.AddView(view);
     return view;
 }

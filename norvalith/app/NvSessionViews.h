@@ -4,9 +4,9 @@
 // factory below makes the real view class instead of the plain stand-in.
 //
 //   image pane (114)               NvCreateImagePane      stand-in CPlaceholderPaneView
-//   information panel (111)        NvCreateInfoPanel      stand-in CPlaceholderPanel
-//   parameter summary panel (112)  NvCreateParamsPanel    stand-in CPlaceholderPanel
-//   interactive panel (101)        NvCreateInteractivePanel  stand-in CPlaceholderPanel
+//   information panel (111)        NvCreateInfoPanel      CNVViewDlgInfo
+//   parameter summary panel (112)  NvCreateParamsPanel    CNVViewDlgPrms
+//   interactive panel (101)        NvCreateInteractivePanel  CNVViewDlg
 //
 // A factory returns a new view that has joined the session (an image pane
 // through CNVDoc::AddImagePane, a panel as an ordinary view), or null when

@@ -139,6 +139,16 @@ std::string CNVDoc::GetSizeText(bool inMemory) const
     return FormatFileSize(m_nSourceBytes > 0 ? static_cast<std::uint64_t>(m_nSourceBytes) : 0u);
 }
 
+std::string CNVDoc::GetSizePixelsText() const { return NvFormat("%d W x %d H (pix)", m_nWidth, m_nHeight); }
+
+std::string CNVDoc::GetSizeInchesText() const
+{
+    const int dpiX = m_nDpiX != 0 ? m_nDpiX : 1;
+    const int dpiY = m_nDpiY != 0 ? m_nDpiY : 1;
+    return NvFormat("%1.3f W x %1.3f H (in)", static_cast<double>(m_nWidth) / dpiX,
+                    static_cast<double>(m_nHeight) / dpiY);
+}
+
 std::int64_t CNVDoc::CalcSourceBytes(int width, int height, int bitsPerPixel)
 {
     if (width <= 0 || height <= 0 || bitsPerPixel <= 0) return 0;

@@ -5,6 +5,7 @@
 
 #include "CColorStatusBar.h"
 #include "CCommandBinder.h"
+#include "CNVViewDlgPrms.h"
 #include "CSessionView.h"
 #include "CViewExSplitWnd.h"
 #include "NvCommandIds.h"
@@ -199,6 +200,8 @@ TEST_F(AppTest, SwitchingViewsKeepsALikeViewAndUpdatesTheNewFormOfItsOwnSession)
     photoFrame->SwitchView(NvViewId::Info, C3WaySplitterFrame::kLowerPanel);
     EXPECT_EQ(photoFrame->GetView(C3WaySplitterFrame::kLowerPanel), lower);   // same class: same view
 
+    photoFrame->GetDocument()->m_params.m_nThreshold = 123;
+    Active()->GetDocument()->m_params.m_nThreshold = 45;
     photoFrame->SwitchView(NvViewId::Params, C3WaySplitterFrame::kLowerPanel);
     CSessionView* params = photoFrame->GetView(C3WaySplitterFrame::kLowerPanel);
     ASSERT_NE(params, nullptr);
@@ -207,9 +210,9 @@ TEST_F(AppTest, SwitchingViewsKeepsALikeViewAndUpdatesTheNewFormOfItsOwnSession)
     EXPECT_EQ(params->GetNVDoc(), photoFrame->GetDocument());
     // The new form was filled from its own session (the photo's), though
     // another session is active.
-    bool namesPhoto = false;
-    for (QLabel* label : params->findChildren<QLabel*>()) namesPhoto = namesPhoto || label->text().contains(QStringLiteral("photo.bmp"));
-    EXPECT_TRUE(namesPhoto);
+    auto* summary = qobject_cast<CNVViewDlgPrms*>(params);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->GetDlgItemText(1024), "123");
 
     // Unknown ids and selectors change nothing.
     photoFrame->SwitchView(999, C3WaySplitterFrame::kLowerPanel);
