@@ -1,12 +1,12 @@
 #include "NvSessionViews.h"
 
 #include "CNVDoc.h"
+#include "CNVViewBitmap.h"
 #include "CPlaceholderPanel.h"
-#include "CPlaceholderPaneView.h"
 
 CSessionView* NvCreateImagePane(CNVDoc& doc, QWidget* parent)
 {
-    auto* view = new CPlaceholderPaneView(parent);
+    auto* view = new CNVViewBitmap(parent);
     doc.AddImagePane(view);
     return view;
 }
