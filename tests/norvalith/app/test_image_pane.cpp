@@ -9,6 +9,7 @@
 #include "CNVViewBitmap.h"
 #include "CProfile.h"
 #include "CScreenInfo.h"
+#include "CSessionDialogsUi.h"
 #include "NvMessageBox.h"
 #include "NvSessionViews.h"
 #include "NvTestSupport.h"
@@ -17,7 +18,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPrintPreviewWidget>
+#include <QPushButton>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -39,6 +42,17 @@ public:
     std::vector<bool> previewStates;
 };
 
+class CCommentsDialogs : public CSessionDialogsUi {
+public:
+    bool EditComments(std::string& comments) override
+    {
+        ++edits;
+        comments = "Edited in the preview.";
+        return true;
+    }
+    int edits = 0;
+};
+
 // Two panes of a session side by side, the first 600 x 400, on a
 // 3000 x 2000 image fitted into it (scale 0.2).
 class ImagePane : public ::testing::Test {
@@ -47,7 +61,7 @@ protected:
     {
         std::filesystem::create_directories(m_dir.File("program"));
         m_env.Init(m_dir.File("program/"), CScreenInfo(), m_dir.File("user"));
-        m_doc = std::make_unique<CNVDoc>(m_env, CNVDocWindows{nullptr, &m_frame, nullptr, nullptr});
+        m_doc = std::make_unique<CNVDoc>(m_env, CNVDocWindows{nullptr, &m_frame, &m_dialogs, nullptr});
         m_host = std::make_unique<QWidget>();
         m_host->resize(900, 400);
         m_pane[0] = static_cast<CNVViewBitmap*>(NvCreateImagePane(*m_doc, m_host.get()));
@@ -109,6 +123,7 @@ protected:
     CProfile::CScopedFile m_settings{m_dir.File("Norvalith.ini")};
     CAppEnvironment m_env;
     CStatusFrame m_frame;
+    CCommentsDialogs m_dialogs;
     std::unique_ptr<CNVDoc> m_doc;
     std::unique_ptr<QWidget> m_host;
     CNVViewBitmap* m_pane[2] = {};
@@ -406,14 +421,31 @@ TEST_F(ImagePane, PreviewShowsItsToolBarAndEndsWithTheImage)
     EXPECT_NE(m_pane[0]->grab().toImage().pixelColor(300, 200), QColor(40, 40, 40));
     GrabAndSave(preview, "preview");
 
-    // "Engraver's Comments" reaches the session.
-    EXPECT_TRUE(m_doc->HasCommand(58119));
+    // "Engraver's Comments" edits the session's comments.
+    auto* comments = qobject_cast<QPushButton*>(preview->GetControl(58119));
+    ASSERT_NE(comments, nullptr);
+    EXPECT_EQ(comments->text(), QStringLiteral("Engraver's Comments"));
+    comments->click();
+    EXPECT_EQ(m_dialogs.edits, 1);
+    EXPECT_EQ(m_doc->m_strComments, "Edited in the preview.");
 
     preview->close();
     QCoreApplication::processEvents();
     EXPECT_FALSE(m_pane[0]->IsInPreview());
     EXPECT_EQ(m_frame.previewStates, (std::vector<bool>{true, false}));
     EXPECT_EQ(m_pane[0]->grab().toImage().pixelColor(300, 200), QColor(40, 40, 40));
+
+    // The preview's own Close ends it the same way; a session window that
+    // closes with its preview open takes the preview with it.
+    m_pane[0]->OnFilePrintPreview();
+    ASSERT_NE(m_pane[0]->GetPreview(), nullptr);
+    qobject_cast<QPushButton*>(m_pane[0]->GetPreview()->GetControl(58112))->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_pane[0]->IsInPreview());
+    m_pane[0]->OnFilePrintPreview();
+    QPointer<CMyPreviewView> open = m_pane[0]->GetPreview();
+    m_host.reset();
+    EXPECT_TRUE(open.isNull());
 }
 
 TEST(MappedBitmapButton, ImagesByStateAndRemappedColours)
