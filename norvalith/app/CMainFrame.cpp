@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -478,6 +479,12 @@ QRect CMainFrame::GetClientRect() const
 QSize CMainFrame::GetSessionAreaSize() const
 {
     if (!m_pMdiArea) return QSize();
+    // While the window is hidden (during start-up) its layout and the
+    // area's viewport have not followed its size yet: the layout is done
+    // now and the area's inside is measured, which is the viewport's size
+    // while no scroll bar shows.
+    if (!isVisible() && layout()) layout()->activate();
+    if (!m_pMdiArea->isVisible()) return m_pMdiArea->contentsRect().size();
     return m_pMdiArea->viewport()->size();
 }
 

@@ -131,8 +131,10 @@ bool CNVApp::InitInstance(const QStringList& arguments)
 
     // 1. Another copy runs: it opens the files and comes to the front.
     const std::string title = Text(NvAppIds::AppTitle);
-    if (!W32_IsFirstInstance(title.c_str())) {
-        const std::string program = Text(NvAppIds::ProgramFile);
+    const std::string instance = m_options.strInstanceName.empty() ? title : m_options.strInstanceName;
+    if (!W32_IsFirstInstance(instance.c_str())) {
+        const std::string program =
+            m_options.strInstanceName.empty() ? Text(NvAppIds::ProgramFile) : m_options.strInstanceName;
         if (files.empty()) W32_BringAppToFront(program.c_str());
         else W32_HandFilesToFirstInstance(program.c_str(), files);
         m_nExitCode = 0;

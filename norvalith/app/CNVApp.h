@@ -49,6 +49,10 @@ struct CNVAppOptions {
     // "" = the user's data folder.
     std::string strUserDataFolder;
     CDialogLibrary dialogs = CDialogLibrary::Exports();
+    // The name under which the first copy of the program is found; "" =
+    // the program's title. Copies started under another name (tests, a
+    // second installation) neither see nor disturb each other.
+    std::string strInstanceName;
     bool bShowSplash = true;
     // Message boxes on the screen (NvUseWidgetMessageBox); tests keep their
     // own handler.

@@ -1,0 +1,10 @@
+#include "Navigation.h"
+
+// Each main window's loader. A window registers itself here once it is
+// built; until then Navigation.h shows its stand-in (CPlaceholderWindow).
+// A loader makes the window, runs its load (which shows it) and returns it:
+//
+//   SetWindowLoader(MainWindow::Input, [] { return CFrmImage::LoadNew(); });
+void RegisterProgramWindows()
+{
+}
