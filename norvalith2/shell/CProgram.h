@@ -19,10 +19,12 @@
 #pragma once
 
 #include "CImageSlotStore.h"
+#include "CMaterialPicture.h"
 #include "CProgramFolders.h"
 #include "CSessionState.h"
 #include "MaterialFiles.h"
 #include "Nv2Arrays.h"
+#include "Nv2Screens.h"
 
 #include <array>
 #include <cstdint>
@@ -90,6 +92,18 @@ public:
     // simulation, plaque canvas, plaque engraved.
     std::int16_t SampleSlot = 0;
     std::array<std::int16_t, 7> StageSlots {};
+
+    // --- the material and the hand-over to processing ----------------------------
+    // The material picture with its 225 x 225 sample (MaterialPixels,
+    // SimPixels), its colour adjustment (ColorLUT) and MaterialColor. Its
+    // slot is the one SampleSlot above names: whoever opens or closes the
+    // picture keeps the two equal (MaterialSample.h in windows/).
+    nv2::CMaterialPicture Material {Slots};
+    // The global pattern parameters of a run and the screen cell and angle
+    // they build (type, black width, grey width, angle, 2 unused).
+    std::array<std::int16_t, 6> PatternParams {};
+    nv2::ScreenCell ScreenCell;
+    double PatternAngle = 0.0;
 
     // --- the resolution dialog ------------------------------------------------
     std::int16_t DpiDialogMode = 0;             // 0 invalid resolution, 1 change

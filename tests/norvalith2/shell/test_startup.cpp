@@ -7,7 +7,7 @@
 #include "CImageBox.h"
 #include "CMsgBoxScript.h"
 #include "CPictureBox.h"
-#include "CPlaceholderWindow.h"
+#include "CFrmImage.h"
 #include "CSSPanel.h"
 #include "GrabWidget.h"
 #include "NvQtTestApp.h"
@@ -217,7 +217,7 @@ TEST_F(StartUp, TheSplashRevealsOnItsClockAndAClickOpensTheInputWindow)
     EXPECT_TRUE(splash.isNull());
     CForm* input = FindForm("frmImage");
     ASSERT_NE(input, nullptr);
-    EXPECT_NE(qobject_cast<CPlaceholderWindow*>(input), nullptr);
+    EXPECT_NE(qobject_cast<CFrmImage*>(input), nullptr);
     EXPECT_EQ(input->Caption().left(22), QStringLiteral("Input Selection Window"));
     EXPECT_EQ(boxes.Calls().size(), 0u);
 }
