@@ -270,3 +270,44 @@ TEST_F(AppTest, ActivatingASessionShowsItsStateOnTheMainWindow)
         EXPECT_FALSE(Frame().m_wndStatusBar.GetPaneStyle(0) & NvSbps::Disabled);
     }
 }
+
+TEST_F(AppTest, CloneCopiesTheActiveSessionWithOrWithoutItsPhoto)
+{
+    const std::string photo = WritePhoto("photo.bmp");
+    ASSERT_TRUE(Start({photo}));
+    C3WaySplitterFrame* sourceFrame = Frame().GetSessionWindows().back();
+    Frame().MDIActivate(sourceFrame);
+    sourceFrame->resize(520, 430);
+    CNVDoc* source = sourceFrame->GetDocument();
+    source->m_params.m_nThreshold = 77;
+    source->OnParameterInfo();
+    Settle();
+
+    EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::CloneActive));
+    Settle();
+    ASSERT_EQ(m_app->GetSessions().size(), 3u);
+    CNVDoc* clone = m_app->GetActiveDocument();
+    ASSERT_NE(clone, source);
+    EXPECT_EQ(clone->m_nWidth, source->m_nWidth);
+    EXPECT_EQ(clone->m_nHeight, source->m_nHeight);
+    EXPECT_FALSE(clone->m_images[NV_IMAGE_GRAY].IsEmpty());
+    EXPECT_TRUE(clone->m_params == source->m_params);
+    EXPECT_EQ(clone->m_nLowerPanel, source->m_nLowerPanel);
+    EXPECT_EQ(Active()->size(), QSize(520, 430));
+    EXPECT_FALSE(clone->IsModified());
+    // The clone's photo is its own copy: the source's files stay.
+    EXPECT_NE(clone->GetTempFilePath(TEMP_ORIGINAL), source->GetTempFilePath(TEMP_ORIGINAL));
+    EXPECT_TRUE(std::filesystem::exists(source->GetTempFilePath(TEMP_ORIGINAL)));
+
+    // A session without a photo gives a clone with its settings and no photo.
+    CNVDoc* empty = m_app->GetSessions()[1];
+    Frame().MDIActivate(m_app->GetFrameOf(empty));
+    empty->m_params.m_nThreshold = 33;
+    EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::CloneActive));
+    Settle();
+    ASSERT_EQ(m_app->GetSessions().size(), 4u);
+    CNVDoc* bare = m_app->GetActiveDocument();
+    EXPECT_EQ(bare->m_params.m_nThreshold, 33);
+    EXPECT_TRUE(bare->m_strImagePath.empty());
+    EXPECT_TRUE(bare->m_images[NV_IMAGE_GRAY].IsEmpty());
+}
