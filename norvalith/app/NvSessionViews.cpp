@@ -1,14 +1,14 @@
 #include "NvSessionViews.h"
 
 #include "CNVDoc.h"
+#include "CNVViewBitmap.h"
 #include "CNVViewDlg.h"
 #include "CNVViewDlgInfo.h"
 #include "CNVViewDlgPrms.h"
-#include "CPlaceholderPaneView.h"
 
 CSessionView* NvCreateImagePane(CNVDoc& doc, QWidget* parent)
 {
-    auto* view = new CPlaceholderPaneView(parent);
+    auto* view = new CNVViewBitmap(parent);
     doc.AddImagePane(view);
     return view;
 }

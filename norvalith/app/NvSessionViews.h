@@ -3,7 +3,7 @@
 // CSessionView, so a kind of view is replaced in exactly one place: its
 // factory below makes the real view class instead of the plain stand-in.
 //
-//   image pane (114)               NvCreateImagePane      stand-in CPlaceholderPaneView
+//   image pane (114)               NvCreateImagePane      CNVViewBitmap
 //   information panel (111)        NvCreateInfoPanel      CNVViewDlgInfo
 //   parameter summary panel (112)  NvCreateParamsPanel    CNVViewDlgPrms
 //   interactive panel (101)        NvCreateInteractivePanel  CNVViewDlg
