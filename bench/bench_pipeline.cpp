@@ -231,9 +231,8 @@ int RunSize(int w, int h, int repeats)
     // The whole chain as the Final Process runs it (the one pipeline on
     // files): copy, tone table, unsharp mask, screen, mix and threshold,
     // simulation.
-    Report("whole chain through files (copy .. simulation)", mp, BestSeconds(repeats, nullptr, [&] {
-               fs::copy_file(grey, work, fs::copy_options::overwrite_existing);
-               CFilePipelineImages images(work, usm, engraved, simulated);
+    Report("whole chain through files (tone .. simulation)", mp, BestSeconds(repeats, nullptr, [&] {
+               CFilePipelineImages images(grey, engraved, file("engraved8.bmp"), simulated, false);
                if (!images.Ready()) return false;
                CPipelinePictures pictures;
                pictures.Load(params, true, material, pattern);

@@ -1,9 +1,596 @@
 #include "CEngravingPipeline.h"
 
+#include "CErrorDiffuser.h"
 #include "CImageProcessor.h"
 #include "CLevelTable.h"
+#include "CMaterialImage.h"
 #include "CParameterSet.h"
 #include "CPipelinePictures.h"
+#include "CWorkerPool.h"
+#include "ImageRowStreams.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+// What one run does, decided before its first row.
+struct RunSetup {
+    CPipelineImages* images = nullptr;
+    CImageProcessor* processor = nullptr;
+    const CPipelinePictures* pictures = nullptr;
+    CPipelineImages::CPlan plan;
+    int width = 0;
+    int height = 0;
+    bool tone = false;
+    std::uint8_t toneMap[256] = {};
+    bool mirror = false;
+    bool enhance = false;
+    int kernel = 1;               // fitted to the image
+    float strength = 0.0f;
+    bool screen = false;
+    bool threshold = false;
+    ImageStageValues values;
+    int imageWeight = 0;          // held within range, as the row forms hold them
+    int screenWeight = 0;
+    CImageProcessor::BurnSetup burn;
+    int threads = 1;
+    int stripRows = 1;
+    const std::function<bool()>* cancelled = nullptr;
+};
+
+// One run of the pipeline over strips of rows. The calling thread runs the
+// error diffusion strip after strip (and, without a screen or with one
+// thread, takes its turn at the other work); up to threads - 1 helpers on
+// the shared worker pool run the other stages of the strips as they become
+// ready, lowest strip first. Only a window of strips past the first
+// unfinished one is in work at a time, so memory does not grow with the
+// image.
+class CStripRun {
+public:
+    explicit CStripRun(const RunSetup& setup);
+    ~CStripRun();
+    CStripRun(const CStripRun&) = delete;
+    CStripRun& operator=(const CStripRun&) = delete;
+
+    CEngravingPipeline::Outcome Run();
+
+private:
+    enum Kind { kGreyTask, kMixTask, kBurnTask };
+    struct Task {
+        Kind kind;
+        int strip;
+    };
+    struct Strip {
+        int y0 = 0;
+        int y1 = 0;
+        std::vector<std::uint8_t> grey, screen, result;
+        bool greyQueued = false, greyDone = false;
+        bool screenDone = false;                 // the error diffusion has finished its rows
+        bool mixQueued = false, resultDone = false;
+        bool burnQueued = false, burnDone = false;
+        bool resultKept = false;                 // the result waits for the burns that read it
+        bool complete = false;
+    };
+    // Buffers of one kind, all of one size, kept for reuse within the run.
+    enum BufferKind { kStripBuffer, kWindowBuffer, kMaskBuffer, kRgbBuffer, kOutBuffer, kBufferKinds };
+
+    int StripOf(int y) const { return y / m_setup.stripRows; }
+    std::uint8_t* Row(std::vector<std::uint8_t>& strip, int y0, int y)
+    {
+        return strip.data() + static_cast<std::size_t>(y - y0) * m_nStride;
+    }
+
+    // Under the lock.
+    std::vector<std::uint8_t> Take(BufferKind kind);
+    void Give(BufferKind kind, std::vector<std::uint8_t>& buffer);
+    std::vector<std::int32_t> TakeScratch();
+    void GiveScratch(std::vector<std::int32_t>& scratch);
+    void Schedule();
+    void PostHelpers();
+    bool ResultsReady(int strip) const;
+    bool BurnsDone(int strip) const;
+    void Finished(const Task& task, bool ok);
+    void Complete(int strip);
+    bool PopTask(Task& task);
+
+    // Without the lock.
+    void Helper();
+    bool Execute(const Task& task);
+    bool GreyStrip(int index);
+    bool MixStrip(int index);
+    bool BurnStrip(int index);
+    void PrepareRows(std::uint8_t* rows, int count);
+    bool DiffuseStrip(int index);
+
+    RunSetup m_setup;
+    CPipelineImages& m_images;
+    std::size_t m_nStride = 0;
+    int m_nStrips = 0;
+    int m_nLookahead = 0;
+    std::size_t m_anBufferBytes[kBufferKinds] = {};
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;   // the calling thread waits on it
+    std::vector<Strip> m_strips;
+    std::vector<Task> m_queue;
+    std::vector<std::vector<std::uint8_t>> m_spare[kBufferKinds];
+    std::vector<std::vector<std::int32_t>> m_spareScratch;
+    int m_nFirst = 0;            // the first unfinished strip
+    int m_nFinished = 0;         // strips finished
+    int m_nDiffuse = 0;          // the next strip of the error diffusion
+    int m_nScreenMarked = 0;     // strips whose screen rows are all out
+    int m_nHelpers = 0;          // helpers posted and not yet ended
+    int m_nBusy = 0;             // tasks being run
+    bool m_bStop = false;
+    bool m_bFailed = false;
+
+    CErrorDiffuser m_diffuser;   // the calling thread's
+};
+
+CStripRun::CStripRun(const RunSetup& setup) : m_setup(setup), m_images(*setup.images)
+{
+    const int w = setup.width, h = setup.height, rows = setup.stripRows;
+    m_nStride = CImageProcessor::PlaneStride(w);
+    m_nStrips = (h + rows - 1) / rows;
+    m_nLookahead = std::max(6, setup.threads + 3);
+    m_strips.resize(static_cast<std::size_t>(m_nStrips));
+    for (int i = 0; i < m_nStrips; ++i) {
+        m_strips[i].y0 = i * rows;
+        m_strips[i].y1 = std::min(h, (i + 1) * rows);
+    }
+    const std::size_t width = static_cast<std::size_t>(w);
+    const int c = setup.burn.c;
+    m_anBufferBytes[kStripBuffer] = m_nStride * static_cast<std::size_t>(rows);
+    m_anBufferBytes[kWindowBuffer] = m_nStride * static_cast<std::size_t>(std::min(h, rows + setup.kernel - 1));
+    m_anBufferBytes[kMaskBuffer] = width * static_cast<std::size_t>(rows + 2 * c);
+    m_anBufferBytes[kRgbBuffer] = 3 * width;
+    m_anBufferBytes[kOutBuffer] =
+        static_cast<std::size_t>(RowStride(w, 8 * m_images.SimulatedPixelBytes())) * static_cast<std::size_t>(rows);
+}
+
+CStripRun::~CStripRun()
+{
+    // The helpers use this object: they end first, however the run ends.
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_bStop = true;
+    m_changed.wait(lock, [this] { return m_nHelpers == 0; });
+}
+
+std::vector<std::uint8_t> CStripRun::Take(BufferKind kind)
+{
+    std::vector<std::vector<std::uint8_t>>& spare = m_spare[kind];
+    if (spare.empty()) return std::vector<std::uint8_t>(m_anBufferBytes[kind], 0);
+    std::vector<std::uint8_t> buffer = std::move(spare.back());
+    spare.pop_back();
+    return buffer;
+}
+
+void CStripRun::Give(BufferKind kind, std::vector<std::uint8_t>& buffer)
+{
+    if (buffer.empty()) return;
+    m_spare[kind].push_back(std::move(buffer));
+    buffer = std::vector<std::uint8_t>();
+}
+
+std::vector<std::int32_t> CStripRun::TakeScratch()
+{
+    if (m_spareScratch.empty()) return std::vector<std::int32_t>(3 * static_cast<std::size_t>(m_setup.width), 0);
+    std::vector<std::int32_t> scratch = std::move(m_spareScratch.back());
+    m_spareScratch.pop_back();
+    return scratch;
+}
+
+void CStripRun::GiveScratch(std::vector<std::int32_t>& scratch)
+{
+    m_spareScratch.push_back(std::move(scratch));
+    scratch = std::vector<std::int32_t>();
+}
+
+bool CStripRun::ResultsReady(int strip) const
+{
+    const int c = m_setup.burn.c;
+    const int first = StripOf(std::max(m_strips[strip].y0 - c, 0));
+    const int last = StripOf(std::min(m_strips[strip].y1 - 1 + c, m_setup.height - 1));
+    for (int j = first; j <= last; ++j)
+        if (!m_strips[j].resultDone) return false;
+    return true;
+}
+
+bool CStripRun::BurnsDone(int strip) const
+{
+    // The burns that read this strip's results: those of the strips within
+    // c rows of it.
+    const int c = m_setup.burn.c;
+    const int first = StripOf(std::max(m_strips[strip].y0 - c, 0));
+    const int last = StripOf(std::min(m_strips[strip].y1 - 1 + c, m_setup.height - 1));
+    for (int j = first; j <= last; ++j)
+        if (!m_strips[j].burnDone) return false;
+    return true;
+}
+
+void CStripRun::Schedule()
+{
+    if (m_bStop) return;
+    while (m_nFirst < m_nStrips && m_strips[m_nFirst].complete) ++m_nFirst;
+    const int end = std::min(m_nStrips, m_nFirst + m_nLookahead);
+    for (int i = m_nFirst; i < end; ++i) {
+        Strip& s = m_strips[i];
+        if (!s.greyQueued) {
+            s.greyQueued = true;
+            m_queue.push_back({kGreyTask, i});
+        }
+        if (m_setup.screen && s.greyDone && s.screenDone && !s.mixQueued) {
+            s.mixQueued = true;
+            m_queue.push_back({kMixTask, i});
+        }
+        if (m_setup.plan.bSimulated && !s.burnQueued && ResultsReady(i)) {
+            s.burnQueued = true;
+            m_queue.push_back({kBurnTask, i});
+        }
+    }
+    PostHelpers();
+}
+
+void CStripRun::PostHelpers()
+{
+    // A helper for every task no running helper is free to take, up to
+    // threads - 1 of them.
+    while (m_nHelpers < m_setup.threads - 1 && m_nHelpers - m_nBusy < static_cast<int>(m_queue.size())) {
+        ++m_nHelpers;
+        CWorkerPool::Shared().Post([this] { Helper(); });
+    }
+}
+
+bool CStripRun::PopTask(Task& task)
+{
+    if (m_queue.empty() || m_bStop) return false;
+    // The lowest strip first: it frees memory and feeds the screen.
+    auto best = std::min_element(m_queue.begin(), m_queue.end(), [](const Task& a, const Task& b) {
+        return a.strip != b.strip ? a.strip < b.strip : a.kind < b.kind;
+    });
+    task = *best;
+    m_queue.erase(best);
+    return true;
+}
+
+void CStripRun::Complete(int strip)
+{
+    m_strips[strip].complete = true;
+    ++m_nFinished;
+}
+
+void CStripRun::Finished(const Task& task, bool ok)
+{
+    if (!ok) {
+        m_bFailed = true;
+        m_bStop = true;
+        return;
+    }
+    Strip& s = m_strips[task.strip];
+    const bool simulate = m_setup.plan.bSimulated;
+    switch (task.kind) {
+    case kGreyTask:
+        s.greyDone = true;
+        if (!m_setup.screen) {
+            // The grey task stored the grey output or the thresholded result.
+            s.resultDone = true;
+            if (!simulate) Complete(task.strip);
+        }
+        break;
+    case kMixTask:
+        s.resultDone = true;
+        if (!simulate) Complete(task.strip);
+        break;
+    case kBurnTask: {
+        s.burnDone = true;
+        Complete(task.strip);
+        // Results no burn needs any more go back.
+        const int c = m_setup.burn.c;
+        const int first = StripOf(std::max(s.y0 - c, 0));
+        const int last = StripOf(std::min(s.y1 - 1 + c, m_setup.height - 1));
+        for (int j = first; j <= last; ++j)
+            if (m_strips[j].resultKept && BurnsDone(j)) {
+                m_strips[j].resultKept = false;
+                Give(kStripBuffer, m_strips[j].result);
+            }
+        break;
+    }
+    }
+    Schedule();
+}
+
+void CStripRun::Helper()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    Task task;
+    while (PopTask(task)) {
+        ++m_nBusy;
+        lock.unlock();
+        const bool ok = Execute(task);
+        lock.lock();
+        --m_nBusy;
+        Finished(task, ok);
+        m_changed.notify_one();
+    }
+    --m_nHelpers;
+    m_changed.notify_one();
+}
+
+bool CStripRun::Execute(const Task& task)
+{
+    // Memory for a strip that cannot be had fails the run like a file error.
+    try {
+        switch (task.kind) {
+        case kGreyTask: return GreyStrip(task.strip);
+        case kMixTask: return MixStrip(task.strip);
+        case kBurnTask: return BurnStrip(task.strip);
+        }
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    ReportBmpFileError("FILE ERROR: Not enough memory for the image rows.");
+    return false;
+}
+
+void CStripRun::PrepareRows(std::uint8_t* rows, int count)
+{
+    if (!m_setup.tone && !m_setup.mirror) return;
+    const int w = m_setup.width;
+    for (int i = 0; i < count; ++i) {
+        std::uint8_t* row = rows + static_cast<std::size_t>(i) * m_nStride;
+        if (m_setup.tone)
+            for (int x = 0; x < w; ++x) row[x] = m_setup.toneMap[row[x]];
+        if (m_setup.mirror) std::reverse(row, row + w);
+    }
+}
+
+bool CStripRun::GreyStrip(int index)
+{
+    const int y0 = m_strips[index].y0, y1 = m_strips[index].y1, n = y1 - y0;
+    std::vector<std::uint8_t> grey, window, result;
+    std::vector<std::int32_t> scratch;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        grey = Take(kStripBuffer);
+        if (m_setup.enhance) {
+            window = Take(kWindowBuffer);
+            scratch = TakeScratch();
+        }
+        if (!m_setup.screen && m_setup.plan.nResultBits) result = Take(kStripBuffer);
+    }
+    bool ok = true;
+    if (m_setup.enhance) {
+        // The rows of every output row's window, tone-mapped and mirrored,
+        // then the unsharp mask of the strip.
+        int lo, hi, unused;
+        CImageProcessor::UnsharpWindow(y0, m_setup.kernel, m_setup.height, lo, unused);
+        CImageProcessor::UnsharpWindow(y1 - 1, m_setup.kernel, m_setup.height, unused, hi);
+        ok = m_images.ReadInput(lo, hi - lo + 1, window.data(), m_nStride);
+        if (ok) {
+            PrepareRows(window.data(), hi - lo + 1);
+            CImageProcessor::UnsharpStrip(window.data(), m_nStride, lo, m_setup.width, m_setup.height,
+                                          m_setup.kernel, m_setup.strength, y0, y1, grey.data(), m_nStride,
+                                          scratch.data());
+        }
+    } else {
+        ok = m_images.ReadInput(y0, n, grey.data(), m_nStride);
+        if (ok) PrepareRows(grey.data(), n);
+    }
+    if (ok && !m_setup.screen) {
+        if (m_setup.plan.nResultBits) {
+            for (int y = y0; y < y1; ++y)
+                CImageProcessor::ThresholdRow(Row(grey, y0, y), m_setup.values.nThreshold, m_setup.width,
+                                              Row(result, y0, y));
+            ok = m_images.Store(static_cast<CPipelineImages::Slot>(m_setup.plan.nResultSlot), y0, n,
+                                result.data(), m_nStride);
+        } else {
+            ok = m_images.Store(static_cast<CPipelineImages::Slot>(m_setup.plan.nGreySlot), y0, n, grey.data(),
+                                m_nStride);
+        }
+    }
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Give(kWindowBuffer, window);
+    if (!scratch.empty()) GiveScratch(scratch);
+    Strip& s = m_strips[index];
+    if (m_setup.screen) {
+        s.grey = std::move(grey);   // for the screen and the mix
+    } else {
+        Give(kStripBuffer, grey);
+        if (m_setup.plan.bSimulated) {
+            s.result = std::move(result);
+            s.resultKept = true;
+        } else {
+            Give(kStripBuffer, result);
+        }
+    }
+    return ok;
+}
+
+bool CStripRun::MixStrip(int index)
+{
+    std::vector<std::uint8_t> result;
+    std::uint8_t* grey;
+    std::uint8_t* screen;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        result = Take(kStripBuffer);
+        grey = m_strips[index].grey.data();
+        screen = m_strips[index].screen.data();
+    }
+    const int y0 = m_strips[index].y0, y1 = m_strips[index].y1, w = m_setup.width;
+    const int a = m_setup.imageWeight, b = m_setup.screenWeight;
+    for (int y = y0; y < y1; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y - y0) * m_nStride;
+        if (m_setup.threshold)
+            CImageProcessor::MixThresholdRow(grey + at, screen + at, a, b, m_setup.values.nThreshold, w,
+                                             result.data() + at);
+        else
+            CImageProcessor::MixRow(grey + at, screen + at, a, b, w, result.data() + at);
+    }
+    const bool ok = m_images.Store(static_cast<CPipelineImages::Slot>(m_setup.plan.nResultSlot), y0, y1 - y0,
+                                   result.data(), m_nStride);
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Strip& s = m_strips[index];
+    Give(kStripBuffer, s.grey);
+    Give(kStripBuffer, s.screen);
+    if (m_setup.plan.bSimulated) {
+        s.result = std::move(result);
+        s.resultKept = true;
+    } else {
+        Give(kStripBuffer, result);
+    }
+    return ok;
+}
+
+bool CStripRun::BurnStrip(int index)
+{
+    const CImageProcessor::BurnSetup& burn = m_setup.burn;
+    const int w = m_setup.width, h = m_setup.height, c = burn.c;
+    const int y0 = m_strips[index].y0, y1 = m_strips[index].y1, n = y1 - y0;
+    const int lowest = y0 - c;   // the source row of the first mask row
+    std::vector<std::uint8_t> masks, rgb, out;
+    // The result rows within c rows of the strip, from their strips.
+    std::vector<const std::uint8_t*> results(static_cast<std::size_t>(n + 2 * c), nullptr);
+    std::size_t outStride = 0;
+    std::uint8_t* direct = m_images.SimulatedRows(y0, outStride);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        masks = Take(kMaskBuffer);
+        rgb = Take(kRgbBuffer);
+        if (!direct) out = Take(kOutBuffer);
+        for (int s = std::max(lowest, 0); s <= std::min(y1 - 1 + c, h - 1); ++s) {
+            Strip& from = m_strips[StripOf(s)];
+            results[static_cast<std::size_t>(s - lowest)] = Row(from.result, from.y0, s);
+        }
+    }
+    if (!direct) outStride = static_cast<std::size_t>(RowStride(w, 24));
+
+    // The burn masks of the rows that burn.
+    const bool burns = burn.Burns(h);
+    const int top = burn.TopBurnRow(h), bottom = burn.BottomBurnRow();
+    std::vector<const std::uint8_t*> maskOf(results.size(), nullptr);
+    for (int s = lowest; s <= y1 - 1 + c; ++s) {
+        if (!burns || s < bottom || s > top) continue;
+        std::uint8_t* mask = masks.data() + static_cast<std::size_t>(s - lowest) * static_cast<std::size_t>(w);
+        if (CImageProcessor::MakeBurnMask(results[static_cast<std::size_t>(s - lowest)], 8, w, burn, mask))
+            maskOf[static_cast<std::size_t>(s - lowest)] = mask;
+    }
+    const RgbRowPlanes planes {rgb.data(), rgb.data() + w, rgb.data() + 2 * static_cast<std::size_t>(w)};
+    for (int y = y1 - 1; y >= y0; --y) {
+        m_setup.processor->BurnOutputRow(burn, y, w, h, maskOf.data() + (y - y0), planes);
+        if (direct)
+            CImageProcessor::StoreRgbRow(planes, direct + static_cast<std::size_t>(y - y0) * outStride, w);
+        else
+            CImageProcessor::WriteRgbRow(planes, out.data() + static_cast<std::size_t>(y - y0) * outStride, w);
+    }
+    const bool ok = direct || m_images.Store(CPipelineImages::kSimulated, y0, n, out.data(), outStride);
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Give(kMaskBuffer, masks);
+    Give(kRgbBuffer, rgb);
+    Give(kOutBuffer, out);
+    return ok;
+}
+
+bool CStripRun::DiffuseStrip(int index)
+{
+    std::uint8_t* grey;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_strips[index].screen = Take(kStripBuffer);
+        grey = m_strips[index].grey.data();
+    }
+    const int y0 = m_strips[index].y0, y1 = m_strips[index].y1;
+    for (int y = y0; y < y1; ++y) {
+        m_diffuser.Feed(grey + static_cast<std::size_t>(y - y0) * m_nStride);
+        // Strips whose screen rows are all out go on to the mix.
+        if (m_nScreenMarked < m_nStrips && m_diffuser.RowsDone() >= m_strips[m_nScreenMarked].y1) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            while (m_nScreenMarked < m_nStrips && m_strips[m_nScreenMarked].y1 <= m_diffuser.RowsDone())
+                m_strips[m_nScreenMarked++].screenDone = true;
+            Schedule();
+        }
+    }
+    return true;
+}
+
+CEngravingPipeline::Outcome CStripRun::Run()
+{
+    const ImageStageValues& v = m_setup.values;
+    if (m_setup.screen) {
+        m_diffuser.Start(m_setup.width, m_setup.height, v.fGainPositive, v.fGainNegative, v.fNoise,
+                         m_setup.pictures->Pattern(), [this](int y) {
+                             Strip& s = m_strips[StripOf(y)];
+                             return Row(s.screen, s.y0, y);
+                         });
+    }
+    // One sweep: from 1 to the range as the strips finish.
+    CImageProcessor& processor = *m_setup.processor;
+    const long long range = processor.ProgressRange();
+    // The calling thread works too: the screen, and the other stages when
+    // there is no screen or no other thread.
+    const bool takesTasks = !m_setup.screen || m_setup.threads <= 1;
+    bool cancelled = false;
+    int reported = 0;
+
+    std::unique_lock<std::mutex> lock(m_mutex);
+    Schedule();
+    while (!m_bFailed && !cancelled) {
+        if (reported < m_nFinished) {
+            const int finished = m_nFinished;
+            lock.unlock();
+            while (reported < finished && !cancelled) {
+                ++reported;
+                processor.ReportPosition(static_cast<int>(1 + (range - 1) * reported / m_nStrips));
+                cancelled = *m_setup.cancelled && (*m_setup.cancelled)();
+            }
+            lock.lock();
+            continue;
+        }
+        if (m_nFinished == m_nStrips) break;
+        if (m_setup.screen && m_nDiffuse < m_nStrips && m_strips[m_nDiffuse].greyDone) {
+            const int index = m_nDiffuse++;
+            lock.unlock();
+            bool ok = false;
+            try {
+                ok = DiffuseStrip(index);
+            } catch (const std::bad_alloc&) {
+                ReportBmpFileError("FILE ERROR: Not enough memory for the image rows.");
+            }
+            cancelled = *m_setup.cancelled && (*m_setup.cancelled)();
+            lock.lock();
+            if (!ok) m_bFailed = true;
+            continue;
+        }
+        Task task;
+        if (takesTasks && PopTask(task)) {
+            ++m_nBusy;
+            lock.unlock();
+            const bool ok = Execute(task);
+            lock.lock();
+            --m_nBusy;
+            Finished(task, ok);
+            continue;
+        }
+        m_changed.wait(lock);
+    }
+    // Nothing new starts; the tasks in work end before the run does.
+    m_bStop = true;
+    m_changed.wait(lock, [this] { return m_nHelpers == 0 && m_nBusy == 0; });
+    if (m_bFailed) return CEngravingPipeline::kFailed;
+    if (cancelled) return CEngravingPipeline::kCancelled;
+    return CEngravingPipeline::kDone;
+}
+
+}  // namespace
 
 CEngravingPipeline::CEngravingPipeline(CImageProcessor& processor, const CParameterSet& params,
                                        CLevelTable& toneTable, const CPipelinePictures& pictures)
@@ -13,125 +600,88 @@ CEngravingPipeline::CEngravingPipeline(CImageProcessor& processor, const CParame
 
 CEngravingPipeline::~CEngravingPipeline() = default;
 
-CEngravingPipeline::Outcome CEngravingPipeline::Run(CPipelineImages& images)
+int CEngravingPipeline::StripRows(int width, int height, int threads)
 {
-    m_made = CMade();
-    Outcome outcome = kFailed;
-    // Memory for a stage's rows that cannot be had fails the run like a file
-    // error; nothing escapes to the caller's thread.
-    if (!Guarded([&] {
-            outcome = RunStages(images);
-            return true;
-        }))
-        return kFailed;
-    return outcome;
+    const std::size_t stride = CImageProcessor::PlaneStride(std::max(width, 1));
+    int rows = static_cast<int>(std::clamp<std::size_t>((256u << 10) / stride, 8, 64));
+    const int perThread = (height + 4 * std::max(threads, 1) - 1) / (4 * std::max(threads, 1));
+    return std::max(1, std::min(rows, perThread));
 }
 
-CEngravingPipeline::Outcome CEngravingPipeline::RunStages(CPipelineImages& images)
+CEngravingPipeline::Outcome CEngravingPipeline::Run(CPipelineImages& images)
 {
     using S = CPipelineImages;
-    CImageProcessor& proc = m_processor;
+    m_made = CMade();
     const int w = images.Width(), h = images.Height();
+    if (w < 1 || h < 1) return kFailed;
 
     // Enhance Edges without effect counts as off, for this run only.
     CParameterSet p = m_params;
     p.CheckEdgeStep();
-    const ImageStageValues v = CImageProcessor::GetStageValues(p);
 
-    // 1. Gray Adjust: the tone curve over W in place.
-    if (p.m_bGrayAdjust) {
+    RunSetup setup;
+    setup.images = &images;
+    setup.processor = &m_processor;
+    setup.pictures = &m_pictures;
+    setup.width = w;
+    setup.height = h;
+    setup.values = CImageProcessor::GetStageValues(p);
+    setup.tone = p.m_bGrayAdjust != 0;
+    setup.enhance = p.m_bEnhanceEdges != 0;
+    setup.screen = p.m_bApplyScreen != 0;
+    setup.threshold = p.m_bApplyThreshold != 0;
+    setup.mirror = m_bMirror && (setup.enhance || setup.screen || setup.threshold);
+    setup.kernel = CImageProcessor::FitKernelSize(setup.values.nKernel, w, h);
+    setup.strength = setup.values.fStrength;
+    setup.imageWeight = CImageProcessor::ClampWeight(setup.values.nImageWeight);
+    setup.screenWeight = CImageProcessor::ClampWeight(setup.values.nScreenWeight);
+    setup.cancelled = &m_cancelled;
+    if (setup.tone) {
         const std::int32_t levels[3] = {p.m_nBlack, p.m_nMid, p.m_nWhite};
         m_toneTable.BuildToneCurve(0, 255, levels);
-        CPipelineStage stage(images);
-        if (!images.Open({S::kWork}) ||
-            !proc.ToneRows(images.Source(S::kWork, 1), images.Sink(S::kWork), w, h, images.RowBytes(S::kWork),
-                           m_toneTable))
-            return kFailed;
-        m_made.bGrayAdjusted = true;
+        for (int i = 0; i < 256; ++i) setup.toneMap[i] = static_cast<std::uint8_t>(m_toneTable.m_anEntry[i] & 0xFF);
     }
 
-    // 2. The mirror, when a later stage makes an image from W.
-    if (m_bMirror && (p.m_bEnhanceEdges || p.m_bApplyScreen || p.m_bApplyThreshold)) {
-        CPipelineStage stage(images);
-        if (!images.Open({S::kWork}) ||
-            !proc.MirrorRows(images.Source(S::kWork, 1), images.Sink(S::kWork), w, h, images.RowBytes(S::kWork)))
-            return kFailed;
+    // The plan: what the run makes and where it goes.
+    S::CPlan& plan = setup.plan;
+    plan.bToned = setup.tone;
+    plan.bEnhanced = setup.enhance;
+    if (setup.screen) {
+        plan.nResultBits = setup.threshold ? 1 : 8;
+        // The thresholded result has a role of its own; the mix goes over
+        // the screen's image (the work image after the unsharp mask).
+        plan.nResultSlot = setup.threshold ? S::kResult : setup.enhance ? S::kWork : S::kSecond;
+    } else if (setup.threshold) {
+        plan.nResultBits = 1;
+        plan.nResultSlot = S::kResult;
     }
-    if (Cancelled()) return kCancelled;
+    plan.bGrey = plan.nResultBits == 0;
+    plan.nGreySlot = setup.enhance ? S::kSecond : S::kWork;
+    plan.bSimulated = m_bSimulate && p.m_bSimulation && plan.nResultBits != 0;
 
-    // 3. Enhance Edges: W unsharp-masked into S2; the screen then goes into W.
-    S::Slot current = S::kWork;
-    int screen = -1;
-    if (p.m_bEnhanceEdges) {
-        CPipelineStage stage(images);
-        // The source keeps the rows of the window and the one entering it,
-        // so each row is read once.
-        const int ring = CImageProcessor::FitKernelSize(v.nKernel, w, h) + 1;
-        if (!images.Make(S::kSecond, S::kWork) || !images.Open({S::kWork, S::kSecond}) ||
-            !proc.UnsharpRows(images.Source(S::kWork, ring), images.Sink(S::kSecond), w, h, v.nKernel, v.fStrength))
-            return kFailed;
-        current = S::kSecond;
-        screen = S::kWork;
-        m_made.bEnhanced = true;
-    }
-    if (Cancelled()) return kCancelled;
+    setup.threads = std::max(1, m_nThreads > 0 ? m_nThreads : CWorkerPool::DefaultThreads());
+    setup.stripRows = std::clamp(m_nStripRows > 0 ? m_nStripRows : StripRows(w, h, setup.threads), 1, h);
 
-    // 4. The screen, then mix and threshold (R one-bit) or the mix over the
-    //    screen (R 8 bits).
-    if (p.m_bApplyScreen) {
-        if (screen < 0) {
-            if (!images.Make(S::kSecond, current)) return kFailed;
-            screen = S::kSecond;
-        }
-        const auto target = static_cast<S::Slot>(screen);
+    Outcome outcome = kFailed;
+    const bool guarded = Guarded([&] {
+        if (plan.bSimulated) m_processor.PrepareSimulation(p, m_pictures.Material(), setup.burn);
+        if (setup.threads > 1) setup.threads = std::min(setup.threads, CWorkerPool::Shared().Reserve(setup.threads - 1) + 1);
+        if (!images.Begin(plan)) return false;
         {
-            CPipelineStage stage(images);
-            if (!images.Open({current, target}) ||
-                !proc.DiffuseRows(images.Source(current, 1), images.Sink(target), w, h, v.fGainPositive,
-                                  v.fGainNegative, v.fNoise, m_pictures.Pattern()))
-                return kFailed;
+            CStripRun run(setup);
+            outcome = run.Run();
         }
-        if (Cancelled()) return kCancelled;
-        CPipelineStage stage(images);
-        if (p.m_bApplyThreshold) {
-            if (!images.Make(S::kResult, current) || !images.Open({current, target, S::kResult}) ||
-                !proc.MixThresholdRows(images.Source(current, 1), images.Source(target, 1), images.Sink(S::kResult),
-                                       w, h, v.nImageWeight, v.nScreenWeight, v.nThreshold))
-                return kFailed;
-            m_made.nResult = S::kResult;
-        } else {
-            if (!images.Open({current, target}) ||
-                !proc.MixRows(images.Source(current, 1), images.Source(target, 1), images.Sink(target), w, h,
-                              v.nImageWeight, v.nScreenWeight))
-                return kFailed;
-            m_made.nResult = target;
-        }
-    } else if (p.m_bApplyThreshold) {
-        // 5. Threshold alone.
-        CPipelineStage stage(images);
-        if (!images.Make(S::kResult, current) || !images.Open({current, S::kResult}) ||
-            !proc.ThresholdRows(images.Source(current, 1), images.Sink(S::kResult), w, h, v.nThreshold))
-            return kFailed;
-        m_made.nResult = S::kResult;
+        return true;
+    });
+    if (!guarded) {
+        images.End(false);
+        return kFailed;
     }
-    if (Cancelled()) return kCancelled;
-
-    // 6. The caller's result step.
-    if (m_resultStep) {
-        const Outcome outcome = m_resultStep(m_made);
-        if (outcome != kDone) return outcome;
-    }
-
-    // 7. The burn simulation of R.
-    if (m_bSimulate && p.m_bSimulation && m_made.nResult >= 0) {
-        const auto result = static_cast<S::Slot>(m_made.nResult);
-        CPipelineStage stage(images);
-        if (!images.Make(S::kSimulated, result) || !images.Open({result, S::kSimulated}) ||
-            !proc.SimulateRows(p, images.Source(result, 1), images.Sink(S::kSimulated), images.SimulatedPixelBytes(),
-                               w, h, images.SimulationCanCancel(), m_pictures.Material()))
-            return kFailed;
-        m_made.bSimulated = true;
-        if (Cancelled()) return kCancelled;
-    }
+    if (!images.End(outcome == kDone) && outcome == kDone) outcome = kFailed;
+    if (outcome != kDone) return outcome;
+    m_made.nResult = plan.nResultBits ? plan.nResultSlot : -1;
+    m_made.bGrayAdjusted = setup.tone;
+    m_made.bEnhanced = setup.enhance;
+    m_made.bSimulated = plan.bSimulated;
     return kDone;
 }
