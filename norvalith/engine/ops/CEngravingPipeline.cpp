@@ -94,6 +94,7 @@ private:
     void Schedule();
     void PostHelpers();
     bool ResultsReady(int strip) const;
+    bool InputRead(int strip) const;
     bool BurnsDone(int strip) const;
     void Finished(const Task& task, bool ok);
     void Complete(int strip);
@@ -113,6 +114,8 @@ private:
     std::size_t m_nStride = 0;
     int m_nStrips = 0;
     int m_nLookahead = 0;
+    bool m_bOverInput = false;   // the burn writes the input's rows
+    int m_nReach = 0;            // rows a grey strip reads beyond its own, up and down
     std::size_t m_anBufferBytes[kBufferKinds] = {};
 
     std::mutex m_mutex;
@@ -138,7 +141,12 @@ CStripRun::CStripRun(const RunSetup& setup) : m_setup(setup), m_images(*setup.im
     const int w = setup.width, h = setup.height, rows = setup.stripRows;
     m_nStride = CImageProcessor::PlaneStride(w);
     m_nStrips = (h + rows - 1) / rows;
-    m_nLookahead = std::max(6, setup.threads + 3);
+    m_bOverInput = setup.plan.bSimulated && m_images.SimulatedOverInput();
+    m_nReach = setup.enhance ? (setup.kernel - 1) / 2 : 0;
+    // The strips in work: enough ahead of the first unfinished one for the
+    // helpers and the burn's rows below; when the burn writes the input,
+    // also the strips whose windows read a strip's rows.
+    m_nLookahead = std::max(6, setup.threads + 3) + (m_bOverInput ? (m_nReach + rows - 1) / rows : 0);
     m_strips.resize(static_cast<std::size_t>(m_nStrips));
     for (int i = 0; i < m_nStrips; ++i) {
         m_strips[i].y0 = i * rows;
@@ -202,6 +210,16 @@ bool CStripRun::ResultsReady(int strip) const
     return true;
 }
 
+bool CStripRun::InputRead(int strip) const
+{
+    // The grey strips whose windows hold rows of this strip.
+    const int first = StripOf(std::max(m_strips[strip].y0 - m_nReach, 0));
+    const int last = StripOf(std::min(m_strips[strip].y1 - 1 + m_nReach, m_setup.height - 1));
+    for (int j = first; j <= last; ++j)
+        if (!m_strips[j].greyDone) return false;
+    return true;
+}
+
 bool CStripRun::BurnsDone(int strip) const
 {
     // The burns that read this strip's results: those of the strips within
@@ -229,7 +247,7 @@ void CStripRun::Schedule()
             s.mixQueued = true;
             m_queue.push_back({kMixTask, i});
         }
-        if (m_setup.plan.bSimulated && !s.burnQueued && ResultsReady(i)) {
+        if (m_setup.plan.bSimulated && !s.burnQueued && ResultsReady(i) && (!m_bOverInput || InputRead(i))) {
             s.burnQueued = true;
             m_queue.push_back({kBurnTask, i});
         }

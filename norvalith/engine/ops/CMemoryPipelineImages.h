@@ -5,10 +5,12 @@
 // simulated burn, written in place. Rows in the order of the bitmap they
 // come from.
 //
-// The caller fills the work plane with the grey picture before the run;
-// Begin takes it as the run's input (kept apart, so the run may write the
-// work plane while strips still read the input), and the run leaves its
-// outputs in the planes its plan names.
+// The caller fills the work plane with the grey picture before the run, or
+// names pixels to read it from (SetInputPixels); Begin takes the work plane
+// as the run's input (kept apart, so the run may write the work plane while
+// strips still read the input), and the run leaves its outputs in the
+// planes its plan names and, for the result, in pixels the caller names
+// (SetResultPixels), so no pass over the picture is left for afterwards.
 #pragma once
 
 #include "CPipelineImages.h"
@@ -30,6 +32,13 @@ public:
     // Where the simulated burn goes: width x height pixels of 4 bytes, no
     // padding; without one a run cannot simulate.
     void SetSimulatedPixels(std::uint8_t* pixels) { m_pSimulated = pixels; }
+    // The input as the first byte of pixels of 1, 3 or 4 bytes, rows stride
+    // apart (a grey picture's pixels), in place of the work plane. The
+    // simulated pixels may be these.
+    void SetInputPixels(const std::uint8_t* pixels, int pixelBytes, std::size_t stride);
+    // Pixels of 1, 3 or 4 bytes that also receive the result: every
+    // channel (the fourth byte left as it was), rows stride apart.
+    void SetResultPixels(std::uint8_t* pixels, int pixelBytes, std::size_t stride);
     // The plane of a role: the work plane is the input until the run begins;
     // after the run each plane holds the output its plan put there.
     std::vector<std::uint8_t>& Plane(Slot slot) { return m_planes[slot]; }
@@ -43,8 +52,16 @@ public:
     int SimulatedPixelBytes() const override { return 4; }
     std::uint8_t* SimulatedRows(int first, std::size_t& stride) override;
     bool End(bool complete) override;
+    bool SimulatedOverInput() const override { return m_pSimulated && m_pSimulated == m_pInputPixels; }
 
 private:
+    struct Pixels {
+        const std::uint8_t* in = nullptr;
+        std::uint8_t* out = nullptr;
+        int bytes = 0;
+        std::size_t stride = 0;
+    };
+
     void MakePlane(Slot slot);
 
     int m_nWidth = 0;
@@ -52,4 +69,8 @@ private:
     std::vector<std::uint8_t> m_planes[kSimulated];
     std::vector<std::uint8_t> m_input;
     std::uint8_t* m_pSimulated = nullptr;
+    const std::uint8_t* m_pInputPixels = nullptr;
+    Pixels m_input8;      // the input pixels, when named
+    Pixels m_result8;     // the result pixels, when named
+    int m_nResultSlot = -1;
 };

@@ -61,6 +61,10 @@ public:
     // otherwise it is null.
     virtual int SimulatedPixelBytes() const = 0;
     virtual std::uint8_t* SimulatedRows(int first, std::size_t& stride) = 0;
+    // Whether the simulated rows are the input's own (the preview burns into
+    // the picture it read): a strip is then burnt only once every strip
+    // that reads its input rows has read them.
+    virtual bool SimulatedOverInput() const { return false; }
     // Ends the run. complete: every row was stored; the outputs are checked
     // and kept (false when a check fails). Otherwise what was begun is
     // dropped (files removed), so no part of a result passes for one.

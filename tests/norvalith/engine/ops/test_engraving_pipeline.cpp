@@ -286,3 +286,54 @@ TEST_F(EngravingPipeline, ARunThatCannotBeginFails)
     EXPECT_EQ(pipeline.Run(empty), CEngravingPipeline::kFailed);
     EXPECT_EQ(pipeline.Made().nResult, -1);
 }
+
+// The preview's way: the input read from the first byte of 32-bit pixels,
+// the burn written over those same pixels and the result into another
+// image's pixels. A strip is burnt only after every strip that reads its
+// rows has read them, so a wide unsharp window over thin strips still sees
+// the picture as it was.
+TEST_F(EngravingPipeline, BurnsOverThePixelsItReads)
+{
+    const int w = 45, h = 70;
+    const Plane photo = RandomPlane(w, h, 99);
+    CParameterSet p = EveryStage();
+    p.m_nExtent = 40;   // a kernel of 51 rows over strips of 2
+    const Outputs expected = OneAfterAnother(p, photo, false);
+    for (int threads : {1, 2, 8}) {
+        SCOPED_TRACE(threads);
+        // Grey 32-bit pixels of the photo, the fourth byte marked.
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::uint8_t* q = pixels.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+                q[0] = q[1] = q[2] = photo.At(x, y);
+                q[3] = static_cast<std::uint8_t>(x + y);
+            }
+        std::vector<std::uint8_t> engraved(static_cast<std::size_t>(w) * h * 4, 7);
+        CImageProcessor processor(1000, nullptr);
+        CMemoryPipelineImages images(w, h);
+        images.SetInputPixels(pixels.data(), 4, static_cast<std::size_t>(w) * 4);
+        images.SetSimulatedPixels(pixels.data());
+        images.SetResultPixels(engraved.data(), 4, static_cast<std::size_t>(w) * 4);
+        CPipelinePictures pictures;
+        pictures.Load(p, true, m_material, m_pattern);
+        CLevelTable tone;
+        CEngravingPipeline pipeline(processor, p, tone, pictures);
+        pipeline.SetThreads(threads);
+        pipeline.SetStripRows(2);
+        ASSERT_EQ(pipeline.Run(images), CEngravingPipeline::kDone);
+        int burnt = 0, shown = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::size_t at = (static_cast<std::size_t>(y) * w + x) * 4;
+                for (int ch = 0; ch < 3; ++ch) {
+                    burnt += pixels[at + ch] != expected.simulated[at + ch];
+                    shown += engraved[at + ch] != expected.result[static_cast<std::size_t>(y) * w + x];
+                }
+                burnt += pixels[at + 3] != static_cast<std::uint8_t>(x + y);
+                shown += engraved[at + 3] != 7;
+            }
+        EXPECT_EQ(burnt, 0);
+        EXPECT_EQ(shown, 0);
+    }
+}
