@@ -23,8 +23,9 @@
 #include <vector>
 
 // Hot row loops get an AVX2 copy beside the baseline one on x86-64 (chosen at
-// run time; integer and IEEE double results are the same in both).
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// run time; integer and IEEE double results are the same in both). Not under
+// ThreadSanitizer, whose run time is not up yet when the choice is made.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define NV_ROW_LOOP_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define NV_ROW_LOOP_CLONES
