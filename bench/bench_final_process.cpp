@@ -73,6 +73,7 @@ Measured RunChild(const std::vector<std::string>& args, const std::vector<std::s
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     Measured m;
+    std::fflush(stdout);   // the child must not print what the parent has not yet
     const auto t0 = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {

@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include <sys/mman.h>
+
 namespace {
 
 // What one run does, decided before its first row.
@@ -44,6 +46,76 @@ struct RunSetup {
     const std::function<bool()>* cancelled = nullptr;
 };
 
+// The buffers of one run: one block of memory reserved for the most the run
+// can have in work at once and handed out by kind (each kind one size),
+// each buffer kept for reuse when given back. The block asks for large
+// pages: the first touch of fresh memory is what a buffer costs most (on a
+// virtual machine a fault per 4 KiB page costs tens of microseconds), and
+// a large page takes one fault for 2 MiB. Only what is touched counts
+// towards the process's memory. Fresh buffers are zero.
+class CStripBuffers {
+public:
+    enum Kind { kStrip, kWindow, kMask, kRgb, kOut, kScratch, kKinds };
+
+    CStripBuffers(const std::size_t* bytes, const int* most)
+    {
+        std::size_t total = 0;
+        for (int k = 0; k < kKinds; ++k) {
+            m_anBytes[k] = (bytes[k] + 63) & ~std::size_t(63);
+            total += m_anBytes[k] * static_cast<std::size_t>(most[k]);
+        }
+        const std::size_t large = std::size_t(2) << 20;
+        void* block = ::mmap(nullptr, total + large, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                             -1, 0);
+        if (block == MAP_FAILED) return;   // every buffer comes from the heap then
+        m_pMapped = static_cast<std::uint8_t*>(block);
+        m_nMapped = total + large;
+        const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(m_pMapped) + large - 1) & ~(large - 1);
+        m_pNext = reinterpret_cast<std::uint8_t*>(at);
+        m_pEnd = m_pNext + total;
+        ::madvise(m_pNext, total, MADV_HUGEPAGE);
+    }
+    ~CStripBuffers()
+    {
+        if (m_pMapped) ::munmap(m_pMapped, m_nMapped);
+    }
+    CStripBuffers(const CStripBuffers&) = delete;
+    CStripBuffers& operator=(const CStripBuffers&) = delete;
+
+    // Under the run's lock. Throws std::bad_alloc when there is no memory.
+    std::uint8_t* Take(Kind kind)
+    {
+        std::vector<std::uint8_t*>& spare = m_free[kind];
+        if (!spare.empty()) {
+            std::uint8_t* p = spare.back();
+            spare.pop_back();
+            return p;
+        }
+        spare.reserve(16);
+        if (m_pNext && static_cast<std::size_t>(m_pEnd - m_pNext) >= m_anBytes[kind]) {
+            std::uint8_t* p = m_pNext;
+            m_pNext += m_anBytes[kind];
+            return p;
+        }
+        m_extra.push_back(std::make_unique<std::uint8_t[]>(m_anBytes[kind]));
+        return m_extra.back().get();
+    }
+    void Give(Kind kind, std::uint8_t*& buffer)
+    {
+        if (buffer) m_free[kind].push_back(buffer);
+        buffer = nullptr;
+    }
+
+private:
+    std::size_t m_anBytes[kKinds] = {};
+    std::uint8_t* m_pMapped = nullptr;
+    std::size_t m_nMapped = 0;
+    std::uint8_t* m_pNext = nullptr;
+    std::uint8_t* m_pEnd = nullptr;
+    std::vector<std::uint8_t*> m_free[kKinds];
+    std::vector<std::unique_ptr<std::uint8_t[]>> m_extra;   // beyond the block
+};
+
 // One run of the pipeline over strips of rows. The calling thread runs the
 // error diffusion strip after strip (and, without a screen or with one
 // thread, takes its turn at the other work); up to threads - 1 helpers on
@@ -69,7 +141,9 @@ private:
     struct Strip {
         int y0 = 0;
         int y1 = 0;
-        std::vector<std::uint8_t> grey, screen, result;
+        std::uint8_t* grey = nullptr;
+        std::uint8_t* screen = nullptr;
+        std::uint8_t* result = nullptr;
         bool greyQueued = false, greyDone = false;
         bool screenDone = false;                 // the error diffusion has finished its rows
         bool mixQueued = false, resultDone = false;
@@ -77,20 +151,15 @@ private:
         bool resultKept = false;                 // the result waits for the burns that read it
         bool complete = false;
     };
-    // Buffers of one kind, all of one size, kept for reuse within the run.
-    enum BufferKind { kStripBuffer, kWindowBuffer, kMaskBuffer, kRgbBuffer, kOutBuffer, kBufferKinds };
+    using Buffers = CStripBuffers;
 
     int StripOf(int y) const { return y / m_setup.stripRows; }
-    std::uint8_t* Row(std::vector<std::uint8_t>& strip, int y0, int y)
+    std::uint8_t* Row(std::uint8_t* strip, int y0, int y) const
     {
-        return strip.data() + static_cast<std::size_t>(y - y0) * m_nStride;
+        return strip + static_cast<std::size_t>(y - y0) * m_nStride;
     }
 
     // Under the lock.
-    std::vector<std::uint8_t> Take(BufferKind kind);
-    void Give(BufferKind kind, std::vector<std::uint8_t>& buffer);
-    std::vector<std::int32_t> TakeScratch();
-    void GiveScratch(std::vector<std::int32_t>& scratch);
     void Schedule();
     void PostHelpers();
     bool ResultsReady(int strip) const;
@@ -116,14 +185,12 @@ private:
     int m_nLookahead = 0;
     bool m_bOverInput = false;   // the burn writes the input's rows
     int m_nReach = 0;            // rows a grey strip reads beyond its own, up and down
-    std::size_t m_anBufferBytes[kBufferKinds] = {};
+    std::unique_ptr<CStripBuffers> m_pBuffers;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;   // the calling thread waits on it
     std::vector<Strip> m_strips;
     std::vector<Task> m_queue;
-    std::vector<std::vector<std::uint8_t>> m_spare[kBufferKinds];
-    std::vector<std::vector<std::int32_t>> m_spareScratch;
     int m_nFirst = 0;            // the first unfinished strip
     int m_nFinished = 0;         // strips finished
     int m_nDiffuse = 0;          // the next strip of the error diffusion
@@ -152,14 +219,26 @@ CStripRun::CStripRun(const RunSetup& setup) : m_setup(setup), m_images(*setup.im
         m_strips[i].y0 = i * rows;
         m_strips[i].y1 = std::min(h, (i + 1) * rows);
     }
+    // The buffers: three a strip in work (grey, screen, result; a result
+    // waits a strip or two after its strip for the burns below it), and
+    // one of each task's own for every thread.
     const std::size_t width = static_cast<std::size_t>(w);
     const int c = setup.burn.c;
-    m_anBufferBytes[kStripBuffer] = m_nStride * static_cast<std::size_t>(rows);
-    m_anBufferBytes[kWindowBuffer] = m_nStride * static_cast<std::size_t>(std::min(h, rows + setup.kernel - 1));
-    m_anBufferBytes[kMaskBuffer] = width * static_cast<std::size_t>(rows + 2 * c);
-    m_anBufferBytes[kRgbBuffer] = 3 * width;
-    m_anBufferBytes[kOutBuffer] =
-        static_cast<std::size_t>(RowStride(w, 8 * m_images.SimulatedPixelBytes())) * static_cast<std::size_t>(rows);
+    std::size_t bytes[Buffers::kKinds];
+    bytes[Buffers::kStrip] = m_nStride * static_cast<std::size_t>(rows);
+    bytes[Buffers::kWindow] = setup.enhance ? m_nStride * static_cast<std::size_t>(std::min(h, rows + setup.kernel - 1)) : 0;
+    bytes[Buffers::kMask] = setup.plan.bSimulated ? width * static_cast<std::size_t>(rows + 2 * c) : 0;
+    bytes[Buffers::kRgb] = setup.plan.bSimulated ? 3 * width : 0;
+    std::size_t directStride = 0;
+    const bool direct = m_images.SimulatedRows(0, directStride) != nullptr;
+    bytes[Buffers::kOut] = setup.plan.bSimulated && !direct
+                               ? static_cast<std::size_t>(RowStride(w, 24)) * static_cast<std::size_t>(rows)
+                               : 0;
+    bytes[Buffers::kScratch] = setup.enhance ? 3 * width * sizeof(std::int32_t) : 0;
+    int most[Buffers::kKinds];
+    most[Buffers::kStrip] = 3 * (m_nLookahead + 3);
+    for (int k = Buffers::kWindow; k < Buffers::kKinds; ++k) most[k] = setup.threads + 1;
+    m_pBuffers = std::make_unique<CStripBuffers>(bytes, most);
 }
 
 CStripRun::~CStripRun()
@@ -168,36 +247,6 @@ CStripRun::~CStripRun()
     std::unique_lock<std::mutex> lock(m_mutex);
     m_bStop = true;
     m_changed.wait(lock, [this] { return m_nHelpers == 0; });
-}
-
-std::vector<std::uint8_t> CStripRun::Take(BufferKind kind)
-{
-    std::vector<std::vector<std::uint8_t>>& spare = m_spare[kind];
-    if (spare.empty()) return std::vector<std::uint8_t>(m_anBufferBytes[kind], 0);
-    std::vector<std::uint8_t> buffer = std::move(spare.back());
-    spare.pop_back();
-    return buffer;
-}
-
-void CStripRun::Give(BufferKind kind, std::vector<std::uint8_t>& buffer)
-{
-    if (buffer.empty()) return;
-    m_spare[kind].push_back(std::move(buffer));
-    buffer = std::vector<std::uint8_t>();
-}
-
-std::vector<std::int32_t> CStripRun::TakeScratch()
-{
-    if (m_spareScratch.empty()) return std::vector<std::int32_t>(3 * static_cast<std::size_t>(m_setup.width), 0);
-    std::vector<std::int32_t> scratch = std::move(m_spareScratch.back());
-    m_spareScratch.pop_back();
-    return scratch;
-}
-
-void CStripRun::GiveScratch(std::vector<std::int32_t>& scratch)
-{
-    m_spareScratch.push_back(std::move(scratch));
-    scratch = std::vector<std::int32_t>();
 }
 
 bool CStripRun::ResultsReady(int strip) const
@@ -315,7 +364,7 @@ void CStripRun::Finished(const Task& task, bool ok)
         for (int j = first; j <= last; ++j)
             if (m_strips[j].resultKept && BurnsDone(j)) {
                 m_strips[j].resultKept = false;
-                Give(kStripBuffer, m_strips[j].result);
+                m_pBuffers->Give(Buffers::kStrip, m_strips[j].result);
             }
         break;
     }
@@ -371,16 +420,18 @@ void CStripRun::PrepareRows(std::uint8_t* rows, int count)
 bool CStripRun::GreyStrip(int index)
 {
     const int y0 = m_strips[index].y0, y1 = m_strips[index].y1, n = y1 - y0;
-    std::vector<std::uint8_t> grey, window, result;
-    std::vector<std::int32_t> scratch;
+    std::uint8_t* grey;
+    std::uint8_t* window = nullptr;
+    std::uint8_t* scratch = nullptr;
+    std::uint8_t* result = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        grey = Take(kStripBuffer);
+        grey = m_pBuffers->Take(Buffers::kStrip);
         if (m_setup.enhance) {
-            window = Take(kWindowBuffer);
-            scratch = TakeScratch();
+            window = m_pBuffers->Take(Buffers::kWindow);
+            scratch = m_pBuffers->Take(Buffers::kScratch);
         }
-        if (!m_setup.screen && m_setup.plan.nResultBits) result = Take(kStripBuffer);
+        if (!m_setup.screen && m_setup.plan.nResultBits) result = m_pBuffers->Take(Buffers::kStrip);
     }
     bool ok = true;
     if (m_setup.enhance) {
@@ -389,43 +440,42 @@ bool CStripRun::GreyStrip(int index)
         int lo, hi, unused;
         CImageProcessor::UnsharpWindow(y0, m_setup.kernel, m_setup.height, lo, unused);
         CImageProcessor::UnsharpWindow(y1 - 1, m_setup.kernel, m_setup.height, unused, hi);
-        ok = m_images.ReadInput(lo, hi - lo + 1, window.data(), m_nStride);
+        ok = m_images.ReadInput(lo, hi - lo + 1, window, m_nStride);
         if (ok) {
-            PrepareRows(window.data(), hi - lo + 1);
-            CImageProcessor::UnsharpStrip(window.data(), m_nStride, lo, m_setup.width, m_setup.height,
-                                          m_setup.kernel, m_setup.strength, y0, y1, grey.data(), m_nStride,
-                                          scratch.data());
+            PrepareRows(window, hi - lo + 1);
+            CImageProcessor::UnsharpStrip(window, m_nStride, lo, m_setup.width, m_setup.height, m_setup.kernel,
+                                          m_setup.strength, y0, y1, grey, m_nStride,
+                                          reinterpret_cast<std::int32_t*>(scratch));
         }
     } else {
-        ok = m_images.ReadInput(y0, n, grey.data(), m_nStride);
-        if (ok) PrepareRows(grey.data(), n);
+        ok = m_images.ReadInput(y0, n, grey, m_nStride);
+        if (ok) PrepareRows(grey, n);
     }
     if (ok && !m_setup.screen) {
         if (m_setup.plan.nResultBits) {
             for (int y = y0; y < y1; ++y)
                 CImageProcessor::ThresholdRow(Row(grey, y0, y), m_setup.values.nThreshold, m_setup.width,
                                               Row(result, y0, y));
-            ok = m_images.Store(static_cast<CPipelineImages::Slot>(m_setup.plan.nResultSlot), y0, n,
-                                result.data(), m_nStride);
-        } else {
-            ok = m_images.Store(static_cast<CPipelineImages::Slot>(m_setup.plan.nGreySlot), y0, n, grey.data(),
+            ok = m_images.Store(static_cast<CPipelineImages::Slot>(m_setup.plan.nResultSlot), y0, n, result,
                                 m_nStride);
+        } else {
+            ok = m_images.Store(static_cast<CPipelineImages::Slot>(m_setup.plan.nGreySlot), y0, n, grey, m_nStride);
         }
     }
 
     std::lock_guard<std::mutex> lock(m_mutex);
-    Give(kWindowBuffer, window);
-    if (!scratch.empty()) GiveScratch(scratch);
+    m_pBuffers->Give(Buffers::kWindow, window);
+    m_pBuffers->Give(Buffers::kScratch, scratch);
     Strip& s = m_strips[index];
     if (m_setup.screen) {
-        s.grey = std::move(grey);   // for the screen and the mix
+        s.grey = grey;   // for the screen and the mix
     } else {
-        Give(kStripBuffer, grey);
+        m_pBuffers->Give(Buffers::kStrip, grey);
         if (m_setup.plan.bSimulated) {
-            s.result = std::move(result);
+            s.result = result;
             s.resultKept = true;
         } else {
-            Give(kStripBuffer, result);
+            m_pBuffers->Give(Buffers::kStrip, result);
         }
     }
     return ok;
@@ -433,37 +483,36 @@ bool CStripRun::GreyStrip(int index)
 
 bool CStripRun::MixStrip(int index)
 {
-    std::vector<std::uint8_t> result;
+    std::uint8_t* result;
     std::uint8_t* grey;
     std::uint8_t* screen;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        result = Take(kStripBuffer);
-        grey = m_strips[index].grey.data();
-        screen = m_strips[index].screen.data();
+        result = m_pBuffers->Take(Buffers::kStrip);
+        grey = m_strips[index].grey;
+        screen = m_strips[index].screen;
     }
     const int y0 = m_strips[index].y0, y1 = m_strips[index].y1, w = m_setup.width;
     const int a = m_setup.imageWeight, b = m_setup.screenWeight;
     for (int y = y0; y < y1; ++y) {
         const std::size_t at = static_cast<std::size_t>(y - y0) * m_nStride;
         if (m_setup.threshold)
-            CImageProcessor::MixThresholdRow(grey + at, screen + at, a, b, m_setup.values.nThreshold, w,
-                                             result.data() + at);
+            CImageProcessor::MixThresholdRow(grey + at, screen + at, a, b, m_setup.values.nThreshold, w, result + at);
         else
-            CImageProcessor::MixRow(grey + at, screen + at, a, b, w, result.data() + at);
+            CImageProcessor::MixRow(grey + at, screen + at, a, b, w, result + at);
     }
-    const bool ok = m_images.Store(static_cast<CPipelineImages::Slot>(m_setup.plan.nResultSlot), y0, y1 - y0,
-                                   result.data(), m_nStride);
+    const bool ok = m_images.Store(static_cast<CPipelineImages::Slot>(m_setup.plan.nResultSlot), y0, y1 - y0, result,
+                                   m_nStride);
 
     std::lock_guard<std::mutex> lock(m_mutex);
     Strip& s = m_strips[index];
-    Give(kStripBuffer, s.grey);
-    Give(kStripBuffer, s.screen);
+    m_pBuffers->Give(Buffers::kStrip, s.grey);
+    m_pBuffers->Give(Buffers::kStrip, s.screen);
     if (m_setup.plan.bSimulated) {
-        s.result = std::move(result);
+        s.result = result;
         s.resultKept = true;
     } else {
-        Give(kStripBuffer, result);
+        m_pBuffers->Give(Buffers::kStrip, result);
     }
     return ok;
 }
@@ -474,16 +523,18 @@ bool CStripRun::BurnStrip(int index)
     const int w = m_setup.width, h = m_setup.height, c = burn.c;
     const int y0 = m_strips[index].y0, y1 = m_strips[index].y1, n = y1 - y0;
     const int lowest = y0 - c;   // the source row of the first mask row
-    std::vector<std::uint8_t> masks, rgb, out;
+    std::uint8_t* masks;
+    std::uint8_t* rgb;
+    std::uint8_t* out = nullptr;
     // The result rows within c rows of the strip, from their strips.
     std::vector<const std::uint8_t*> results(static_cast<std::size_t>(n + 2 * c), nullptr);
     std::size_t outStride = 0;
     std::uint8_t* direct = m_images.SimulatedRows(y0, outStride);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        masks = Take(kMaskBuffer);
-        rgb = Take(kRgbBuffer);
-        if (!direct) out = Take(kOutBuffer);
+        masks = m_pBuffers->Take(Buffers::kMask);
+        rgb = m_pBuffers->Take(Buffers::kRgb);
+        if (!direct) out = m_pBuffers->Take(Buffers::kOut);
         for (int s = std::max(lowest, 0); s <= std::min(y1 - 1 + c, h - 1); ++s) {
             Strip& from = m_strips[StripOf(s)];
             results[static_cast<std::size_t>(s - lowest)] = Row(from.result, from.y0, s);
@@ -497,24 +548,24 @@ bool CStripRun::BurnStrip(int index)
     std::vector<const std::uint8_t*> maskOf(results.size(), nullptr);
     for (int s = lowest; s <= y1 - 1 + c; ++s) {
         if (!burns || s < bottom || s > top) continue;
-        std::uint8_t* mask = masks.data() + static_cast<std::size_t>(s - lowest) * static_cast<std::size_t>(w);
+        std::uint8_t* mask = masks + static_cast<std::size_t>(s - lowest) * static_cast<std::size_t>(w);
         if (CImageProcessor::MakeBurnMask(results[static_cast<std::size_t>(s - lowest)], 8, w, burn, mask))
             maskOf[static_cast<std::size_t>(s - lowest)] = mask;
     }
-    const RgbRowPlanes planes {rgb.data(), rgb.data() + w, rgb.data() + 2 * static_cast<std::size_t>(w)};
+    const RgbRowPlanes planes {rgb, rgb + w, rgb + 2 * static_cast<std::size_t>(w)};
     for (int y = y1 - 1; y >= y0; --y) {
         m_setup.processor->BurnOutputRow(burn, y, w, h, maskOf.data() + (y - y0), planes);
         if (direct)
             CImageProcessor::StoreRgbRow(planes, direct + static_cast<std::size_t>(y - y0) * outStride, w);
         else
-            CImageProcessor::WriteRgbRow(planes, out.data() + static_cast<std::size_t>(y - y0) * outStride, w);
+            CImageProcessor::WriteRgbRow(planes, out + static_cast<std::size_t>(y - y0) * outStride, w);
     }
-    const bool ok = direct || m_images.Store(CPipelineImages::kSimulated, y0, n, out.data(), outStride);
+    const bool ok = direct || m_images.Store(CPipelineImages::kSimulated, y0, n, out, outStride);
 
     std::lock_guard<std::mutex> lock(m_mutex);
-    Give(kMaskBuffer, masks);
-    Give(kRgbBuffer, rgb);
-    Give(kOutBuffer, out);
+    m_pBuffers->Give(Buffers::kMask, masks);
+    m_pBuffers->Give(Buffers::kRgb, rgb);
+    m_pBuffers->Give(Buffers::kOut, out);
     return ok;
 }
 
@@ -523,8 +574,8 @@ bool CStripRun::DiffuseStrip(int index)
     std::uint8_t* grey;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_strips[index].screen = Take(kStripBuffer);
-        grey = m_strips[index].grey.data();
+        m_strips[index].screen = m_pBuffers->Take(Buffers::kStrip);
+        grey = m_strips[index].grey;
     }
     const int y0 = m_strips[index].y0, y1 = m_strips[index].y1;
     for (int y = y0; y < y1; ++y) {
@@ -621,7 +672,7 @@ CEngravingPipeline::~CEngravingPipeline() = default;
 int CEngravingPipeline::StripRows(int width, int height, int threads)
 {
     const std::size_t stride = CImageProcessor::PlaneStride(std::max(width, 1));
-    int rows = static_cast<int>(std::clamp<std::size_t>((256u << 10) / stride, 8, 64));
+    int rows = static_cast<int>(std::clamp<std::size_t>((64u << 10) / stride, 8, 64));
     const int perThread = (height + 4 * std::max(threads, 1) - 1) / (4 * std::max(threads, 1));
     return std::max(1, std::min(rows, perThread));
 }

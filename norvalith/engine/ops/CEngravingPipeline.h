@@ -86,7 +86,7 @@ public:
     void SetThreads(int threads) { m_nThreads = threads; }
     // Rows per strip; 0, the default: StripRows.
     void SetStripRows(int rows) { m_nStripRows = rows; }
-    // The strip height for an image: about 256 KiB of 8-bit rows (8 to 64
+    // The strip height for an image: about 64 KiB of 8-bit rows (8 to 64
     // rows), and at least four strips per thread where the height allows.
     static int StripRows(int width, int height, int threads);
 
