@@ -55,7 +55,7 @@ struct RunSetup {
 // towards the process's memory. Fresh buffers are zero.
 class CStripBuffers {
 public:
-    enum Kind { kStrip, kWindow, kMask, kRgb, kOut, kScratch, kKinds };
+    enum Kind { kStrip, kMask, kRgb, kOut, kScratch, kKinds };
 
     CStripBuffers(const std::size_t* bytes, const int* most)
     {
@@ -133,7 +133,7 @@ public:
     CEngravingPipeline::Outcome Run();
 
 private:
-    enum Kind { kGreyTask, kMixTask, kBurnTask };
+    enum Kind { kToneTask, kGreyTask, kMixTask, kBurnTask };
     struct Task {
         Kind kind;
         int strip;
@@ -141,9 +141,11 @@ private:
     struct Strip {
         int y0 = 0;
         int y1 = 0;
+        std::uint8_t* toned = nullptr;           // before the unsharp mask: the input tone-mapped and mirrored
         std::uint8_t* grey = nullptr;
         std::uint8_t* screen = nullptr;
         std::uint8_t* result = nullptr;
+        bool toneQueued = false, toneDone = false;
         bool greyQueued = false, greyDone = false;
         bool screenDone = false;                 // the error diffusion has finished its rows
         bool mixQueued = false, resultDone = false;
@@ -162,8 +164,10 @@ private:
     // Under the lock.
     void Schedule();
     void PostHelpers();
+    void WindowStrips(int strip, int& first, int& last) const;
+    bool TonesReady(int strip) const;
+    bool GreysDone(int strip) const;
     bool ResultsReady(int strip) const;
-    bool InputRead(int strip) const;
     bool BurnsDone(int strip) const;
     void Finished(const Task& task, bool ok);
     void Complete(int strip);
@@ -172,6 +176,7 @@ private:
     // Without the lock.
     void Helper();
     bool Execute(const Task& task);
+    bool ToneStrip(int index);
     bool GreyStrip(int index);
     bool MixStrip(int index);
     bool BurnStrip(int index);
@@ -183,8 +188,8 @@ private:
     std::size_t m_nStride = 0;
     int m_nStrips = 0;
     int m_nLookahead = 0;
-    bool m_bOverInput = false;   // the burn writes the input's rows
-    int m_nReach = 0;            // rows a grey strip reads beyond its own, up and down
+    int m_nReach = 0;            // rows the unsharp mask reads beyond a strip, up and down
+    int m_nToneAhead = 0;        // strips toned ahead of the grey strips that need them
     std::unique_ptr<CStripBuffers> m_pBuffers;
 
     std::mutex m_mutex;
@@ -208,25 +213,25 @@ CStripRun::CStripRun(const RunSetup& setup) : m_setup(setup), m_images(*setup.im
     const int w = setup.width, h = setup.height, rows = setup.stripRows;
     m_nStride = CImageProcessor::PlaneStride(w);
     m_nStrips = (h + rows - 1) / rows;
-    m_bOverInput = setup.plan.bSimulated && m_images.SimulatedOverInput();
-    m_nReach = setup.enhance ? (setup.kernel - 1) / 2 : 0;
     // The strips in work: enough ahead of the first unfinished one for the
-    // helpers and the burn's rows below; when the burn writes the input,
-    // also the strips whose windows read a strip's rows.
-    m_nLookahead = std::max(6, setup.threads + 3) + (m_bOverInput ? (m_nReach + rows - 1) / rows : 0);
+    // helpers and the burn's rows below, and the toned strips the unsharp
+    // windows of those reach.
+    m_nReach = setup.enhance ? (setup.kernel - 1) / 2 : 0;
+    m_nToneAhead = (m_nReach + rows - 1) / rows;
+    m_nLookahead = std::max(6, setup.threads + 3);
     m_strips.resize(static_cast<std::size_t>(m_nStrips));
     for (int i = 0; i < m_nStrips; ++i) {
         m_strips[i].y0 = i * rows;
         m_strips[i].y1 = std::min(h, (i + 1) * rows);
     }
-    // The buffers: three a strip in work (grey, screen, result; a result
-    // waits a strip or two after its strip for the burns below it), and
-    // one of each task's own for every thread.
+    // The buffers: four a strip in work (toned, grey, screen, result; a
+    // toned strip waits for the unsharp windows that reach it, a result a
+    // strip or two after its strip for the burns below it), and one of each
+    // task's own for every thread.
     const std::size_t width = static_cast<std::size_t>(w);
     const int c = setup.burn.c;
     std::size_t bytes[Buffers::kKinds];
     bytes[Buffers::kStrip] = m_nStride * static_cast<std::size_t>(rows);
-    bytes[Buffers::kWindow] = setup.enhance ? m_nStride * static_cast<std::size_t>(std::min(h, rows + setup.kernel - 1)) : 0;
     bytes[Buffers::kMask] = setup.plan.bSimulated ? width * static_cast<std::size_t>(rows + 2 * c) : 0;
     bytes[Buffers::kRgb] = setup.plan.bSimulated ? 3 * width : 0;
     std::size_t directStride = 0;
@@ -236,8 +241,8 @@ CStripRun::CStripRun(const RunSetup& setup) : m_setup(setup), m_images(*setup.im
                                : 0;
     bytes[Buffers::kScratch] = setup.enhance ? 3 * width * sizeof(std::int32_t) : 0;
     int most[Buffers::kKinds];
-    most[Buffers::kStrip] = 3 * (m_nLookahead + 3);
-    for (int k = Buffers::kWindow; k < Buffers::kKinds; ++k) most[k] = setup.threads + 1;
+    most[Buffers::kStrip] = 4 * (m_nLookahead + 2 * m_nToneAhead + 3);
+    for (int k = Buffers::kMask; k < Buffers::kKinds; ++k) most[k] = setup.threads + 1;
     m_pBuffers = std::make_unique<CStripBuffers>(bytes, most);
 }
 
@@ -259,11 +264,28 @@ bool CStripRun::ResultsReady(int strip) const
     return true;
 }
 
-bool CStripRun::InputRead(int strip) const
+void CStripRun::WindowStrips(int strip, int& first, int& last) const
 {
-    // The grey strips whose windows hold rows of this strip.
-    const int first = StripOf(std::max(m_strips[strip].y0 - m_nReach, 0));
-    const int last = StripOf(std::min(m_strips[strip].y1 - 1 + m_nReach, m_setup.height - 1));
+    // The strips holding the rows the unsharp windows of this strip's rows
+    // read.
+    first = StripOf(std::max(m_strips[strip].y0 - m_nReach, 0));
+    last = StripOf(std::min(m_strips[strip].y1 - 1 + m_nReach, m_setup.height - 1));
+}
+
+bool CStripRun::TonesReady(int strip) const
+{
+    int first, last;
+    WindowStrips(strip, first, last);
+    for (int j = first; j <= last; ++j)
+        if (!m_strips[j].toneDone) return false;
+    return true;
+}
+
+bool CStripRun::GreysDone(int strip) const
+{
+    // The grey strips whose windows read this strip's toned rows.
+    int first, last;
+    WindowStrips(strip, first, last);
     for (int j = first; j <= last; ++j)
         if (!m_strips[j].greyDone) return false;
     return true;
@@ -286,9 +308,16 @@ void CStripRun::Schedule()
     if (m_bStop) return;
     while (m_nFirst < m_nStrips && m_strips[m_nFirst].complete) ++m_nFirst;
     const int end = std::min(m_nStrips, m_nFirst + m_nLookahead);
+    if (m_setup.enhance) {
+        for (int i = m_nFirst; i < std::min(m_nStrips, end + m_nToneAhead); ++i)
+            if (!m_strips[i].toneQueued) {
+                m_strips[i].toneQueued = true;
+                m_queue.push_back({kToneTask, i});
+            }
+    }
     for (int i = m_nFirst; i < end; ++i) {
         Strip& s = m_strips[i];
-        if (!s.greyQueued) {
+        if (!s.greyQueued && (!m_setup.enhance || TonesReady(i))) {
             s.greyQueued = true;
             m_queue.push_back({kGreyTask, i});
         }
@@ -296,7 +325,10 @@ void CStripRun::Schedule()
             s.mixQueued = true;
             m_queue.push_back({kMixTask, i});
         }
-        if (m_setup.plan.bSimulated && !s.burnQueued && ResultsReady(i) && (!m_bOverInput || InputRead(i))) {
+        // A strip's input rows are read only by its own first task, so
+        // when the burn writes over the input (the preview), the rows it
+        // writes have long been read.
+        if (m_setup.plan.bSimulated && !s.burnQueued && ResultsReady(i)) {
             s.burnQueued = true;
             m_queue.push_back({kBurnTask, i});
         }
@@ -342,14 +374,23 @@ void CStripRun::Finished(const Task& task, bool ok)
     Strip& s = m_strips[task.strip];
     const bool simulate = m_setup.plan.bSimulated;
     switch (task.kind) {
-    case kGreyTask:
+    case kToneTask:
+        s.toneDone = true;
+        break;
+    case kGreyTask: {
         s.greyDone = true;
+        // Toned strips no window needs any more go back.
+        int first, last;
+        WindowStrips(task.strip, first, last);
+        for (int j = first; j <= last; ++j)
+            if (m_strips[j].toned && GreysDone(j)) m_pBuffers->Give(Buffers::kStrip, m_strips[j].toned);
         if (!m_setup.screen) {
             // The grey task stored the grey output or the thresholded result.
             s.resultDone = true;
             if (!simulate) Complete(task.strip);
         }
         break;
+    }
     case kMixTask:
         s.resultDone = true;
         if (!simulate) Complete(task.strip);
@@ -394,6 +435,7 @@ bool CStripRun::Execute(const Task& task)
     // Memory for a strip that cannot be had fails the run like a file error.
     try {
         switch (task.kind) {
+        case kToneTask: return ToneStrip(task.strip);
         case kGreyTask: return GreyStrip(task.strip);
         case kMixTask: return MixStrip(task.strip);
         case kBurnTask: return BurnStrip(task.strip);
@@ -417,36 +459,50 @@ void CStripRun::PrepareRows(std::uint8_t* rows, int count)
     }
 }
 
+bool CStripRun::ToneStrip(int index)
+{
+    const int y0 = m_strips[index].y0, n = m_strips[index].y1 - y0;
+    std::uint8_t* toned;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        toned = m_pBuffers->Take(Buffers::kStrip);
+    }
+    const bool ok = m_images.ReadInput(y0, n, toned, m_nStride);
+    if (ok) PrepareRows(toned, n);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_strips[index].toned = toned;
+    return ok;
+}
+
 bool CStripRun::GreyStrip(int index)
 {
     const int y0 = m_strips[index].y0, y1 = m_strips[index].y1, n = y1 - y0;
     std::uint8_t* grey;
-    std::uint8_t* window = nullptr;
     std::uint8_t* scratch = nullptr;
     std::uint8_t* result = nullptr;
+    std::vector<const std::uint8_t*> window;
+    int lo = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         grey = m_pBuffers->Take(Buffers::kStrip);
         if (m_setup.enhance) {
-            window = m_pBuffers->Take(Buffers::kWindow);
             scratch = m_pBuffers->Take(Buffers::kScratch);
+            // The toned rows of every output row's window.
+            int hi, unused;
+            CImageProcessor::UnsharpWindow(y0, m_setup.kernel, m_setup.height, lo, unused);
+            CImageProcessor::UnsharpWindow(y1 - 1, m_setup.kernel, m_setup.height, unused, hi);
+            for (int r = lo; r <= hi; ++r) {
+                const Strip& from = m_strips[StripOf(r)];
+                window.push_back(Row(from.toned, from.y0, r));
+            }
         }
         if (!m_setup.screen && m_setup.plan.nResultBits) result = m_pBuffers->Take(Buffers::kStrip);
     }
     bool ok = true;
     if (m_setup.enhance) {
-        // The rows of every output row's window, tone-mapped and mirrored,
-        // then the unsharp mask of the strip.
-        int lo, hi, unused;
-        CImageProcessor::UnsharpWindow(y0, m_setup.kernel, m_setup.height, lo, unused);
-        CImageProcessor::UnsharpWindow(y1 - 1, m_setup.kernel, m_setup.height, unused, hi);
-        ok = m_images.ReadInput(lo, hi - lo + 1, window, m_nStride);
-        if (ok) {
-            PrepareRows(window, hi - lo + 1);
-            CImageProcessor::UnsharpStrip(window, m_nStride, lo, m_setup.width, m_setup.height, m_setup.kernel,
-                                          m_setup.strength, y0, y1, grey, m_nStride,
-                                          reinterpret_cast<std::int32_t*>(scratch));
-        }
+        CImageProcessor::UnsharpStrip(window.data(), lo, m_setup.width, m_setup.height, m_setup.kernel,
+                                      m_setup.strength, y0, y1, grey, m_nStride,
+                                      reinterpret_cast<std::int32_t*>(scratch));
     } else {
         ok = m_images.ReadInput(y0, n, grey, m_nStride);
         if (ok) PrepareRows(grey, n);
@@ -464,7 +520,6 @@ bool CStripRun::GreyStrip(int index)
     }
 
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_pBuffers->Give(Buffers::kWindow, window);
     m_pBuffers->Give(Buffers::kScratch, scratch);
     Strip& s = m_strips[index];
     if (m_setup.screen) {

@@ -21,12 +21,12 @@
 // The image is cut into strips of rows, and the stages run as a pipeline
 // over them on several threads: the error diffusion, whose every row needs
 // the row before, runs strip after strip on the calling thread, while the
-// worker threads make the grey strips ahead of it (each strip reads the rows
-// its unsharp-mask window needs and builds its own window) and mix,
-// threshold, store and simulate the strips behind it (a strip's burn needs
-// the results of the rows within the kernel, above and below). Every
-// output is the same, byte for byte, whatever the number of threads and
-// the height of the strips.
+// worker threads make the grey strips ahead of it (each input strip is read
+// and tone-mapped once; each unsharp strip builds its own window from the
+// toned strips around it) and mix, threshold, store and simulate the strips
+// behind it (a strip's burn needs the results of the rows within the
+// kernel, above and below). Every output is the same, byte for byte,
+// whatever the number of threads and the height of the strips.
 //
 // Progress: one sweep over the run, a report each time a strip is finished
 // (stored, and burnt when simulated). The cancel test is asked after the

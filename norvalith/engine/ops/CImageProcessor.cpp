@@ -315,15 +315,14 @@ void AddToColumns(std::int32_t* columns, const std::uint8_t* row, int width)
 
 }  // namespace
 
-void CImageProcessor::UnsharpStrip(const std::uint8_t* rows, std::size_t stride, int first, int width, int height,
-                                   int k, float s, int y0, int y1, std::uint8_t* out, std::size_t outStride,
-                                   std::int32_t* scratch)
+void CImageProcessor::UnsharpStrip(const std::uint8_t* const* rows, int first, int width, int height, int k, float s,
+                                   int y0, int y1, std::uint8_t* out, std::size_t outStride, std::int32_t* scratch)
 {
     if (y0 >= y1) return;
     std::int32_t* acc = scratch;
     std::int32_t* columns = scratch + width;
     std::int32_t* box = scratch + 2 * static_cast<std::size_t>(width);
-    auto row = [&](int r) { return rows + static_cast<std::size_t>(r - first) * stride; };
+    auto row = [&](int r) { return rows[r - first]; };
 
     // The first output row's window: the box sums of its column sums are
     // the sum of its rows' box sums (integers, so the order of the adding

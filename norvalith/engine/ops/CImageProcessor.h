@@ -312,14 +312,13 @@ public:
     // height - 1).
     static void UnsharpWindow(int y, int k, int height, int& lo, int& hi);
     // Output rows y0 .. y1 - 1 of the unsharp mask (k fitted to the image,
-    // FitKernelSize) from the source rows of their windows: row r at rows +
-    // (r - first) x stride for r = lo(y0) .. hi(y1 - 1). Output row y goes
-    // to out + (y - y0) x outStride. The strip builds its own window (the
+    // FitKernelSize) from the source rows of their windows: row r is
+    // rows[r - first] for r = lo(y0) .. hi(y1 - 1). Output row y goes to
+    // out + (y - y0) x outStride. The strip builds its own window (the
     // column sums of its first window, then slides), so strips need nothing
-    // from each other. scratch: 3 x width integers.
-    static void UnsharpStrip(const std::uint8_t* rows, std::size_t stride, int first, int width, int height, int k,
-                             float s, int y0, int y1, std::uint8_t* out, std::size_t outStride,
-                             std::int32_t* scratch);
+    // from each other's work. scratch: 3 x width integers.
+    static void UnsharpStrip(const std::uint8_t* const* rows, int first, int width, int height, int k, float s,
+                             int y0, int y1, std::uint8_t* out, std::size_t outStride, std::int32_t* scratch);
     // The point stages on one row of width pixels (weights as the row forms
     // take them, already held within range by ClampWeight).
     static void ThresholdRow(const std::uint8_t* in, int threshold, int width, std::uint8_t* out);

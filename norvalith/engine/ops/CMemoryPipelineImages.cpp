@@ -15,7 +15,6 @@ void CMemoryPipelineImages::Reset(int width, int height)
     for (std::vector<std::uint8_t>& plane : m_planes) plane.clear();
     m_planes[kWork].assign(PlaneBytes(), 0);
     m_pSimulated = nullptr;
-    m_pInputPixels = nullptr;
     m_input8 = Pixels();
     m_result8 = Pixels();
 }
@@ -23,9 +22,8 @@ void CMemoryPipelineImages::Reset(int width, int height)
 void CMemoryPipelineImages::SetInputPixels(const std::uint8_t* pixels, int pixelBytes, std::size_t stride)
 {
     m_input8 = Pixels();
-    m_pInputPixels = nullptr;
     if (!pixels || (pixelBytes != 1 && pixelBytes != 3 && pixelBytes != 4)) return;
-    m_input8.in = m_pInputPixels = pixels;
+    m_input8.in = pixels;
     m_input8.bytes = pixelBytes;
     m_input8.stride = stride;
 }

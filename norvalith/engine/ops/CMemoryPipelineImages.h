@@ -52,7 +52,6 @@ public:
     int SimulatedPixelBytes() const override { return 4; }
     std::uint8_t* SimulatedRows(int first, std::size_t& stride) override;
     bool End(bool complete) override;
-    bool SimulatedOverInput() const override { return m_pSimulated && m_pSimulated == m_pInputPixels; }
 
 private:
     struct Pixels {
@@ -69,7 +68,6 @@ private:
     std::vector<std::uint8_t> m_planes[kSimulated];
     std::vector<std::uint8_t> m_input;
     std::uint8_t* m_pSimulated = nullptr;
-    const std::uint8_t* m_pInputPixels = nullptr;
     Pixels m_input8;      // the input pixels, when named
     Pixels m_result8;     // the result pixels, when named
     int m_nResultSlot = -1;

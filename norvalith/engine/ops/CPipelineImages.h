@@ -58,13 +58,12 @@ public:
     // fourth byte left as it was. When the images hold it in memory the
     // pipeline writes the pixels in place: SimulatedRows gives stored row
     // first's pixels (rows stride bytes apart) and nothing is stored;
-    // otherwise it is null.
+    // otherwise it is null. The pixels may be the input's (the preview
+    // burns into the picture it reads): the pipeline reads each input row
+    // once, first, and burns a row only after its result is made.
     virtual int SimulatedPixelBytes() const = 0;
     virtual std::uint8_t* SimulatedRows(int first, std::size_t& stride) = 0;
-    // Whether the simulated rows are the input's own (the preview burns into
-    // the picture it read): a strip is then burnt only once every strip
-    // that reads its input rows has read them.
-    virtual bool SimulatedOverInput() const { return false; }
+
     // Ends the run. complete: every row was stored; the outputs are checked
     // and kept (false when a check fails). Otherwise what was begun is
     // dropped (files removed), so no part of a result passes for one.

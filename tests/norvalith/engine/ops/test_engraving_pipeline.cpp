@@ -221,9 +221,10 @@ TEST_F(EngravingPipeline, UnsharpStripsMatchTheSlidingWindow)
                 CImageProcessor::UnsharpWindow(y1 - 1, fitted, h, unused, hi);
                 ASSERT_GE(lo, 0);
                 ASSERT_LT(hi, h);
-                CImageProcessor::UnsharpStrip(src.Data() + lo * src.Stride(), src.Stride(), lo, w, h, fitted, 1.7f, y0,
-                                              y1, strips.Data() + y0 * strips.Stride(), strips.Stride(),
-                                              scratch.data());
+                std::vector<const std::uint8_t*> rowsOf;
+                for (int r = lo; r <= hi; ++r) rowsOf.push_back(src.Data() + r * src.Stride());
+                CImageProcessor::UnsharpStrip(rowsOf.data(), lo, w, h, fitted, 1.7f, y0, y1,
+                                              strips.Data() + y0 * strips.Stride(), strips.Stride(), scratch.data());
             }
             EXPECT_EQ(strips.Pixels(), whole.Pixels()) << rows << " rows a strip";
         }
