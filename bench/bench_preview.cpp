@@ -74,12 +74,13 @@ void PlainFloydSteinberg(const std::uint8_t* source, std::uint8_t* dest, int w, 
 }
 
 struct Row {
-    Row(const char* what, std::function<void()> run, bool one = false)
-        : label(what), work(std::move(run)), oneThread(one)
+    Row(const char* what, std::function<void()> run, bool one = false, std::function<void()> before = nullptr)
+        : label(what), work(std::move(run)), prepare(std::move(before)), oneThread(one)
     {
     }
     const char* label;
     std::function<void()> work;
+    std::function<void()> prepare;   // untimed, before each run
     bool oneThread;
     std::vector<double> seconds;
 };
@@ -207,41 +208,47 @@ int main(int argc, char** argv)
     doc.m_images[NV_IMAGE_GRAY].GetPlane(plane.data(), plane.size());
     std::vector<int> errors(static_cast<std::size_t>(width) + 2);
 
+    // RunPreview works on a copy of the grey picture (made untimed, as
+    // OnPreview makes it) and writes the result into the engravable image.
     CDibImage work;
-    auto runPreview = [&] {
+    auto copies = [&] {
         work.Copy(doc.m_images[NV_IMAGE_GRAY]);
         work.m_nGray = 1;
         doc.m_images[NV_IMAGE_ENGRAVED].Copy(work);
-        doc.RunPreview(work);
     };
+    auto runPreview = [&] { doc.RunPreview(work); };
     std::vector<Row> rows = {
         {"plain Floyd-Steinberg loop over the plane (yardstick)",
          [&] { PlainFloydSteinberg(plane.data(), dithered.data(), width, height, stride, errors); }},
         {"preview, every stage on (OnPreview: copies, pipeline, fit)", [&] { doc.OnPreview(); }},
-        {"pipeline alone (RunPreview)", runPreview},
+        {"pipeline alone (RunPreview)", runPreview, false, copies},
         {"pipeline without the burn simulation", [&] {
              p.m_bSimulation = 0;
              runPreview();
              p.m_bSimulation = 1;
-         }},
+         }, false, copies},
         {"pipeline with a 63-pixel unsharp kernel (extent 50)", [&] {
              p.m_nExtent = 50;
              runPreview();
              p.m_nExtent = 10;
-         }},
+         }, false, copies},
         {"pipeline with a 127-pixel unsharp kernel (extent 100)", [&] {
              p.m_nExtent = 100;
              runPreview();
              p.m_nExtent = 10;
-         }},
+         }, false, copies},
         {"preview, every stage on, 1 thread (OnPreview)", [&] { doc.OnPreview(); }, true},
-        {"pipeline alone, 1 thread (RunPreview)", runPreview, true},
+        {"pipeline alone, 1 thread (RunPreview)", runPreview, true, copies},
     };
 
-    for (Row& row : rows) row.work();   // warm the caches, the pool and the planes
+    for (Row& row : rows) {   // warm the caches, the pool and the planes
+        if (row.prepare) row.prepare();
+        row.work();
+    }
     for (int round = 0; round < rounds; ++round)
         for (std::size_t k = 0; k < rows.size(); ++k) {
             Row& row = rows[(k + static_cast<std::size_t>(round)) % rows.size()];
+            if (row.prepare) row.prepare();
             if (row.oneThread) setenv("NV_THREADS", "1", 1);
             const auto t0 = Clock::now();
             row.work();

@@ -52,29 +52,38 @@ struct RunSetup {
 // pages: the first touch of fresh memory is what a buffer costs most (on a
 // virtual machine a fault per 4 KiB page costs tens of microseconds), and
 // a large page takes one fault for 2 MiB. Only what is touched counts
-// towards the process's memory. Fresh buffers are zero.
+// towards the process's memory. A small block (a preview's) is kept for the
+// next run, so a preview after every slider step touches no fresh memory.
+// Buffers hold whatever they held before.
 class CStripBuffers {
 public:
     enum Kind { kStrip, kMask, kRgb, kOut, kScratch, kKinds };
 
-    CStripBuffers(const std::size_t* bytes, const int* most)
+    // The kept block when it is large enough, else a new one.
+    static std::unique_ptr<CStripBuffers> Make(const std::size_t* bytes, const int* most)
     {
-        std::size_t total = 0;
+        std::size_t sizes[kKinds], total = 0;
         for (int k = 0; k < kKinds; ++k) {
-            m_anBytes[k] = (bytes[k] + 63) & ~std::size_t(63);
-            total += m_anBytes[k] * static_cast<std::size_t>(most[k]);
+            sizes[k] = (bytes[k] + 63) & ~std::size_t(63);
+            total += sizes[k] * static_cast<std::size_t>(most[k]);
         }
-        const std::size_t large = std::size_t(2) << 20;
-        void* block = ::mmap(nullptr, total + large, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                             -1, 0);
-        if (block == MAP_FAILED) return;   // every buffer comes from the heap then
-        m_pMapped = static_cast<std::uint8_t*>(block);
-        m_nMapped = total + large;
-        const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(m_pMapped) + large - 1) & ~(large - 1);
-        m_pNext = reinterpret_cast<std::uint8_t*>(at);
-        m_pEnd = m_pNext + total;
-        ::madvise(m_pNext, total, MADV_HUGEPAGE);
+        std::unique_ptr<CStripBuffers> buffers;
+        {
+            std::lock_guard<std::mutex> lock(KeptMutex());
+            if (Kept() && Kept()->m_nCapacity >= total) buffers = std::move(Kept());
+        }
+        if (!buffers) buffers.reset(new CStripBuffers(total));
+        buffers->Start(sizes, total);
+        return buffers;
     }
+    // Keeps a small block for the next run (one block at most).
+    static void Keep(std::unique_ptr<CStripBuffers> buffers)
+    {
+        if (!buffers || buffers->m_nCapacity > kKeptBytes) return;
+        std::lock_guard<std::mutex> lock(KeptMutex());
+        if (!Kept() || Kept()->m_nCapacity < buffers->m_nCapacity) Kept() = std::move(buffers);
+    }
+
     ~CStripBuffers()
     {
         if (m_pMapped) ::munmap(m_pMapped, m_nMapped);
@@ -107,9 +116,49 @@ public:
     }
 
 private:
+    static constexpr std::size_t kKeptBytes = std::size_t(8) << 20;
+    static constexpr std::size_t kLarge = std::size_t(2) << 20;
+
+    static std::mutex& KeptMutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::unique_ptr<CStripBuffers>& Kept()
+    {
+        static std::unique_ptr<CStripBuffers> kept;
+        return kept;
+    }
+
+    explicit CStripBuffers(std::size_t capacity)
+    {
+        void* block = ::mmap(nullptr, capacity + kLarge, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (block == MAP_FAILED) return;   // every buffer comes from the heap then
+        m_pMapped = static_cast<std::uint8_t*>(block);
+        m_nMapped = capacity + kLarge;
+        const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(m_pMapped) + kLarge - 1) & ~(kLarge - 1);
+        m_pBase = reinterpret_cast<std::uint8_t*>(at);
+        m_nCapacity = capacity;
+        ::madvise(m_pBase, capacity, MADV_HUGEPAGE);
+    }
+    // A run's sizes; what an earlier run took is handed out again.
+    void Start(const std::size_t* sizes, std::size_t total)
+    {
+        for (int k = 0; k < kKinds; ++k) {
+            m_anBytes[k] = sizes[k];
+            m_free[k].clear();
+        }
+        m_extra.clear();
+        m_pNext = m_pBase;
+        m_pEnd = m_pBase ? m_pBase + std::min(total, m_nCapacity) : nullptr;
+    }
+
     std::size_t m_anBytes[kKinds] = {};
     std::uint8_t* m_pMapped = nullptr;
     std::size_t m_nMapped = 0;
+    std::uint8_t* m_pBase = nullptr;
+    std::size_t m_nCapacity = 0;
     std::uint8_t* m_pNext = nullptr;
     std::uint8_t* m_pEnd = nullptr;
     std::vector<std::uint8_t*> m_free[kKinds];
@@ -181,6 +230,9 @@ private:
     bool MixStrip(int index);
     bool BurnStrip(int index);
     void PrepareRows(std::uint8_t* rows, int count);
+    // Zeroes the bytes past the pixels of rows of `pixelBytes` a pixel
+    // (buffers hold what they held before; the files store whole rows).
+    void ClearPadding(std::uint8_t* rows, int count, std::size_t stride, int pixelBytes) const;
     bool DiffuseStrip(int index);
 
     RunSetup m_setup;
@@ -243,7 +295,7 @@ CStripRun::CStripRun(const RunSetup& setup) : m_setup(setup), m_images(*setup.im
     int most[Buffers::kKinds];
     most[Buffers::kStrip] = 4 * (m_nLookahead + 2 * m_nToneAhead + 3);
     for (int k = Buffers::kMask; k < Buffers::kKinds; ++k) most[k] = setup.threads + 1;
-    m_pBuffers = std::make_unique<CStripBuffers>(bytes, most);
+    m_pBuffers = CStripBuffers::Make(bytes, most);
 }
 
 CStripRun::~CStripRun()
@@ -252,6 +304,7 @@ CStripRun::~CStripRun()
     std::unique_lock<std::mutex> lock(m_mutex);
     m_bStop = true;
     m_changed.wait(lock, [this] { return m_nHelpers == 0; });
+    CStripBuffers::Keep(std::move(m_pBuffers));
 }
 
 bool CStripRun::ResultsReady(int strip) const
@@ -459,6 +512,13 @@ void CStripRun::PrepareRows(std::uint8_t* rows, int count)
     }
 }
 
+void CStripRun::ClearPadding(std::uint8_t* rows, int count, std::size_t stride, int pixelBytes) const
+{
+    const std::size_t used = static_cast<std::size_t>(m_setup.width) * static_cast<std::size_t>(pixelBytes);
+    if (stride <= used) return;
+    for (int i = 0; i < count; ++i) std::memset(rows + static_cast<std::size_t>(i) * stride + used, 0, stride - used);
+}
+
 bool CStripRun::ToneStrip(int index)
 {
     const int y0 = m_strips[index].y0, n = m_strips[index].y1 - y0;
@@ -512,9 +572,11 @@ bool CStripRun::GreyStrip(int index)
             for (int y = y0; y < y1; ++y)
                 CImageProcessor::ThresholdRow(Row(grey, y0, y), m_setup.values.nThreshold, m_setup.width,
                                               Row(result, y0, y));
+            ClearPadding(result, n, m_nStride, 1);
             ok = m_images.Store(static_cast<CPipelineImages::Slot>(m_setup.plan.nResultSlot), y0, n, result,
                                 m_nStride);
         } else {
+            ClearPadding(grey, n, m_nStride, 1);
             ok = m_images.Store(static_cast<CPipelineImages::Slot>(m_setup.plan.nGreySlot), y0, n, grey, m_nStride);
         }
     }
@@ -556,6 +618,7 @@ bool CStripRun::MixStrip(int index)
         else
             CImageProcessor::MixRow(grey + at, screen + at, a, b, w, result + at);
     }
+    ClearPadding(result, y1 - y0, m_nStride, 1);
     const bool ok = m_images.Store(static_cast<CPipelineImages::Slot>(m_setup.plan.nResultSlot), y0, y1 - y0, result,
                                    m_nStride);
 
@@ -615,6 +678,7 @@ bool CStripRun::BurnStrip(int index)
         else
             CImageProcessor::WriteRgbRow(planes, out + static_cast<std::size_t>(y - y0) * outStride, w);
     }
+    if (!direct) ClearPadding(out, n, outStride, 3);
     const bool ok = direct || m_images.Store(CPipelineImages::kSimulated, y0, n, out, outStride);
 
     std::lock_guard<std::mutex> lock(m_mutex);

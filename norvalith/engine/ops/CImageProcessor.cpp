@@ -46,7 +46,7 @@ bool ValidPlane(const void* a, int width, int height) { return a != nullptr && w
 }  // namespace
 
 CImageProcessor::CImageProcessor(int range, CProgressSink* sink)
-    : m_pSink(sink), m_fRange(static_cast<float>(range)), m_pMaterial(std::make_unique<CMaterialImage>())
+    : m_pSink(sink), m_fRange(static_cast<float>(range))
 {
 }
 

@@ -197,8 +197,9 @@ public:
                       const std::string& materialPath, const std::string& patternPath);
 
     // The material picture and its average colour (blue, green, red) as the
-    // last simulation prepared them.
-    const CMaterialImage& MaterialImage() const { return *m_pMaterial; }
+    // last simulation prepared them (before any simulation: the neutral
+    // picture).
+    const CMaterialImage& MaterialImage();
     const std::uint8_t* AverageColor() const { return m_abAverageColor; }
     // Sets the average colour the spot sums use (the simulation sets it from
     // the material picture).
@@ -345,8 +346,10 @@ public:
         int TopBurnRow(int height) const { return height - 3; }
         int BottomBurnRow() const { return reverse ? 0 : 2; }
     };
-    // The burn set-up of the set on the picture (copied into the processor's
-    // picture; null: the one held), its average colour taken.
+    // The burn set-up of the set on the picture (null: the processor's
+    // own), its average colour taken. A picture the colour adjustment has
+    // to change is copied into the processor's own first; the caller's is
+    // only read, and must live as long as the burn reads it.
     void PrepareSimulation(const CParameterSet& params, const CMaterialImage* material, BurnSetup& setup);
     // The burn mask of a source row: 0xFF where the pixel burns (its value
     // is the burn value), 0 elsewhere and in the c outermost columns on each
@@ -371,7 +374,7 @@ private:
     void StepProgress();
     bool CancelConfirmed() const;
 
-    // The material picture of the set's texture mode into m_pMaterial (0:
+    // The material picture of the set's texture mode into the own picture (0:
     // loaded from materialPath; 1: synthesised from patternPath; otherwise
     // kept); a picture that cannot be made leaves the one held.
     void LoadMaterialPicture(const CParameterSet& params, const std::string& materialPath,
@@ -385,8 +388,12 @@ private:
     float m_fRange = 0.0f;
     float m_fStep = 0.0f;
     float m_fPos = 0.0f;
-    // The material picture and its average colour (blue, green, red).
+    // The processor's own material picture, made when first needed; the
+    // picture the burn reads (the caller's when it needs no change, else
+    // the processor's own); its average colour (blue, green, red).
+    CMaterialImage& OwnMaterial();
     std::unique_ptr<CMaterialImage> m_pMaterial;
+    const CMaterialImage* m_pPicture = nullptr;
     std::uint8_t m_abAverageColor[3] = {0, 0, 0};
     bool m_bPlainThresholdFallback = false;
 };

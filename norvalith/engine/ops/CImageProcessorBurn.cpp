@@ -238,22 +238,36 @@ void CImageProcessor::StoreRgbRow(const RgbRowPlanes& planes, std::uint8_t* row,
     }
 }
 
+CMaterialImage& CImageProcessor::OwnMaterial()
+{
+    // 256 KiB of fresh memory is worth making only when a burn needs it.
+    if (!m_pMaterial) m_pMaterial = std::make_unique<CMaterialImage>();
+    return *m_pMaterial;
+}
+
+const CMaterialImage& CImageProcessor::MaterialImage() { return m_pPicture ? *m_pPicture : OwnMaterial(); }
+
 void CImageProcessor::LoadMaterialPicture(const CParameterSet& params, const std::string& materialPath,
                                           const std::string& patternPath)
 {
     // A picture that cannot be loaded or synthesised leaves the one held.
     if (params.m_nTextureMode == 0)
-        m_pMaterial->Load(materialPath);
+        OwnMaterial().Load(materialPath);
     else if (params.m_nTextureMode == 1)
-        m_pMaterial->Synthesize(patternPath, params.m_fTextureColor);
+        OwnMaterial().Synthesize(patternPath, params.m_fTextureColor);
 }
 
 void CImageProcessor::PrepareSimulation(const CParameterSet& params, const CMaterialImage* material,
                                         BurnSetup& setup)
 {
-    if (material && material != m_pMaterial.get()) *m_pMaterial = *material;
-    m_pMaterial->GetAverageColor(m_abAverageColor, 5, 100);
+    const CMaterialImage* picture = material ? material : &OwnMaterial();
     setup.adjusted = params.m_bColorAdjusted != 0;
+    if (setup.adjusted && picture != m_pMaterial.get()) {
+        OwnMaterial() = *picture;
+        picture = m_pMaterial.get();
+    }
+    m_pPicture = picture;
+    picture->GetAverageColor(m_abAverageColor, 5, 100);
     if (setup.adjusted)
         m_pMaterial->BuildColorTable(static_cast<float>(params.m_nRedTint), static_cast<float>(params.m_nGreenTint),
                                      static_cast<float>(params.m_nBlueTint), static_cast<float>(params.m_nContrast),
@@ -350,7 +364,7 @@ void CImageProcessor::BurnOutputRow(const BurnSetup& setup, int y, int width, in
                                     const std::uint8_t* const* masks, const RgbRowPlanes& planes) const
 {
     // The picture's row for 512 columns, then tiled across the width.
-    m_pMaterial->GetTextureRow(planes, height - 1 - y, std::min(width, CMaterialImage::kSize), setup.adjusted);
+    m_pPicture->GetTextureRow(planes, height - 1 - y, std::min(width, CMaterialImage::kSize), setup.adjusted);
     for (int x = CMaterialImage::kSize; x < width; x += CMaterialImage::kSize) {
         const std::size_t n = static_cast<std::size_t>(std::min(CMaterialImage::kSize, width - x));
         std::memcpy(planes.red + x, planes.red, n);
@@ -434,7 +448,7 @@ bool CImageProcessor::Simulate(const CParameterSet& params, const std::uint8_t* 
         CMemoryRowSource in(source, PlaneStride(width), 8);
         CMemoryRowSink out(output, static_cast<std::size_t>(width) * 4);
         LoadMaterialPicture(params, materialPath, patternPath);
-        return SimulateRows(params, in, out, 4, width, height, false, m_pMaterial.get());
+        return SimulateRows(params, in, out, 4, width, height, false, &OwnMaterial());
     });
 }
 
@@ -454,6 +468,6 @@ bool CImageProcessor::SimulateFile(const CParameterSet& params, CBmpFileImage& s
         CFileRowSource in(source, 1);
         CFileRowSink out(output, false);
         LoadMaterialPicture(params, materialPath, patternPath);
-        return SimulateRows(params, in, out, 3, w, h, true, m_pMaterial.get());
+        return SimulateRows(params, in, out, 3, w, h, true, &OwnMaterial());
     });
 }

@@ -12,8 +12,8 @@ void CMemoryPipelineImages::Reset(int width, int height)
 {
     m_nWidth = width;
     m_nHeight = height;
-    for (std::vector<std::uint8_t>& plane : m_planes) plane.clear();
-    m_planes[kWork].assign(PlaneBytes(), 0);
+    // Planes of this size keep their memory and what they hold.
+    MakePlane(kWork);
     m_pSimulated = nullptr;
     m_input8 = Pixels();
     m_result8 = Pixels();

@@ -24,9 +24,11 @@ public:
     CMemoryPipelineImages(int width, int height);
     ~CMemoryPipelineImages() override;
 
-    // Starts a new run at the size: a zeroed work plane, no simulated
-    // pixels. The planes keep their memory, so a run after a run of the same
-    // size allocates nothing.
+    // Starts a new run at the size: a work plane of the size (zeroed when
+    // it was another size; the caller fills it or names input pixels), no
+    // simulated, input or result pixels named. The planes keep their memory
+    // and what they held, so a run after a run of the same size allocates
+    // and clears nothing.
     void Reset(int width, int height);
 
     // Where the simulated burn goes: width x height pixels of 4 bytes, no

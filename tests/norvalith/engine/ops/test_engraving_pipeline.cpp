@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -337,4 +340,38 @@ TEST_F(EngravingPipeline, BurnsOverThePixelsItReads)
         EXPECT_EQ(burnt, 0);
         EXPECT_EQ(shown, 0);
     }
+}
+
+// Runs share the pictures they load, until a picture's file changes.
+TEST_F(EngravingPipeline, PicturesAreSharedUntilTheirFileChanges)
+{
+    CParameterSet p = EveryStage();
+    p.m_nTextureMode = 0;
+    CPipelinePictures first, second;
+    first.Load(p, true, m_material, m_pattern);
+    second.Load(p, true, m_material, m_pattern);
+    ASSERT_NE(first.Material(), nullptr);
+    ASSERT_NE(first.Pattern(), nullptr);
+    EXPECT_EQ(first.Material(), second.Material());
+    EXPECT_EQ(first.Pattern(), second.Pattern());
+
+    // A new picture under the same name is read again.
+    const std::string material = WriteMaterialFile(m_dir, "material.bmp", ColourfulPalette(), [](int r, int c) {
+        return (r + c) & 255;
+    });
+    ::utimensat(AT_FDCWD, material.c_str(), nullptr, 0);
+    struct timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, material.c_str(), later, 0), 0);
+    CPipelinePictures third;
+    third.Load(p, true, material, m_pattern);
+    ASSERT_NE(third.Material(), nullptr);
+    EXPECT_NE(third.Material(), first.Material());
+    EXPECT_EQ(third.Material()->Pixel(3, 4), (3 + 4) & 255);
+    EXPECT_EQ(first.Material()->Pixel(3, 4), (3 * 7 + 4 * 3 + (3 * 4) % 13) & 255);
+
+    // A picture that cannot be read leaves the neutral one (white).
+    CPipelinePictures missing;
+    missing.Load(p, true, m_dir.File("missing.bmp"), m_pattern);
+    ASSERT_NE(missing.Material(), nullptr);
+    EXPECT_EQ(missing.Material()->Pixel(0, 0), 255);
 }
