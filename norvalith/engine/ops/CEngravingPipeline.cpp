@@ -10,11 +10,14 @@
 #include "ImageRowStreams.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <sys/mman.h>
@@ -254,6 +257,8 @@ private:
     int m_nScreenMarked = 0;     // strips whose screen rows are all out
     int m_nHelpers = 0;          // helpers posted and not yet ended
     int m_nBusy = 0;             // tasks being run
+    bool m_bSpinning = false;    // a helper waits a moment for work
+    std::atomic<int> m_nQueued{0};   // the queue's length, read without the lock
     bool m_bStop = false;
     bool m_bFailed = false;
 
@@ -386,6 +391,7 @@ void CStripRun::Schedule()
             m_queue.push_back({kBurnTask, i});
         }
     }
+    m_nQueued.store(static_cast<int>(m_queue.size()), std::memory_order_release);
     PostHelpers();
 }
 
@@ -393,7 +399,8 @@ void CStripRun::PostHelpers()
 {
     // A helper for every task no running helper is free to take, up to
     // threads - 1 of them.
-    while (m_nHelpers < m_setup.threads - 1 && m_nHelpers - m_nBusy < static_cast<int>(m_queue.size())) {
+    while (m_nHelpers < m_setup.threads - 1 &&
+           m_nHelpers - m_nBusy - (m_bSpinning ? 1 : 0) < static_cast<int>(m_queue.size())) {
         ++m_nHelpers;
         CWorkerPool::Shared().Post([this] { Helper(); });
     }
@@ -408,6 +415,7 @@ bool CStripRun::PopTask(Task& task)
     });
     task = *best;
     m_queue.erase(best);
+    m_nQueued.store(static_cast<int>(m_queue.size()), std::memory_order_release);
     return true;
 }
 
@@ -470,14 +478,29 @@ void CStripRun::Helper()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     Task task;
-    while (PopTask(task)) {
-        ++m_nBusy;
+    for (;;) {
+        if (PopTask(task)) {
+            ++m_nBusy;
+            lock.unlock();
+            const bool ok = Execute(task);
+            lock.lock();
+            --m_nBusy;
+            Finished(task, ok);
+            m_changed.notify_one();
+            continue;
+        }
+        // One helper at a time waits a moment for the next task before it
+        // ends: a thread put to sleep and woken again costs more than the
+        // wait (the screen hands on a strip every few hundred microseconds).
+        if (m_bStop || m_nFinished == m_nStrips || m_bSpinning) break;
+        m_bSpinning = true;
         lock.unlock();
-        const bool ok = Execute(task);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+        while (m_nQueued.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
         lock.lock();
-        --m_nBusy;
-        Finished(task, ok);
-        m_changed.notify_one();
+        m_bSpinning = false;
+        if (m_queue.empty()) break;
     }
     --m_nHelpers;
     m_changed.notify_one();
