@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -24,14 +25,24 @@ const char* const kNames[CFinalProcessJob::kFileCount] = {"__G.7.tmp", "__1.7.tm
                                                            "__E.7.tmp", "__E8.7.tmp", "__S.7.tmp"};
 
 // A grey photograph: a gradient with texture, so every stage has work.
-void WriteGrayPhoto(const std::string& path)
+void WriteGrayPhoto(const std::string& path, int w = kW, int h = kH)
 {
     CBmpFileImage img(path);
-    ASSERT_TRUE(img.InitGray8(kW, kH, 300));
-    for (int r = 0; r < kH; ++r)
-        for (int x = 0; x < kW; ++x)
+    ASSERT_TRUE(img.InitGray8(w, h, 300));
+    for (int r = 0; r < h; ++r)
+        for (int x = 0; x < w; ++x)
             img.BlockRow(r)[x] = static_cast<std::uint8_t>((x * 6 + r * 3 + ((x * 7 + r * 13) % 11) * 9) % 256);
     ASSERT_TRUE(img.SaveFromMemory());
+}
+
+// The names of the files in a folder, sorted.
+std::vector<std::string> FilesIn(const CTempDir& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 CParameterSet MaterialSet()
@@ -136,12 +147,13 @@ CFinalProcessJob::CInput JobInput(const CParameterSet& params, const std::string
 // One run of the job over a fresh copy of the photograph in its own folder,
 // with garbage in the outputs of an imagined earlier run (threads 0: the
 // machine's).
-CRun RunJob(const CParameterSet& params, CTempDir& dir, CRecordingOwner* owner = nullptr, int threads = 0)
+CRun RunJob(const CParameterSet& params, CTempDir& dir, CRecordingOwner* owner = nullptr, int threads = 0,
+            int w = kW, int h = kH)
 {
     CRun out;
     std::string files[CFinalProcessJob::kFileCount];
     for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) files[i] = dir.File(kNames[i]);
-    WriteGrayPhoto(files[CFinalProcessJob::kFileGray]);
+    WriteGrayPhoto(files[CFinalProcessJob::kFileGray], w, h);
     for (int i : {CFinalProcessJob::kFileEngraved, CFinalProcessJob::kFileEngraved8, CFinalProcessJob::kFileSimulated})
         WriteAll(files[i], std::vector<std::uint8_t>(100, 0xEE));
     CFinalProcessJob job(JobInput(params, files));
@@ -376,27 +388,41 @@ TEST(FinalProcessJob, StopsAfterAConfirmedCancelAndLeavesNoResult)
         if (at == 3) {
             EXPECT_LT(run.positions.size(), posts);
         }
-        for (int i : {CFinalProcessJob::kFileEngraved, CFinalProcessJob::kFileEngraved8,
-                      CFinalProcessJob::kFileSimulated})
-            EXPECT_EQ(run.files[i].depth, 0) << kNames[i];
+        // Nothing but the grayscale file is left in the folder.
+        EXPECT_EQ(FilesIn(dir), std::vector<std::string>{kNames[CFinalProcessJob::kFileGray]});
     }
 }
 
-// The number of threads changes nothing in the files.
+// The number of threads changes nothing in the files: on the small photo
+// (a few strips) and on a larger one cut into many strips at every count,
+// with the material's own unsharp mask and the screen alone deciding the
+// one-bit result.
 TEST(FinalProcessJob, WritesTheSameFilesOnOneOrManyThreads)
 {
-    CParameterSet p = MaterialSet();
-    p.m_bGrayAdjust = p.m_bEnhanceEdges = p.m_bApplyScreen = p.m_bApplyThreshold = p.m_bSimulation = 1;
-    p.m_nReversePolarity = 1;
-    CTempDir one;
-    const CRun single = RunJob(p, one, nullptr, 1);
-    for (int threads : {2, 8}) {
-        SCOPED_TRACE(threads);
-        CTempDir dir;
-        const CRun run = RunJob(p, dir, nullptr, threads);
-        for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) {
-            EXPECT_EQ(run.files[i].depth, single.files[i].depth) << kNames[i];
-            EXPECT_EQ(run.files[i].rows, single.files[i].rows) << kNames[i];
+    struct Case { const char* what; int w, h, screenMix, extent, polarity; };
+    const Case cases[] = {
+        {"small photo, reverse polarity", kW, kH, 50, 3, 1},
+        {"641 x 700 photo, screen mix 100 %", 641, 700, 100, 25, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CParameterSet p = MaterialSet();
+        p.m_bGrayAdjust = p.m_bEnhanceEdges = p.m_bApplyScreen = p.m_bApplyThreshold = p.m_bSimulation = 1;
+        p.m_nReversePolarity = c.polarity;
+        p.m_nScreenMix = c.screenMix;
+        p.m_nExtent = c.extent;
+        CTempDir one;
+        const CRun single = RunJob(p, one, nullptr, 1, c.w, c.h);
+        ASSERT_EQ(single.files[CFinalProcessJob::kFileEngraved].depth, 1);
+        ASSERT_EQ(single.files[CFinalProcessJob::kFileSimulated].depth, 24);
+        for (int threads : {2, 8}) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads");
+            CTempDir dir;
+            const CRun run = RunJob(p, dir, nullptr, threads, c.w, c.h);
+            for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) {
+                EXPECT_EQ(run.files[i].depth, single.files[i].depth) << kNames[i];
+                EXPECT_TRUE(run.files[i].rows == single.files[i].rows) << kNames[i];
+            }
         }
     }
 }
@@ -433,9 +459,10 @@ TEST(FinalProcessJob, AFailingStageEndsTheRunAsFailed)
         EXPECT_TRUE(job.Failed());
         ASSERT_FALSE(owner.m_positions.empty());
         EXPECT_EQ(owner.m_positions.back(), CThreadJob::kCancelled);
-        for (int i : {CFinalProcessJob::kFileEngraved, CFinalProcessJob::kFileEngraved8,
-                      CFinalProcessJob::kFileSimulated})
-            EXPECT_FALSE(std::filesystem::exists(files[i])) << kNames[i];
+        // The folder holds what it held before the run, nothing more.
+        std::vector<std::string> before;
+        if (!c.gray.empty() || c.photo) before.push_back(kNames[CFinalProcessJob::kFileGray]);
+        EXPECT_EQ(FilesIn(dir), before);
     }
 }
 
