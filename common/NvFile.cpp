@@ -2,9 +2,93 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+constexpr char kTempMark[] = ".~";
+constexpr std::size_t kTempSuffix = 6;        // mkstemp's XXXXXX
+constexpr int kMaxLinks = 40;
+
+// The folder part of a path, with its trailing '/' ("" for a bare name).
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The path with its symbolic links followed, link by link, to the file a
+// write would reach (which need not exist yet). Empty for a link loop or a
+// link that cannot be read.
+std::string FollowLinks(const std::string& path)
+{
+    std::string current = path;
+    for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = ::readlink(current.c_str(), buffer.data(), buffer.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return std::string();
+        std::string next(buffer.data(), static_cast<std::size_t>(n));
+        current = next[0] == '/' ? next : FolderOf(current) + next;
+    }
+    return std::string();
+}
+
+// A name of the form "<base>.~XXXXXX".
+bool IsTemporaryOf(const std::string& name, const std::string& base)
+{
+    const std::size_t head = base.size() + sizeof kTempMark - 1;
+    if (name.size() != head + kTempSuffix || name.compare(0, base.size(), base) != 0 ||
+        name.compare(base.size(), sizeof kTempMark - 1, kTempMark) != 0)
+        return false;
+    for (std::size_t i = head; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    }
+    return true;
+}
+
+// A temporary of the form "<anything>.~XXXXXX".
+bool IsAnyTemporary(const std::string& name)
+{
+    const std::size_t tail = sizeof kTempMark - 1 + kTempSuffix;
+    return name.size() > tail && IsTemporaryOf(name, name.substr(0, name.size() - tail));
+}
+
+// Removes a leftover temporary unless a running save holds it locked (or
+// it is not a plain file).
+bool RemoveIfStale(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool removed = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        removed = ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+template <class Match>
+int RemoveTemporaries(const std::string& folder, Match match)
+{
+    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!d) return 0;
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d))
+        if (match(std::string(e->d_name))) names.push_back(e->d_name);
+    ::closedir(d);
+    int removed = 0;
+    for (const std::string& name : names) removed += RemoveIfStale(folder + name) ? 1 : 0;
+    return removed;
+}
+
+}  // namespace
 
 CAtomicFile::CAtomicFile(std::string targetPath) : m_target(std::move(targetPath)) {}
 
@@ -13,21 +97,39 @@ CAtomicFile::~CAtomicFile() { Discard(); }
 bool CAtomicFile::Open()
 {
     Discard();
-    m_failed = false;
-    std::string tmpl = m_target + ".~XXXXXX";
-    int fd = mkstemp(tmpl.data());
-    if (fd < 0) {
-        m_failed = true;
+    m_failed = true;
+    // The file a plain write would reach: through the links, and only when
+    // it may be written.
+    m_real = FollowLinks(m_target);
+    if (m_real.empty()) {
+        errno = ELOOP;
         return false;
     }
-    // Keep the permissions of the file being replaced; new files get the
-    // usual rw-r--r--.
     struct stat st {};
     mode_t mode = 0644;
-    if (stat(m_target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    fchmod(fd, mode);
+    if (::stat(m_real.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
+        // Read-only: no write bit at all, or none for this user.
+        if ((st.st_mode & 0222) == 0 || ::access(m_real.c_str(), W_OK) != 0) {
+            errno = EACCES;
+            return false;
+        }
+        mode = st.st_mode & 07777;
+    }
+    NvRemoveStaleTemporaries(m_real);
+
+    std::string tmpl = m_real + kTempMark + "XXXXXX";
+    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    // Locked while it is written, so a sweep never takes it for a leftover.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    ::fchmod(fd, mode);
     m_fd = fd;
     m_temp = tmpl;
+    m_failed = false;
     return true;
 }
 
@@ -60,7 +162,7 @@ bool CAtomicFile::Commit()
     bool ok = ::fsync(m_fd) == 0;
     ok = (::close(m_fd) == 0) && ok;
     m_fd = -1;
-    if (ok) ok = std::rename(m_temp.c_str(), m_target.c_str()) == 0;
+    if (ok) ok = std::rename(m_temp.c_str(), m_real.c_str()) == 0;
     if (!ok) {
         ::unlink(m_temp.c_str());
         m_failed = true;
@@ -85,6 +187,23 @@ bool NvWriteFileAtomic(const std::string& path, const void* data, std::size_t si
 {
     CAtomicFile f(path);
     return f.Open() && f.Write(data, size) && f.Commit();
+}
+
+int NvRemoveStaleTemporaries(const std::string& path)
+{
+    const std::string real = FollowLinks(path);
+    if (real.empty()) return 0;
+    const std::size_t slash = real.find_last_of('/');
+    const std::string base = slash == std::string::npos ? real : real.substr(slash + 1);
+    if (base.empty()) return 0;
+    return RemoveTemporaries(FolderOf(real), [&base](const std::string& name) { return IsTemporaryOf(name, base); });
+}
+
+int NvRemoveStaleTemporariesIn(const std::string& folder)
+{
+    if (folder.empty()) return 0;
+    const std::string withSlash = folder.back() == '/' ? folder : folder + "/";
+    return RemoveTemporaries(withSlash, IsAnyTemporary);
 }
 
 bool NvReadFile(const std::string& path, std::vector<std::uint8_t>& out, std::uint64_t maxBytes)

@@ -9,6 +9,18 @@
 // Writes a new version of a file beside it and renames it into place only
 // when everything was written, so a failed save (full disk, unwritable
 // folder, crash) never destroys or truncates the file that was there.
+//
+// The save honours the file it replaces as a plain write would:
+// - a read-only target (no write permission bit, or not writable by this
+//   user) is refused: Open fails and the file stays as it is;
+// - a target that is a symbolic link replaces the file the link points to
+//   (followed link by link); the link itself stays a link;
+// - the new file takes the old one's permission bits (rw-r--r-- for a new
+//   file).
+// The temporary file is "<target>.~XXXXXX" in the target's folder, locked
+// while it is written. A save killed midway leaves its temporary behind:
+// Open removes such leftovers of the same target (those no running save
+// holds locked), and NvRemoveStaleTemporaries does so at start-up.
 class CAtomicFile {
 public:
     explicit CAtomicFile(std::string targetPath);
@@ -16,19 +28,26 @@ public:
     CAtomicFile(const CAtomicFile&) = delete;
     CAtomicFile& operator=(const CAtomicFile&) = delete;
 
-    bool Open();                          // creates the temporary file beside the target
+    // Creates the temporary file beside the target (the file a link points
+    // to); false for a read-only target, a folder, a link loop or a folder
+    // that cannot take the file.
+    bool Open();
     bool Write(const void* data, std::size_t size);
     bool Commit();                        // flush, sync, close, rename over the target
     void Discard();
     bool IsOpen() const { return m_fd >= 0; }
     bool Failed() const { return m_failed; }
     const std::string& TargetPath() const { return m_target; }
+    // The file the commit replaces: the target with its links followed
+    // (set by Open).
+    const std::string& ReplacedPath() const { return m_real; }
     // The open temporary file's descriptor (-1 when none), for writers that
     // need to seek in what they write; Commit still does the replacing.
     int Handle() const { return m_fd; }
 
 private:
     std::string m_target;
+    std::string m_real;
     std::string m_temp;
     int m_fd = -1;
     bool m_failed = false;
@@ -36,6 +55,14 @@ private:
 
 // Writes the bytes with CAtomicFile; false on any error, the old file kept.
 bool NvWriteFileAtomic(const std::string& path, const void* data, std::size_t size);
+
+// Removes the temporaries that saves of the file (its links followed) left
+// beside it when they were killed midway ("<file>.~XXXXXX" that no running
+// save holds locked). The number removed.
+int NvRemoveStaleTemporaries(const std::string& path);
+// The same for every file of the folder: start-up's sweep of the folders
+// the program saves into.
+int NvRemoveStaleTemporariesIn(const std::string& folder);
 
 // Reads a whole file of at most maxBytes. False when it cannot be opened or
 // read, or is larger than maxBytes.

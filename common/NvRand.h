@@ -28,3 +28,6 @@ constexpr int NV_RAND_MAX = 0x7FFF;
 // seed 1 whatever the user-interface thread drew.
 int NvRand();
 void NvSrand(std::uint32_t seed);
+// The generator behind NvRand on this thread, for code that draws many
+// numbers through one reference (NvRand() and it share one sequence).
+CCrtRand& NvRandGenerator();

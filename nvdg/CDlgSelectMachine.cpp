@@ -4,6 +4,7 @@
 #include "NvCp1252.h"
 #include "NvFormat.h"
 #include "NvMessageBox.h"
+#include "NvdgFit.h"
 #include "NvdgListBox.h"
 
 #include <QCheckBox>
@@ -184,6 +185,8 @@ bool CDlgSelectMachine::OnInitDialog()
     // 7.
     if (QWidget* check = GetDlgItem(kAlwaysUseDpi))
         check->setToolTip(NvQ(CNVDlgApp::LoadString(NvdgText::kAlwaysUseDpiTip)));
+    // The lists show whole rows in this platform's fonts.
+    for (const ListIds& ids : kLists) NvdgFitWholeRows(GetDlgItemAs<QListWidget>(ids.list));
     return true;
 }
 
@@ -217,6 +220,13 @@ void CDlgSelectMachine::FillTree()
     }
 }
 
+void CDlgSelectMachine::ShowMachineName(const std::string& make, const std::string& model)
+{
+    // "make: model", all of it: a long name in a smaller font.
+    SetDlgItemText(kMachineName, Cp1252ToUtf8(make + ": " + model));
+    NvdgFitText(GetDlgItemAs<QLineEdit>(kMachineName), font());
+}
+
 bool CDlgSelectMachine::SelectedModel(std::string& make, std::string& model) const
 {
     const auto* tree = GetDlgItemAs<QTreeWidget>(kTree);
@@ -239,7 +249,7 @@ void CDlgSelectMachine::OnTreeSelectionChanged(QTreeWidgetItem* item)
         m_pMachine->LoadByName(oldMake, oldModel, 0);
         m_pMachine->m_fPower = oldPower;
     }
-    SetDlgItemText(kMachineName, Cp1252ToUtf8(make + ": " + model));
+    ShowMachineName(make, model);
     ShowMachine();
 }
 
@@ -297,7 +307,7 @@ void CDlgSelectMachine::ReloadCurrent()
     SetDlgItemText(kTurnTime, NvFormat("%2.4f", m.m_fTurnTime));
     SetDlgItemText(kSpotSize, NvFormat("%2.4f", m.m_fSpotSize));
     SetDlgItemText(kDpi, NvFormat("%d", m.m_nDpi));
-    SetDlgItemText(kMachineName, Cp1252ToUtf8(m.m_strMake + ": " + m.m_strModel));
+    ShowMachineName(m.m_strMake, m.m_strModel);
 }
 
 void CDlgSelectMachine::UseListItem(EList which)

@@ -73,6 +73,7 @@ protected:
     void OnCommand(int id) override;
 
 private:
+    void ShowMachineName(const std::string& make, const std::string& model);
     void FillTree();
     void OnTreeSelectionChanged(QTreeWidgetItem* item);
     // The five edits and the three lists from the record, then the check box.

@@ -6,6 +6,7 @@
 #include "NvCp1252.h"
 #include "NvMessageBox.h"
 #include "NvRound.h"
+#include "NvdgFit.h"
 #include "NvdgListBox.h"
 
 #include <QListWidget>
@@ -108,6 +109,7 @@ bool CDlgSelectMaterial::OnInitDialog()
 
     EnableDlgItem(IDOK, false);
     FillList();
+    NvdgFitWholeRows(list);
     // The caller's material: the first material item, from the second item
     // down and then the first, that begins with its name.
     if (m_pMaterial) NvdgSelectStringPrefix(list, 0, NvQ(kIndent) + Display(m_pMaterial->m_strName));

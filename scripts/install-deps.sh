@@ -8,11 +8,14 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins libgl-dev
   libtinyxml-dev
   libgtest-dev libgmock-dev
-  fonts-dejavu-core fonts-dejavu-extra
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation
+  poppler-utils
 )
+# poppler-utils: the printing tests read their PDF pages with pdftotext and
+# pdftoppm (and skip those checks where the tools are missing).
 # Extra tools for looking at the programs and for the benchmarks.
 if [[ "${1:-}" == "--tools" ]]; then
-  packages+=(xvfb xauth poppler-utils imagemagick)
+  packages+=(xvfb xauth imagemagick)
 fi
 
 missing=()

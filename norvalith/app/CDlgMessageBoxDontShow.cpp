@@ -2,6 +2,12 @@
 
 #include "CStringTable.h"
 
+#include <QFontMetrics>
+#include <QLabel>
+
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr int kIdsYes = 5139;
@@ -58,6 +64,12 @@ bool CDlgMessageBoxDontShow::OnInitDialog()
     ShowDlgItem(kDontShowId, m_bShowDontShow != 0);
     ShowDlgItem(kAlwaysId, m_bShowAlways != 0);
 
+    LayOut();
+    return true;
+}
+
+void CDlgMessageBoxDontShow::LayOut()
+{
     // The window takes the caller's size; the buttons and check boxes keep
     // their sizes and move to the bottom edge, the buttons to the right.
     const QPoint topLeft = pos();
@@ -65,17 +77,113 @@ bool CDlgMessageBoxDontShow::OnInitDialog()
     move(topLeft);
     const int right = m_nWidth;
     const int bottom = m_nHeight;
-    if (QWidget* b1 = GetDlgItem(IDOK)) {
-        const QSize s = b1->size();
-        b1->move(right - 10 - s.width(), bottom - 11 - s.height());
+    QWidget* b1 = GetDlgItem(IDOK);
+    QWidget* b2 = GetDlgItem(IDCANCEL);
+    if (b1) b1->move(right - 10 - b1->width(), bottom - 11 - b1->height());
+    if (b2) b2->move(right - 2 * b2->width() - 20, bottom - 11 - b2->height());
+    QWidget* dontShow = GetDlgItem(kDontShowId);
+    QWidget* always = GetDlgItem(kAlwaysId);
+    if (dontShow) dontShow->move(dontShow->x(), bottom - 11 - dontShow->height());
+    if (always) always->move(always->x(), bottom - 2 * always->height() - 15);
+
+    // The buttons that show, as one row.
+    QRect buttons;
+    for (QWidget* b : {b1, b2})
+        if (b && !b->isHidden()) buttons = buttons.united(b->geometry());
+
+    // A check box beside the buttons ends before them; when its text does
+    // not fit there (the fonts here are wider than the ones the box was
+    // designed with), it moves above the buttons, and the other check box
+    // above it.
+    constexpr int kGap = 4;
+    int rowTop = buttons.isNull() ? bottom - 11 + kGap : buttons.top();
+    QWidget* above = nullptr;          // the lowest check box above the buttons
+    for (QWidget* box : {dontShow, always}) {
+        if (!box || box->isHidden()) continue;
+        if (above) box->move(box->x(), above->y() - kGap - box->height());
+        const int room = right - 10 - box->x();
+        const bool besideButtons = !buttons.isNull() && box->geometry().bottom() >= buttons.top();
+        if (besideButtons) {
+            const int beside = buttons.left() - kGap - box->x();
+            if (box->sizeHint().width() <= beside) {
+                box->resize(std::min(box->width(), beside), box->height());
+                continue;
+            }
+            box->move(box->x(), buttons.top() - kGap - box->height());
+        }
+        box->resize(std::max(std::min(box->sizeHint().width(), room), std::min(box->width(), room)), box->height());
+        above = box;
+        rowTop = std::min(rowTop, box->y());
     }
-    if (QWidget* b2 = GetDlgItem(IDCANCEL)) {
-        const QSize s = b2->size();
-        b2->move(right - 2 * s.width() - 20, bottom - 11 - s.height());
+    for (QWidget* box : {dontShow, always})
+        if (box && !box->isHidden()) rowTop = std::min(rowTop, box->y());
+
+    // The message keeps its place and spans the window down to the
+    // controls, with the margin of its left edge on the right.
+    auto* message = GetDlgItemAs<QLabel>(kMessageId);
+    if (!message) return;
+    const int x = message->x();
+    const int y = message->y();
+    const int width = std::max(1, right - 2 * x);
+    const int height = std::max(message->fontMetrics().lineSpacing(), rowTop - kGap - y);
+    message->setGeometry(x, y, width, height);
+    FitMessage(*message);
+}
+
+void CDlgMessageBoxDontShow::FitMessage(QLabel& label) const
+{
+    // A text of several lines as written, with its own line breaks; if a
+    // line is wider than the window, a somewhat smaller font; else the lines
+    // of each paragraph flow together and wrap at the window's width (a
+    // text of one line always does); and if that is still too tall, smaller
+    // fonts again.
+    QString written = NvQ(m_strMessage);
+    written.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    written.replace(u'\r', u'\n');
+    QString flowing;
+    const QStringList lines = written.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        flowing += lines[i];
+        if (i + 1 == lines.size()) break;
+        const bool joins = !lines[i].trimmed().isEmpty() && !lines[i + 1].trimmed().isEmpty() &&
+                           !lines[i + 1].front().isSpace();
+        flowing += joins ? QStringLiteral(" ") : QStringLiteral("\n");
     }
-    if (QWidget* c = GetDlgItem(kDontShowId)) c->move(c->x(), bottom - 11 - c->height());
-    if (QWidget* c = GetDlgItem(kAlwaysId)) c->move(c->x(), bottom - 2 * c->height() - 15);
-    return true;
+
+    const QFont base = label.font();
+    const qreal size = base.pointSizeF() > 0 ? base.pointSizeF() : 8.0;
+    const int width = label.contentsRect().width();
+    const int height = label.contentsRect().height();
+    auto fits = [&](const QString& text, qreal points, bool keepLines) {
+        QFont f = base;
+        f.setPointSizeF(points);
+        const QFontMetrics fm(f);
+        const QRect wrapped = fm.boundingRect(QRect(0, 0, width, 1000000), Qt::TextWordWrap, text);
+        if (wrapped.height() > height) return false;
+        if (!keepLines) return true;
+        for (const QString& line : text.split(u'\n'))
+            if (fm.horizontalAdvance(line) > width) return false;
+        return true;
+    };
+    struct Try {
+        const QString* text;
+        qreal points;
+        bool keepLines;
+    };
+    std::vector<Try> tries;
+    if (lines.size() > 1)
+        for (qreal p = size; p >= size - 1.0; p -= 0.5) tries.push_back({&written, p, true});
+    for (qreal p = size; p >= 6.0; p -= 0.5) tries.push_back({&flowing, p, false});
+    Try chosen = tries.back();
+    for (const Try& t : tries)
+        if (fits(*t.text, t.points, t.keepLines)) {
+            chosen = t;
+            break;
+        }
+    QFont f = base;
+    f.setPointSizeF(chosen.points);
+    label.setFont(f);
+    label.setText(*chosen.text);
 }
 
 void CDlgMessageBoxDontShow::StoreCheckBoxes()

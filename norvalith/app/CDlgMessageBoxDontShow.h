@@ -11,6 +11,8 @@
 
 #include <string>
 
+class QLabel;
+
 class CDlgMessageBoxDontShow : public CDialog {
     Q_OBJECT
 
@@ -53,6 +55,15 @@ protected:
 
 private:
     void StoreCheckBoxes();
+    // The box at the caller's size: buttons and check boxes at the bottom
+    // edge as the box was designed, a check box whose text does not fit
+    // beside the buttons moved above them, and the message over the room
+    // left above, fitted by FitMessage.
+    void LayOut();
+    // The message in the label: its own lines when they fit the label
+    // (at the dialog's font or up to a point smaller), else its paragraphs
+    // flowing at the label's width, in the largest font that fits.
+    void FitMessage(QLabel& label) const;
 };
 
 // The main program's texts these windows use, added to the application's

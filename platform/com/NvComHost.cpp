@@ -1,8 +1,10 @@
 #include "NvComHost.h"
 
 #include <dlfcn.h>
+#include <exception>
 #include <map>
 
+#include <QFile>
 #include <QVariant>
 #include <QWidget>
 
@@ -113,6 +115,39 @@ void NvCoFreeUnusedLibraries()
             ++it;
         }
     }
+}
+
+NVHRESULT NvLoadModuleBitmap(const std::string& modulePath, int id, std::vector<std::uint8_t>& bmp)
+{
+    CLoadedModule* module = nullptr;
+    const NVHRESULT hr = LoadModule(modulePath, &module);
+    if (NvFailed(hr)) return hr;
+    const std::size_t slash = modulePath.find_last_of('/');
+    const std::string file = slash == std::string::npos ? modulePath : modulePath.substr(slash + 1);
+    QFile resource(QStringLiteral(":/nvmodules/%1/bitmaps/%2.bmp").arg(QString::fromStdString(file)).arg(id));
+    if (!resource.open(QIODevice::ReadOnly)) return NV_E_INVALIDARG;
+    const QByteArray bytes = resource.readAll();
+    bmp.assign(bytes.begin(), bytes.end());
+    return NV_S_OK;
+}
+
+NVHRESULT NvLoadToolboxBitmap(const CNvGuid& clsid, std::vector<std::uint8_t>& bmp)
+{
+    CNvClassStore store;
+    const NVHRESULT hr = store.Load();
+    if (NvFailed(hr)) return hr;
+    std::string entry;
+    if (!store.GetValue("CLSID\\" + clsid.ToString() + "\\ToolboxBitmap32", "", entry)) return NV_REGDB_E_CLASSNOTREG;
+    // "<module path>, <id>"
+    const std::size_t comma = entry.find_last_of(',');
+    if (comma == std::string::npos) return NV_REGDB_E_CLASSNOTREG;
+    int id = 0;
+    try {
+        id = std::stoi(entry.substr(comma + 1));
+    } catch (const std::exception&) {
+        return NV_REGDB_E_CLASSNOTREG;
+    }
+    return NvLoadModuleBitmap(entry.substr(0, comma), id, bmp);
 }
 
 int NvCoLoadedModuleCount()

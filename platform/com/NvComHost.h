@@ -14,8 +14,10 @@
 // shown; drive it through a CNvControlSite attached to that window.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QRect>
 
@@ -70,6 +72,19 @@ NVHRESULT NvCreateControlFromTemplate(const CDlgItemTemplate& item, QWidget* par
 NVHRESULT NvCreateControlFromTemplate(const CDlgItemTemplate& item, QWidget* parent,
                                       double pxPerDluX, double pxPerDluY, QWidget** window);
 QRect NvDialogUnitsToPixels(const CDlgItemTemplate& item, double pxPerDluX, double pxPerDluY);
+
+// A bitmap resource of a component module, as the bytes of its BMP file. A
+// module carries its bitmaps as resources named
+// ":/nvmodules/<module file name>/bitmaps/<id>.bmp", which exist while the
+// module is loaded; this loads the module (through the same loader as
+// NvCoGetClassObject) and reads bitmap id. Errors: the loader's,
+// NV_E_INVALIDARG when the module has no such bitmap.
+NVHRESULT NvLoadModuleBitmap(const std::string& modulePath, int id, std::vector<std::uint8_t>& bmp);
+// The toolbox bitmap registered for a control class (its "ToolboxBitmap32"
+// entry, "<module path>, <id>"). Errors: NV_REGDB_E_CLASSNOTREG when the
+// class has no such entry, NV_REGDB_E_READREGDB, and those of
+// NvLoadModuleBitmap.
+NVHRESULT NvLoadToolboxBitmap(const CNvGuid& clsid, std::vector<std::uint8_t>& bmp);
 
 // The component object behind a window made by NvCreateControl, or null.
 INvUnknown* NvControlFromWindow(QWidget* window);

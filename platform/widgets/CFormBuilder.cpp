@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -133,6 +134,16 @@ QWidget* MakeButton(const CDlgItemTemplate& item, QWidget* parent)
     }
 }
 
+// A read-only edit shows the face of its dialog, not the white of a box
+// that takes typing.
+void ShowAsReadOnly(QWidget* edit)
+{
+    QPalette p = edit->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+        p.setColor(g, QPalette::Base, p.color(g, QPalette::Window));
+    edit->setPalette(p);
+}
+
 QWidget* MakeEdit(const CDlgItemTemplate& item, QWidget* parent)
 {
     const std::uint32_t s = item.style;
@@ -140,6 +151,7 @@ QWidget* MakeEdit(const CDlgItemTemplate& item, QWidget* parent)
         auto* e = new QPlainTextEdit(parent);
         e->setPlainText(NvQ(item.text));
         e->setReadOnly((s & NvStyle::EditReadOnly) != 0);
+        if (s & NvStyle::EditReadOnly) ShowAsReadOnly(e);
         e->setLineWrapMode((s & NvStyle::EditAutoHScroll) ? QPlainTextEdit::NoWrap
                                                            : QPlainTextEdit::WidgetWidth);
         e->setVerticalScrollBarPolicy((s & NvStyle::VScroll) ? Qt::ScrollBarAlwaysOn
@@ -151,6 +163,7 @@ QWidget* MakeEdit(const CDlgItemTemplate& item, QWidget* parent)
     }
     auto* e = new QLineEdit(NvQ(item.text), parent);
     e->setReadOnly((s & NvStyle::EditReadOnly) != 0);
+    if (s & NvStyle::EditReadOnly) ShowAsReadOnly(e);
     switch (s & NvStyle::EditAlignMask) {
     case NvStyle::EditCenter: e->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter); break;
     case NvStyle::EditRight: e->setAlignment(Qt::AlignRight | Qt::AlignVCenter); break;
@@ -498,6 +511,12 @@ std::string CFormBuilder::ItemClass(const QWidget* control)
     return control->property(kClassProperty).toString().toStdString();
 }
 
+std::uint32_t CFormBuilder::ItemStyle(const QWidget* control)
+{
+    if (!control) return 0;
+    return control->property(kStyleProperty).toUInt();
+}
+
 QWidget* CFormBuilder::ReplaceItem(QWidget* form, int id, QWidget* replacement)
 {
     QWidget* old = FindItem(form, id);
@@ -567,4 +586,20 @@ void CFormBuilder::SetFontSubstitute(const std::string& templateFamily, const st
     Registry& r = Reg();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.fontSubstitutes[templateFamily] = {family};
+}
+
+std::vector<std::string> CFormBuilder::FontSubstitutes(const std::string& templateFamily)
+{
+    Registry& r = Reg();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.fontSubstitutes.find(templateFamily);
+    return it == r.fontSubstitutes.end() ? std::vector<std::string>() : it->second;
+}
+
+void CFormBuilder::SetFontSubstitutes(const std::string& templateFamily, std::vector<std::string> families)
+{
+    Registry& r = Reg();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (families.empty()) r.fontSubstitutes.erase(templateFamily);
+    else r.fontSubstitutes[templateFamily] = std::move(families);
 }

@@ -34,6 +34,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -63,6 +64,8 @@ public:
     static bool ItemId(const QWidget* control, int& id);
     // The window class a control was made for ("" when none).
     static std::string ItemClass(const QWidget* control);
+    // The template style bits of a control made by Build (0 when none).
+    static std::uint32_t ItemStyle(const QWidget* control);
     // The text of a control as SetWindowText would set it (UTF-8): button
     // and group-box captions, label texts (mnemonic markers as the label's
     // style says), line and multi-line edits, the edit of a combo box.
@@ -91,4 +94,8 @@ public:
     // ("MS Shell Dlg", "MS Sans Serif" and "Tahoma" go to "DejaVu Sans
     // Condensed", whose base units match theirs, or "DejaVu Sans" without it).
     static void SetFontSubstitute(const std::string& templateFamily, const std::string& family);
+    // The installed families a template family maps to, in order of
+    // preference, and their replacement (tests lay dialogs out in each).
+    static std::vector<std::string> FontSubstitutes(const std::string& templateFamily);
+    static void SetFontSubstitutes(const std::string& templateFamily, std::vector<std::string> families);
 };

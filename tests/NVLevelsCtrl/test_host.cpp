@@ -3,6 +3,9 @@
 #include <dlfcn.h>
 #include <filesystem>
 
+#include <QImage>
+
+#include "CNvClassStore.h"
 #include "LevelsTestSupport.h"
 
 namespace {
@@ -64,6 +67,43 @@ TEST(LevelsHostLoading, AMissingOrUnregisteredModuleFailsCreationWithACode)
     EXPECT_EQ(NvCreateControlFromTemplate(item, &parent, QRect(0, 0, 300, 150), &w), NV_E_MOD_NOT_FOUND);
     EXPECT_EQ(w, nullptr);
     EXPECT_TRUE(parent.children().isEmpty());
+}
+
+// The toolbox picture the registration names ("<module>, 1") is the
+// module's bitmap resource 1: 16 x 15 pixels in 16 colours.
+TEST(LevelsHostLoading, TheRegisteredToolboxBitmapIsSixteenByFifteenInSixteenColours)
+{
+    CScopedClassStore store;
+    ASSERT_EQ(NvRegisterModule(NV_LEVELS_MODULE, false), NV_S_OK);
+    CNvGuid clsid;
+    ASSERT_EQ(NvCLSIDFromString(NVLEVELSCTRL_CLSID_TEXT, &clsid), NV_S_OK);
+    std::vector<std::uint8_t> bmp;
+    ASSERT_EQ(NvLoadToolboxBitmap(clsid, bmp), NV_S_OK);
+    ASSERT_GE(bmp.size(), 54u);
+    auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | bmp[at + 3] << 24);
+    };
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
+    EXPECT_EQ(u32(2), bmp.size());
+    EXPECT_EQ(u32(18), 16u);                     // width
+    EXPECT_EQ(u32(22), 15u);                     // height, bottom-up
+    EXPECT_EQ(bmp[28] | bmp[29] << 8, 4);        // 4 bits per pixel: 16 colours
+    EXPECT_EQ(u32(30), 0u);                      // uncompressed
+    EXPECT_EQ(u32(10), 14u + 40u + 16u * 4u);    // the 16-entry palette, then the pixels
+    EXPECT_EQ(bmp.size(), 118u + 8u * 15u);
+    const QImage picture = QImage::fromData(bmp.data(), static_cast<int>(bmp.size()), "BMP");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(16, 15));
+    EXPECT_GT(picture.colorCount(), 1);
+
+    // Another id is not there; an unregistered class has no entry.
+    std::string module;
+    ASSERT_EQ(NvLookupInprocServer(NVLEVELSCTRL_CLSID_TEXT, module), NV_S_OK);
+    EXPECT_EQ(NvLoadModuleBitmap(module, 2, bmp), NV_E_INVALIDARG);
+    CNvGuid other;
+    ASSERT_EQ(NvCLSIDFromString("{00000000-1111-2222-3333-444444444444}", &other), NV_S_OK);
+    EXPECT_EQ(NvLoadToolboxBitmap(other, bmp), NV_REGDB_E_CLASSNOTREG);
 }
 
 TEST_F(CLevelsHost, WrongCallsGetDispatchErrorsAndChangeNothing)

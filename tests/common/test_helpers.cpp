@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <clocale>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -167,4 +170,155 @@ TEST(AtomicFile, ReplacesOnlyOnCommit)
     EXPECT_FALSE(NvReadFile(path, bytes, 4));
     EXPECT_FALSE(NvReadFile((dir / "nope").string(), bytes));
     std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// A fresh folder of its own under the system's temporary folder.
+struct CScratch {
+    explicit CScratch(const char* name) : dir(std::filesystem::temp_directory_path() / name)
+    {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    ~CScratch()
+    {
+        std::error_code ec;
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string File(const std::string& name) const { return (dir / name).string(); }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::filesystem::path dir;
+};
+
+std::string Text(const std::string& path)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!NvReadFile(path, bytes)) return "<unreadable>";
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool Put(const std::string& path, const std::string& text) { return NvWriteFileAtomic(path, text.data(), text.size()); }
+
+}  // namespace
+
+// A read-only file is not replaced behind its permissions: the save fails
+// and the file, its mode and the folder stay as they were. A file the user
+// may write keeps its mode across a save.
+TEST(AtomicFile, ReadOnlyTargetsFailAndModesAreKept)
+{
+    CScratch s("nvtest-atomic-modes");
+    namespace fs = std::filesystem;
+    const std::string locked = s.File("locked.nvs");
+    ASSERT_TRUE(Put(locked, "old"));
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_FALSE(Put(locked, "new"));
+    CAtomicFile f(locked);
+    EXPECT_FALSE(f.Open());
+    EXPECT_EQ(Text(locked), "old");
+    EXPECT_EQ(fs::status(locked).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    const std::string own = s.File("own.nvs");
+    ASSERT_TRUE(Put(own, "old"));
+    fs::permissions(own, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(Put(own, "new"));
+    EXPECT_EQ(Text(own), "new");
+    EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    // A folder is no file to replace.
+    fs::create_directories(s.dir / "folder.nvs");
+    EXPECT_FALSE(Put(s.File("folder.nvs"), "x"));
+    EXPECT_EQ(s.Names(), (std::vector<std::string>{"folder.nvs", "locked.nvs", "own.nvs"}));
+}
+
+// A save through a link replaces the file the link points to (through a
+// chain of links, relative or absolute) and leaves every link a link; a
+// dangling link creates its file; a loop of links is refused.
+TEST(AtomicFile, LinksReplaceTheFileTheyPointTo)
+{
+    CScratch s("nvtest-atomic-links");
+    namespace fs = std::filesystem;
+    fs::create_directories(s.dir / "data");
+    const std::string real = s.File("data/real.mtl");
+    ASSERT_TRUE(Put(real, "old"));
+    fs::create_symlink("data/real.mtl", s.dir / "near.mtl");           // relative
+    fs::create_symlink(s.dir / "near.mtl", s.dir / "far.mtl");          // absolute, to a link
+
+    for (const char* name : {"near.mtl", "far.mtl"}) {
+        SCOPED_TRACE(name);
+        const std::string via = s.File(name);
+        CAtomicFile f(via);
+        ASSERT_TRUE(f.Open());
+        EXPECT_EQ(f.ReplacedPath(), s.File("data/real.mtl"));
+        ASSERT_TRUE(f.Write(name, std::strlen(name)));
+        ASSERT_TRUE(f.Commit());
+        EXPECT_EQ(Text(real), name);
+        EXPECT_TRUE(fs::is_symlink(s.dir / "near.mtl"));
+        EXPECT_TRUE(fs::is_symlink(s.dir / "far.mtl"));
+    }
+    EXPECT_EQ(s.Names(), (std::vector<std::string>{"data", "far.mtl", "near.mtl"}));
+
+    fs::create_symlink("data/new.mtl", s.dir / "dangling.mtl");
+    EXPECT_TRUE(Put(s.File("dangling.mtl"), "made"));
+    EXPECT_EQ(Text(s.File("data/new.mtl")), "made");
+    EXPECT_TRUE(fs::is_symlink(s.dir / "dangling.mtl"));
+
+    fs::create_symlink("loop2", s.dir / "loop1");
+    fs::create_symlink("loop1", s.dir / "loop2");
+    EXPECT_FALSE(Put(s.File("loop1"), "x"));
+    EXPECT_TRUE(fs::is_symlink(s.dir / "loop1"));
+
+    // A link to a read-only file is refused like the file itself.
+    fs::permissions(real, fs::perms::owner_read);
+    EXPECT_FALSE(Put(s.File("near.mtl"), "x"));
+    EXPECT_EQ(Text(real), "far.mtl");
+}
+
+// Temporaries that killed saves left are removed at the next save of the
+// same file, or by the start-up sweep of the folder; a temporary that a
+// running save holds, another file's and names that only look alike stay.
+TEST(AtomicFile, LeftoverTemporariesGoAtTheNextSaveOrTheSweep)
+{
+    CScratch s("nvtest-atomic-leftovers");
+    const std::string target = s.File("nv.mtl");
+    ASSERT_TRUE(Put(target, "old"));
+    // A save of nv.mtl in progress elsewhere: its temporary is locked.
+    CAtomicFile running(target);
+    ASSERT_TRUE(running.Open());
+    ASSERT_TRUE(running.Write("run", 3));
+    for (const char* name : {"nv.mtl.~a1B2c3", "nv.mtl.~ZZZZZZ", "other.nvs.~abc123", "nv.mtl.~abc", "nv.mtl.~abc1234",
+                             "nv.mtl.~ab-123", "nv.mtl.bak"})
+        ASSERT_TRUE(Put(s.File(name), "left"));
+
+    ASSERT_TRUE(Put(target, "new"));
+    std::vector<std::string> names = s.Names();
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& n) {
+                                return n.rfind("nv.mtl.~", 0) == 0 && n.size() == 14 &&
+                                       std::all_of(n.begin() + 8, n.end(), [](char c) { return std::isalnum(c); });
+                            }),
+              1);   // the running save's own
+    EXPECT_TRUE(std::find(names.begin(), names.end(), "nv.mtl.~a1B2c3") == names.end());
+    EXPECT_TRUE(std::find(names.begin(), names.end(), "other.nvs.~abc123") != names.end());
+    EXPECT_TRUE(std::find(names.begin(), names.end(), "nv.mtl.~abc") != names.end());
+    EXPECT_TRUE(std::find(names.begin(), names.end(), "nv.mtl.~abc1234") != names.end());
+    EXPECT_TRUE(std::find(names.begin(), names.end(), "nv.mtl.~ab-123") != names.end());
+
+    // The running save still completes.
+    ASSERT_TRUE(running.Commit());
+    EXPECT_EQ(Text(target), "run");
+
+    // The sweep takes the other file's leftover too, and nothing else.
+    ASSERT_TRUE(Put(s.File("x.nvs.~q1w2e3"), "left"));
+    EXPECT_EQ(NvRemoveStaleTemporariesIn(s.dir.string()), 2);
+    EXPECT_EQ(s.Names(), (std::vector<std::string>{"nv.mtl", "nv.mtl.bak", "nv.mtl.~ab-123", "nv.mtl.~abc",
+                                                   "nv.mtl.~abc1234"}));
 }

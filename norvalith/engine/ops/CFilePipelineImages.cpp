@@ -137,16 +137,7 @@ bool CFilePipelineImages::Store(Slot slot, int first, int count, const std::uint
         }
         return Write(kEngraved, first, count, bits.data(), bitStride);
     }
-    if (m_plan.nResultBits == 8 && m_bInvert) {
-        // The mix inverted: 255 - v.
-        std::vector<std::uint8_t> inverted(stride * static_cast<std::size_t>(count), 0);
-        for (int i = 0; i < count; ++i) {
-            const std::uint8_t* in = rows + static_cast<std::size_t>(i) * stride;
-            std::uint8_t* out = inverted.data() + static_cast<std::size_t>(i) * stride;
-            for (int x = 0; x < width; ++x) out[x] = static_cast<std::uint8_t>(255 - in[x]);
-        }
-        return Write(kEngraved, first, count, inverted.data(), stride);
-    }
+    // An 8-bit result (the mix) or the last grey stage: never inverted.
     return Write(kEngraved, first, count, rows, stride);
 }
 

@@ -2,8 +2,9 @@
 // is an 8-bit grey file, only read; the run writes the files the session
 // uses afterwards, strip by strip, straight from its strips:
 //   - the engravable image: the result (one bit for a thresholded result,
-//     8 bits for the mix), inverted when asked (reverse polarity); without
-//     a result the last grey stage, never inverted;
+//     8 bits for the mix), a one-bit result inverted when asked (reverse
+//     polarity); the mix, or without a result the last grey stage, never
+//     inverted;
 //   - its 8-bit copy (0 and 255 for a thresholded result), never inverted:
 //     with a result, and without one when a grey stage ran;
 //   - the simulated burn, 24 bits, when the plan simulates.

@@ -100,18 +100,31 @@ ImageStageValues CImageProcessor::GetStageValues(const CParameterSet& params)
     ImageStageValues v;
     const int n = TruncToInt(params.m_nExtent * static_cast<double>(0.01f) * 126 + 1.0);
     v.nKernel = 2 * (n / 2) + 1;
-    v.fStrength = static_cast<float>(params.m_nStrength * 0.05);
-    const float d = static_cast<float>(params.m_nEdDensity * static_cast<double>(0.01f));
-    const double o = d < 0 ? -static_cast<double>(d) : static_cast<double>(d);
-    const float strong = static_cast<float>(1.0 + 5.0 * o);
-    const float weak = static_cast<float>(1.0 - 0.2 * o);
-    v.fGainPositive = d < 0 ? weak : strong;
-    v.fGainNegative = d < 0 ? strong : weak;
+    v.fStrength = UnsharpAmount(params.m_nStrength);
+    const CDiffusionGains gains = DiffusionGains(params.m_nEdDensity);
+    v.fGainPositive = gains.fPositive;
+    v.fGainNegative = gains.fNegative;
     v.fNoise = static_cast<float>(params.m_nNoiseGain * static_cast<double>(0.01f));
     v.nScreenWeight = TruncToInt(params.m_nScreenMix * 1.28);
     v.nImageWeight = 128 - v.nScreenWeight;
     v.nThreshold = params.m_nThreshold;
     return v;
+}
+
+CImageProcessor::CDiffusionGains CImageProcessor::DiffusionGains(int density)
+{
+    // d stays in double: rounding it to single first moves 38 of the 201
+    // densities' gains by one unit in the last place.
+    const double d = density * static_cast<double>(0.01f);
+    const double o = d < 0 ? -d : d;
+    const float strong = static_cast<float>(1.0 + 5.0 * o);
+    const float weak = static_cast<float>(1.0 - 0.2 * o);
+    return d < 0 ? CDiffusionGains{weak, strong} : CDiffusionGains{strong, weak};
+}
+
+float CImageProcessor::UnsharpAmount(int strength)
+{
+    return static_cast<float>(strength * static_cast<double>(0.05f));
 }
 
 int CImageProcessor::FitKernelSize(int k, int width, int height)
@@ -386,58 +399,6 @@ bool CImageProcessor::UnsharpMaskFile(CBmpFileImage& source, CBmpFileImage& dest
 // ---------------------------------------------------------------------------
 // Error diffusion
 
-namespace {
-
-// clamp(q + (q & tie), 0, 255) for every index 2 q + tie, q = n + s with n
-// in 0..255 and s in -512..512.
-constexpr int kSettleBias = 1024;
-struct SettleTable {
-    std::uint8_t value[2 * (255 + 512) + 2 + kSettleBias];
-    SettleTable()
-    {
-        for (int i = -kSettleBias; i < 2 * (255 + 512) + 2; ++i) {
-            const int tie = i & 1;
-            int q = (i - tie) / 2;
-            q += q & tie;   // a tie on an odd sum goes up to the even one
-            value[i + kSettleBias] = static_cast<std::uint8_t>(ClampInt(q, 0, 255));
-        }
-    }
-};
-const SettleTable kSettle;
-
-}  // namespace
-
-int CImageProcessor::DiffusionTables::Settle(int n, int share) { return kSettle.value[2 * n + share + kSettleBias]; }
-
-void CImageProcessor::DiffusionTables::Build(float gainPositive, float gainNegative, int low, int high)
-{
-    static const int kSixteenths[4] = {7, 3, 5, 1};
-    for (int d = -255; d <= 255; ++d) {
-        const double g = d >= 0 ? gainPositive : gainNegative;
-        const int e = ClampInt(RoundHalfEven(d * g), -8192, 8192);
-        for (int k = 0; k < 4; ++k) {
-            // n + k e / 16 for an integer n: floor part k e >> 4, remainder
-            // r = k e & 15 sixteenths: r > 8 rounds up, r = 8 is a tie that
-            // goes to the even neighbour.
-            const int ke = kSixteenths[k] * e;
-            const int r = ke & 15;
-            const int step = ClampInt((ke >> 4) + (r > 8 ? 1 : 0), -512, 512);
-            shares[d + 255][k] = static_cast<std::int16_t>(2 * step + (r == 8 ? 1 : 0));
-        }
-    }
-    nLowThreshold = ClampInt(std::min(low, high), -1, 255);
-    nHighThreshold = ClampInt(std::max(low, high), -1, 255);
-    right.assign(static_cast<std::size_t>(nHighThreshold - nLowThreshold + 1) * 256, 0);
-    for (int t = nLowThreshold; t <= nHighThreshold; ++t)
-        for (int v = 0; v < 256; ++v)
-            right[static_cast<std::size_t>(t - nLowThreshold) * 256 + v] = shares[v - (v > t ? 255 : 0) + 255][0];
-}
-
-int CImageProcessor::DiffusionTables::Fit(int threshold) const
-{
-    return ClampInt(threshold, nLowThreshold, nHighThreshold);
-}
-
 void CImageProcessor::DiffusionRow::Prepare(const int* thresholds, const DiffusionTables& tables)
 {
     // Thresholds are held within the tables' range (a run's own always lie in it).
@@ -484,9 +445,10 @@ inline __attribute__((always_inline)) void DiffusePixel(std::int32_t* cur, std::
 void CImageProcessor::DiffuseRow(std::int32_t* cur, std::int32_t* next, const int* thresholds,
                                  const DiffusionTables& tables, int width, std::uint8_t* out)
 {
-    DiffusionRow row;
-    row.Prepare(thresholds, tables);
-    DiffuseRow(cur, next, row, tables, width, out);
+    // Thresholds are held within the tables' range (a run's own always lie in it).
+    int t[256];
+    for (int i = 0; i < 256; ++i) t[i] = tables.Fit(thresholds[i]);
+    DiffuseErrorRowKernel(cur, next, tables, width, out, [&t](int x) { return t[x & 255]; });
 }
 
 void CImageProcessor::DiffuseRow(std::int32_t* cur, std::int32_t* next, const DiffusionRow& row,
@@ -496,7 +458,7 @@ void CImageProcessor::DiffuseRow(std::int32_t* cur, std::int32_t* next, const Di
     if (width < 2) return;
     if (width > 2) {
         const std::int16_t (*shareOfDiff)[4] = tables.shares + 255;
-        const std::uint8_t* settle = kSettle.value + kSettleBias;
+        const std::uint8_t* settle = ErrorDiffusionTables::SettleTable();
         DiffusionChain c {cur[1], next[0], next[1]};
         for (int x = 1; x < width - 1; ++x) DiffusePixel(cur, next, row, out, x, c, shareOfDiff, settle);
         next[width - 2] = c.below;
@@ -516,7 +478,7 @@ void CImageProcessor::DiffuseRowPair(std::int32_t* cur, std::int32_t* mid, std::
         return;
     }
     const std::int16_t (*shareOfDiff)[4] = tables.shares + 255;
-    const std::uint8_t* settle = kSettle.value + kSettleBias;
+    const std::uint8_t* settle = ErrorDiffusionTables::SettleTable();
     // Row A (cur, errors into mid) runs two pixels ahead of row B (mid,
     // errors into next): B's pixel x reads mid[x] and mid[x + 1], which A
     // finishes with its pixels x + 1 and x + 2, and writes mid[x + 1] only

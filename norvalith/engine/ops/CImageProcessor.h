@@ -35,6 +35,7 @@
 
 #include "BmpFormat.h"
 #include "CBurnKernel.h"
+#include "ErrorDiffusionKernel.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -74,13 +75,26 @@ public:
     CImageProcessor& operator=(const CImageProcessor&) = delete;
 
     // --- stage arguments -----------------------------------------------
-    // Kernel 2 x (trunc(extent x 0.01f x 126 + 1) / 2) + 1, strength
-    // strength x 0.05 (single precision), the two diffusion gains from the
-    // density (d = density x 0.01f: 1 + 5|d| for the errors of d's sign,
-    // 1 - 0.2|d| for the others), noise = noise gain x 0.01f, screen weight
+    // Kernel 2 x (trunc(extent x 0.01f x 126 + 1) / 2) + 1, the unsharp
+    // amount (UnsharpAmount), the two diffusion gains (DiffusionGains),
+    // noise = noise gain x 0.01f, screen weight
     // trunc(screen mix x 1.28) and image weight 128 minus it, the threshold
     // as the set holds it.
     static ImageStageValues GetStageValues(const CParameterSet& params);
+    // The two error-diffusion gains of a density in percent: d = density x
+    // 0.01f, the product kept in double precision; 1 + 5|d| for the errors
+    // of d's sign and 1 - 0.2|d| for the others, each rounded to single
+    // precision (density 100 gives 6 and 0.8, as d is then just below 1).
+    // The preview, the Final Process and every other caller take the gains
+    // from here.
+    struct CDiffusionGains {
+        float fPositive;    // errors >= 0
+        float fNegative;    // errors < 0
+    };
+    static CDiffusionGains DiffusionGains(int density);
+    // The unsharp-mask amount of a strength in percent: strength x 0.05f in
+    // double precision, rounded to single precision.
+    static float UnsharpAmount(int strength);
     // The kernel size the unsharp mask really uses on a width x height
     // image: the largest odd size not above k, width or height (at least 1).
     static int FitKernelSize(int k, int width, int height);
@@ -247,31 +261,8 @@ public:
     // One output row of the unsharp mask for a window of the given area.
     static void SharpenRow(const std::uint8_t* row, const std::int32_t* acc, int width, int area, float s,
                            std::uint8_t* out);
-    // The lookup tables of one error-diffusion run. For every difference
-    // d = v - out (-255..255) and e = round-half-even(d x gain) (the positive
-    // gain for d >= 0) each share of e (7/16 to the right, 3/16, 5/16 and
-    // 1/16 to the row below) is an integer step s and a tie flag: a
-    // neighbour n becomes clamp(q + (tie and q odd), 0, 255) with q = n + s,
-    // which is round-half-even(n + k e / 16) exactly. A share is stored as
-    // 2 s + tie (s held within -512..512, beyond which every n saturates
-    // alike) and applied by one lookup of 2 n + 2 s + tie (Settle). The
-    // right-hand share, on the row's critical path, is also kept per
-    // threshold t and pixel value v, so the row loop needs no compare before
-    // its lookup.
-    struct DiffusionTables {
-        std::int16_t shares[511][4];         // by d + 255: 7/16, 3/16, 5/16, 1/16
-        int nLowThreshold = 0;               // thresholds covered: low .. high, within -1 .. 255
-        int nHighThreshold = 0;
-        std::vector<std::int16_t> right;     // [(t - low) x 256 + v]: the 7/16 share
-
-        // Tables for the gains and the thresholds low .. high (thresholds
-        // below -1 act as -1, above 255 as 255).
-        void Build(float gainPositive, float gainNegative, int low, int high);
-        // The threshold as the tables cover it.
-        int Fit(int threshold) const;
-        // Neighbour n (0..255) after a stored share.
-        static int Settle(int n, int share);
-    };
+    // The lookup tables of one error-diffusion run (ErrorDiffusionKernel.h).
+    using DiffusionTables = ErrorDiffusionTables;
     // One row of the error diffusion (every row but the last): cur holds the
     // row with the errors it received, next the following row (levels
     // 0..255, as the diffusion keeps them); thresholds gives T for x mod 256

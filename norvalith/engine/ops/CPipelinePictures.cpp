@@ -133,11 +133,15 @@ void CPipelinePictures::Load(const CParameterSet& params, bool simulate, const s
 {
     m_pPattern.reset();
     m_pMaterial.reset();
+    m_bPatternUnreadable = false;
     const bool screenNoise =
         params.m_bApplyScreen && static_cast<double>(CImageProcessor::GetStageValues(params).fNoise) >= 0.01;
     const bool material = simulate && params.m_bSimulation && (params.m_bApplyScreen || params.m_bApplyThreshold);
     FileKey patternKey;
-    if (screenNoise || (material && params.m_nTextureMode == 1)) m_pPattern = PatternOf(patternPath, patternKey);
+    if (screenNoise || (material && params.m_nTextureMode == 1)) {
+        m_pPattern = PatternOf(patternPath, patternKey);
+        m_bPatternUnreadable = !m_pPattern;
+    }
     if (!material) return;
     if (params.m_nTextureMode == 0)
         m_pMaterial = MaterialOf(materialPath);

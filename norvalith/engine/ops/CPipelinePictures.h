@@ -40,9 +40,12 @@ public:
 
     // Null when not loaded.
     const CPatternImage* Pattern() const { return m_pPattern.get(); }
+    // The run needed the noise pattern but its file could not be read.
+    bool PatternUnreadable() const { return m_bPatternUnreadable; }
     const CMaterialImage* Material() const { return m_pMaterial.get(); }
 
 private:
     std::shared_ptr<const CPatternImage> m_pPattern;
     std::shared_ptr<const CMaterialImage> m_pMaterial;
+    bool m_bPatternUnreadable = false;
 };

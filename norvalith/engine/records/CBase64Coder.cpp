@@ -174,20 +174,3 @@ void CBase64Coder::Decode(const char* text, std::uint32_t length)
 std::uint8_t* CBase64Coder::GetDecoded() { return m_pBinary; }
 
 char* CBase64Coder::GetEncoded() { return reinterpret_cast<char*>(m_pText); }
-
-bool CBase64Coder::IsWellFormed(const char* text, std::size_t length)
-{
-    if (!text) return false;
-    std::size_t n = 0, pads = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (IsBlank(c)) continue;
-        if (c == '=') {
-            ++pads;
-        } else {
-            if (pads > 0 || c >= 128 || g_table.v[c] >= 64) return false;
-        }
-        ++n;
-    }
-    return n > 0 && n % 4 == 0 && pads <= 2;
-}

@@ -3,9 +3,12 @@
 // The materials database keeps each material's parameter set as Base64 text.
 // The coder owns two growable, zero-filled buffers: one for text, one for
 // binary data. It is made for one conversion and read through GetEncoded or
-// GetDecoded while it lives. Decoding is lenient (white space skipped, the top
-// bit of each character ignored, characters outside the alphabet not
-// reported); IsWellFormed tells a caller whether a text is strict Base64.
+// GetDecoded while it lives. Decoding is lenient: white space is skipped, the
+// top bit of each character ignored, and any other character outside the
+// alphabet is not reported but decoded as the value 254 like any other, so
+// malformed text never fails, it only yields other bytes; the decoded length
+// is 3 bytes for every four kept characters and 3 for a last group of one to
+// three.
 #pragma once
 
 #include <cstddef>
@@ -30,11 +33,6 @@ public:
     std::uint32_t GetEncodedLength() const { return m_nTextLength; }
     std::uint32_t GetDecodedCapacity() const { return m_nBinCapacity; }
     std::uint32_t GetEncodedCapacity() const { return m_nTextCapacity; }
-
-    // True when the text, white space removed, is non-empty standard Base64:
-    // alphabet characters only, a length that is a multiple of four, and at
-    // most two "=" at the very end.
-    static bool IsWellFormed(const char* text, std::size_t length);
 
 protected:
     struct Group {

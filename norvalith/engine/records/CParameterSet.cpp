@@ -94,12 +94,11 @@ void CParameterSet::FromBytes(const std::uint8_t* in) { std::memcpy(static_cast<
 
 bool CParameterSet::FromBase64(const std::string& text)
 {
-    if (!CBase64Coder::IsWellFormed(text.data(), text.size())) return false;
+    if (text.size() > 0xFFFFFFFFu) return false;
     CBase64Coder coder;
     coder.Decode(text.data(), static_cast<std::uint32_t>(text.size()));
-    std::uint8_t bytes[kSize] = {};
-    std::memcpy(bytes, coder.GetDecoded(), std::min<std::size_t>(kSize, coder.GetDecodedLength()));
-    FromBytes(bytes);
+    if (coder.GetDecodedLength() < kSize || !coder.GetDecoded()) return false;
+    FromBytes(coder.GetDecoded());
     m_nBlack = m_nMid = m_nWhite = -1;
     return true;
 }

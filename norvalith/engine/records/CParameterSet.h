@@ -24,10 +24,12 @@ public:
     void ToBytes(std::uint8_t* out) const;          // exactly kSize bytes
     void FromBytes(const std::uint8_t* in);         // exactly kSize bytes
 
-    // Decodes the text over the whole record and sets black, mid and white
-    // to -1. Empty or malformed text is refused: the record is unchanged and
-    // the result is false. Well-formed text shorter than the record leaves
-    // the remaining bytes zero.
+    // Decodes the text leniently (CBase64Coder: white space skipped, other
+    // characters outside the alphabet decoded as they come) and copies the
+    // first 444 decoded bytes over the whole record, then sets black, mid
+    // and white to -1. Only a text that cannot give a whole record (fewer
+    // than 444 decoded bytes, an empty text among them) is refused: the
+    // record is unchanged and the result is false.
     bool FromBase64(const std::string& text);
     // The record as 592 characters of Base64 text.
     std::string ToBase64() const;

@@ -3,6 +3,7 @@
 #include "CProfile.h"
 #include "NvBytes.h"
 #include "NvCp1252.h"
+#include "NvFile.h"
 #include "NvFormat.h"
 #include "NvModuleFolder.h"
 
@@ -145,6 +146,10 @@ void CAppEnvironment::Init(const std::string& programFolder, const CScreenInfo& 
     }
     m_material.m_strPath = WritableDatabase(f, user, "nv.mtl");
     m_machine.m_strPath = WritableDatabase(f, user, "nv.mch");
+    // What saves killed midway left behind in the files the program writes.
+    if (m_bTempReady) NvRemoveStaleTemporariesIn(m_strTempFolder);
+    NvRemoveStaleTemporaries(m_material.m_strPath);
+    NvRemoveStaleTemporaries(m_machine.m_strPath);
 
     m_nScreenWidth = screen.nWidth;
     m_nScreenHeight = screen.nHeight;
@@ -216,11 +221,25 @@ bool CAppEnvironment::LoadSettings()
         bool machineOk = m_machine.LoadByName(make, model, 0) || m_machine.LoadByName(make, model, 1);
         if (!machineOk || m_machine.m_strModel.empty()) m_machine.LoadDefaultMachine(1);
 
-        bool materialOk = m_material.LoadByName(m_strMaterialLast, 0) || m_material.LoadByName(m_strMaterialLast, 1);
-        if (!materialOk || m_material.m_strData.empty()) m_material.LoadDefaultMaterial(1);
-
+        // The remembered material's user entry, its factory entry, then the
+        // default material: the first whose DATA gives a whole parameter set.
+        // Each try starts from an empty record, so no DATA of an earlier try
+        // stays behind under another name.
+        const std::string database = m_material.m_strPath;
+        auto take = [&](const auto& load) {
+            CMaterial candidate(database);
+            CParameterSet set;
+            if (!load(candidate) || !set.FromBase64(candidate.m_strData)) return false;
+            m_material = candidate;
+            m_defaultParameters = set;
+            return true;
+        };
+        const std::string& last = m_strMaterialLast;
+        if (take([&](CMaterial& m) { return m.LoadByName(last, 0); })) return true;
+        if (take([&](CMaterial& m) { return m.LoadByName(last, 1); })) return true;
+        if (take([](CMaterial& m) { return m.LoadDefaultMaterial(1); })) return true;
         // No material with a parameter set: nothing new sessions could start from.
-        return m_defaultParameters.FromBase64(m_material.m_strData);
+        return false;
     } catch (const std::exception&) {
         return false;
     }

@@ -66,13 +66,15 @@ public:
     void Init(const CScreenInfo& screen);
     // Folders from the given program folder; userDataFolder is where the
     // writable parts go when that folder cannot be written ("" = the
-    // user's standard data folder).
+    // user's standard data folder). Temporaries that saves killed midway
+    // left in the Temp folder and beside the two databases are removed.
     void Init(const std::string& programFolder, const CScreenInfo& screen,
               const std::string& userDataFolder = std::string());
 
-    // Reads the settings and selects machine, material and default set.
-    // False only when no usable parameter set could be made from the
-    // materials database.
+    // Reads the settings and selects machine, material and default set. The
+    // material is the remembered one's user entry, else its factory entry,
+    // else the default material (LoadDefaultMaterial(1)): the first whose
+    // DATA gives a whole parameter set. False only when none does.
     bool LoadSettings();
     // Reads view mode, splitter heights, the bar state and "Window"; true
     // when a window placement was read.

@@ -58,6 +58,7 @@ int CFinalProcessJob::Run()
     const CInput& input = m_input;
     const std::string* files = input.astrFiles;
 
+    m_bPatternUnreadable.store(false);
     // The outputs of an earlier run never pass for this run's.
     RemoveIfPresent(files[kFileEngraved]);
     RemoveIfPresent(files[kFileEngraved8]);
@@ -69,6 +70,7 @@ int CFinalProcessJob::Run()
     if (images.Ready()) {
         CPipelinePictures pictures;
         pictures.Load(input.params, true, input.strTexturePath, input.strPatternPath);
+        m_bPatternUnreadable.store(pictures.PatternUnreadable());
         CLevelTable toneTable;
         toneTable.Reset();
         CEngravingPipeline pipeline(processor, input.params, toneTable, pictures);

@@ -14,8 +14,9 @@
 //   - the engravable image (TEMP_ENGRAVED): the one-bit result of mix and
 //     threshold (or of the threshold alone), inverted for reverse polarity;
 //     the 8-bit mix of screen and image when the screen runs without the
-//     threshold, inverted (255 - v) for reverse polarity; without a result
-//     the last grey stage (tone curve, unsharp mask), never inverted;
+//     threshold; without a result the last grey stage (tone curve, unsharp
+//     mask). Reverse polarity inverts the engravable file only when it is
+//     one bit deep: an 8-bit image is never inverted;
 //   - its 8-bit copy (TEMP_ENGRAVED8), never inverted: 0 and 255 for a
 //     one-bit result, the mix, or without a result the last grey stage
 //     when one ran;
@@ -31,6 +32,7 @@
 #include "CParameterSet.h"
 #include "CThreadJob.h"
 
+#include <atomic>
 #include <string>
 
 class CFinalProcessJob : public CThreadJob {
@@ -63,6 +65,9 @@ public:
     const CInput& Input() const { return m_input; }
 
     int Run() override;
+    // The run needed the noise pattern but could not read it (its results
+    // were made without it). Read after the job has ended.
+    bool PatternUnreadable() const { return m_bPatternUnreadable.load(); }
 
     // The threads a run uses (the worker included); 0, the default: the
     // machine's (CWorkerPool::DefaultThreads). The results are the same.
@@ -76,4 +81,5 @@ public:
 private:
     CInput m_input;
     int m_nThreads = 0;
+    std::atomic<bool> m_bPatternUnreadable{false};
 };

@@ -6,6 +6,8 @@
 #include "CNVDocStrings.h"
 #include "CStringTable.h"
 #include "CView.h"
+#include "NvCp1252.h"
+#include "NvFormat.h"
 #include "NvMessageBox.h"
 #include "NvPathHelpers.h"
 
@@ -20,6 +22,10 @@ int NextSessionId()
     static std::atomic<int> next{1};
     return next.fetch_add(1);
 }
+
+const char kMaterialDataUnreadable[] =
+    "The material \"%s\" holds no readable parameter set. The session keeps its material and parameters as "
+    "they were.";
 
 const std::uint32_t* Bins(const CLevelTable& table)
 {
@@ -104,7 +110,10 @@ bool CNVDoc::OnNewDocument()
 bool CNVDoc::OnOpenDocument(const std::string& path)
 {
     const bool wasModified = IsModified();
-    if (m_bSessionFile && !CDocument::OnOpenDocument(path)) return false;
+    if (m_bSessionFile && !CDocument::OnOpenDocument(path)) {
+        SetModifiedFlag(wasModified);       // a damaged file leaves the session as it was
+        return false;
+    }
     if (m_bLoadFailed) {
         SetModifiedFlag(wasModified);       // a refused file leaves the session as it was
         return false;
@@ -112,7 +121,9 @@ bool CNVDoc::OnOpenDocument(const std::string& path)
     if (!m_bSessionFile) {
         if (!m_strImagePath.empty() && OpenImage(m_strImagePath)) {
             const std::int32_t colorAdjusted = m_params.m_bColorAdjusted;
-            ApplyMaterial(true);
+            // A material without a readable set leaves the set as it was,
+            // fitted to the new image.
+            if (!ApplyMaterial(true)) ApplyMaterial(false);
             m_params.m_bColorAdjusted = colorAdjusted;
             SetModifiedFlag(true);
         } else if (!m_strParamPath.empty() && ImportParameters(false)) {
@@ -147,14 +158,22 @@ void CNVDoc::ApplyAutoLevels(bool update)
     if (update) RefreshViews();
 }
 
-void CNVDoc::ApplyMaterial(bool decode)
+bool CNVDoc::ApplyMaterial(bool decode)
 {
-    if (decode) m_params.FromBase64(m_material.m_strData);
+    // A DATA text that gives no whole parameter set changes nothing: the
+    // session keeps its set (and its caller its earlier material), and the
+    // user is told.
+    if (decode && !m_params.FromBase64(m_material.m_strData)) {
+        Dialogs().MessageBox(NvFormat(kMaterialDataUnreadable, Cp1252ToUtf8(m_material.m_strName).c_str()),
+                             NvMb::Ok | NvMb::IconWarning);
+        return false;
+    }
     SyncMachineToParameters();
     ApplyAutoLevels(false);
     m_savedParams = m_params;
     RefreshViews();
     UpdateStatusPanes();
+    return true;
 }
 
 void CNVDoc::RestoreSavedParameters()

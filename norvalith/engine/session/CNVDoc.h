@@ -98,7 +98,11 @@ public:
     // True when the current set differs from the session-file set, or, when
     // there is none, from the saved set (what closing asks about).
     bool ParametersChanged() const;
-    void ApplyMaterial(bool decode);
+    // The material's set (with decode: its DATA decoded into the current
+    // set), fitted to the machine and the histogram, becomes the saved set.
+    // False when the DATA gives no whole parameter set: nothing changes and
+    // the user is told.
+    bool ApplyMaterial(bool decode);
     void ApplyAutoLevels(bool update);
     void RestoreSavedParameters();
     // Imports m_strParamPath into the current set; a failure restores the
@@ -160,6 +164,10 @@ public:
     // --- preview (CNVDocPreview.cpp) ---------------------------------------------
     void OnPreview();
     void RunPreview(CDibImage& work);
+    // After a run of the pipeline (preview, Final Process, large image):
+    // a noise pattern that could not be read is told to the user, once
+    // until a run reads it again.
+    void NotePatternRead(bool unreadable);
 
     // --- image import and export (CNVDocImages.cpp) ------------------------------
     // Reads the photograph and writes it to dest as an uncompressed 32-bit
@@ -179,6 +187,10 @@ public:
     bool ExportImage(const std::string& dest, const std::string& source, const std::string& ext,
                      bool mirrorHorizontal, bool mirrorVertical);
     void OnSaveImages();
+    // The title Save Images suggests names after: the photograph's file
+    // title; for a photograph restored from a session file, the title of
+    // the photograph as first opened (else the session file's).
+    std::string GetImageTitle() const;
 
     // --- machine fit and estimate (CNVDocEstimate.cpp) --------------------------
     void SyncMachineToParameters();
@@ -236,7 +248,10 @@ public:
     bool ConfirmResolution();
     void OnFinalProcess();
 
-    // Large images: an 8-bit grey BMP processed from its file.
+    // Large images: an 8-bit grey BMP processed from its file. Opening one
+    // in a session that holds a photograph replaces the photograph
+    // (ForgetPhoto): the panes show nothing, and the size, resolution,
+    // histogram and status are the large image's.
     void OnOpenLargeImage();
     void OnProcessLargeImage();
     // "<folder of the input><title of the input> (ENGR).bmp".
@@ -257,11 +272,15 @@ public:
     // chosen in a save dialog (".nvp" added to a name without extension).
     void OnExportParameters();
     // The session file (.nvs): storing writes the current layout; loading
-    // reads the current or the older layout. A file that is not a session
-    // file, or is damaged anywhere, shows "File Error: Invalid File Format
-    // or File Corruption!", sets m_bLoadFailed and leaves the session as it
-    // was. A save whose image cannot be read or compressed throws
-    // CArchiveException (the save fails, the old file stays).
+    // reads the current or the older layout. A file of another signature
+    // shows "File Error: Invalid File Format or File Corruption!" and sets
+    // m_bLoadFailed; a session file that is damaged or cut short anywhere
+    // throws CArchiveException, which the framework's open reports as
+    // "Unexpected file format."; either way the session stays as it was.
+    // A photograph that cannot be read is left out of the save (an empty
+    // extension and no image data), and OnSaveDocument says so once the
+    // file is written; a readable photograph that cannot be compressed
+    // throws CArchiveException (the save fails, the old file stays).
     void Serialize(CArchive& archive) override;
     // A failed save also keeps the saved and session-file parameter sets
     // as they were before it.
@@ -329,11 +348,21 @@ private:
     // The image fitted to the first pane (never 0 pixels wide or high).
     bool FitToFirstPane(int width, int height, CNvRect& fit, double& scale) const;
 
+    // Drops the session's photograph: its in-memory images, the panes'
+    // images and geometry, its temporary and restored files, its path,
+    // original facts, results and time estimate.
+    void ForgetPhoto();
+
     // Sets the pane's view as a zoom step asks and updates the status panes.
     void ApplyZoomStep(const CSessionPanes::CZoomStep& step);
 
     CAppEnvironment& m_env;
     CNVDocWindows m_windows;
+    // The photograph a save left out because it could not be read; told to
+    // the user once the save has succeeded.
+    std::string m_strPhotoLeftOut;
+    // The unreadable noise pattern has been told (NotePatternRead).
+    bool m_bPatternReported = false;
     // The preview's planes, kept from one preview to the next (a slider
     // drag previews again and again at the same size).
     std::unique_ptr<CMemoryPipelineImages> m_pPreviewImages;

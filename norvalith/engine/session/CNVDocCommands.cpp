@@ -438,7 +438,9 @@ void CNVDoc::OnFinalProcess()
     const int pane = m_bSplitWindow ? 1 : 0;
     CDibImage& engraved = m_images[NV_IMAGE_ENGRAVED];
     CDibImage& simulated = m_images[NV_IMAGE_SIMULATED];
-    if (Jobs().RunJobWithProgress(job, Text(NvIds::ProcessingTitle)) == IDOK) {
+    const int result = Jobs().RunJobWithProgress(job, Text(NvIds::ProcessingTitle));
+    NotePatternRead(job.PatternUnreadable());
+    if (result == IDOK) {
         m_savedParams = m_params;
         EstimateEngravingTime();
         m_bFinalDone = 1;

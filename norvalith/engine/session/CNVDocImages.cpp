@@ -50,7 +50,31 @@ std::string Lower(std::string text)
     return text;
 }
 
+// The title of a file name as another system may have written it: the
+// text after the last '/' or '\\', without its extension.
+std::string TitleOf(const std::string& path)
+{
+    const std::size_t cut = path.find_last_of("/\\");
+    std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return name;
+}
+
 }  // namespace
+
+std::string CNVDoc::GetImageTitle() const
+{
+    // A photograph restored from a session file lives in the Temp folder
+    // under a name of the session's own ("__title.7.png"): the title is the
+    // one of the photograph as first opened, else the session file's.
+    if (!m_strExtractedImage.empty() && m_strImagePath == m_strExtractedImage) {
+        if (!TitleOf(m_strOriginalName).empty()) return TitleOf(m_strOriginalName);
+        if (!GetPathName().empty()) return GetFileTitlePart(GetPathName());
+        return GetTitle();
+    }
+    return GetFileTitlePart(m_strImagePath);
+}
 
 bool CNVDoc::ImportImageFile(const std::string& source, const std::string& dest, int& bpp, bool makeGray, int width,
                              int height, int dpi, CProgressSink* progress, const std::string& grayDest)
@@ -312,7 +336,7 @@ void CNVDoc::OnSaveImages()
         request.strFilter = texts.Get(kind.filter);
         request.strDefaultExt = "tif";
         request.strFileName =
-            NvFormat("%s (%s)", GetFileTitlePart(m_strImagePath).c_str(), texts.Get(kind.suffix).c_str());
+            NvFormat("%s (%s)", GetImageTitle().c_str(), texts.Get(kind.suffix).c_str());
         request.flags = NvOfn::OverwritePrompt | NvOfn::HideReadOnly;
         if (Dialogs().PromptFileName(request)) {
             const std::string& chosen = request.strFileName;

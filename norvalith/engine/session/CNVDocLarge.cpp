@@ -1,10 +1,13 @@
 // Large images: an uncompressed 8-bit grey BMP file too large to load is
 // opened by its header and histogram alone, and processed by the Final
 // Process job straight from its file into "<title> (ENGR).bmp" beside it.
-// Neither command touches the panes or the session's in-memory images.
+// A large image opened in a session that shows a photograph replaces the
+// photograph: the panes are emptied and the photograph's files removed, so
+// the session describes the large image alone; the panes never show it.
 #include "CNVDocCommands.h"
 
 #include "CFinalProcessJob.h"
+#include "CMemoryPipelineImages.h"
 #include "CNVDocStrings.h"
 #include "CRowFile.h"
 #include "CStringTable.h"
@@ -14,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -113,6 +117,12 @@ void CNVDoc::OnOpenLargeImage()
             return;
         }
     }
+    // The large image replaces any photograph of the session: nothing the
+    // panes, the zoom maps or the status show may describe the photograph
+    // under the large image's size, resolution and histogram.
+    if (!m_strImagePath.empty() || !m_strExtractedImage.empty() ||
+        std::any_of(std::begin(m_images), std::end(m_images), [](const CDibImage& i) { return !i.IsEmpty(); }))
+        ForgetPhoto();
     m_nSourceBpp = 8;
     m_nDpiX = DpiFromPelsPerMeter(header.info.xPelsPerMeter);
     m_nDpiY = DpiFromPelsPerMeter(header.info.yPelsPerMeter);
@@ -121,10 +131,30 @@ void CNVDoc::OnOpenLargeImage()
     m_nSourceBytes = CalcSourceBytes(m_nWidth, m_nHeight, 8);
     m_histogram = histogram;
 
-    ApplyMaterial(true);
+    if (!ApplyMaterial(true)) ApplyMaterial(false);
     m_strOriginalName = path;
     m_bLargeImage = 1;
     Dialogs().MessageBox(kLoaded, NvMb::Ok);
+}
+
+void CNVDoc::ForgetPhoto()
+{
+    for (CDibImage& image : m_images) image.Clear();
+    m_panes.ClearImage();
+    m_pPreviewImages.reset();
+    // The photograph's files: its converted copies, results and the one
+    // restored from a session file. The photograph itself is not touched.
+    m_env.DeleteDocTempFiles(m_nSessionId);
+    DeleteExtractedImage();
+    m_strExtractedImage.clear();
+    m_strImagePath.clear();
+    m_nOrigFileSize = 0;
+    m_nOrigDpiX = m_nOrigDpiY = 0;
+    m_nOrigWidth = m_nOrigHeight = 0;
+    m_bFinalDone = 0;
+    m_nHorzMinutes = m_nVertMinutes = 0;
+    m_dHorzSeconds = m_dVertSeconds = 0.0;
+    for (int p = 0; p < 2; ++p) Window().InvalidatePane(p, true);
 }
 
 void CNVDoc::OnProcessLargeImage()
@@ -159,6 +189,7 @@ void CNVDoc::OnProcessLargeImage()
     CFinalProcessJob job(NvFinalProcessInput(*this, files));
     NvSetFinalProcessTexts(job);
     const int result = Jobs().RunJobWithProgress(job, CStringTable::App().Get(NvIds::ProcessingTitle));
+    NotePatternRead(job.PatternUnreadable());
     const std::string output = GetLargeImageOutputPath(input);
     if (result == IDOK) {
         // The engravable file replaces a file of the output's name only

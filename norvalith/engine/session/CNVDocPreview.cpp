@@ -9,8 +9,18 @@
 #include "CNVDocStrings.h"
 #include "CPipelinePictures.h"
 #include "CStringTable.h"
+#include "NvFormat.h"
+#include "NvMessageBox.h"
 
 #include <vector>
+
+namespace {
+
+const char kPatternUnreadable[] =
+    "The noise pattern could not be read, so the images are made without it (the screen uses the plain "
+    "threshold 127):\n\n%s";
+
+}  // namespace
 
 void CNVDoc::OnPreview()
 {
@@ -79,6 +89,7 @@ void CNVDoc::RunPreview(CDibImage& work)
 
     CPipelinePictures pictures;
     pictures.Load(m_params, simulate, m_material.GetImagePath(m_env.m_strMaterialFolder), m_env.m_strPatternPath);
+    NotePatternRead(pictures.PatternUnreadable());
     CEngravingPipeline pipeline(processor, m_params, m_toneTable, pictures);
     pipeline.SetMirror(m_params.m_bMirror && m_bShowMirror);
     pipeline.SetSimulation(simulate);
@@ -95,4 +106,13 @@ void CNVDoc::RunPreview(CDibImage& work)
     } else if (made.bEnhanced || made.bGrayAdjusted) {
         work.SetPlane(images.Plane(made.LastGrey()).data(), planeBytes);
     }
+}
+
+void CNVDoc::NotePatternRead(bool unreadable)
+{
+    // Once, not at every preview of a slider drag; a pattern that reads
+    // again and fails later is told again.
+    if (unreadable && !m_bPatternReported)
+        Dialogs().MessageBox(NvFormat(kPatternUnreadable, m_env.m_strPatternPath.c_str()), NvMb::Ok | NvMb::IconWarning);
+    m_bPatternReported = unreadable;
 }

@@ -3,9 +3,13 @@
 // to a parameter file.
 #include "CNVDoc.h"
 
+#include "NvCp1252.h"
+#include "NvFormat.h"
 #include "NvMessageBox.h"
 
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -13,6 +17,8 @@ const char kExportTitle[] = "Export Parameter Set to File";
 const char kExportFilter[] = "Norvalith 3.xx (*.nvp)|*.nvp|All Files (*.*)|*.*||";
 const char kExportSucceeded[] = "Parameters Exported Successfully!";
 const char kExportFailed[] = "ERROR: Error Exporting Parameter Set.";
+const char kMaterialNotFound[] = "The material \"%s\" is not in the materials database %s. The session keeps its material.";
+const char kPathTooLong[] = "The path of the %s is too long for the dialog (%zu bytes; at most %d):\n\n%s";
 
 // A text into one of the record's buffers of size bytes (terminator
 // included): a longer text is cut to size - 1 bytes. Texts are
@@ -28,6 +34,19 @@ void CopyIn(char* buffer, std::size_t size, const std::string& text)
 // A path must fit whole: a cut path would name another file.
 bool FitsPath(const std::string& path) { return path.size() < NVDG_TEXT_PATH && path.find('\0') == std::string::npos; }
 
+// Whether every path fits its buffer; the first that does not is named to
+// the user ({what, path} pairs).
+bool PathsFit(CSessionDialogsUi& dialogs, std::initializer_list<std::pair<const char*, const std::string*>> paths)
+{
+    for (const auto& [what, path] : paths) {
+        if (FitsPath(*path)) continue;
+        dialogs.MessageBox(NvFormat(kPathTooLong, what, path->size(), NVDG_TEXT_PATH - 1, path->c_str()),
+                           NvMb::Ok | NvMb::IconWarning);
+        return false;
+    }
+    return true;
+}
+
 // A text the dialog wrote back, read up to its terminator but never past
 // the buffer.
 std::string ReadOut(const char* buffer, std::size_t size)
@@ -42,7 +61,7 @@ std::string ReadOut(const char* buffer, std::size_t size)
 void CNVDoc::OnSelectMachine()
 {
     const std::string& database = m_machine.m_strPath;
-    if (!FitsPath(database)) return;
+    if (!PathsFit(Dialogs(), {{"machines database", &database}})) return;
     char path[NVDG_TEXT_PATH];
     char make[NVDG_TEXT_SHORT];
     char model[NVDG_TEXT_SHORT];
@@ -91,7 +110,9 @@ void CNVDoc::OnSelectMachine()
 
 void CNVDoc::OnSelectMaterial()
 {
-    if (!FitsPath(m_material.m_strPath) || !FitsPath(m_env.m_strMaterialFolder) || !FitsPath(m_env.m_strPatternPath))
+    if (!PathsFit(Dialogs(), {{"materials database", &m_material.m_strPath},
+                              {"Material folder", &m_env.m_strMaterialFolder},
+                              {"noise pattern file", &m_env.m_strPatternPath}}))
         return;
     char path[NVDG_TEXT_PATH];
     char folder[NVDG_TEXT_PATH];
@@ -118,13 +139,41 @@ void CNVDoc::OnSelectMaterial()
     info.pszData = data;
     if (Dialogs().SelectMaterial(&info) != NVDG_RESULT_OK) return;
 
-    // The material is found by name in any type; the other returned texts
-    // are not used.
-    m_material.LoadByName(ReadOut(name, sizeof name), 0);
-    m_bImported = 0;
+    // The entry the dialog chose comes in whole: its user entry, else its
+    // factory entry, in the type it was listed under, else by name in any
+    // type. Each try starts from an empty record, so nothing of the earlier
+    // material (its type, DATA or picture) stays behind under the new name.
+    const std::string chosenName = ReadOut(name, sizeof name);
+    const std::string chosenType = ReadOut(type, sizeof type);
+    const std::string& database = m_material.m_strPath;
+    CMaterial chosen(database);
+    auto load = [&](const auto& how) {
+        chosen = CMaterial(database);
+        return how(chosen);
+    };
+    const bool found = load([&](CMaterial& m) { return m.LoadInType(chosenType, chosenName, 0); }) ||
+                       load([&](CMaterial& m) { return m.LoadInType(chosenType, chosenName, 1); }) ||
+                       load([&](CMaterial& m) { return m.LoadByName(chosenName, 0); }) ||
+                       load([&](CMaterial& m) { return m.LoadByName(chosenName, 1); });
+    if (!found) {
+        Dialogs().MessageBox(NvFormat(kMaterialNotFound, Cp1252ToUtf8(chosenName).c_str(), database.c_str()),
+                             NvMb::Ok | NvMb::IconWarning);
+        return;
+    }
 
+    // A material whose DATA gives no parameter set leaves the session's
+    // whole earlier material and its parameters (ApplyMaterial tells the
+    // user).
+    const CMaterial earlier = m_material;
     const CParameterSet kept = m_savedParams;
-    ApplyMaterial(true);
+    const int imported = m_bImported;
+    m_material = chosen;
+    m_bImported = 0;
+    if (!ApplyMaterial(true)) {
+        m_material = earlier;
+        m_bImported = imported;
+        return;
+    }
     m_savedParams = kept;
 }
 

@@ -44,6 +44,9 @@ constexpr std::size_t kLegacyReservedTail = 256;
 constexpr std::size_t kMaxExtension = 8;
 constexpr std::size_t kMaxTitleInName = 64;
 
+const char kSavedWithoutPhoto[] =
+    "The photograph of this session could not be read, so the session was saved without it:\n\n%s";
+
 const char kMachineQuestion[] =
     "The Machine Type stored with this session is:\r\n\r\n          %s: %s (%s watts)\r\n\r\n\r\n"
     "Would you like to select another Machine Type?";
@@ -226,6 +229,17 @@ std::string StoredExtension(const std::string& imagePath)
     return "img";
 }
 
+// A regular file that can be opened for reading.
+bool IsReadableFile(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    struct stat st {};
+    const bool regular = ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    std::fclose(f);
+    return regular;
+}
+
 // Copies the data file into the archive in chunks. False when the file
 // cannot be opened; a file that cannot be read in full fails the save.
 bool WriteImageData(CArchive& ar, const std::string& path)
@@ -276,7 +290,14 @@ bool CNVDoc::OnSaveDocument(const std::string& path)
     const CParameterSet saved = m_savedParams;
     std::unique_ptr<CParameterSet> finalParams;
     if (m_pFinalParams) finalParams = std::make_unique<CParameterSet>(*m_pFinalParams);
-    if (CDocument::OnSaveDocument(path)) return true;
+    m_strPhotoLeftOut.clear();
+    if (CDocument::OnSaveDocument(path)) {
+        if (!m_strPhotoLeftOut.empty())
+            Dialogs().MessageBox(NvFormat(kSavedWithoutPhoto, m_strPhotoLeftOut.c_str()), NvMb::Ok | NvMb::IconWarning);
+        m_strPhotoLeftOut.clear();
+        return true;
+    }
+    m_strPhotoLeftOut.clear();
     m_savedParams = saved;
     m_pFinalParams = std::move(finalParams);
     return false;
@@ -332,7 +353,16 @@ void CNVDoc::Serialize(CArchive& ar)
         ar.WriteI32(m_nOrigDpiY != 0 ? m_nOrigDpiY : m_nDpiY);
         ar.WriteI32(m_nOrigWidth != 0 ? m_nOrigWidth : m_nWidth);
         ar.WriteI32(m_nOrigHeight != 0 ? m_nOrigHeight : m_nHeight);
-        const std::string ext = StoredExtension(m_strImagePath);
+        // A photograph that is gone or cannot be read is left out: an empty
+        // extension and no image data, so a reader restores no image and
+        // names no file that does not exist. The session's settings are
+        // still saved; OnSaveDocument tells the user.
+        std::string ext = StoredExtension(m_strImagePath);
+        const bool photoLeftOut = !ext.empty() && !IsReadableFile(m_strImagePath);
+        if (photoLeftOut) {
+            ext.clear();
+            m_strPhotoLeftOut = m_strImagePath;
+        }
         ar.WriteString(ext);
         ar.WriteI32(m_nDpiX);
         ar.WriteI32(m_nDpiY);
@@ -340,9 +370,13 @@ void CNVDoc::Serialize(CArchive& ar)
         ar.WriteI32(m_nHeight);
 
         // Without an image the session's coded file goes in when an earlier
-        // save made one. An image that cannot be read or coded fails the
+        // save made one. A readable image that cannot be coded fails the
         // save rather than store a body the reader would take for the image.
         const std::string coded = GetTempFilePath(TEMP_SESSION_IMAGE);
+        if (photoLeftOut) {
+            ar.WriteU32(0);
+            return;
+        }
         if (ext.empty()) {
             if (!WriteImageData(ar, coded)) ar.WriteU32(0);
             return;
@@ -357,21 +391,19 @@ void CNVDoc::Serialize(CArchive& ar)
         return;
     }
 
+    // Not a session file (another signature): the signature message and the
+    // load-failed flag. A session file that is damaged or cut short throws
+    // on to the framework's open, which says "Unexpected file format.". In
+    // both cases the session is as it was.
     m_bLoadFailed = 0;
-    CStringTable& texts = CStringTable::App();
-    try {
-        char signature[sizeof kSignature];
-        ar.Read(signature, sizeof signature);
-        if (std::memcmp(signature, kSignature, sizeof kSignature) == 0) {
-            ReadSession(ar);
-        } else if (std::memcmp(signature, kLegacySignature, sizeof kLegacySignature) == 0) {
-            ReadLegacySession(ar);
-        } else {
-            Damaged();
-        }
-    } catch (const CArchiveException&) {
-        // Not a session file, or a damaged one: the session is as it was.
-        Dialogs().MessageBox(texts.Get(NvIds::InvalidFile), NvMb::Ok);
+    char signature[sizeof kSignature];
+    ar.Read(signature, sizeof signature);
+    if (std::memcmp(signature, kSignature, sizeof kSignature) == 0) {
+        ReadSession(ar);
+    } else if (std::memcmp(signature, kLegacySignature, sizeof kLegacySignature) == 0) {
+        ReadLegacySession(ar);
+    } else {
+        Dialogs().MessageBox(CStringTable::App().Get(NvIds::InvalidFile), NvMb::Ok);
         m_bLoadFailed = 1;
         return;
     }

@@ -74,6 +74,17 @@ void CSessionPanes::Reset()
     m_ptCursor = CNvPoint{};
 }
 
+void CSessionPanes::ClearImage()
+{
+    for (int p = 0; p < 2; ++p) {
+        m_pPaneImage[p] = nullptr;
+        m_nPaneKind[p] = 0;
+        m_dFitScale[p] = m_dPaneScale[p] = 1.0;
+        m_rcZoom[p] = m_rcFit[p] = CNvRect{};
+        SetPaneMap(p, CNvRect{}, CNvRect{});
+    }
+}
+
 CNvPoint CSessionPanes::GetDrawOrigin(const CView* view) const
 {
     const int p = GetPaneIndex(view);

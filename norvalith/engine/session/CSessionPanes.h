@@ -19,6 +19,10 @@ public:
     // The state of a new session: scale 1, both panes on the original
     // image, the cursor at the origin, the zoom slider at 5.
     void Reset();
+    // No image in the panes: no pane image, both panes on the original
+    // kind, empty zoom and fit rectangles, scales 1 and the identity maps.
+    // The views, the pane rectangles, the cursor and the zoom slider stay.
+    void ClearImage();
 
     // --- the pane views -------------------------------------------------
     // 0 for the first pane's view, 1 for any other.

@@ -73,8 +73,10 @@ void CThreadJob::RequestCancel(int value) { m_bCancelRequested.store(value); }
 void CThreadJob::ReportProgress(int position, int value)
 {
     if (m_bCancelRequested.load() && !m_bCancelled.load()) {
-        const int answer = m_pOwner ? m_pOwner->AskJobQuestion(m_strConfirmCaption, m_strConfirmText)
-                                    : NvMessageBox(m_strConfirmText, m_strConfirmCaption, NvMb::YesNo | NvMb::IconQuestion);
+        // Only an owner can ask on the user-interface thread; the worker never
+        // shows a box itself. Without one the request came from code, with
+        // no one to confirm it: it counts as confirmed.
+        const int answer = m_pOwner ? m_pOwner->AskJobQuestion(m_strConfirmCaption, m_strConfirmText) : IDYES;
         if (answer == IDYES) {
             if (m_pOwner) m_pOwner->SetJobOwnerText(m_strCancellingCaption);
             SetCancelled(1);

@@ -14,7 +14,8 @@
 // confirm it with m_strConfirmCaption / m_strConfirmText. Yes sets the
 // cancelled flag (the owner's caption becomes m_strCancellingCaption) and
 // Run stops at its next test of IsCancelled; No clears the request so that
-// the user can ask again. The flags are atomic: the user-interface thread
+// the user can ask again. A job without an owner asks no one (the worker
+// never shows a window): a request counts as confirmed at the next report. The flags are atomic: the user-interface thread
 // writes the request, the worker reads and clears it and writes the
 // cancelled flag.
 //

@@ -16,6 +16,10 @@ constexpr int Pane2Simulated = 32788;
 constexpr int Pane2Cycle = 32790;
 constexpr int Preview = 32829;              // session toolbar "Preview"
 
+// Commands of the application and the main window.
+constexpr int OpenImage = 110;              // "Open Image...", primary toolbar "Open\r\nImage"
+constexpr int SplashConfig = 32812;         // the splash timing dialog; no menu entry, key or button
+
 // Commands of the session's command table.
 constexpr int FilePrint = 57607;            // "&Print...\tCtrl+P"
 constexpr int FilePrintDirect = 57608;

@@ -77,8 +77,12 @@ TEST(QuestionBox, ButtonsAndCheckBoxesSitAtTheCallersSize)
     EXPECT_EQ(c1.bottom() + 1, 250 - 11);
     EXPECT_EQ(c2.top(), 250 - 2 * c2.height() - 15);
     EXPECT_EQ(c1.left(), box.MapDialogRect(QRect(7, 0, 1, 1)).left());
-    // The message keeps its place from the template.
-    EXPECT_EQ(box.GetDlgItem(Box::kMessageId)->geometry(), box.MapDialogRect(QRect(7, 15, 275, 84)));
+    // The message keeps its place from the template and spans the window,
+    // with the same margin on the right, down to the check boxes.
+    const QRect message = box.GetDlgItem(Box::kMessageId)->geometry();
+    EXPECT_EQ(message.topLeft(), box.MapDialogRect(QRect(7, 15, 275, 84)).topLeft());
+    EXPECT_EQ(message.right() + 1, 425 - message.left());
+    EXPECT_LT(message.bottom(), c2.top());
     box.show();
     EXPECT_TRUE(GrabWidget(&box, "question_box"));
 }

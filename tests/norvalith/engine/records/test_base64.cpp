@@ -69,13 +69,24 @@ TEST(Base64, BufferGrowthAndEmptyInput)
     EXPECT_EQ(g.GetEncoded()[4999], '\0');
 }
 
-TEST(Base64, WellFormedCheck)
+TEST(Base64, CharactersOutsideTheAlphabetAreDecodedNotRefused)
 {
-    struct Case { const char* text; bool ok; };
-    const Case cases[] = {{"TWFu", true},  {"TW Fu\n", true}, {"TWE=", true}, {"TQ==", true},
-                          {"", false},     {"   ", false},   {"TWF", false}, {"T===", false},
-                          {"TW=u", false}, {"TWF*", false},  {"TQ==TWFu", false},
-                          {"\xd4WFu", false}};
-    for (const Case& c : cases) EXPECT_EQ(CBase64Coder::IsWellFormed(c.text, std::strlen(c.text)), c.ok) << c.text;
-    EXPECT_FALSE(CBase64Coder::IsWellFormed(nullptr, 0));
+    // A stray character counts as the value 254 in its group; a pad in the
+    // first two places of a group as 255. Neither stops the decoding.
+    struct Case {
+        const char* text;
+        std::uint8_t bytes[3];
+        std::uint32_t length;
+    } cases[] = {
+        {"TW*u", {0x4D, 0x6F, 0xAE}, 3},
+        {"=WFu", {0xFD, 0x61, 0x6E}, 3},
+        {"TWFu*", {'M', 'a', 'n'}, 6},          // a fifth character makes a second group
+        {"\xD4\xD7\xC6\xF5", {'M', 'a', 'n'}, 3},   // the top bit is ignored
+    };
+    for (const Case& c : cases) {
+        CBase64Coder coder;
+        coder.Decode(c.text);
+        ASSERT_EQ(coder.GetDecodedLength(), c.length) << c.text;
+        EXPECT_EQ(std::memcmp(coder.GetDecoded(), c.bytes, 3), 0) << c.text;
+    }
 }

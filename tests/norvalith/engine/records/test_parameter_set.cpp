@@ -206,20 +206,30 @@ TEST(ParameterSet, Base64RoundTrip)
     ASSERT_TRUE(again.FromBase64(wrapped));
     EXPECT_EQ(again, back);
 
-    // Well-formed but short: the rest of the record is zero.
-    CParameterSet shortSet = FilledSet(2);
-    ASSERT_TRUE(shortSet.FromBase64("AACAPw=="));
-    EXPECT_EQ(shortSet.m_fGamma, 1.0f);
-    EXPECT_EQ(shortSet.m_nThreshold, 0);
-    EXPECT_EQ(shortSet.m_nBlack, -1);
+    // Wrapped at 76 with CR LF and a stray character at the end, as a
+    // database edited by hand or by another tool may hold it: the leniently
+    // decoded text still gives the record byte for byte.
+    std::string lines;
+    for (std::size_t at = 0; at < text.size(); at += 76) lines += text.substr(at, 76) + "\r\n";
+    CParameterSet fromLines;
+    ASSERT_TRUE(fromLines.FromBase64(lines + "*"));
+    EXPECT_EQ(fromLines, back);
+    // A stray character inside the text is decoded, not refused: the
+    // groups before it are unchanged.
+    CParameterSet stray;
+    ASSERT_TRUE(stray.FromBase64(text.substr(0, 100) + "*" + text.substr(100)));
+    EXPECT_EQ(stray.m_fGamma, back.m_fGamma);
+    EXPECT_EQ(stray.m_nExtent, back.m_nExtent);
 }
 
-TEST(ParameterSet, CorruptBase64IsRefusedAndChangesNothing)
+TEST(ParameterSet, Base64ThatCannotGiveAWholeRecordIsRefusedAndChangesNothing)
 {
     const CParameterSet original = FilledSet(5);
-    std::string good = original.ToBase64();
-    const std::string bad[] = {"", "   ", good.substr(0, 591), good.substr(0, 100) + "!" + good.substr(101),
-                               "====", good + "=", std::string(592, '*')};
+    const std::string good = original.ToBase64();
+    // 588 characters give 441 bytes; white space does not count; a short
+    // well-formed text gives fewer than 444 bytes as well.
+    const std::string bad[] = {"", "   ", "\r\n", good.substr(0, 588), good.substr(0, 580) + std::string(20, ' '),
+                               "AACAPw==", "===="};
     for (const std::string& text : bad) {
         CParameterSet s = original;
         EXPECT_FALSE(s.FromBase64(text)) << text.size();
@@ -228,4 +238,7 @@ TEST(ParameterSet, CorruptBase64IsRefusedAndChangesNothing)
         original.ToBytes(b);
         EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
     }
+    // 589 characters already make a last group: 444 bytes, taken.
+    CParameterSet s = FilledSet(2);
+    EXPECT_TRUE(s.FromBase64(good.substr(0, 589)));
 }

@@ -1,5 +1,6 @@
 #include "CAppEnvironment.h"
 #include "CProfile.h"
+#include "CParameterSet.h"
 #include "NvBytes.h"
 #include "NvTestSupport.h"
 
@@ -337,6 +338,72 @@ TEST_F(Environment, SavedSettingsLoadBackIntoAFreshEnvironment)
     CAppEnvironment third;
     EXPECT_FALSE(third.LoadViewSettings());
     EXPECT_EQ(third.m_pWindowPlacement, nullptr);
+}
+
+// The remembered material's DATA decides: a user entry whose DATA gives no
+// whole set starts on the material's factory entry, a factory entry that
+// cannot either on the default material; a DATA text with line breaks and
+// a stray character is read as it is.
+TEST_F(Environment, AnUnreadableRememberedMaterialStartsOnItsFactoryEntryThenTheDefault)
+{
+    CMaterial db(m_program + "nv.mtl");
+    ASSERT_TRUE(db.LoadByName("Walnut", 1));
+    CParameterSet walnut;
+    ASSERT_TRUE(walnut.FromBase64(db.m_strData));
+    CParameterSet userSet = walnut;
+    userSet.m_nThreshold = 77;
+    std::string lines;
+    const std::string text = userSet.ToBase64();
+    for (std::size_t at = 0; at < text.size(); at += 64) lines += "\n            " + text.substr(at, 64);
+    CProfile::WriteString("Settings", "MaterialLast", "Walnut");
+
+    struct Step {
+        const char* what;
+        std::string userData;
+        std::string factoryData;       // empty: as shipped
+        const char* name;
+        int threshold;
+    } steps[] = {
+        {"wrapped user DATA with a stray character", lines + "\n*", "", "Walnut", 77},
+        {"user DATA too short", "T2Fr", "", "Walnut", walnut.m_nThreshold},
+        {"both entries too short", "T2Fr", "AAAA", "Cherry", -1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        CMaterial edit(m_program + "nv.mtl");
+        ASSERT_TRUE(edit.LoadByName("Walnut", 0));
+        ASSERT_TRUE(edit.SaveData("Walnut", step.userData, "", 0));
+        if (!step.factoryData.empty()) {
+            ASSERT_TRUE(edit.SaveData("Walnut", step.factoryData, "", 1));
+        }
+        CAppEnvironment env;
+        Init(env);
+        ASSERT_TRUE(env.LoadSettings());
+        EXPECT_EQ(env.m_material.m_strName, step.name);
+        CParameterSet expected;
+        ASSERT_TRUE(expected.FromBase64(env.m_material.m_strData));
+        EXPECT_EQ(env.m_defaultParameters, expected);
+        if (step.threshold >= 0) {
+            EXPECT_EQ(env.m_defaultParameters.m_nThreshold, step.threshold);
+        }
+    }
+}
+
+// Start-up removes what saves killed midway left in the Temp folder and
+// beside the databases; other files stay.
+TEST_F(Environment, StartUpRemovesLeftoverTemporaries)
+{
+    fs::create_directories(m_program + "Temp");
+    for (const char* name : {"nv.mtl.~k1l2m3", "nv.mch.~Abc123", "Temp/__I.3.tmp.~q9w8e7", "keep.me", "Temp/__G.3.tmp"})
+        Touch(m_program + name);
+    CAppEnvironment env;
+    Init(env);
+    EXPECT_FALSE(fs::exists(m_program + "nv.mtl.~k1l2m3"));
+    EXPECT_FALSE(fs::exists(m_program + "nv.mch.~Abc123"));
+    EXPECT_FALSE(fs::exists(m_program + "Temp/__I.3.tmp.~q9w8e7"));
+    EXPECT_TRUE(fs::exists(m_program + "keep.me"));
+    EXPECT_TRUE(fs::exists(m_program + "Temp/__G.3.tmp"));
+    EXPECT_TRUE(fs::exists(m_program + "nv.mtl"));
 }
 
 TEST_F(Environment, NoMaterialsDatabaseMeansNoStart)

@@ -237,7 +237,8 @@ int Mismatches(const CFileState& file, const std::vector<std::uint8_t>& plane, b
 // The job over the table of switches, in both polarities: which files each
 // run writes and at which depth, what they hold, and that reverse polarity
 // changes the engravable file alone, into its exact inverse, whenever the
-// run made a result to invert.
+// run made a one-bit result; an 8-bit result (no threshold) is the same in
+// both polarities.
 TEST(FinalProcessJob, WritesTheFilesOfEachSwitchTableRow)
 {
     enum { G = CFinalProcessJob::kFileGray, W1, W2, W3, E, E8, S };
@@ -253,7 +254,7 @@ TEST(FinalProcessJob, WritesTheFilesOfEachSwitchTableRow)
         {"all off", 0, 0, 0, 0, 0, {8, 0, 0, 0, 8, 0, 0}, false},
         {"tone only", 1, 0, 0, 0, 0, {8, 0, 0, 0, 8, 8, 0}, false},
         {"enhance only", 0, 1, 0, 0, 1, {8, 0, 0, 0, 8, 8, 0}, false},
-        {"enhance and screen, no threshold", 1, 1, 1, 0, 1, {8, 0, 0, 0, 8, 8, 24}, true},
+        {"enhance and screen, no threshold", 1, 1, 1, 0, 1, {8, 0, 0, 0, 8, 8, 24}, false},
         {"screen and threshold", 1, 0, 1, 1, 1, {8, 0, 0, 0, 1, 8, 24}, true},
         {"every stage", 1, 1, 1, 1, 1, {8, 0, 0, 0, 1, 8, 24}, true},
         {"threshold only", 0, 0, 0, 1, 0, {8, 0, 0, 0, 1, 8, 0}, true},

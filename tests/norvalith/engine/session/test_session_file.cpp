@@ -297,20 +297,13 @@ TEST_F(SessionFile, SplitWindowIsReadTwiceAndTheSecondWins)
     }
 }
 
-TEST_F(SessionFile, AnImageThatCannotBeEmbeddedFailsTheSave)
+// A photograph that is gone, or a folder in its place, cannot be embedded:
+// the session is saved without it (an empty extension and no image data,
+// so a reader restores none and names no missing file) and the user is
+// told once the file is written.
+TEST_F(SessionFile, APhotoThatCannotBeReadIsLeftOutOfTheSaveAndTold)
 {
-    // A missing photo (coded or raw) and a folder in its place: the save
-    // fails with the framework's message and the earlier file stays.
     std::filesystem::create_directories(m_dir.File("folder.jpg"));
-    auto listing = [this] {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(m_dir.Path()))
-            names.push_back(e.path().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    };
-    WriteAll(m_dir.File("keep.nvs"), {'o', 'l', 'd'});
-    const auto before = listing();
     for (const char* image : {"missing.png", "missing.jpg", "folder.jpg"}) {
         SCOPED_TRACE(image);
         WriteAll(m_dir.File("keep.nvs"), {'o', 'l', 'd'});
@@ -318,17 +311,42 @@ TEST_F(SessionFile, AnImageThatCannotBeEmbeddedFailsTheSave)
         m_doc->m_pFinalParams.reset();
         m_doc->m_savedParams = FilledSet(2);
         m_ui.messages.clear();
-        EXPECT_FALSE(m_doc->OnSaveDocument(m_dir.File("keep.nvs")));
-        EXPECT_EQ(ReadAll(m_dir.File("keep.nvs")), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+        ASSERT_TRUE(m_doc->OnSaveDocument(m_dir.File("keep.nvs")));
         ASSERT_EQ(m_ui.messages.size(), 1u);
-        EXPECT_EQ(m_ui.messages[0].text, "Cannot save " + m_dir.File("keep.nvs") + ".");
-        // The session still counts its parameters as unsaved.
-        EXPECT_FALSE(m_doc->m_pFinalParams);
-        EXPECT_EQ(Bytes(m_doc->m_savedParams), Bytes(FilledSet(2)));
-        EXPECT_TRUE(m_doc->ParametersChanged());
+        EXPECT_EQ(m_ui.messages[0].text,
+                  "The photograph of this session could not be read, so the session was saved without it:\n\n" +
+                      m_dir.File(image));
+        EXPECT_FALSE(m_doc->ParametersChanged());
+
+        // Fields 36 to 41: no extension, the current facts, chunk size 0,
+        // and the end of the file.
+        CFileBytes tail;
+        tail.Zeros(1);
+        tail.I32(150);
+        tail.I32(151);
+        tail.I32(320);
+        tail.I32(240);
+        tail.U32(0);
+        const std::vector<std::uint8_t> file = ReadAll(m_dir.File("keep.nvs"));
+        EXPECT_EQ(Tail(file, tail.bytes.size()), tail.bytes);
+
+        // Read back: every setting, the photograph's name and facts, and no
+        // image path.
+        m_ui2.messages.clear();
+        ASSERT_TRUE(m_loaded->OnOpenDocument(m_dir.File("keep.nvs")));
+        EXPECT_TRUE(m_ui2.messages.empty());
+        EXPECT_EQ(m_loaded->m_strImagePath, "");
+        EXPECT_EQ(m_loaded->m_strOriginalName, "C:\\photos\\tree.png");
+        EXPECT_EQ(m_loaded->m_nWidth, 320);
+        EXPECT_EQ(m_loaded->m_bSaveImageWithSession, 1);
+        EXPECT_EQ(m_loaded->m_strComments, "Line 1\r\nCaf\xe9");
     }
-    // Nothing is left beside the target or in the Temp folder.
-    EXPECT_EQ(listing(), before);
+    // A photograph that is there is embedded without a word.
+    WriteAll(m_dir.File("there.png"), RandomBytes(300, 3));
+    FillLikeTheFixture(*m_doc, m_dir.File("there.png"));
+    m_ui.messages.clear();
+    ASSERT_TRUE(m_doc->OnSaveDocument(m_dir.File("keep.nvs")));
+    EXPECT_TRUE(m_ui.messages.empty());
 }
 
 TEST_F(SessionFile, ImageWithoutAPlainExtensionIsStoredUnderASoundOne)

@@ -232,16 +232,20 @@ TEST_F(SessionRead, DamagedFilesAreRefusedAndChangeNothing)
         b.resize(std::min(keep, b.size()));
         return b;
     };
+    // Another signature gets the signature message; a session file that is
+    // damaged or cut short (an empty file among them) the framework's
+    // "Unexpected file format.".
     struct Case {
         const char* what;
         std::function<std::vector<std::uint8_t>()> make;
+        bool signature = false;
     };
     const Case cases[] = {
         {"empty file", [] { return std::vector<std::uint8_t>{}; }},
-        {"bad signature", [&] { auto f = good(); f.signature[0] = 'X'; return f.Build(); }},
-        {"signature without its zero byte", [&] { auto f = good(); f.signature[9] = 'X'; return f.Build(); }},
+        {"bad signature", [&] { auto f = good(); f.signature[0] = 'X'; return f.Build(); }, true},
+        {"signature without its zero byte", [&] { auto f = good(); f.signature[9] = 'X'; return f.Build(); }, true},
         {"older signature without its zero byte", [&] {
-             SLegacySessionFields f; auto b = f.Build(); b[9] = ' '; return b; }},
+             SLegacySessionFields f; auto b = f.Build(); b[9] = ' '; return b; }, true},
         {"chunk size other than 102400", [&] { auto f = good(); f.image.chunkSize = 4096; return f.Build(); }},
         {"huge chunk size", [&] { auto f = good(); f.image.chunkSize = 0xFFFFFFFFu; return f.Build(); }},
         {"remainder not below the chunk size", [&] { auto f = good(); f.image.remainder = 102400; return f.Build(); }},
@@ -285,8 +289,8 @@ TEST_F(SessionRead, DamagedFilesAreRefusedAndChangeNothing)
         m_ui.messages.clear();
         EXPECT_FALSE(d.OnOpenDocument(m_dir.File("damaged.nvs")));
         ASSERT_EQ(m_ui.messages.size(), 1u);
-        EXPECT_EQ(m_ui.messages[0].text, kInvalid);
-        EXPECT_EQ(d.m_bLoadFailed, 1);
+        EXPECT_EQ(m_ui.messages[0].text, c.signature ? kInvalid : "Unexpected file format.");
+        EXPECT_EQ(d.m_bLoadFailed, c.signature ? 1 : 0);
         EXPECT_TRUE(d.IsModified());
         EXPECT_EQ(Describe(d), state);
         EXPECT_EQ(FilesUnder(m_dir.Path()), files);

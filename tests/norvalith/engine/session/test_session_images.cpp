@@ -535,3 +535,38 @@ TEST_F(Images, SaveImagesRunsRoundsWithTheSameRecord)
     EXPECT_EQ(m_ui.messages[0].type & NvMb::IconMask, NvMb::IconWarning);
     EXPECT_FALSE(std::filesystem::exists(m_dir.File("eng.gif")));
 }
+
+// The name Save Images suggests comes from the photograph's title; a
+// photograph restored from a session file lives under a name of the
+// session's own in the Temp folder, so its title is the photograph's as
+// first opened (a path of another system too), else the session file's.
+TEST_F(Images, SaveImagesNamesARestoredPhotoAfterItsOwnTitle)
+{
+    const std::string restored = m_env.m_strTempFolder + "/__beach.7.png";
+    struct Case {
+        const char* what;
+        std::string imagePath, extracted, originalName, sessionPath;
+        const char* title;
+    } cases[] = {
+        {"an opened photo", "/photos/dune.tif", "", "/photos/dune.tif", "", "dune"},
+        {"restored, first opened here", restored, restored, "/photos/beach.png", "/s/beach.nvs", "beach"},
+        {"restored, from another system", restored, restored, "C:\\photos\\Sea Side.jpg", "/s/x.nvs", "Sea Side"},
+        {"restored, no name stored", restored, restored, "", "/s/holiday.nvs", "holiday"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_doc->m_strImagePath = c.imagePath;
+        m_doc->m_strExtractedImage = c.extracted;
+        m_doc->m_strOriginalName = c.originalName;
+        m_doc->SetPathName(c.sessionPath);
+        EXPECT_EQ(m_doc->GetImageTitle(), c.title);
+    }
+    // The suggestion itself.
+    m_ui.exportAnswers = {1, 2};
+    m_ui.promptPath.clear();
+    m_doc->m_bFinalDone = 1;
+    m_doc->OnSaveImages();
+    ASSERT_FALSE(m_ui.prompts.empty());
+    EXPECT_EQ(m_ui.prompts.back().strFileName, "holiday (ENG)");
+    m_doc->m_strExtractedImage.clear();
+}

@@ -181,6 +181,102 @@ TEST_F(Large, EveryOtherFileIsRefused)
     }
 }
 
+// A large image opened in a session that shows a photograph replaces the
+// photograph: the panes show nothing and their zoom maps are reset, the
+// session's size, resolution, histogram and status are the large image's,
+// and the photograph's files (its converted copies, results and restored
+// copy) go; the photograph itself stays. A refused file leaves the
+// photograph as it was.
+TEST_F(Large, OpeningInASessionWithAPhotographReplacesThePhotograph)
+{
+    CNVDoc& d = *m_doc;
+    auto showPhoto = [&] {
+        d.m_nWidth = 300;
+        d.m_nHeight = 200;
+        d.m_nDpiX = d.m_nDpiY = 150;
+        d.m_nSourceBpp = 24;
+        d.m_strImagePath = m_dir.File("photo.png");
+        d.m_strExtractedImage = m_dir.File("program/Temp/__old.5.png");
+        d.m_nOrigWidth = 600;
+        d.m_nOrigFileSize = 12345;
+        d.m_bFinalDone = 1;
+        d.m_nHorzMinutes = 4;
+        for (int i : {NV_IMAGE_ORIGINAL, NV_IMAGE_GRAY, NV_IMAGE_ENGRAVED, NV_IMAGE_SIMULATED})
+            MakeSessionImage(d.m_images[i], 60, 40);
+        d.m_panes.m_rcPane[0] = d.m_panes.m_rcPane[1] = CNvRect{0, 0, 60, 50};
+        d.m_panes.m_rcZoom[0] = d.m_panes.m_rcFit[0] = CNvRect{0, 5, 60, 45};
+        d.m_panes.m_dFitScale[0] = d.m_panes.m_dPaneScale[0] = 0.2;
+        d.m_panes.SetPaneMap(0, CNvRect{0, 0, 300, 200}, CNvRect{0, 5, 60, 45});
+        d.m_panes.m_nPaneKind[0] = NV_IMAGE_SIMULATED;
+        d.SetPaneImageToKind(0);
+        d.m_histogram.m_anEntry[200] = 60000;
+        WriteAll(d.m_strImagePath, {1, 2, 3});
+        WriteAll(d.m_strExtractedImage, {4, 5});
+        WriteAll(d.GetTempFilePath(TEMP_GRAY), {6});
+        WriteAll(d.GetTempFilePath(TEMP_ENGRAVED), {7});
+    };
+
+    // Refused: nothing of the photograph changes.
+    showPhoto();
+    const std::string refused = m_dir.File("deep.bmp");
+    {
+        CBmpFileImage image(refused);
+        ASSERT_TRUE(image.InitHeaderWithBlock(8, 4, 24, 300));
+        ASSERT_TRUE(image.SaveFromMemory());
+    }
+    m_ui.promptPath = refused;
+    m_router.Execute(NvCmd::OpenLargeImage);
+    EXPECT_EQ(d.m_panes.m_pPaneImage[0], &d.m_images[NV_IMAGE_SIMULATED]);
+    EXPECT_EQ(d.m_nWidth, 300);
+    EXPECT_EQ(d.m_strImagePath, m_dir.File("photo.png"));
+    EXPECT_TRUE(std::filesystem::exists(d.GetTempFilePath(TEMP_GRAY)));
+
+    // Opened.
+    const std::string large = m_dir.File("large.bmp");
+    WriteGrayRamp(large, 13, 7, 254);
+    m_ui.promptPath = large;
+    m_ui.answers = {IDOK};
+    m_ui.messages.clear();
+    m_ui.invalidated.clear();
+    m_router.Execute(NvCmd::OpenLargeImage);
+    ASSERT_EQ(d.m_bLargeImage, 1);
+    for (const CDibImage& image : d.m_images) EXPECT_TRUE(image.IsEmpty());
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(d.m_panes.m_pPaneImage[p], nullptr);
+        EXPECT_EQ(d.m_panes.m_nPaneKind[p], NV_IMAGE_ORIGINAL);
+        EXPECT_EQ(d.m_panes.m_rcZoom[p], CNvRect{});
+        EXPECT_EQ(d.m_panes.m_rcFit[p], CNvRect{});
+        EXPECT_EQ(d.m_panes.m_dPaneScale[p], 1.0);
+        EXPECT_EQ(d.m_panes.m_paneMap[p], 1.0f);
+        EXPECT_EQ(d.m_panes.m_paneMap[2 + p], 0.0f);
+        EXPECT_EQ(d.m_panes.m_rcPane[p], (CNvRect{0, 0, 60, 50}));    // the panes keep their size
+    }
+    EXPECT_EQ(m_ui.invalidated, (std::vector<int>{0, 1}));
+    EXPECT_EQ(d.m_nWidth, 13);
+    EXPECT_EQ(d.m_nHeight, 7);
+    EXPECT_EQ(d.m_nDpiX, 254);
+    EXPECT_EQ(d.m_nSourceBpp, 8);
+    EXPECT_EQ(d.m_histogram.m_anEntry[200], 0);
+    EXPECT_EQ(d.m_strImagePath, "");
+    EXPECT_EQ(d.m_strExtractedImage, "");
+    EXPECT_EQ(d.m_nOrigWidth, 0);
+    EXPECT_EQ(d.m_nOrigFileSize, 0);
+    EXPECT_EQ(d.m_bFinalDone, 0);
+    EXPECT_EQ(d.m_nHorzMinutes, 0);
+    EXPECT_EQ(d.m_strOriginalName, large);
+    EXPECT_FALSE(d.IsImageShown());
+    EXPECT_TRUE(ProcessEnabled());
+    CCmdUI finalProcess(NvCmd::FinalProcess);
+    m_router.Update(finalProcess);
+    EXPECT_FALSE(finalProcess.IsEnabled());
+    EXPECT_EQ(d.m_nSourceBytes, 91);
+    EXPECT_TRUE(std::filesystem::exists(m_dir.File("photo.png")));
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("program/Temp/__old.5.png")));
+    EXPECT_FALSE(std::filesystem::exists(d.GetTempFilePath(TEMP_GRAY)));
+    EXPECT_FALSE(std::filesystem::exists(d.GetTempFilePath(TEMP_ENGRAVED)));
+}
+
 TEST_F(Large, CancellingTheLoadQuestionChangesNothing)
 {
     const std::string path = m_dir.File("in.bmp");

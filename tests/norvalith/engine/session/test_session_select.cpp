@@ -154,13 +154,32 @@ TEST_F(Select, TextsAreCutToTheirBuffersAndOverlongPathsAreRefused)
     ASSERT_EQ(m_ui.materialCalls.size(), 1u);
     EXPECT_EQ(m_ui.materialCalls[0].data, std::string(NVDG_TEXT_DATA - 1, 'Q'));
 
-    // A path that does not fit would name another file: no dialog at all.
-    d.m_machine.m_strPath = "/" + std::string(NVDG_TEXT_PATH, 'p');
-    d.m_material.m_strPath = d.m_machine.m_strPath;
+    // A path that does not fit would name another file: no dialog at all,
+    // and the user is told which path is too long.
+    const std::string longPath = "/" + std::string(NVDG_TEXT_PATH, 'p');
+    d.m_machine.m_strPath = longPath;
+    m_ui.messages.clear();
     d.OnSelectMachine();
-    d.OnSelectMaterial();
     EXPECT_EQ(m_ui.machineCalls.size(), 1u);
+    const struct {
+        std::string* path;
+        const char* what;
+    } materialPaths[] = {{&d.m_material.m_strPath, "materials database"},
+                         {&m_env.m_strMaterialFolder, "Material folder"},
+                         {&m_env.m_strPatternPath, "noise pattern file"}};
+    for (const auto& c : materialPaths) {
+        const std::string kept = *c.path;
+        *c.path = longPath;
+        d.OnSelectMaterial();
+        *c.path = kept;
+    }
     EXPECT_EQ(m_ui.materialCalls.size(), 1u);
+    ASSERT_EQ(m_ui.messages.size(), 4u);
+    EXPECT_EQ(m_ui.messages[0].text, "The path of the machines database is too long for the dialog (513 bytes; at most "
+                                     "511):\n\n" + longPath);
+    EXPECT_NE(m_ui.messages[1].text.find("materials database is too long"), std::string::npos);
+    EXPECT_NE(m_ui.messages[2].text.find("Material folder is too long"), std::string::npos);
+    EXPECT_NE(m_ui.messages[3].text.find("noise pattern file is too long"), std::string::npos);
 }
 
 TEST_F(Select, MaterialDialogIsGivenTheSessionMaterialAndCancelChangesNothing)
@@ -200,6 +219,103 @@ TEST_F(Select, ChosenMaterialIsAppliedAndClearsTheImportedMark)
     EXPECT_EQ(d.m_params.m_fLaserPower, 25.0f);             // fitted to the session machine
     EXPECT_EQ(Bytes(d.m_savedParams), Bytes(PlainSet(2)));
     EXPECT_TRUE(d.ParametersChanged());
+}
+
+// A chosen material comes in whole from the entry the dialog chose: its
+// user entry, else its factory entry, in the type the dialog listed it
+// under; nothing of the earlier material stays behind under the new name.
+TEST_F(Select, ChosenMaterialComesInWholeFromItsEntry)
+{
+    const std::string walnut = PlainSet(11).ToBase64();
+    const std::string veneer = PlainSet(12).ToBase64();
+    const std::string oak = PlainSet(7).ToBase64();
+    WriteText(m_env.m_material.m_strPath, R"(<?xml version="1.0" ?>
+<NORVALITH-MATERIALS VERSION="1">
+    <MATERIAL-TYPE NAME="Wood">
+        <MATERIAL NAME="Oak" DEFAULT="0" VERSION="1.1" IMAGE="Oak.bmp"><DATA>)" + oak + R"(</DATA><BMP /></MATERIAL>
+        <MATERIAL NAME="Walnut" DEFAULT="1" VERSION="f-2" IMAGE="Walnut.bmp"><DATA>)" + walnut + R"(</DATA></MATERIAL>
+    </MATERIAL-TYPE>
+    <MATERIAL-TYPE NAME="Veneer">
+        <MATERIAL NAME="Oak" DEFAULT="1" VERSION="v-9" IMAGE="OakVeneer.bmp"><DATA>)" + veneer + R"(</DATA></MATERIAL>
+    </MATERIAL-TYPE>
+</NORVALITH-MATERIALS>
+)");
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* type;
+        const char* wantType;
+        const char* wantVersion;
+        const char* wantImage;
+        std::string wantData;
+    } cases[] = {
+        {"factory entry only", "Walnut", "Wood", "Wood", "f-2", "Walnut.bmp", walnut},
+        {"the type the dialog listed it under", "Oak", "Veneer", "Veneer", "v-9", "OakVeneer.bmp", veneer},
+        {"user entry of its type", "Oak", "Wood", "Wood", "1.1", "Oak.bmp", oak},
+        {"a type the database lacks: by name", "Walnut", "Nowhere", "Wood", "f-2", "Walnut.bmp", walnut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CNVDoc& d = *m_doc;
+        d.m_material = CMaterial(m_env.m_material.m_strPath);
+        d.m_material.m_strName = "Cherry";
+        d.m_material.m_strType = "Hardwood";
+        d.m_material.m_strVersion = "3";
+        d.m_material.m_strImage = "Cherry.bmp";
+        d.m_material.m_strData = PlainSet(5).ToBase64();
+        d.m_material.m_strBmp = "cherry-bmp";
+        d.m_params = PlainSet(1);
+        m_ui.materialAnswer = NVDG_RESULT_OK;
+        m_ui.materialChoice = {"", "", "", c.name, c.type, "dialog version", PlainSet(9).ToBase64()};
+        m_ui.messages.clear();
+        d.OnSelectMaterial();
+        EXPECT_TRUE(m_ui.messages.empty());
+        EXPECT_EQ(d.m_material.m_strName, c.name);
+        EXPECT_EQ(d.m_material.m_strType, c.wantType);
+        EXPECT_EQ(d.m_material.m_strVersion, c.wantVersion);
+        EXPECT_EQ(d.m_material.m_strImage, c.wantImage);
+        EXPECT_EQ(d.m_material.m_strData, c.wantData);
+        EXPECT_EQ(d.m_material.m_strBmp, "");
+        CParameterSet want;
+        ASSERT_TRUE(want.FromBase64(c.wantData));
+        EXPECT_EQ(d.m_params.m_nExtent, want.m_nExtent);
+        EXPECT_EQ(d.m_params.m_nThreshold, want.m_nThreshold);
+    }
+}
+
+// A chosen material whose DATA gives no whole parameter set, or that the
+// database does not hold, leaves the session's whole earlier material and
+// its parameters, and the user is told.
+TEST_F(Select, AnUnusableChoiceKeepsTheWholeEarlierMaterial)
+{
+    WriteText(m_env.m_material.m_strPath, Materials("T2Fr"));     // three bytes, not a set
+    CNVDoc& d = *m_doc;
+    d.m_bImported = 1;
+    const CMaterial before = d.m_material;
+    m_ui.materialAnswer = NVDG_RESULT_OK;
+    struct Case {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"Oak", "The material \"Oak\" holds no readable parameter set. The session keeps its material and parameters "
+                "as they were."},
+        {"Pine", "is not in the materials database"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ui.materialChoice = {"", "", "", c.name, "Wood", "", ""};
+        m_ui.messages.clear();
+        d.OnSelectMaterial();
+        ASSERT_EQ(m_ui.messages.size(), 1u);
+        EXPECT_NE(m_ui.messages[0].text.find(c.message), std::string::npos) << m_ui.messages[0].text;
+        EXPECT_EQ(d.m_material.m_strName, before.m_strName);
+        EXPECT_EQ(d.m_material.m_strType, before.m_strType);
+        EXPECT_EQ(d.m_material.m_strVersion, before.m_strVersion);
+        EXPECT_EQ(d.m_material.m_strData, before.m_strData);
+        EXPECT_EQ(Bytes(d.m_params), Bytes(PlainSet(1)));
+        EXPECT_EQ(Bytes(d.m_savedParams), Bytes(PlainSet(2)));
+        EXPECT_EQ(d.m_bImported, 1);
+    }
 }
 
 TEST_F(Select, ExportWritesTheParameterFile)

@@ -161,25 +161,24 @@ TEST(ThreadJob, AsksToConfirmACancelRequestAtTheNextReport)
     EXPECT_TRUE(owner.m_questions.empty());
 }
 
-// Without an owner the question goes to the message box of the program.
-TEST(ThreadJob, AsksTheMessageBoxWithoutAnOwner)
+// Without an owner the worker asks no one (no box from the worker thread):
+// the request counts as confirmed at the next report.
+TEST(ThreadJob, WithoutAnOwnerACancelRequestIsTakenWithoutAQuestion)
 {
-    std::vector<std::string> asked;
-    CScopedMessageBoxHandler handler([&](const std::string& text, const std::string& caption, unsigned type) {
-        asked.push_back(caption + "|" + text);
-        EXPECT_EQ(type & NvMb::ButtonsMask, NvMb::YesNo);
-        return IDYES;
+    int boxes = 0;
+    CScopedMessageBoxHandler handler([&](const std::string&, const std::string&, unsigned) {
+        ++boxes;
+        return IDNO;
     });
     CStepJob job({1, 2, 3});
     job.m_strConfirmCaption = "C";
     job.m_strConfirmText = "T";
-    job.RequestCancel(1);
     job.m_hold = true;
     ASSERT_TRUE(job.Start(nullptr, 0));
     job.RequestCancel(1);
     job.m_release = true;
     job.Wait();
-    EXPECT_EQ(asked, (std::vector<std::string>{"C|T"}));
+    EXPECT_EQ(boxes, 0);
     EXPECT_TRUE(job.IsCancelled());
 }
 

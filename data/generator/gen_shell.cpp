@@ -1,0 +1,446 @@
+// Makes the pictures of the main program's own bars, into "res" beside the
+// program (file names as CAppResources reads them):
+//   icon154.bmp                  Open Image: an open folder with a photograph
+//                                (32 x 32; magenta 255,0,255 is transparent)
+//   bitmap170.bmp                Resize Image: a photograph with arrows to its
+//                                corners (32 x 25; green 0,255,0 is transparent)
+//   bitmap172.bmp, bitmap182.bmp Split Window off and on: one image pane, two
+//   bitmap173.bmp                Size to Fit: a photograph growing to its pane
+//   bitmap174.bmp                Select Material: three wood samples
+//   bitmap175.bmp                Final Process: a laser head burning dots
+//   bitmap176.bmp                Save Image: a disk with a photograph label
+//   bitmap183.bmp, bitmap184.bmp Interactive Mode off and on: level sliders,
+//                                grey, and lit with their levels set
+//   bitmap190.bmp                Display Info: a report page under a lens
+//                                (all 32 x 32; teal 0,128,128 is transparent)
+//   bitmap139.bmp                the bar's separator, an etched line (2 x 37)
+//   bitmap4053.bmp, bitmap4050.bmp   status pane 0, the image information
+//                                panel: a photograph with an "i", and dimmed
+//   bitmap4054.bmp, bitmap4051.bmp   status pane 1, the parameter panels:
+//                                three level sliders, and dimmed
+//                                (14 x 14 on the status panes' colour)
+// Plain integer drawing, so every run writes the same bytes.
+// Usage: nvgen_shell <output folder>
+#include "CBmpFileImage.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t Rgb(int r, int g, int b)
+{
+    return (static_cast<std::uint32_t>(r & 0xFF) << 16) | (static_cast<std::uint32_t>(g & 0xFF) << 8)
+           | static_cast<std::uint32_t>(b & 0xFF);
+}
+int R(std::uint32_t c) { return static_cast<int>((c >> 16) & 0xFF); }
+int G(std::uint32_t c) { return static_cast<int>((c >> 8) & 0xFF); }
+int B(std::uint32_t c) { return static_cast<int>(c & 0xFF); }
+
+constexpr std::uint32_t kMagenta = Rgb(255, 0, 255);
+constexpr std::uint32_t kTeal = Rgb(0, 128, 128);
+constexpr std::uint32_t kGreenKey = Rgb(0, 255, 0);
+constexpr std::uint32_t kPaneBack = Rgb(252, 193, 177);   // the status panes' background
+
+constexpr std::uint32_t kInk = Rgb(40, 40, 48);
+constexpr std::uint32_t kWhite = Rgb(250, 250, 250);
+constexpr std::uint32_t kSky = Rgb(110, 170, 230);
+constexpr std::uint32_t kHill = Rgb(70, 150, 60);
+constexpr std::uint32_t kSun = Rgb(250, 210, 40);
+constexpr std::uint32_t kArrow = Rgb(30, 70, 170);
+constexpr std::uint32_t kRedArrow = Rgb(200, 30, 30);
+
+class Canvas {
+public:
+    Canvas(int width, int height, std::uint32_t key)
+        : w(width), h(height), px(static_cast<std::size_t>(width) * height, key)
+    {
+    }
+    void Set(int x, int y, std::uint32_t c)
+    {
+        if (x >= 0 && y >= 0 && x < w && y < h) px[static_cast<std::size_t>(y) * w + x] = c;
+    }
+    std::uint32_t Get(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x]; }
+    // Corners inclusive.
+    void Fill(int x0, int y0, int x1, int y1, std::uint32_t c)
+    {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) Set(x, y, c);
+    }
+    void Frame(int x0, int y0, int x1, int y1, std::uint32_t c)
+    {
+        for (int x = x0; x <= x1; ++x) {
+            Set(x, y0, c);
+            Set(x, y1, c);
+        }
+        for (int y = y0; y <= y1; ++y) {
+            Set(x0, y, c);
+            Set(x1, y, c);
+        }
+    }
+    void Line(int x0, int y0, int x1, int y1, std::uint32_t c)
+    {
+        const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+        const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+        int err = dx + dy;
+        for (;;) {
+            Set(x0, y0, c);
+            if (x0 == x1 && y0 == y1) break;
+            const int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                x0 += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y0 += sy;
+            }
+        }
+    }
+    // Pixels whose centre lies within r of (cx, cy), in half-pixel units.
+    void Disc(int cx2, int cy2, int r2, std::uint32_t c)
+    {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int dx = 2 * x + 1 - cx2, dy = 2 * y + 1 - cy2;
+                if (dx * dx + dy * dy <= r2 * r2) Set(x, y, c);
+            }
+    }
+    void Ring(int cx2, int cy2, int outer2, int inner2, std::uint32_t c)
+    {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int dx = 2 * x + 1 - cx2, dy = 2 * y + 1 - cy2, d = dx * dx + dy * dy;
+                if (d <= outer2 * outer2 && d > inner2 * inner2) Set(x, y, c);
+            }
+    }
+    // A small landscape photograph inside the rectangle (corners inclusive).
+    void Photo(int x0, int y0, int x1, int y1)
+    {
+        Fill(x0, y0, x1, y1, kSky);
+        const int horizon = y0 + (y1 - y0) * 3 / 5;
+        for (int x = x0; x <= x1; ++x) {
+            const int bump = std::abs((x - x0) % 8 - 4) / 2;
+            Fill(x, horizon - 2 + bump, x, y1, kHill);
+        }
+        const int sx = x1 - (x1 - x0) / 4, sy = y0 + (y1 - y0) / 4;
+        Set(sx, sy, kSun);
+        Set(sx + 1, sy, kSun);
+        Set(sx, sy + 1, kSun);
+        Set(sx + 1, sy + 1, kSun);
+    }
+    // An arrow from (x0, y0) to the head at (x1, y1); heads point along one
+    // of the eight directions.
+    void Arrow(int x0, int y0, int x1, int y1, std::uint32_t c)
+    {
+        Line(x0, y0, x1, y1, c);
+        const int ux = (x1 > x0) - (x1 < x0), uy = (y1 > y0) - (y1 < y0);
+        for (int k = 1; k <= 3; ++k) {
+            if (ux != 0 && uy != 0) {
+                Set(x1 - ux * k, y1, c);
+                Set(x1, y1 - uy * k, c);
+            } else if (ux != 0) {
+                Set(x1 - ux * k, y1 - k, c);
+                Set(x1 - ux * k, y1 + k, c);
+            } else {
+                Set(x1 - k, y1 - uy * k, c);
+                Set(x1 + k, y1 - uy * k, c);
+            }
+        }
+    }
+    // Every pixel but the key moved toward another colour by percent.
+    void Dim(std::uint32_t key, std::uint32_t toward, int percent)
+    {
+        for (std::uint32_t& c : px) {
+            if (c == key) continue;
+            c = Rgb(R(c) + (R(toward) - R(c)) * percent / 100, G(c) + (G(toward) - G(c)) * percent / 100,
+                    B(c) + (B(toward) - B(c)) * percent / 100);
+        }
+    }
+
+    int w, h;
+    std::vector<std::uint32_t> px;
+};
+
+bool Write(const std::filesystem::path& path, const Canvas& c)
+{
+    CBmpFileImage img(path.string());
+    if (!img.InitHeaderWithBlock(c.w, c.h, 24, 96)) return false;
+    for (int y = 0; y < c.h; ++y) {
+        std::uint8_t* row = img.BlockRow(c.h - 1 - y);
+        for (int x = 0; x < c.w; ++x) {
+            const std::uint32_t v = c.Get(x, y);
+            row[3 * x] = static_cast<std::uint8_t>(B(v));
+            row[3 * x + 1] = static_cast<std::uint8_t>(G(v));
+            row[3 * x + 2] = static_cast<std::uint8_t>(R(v));
+        }
+    }
+    return img.SaveFromMemory();
+}
+
+// --- the primary toolbar's pictures -------------------------------------------
+
+Canvas OpenImage()
+{
+    Canvas c(32, 32, kMagenta);
+    const std::uint32_t back = Rgb(196, 142, 52), front = Rgb(240, 192, 92), edge = Rgb(120, 78, 20);
+    c.Fill(2, 5, 11, 8, back);                       // the folder's tab
+    c.Frame(2, 5, 11, 8, edge);
+    c.Fill(2, 8, 27, 27, back);                      // its back
+    c.Frame(2, 8, 27, 27, edge);
+    c.Fill(8, 2, 26, 19, kWhite);                    // the photograph in it
+    c.Frame(8, 2, 26, 19, Rgb(150, 150, 150));
+    c.Photo(10, 4, 24, 17);
+    for (int y = 14; y <= 28; ++y) {                 // the open front flap
+        const int left = 3 + (28 - y) / 2, right = 29 - (28 - y) / 5;
+        for (int x = left; x <= right; ++x) c.Set(x, y, front);
+        c.Set(left, y, edge);
+        c.Set(right, y, edge);
+    }
+    for (int x = 3; x <= 29; ++x) c.Set(x, 28, edge);
+    for (int x = 10; x <= 26; ++x) c.Set(x, 14, edge);
+    return c;
+}
+
+Canvas ResizeImage()
+{
+    Canvas c(32, 25, kGreenKey);
+    c.Fill(9, 7, 22, 17, kWhite);
+    c.Frame(9, 7, 22, 17, kInk);
+    c.Photo(10, 8, 21, 16);
+    c.Arrow(8, 6, 1, 0, kArrow);
+    c.Arrow(23, 6, 30, 0, kArrow);
+    c.Arrow(8, 18, 1, 24, kArrow);
+    c.Arrow(23, 18, 30, 24, kArrow);
+    return c;
+}
+
+Canvas SessionWindow(bool split)
+{
+    Canvas c(32, 32, kTeal);
+    c.Fill(1, 4, 30, 27, Rgb(236, 236, 236));
+    c.Fill(1, 4, 30, 7, Rgb(40, 80, 170));          // title bar
+    c.Set(27, 5, kWhite);
+    c.Set(28, 6, kWhite);
+    c.Set(28, 5, kWhite);
+    c.Set(27, 6, kWhite);
+    c.Frame(1, 4, 30, 27, kInk);
+    if (split) {
+        c.Photo(3, 9, 14, 25);
+        c.Photo(17, 9, 28, 25);
+        c.Fill(15, 8, 16, 26, Rgb(230, 120, 20));   // the divider, lit
+    } else {
+        c.Photo(3, 9, 28, 25);
+    }
+    return c;
+}
+
+Canvas SizeToFit()
+{
+    Canvas c(32, 32, kTeal);
+    for (int x = 1; x <= 30; ++x)
+        if (x % 3 != 0) {
+            c.Set(x, 3, kInk);
+            c.Set(x, 28, kInk);
+        }
+    for (int y = 3; y <= 28; ++y)
+        if (y % 3 != 0) {
+            c.Set(1, y, kInk);
+            c.Set(30, y, kInk);
+        }
+    c.Fill(10, 11, 21, 20, kWhite);
+    c.Frame(10, 11, 21, 20, kInk);
+    c.Photo(11, 12, 20, 19);
+    c.Arrow(9, 15, 4, 15, kRedArrow);
+    c.Arrow(22, 15, 27, 15, kRedArrow);
+    c.Arrow(15, 10, 15, 6, kRedArrow);
+    c.Arrow(15, 21, 15, 25, kRedArrow);
+    return c;
+}
+
+Canvas SelectMaterial()
+{
+    Canvas c(32, 32, kTeal);
+    struct Plank {
+        int y0;
+        std::uint32_t wood, grain;
+    };
+    const Plank planks[3] = {{3, Rgb(178, 86, 52), Rgb(138, 60, 34)},      // cherry
+                             {12, Rgb(232, 202, 150), Rgb(196, 160, 104)},  // maple
+                             {21, Rgb(112, 76, 50), Rgb(78, 50, 30)}};      // walnut
+    for (int k = 0; k < 3; ++k) {
+        const Plank& p = planks[k];
+        const int x0 = 2 + 2 * k, x1 = 25 + 2 * k, y0 = p.y0, y1 = p.y0 + 7;
+        c.Fill(x0, y0, x1, y1, p.wood);
+        for (int x = x0 + 1; x < x1; ++x) {
+            c.Set(x, y0 + 2 + ((x + 3 * k) / 6) % 2, p.grain);
+            c.Set(x, y0 + 5 - ((x + k) / 5) % 2, p.grain);
+        }
+        c.Frame(x0, y0, x1, y1, kInk);
+    }
+    return c;
+}
+
+Canvas FinalProcess()
+{
+    Canvas c(32, 32, kTeal);
+    for (int y = 0; y <= 10; ++y)                    // the head, shaded like a cylinder
+        for (int x = 10; x <= 21; ++x) {
+            const int m = 150 + 10 * (x - 10) - (x - 10) * (x - 10);
+            c.Set(x, y, Rgb(m, m + 4, m + 14));
+        }
+    c.Frame(10, 0, 21, 10, kInk);
+    c.Fill(12, 3, 19, 4, Rgb(210, 70, 30));         // warning band
+    for (int y = 11; y <= 14; ++y) {                 // the nozzle
+        const int half = 4 - (y - 11);
+        c.Fill(16 - half, y, 15 + half, y, Rgb(120, 124, 134));
+        c.Set(16 - half, y, kInk);
+        c.Set(15 + half, y, kInk);
+    }
+    c.Fill(15, 15, 16, 23, Rgb(240, 20, 20));       // the beam
+    c.Fill(2, 24, 29, 30, Rgb(214, 170, 110));      // the wood plate
+    c.Frame(2, 24, 29, 30, Rgb(120, 80, 40));
+    // Burnt dots left of the beam, in a dither of a dark-to-light ramp.
+    for (int y = 25; y <= 29; ++y)
+        for (int x = 3; x <= 13; ++x)
+            if (((x * 7 + y * 3) % 13) < 13 - (x - 3)) c.Set(x, y, Rgb(50, 30, 20));
+    c.Set(15, 24, Rgb(255, 250, 220));               // the hot spot and sparks
+    c.Set(16, 24, Rgb(255, 250, 220));
+    c.Set(13, 22, kSun);
+    c.Set(18, 21, kSun);
+    c.Set(19, 23, kSun);
+    c.Set(12, 20, kSun);
+    return c;
+}
+
+Canvas SaveImage()
+{
+    Canvas c(32, 32, kTeal);
+    c.Fill(3, 3, 28, 28, Rgb(46, 66, 128));         // the disk
+    c.Frame(3, 3, 28, 28, kInk);
+    c.Set(28, 3, kTeal);
+    c.Fill(9, 3, 22, 11, Rgb(196, 200, 208));       // the shutter and its slot
+    c.Frame(9, 3, 22, 11, kInk);
+    c.Fill(17, 5, 19, 9, Rgb(60, 62, 70));
+    c.Fill(7, 15, 24, 27, kWhite);                  // the label
+    c.Frame(7, 15, 24, 27, kInk);
+    c.Photo(9, 17, 22, 25);
+    return c;
+}
+
+Canvas Sliders(bool lit)
+{
+    Canvas c(32, 32, kTeal);
+    const int xs[3] = {6, 15, 24};
+    const int knobs[3] = {lit ? 20 : 15, lit ? 9 : 15, lit ? 15 : 15};
+    const std::uint32_t colours[3] = {Rgb(40, 40, 40), Rgb(150, 150, 150), Rgb(250, 250, 250)};
+    c.Fill(1, 2, 30, 29, lit ? Rgb(255, 246, 214) : Rgb(214, 214, 214));
+    c.Frame(1, 2, 30, 29, kInk);
+    for (int k = 0; k < 3; ++k) {
+        const int x = xs[k];
+        c.Fill(x, 5, x + 1, 26, Rgb(96, 96, 104));  // the track
+        if (lit) c.Fill(x, knobs[k], x + 1, 26, Rgb(240, 120, 20));   // the level below the knob
+        const std::uint32_t knob = lit ? colours[k] : Rgb(176, 176, 176);
+        c.Fill(x - 3, knobs[k] - 2, x + 4, knobs[k] + 2, knob);
+        c.Frame(x - 3, knobs[k] - 2, x + 4, knobs[k] + 2, kInk);
+    }
+    return c;
+}
+
+Canvas DisplayInfo()
+{
+    Canvas c(32, 32, kTeal);
+    c.Fill(3, 1, 21, 29, kWhite);                   // the page with a folded corner
+    c.Frame(3, 1, 21, 29, kInk);
+    for (int y = 1; y <= 5; ++y)
+        for (int x = 17; x <= 21; ++x) c.Set(x, y, x - 17 > y - 1 ? kTeal : Rgb(210, 210, 214));
+    c.Line(17, 1, 21, 5, kInk);
+    c.Line(17, 1, 17, 5, kInk);
+    c.Line(17, 5, 21, 5, kInk);
+    c.Photo(5, 4, 14, 10);
+    for (int y = 13; y <= 26; y += 3) c.Line(5, y, 5 + 10 + (y % 5), y, Rgb(130, 130, 140));
+    c.Disc(41, 39, 13, Rgb(190, 220, 245));         // the lens
+    c.Ring(41, 39, 14, 10, kInk);
+    c.Line(25, 25, 30, 30, kInk);                    // its handle
+    c.Line(26, 25, 30, 29, kInk);
+    c.Line(25, 26, 29, 30, kInk);
+    return c;
+}
+
+Canvas Separator()
+{
+    Canvas c(2, 37, Rgb(128, 128, 128));
+    for (int y = 0; y < 37; ++y) c.Set(1, y, Rgb(255, 255, 255));
+    return c;
+}
+
+// --- the status panes' pictures -----------------------------------------------
+
+Canvas InfoPane(bool enabled)
+{
+    Canvas c(14, 14, kPaneBack);
+    c.Fill(1, 2, 12, 11, kWhite);
+    c.Frame(0, 1, 13, 12, kInk);
+    c.Photo(1, 2, 12, 11);
+    c.Disc(19, 17, 9, Rgb(30, 80, 200));            // an "i" on a blue spot
+    c.Set(9, 6, kWhite);
+    c.Fill(9, 8, 9, 11, kWhite);
+    if (!enabled) c.Dim(kPaneBack, kPaneBack, 60);
+    return c;
+}
+
+Canvas ParameterPane(bool enabled)
+{
+    Canvas c(14, 14, kPaneBack);
+    const int ys[3] = {3, 7, 11}, knobs[3] = {4, 9, 6};
+    const std::uint32_t colours[3] = {Rgb(200, 40, 30), Rgb(40, 140, 40), Rgb(30, 70, 190)};
+    for (int k = 0; k < 3; ++k) {
+        c.Line(1, ys[k], 12, ys[k], kInk);
+        c.Fill(knobs[k] - 1, ys[k] - 1, knobs[k] + 1, ys[k] + 1, colours[k]);
+    }
+    if (!enabled) c.Dim(kPaneBack, kPaneBack, 60);
+    return c;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path folder = std::filesystem::path(argv[1]) / "res";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::pair<const char*, Canvas> pictures[] = {
+        {"icon154.bmp", OpenImage()},
+        {"bitmap170.bmp", ResizeImage()},
+        {"bitmap172.bmp", SessionWindow(false)},
+        {"bitmap182.bmp", SessionWindow(true)},
+        {"bitmap173.bmp", SizeToFit()},
+        {"bitmap174.bmp", SelectMaterial()},
+        {"bitmap175.bmp", FinalProcess()},
+        {"bitmap176.bmp", SaveImage()},
+        {"bitmap183.bmp", Sliders(false)},
+        {"bitmap184.bmp", Sliders(true)},
+        {"bitmap190.bmp", DisplayInfo()},
+        {"bitmap139.bmp", Separator()},
+        {"bitmap4053.bmp", InfoPane(true)},
+        {"bitmap4050.bmp", InfoPane(false)},
+        {"bitmap4054.bmp", ParameterPane(true)},
+        {"bitmap4051.bmp", ParameterPane(false)},
+    };
+    bool ok = true;
+    for (const auto& [name, canvas] : pictures) ok = Write(folder / name, canvas) && ok;
+    if (!ok) {
+        std::fprintf(stderr, "nvgen_shell: could not write the pictures into %s\n", folder.string().c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,21 @@
+// Small services of the platform the windows use: the previous-instance
+// test, the free space of a disk, the beep. Each can be replaced by a test.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// True when another copy of the program (by title) already runs for this
+// user; the first copy holds the claim until it ends.
+bool PrevInstance(const std::string& appTitle);
+
+// Free bytes on the disk that holds the path (0 when it cannot be asked).
+std::uint64_t FreeDiskBytes(const std::string& path);
+using FreeDiskProbe = std::function<std::uint64_t(const std::string& path)>;
+FreeDiskProbe SetFreeDiskProbe(FreeDiskProbe probe);
+
+// The system beep.
+void Beep();
+using BeepHook = std::function<void()>;
+BeepHook SetBeepHook(BeepHook hook);

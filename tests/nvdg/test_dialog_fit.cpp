@@ -1,0 +1,118 @@
+// The machine and material dialogs with the fonts this platform has: the
+// lists show whole rows, the machine's name fits its box, and the boxes the
+// user cannot edit look read-only. Pictures go under <build>/grabs/.
+#include "CDlgSelectMachine.h"
+#include "CDlgSelectMaterial.h"
+#include "DialogFonts.h"
+#include "GrabWidget.h"
+#include "NvdgSelectFixtures.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char kUnknownMachines[] = R"(<?xml version="1.0" encoding="windows-1252" ?>
+<NORVALITH-MACHINES VERSION="3.1">
+    <MACHINE NAME="Unknown make" DEFAULT="0" VERSION="1.0">
+        <MODEL NAME="Unknown model">
+            <POWER VALUE="100.000000" /><MAXSPEED VALUE="80.000000" /><TURNTIME VALUE="0.050000" />
+            <SPOTSIZE VALUE="0.005000" /><DPI VALUE="600" />
+            <RESOLUTION VALUE="5"><DPI VALUE="250" /><DPI VALUE="300" /><DPI VALUE="500" /><DPI VALUE="600" /><DPI VALUE="1000" /></RESOLUTION>
+            <SPOTSIZES VALUE="4"><SPOTSIZE VALUE="0.003000" /><SPOTSIZE VALUE="0.004000" /><SPOTSIZE VALUE="0.005000" /><SPOTSIZE VALUE="0.007000" /></SPOTSIZES>
+            <WATTS VALUE="4"><WATT VALUE="25.000000" /><WATT VALUE="40.000000" /><WATT VALUE="60.000000" /><WATT VALUE="100.000000" /></WATTS>
+        </MODEL>
+    </MACHINE>
+</NORVALITH-MACHINES>
+)";
+
+// Rows a list shows whole, and whether its last visible row is cut.
+struct Rows {
+    int whole;
+    bool cut;
+};
+Rows VisibleRows(QListWidget* list)
+{
+    const int rowHeight = list->sizeHintForRow(0);
+    const int view = list->viewport()->height();
+    return {view / rowHeight, view % rowHeight != 0};
+}
+
+}  // namespace
+
+TEST(NvdgDialogFit, MachineDialogListsShowWholeRowsAndTheNameFits)
+{
+    for (const std::string& family : NvInstalledDialogFonts()) {
+        SCOPED_TRACE(family);
+        const CScopedDialogFont font(family);
+        CTempDir dir;
+        WriteText(dir.File("nv.mch"), kUnknownMachines);
+        CMachine machine(dir.File("nv.mch"));
+        ASSERT_TRUE(machine.LoadByName("Unknown make", "Unknown model", 0));
+        CDlgSelectMachine dlg(&machine);
+        ASSERT_TRUE(dlg.InitDialog());
+        dlg.show();
+        EXPECT_TRUE(GrabWidget(&dlg, ("nvdg_machine_fit_" + NvFontTag(family)).c_str()));
+
+        for (int id : {CDlgSelectMachine::kResolutionList, CDlgSelectMachine::kSpotSizeList,
+                       CDlgSelectMachine::kWattList}) {
+            SCOPED_TRACE(id);
+            auto* list = dlg.GetDlgItemAs<QListWidget>(id);
+            ASSERT_NE(list, nullptr);
+            ASSERT_GT(list->count(), 0);
+            const Rows rows = VisibleRows(list);
+            EXPECT_FALSE(rows.cut) << rows.whole << " whole rows";
+            EXPECT_GE(rows.whole, 4);
+        }
+        auto* name = dlg.GetDlgItemAs<QLineEdit>(CDlgSelectMachine::kMachineName);
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), QStringLiteral("Unknown make: Unknown model"));
+        // The whole text shows: its width fits the box inside the style's frame
+        // and the edit's side margins of 2 pixels.
+        QStyleOptionFrame option;
+        option.initFrom(name);
+        option.rect = name->rect();
+        option.lineWidth = name->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, name);
+        const QRect inside = name->style()->subElementRect(QStyle::SE_LineEditContents, &option, name);
+        EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), inside.width() - 4);
+        // A name that fits keeps the dialog's font.
+        machine.m_strMake = "Z";
+        machine.m_strModel = "1";
+        CDlgSelectMachine small(&machine);
+        ASSERT_TRUE(small.InitDialog());
+        EXPECT_EQ(small.GetDlgItem(CDlgSelectMachine::kMachineName)->font().pointSizeF(), small.font().pointSizeF());
+    }
+}
+
+TEST(NvdgDialogFit, MaterialDialogShowsItsReadOnlyBoxesAsReadOnly)
+{
+    for (const std::string& family : NvInstalledDialogFonts()) {
+        SCOPED_TRACE(family);
+        const CScopedDialogFont font(family);
+        CTempDir dir;
+        CMaterial material(CopyShipped(dir, "nv.mtl"));
+        ASSERT_TRUE(material.LoadByName("Walnut", 0));
+        CDlgSelectMaterial dlg(&material);
+        ASSERT_TRUE(dlg.InitDialog());
+        dlg.show();
+        EXPECT_TRUE(GrabWidget(&dlg, ("nvdg_material_fit_" + NvFontTag(family)).c_str()));
+
+        for (int id : {CDlgSelectMaterial::kName, CDlgSelectMaterial::kType, CDlgSelectMaterial::kImage}) {
+            SCOPED_TRACE(id);
+            auto* edit = dlg.GetDlgItemAs<QLineEdit>(id);
+            ASSERT_NE(edit, nullptr);
+            EXPECT_TRUE(edit->isReadOnly());
+            // The face of the dialog, not the white of a box that takes typing.
+            EXPECT_EQ(edit->palette().color(QPalette::Base), dlg.palette().color(QPalette::Window));
+            EXPECT_NE(edit->palette().color(QPalette::Base), QPalette().color(QPalette::Active, QPalette::Base));
+        }
+        auto* list = dlg.GetDlgItemAs<QListWidget>(CDlgSelectMaterial::kList);
+        ASSERT_NE(list, nullptr);
+        EXPECT_FALSE(VisibleRows(list).cut);
+    }
+}

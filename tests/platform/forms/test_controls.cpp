@@ -1,0 +1,230 @@
+#include "CForm.h"
+#include "CFormScrollBar.h"
+#include "CFormTimer.h"
+#include "CMenuArray.h"
+#include "CSSCheck.h"
+#include "CSSCommand.h"
+#include "CSSOption.h"
+#include "CSSPanel.h"
+#include "CTextBox.h"
+#include "FormsBusy.h"
+#include "FormsTestSupport.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ClickLog {
+    std::vector<std::pair<short, bool>> clicks;
+    void operator()(short v, bool byUser) { clicks.emplace_back(v, byUser); }
+};
+
+}  // namespace
+
+TEST(Controls3D, CheckTellsAClickFromAValueSetInCode)
+{
+    CSSCheck check;
+    check.resize(100, 20);
+    std::vector<std::pair<short, bool>> log;
+    QObject::connect(&check, &CSSCheck::Click, [&](short v, bool u) { log.emplace_back(v, u); });
+    QTest::mouseClick(&check, Qt::LeftButton, {}, QPoint(8, 10));
+    check.SetValue(0);
+    check.SetValue(0);            // no change, no event
+    check.SetValue(1);            // any non-zero value checks
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0], std::make_pair(short(-1), true));
+    EXPECT_EQ(log[1], std::make_pair(short(0), false));
+    EXPECT_EQ(log[2], std::make_pair(short(-1), false));
+    EXPECT_EQ(check.Value(), -1);
+}
+
+TEST(Controls3D, OptionGroupsByContainerAndCanBeCleared)
+{
+    QWidget panel;
+    CSSOption a(&panel), b(&panel);
+    a.setGeometry(0, 0, 100, 20);
+    b.setGeometry(0, 30, 100, 20);
+    std::vector<std::pair<short, bool>> logA, logB;
+    QObject::connect(&a, &CSSOption::Click, [&](short v, bool u) { logA.emplace_back(v, u); });
+    QObject::connect(&b, &CSSOption::Click, [&](short v, bool u) { logB.emplace_back(v, u); });
+    a.SetValue(-1);
+    QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(8, 10));
+    QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(8, 10));   // already chosen: nothing
+    EXPECT_EQ(a.Value(), 0);
+    EXPECT_EQ(b.Value(), -1);
+    b.SetValue(0);                                              // neither chosen
+    EXPECT_EQ(a.Value(), 0);
+    EXPECT_EQ(b.Value(), 0);
+    ASSERT_EQ(logA.size(), 1u);
+    EXPECT_EQ(logA[0], std::make_pair(short(-1), false));       // cleared by b's choice: no event
+    ASSERT_EQ(logB.size(), 2u);
+    EXPECT_EQ(logB[0], std::make_pair(short(-1), true));
+    EXPECT_EQ(logB[1], std::make_pair(short(0), false));
+    // After clearing, the group still works as a group.
+    a.SetValue(-1);
+    b.SetValue(-1);
+    EXPECT_EQ(a.Value(), 0);
+}
+
+TEST(Controls3D, CommandReportsTheRightButtonsRelease)
+{
+    CScopedScreen screen(1024, 768);
+    CSSCommand cmd;
+    cmd.resize(80, 30);
+    int clicks = 0;
+    std::vector<int> ups;
+    QObject::connect(&cmd, &CSSCommand::Click, [&] { ++clicks; });
+    QObject::connect(&cmd, &CSSCommand::MouseUp, [&](int b, int, double x, double) {
+        ups.push_back(b);
+        EXPECT_DOUBLE_EQ(x, 10 * 15.0);      // twips from the button's left edge
+    });
+    QTest::mouseClick(&cmd, Qt::RightButton, {}, QPoint(10, 10));
+    EXPECT_EQ(clicks, 0);
+    QTest::mouseClick(&cmd, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(ups, (std::vector<int>{2, 1}));
+    cmd.SetValue(true);
+    EXPECT_EQ(clicks, 2);
+    cmd.setEnabled(false);
+    QTest::mouseClick(&cmd, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST(Controls3D, PanelCaptionFloodAndClick)
+{
+    CSSPanel panel;
+    panel.resize(200, 30);
+    panel.SetCaption(QStringLiteral("A&&B"));
+    panel.SetFloodOn(true);
+    panel.SetFloodColor(Qt::blue);
+    panel.SetFloodPercent(50);
+    panel.SetFloodPercent(150);
+    EXPECT_EQ(panel.FloodPercent(), 100);
+    panel.SetFloodPercent(40);
+    const QImage img = panel.grab().toImage();
+    EXPECT_EQ(img.pixel(30, 15) & 0xFFFFFF, 0x0000FFu);     // flooded part
+    EXPECT_EQ(img.pixel(190, 5) & 0xFFFFFF, 0xC0C0C0u);     // the rest
+    int clicks = 0;
+    QObject::connect(&panel, &CSSPanel::Click, [&] { ++clicks; });
+    QTest::mouseClick(&panel, Qt::LeftButton, {}, QPoint(50, 10));
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(FormControls, ScrollBarWithItsLargestValueAtTheTop)
+{
+    CFormScrollBar bar(Qt::Vertical);
+    bar.resize(17, 200);
+    bar.SetRange(10000, 0);
+    EXPECT_TRUE(bar.invertedAppearance());
+    EXPECT_EQ(bar.Min(), 10000);
+    EXPECT_EQ(bar.Max(), 0);
+    std::vector<int> changes;
+    QObject::connect(&bar, &CFormScrollBar::Change, [&](int v) { changes.push_back(v); });
+    bar.SetValue(7000);
+    bar.SetValue(20000);              // brought into the range
+    EXPECT_EQ(bar.Value(), 10000);
+    EXPECT_EQ(changes, (std::vector<int>{7000, 10000}));
+    bar.SetRange(-100, 100);
+    EXPECT_FALSE(bar.invertedAppearance());
+    EXPECT_EQ(bar.minimum(), -100);
+}
+
+TEST(FormControls, TextBoxesReportChangesKeysAndLines)
+{
+    CTextBox box;
+    int changes = 0;
+    std::vector<int> keys;
+    QObject::connect(&box, &CTextBox::Change, [&] { ++changes; });
+    QObject::connect(&box, &CTextBox::KeyUp, [&](int key, int) { keys.push_back(key); });
+    box.setText(QStringLiteral("12"));
+    QTest::keyClick(&box, Qt::Key_3);
+    EXPECT_EQ(box.text(), QStringLiteral("123"));
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(keys, (std::vector<int>{Qt::Key_3}));
+
+    CMultiLineText memo;
+    memo.resize(200, 100);
+    EXPECT_EQ(memo.VisualLineCount(), 1);
+    EXPECT_EQ(memo.VisualLine(0), QString());
+    memo.setPlainText(QStringLiteral("first\nsecond line"));
+    memo.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(memo.VisualLineCount(), 2);
+    EXPECT_EQ(memo.VisualLine(1), QStringLiteral("second line"));
+    EXPECT_EQ(memo.VisualLine(1, 6), QStringLiteral("second"));
+    // A long line wraps at the box's width into several lines.
+    memo.setPlainText(QString(60, u'x').replace(5, 1, u' ').replace(35, 1, u' '));
+    QCoreApplication::processEvents();
+    EXPECT_GT(memo.VisualLineCount(), 1);
+    QString joined;
+    for (int i = 0; i < memo.VisualLineCount(); ++i) joined += memo.VisualLine(i);
+    EXPECT_EQ(joined.size(), 60);
+}
+
+TEST(FormControls, TimerRunsOnlyWhenEnabledWithAnInterval)
+{
+    CFormTimer timer(nullptr, 0, true);
+    EXPECT_FALSE(timer.IsRunning());      // interval 0 stops it
+    int ticks = 0;
+    QObject::connect(&timer, &CFormTimer::Timer, [&] { ++ticks; });
+    timer.SetInterval(10);
+    EXPECT_TRUE(timer.IsRunning());
+    QElapsedTimer clock;
+    clock.start();
+    while (ticks < 2 && clock.elapsed() < 5000) QTest::qWait(5);
+    EXPECT_GE(ticks, 2);
+    timer.SetEnabled(false);
+    EXPECT_FALSE(timer.IsRunning());
+    const int before = ticks;
+    QTest::qWait(30);
+    EXPECT_EQ(ticks, before);
+}
+
+TEST(FormControls, MenuArraysLoadInIndexOrder)
+{
+    QMenu menu;
+    menu.addAction(QStringLiteral("Open"));
+    QAction* sep = menu.addSeparator();
+    QAction* exitItem = menu.addAction(QStringLiteral("Exit"));
+    CMenuArray recent(&menu, sep);
+    recent.Load(1, QStringLiteral("1. a.prm"));
+    recent.Load(3, QStringLiteral("3. c.prm"));
+    recent.Load(2, QStringLiteral("2. b.prm"));
+    QStringList texts;
+    for (QAction* a : menu.actions()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(texts, (QStringList{"Open", "-", "1. a.prm", "2. b.prm", "3. c.prm", "Exit"}));
+    std::vector<int> clicked;
+    QObject::connect(&recent, &CMenuArray::Click, [&](int i) { clicked.push_back(i); });
+    recent.Item(2)->trigger();
+    recent.Unload(2);
+    recent.Unload(0);                 // element 0 stays
+    EXPECT_EQ(recent.Indexes(), (std::vector<int>{0, 1, 3}));
+    EXPECT_EQ(clicked, (std::vector<int>{2}));
+    EXPECT_EQ(menu.actions().last(), exitItem);
+}
+
+TEST(FormControls, BusyScopesNest)
+{
+    EXPECT_EQ(BusyFlag, 0);
+    {
+        CBusyScope outer;
+        EXPECT_EQ(BusyFlag, -1);
+        {
+            CBusyScope inner;
+            EXPECT_EQ(BusyFlag, -1);
+        }
+        EXPECT_EQ(BusyFlag, -1);
+    }
+    EXPECT_EQ(BusyFlag, 0);
+    {
+        CHourglass wait;
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}

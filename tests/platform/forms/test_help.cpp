@@ -1,0 +1,196 @@
+#include "CForm.h"
+#include "CFormLabel.h"
+#include "CHelpCarry.h"
+#include "CHelpService.h"
+#include "CSSCommand.h"
+#include "CPictureBox.h"
+#include "CSSPanel.h"
+#include "FormsTestSupport.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+// A small window as the help tables describe one: own numbers, a label that
+// shows its box's number, a panel that does not answer, the background.
+const CFormControlSpec kHelpControls[] = {
+    {.name = "cmdQuest", .kind = FormCtl::Command3D, .left = 7000, .top = 0, .width = 555, .height = 495,
+     .text = "?", .help = 3099},
+    {.name = "txtBlack", .kind = FormCtl::TextBox, .left = 300, .top = 300, .width = 900, .height = 315, .help = 3039},
+    {.name = "lblBlack", .kind = FormCtl::Label, .left = 300, .top = 700, .width = 900, .height = 255,
+     .text = "Black", .helpFrom = "txtBlack"},
+    {.name = "pnlP", .index = 1, .kind = FormCtl::Panel3D, .left = 2000, .top = 300, .width = 3000,
+     .height = 2000},
+    {.name = "lblPower", .kind = FormCtl::Label, .parent = "pnlP", .parentIndex = 1, .left = 200, .top = 200,
+     .width = 1000, .height = 255, .text = "Power"},
+    {.name = "pnlF", .index = 4, .kind = FormCtl::Panel3D, .left = 300, .top = 2600, .width = 1500,
+     .height = 435, .help = 3507},
+    {.name = "lblF", .index = 4, .kind = FormCtl::Label, .parent = "pnlF", .parentIndex = 4, .left = 60,
+     .top = 60, .width = 800, .height = 255, .text = "OFF", .helpFrom = "pnlF", .helpFromIndex = 4},
+    {.name = "cmbDPI", .kind = FormCtl::ComboBox, .left = 2000, .top = 2600, .width = 1500, .height = 315,
+     .help = 3008},
+    {.name = "pnlPic", .kind = FormCtl::Panel3D, .left = 4000, .top = 2600, .width = 1500, .height = 900,
+     .help = kHelpForm},
+};
+
+CFormSpec HelpSpec()
+{
+    CFormSpec s;
+    s.name = "frmHelpTest";
+    s.caption = "Help Test";
+    s.width = 7680;
+    s.height = 4000;
+    s.help = 3000;
+    return s;
+}
+
+QPoint CentreOf(QWidget* w) { return w->rect().center(); }
+
+}  // namespace
+
+TEST(ContextHelp, DropTargetsResolveByTheLayout)
+{
+    CScopedScreen screen(1024, 768);
+    CForm form(HelpSpec(), kHelpControls);
+    struct Case { QWidget* target; std::optional<int> number; };
+    auto* combo = form.Ctl<QComboBox>("cmbDPI");
+    const Case cases[] = {
+        {form.Control("txtBlack"), 3039},
+        {form.Control("lblBlack"), 3039},                 // a label shows its box's number
+        {form.Control("lblPower"), std::nullopt},         // a heading does not answer
+        {form.Control("pnlP", 1), std::nullopt},          // nor does its panel
+        {form.Control("lblF", 4), 3507},                  // the stage button's caption
+        {combo->lineEdit(), 3008},                        // a part of a control counts as the control
+        {form.Control("pnlPic"), 3000},                   // the window's own number
+        {&form.Surface(), 3000},                          // the background
+        {&form, 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target->objectName().toStdString());
+        EXPECT_EQ(CForm::HelpNumberFor(c.target), c.number);
+    }
+    QWidget stray;
+    EXPECT_EQ(CForm::HelpNumberFor(&stray), std::nullopt);
+}
+
+TEST(ContextHelp, CarryTheQuestionMarkToAControl)
+{
+    CScopedScreen screen(1024, 768);
+    CHelpRecorder help;
+    CForm form(HelpSpec(), kHelpControls);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto* quest = form.Ctl<CSSCommand>("cmdQuest");
+    CHelpCarry* carry = CHelpCarry::Arm(quest);
+    EXPECT_EQ(CHelpCarry::Arm(quest), carry);
+    int clicks = 0;
+    QObject::connect(quest, &CSSCommand::Click, [&] { ++clicks; });
+
+    auto releaseOver = [&](QWidget* target) {
+        const QPoint at = quest->mapFromGlobal(target->mapToGlobal(CentreOf(target)));
+        QTest::mouseRelease(quest, Qt::LeftButton, {}, at);
+    };
+
+    // Press, drag to the label "Black", release: the black box's pop-up.
+    QTest::mousePress(quest, Qt::LeftButton, {}, CentreOf(quest));
+    EXPECT_TRUE(carry->Carrying());
+    releaseOver(form.Control("lblBlack"));
+    EXPECT_FALSE(carry->Carrying());
+    ASSERT_EQ(help.calls.size(), 1u);
+    EXPECT_EQ(help.calls[0].request, HelpRequest::Popup);
+    EXPECT_EQ(help.calls[0].number, 3039);
+    EXPECT_EQ(help.calls[0].window, "frmHelpTest");
+
+    // A click on the button itself keeps the "?" in hand until the next
+    // release, which here lands on the background.
+    QTest::mousePress(quest, Qt::LeftButton, {}, CentreOf(quest));
+    QTest::mouseRelease(quest, Qt::LeftButton, {}, CentreOf(quest));
+    EXPECT_TRUE(carry->Carrying());
+    EXPECT_EQ(help.calls.size(), 1u);
+    const QPoint background = quest->mapFromGlobal(form.Surface().mapToGlobal(QPoint(5, 5)));
+    QTest::mouseRelease(quest, Qt::LeftButton, {}, background);
+    ASSERT_EQ(help.calls.size(), 2u);
+    EXPECT_EQ(help.calls[1].number, 3000);
+
+    // A heading that does not answer: nothing shows.
+    QTest::mousePress(quest, Qt::LeftButton, {}, CentreOf(quest));
+    releaseOver(form.Control("lblPower"));
+    EXPECT_EQ(help.calls.size(), 2u);
+    EXPECT_FALSE(carry->Carrying());
+
+    // Esc puts the "?" down.
+    QTest::mousePress(quest, Qt::LeftButton, {}, CentreOf(quest));
+    QTest::keyClick(quest, Qt::Key_Escape);
+    EXPECT_FALSE(carry->Carrying());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(clicks, 0);                     // the armed button never clicks
+
+    // F1 on a focused control shows its pop-up too.
+    form.activateWindow();
+    form.Control("txtBlack")->setFocus();
+    QTest::keyClick(&form, Qt::Key_F1);
+    ASSERT_EQ(help.calls.size(), 3u);
+    EXPECT_EQ(help.calls[2].number, 3039);
+}
+
+TEST(ContextHelp, PopupTextsAndTopics)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string popups = dir.filePath(QStringLiteral("popups.txt")).toStdString();
+    {
+        std::ofstream f(popups, std::ios::binary);
+        f << "# pop-up texts\n3039\tThe black level.\\nType 0 to 255.\r\n"
+          << "bad line\n\t no number\n-5\tnegative\n3000\tThe window.\n";
+    }
+    CHelpService& help = CHelpService::Instance();
+    ASSERT_TRUE(help.LoadPopups(popups));
+    EXPECT_EQ(help.PopupText(3039), QStringLiteral("The black level.\nType 0 to 255."));
+    EXPECT_EQ(help.PopupText(3000), QStringLiteral("The window."));
+    EXPECT_FALSE(help.HasPopup(-5));
+    EXPECT_FALSE(help.LoadPopups(dir.filePath(QStringLiteral("missing.txt")).toStdString()));
+    EXPECT_TRUE(help.HasPopup(3039));      // a failed load keeps what was there
+
+    CHelpRecorder rec;
+    help.SetTopicFolder(dir.path().toStdString());
+    QWidget window;
+    window.setObjectName(QStringLiteral("frmProcess"));
+    help.Popup(&window, 4242);
+    ASSERT_EQ(rec.calls.size(), 1u);
+    EXPECT_TRUE(rec.calls[0].text.contains(QStringLiteral("4242")));
+    for (int item = 1; item <= 6; ++item) EXPECT_EQ(help.HelpMenuCommand(&window, item, 120), item <= 4);
+    help.Quit();
+    ASSERT_EQ(rec.calls.size(), 6u);
+    EXPECT_EQ(rec.calls[1].request, HelpRequest::Topic);
+    EXPECT_EQ(rec.calls[1].number, 1);
+    EXPECT_EQ(rec.calls[2].number, 120);
+    EXPECT_EQ(rec.calls[2].text, dir.filePath(QStringLiteral("120.html")));
+    EXPECT_EQ(rec.calls[3].request, HelpRequest::Search);
+    EXPECT_EQ(rec.calls[4].request, HelpRequest::HelpOnHelp);
+    EXPECT_EQ(rec.calls[5].request, HelpRequest::Quit);
+    help.SetTopicFolder(std::string());
+}
+
+TEST(ContextHelp, ViewerShowsTopicsAndCloses)
+{
+    QTemporaryDir dir;
+    {
+        std::ofstream f(dir.filePath(QStringLiteral("120.html")).toStdString());
+        f << "<html><head><title>Interactive Process Window</title></head><body><p>Tune.</p></body></html>";
+    }
+    CHelpService& help = CHelpService::Instance();
+    help.SetTopicFolder(dir.path().toStdString());
+    help.Topic(nullptr, 120);
+    help.Search(nullptr);
+    help.HelpOnHelp(nullptr);
+    help.Quit();
+    help.SetTopicFolder(std::string());
+    SUCCEED();
+}

@@ -1,0 +1,85 @@
+// The status bar's panes (texts by id, widths, the stretching pane, index
+// checks) and the dialog bar (a template's form that docks, floats and gives
+// its buttons' commands).
+#include "CCommandBinder.h"
+#include "CCommandRouter.h"
+#include "CDialogBar.h"
+#include "CFormBuilder.h"
+#include "CStatusBar.h"
+#include "CStringTable.h"
+#include "NvQtTestApp.h"
+
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+TEST(StatusBar, PanesTakeTheirTextsAndTheStretchingPaneTheRest)
+{
+    CStringTable::App().AddIfMissing(61001, "Indicator");
+    CStringTable::App().AddIfMissing(61002, "A much longer indicator text");
+    const int ids[] = {0, 61001, 61002};
+    CStatusBar bar;
+    ASSERT_TRUE(bar.SetIndicators(ids, 3));
+    bar.resize(600, bar.sizeHint().height());
+    EXPECT_EQ(bar.GetPaneText(0), "");
+    EXPECT_EQ(bar.GetPaneText(1), "Indicator");
+    EXPECT_EQ(bar.GetPaneStyle(0), NvSbps::NoBorders | NvSbps::Stretch);
+    EXPECT_EQ(bar.CommandToIndex(61002), 2);
+    EXPECT_EQ(bar.CommandToIndex(4), -1);
+    int id = 0, width = 0;
+    unsigned style = 0;
+    bar.GetPaneInfo(2, id, style, width);
+    EXPECT_GT(width, bar.GetItemRect(1).width() - 8) << "as wide as its text";
+    // Left to right without overlap; the stretching pane fills up to the grip.
+    const QRect last = bar.GetItemRect(2);
+    EXPECT_EQ(last.right() + 1, 600 - CStatusBar::kGripWidth - CStatusBar::kPaneGap);
+    EXPECT_LT(bar.GetItemRect(0).right(), bar.GetItemRect(1).left());
+    // Another pane stretches instead.
+    bar.SetPaneInfo(0, 0, NvSbps::Normal, 40);
+    bar.SetPaneStyle(1, NvSbps::Stretch);
+    EXPECT_EQ(bar.GetItemRect(0).width(), 46);
+    EXPECT_EQ(bar.GetItemRect(2).right() + 1, 600 - CStatusBar::kGripWidth - CStatusBar::kPaneGap);
+    EXPECT_THROW(bar.GetItemRect(3), std::invalid_argument);
+    EXPECT_THROW(bar.SetPaneText(-1, "x"), std::invalid_argument);
+    EXPECT_FALSE(bar.SetIndicators(nullptr, 2));
+    EXPECT_EQ(bar.GetCount(), 3);
+}
+
+TEST(DialogBar, FormFromTheTemplateDocksFloatsAndGivesCommands)
+{
+    CDialogTemplate t = NvDialogTemplate(7, "", 100, 20, NvStyle::Child | NvStyle::DialogControl);
+    t.items = {{301, "BUTTON", "Go", 2, 2, 40, 14, NvStyle::Child | NvStyle::Visible | NvStyle::ButtonPush, 0},
+               {-1, "STATIC", "label", 50, 4, 40, 8, NvStyle::Child | NvStyle::Visible, 0}};
+    QMainWindow window;
+    CDialogBar bar;
+    ASSERT_TRUE(bar.Create(&window, t, Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea, 55));
+    window.addDockWidget(Qt::TopDockWidgetArea, &bar);
+    window.show();
+    EXPECT_EQ(bar.objectName(), QStringLiteral("nvBar55"));
+    EXPECT_EQ(bar.GetForm()->size(), CFormBuilder::MapDialogRect(bar.GetForm(), QRect(0, 0, 100, 20)).size());
+    EXPECT_EQ(bar.allowedAreas(), Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+
+    int runs = 0;
+    CCmdTarget target;
+    target.AddCommand(301, [&] { ++runs; });
+    CCommandRouter router;
+    CCommandRoute route;
+    route.frame = &target;
+    router.SetRoute(route);
+    CCommandBinder binder(router);
+    bar.BindCommands(binder);
+    QTest::mouseClick(qobject_cast<QPushButton*>(bar.GetDlgItem(301)), Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+
+    // A docked bar cannot be closed; a floating one has its close box.
+    EXPECT_FALSE(bar.features() & QDockWidget::DockWidgetClosable);
+    bar.setFloating(true);
+    EXPECT_TRUE(bar.IsFloating());
+    EXPECT_TRUE(bar.features() & QDockWidget::DockWidgetClosable);
+    bar.setFloating(false);
+    EXPECT_FALSE(bar.features() & QDockWidget::DockWidgetClosable);
+}
