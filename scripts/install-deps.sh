@@ -15,7 +15,7 @@ packages=(
 # pdftoppm (and skip those checks where the tools are missing).
 # Extra tools for looking at the programs and for the benchmarks.
 if [[ "${1:-}" == "--tools" ]]; then
-  packages+=(xvfb xauth imagemagick)
+  packages+=(xvfb xauth imagemagick xdotool)
 fi
 
 missing=()

@@ -10,6 +10,8 @@
 //   SAMPLES/               photographs to try: STILLIFE.BMP (8-bit, 300 dpi),
 //                          NODPI.BMP (8-bit, no resolution), COLOR24.BMP
 //                          (24-bit, which version 2 refuses)
+//   lion8.bmp, Norvalth.bmp the splash window's background and centre picture
+//   HELP/NVHLP1.TXT        the windows' pop-up help texts
 // The wood pictures and the noise pattern FR1000 are the ones version 3
 // ships; the build copies them into MATERIAL/ and SCREENS/.
 //
@@ -19,6 +21,7 @@
 // Fixed data and seeds and plain arithmetic (square roots only), so every
 // run writes the same bytes. Usage: nvgen2_program [--large] <output folder>
 #include "CBmpFileImage.h"
+#include "Gen2ShellData.h"
 #include "MachineLibrary.h"
 #include "MaterialFiles.h"
 #include "NvFile.h"
@@ -347,7 +350,7 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path out = argv[argc - 1];
     std::error_code ec;
-    for (const char* sub : {"MATERIAL", "SCREENS", "SAMPLES"}) {
+    for (const char* sub : {"MATERIAL", "SCREENS", "SAMPLES", "HELP"}) {
         if (large && std::strcmp(sub, "SAMPLES") != 0) continue;
         std::filesystem::create_directories(out / sub, ec);
     }
@@ -363,6 +366,9 @@ int main(int argc, char** argv)
                       [&](int x, int y, std::uint8_t* p) { *p = squiggle[static_cast<std::size_t>(y) * 256 + x]; }) &&
              ok;
         ok = WriteSamples(out / "SAMPLES") && ok;
+        ok = gen2shell::WriteLion(out / "lion8.bmp") && ok;
+        ok = gen2shell::WriteNameplate(out / "Norvalth.bmp") && ok;
+        ok = gen2shell::WriteHelpTexts(out / "HELP" / "NVHLP1.TXT") && ok;
     }
     if (!ok) {
         std::fprintf(stderr, "nvgen2_program: could not write the files into %s\n", out.string().c_str());

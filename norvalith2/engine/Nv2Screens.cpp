@@ -160,6 +160,33 @@ void SampleScreen2D(ByteImage& out, std::int32_t row, const ScreenCell& cell, fl
     SampleScreenRow(out.Row(row), cell, x, dx, y, dy, count);
 }
 
+PatternLattice::PatternLattice(float periods, double angle, std::int16_t degrees, std::int32_t width,
+                               std::int32_t height)
+    : step(periods), S(F32(std::sin(angle))), C(F32(std::cos(angle)))
+{
+    dx = F32(static_cast<double>(step) * C);
+    dy = F32(-static_cast<double>(step) * S);
+    if (S > 0.0f) {
+        if (degrees == 90)
+            u = F32(-(static_cast<double>(step) * (width - 1) + 1.0));
+        else
+            v = F32((S * (static_cast<double>(step) * (width - 1) + 1.0) + 1.0) / C);
+    } else if (S < 0.0f) {
+        if (degrees == -90)
+            v = F32(-(static_cast<double>(step) * (height - 1) + 1.0));
+        else
+            u = F32((1.0 - S * (static_cast<double>(step) * (height - 1) + 1.0)) / C);
+    }
+}
+
+void PatternLattice::SampleRow(std::uint8_t* out, const ScreenCell& cell, std::int32_t count)
+{
+    float x = F32(static_cast<double>(C) * u + static_cast<double>(S) * v);
+    float y = F32(-static_cast<double>(S) * u + static_cast<double>(C) * v);
+    SampleScreenRow(out, cell, x, dx, y, dy, count);
+    v = F32(static_cast<double>(v) + step);
+}
+
 // --- error diffusion ----------------------------------------------------------------------
 
 namespace {

@@ -72,6 +72,20 @@ void DiffuseScreen2D(ByteImage& out, std::int32_t row, std::int32_t count, Short
                      std::int32_t nextSlot, const ByteImage& noise, std::int16_t wn, std::int16_t wb,
                      float gainPositive, float gainNegative);
 
+// The rotated lattice a pattern screen is sampled along over a W x H image
+// (in single precision): `periods` screen periods per image pixel, the
+// cell turned by `angle` radians (`degrees` the same in whole degrees, for
+// the exact quarter turns). Row r starts at (C u + S v, -S u + C v) and
+// steps (dx, dy) along the row; v grows by one step per row. The start is
+// chosen so that every sampled coordinate is at least 1.
+struct PatternLattice {
+    float step = 0.0f, S = 0.0f, C = 1.0f, dx = 0.0f, dy = 0.0f, u = 1.0f, v = 1.0f;
+
+    PatternLattice(float periods, double angle, std::int16_t degrees, std::int32_t width, std::int32_t height);
+    // Row 1's pattern, then each next row's.
+    void SampleRow(std::uint8_t* out, const ScreenCell& cell, std::int32_t count);
+};
+
 // v = (a(i) x wa + b(i) x wb) \ 128 (truncated). Mode 0: out = v (held within
 // 0..255); mode 1: 255 where v > threshold, else 0; other modes: nothing.
 void BlendScreenRow(std::uint8_t* out, std::int32_t count, const std::uint8_t* a, std::int16_t wa,

@@ -592,6 +592,9 @@ void CForm::Show()
 
 void CForm::ShowModal()
 {
+    // A form unloaded meanwhile (its load ended the program, say) is not
+    // shown again: nothing would end the wait.
+    if (!m_loaded) return;
     QPointer<CForm> self(this);
     setWindowModality(Qt::ApplicationModal);
     Show();

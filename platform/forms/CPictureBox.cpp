@@ -56,6 +56,9 @@ void CPictureBox::EnsureLayers() const
     QImage transient = NewLayer(size, true);
     if (!m_kept.isNull()) {
         QPainter pk(&kept);
+        // The box's picture shows in the area the box gained; what the old
+        // area held (the picture and the drawings on it) is kept over it.
+        if (!m_stretch && !m_picture.isNull()) pk.drawImage(0, 0, m_picture);
         pk.drawImage(0, 0, m_kept);
         pk.end();
         QPainter pt(&transient);

@@ -186,6 +186,37 @@ TEST(FormControls, TimerRunsOnlyWhenEnabledWithAnInterval)
     EXPECT_EQ(ticks, before);
 }
 
+TEST(FormControls, TheManualClockFiresDueTicksInTimeOrder)
+{
+    CScopedManualClock manual;
+    CFormTimer slow(nullptr, 300, true);
+    CFormTimer fast(nullptr, 200, true);
+    CFormTimer off(nullptr, 50, false);
+    std::vector<std::pair<char, std::int64_t>> ticks;
+    QObject::connect(&slow, &CFormTimer::Timer, [&] {
+        ticks.emplace_back('s', CFormTimer::ManualClockNow());
+        // Re-timing from a handler counts from this tick; the first slow
+        // tick also starts the third timer.
+        slow.SetInterval(1000);
+        off.SetEnabled(true);
+    });
+    QObject::connect(&fast, &CFormTimer::Timer, [&] { ticks.emplace_back('f', CFormTimer::ManualClockNow()); });
+    QObject::connect(&off, &CFormTimer::Timer, [&] {
+        ticks.emplace_back('o', CFormTimer::ManualClockNow());
+        off.SetEnabled(false);
+    });
+    EXPECT_TRUE(slow.IsRunning());
+    EXPECT_FALSE(off.IsRunning());
+    CFormTimer::AdvanceManualClock(199);
+    EXPECT_TRUE(ticks.empty());
+    CFormTimer::AdvanceManualClock(1201);   // to 1400 ms
+    const std::vector<std::pair<char, std::int64_t>> expected = {
+        {'f', 200}, {'s', 300}, {'o', 350}, {'f', 400}, {'f', 600}, {'f', 800},
+        {'f', 1000}, {'f', 1200}, {'s', 1300}, {'o', 1350}, {'f', 1400}};
+    EXPECT_EQ(ticks, expected);
+    EXPECT_EQ(CFormTimer::ManualClockNow(), 1400);
+}
+
 TEST(FormControls, MenuArraysLoadInIndexOrder)
 {
     QMenu menu;

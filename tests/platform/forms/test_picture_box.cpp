@@ -43,6 +43,24 @@ TEST_F(PictureBoxTest, KeptLayerSurvivesHideAndShow)
     EXPECT_EQ(At(250, 120), 0xFFFFFFu);
 }
 
+TEST_F(PictureBoxTest, APictureSetBeforeTheBoxGrowsShowsInTheGainedArea)
+{
+    // A window sets its picture at load, before it is shown at its size.
+    CPictureBox small;
+    small.resize(20, 10);
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(QColor(0x80, 0x40, 0x20));
+    small.SetPicture(picture);
+    small.SetScaleMode(ScaleMode::Pixels);
+    small.SetKeep(true);
+    small.FilledBox(2, 2, 5, 5, Qt::red);
+    small.resize(400, 250);
+    const QImage shown = small.Composite();
+    EXPECT_EQ(shown.pixel(3, 3) & 0xFFFFFF, 0xFF0000u);       // the drawing stays
+    EXPECT_EQ(shown.pixel(250, 150) & 0xFFFFFF, 0x804020u);   // the picture in the new area
+    EXPECT_EQ(shown.pixel(350, 220) & 0xFFFFFF, 0xC0C0C0u);   // beyond it the background
+}
+
 TEST_F(PictureBoxTest, ClsWithKeepingOffErasesOnlyTheTransientBand)
 {
     box.SetScaleMode(ScaleMode::Pixels);

@@ -1,0 +1,240 @@
+// The string table of the version-2 program: every text of its messages,
+// captions and labels by number (500 to 1255), in the program's table
+// CStringTable::App() that the forms read captions from (CForm::Text).
+// Nv2AddProgramStrings fills it once at start-up; tests call it too.
+//
+// Numbers are kept in blocks by window, so each window's texts stay
+// together. Some numbers are fixed because the report and the report
+// window read them by number: 509, 542, 633, 635, 880, 899-901, 944-1031,
+// 1215-1221, 1231-1232. Free blocks for the windows still to come:
+//   760-879   input selection and material windows
+//   1040-1099 results window, saving and printing
+//   1100-1199 interactive process window
+//   1233-1255 plaque windows
+// (950-1031 and 1215-1221 belong to the information report.)
+#pragma once
+
+#include <string>
+
+namespace Nv2Ids {
+
+// Start-up, splash and exit (500-539).
+constexpr int StartCaption = 500;              // the start-up object
+constexpr int DisplayTitle = 501;
+constexpr int DisplayText1 = 502;
+constexpr int DisplayText2 = 503;
+constexpr int DisplayText3 = 504;
+constexpr int VersionText = 505;
+constexpr int VersionDate = 506;
+constexpr int DevelopersText = 507;
+constexpr int RightsBefore = 508;              // RightsLine = 508 + the sign (c) + 510
+constexpr int QuestButton = 509;               // "?"
+constexpr int RightsAfter = 510;
+constexpr int SplashCaption = 511;
+constexpr int DevelopedBy = 512;
+constexpr int SplashScroll = 513;
+constexpr int AssetTitle = 514;
+constexpr int AssetText1 = 515;                // "The file " + path + 516
+constexpr int AssetText2 = 516;
+constexpr int ExitQuestion = 518;
+constexpr int ExitTitle = 519;
+// The Help menu of the main windows.
+constexpr int HelpContents = 520;
+constexpr int HelpSearch = 521;
+constexpr int HelpHowTo = 522;
+constexpr int HelpAbout = 523;
+constexpr int HelpWindowSuffix = 524;          // "\"" + name + "\"" + " Window"
+constexpr int HelpNameInput = 525;
+constexpr int HelpNameMaterial = 526;
+constexpr int HelpNameProcess = 527;
+constexpr int HelpNameResults = 528;
+constexpr int HelpNamePlaque = 529;
+// The stand-in of a main window not built yet.
+constexpr int PlaceholderText = 530;
+constexpr int PlaceholderExit = 531;
+
+// Parameter sets (540-559).
+constexpr int SaveSetTitle = 540;
+constexpr int SaveSetFilter = 541;
+constexpr int MediumTime = 542;                // the name of the time format
+constexpr int OverwriteTitle = 543;
+constexpr int OverwriteText1 = 544;            // "The File " + path + 545
+constexpr int OverwriteText2 = 545;
+constexpr int DescripCaption = 546;
+constexpr int DescripPanel = 547;
+constexpr int DescripOk = 548;
+
+// Preferences window (600-699).
+constexpr int PrefCaption = 600;
+constexpr int PrefTitle = 601;
+constexpr int PrefMachineModel = 602;
+constexpr int PrefLoad = 603;
+constexpr int PrefRestoreDefault = 604;
+constexpr int PrefProperties = 605;
+constexpr int PrefEngraverSuffix = 606;
+constexpr int PrefNoValidMachine = 607;
+constexpr int PrefLaserPower = 608;
+constexpr int PrefWatts = 609;
+constexpr int PrefMaxSpeed = 610;
+constexpr int PrefInchesPerSec = 611;
+constexpr int PrefTurnTime = 612;
+constexpr int PrefSeconds = 613;
+constexpr int PrefLensSizes = 614;
+constexpr int PrefLenses = 615;
+constexpr int PrefInches = 616;
+constexpr int PrefAdd = 617;
+constexpr int PrefDelete = 618;
+constexpr int PrefAlwaysUseCheck = 619;
+constexpr int PrefResolutions = 620;
+constexpr int PrefDpis = 621;
+constexpr int PrefDotsPerInch = 622;
+constexpr int PrefOptions = 623;
+constexpr int PrefSimulated = 624;
+constexpr int PrefEstimates = 625;
+constexpr int PrefMaximizePower = 626;
+constexpr int PrefMaximizeSpeed = 627;
+constexpr int PrefMinimizeMessages = 628;
+constexpr int PrefOk = 629;
+constexpr int PrefCancel = 630;
+constexpr int MsgLoadNoMachineText = 631;
+constexpr int MsgNoMachineSelectedTitle = 632;
+constexpr int FontArial = 633;
+constexpr int MsgRestoreNoMachineText = 634;
+constexpr int MediumDate = 635;                // the name of the date format
+constexpr int MsgTenDpisText = 636;
+constexpr int MsgTenDpisTitle = 637;
+constexpr int MsgInvalidDpiText = 638;
+constexpr int MsgInvalidDpiTitle = 639;
+constexpr int MsgSimilarDpiText = 640;
+constexpr int MsgSimilarDpiTitle = 641;
+constexpr int MsgQuestionableDpiText = 642;
+constexpr int MsgQuestionableDpiTitle = 643;
+constexpr int MsgFiveLensesText = 644;
+constexpr int MsgFiveLensesTitle = 645;
+constexpr int MsgInvalidSpotText = 646;
+constexpr int MsgInvalidSpotTitle = 647;
+constexpr int MsgCancelNoEngraverText = 648;
+constexpr int MsgCancelNoEngraverTitle = 649;
+constexpr int MsgOkNoMachineText = 650;
+constexpr int MsgOkNoMachineTitle = 651;
+constexpr int MsgPowerText = 652;
+constexpr int MsgPowerTitle = 653;
+constexpr int MsgSpeedText = 654;
+constexpr int MsgSpeedTitle = 655;
+constexpr int MsgTurnText = 656;
+constexpr int MsgTurnTitle = 657;
+constexpr int MsgLensCountText = 658;
+constexpr int MsgLensCountTitle = 659;
+constexpr int MsgDpiCountText = 660;
+constexpr int MsgDpiCountTitle = 661;
+constexpr int MsgDefaultLensText = 662;
+constexpr int MsgDefaultLensTitle = 663;
+constexpr int MsgDefaultDpiText = 664;
+constexpr int MsgDefaultDpiTitle = 665;
+constexpr int MsgInconsistentTitle = 666;
+constexpr int MsgInconsistent1 = 667;          // 667 " 668|669 " 670 " 671 " 672
+constexpr int MsgInconsistentLens = 668;
+constexpr int MsgInconsistentDpi = 669;
+constexpr int MsgInconsistent3 = 670;
+constexpr int MsgInconsistentAlwaysUse = 671;
+constexpr int MsgInconsistent5 = 672;
+
+// First-run machine window (700-719).
+constexpr int WelcomeCaption = 700;
+constexpr int WelcomeSelectMachine = 701;
+constexpr int WelcomeEnterPower = 702;
+
+// Image resolution dialog (740-759).
+constexpr int DpiCaption = 740;
+constexpr int DpiStep1 = 741;
+constexpr int DpiOkWord = 742;
+constexpr int DpiValidValues = 743;
+constexpr int DpiOr = 744;
+constexpr int DpiStep2 = 745;
+constexpr int DpiCloseWord = 746;
+constexpr int DpiUnit = 747;
+constexpr int DpiSizeIntro = 748;
+constexpr int DpiWide = 749;
+constexpr int DpiHigh = 750;
+constexpr int DpiInvalidTitle = 751;
+constexpr int DpiChangeTitle = 752;
+constexpr int DpiInvalidInform1 = 753;
+constexpr int DpiInvalidInform2 = 754;
+constexpr int DpiChangeInform1 = 755;
+constexpr int DpiChangeInform2 = 756;
+constexpr int DpiInvalidClose = 757;
+constexpr int DpiChangeClose = 758;
+
+// Input selection and material windows (760-879).
+constexpr int ImageCaption = 760;
+constexpr int ImageOpen = 761;
+constexpr int ImageClose = 762;
+constexpr int ImageLoadParams = 763;
+constexpr int ImageInfo = 764;
+constexpr int ImageSelectMaterial = 765;
+constexpr int ImageModifyMaterial = 766;
+constexpr int ImageInteractive = 767;
+constexpr int ImageAuto = 768;
+constexpr int ImageExit = 769;
+constexpr int OpenImageTitle = 770;
+constexpr int OpenImageFilter = 771;
+constexpr int OpenParamsTitle = 772;
+constexpr int OpenParamsFilter = 773;
+constexpr int WrongTypeText = 774;
+constexpr int WrongTypeTitle = 775;
+constexpr int DiskText1 = 776;
+constexpr int DiskText2 = 777;
+constexpr int DiskTitle = 778;
+constexpr int NoMaterialText = 779;
+constexpr int NoMaterialTitle = 780;
+constexpr int NeedSpecificText = 781;
+constexpr int NeedSpecificTitle = 782;
+constexpr int NeedSpecificMaterial = 783;
+constexpr int ReminderTitle1 = 784;
+constexpr int ReminderAlwaysUse = 785;
+constexpr int ReminderTitle2 = 786;
+constexpr int ReminderHead = 787;
+constexpr int ReminderInstructed = 788;
+constexpr int ReminderRule = 789;
+constexpr int ReminderLens = 790;
+constexpr int ReminderInches = 791;
+constexpr int ReminderDpi = 792;
+constexpr int ReminderDpiUnit = 793;
+constexpr int ReminderChange = 794;
+constexpr int ReminderPreferences = 795;
+constexpr int ReminderFileMenu = 796;
+constexpr int HideToolBar = 797;
+constexpr int ShowToolBar = 798;
+constexpr int MatOk = 799;
+constexpr int MatCancel = 800;
+constexpr int MaterialCaption = 810;
+constexpr int MaterialReselect = 811;
+constexpr int MaterialExit = 812;
+constexpr int MaterialSelectTitle = 813;
+constexpr int MaterialModifyTitle = 814;
+constexpr int MaterialAdjustFrame = 815;
+constexpr int MaterialBrightness = 816;
+constexpr int MaterialContrast = 817;
+constexpr int MaterialRedTint = 818;
+constexpr int MaterialGreenTint = 819;
+constexpr int MaterialBlueTint = 820;
+constexpr int MaterialReset = 821;
+
+// Texts the report and the report window read by number.
+constexpr int ReportMeasureText = 880;         // "W"
+constexpr int ReportFontName = 899;            // "Arial"
+constexpr int FiveBlanks = 900;
+constexpr int TwoBlanks = 901;
+constexpr int ReportWindowCaption = 944;
+constexpr int ReportInputsTitle = 948;
+constexpr int ReportTitle = 949;
+constexpr int OffText = 1231;
+constexpr int OnText = 1232;
+
+}  // namespace Nv2Ids
+
+// Fills the program's string table (once; later calls do nothing).
+void Nv2AddProgramStrings();
+
+// A text of the program's table (empty when it has none).
+std::string Nv2Text(int id);

@@ -1,0 +1,230 @@
+#include "StartUp.h"
+
+#include "CFrmResources.h"
+#include "CFrmSelect.h"
+#include "CFrmStart.h"
+#include "CHelpService.h"
+#include "CProgram.h"
+#include "ExitApplication.h"
+#include "FileBytes.h"
+#include "FormsBusy.h"
+#include "FormsClock.h"
+#include "FormsScreen.h"
+#include "FormsServices.h"
+#include "FormsStatus.h"
+#include "MachineLibrary.h"
+#include "Navigation.h"
+#include "Nv2Strings.h"
+#include "NvMessageBox.h"
+#include "NvWidgetMessageBox.h"
+
+#include <QApplication>
+#include <QImageReader>
+
+#include <cstdlib>
+#include <memory>
+#include <span>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kPatternSize = 256;
+
+void ShowReport(const nv2::CFileReport& report)
+{
+    if (report.HasMessage()) NvMessageBox(report.text, report.title, NvMb::Ok | NvMb::IconWarning);
+}
+
+// The program cannot run without the file: said by name, then the end.
+void RefuseFile(const std::string& path)
+{
+    NvMessageBox(Nv2Text(Nv2Ids::AssetText1) + path + Nv2Text(Nv2Ids::AssetText2), Nv2Text(Nv2Ids::AssetTitle),
+                 NvMb::Ok | NvMb::IconError);
+}
+
+long long FileSize(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<long long>(st.st_size);
+}
+
+bool PictureUsable(const std::string& path)
+{
+    if (FileSize(path) <= 0) return false;
+    QImageReader reader(QString::fromStdString(path));
+    const QSize size = reader.size();
+    return reader.canRead() && size.width() > 0 && size.height() > 0;
+}
+
+// One pattern file into its array: an 8-bit image of 256 x 256 pixels,
+// rows from the bottom up. The slot stays open.
+bool LoadPattern(const char* relative, nv2::ByteImage& pattern, std::int16_t& slot)
+{
+    CProgram& p = Program();
+    const std::string path = p.Folders.AppPath(relative);
+    std::int16_t status = 0;
+    p.Slots.OpenImage(slot, path, nv2::kOpenExisting, status);
+    const bool opened = slot != 0 && status == nv2::kImageDone;
+    if (!opened || p.Slots.Slot(slot).BitCount != 8 || p.Slots.Slot(slot).Width != kPatternSize ||
+        p.Slots.Slot(slot).Height != kPatternSize) {
+        p.Slots.CloseImage(slot);
+        RefuseFile(path);
+        return false;
+    }
+    const nv2::ImageSlot& s = p.Slots.Slot(slot);
+    pattern.Resize(kPatternSize, kPatternSize);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(s.RowStride));
+    for (std::int16_t r = 1; r <= kPatternSize; ++r) {
+        p.Slots.GetImageRowShort(s.FileNumber, r, std::span<std::uint8_t>(row), status);
+        if (status != nv2::kImageDone) {
+            p.Slots.CloseImage(slot);
+            RefuseFile(path);
+            return false;
+        }
+        std::copy_n(row.begin(), kPatternSize, pattern.Row(r));
+    }
+    return true;
+}
+
+// Ends a start-up that cannot go on: every window goes, every file closes,
+// nothing is written.
+void AbandonStart()
+{
+    CForm::UnloadAllForms();
+    if (!HasProgram()) return;
+    CProgram& p = Program();
+    for (std::int16_t i = 1; i <= nv2::kImageSlotCount; ++i) {
+        std::int16_t slot = i;
+        p.Slots.CloseImage(slot);
+    }
+    p.SquiggleSlot = p.NoiseSlot = 0;
+}
+
+nv2::CProgramFolders FoldersForRun()
+{
+    // NV2_DATA_DIR gives a run a data folder of its own (a second set of
+    // state and machine files beside the same program).
+    if (const char* data = std::getenv("NV2_DATA_DIR"); data && *data)
+        return nv2::CProgramFolders(nv2::CProgramFolders::RunningProgramFolder(), data);
+    return nv2::CProgramFolders::ForRunningProgram();
+}
+
+}  // namespace
+
+std::string MissingShippedFile()
+{
+    const nv2::CProgramFolders& f = Program().Folders;
+    for (const char* picture : {"lion8.bmp", "Norvalth.bmp", "MATERIAL/CHERRY.BMP"}) {
+        const std::string path = f.AppPath(picture);
+        if (!PictureUsable(path)) return path;
+    }
+    if (FileSize(f.CatalogueFile()) <= 0) return f.CatalogueFile();
+    if (FileSize(f.DefaultMaterialFile()) != static_cast<long long>(nv2::kMaterialFileSize))
+        return f.DefaultMaterialFile();
+    if (FileSize(f.DefaultMachineFile()) < static_cast<long long>(nv2::kMachineFileHeaderSize + nv2::MachineRecord::kSize))
+        return f.DefaultMachineFile();
+    return {};
+}
+
+bool LoadScreenPatterns()
+{
+    CProgram& p = Program();
+    if (!LoadPattern("SCREENS/SQUIGGL2.BMP", p.SquigglePattern, p.SquiggleSlot)) return false;
+    p.ScreenPatternWidth = kPatternSize;
+    return LoadPattern("SCREENS/FR1000.BMP", p.NoisePattern, p.NoiseSlot);
+}
+
+bool InitializeProgram(CForm& startForm)
+{
+    CProgram& p = Program();
+    // 1. The start of the session.
+    p.SessionStart = static_cast<float>(SecondsSinceMidnight());
+
+    // 2-3. The screen: 256 colours or fewer cannot show the simulations.
+    if (FormsScreen().colorDepth <= 8) {
+        startForm.Show();
+        NvMessageBox(Nv2Text(Nv2Ids::DisplayText1) + "\r\n\r\n" + Nv2Text(Nv2Ids::DisplayText2) + "\r\n\r\n" +
+                         Nv2Text(Nv2Ids::DisplayText3),
+                     Nv2Text(Nv2Ids::DisplayTitle), NvMb::Ok | NvMb::IconError);
+        return false;
+    }
+
+    // 5-6. The folders and the texts of the version.
+    p.VersionText = Nv2Text(Nv2Ids::VersionText);
+    p.VersionDate = Nv2Text(Nv2Ids::VersionDate);
+    p.DevelopersText = Nv2Text(Nv2Ids::DevelopersText);
+    p.RightsLine = Nv2Text(Nv2Ids::RightsBefore) + "\u00A9" + Nv2Text(Nv2Ids::RightsAfter);
+
+    // 7. Help: the pop-up texts and the topic pages.
+    CHelpService::Instance().LoadPopups(p.PopupHelpFile);
+    CHelpService::Instance().SetTopicFolder(p.TopicHelpFile);
+
+    // 8. The free-space figure watches the disk of the work files.
+    FreeSpaceMonitor = -1;
+    SetFreeSpaceFolder(p.Folders.DataFolder());
+    p.CalibrationMode = 0;
+
+    // 9. The shipped files (before anything is made in the data folder),
+    // the data folder with its PARAMS and TEMP folders, the screen patterns
+    // and the material catalogue.
+    if (const std::string missing = MissingShippedFile(); !missing.empty()) {
+        RefuseFile(missing);
+        return false;
+    }
+    if (!p.Folders.MakeDataFolders()) {
+        RefuseFile(p.Folders.TempFolder());
+        return false;
+    }
+    if (!LoadScreenPatterns()) return false;
+    const nv2::CFileReport catalogue = nv2::LoadMaterialCatalogue(p.Folders.CatalogueFile(), p.MaterialList);
+    if (p.MaterialList.empty()) {
+        RefuseFile(p.Folders.CatalogueFile());
+        return false;
+    }
+    ShowReport(catalogue);
+
+    // 10. The session state of the last run.
+    for (const nv2::CFileReport& r : p.Session.LoadSession(p.Folders, false)) ShowReport(r);
+
+    // 11-13. The working flags and the free-space timer.
+    p.Session.ParamSetPath.clear();
+    p.ToolbarVisible = {1, 1, 1, 1, 1};
+    auto* resources = new CFrmResources;
+    resources->Load();
+    p.PolarityByte = 0;
+    p.FontsLoaded = 0;
+    p.ReminderPending = -1;
+    return true;
+}
+
+bool StartProgram()
+{
+    Nv2AddProgramStrings();
+    CForm::SetDefaultExitRoutine(ExitApplication);
+    RegisterProgramWindows();
+    QPointer<CFrmStart> start = new CFrmStart;
+    if (!InitializeProgram(*start)) {
+        AbandonStart();
+        return false;
+    }
+    start->Unload();
+    DoEvents();
+    auto* splash = new CFrmSelect;
+    splash->Load();
+    return true;
+}
+
+int RunNorvalith2(QApplication& app)
+{
+    // A second copy ends at once, without a word.
+    if (PrevInstance("norvalith2")) return 0;
+    app.setQuitOnLastWindowClosed(false);
+    NvUseWidgetMessageBox();
+    ReadScreenFacts();
+    InstallProgram(std::make_unique<CProgram>(FoldersForRun()));
+    if (!StartProgram()) return 1;
+    const int code = app.exec();
+    RemoveProgram();
+    return code;
+}

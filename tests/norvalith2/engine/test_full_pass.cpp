@@ -1,0 +1,470 @@
+#include "CFullResolutionPass.h"
+#include "CPreviewPipeline.h"
+#include "MaterialFiles.h"
+#include "Nv2EngineFixtures.h"
+#include "NvBytes.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+using namespace nv2;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Header {
+    std::int32_t width = 0, height = 0, bits = 0, pels = 0;
+    std::uint32_t fileSizeField = 0, offset = 0;
+    std::uint64_t realSize = 0;
+};
+
+Header ReadHeader(const std::string& path)
+{
+    const std::vector<std::uint8_t> b = ReadAll(path);
+    Header h;
+    h.realSize = b.size();
+    if (b.size() < 54) return h;
+    h.fileSizeField = nv::GetU32(b.data() + 2);
+    h.offset = nv::GetU32(b.data() + 10);
+    h.width = nv::GetI32(b.data() + 18);
+    h.height = nv::GetI32(b.data() + 22);
+    h.bits = nv::GetU16(b.data() + 28);
+    h.pels = nv::GetI32(b.data() + 38);
+    return h;
+}
+
+// A file whose header matches its bytes: every row there, whole and padded.
+void ExpectComplete(const std::string& path, int w, int h, int bits)
+{
+    const Header hd = ReadHeader(path);
+    ASSERT_EQ(hd.width, w) << path;
+    ASSERT_EQ(hd.height, h) << path;
+    ASSERT_EQ(hd.bits, bits) << path;
+    const std::uint64_t stride = static_cast<std::uint64_t>(SpecStride(w, bits));
+    EXPECT_EQ(hd.realSize, hd.offset + stride * h) << path;
+    EXPECT_EQ(hd.fileSizeField, hd.realSize) << path;
+}
+
+struct PassFixture : ::testing::Test {
+    CTempDir dir;
+    CSessionState session;
+    std::unique_ptr<CEngineState> engine;
+    CPassRecorder recorder;
+    std::vector<std::string> warnings;
+    std::int16_t inputSlot = 0;
+
+    void SetUp() override
+    {
+        fs::create_directories(dir.Path() / "TEMP");
+        const CProgramFolders folders(std::string(NV2_PROGRAM_DIR) + "/", dir.Path().string() + "/");
+        engine = std::make_unique<CEngineState>(folders, session);
+        engine->Messages = [this](const std::string& text, const std::string&) { warnings.push_back(text); };
+        ASSERT_TRUE(ReadMaterialFile(folders.MaterialDataFile("cherry"), &session.CurrentMaterial,
+                                     &session.CurrentParams)
+                        .Ok());
+        session.SimulationOption = -1;
+        session.TimeEstimateOption = -1;
+        session.CurrentMachine.MaxSpeed = 40;
+        session.CurrentMachine.TurnTime = 0.06f;
+        engine->Screens.NoisePattern = ReadPlane(folders.AppPath("SCREENS/FR1000.BMP"));
+        engine->Screens.SquigglePattern = ReadPlane(folders.AppPath("SCREENS/SQUIGGL2.BMP"));
+        ASSERT_EQ(engine->Screens.NoisePattern.Width(), 256);
+    }
+
+    void OpenPhoto(int w, int h, int dpi = 300)
+    {
+        if (inputSlot) engine->Store.CloseImage(inputSlot);
+        WritePhoto(dir.File("photo.bmp"), w, h, dpi);
+        std::int16_t status = 0;
+        engine->Store.OpenImage(inputSlot, dir.File("photo.bmp"), kOpenExisting, status);
+        ASSERT_EQ(status, kImageDone);
+        ASSERT_TRUE(engine->SetInputImage(inputSlot));
+    }
+    void LoadMaterial()
+    {
+        engine->Material.LoadMaterialPicture(session.CurrentMaterial, session.CurrentParams,
+                                             engine->Screens.NoisePattern, engine->Screens.SquigglePattern,
+                                             engine->Messages);
+    }
+    bool RunPass()
+    {
+        // A new pass on the same state, as Reprocess does.
+        engine->Store.DeleteTempImages(engine->StageSlots, inputSlot);
+        recorder = CPassRecorder();
+        CFullResolutionPass pass(*engine, &recorder);
+        return pass.Run();
+    }
+    std::string Temp(int n) const { return dir.File("TEMP/TMP___0" + std::to_string(n) + ".TMP"); }
+    bool Exists(int n) const { return fs::exists(Temp(n)); }
+    ParameterRecord& Params() { return session.CurrentParams; }
+};
+
+}  // namespace
+
+TEST_F(PassFixture, CherryThroughThePassWritesFourFiles)
+{
+    OpenPhoto(97, 61);
+    LoadMaterial();
+    ASSERT_TRUE(warnings.empty());
+    ASSERT_EQ(Params().Levels(1), -1);   // levels from the image
+    ASSERT_TRUE(RunPass());
+
+    for (int n = 1; n <= 3; ++n) {
+        ExpectComplete(Temp(n), 97, 61, 8);
+        EXPECT_EQ(ReadHeader(Temp(n)).pels, PelsPerMeterFromDpi(300));
+    }
+    ExpectComplete(Temp(4), 97, 61, 24);
+    for (int n = 1; n <= 4; ++n) {
+        QImage image(QString::fromStdString(Temp(n)), "BMP");
+        ASSERT_FALSE(image.isNull()) << n;
+        EXPECT_EQ(image.width(), 97);
+        EXPECT_EQ(image.height(), 61);
+    }
+    // The engraved image holds only black and white.
+    const ByteImage engraved = ReadPlane(Temp(3));
+    bool twoValued = true;
+    for (int r = 1; r <= 61; ++r)
+        for (int x = 1; x <= 97; ++x) twoValued = twoValued && (engraved.At(x, r) == 0 || engraved.At(x, r) == 255);
+    EXPECT_TRUE(twoValued);
+
+    const PassResults& res = engine->Results;
+    EXPECT_TRUE(res.Completed);
+    EXPECT_EQ(res.ImageCount, 3);
+    EXPECT_EQ(res.ShownImage, 3);
+    EXPECT_EQ(res.EngravedState, 1);
+    EXPECT_EQ(res.SimState, 1);
+    EXPECT_TRUE(res.PlaqueEnabled);
+    EXPECT_TRUE(res.Estimate.Valid);
+    EXPECT_GE(res.ProcessTime, 0.0f);
+    // The record keeps the levels computed from the image.
+    EXPECT_GE(Params().Levels(1), 0);
+    EXPECT_EQ(Params().Levels(3), engine->Tone.Levels[2]);
+
+    EXPECT_EQ(recorder.images, (std::vector<PassImage> {PassImage::Original, PassImage::Engraved, PassImage::Simulation}));
+    EXPECT_EQ(recorder.beeps, 2);
+    EXPECT_TRUE(recorder.finished);
+    EXPECT_TRUE(recorder.waits.empty());   // not above a megapixel
+    for (const char* caption : {CFullResolutionPass::kGrayAndEdges, CFullResolutionPass::kDiffusion,
+                                CFullResolutionPass::kMixThreshold, CFullResolutionPass::kEngraving})
+        EXPECT_NE(std::find(recorder.captions.begin(), recorder.captions.end(), caption), recorder.captions.end())
+            << caption;
+    for (int p : recorder.percents) EXPECT_TRUE(p >= 0 && p <= 100) << p;
+    EXPECT_EQ(engine->BusyFlag, 0);
+}
+
+TEST_F(PassFixture, WhichStagesMakeFiles)
+{
+    OpenPhoto(33, 21);
+    LoadMaterial();
+    struct Case {
+        const char* name;
+        std::int16_t gray, sharp, screenOn, dither, pattern, thresh, engrave, percent;
+        bool files[5];              // TMP___01..04 made (index 1..4)
+        int engravedIs;             // -1: its own file; else the entry it names
+    };
+    const Case cases[] = {
+        {"gray and enhance off", 0, 0, -1, -1, 0, -1, -1, 50, {false, false, true, true, true}, -1},
+        {"screen 0 %, no threshold", -1, 0, -1, -1, 0, 0, 0, 0, {false, true, true, false, false}, kStageGrayEdge},
+        {"screen 100 %, no threshold", -1, 0, -1, -1, 0, 0, 0, 100, {false, true, true, false, false}, kStageScreen},
+        {"screen switched off, no threshold", -1, 0, 0, -1, 0, 0, 0, 50, {false, true, true, false, false},
+         kStageGrayEdge},
+        {"mix only", -1, 0, -1, -1, 0, 0, 0, 50, {false, true, true, true, false}, -1},
+        {"threshold, screen off", -1, 0, 0, -1, 0, -1, 0, 100, {false, true, true, true, false}, -1},
+        {"no screen chosen", -1, 0, -1, 0, 0, -1, -1, 50, {false, true, false, true, true}, -1},
+    };
+    for (const Case& c : cases) {
+        ParameterRecord& p = Params();
+        p.GrayOn = c.gray;
+        p.SharpOn = c.sharp;
+        p.ScreenOn = c.screenOn;
+        p.DitherOn = c.dither;
+        p.PatternOn = c.pattern;
+        p.ThreshOn = c.thresh;
+        p.EngraveOn = c.engrave;
+        p.ScreenPercent = c.percent;
+        ASSERT_TRUE(RunPass()) << c.name;
+        for (int n = 1; n <= 4; ++n) EXPECT_EQ(Exists(n), c.files[n]) << c.name << " TMP___0" << n;
+        const auto& stages = engine->StageSlots;
+        if (c.engravedIs >= 0) {
+            EXPECT_EQ(stages[kStageEngraved], stages[c.engravedIs]) << c.name;
+        }
+        if (!c.files[1]) {
+            EXPECT_EQ(stages[kStageGrayEdge], inputSlot) << c.name;
+        }
+        if (!c.files[2]) {
+            EXPECT_EQ(stages[kStageScreen], stages[kStageGrayEdge]) << c.name;
+        }
+        if (!c.files[4]) {
+            EXPECT_EQ(stages[kStageSimulation], stages[kStageEngraved]) << c.name;
+        }
+        EXPECT_EQ(engine->Results.ImageCount, c.files[4] ? 3 : 2) << c.name;
+    }
+
+    // Threshold on with the screen switched off: the threshold of the grey
+    // image alone, though the diffusion still made its file.
+    Params().GrayOn = -1;
+    Params().ScreenOn = 0;
+    Params().DitherOn = -1;
+    Params().ThreshOn = -1;
+    Params().ThreshLevel = 140;
+    Params().ScreenPercent = 100;
+    ASSERT_TRUE(RunPass());
+    ASSERT_TRUE(Exists(2));
+    const ByteImage gray = ReadPlane(Temp(1)), engraved = ReadPlane(Temp(3));
+    for (int r = 1; r <= 21; ++r)
+        for (int x = 1; x <= 33; ++x) ASSERT_EQ(engraved.At(x, r), gray.At(x, r) > 140 ? 255 : 0);
+
+    // The mix at 50 %: (64 a + 64 b) \ 128 without a threshold.
+    Params().ScreenOn = -1;
+    Params().ThreshOn = 0;
+    Params().ScreenPercent = 50;
+    ASSERT_TRUE(RunPass());
+    const ByteImage a = ReadPlane(Temp(1)), b = ReadPlane(Temp(2)), mixed = ReadPlane(Temp(3));
+    for (int r = 1; r <= 21; ++r)
+        for (int x = 1; x <= 33; ++x) ASSERT_EQ(mixed.At(x, r), (64 * a.At(x, r) + 64 * b.At(x, r)) / 128);
+
+    // No simulation stage but the preference and the threshold on: two
+    // images, and the plaque command is there.
+    Params().ThreshOn = -1;
+    Params().EngraveOn = 0;
+    ASSERT_TRUE(RunPass());
+    EXPECT_EQ(engine->Results.ImageCount, 2);
+    EXPECT_EQ(engine->Results.ShownImage, 1);
+    EXPECT_TRUE(engine->Results.PlaqueEnabled);
+    // Enhancement with strength 0 is dropped: the caption is the grey one.
+    Params().SharpOn = -1;
+    Params().SharpStrength = 0;
+    ASSERT_TRUE(RunPass());
+    EXPECT_EQ(engine->Work.EnhanceStageOn, 0);
+    EXPECT_NE(std::find(recorder.captions.begin(), recorder.captions.end(), CFullResolutionPass::kGrayOnly),
+              recorder.captions.end());
+}
+
+TEST_F(PassFixture, ReversePolarityFramesTheSimulation)
+{
+    OpenPhoto(40, 30);
+    LoadMaterial();
+    // A spot wide enough for the 5 x 5 kernel.
+    engine->Laser.CalibrationMode = -1;
+    engine->Laser.Kenergy = 400;
+    engine->Laser.Ksigma = 1.5f;
+    struct Case {
+        std::int16_t polarity, colorMode;
+        bool frame;
+        std::uint8_t blue, green, red;   // the frame's colour
+    };
+    session.CurrentMaterial.BurnColors(1, 1) = 200;   // red
+    session.CurrentMaterial.BurnColors(2, 1) = 100;
+    session.CurrentMaterial.BurnColors(3, 1) = 50;
+    for (const Case c : {Case {1, 1, true, 0, 0, 0}, Case {1, 2, true, 50, 100, 200}, Case {0, 1, false, 0, 0, 0}}) {
+        Params().Polarity = c.polarity;
+        if (!c.frame) {
+            Params().GrayOn = Params().SharpOn = Params().ScreenOn = 0;
+            Params().ThreshLevel = 0;
+        }
+        session.CurrentMaterial.ColorMode = c.colorMode;
+        ASSERT_TRUE(RunPass());
+        ASSERT_EQ(engine->Laser.KernelSize, 5);
+        const std::vector<std::uint8_t> sim = ReadAll(Temp(4));
+        const std::size_t stride = static_cast<std::size_t>(SpecStride(40, 24));
+        const auto pixel = [&](int x, int r) { return &sim[54 + (r - 1) * stride + 3 * (x - 1)]; };
+        const auto isPad = [&](int x, int r) {
+            const std::uint8_t* p = pixel(x, r);
+            return p[0] == c.blue && p[1] == c.green && p[2] == c.red;
+        };
+        int framePixels = 0, innerPad = 0;
+        for (int r = 1; r <= 30; ++r)
+            for (int x = 1; x <= 40; ++x) {
+                const bool border = r <= 4 || r > 26 || x <= 4 || x > 36;
+                if (border && isPad(x, r)) ++framePixels;
+                if (!border && isPad(x, r)) ++innerPad;
+            }
+        const int borderPixels = 40 * 30 - 32 * 22;
+        if (c.frame) {
+            EXPECT_EQ(framePixels, borderPixels) << c.colorMode;
+            EXPECT_LT(innerPad, 32 * 22) << c.colorMode;
+        } else {
+            // Positive polarity: no frame. Nothing burns here (the photo's
+            // every pixel is above the threshold 0), so the simulation is
+            // the material, edges included.
+            ColorTable table;
+            engine->Store.GetImagePalette(engine->Material.SampleFileNumber, table);
+            std::vector<std::int16_t> texture(3 * 40);
+            std::int16_t status = 0;
+            for (int r = 1; r <= 30; ++r) {
+                engine->Material.GetTextureRow(r, texture.data(), 40, table, status);
+                for (int x = 1; x <= 40; ++x) {
+                    ASSERT_EQ(pixel(x, r)[0], texture[3 * (x - 1) + 2]) << x << "," << r;
+                    ASSERT_EQ(pixel(x, r)[2], texture[3 * (x - 1)]) << x << "," << r;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(PassFixture, PreviewStagesEqualThePassFiles)
+{
+    OpenPhoto(47, 33);
+    LoadMaterial();
+    struct Case {
+        const char* name;
+        bool dither;
+        std::int16_t noise, angle;
+    };
+    for (const Case c : {Case {"diffusion", true, 0, 0}, Case {"diffusion with noise", true, 15, 0},
+                         Case {"pattern at 0 degrees", false, 0, 0}, Case {"pattern at 30 degrees", false, 0, 30}}) {
+        ParameterRecord& p = Params();
+        p.GrayOn = p.SharpOn = p.ScreenOn = p.ThreshOn = -1;
+        p.EngraveOn = 0;
+        p.DitherOn = c.dither ? -1 : 0;
+        p.PatternOn = c.dither ? 0 : -1;
+        p.NoiseGain = c.noise;
+        p.EDdensity = 20;
+        p.SmoothExtent = 5;
+        p.SharpStrength = 30;
+        p.PatternDpi = 40;
+        p.PatternParams(1) = 2;
+        p.PatternParams(4) = c.angle;
+        p.ScreenPercent = 40;
+        p.ThreshLevel = 120;
+        p.ResetLevels();
+        ASSERT_TRUE(RunPass()) << c.name;
+
+        // The preview on the input's own plane at scale 1.
+        CPreviewPipeline preview(*engine);
+        preview.Buffers.Dimension(47, 33);
+        preview.Buffers.GrayIn = ReadPlane(dir.File("photo.bmp"));
+        preview.View.Zoom.RegionWidth = 47;
+        preview.View.Zoom.RegionHeight = 33;
+        preview.View.RightViewRect = ViewRect {1, 1, 47, 33, 1.0f};
+        engine->Input.EffectiveDpi = engine->Input.ImageDpi;
+        PreviewSettings s;
+        s.Gray = s.Sharp = s.Screen = s.Thresh = true;
+        s.Dither = c.dither;
+        s.Pattern = !c.dither;
+        s.Smooth = p.SmoothExtent;
+        s.Strength = p.SharpStrength;
+        s.Noise = p.NoiseGain;
+        s.EDdensity = p.EDdensity;
+        s.PatternDpi = p.PatternDpi;
+        s.ScreenPercent = p.ScreenPercent;
+        s.Threshold = p.ThreshLevel;
+        preview.Process(1, s);
+
+        const ByteImage f1 = ReadPlane(Temp(1)), f2 = ReadPlane(Temp(2)), f3 = ReadPlane(Temp(3));
+        int diff1 = 0, diff2 = 0, diff3 = 0;
+        for (int r = 1; r <= 33; ++r)
+            for (int x = 1; x <= 47; ++x) {
+                diff1 += preview.Buffers.Enhanced.At(x, r) != f1.At(x, r);
+                diff2 += preview.Buffers.Screen.At(x, r) != f2.At(x, r);
+                diff3 += preview.Buffers.Engraved.At(x, r) != f3.At(x, r);
+            }
+        EXPECT_EQ(diff1, 0) << c.name;
+        EXPECT_EQ(diff2, 0) << c.name;
+        EXPECT_EQ(diff3, 0) << c.name;
+    }
+}
+
+TEST_F(PassFixture, SmallImagesWriteCompleteFiles)
+{
+    LoadMaterial();
+    engine->Laser.CalibrationMode = -1;   // the 5 x 5 kernel, cut down to fit
+    engine->Laser.Kenergy = 400;
+    engine->Laser.Ksigma = 1.5f;
+    ParameterRecord& p = Params();
+    p.GrayOn = p.SharpOn = p.ScreenOn = p.DitherOn = p.ThreshOn = p.EngraveOn = -1;
+    p.NoiseGain = 20;
+    p.SmoothExtent = 20;
+    p.SharpStrength = 40;
+    for (std::int16_t polarity : {std::int16_t(0), std::int16_t(1)})
+        for (int h = 1; h <= 9; ++h)
+            for (int w = 1; w <= 5; ++w) {
+                OpenPhoto(w, h);
+                p.Polarity = polarity;
+                ASSERT_TRUE(RunPass()) << w << "x" << h;
+                for (int n = 1; n <= 3; ++n) ExpectComplete(Temp(n), w, h, 8);
+                ExpectComplete(Temp(4), w, h, 24);
+                EXPECT_TRUE(recorder.errors.empty());
+            }
+}
+
+TEST_F(PassFixture, FileErrorsStopThePassAndLeaveNoFiles)
+{
+    OpenPhoto(20, 12);
+    LoadMaterial();
+    // The engraved file cannot be made: a folder is in its place.
+    fs::create_directories(Temp(3));
+    EXPECT_FALSE(RunPass());
+    ASSERT_EQ(recorder.errors.size(), 1u);
+    EXPECT_NE(recorder.errors[0].find("TMP___03.TMP"), std::string::npos) << recorder.errors[0];
+    EXPECT_FALSE(recorder.finished);
+    EXPECT_FALSE(Exists(1));
+    EXPECT_FALSE(Exists(2));
+    EXPECT_FALSE(Exists(4));
+    for (int e = 1; e <= 4; ++e) EXPECT_EQ(engine->StageSlots[e], 0);
+    EXPECT_FALSE(engine->Results.Completed);
+    EXPECT_EQ(engine->BusyFlag, 0);
+    // Only the input and the material picture are still open.
+    int open = 0;
+    for (std::int16_t s = 1; s <= kImageSlotCount; ++s) open += engine->Store.Slot(s).FileNumber != 0;
+    EXPECT_EQ(open, 2);
+
+    // Once the way is clear the pass runs; a missing TEMP folder is made.
+    fs::remove_all(dir.Path() / "TEMP");
+    EXPECT_TRUE(RunPass());
+    EXPECT_TRUE(Exists(3));
+
+    // Without an input image there is nothing to process.
+    engine->Store.CloseImage(inputSlot);
+    EXPECT_FALSE(RunPass());
+    ASSERT_EQ(recorder.errors.size(), 1u);
+    EXPECT_NE(recorder.errors[0].find("no 8-bit input image"), std::string::npos) << recorder.errors[0];
+    EXPECT_FALSE(Exists(1));
+}
+
+TEST(PassProgress, StepAtLeastOneAndPercentWithinRange)
+{
+    struct Case {
+        int r, height, parts, percent;
+    };
+    const Case cases[] = {
+        {3, 3, 10, 30},     // Round(0.3) = 0 rows: a step of one row
+        {14, 14, 10, 100},  // 14 steps of 1.4 rounded to 1 would be 140
+        {24, 25, 10, 100},  // Round(2.5) = 2: 120
+        {7, 7, 5, 100},     // grey only: 140
+        {50, 100, 10, 50},
+        {40, 100, 5, 40},
+        {0, 100, 10, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CFullResolutionPass::ProgressPercent(c.r, c.height, c.parts), c.percent) << c.r << "/" << c.height;
+    EXPECT_EQ(CFullResolutionPass::FittedKernel(5, 40, 30), 5);
+    EXPECT_EQ(CFullResolutionPass::FittedKernel(5, 40, 4), 3);
+    EXPECT_EQ(CFullResolutionPass::FittedKernel(127, 64, 300), 63);
+    EXPECT_EQ(CFullResolutionPass::FittedKernel(3, 2, 9), 1);
+}
+
+TEST_F(PassFixture, WaitWindowAboveAMegapixel)
+{
+    LoadMaterial();
+    ParameterRecord& p = Params();
+    p.GrayOn = p.SharpOn = p.DitherOn = p.PatternOn = p.EngraveOn = 0;
+    p.ThreshOn = -1;
+    p.Levels(1) = 0;
+    p.Levels(2) = 128;
+    p.Levels(3) = 255;
+    for (int h : {1000, 1001}) {
+        OpenPhoto(1000, h);
+        ASSERT_TRUE(RunPass());
+        if (h == 1000) {
+            EXPECT_TRUE(recorder.waits.empty());
+        } else {
+            EXPECT_EQ(recorder.waits, (std::vector<std::string> {CFullResolutionPass::kPreparingDisplay,
+                                                                 CFullResolutionPass::kCalculatingEstimate}));
+        }
+    }
+}

@@ -1,0 +1,161 @@
+// The shell tests' fixture: a fresh program state over the shipped program
+// folder (build/bin2, only read) and a scratch data folder, the 1024 x 768
+// design screen, recorded help, a fixed free-space figure, and an end hook
+// that records the end of the program instead of ending the test.
+#pragma once
+
+#include "CForm.h"
+#include "CFormTimer.h"
+#include "CProgram.h"
+#include "ExitApplication.h"
+#include "FormsServices.h"
+#include "FormsStatus.h"
+#include "FormsTestSupport.h"
+#include "MachineLibrary.h"
+#include "Navigation.h"
+#include "Nv2Strings.h"
+#include "NvTestSupport.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace shelltest {
+
+inline const std::string kProgramDir = std::string(NV2_PROGRAM_DIR) + "/";
+
+// A machine for a test library.
+inline nv2::MachineLibraryEntry Machine(const char* name, float watts, std::vector<float> lenses,
+                                        std::vector<int> dpis, float maxSpeed = 40, float turn = 0.06f)
+{
+    nv2::MachineLibraryEntry e;
+    e.Name = name;
+    e.LaserWatts = watts;
+    e.MaxSpeed = maxSpeed;
+    e.TurnTime = turn;
+    e.LensCount = static_cast<std::int16_t>(lenses.size());
+    for (std::size_t i = 0; i < lenses.size() && i < 10; ++i) e.LensSpots[i] = lenses[i];
+    e.DpiCount = static_cast<std::int16_t>(dpis.size());
+    for (std::size_t i = 0; i < dpis.size() && i < 10; ++i) e.Dpis[i] = static_cast<std::int16_t>(dpis[i]);
+    return e;
+}
+
+inline void WriteLibrary(const std::string& path, const std::vector<nv2::MachineLibraryEntry>& machines,
+                         const char* signature = nv2::kDefaultMachineSignature)
+{
+    nv2::MachineLibrary lib;
+    lib.Entries = machines;
+    WriteAll(path, nv2::BuildMachineFile(lib, signature));
+}
+
+// Copies the shipped program folder (without the sample photographs) so a
+// test may take files away or change them.
+inline void CopyProgramFolder(const std::filesystem::path& to)
+{
+    namespace fs = std::filesystem;
+    for (const auto& e : fs::recursive_directory_iterator(kProgramDir)) {
+        const fs::path rel = fs::relative(e.path(), kProgramDir);
+        if (rel.begin()->string() == "SAMPLES" || rel.begin()->string() == "norvalith2") continue;
+        if (e.is_directory()) fs::create_directories(to / rel);
+        else if (e.is_regular_file()) fs::copy_file(e.path(), to / rel, fs::copy_options::overwrite_existing);
+    }
+}
+
+class CShellTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        Nv2AddProgramStrings();
+        m_previousProbe = SetFreeDiskProbe([](const std::string&) { return std::uint64_t(512) * 1048576; });
+        m_previousEnd = SetEndProgramHook([this] { ++ends; });
+        CForm::SetDefaultExitRoutine(ExitApplication);
+        FreeSpaceMonitor = 0;
+        UseProgramFolder(kProgramDir);
+    }
+
+    void TearDown() override
+    {
+        CForm::UnloadAllForms();
+        RunDeferredDeletes();
+        RemoveProgram();
+        for (MainWindow k : {MainWindow::Input, MainWindow::Material, MainWindow::Process, MainWindow::Results,
+                             MainWindow::Plaque})
+            SetWindowLoader(k, {});
+        SetEndProgramHook(std::move(m_previousEnd));
+        SetFreeDiskProbe(std::move(m_previousProbe));
+        FreeSpaceMonitor = 0;
+    }
+
+    // A fresh program state over appFolder and the scratch data folder.
+    CProgram& UseProgramFolder(const std::string& appFolder)
+    {
+        return InstallProgram(std::make_unique<CProgram>(nv2::CProgramFolders(appFolder, data.File("data"))));
+    }
+
+    std::string DataFile(const std::string& name) const { return data.File("data/" + name); }
+
+    // A state file whose machine is defined, so the start-up finds it.
+    void SaveStateWithMachine(const char* name = "Arcwright AW-40", std::int16_t index = 2)
+    {
+        nv2::CSessionState s;
+        const nv2::CProgramFolders folders(kProgramDir, data.File("data"));
+        folders.MakeDataFolders();
+        s.LoadSession(folders, false);
+        s.CurrentMachine.MachineName = name;
+        s.CurrentMachine.MachineIndex = index;
+        s.CurrentMachine.LaserWatts = 40;
+        s.CurrentMachine.LensCount = 1;
+        s.CurrentMachine.LensSpots(1) = 0.005f;
+        s.CurrentMachine.DpiCount = 2;
+        s.CurrentMachine.Dpis(1) = 600;
+        s.CurrentMachine.Dpis(2) = 300;
+        s.CurrentMachine.MaxSpeed = 40;
+        ASSERT_TRUE(s.SaveSession(folders).Ok());
+        // The machine file that goes with a defined machine.
+        std::filesystem::copy_file(kProgramDir + "NVdefult.mch", folders.CurrentMachineFile(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+
+    // The loaded form of that name, if any.
+    static CForm* FindForm(const std::string& name)
+    {
+        for (CForm* f : CForm::Forms())
+            if (f->Name() == name) return f;
+        return nullptr;
+    }
+
+    // Runs action as soon as the event loop runs (inside a modal window's
+    // loop, for instance).
+    static void Soon(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
+
+    // Runs action on the window of that name once it is loaded and shown
+    // (a modal window shown by the code under test).
+    static void WhenShown(const std::string& name, std::function<void(CForm*)> action, int tries = 2000)
+    {
+        QTimer::singleShot(0, qApp, [name, action = std::move(action), tries]() mutable {
+            CForm* f = FindForm(name);
+            if (f && f->isVisible()) action(f);
+            else if (tries > 0) WhenShown(name, std::move(action), tries - 1);
+            else ADD_FAILURE() << name << " was never shown";
+        });
+    }
+
+    CTempDir data;
+    CScopedScreen screen {1024, 768};
+    CHelpRecorder help;
+    int ends = 0;
+
+private:
+    FreeDiskProbe m_previousProbe;
+    EndProgramHook m_previousEnd;
+};
+
+}  // namespace shelltest

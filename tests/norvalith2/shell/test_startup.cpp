@@ -1,0 +1,302 @@
+// Start-up: the display check, the shipped files, the screen patterns, the
+// splash window's reveal on a clock the test drives, the click on to the
+// input selection window, and a second copy of the program.
+#include "CFormLabel.h"
+#include "CFrmSelect.h"
+#include "CFrmResources.h"
+#include "CImageBox.h"
+#include "CMsgBoxScript.h"
+#include "CPictureBox.h"
+#include "CFrmImage.h"
+#include "CSSPanel.h"
+#include "GrabWidget.h"
+#include "NvQtTestApp.h"
+#include "ShellTestSupport.h"
+#include "StartUp.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+
+using namespace shelltest;
+
+namespace {
+
+class StartUp : public CShellTest {};
+
+CFrmSelect* Splash() { return qobject_cast<CFrmSelect*>(CShellTest::FindForm("frmSelect")); }
+
+std::vector<bool> Shown(CFrmSelect& s)
+{
+    std::vector<bool> v{s.Control("pnlFirst")->isVisible()};
+    for (int i = 1; i <= 4; ++i) v.push_back(s.Control("pnlCover", i)->isVisible());
+    return v;
+}
+
+}  // namespace
+
+TEST_F(StartUp, DisplaysOf8BitsOrFewerAreRefusedWithTheMessage)
+{
+    struct Case {
+        int depth;
+        bool starts;
+    };
+    for (const Case c : {Case{8, false}, Case{4, false}, Case{15, true}, Case{16, true}, Case{24, true}}) {
+        SCOPED_TRACE(c.depth);
+        UseProgramFolder(kProgramDir);
+        CScreenFacts facts = FormsScreen();
+        facts.colorDepth = c.depth;
+        CScopedScreen restore(1024, 768);
+        SetFormsScreen(facts);
+        bool startVisible = false;
+        std::vector<std::pair<std::string, unsigned>> boxes;
+        CScopedMessageBoxHandler handler([&](const std::string& text, const std::string& caption, unsigned type) {
+            boxes.emplace_back(caption + "|" + text, type);
+            if (CForm* start = FindForm("frmStart")) startVisible = start->isVisible();
+            return IDOK;
+        });
+        EXPECT_EQ(StartProgram(), c.starts);
+        if (c.starts) {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_NE(Splash(), nullptr);
+            EXPECT_EQ(FindForm("frmStart"), nullptr);
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].first,
+                      "Display Properties Need to be Changed|"
+                      "Your display is currently set to support a palette of 256 or fewer colors.\r\n\r\n"
+                      "Norvalith requires a High Color or True Color palette (15 or more bits/pixel)\r\n\r\n"
+                      "Change your display's properties to High Color or True Color before executing Norvalith "
+                      "(See the Norvalith User's guide, Section x.x.x).");
+            EXPECT_EQ(boxes[0].second, NvMb::Ok | NvMb::IconError);
+            EXPECT_TRUE(startVisible);
+            EXPECT_TRUE(CForm::Forms().empty());
+            EXPECT_FALSE(std::filesystem::exists(DataFile("NORVALTH.INI")));
+        }
+        CForm::UnloadAllForms();
+        RunDeferredDeletes();
+    }
+}
+
+TEST_F(StartUp, AMissingOrWrongShippedFileIsNamedAndNothingStarts)
+{
+    struct Case {
+        const char* file;
+        std::function<void(const std::filesystem::path&)> spoil;
+    };
+    const auto remove = [](const std::filesystem::path& p) { std::filesystem::remove(p); };
+    const auto empty = [](const std::filesystem::path& p) { WriteAll(p.string(), {}); };
+    const auto smallPattern = [](const std::filesystem::path& p) {
+        QImage img(128, 128, QImage::Format_Grayscale8);
+        img.fill(100);
+        ASSERT_TRUE(img.convertToFormat(QImage::Format_Indexed8).save(QString::fromStdString(p.string()), "BMP"));
+    };
+    const auto colourPattern = [](const std::filesystem::path& p) {
+        QImage img(256, 256, QImage::Format_RGB888);
+        img.fill(Qt::gray);
+        ASSERT_TRUE(img.save(QString::fromStdString(p.string()), "BMP"));
+    };
+    const Case cases[] = {
+        {"lion8.bmp", remove},
+        {"Norvalth.bmp", empty},
+        {"MATERIAL/CHERRY.BMP", remove},
+        {"MATERIAL/MATERIAL.LST", remove},
+        {"MATERIAL/CHERRY.DAT", empty},
+        {"NVdefult.mch", remove},
+        {"SCREENS/SQUIGGL2.BMP", remove},
+        {"SCREENS/FR1000.BMP", smallPattern},
+        {"SCREENS/FR1000.BMP", colourPattern},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove_all(DataFile(""));
+        CTempDir app;
+        CopyProgramFolder(app.Path());
+        c.spoil(app.Path() / c.file);
+        CProgram& p = UseProgramFolder(app.Path().string());
+        CMsgBoxScript boxes{IDOK};
+        EXPECT_FALSE(StartProgram());
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].caption, "Norvalith Cannot Start");
+        const std::string named = p.Folders.AppPath(c.file);
+        EXPECT_NE(boxes.Calls()[0].text.find("The file " + named + " is missing or damaged."), std::string::npos)
+            << boxes.Calls()[0].text;
+        EXPECT_TRUE(CForm::Forms().empty());
+        for (std::int16_t i = 1; i <= nv2::kImageSlotCount; ++i) EXPECT_EQ(p.Slots.Slot(i).FileNumber, 0);
+        EXPECT_FALSE(std::filesystem::exists(DataFile("NORVALTH.INI")));
+        const bool patternFile = std::string(c.file).rfind("SCREENS/", 0) == 0;
+        EXPECT_EQ(std::filesystem::exists(DataFile("TEMP")), patternFile);   // made only once the files are there
+        RunDeferredDeletes();
+    }
+}
+
+TEST_F(StartUp, TheSetUpReadsBothPatternsBottomRowFirstAndTheSession)
+{
+    SaveStateWithMachine();
+    CMsgBoxScript boxes;
+    ASSERT_TRUE(StartProgram());
+    EXPECT_EQ(boxes.Calls().size(), 0u);
+    CProgram& p = Program();
+    for (const auto& [file, pattern] : {std::pair{"SCREENS/SQUIGGL2.BMP", &p.SquigglePattern},
+                                        std::pair{"SCREENS/FR1000.BMP", &p.NoisePattern}}) {
+        SCOPED_TRACE(file);
+        const QImage img(QString::fromStdString(p.Folders.AppPath(file)));
+        ASSERT_EQ(img.size(), QSize(256, 256));
+        ASSERT_EQ(pattern->Width(), 256);
+        for (const auto& [x, y] : {std::pair{1, 1}, std::pair{256, 1}, std::pair{1, 256}, std::pair{97, 203}})
+            EXPECT_EQ(pattern->At(x, y), qGray(img.pixel(x - 1, 256 - y))) << x << "," << y;
+    }
+    // Both pattern files stay open for the whole run.
+    EXPECT_NE(p.SquiggleSlot, 0);
+    EXPECT_NE(p.NoiseSlot, 0);
+    EXPECT_NE(p.Slots.Slot(p.NoiseSlot).FileNumber, 0);
+    EXPECT_EQ(p.Session.MachineDefined, -1);
+    EXPECT_EQ(p.MaterialList.size(), 7u);
+    EXPECT_EQ(p.VersionText, "Norvalith Version 2.11");
+    EXPECT_EQ(p.RightsLine, "Copyright \u00A9 2000 Corvanta, LLC.  All rights reserved.");
+    EXPECT_EQ(p.ReminderPending, -1);
+    EXPECT_EQ(p.ToolbarVisible, (std::array<std::int16_t, 5>{1, 1, 1, 1, 1}));
+    EXPECT_NE(CFrmResources::Instance(), nullptr);
+    EXPECT_TRUE(std::filesystem::is_directory(DataFile("TEMP")));
+}
+
+TEST_F(StartUp, TheSplashRevealsOnItsClockAndAClickOpensTheInputWindow)
+{
+    SaveStateWithMachine();
+    CScopedManualClock clock;
+    CMsgBoxScript boxes;
+    ASSERT_TRUE(StartProgram());
+    QPointer<CFrmSelect> splash = Splash();
+    ASSERT_NE(splash, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(splash));
+    EXPECT_EQ(splash->Caption(), QStringLiteral("The Laser Engraver Program"));
+    EXPECT_EQ(splash->Ctl<CFormLabel>("Label1")->text(), QStringLiteral("Developed By:"));
+    EXPECT_EQ(splash->Ctl<CFormLabel>("lblDevelopers")->text(), QStringLiteral("Corvanta, LLC"));
+    EXPECT_FALSE(splash->Surface().Picture().isNull());
+    EXPECT_FALSE(splash->Ctl<CImageBox>("imgFirst")->Picture().isNull());
+    EXPECT_TRUE(GrabWidget(splash, "v2_splash_0s"));
+
+    // centre picture, covers 1 (top right) .. 4 (top left)
+    const std::vector<bool> all{true, true, true, true, true};
+    EXPECT_EQ(Shown(*splash), all);
+    CFormTimer::AdvanceManualClock(2999);
+    EXPECT_EQ(Shown(*splash), all);
+    CFormTimer::AdvanceManualClock(1);                       // 3 s
+    EXPECT_EQ(Shown(*splash), (std::vector<bool>{false, false, true, true, true}));
+    EXPECT_TRUE(GrabWidget(splash, "v2_splash_3s"));
+    CFormTimer::AdvanceManualClock(1000);                    // 4 s
+    EXPECT_EQ(Shown(*splash), (std::vector<bool>{false, false, false, true, true}));
+    CFormTimer::AdvanceManualClock(1000);                    // 5 s
+    EXPECT_EQ(Shown(*splash), (std::vector<bool>{false, false, false, false, true}));
+    CFormTimer::AdvanceManualClock(999);
+    EXPECT_TRUE(splash->Control("pnlCover", 4)->isVisible());
+    CFormTimer::AdvanceManualClock(1);                       // 6 s: the whole background
+    EXPECT_EQ(Shown(*splash), (std::vector<bool>{false, false, false, false, false}));
+    EXPECT_FALSE(splash->Timer2().IsRunning());
+    CFormTimer::AdvanceManualClock(1000);                    // 7 s: the line starts
+    EXPECT_FALSE(splash->Timer1().IsRunning());
+    EXPECT_TRUE(splash->Timer2().IsRunning());
+    EXPECT_EQ(splash->Model().ScrollPosition(), 0);
+    CFormTimer::AdvanceManualClock(200);
+    EXPECT_EQ(splash->Model().ScrollPosition(), 2);
+    CFormTimer::AdvanceManualClock(600);
+    EXPECT_EQ(splash->Model().ScrollPosition(), 5);
+    // The line is printed in white at the top left over the background.
+    const QImage shown = splash->Surface().Composite();
+    int white = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 200; ++x) white += shown.pixel(x, y) == qRgb(255, 255, 255);
+    EXPECT_GT(white, 20);
+    EXPECT_TRUE(GrabWidget(splash, "v2_splash_8s"));
+
+    // A click anywhere: on to the input selection window.
+    QTest::mouseClick(&splash->Surface(), Qt::LeftButton, {}, QPoint(400, 300));
+    RunDeferredDeletes();
+    EXPECT_TRUE(splash.isNull());
+    CForm* input = FindForm("frmImage");
+    ASSERT_NE(input, nullptr);
+    EXPECT_NE(qobject_cast<CFrmImage*>(input), nullptr);
+    EXPECT_EQ(input->Caption().left(22), QStringLiteral("Input Selection Window"));
+    EXPECT_EQ(boxes.Calls().size(), 0u);
+}
+
+TEST_F(StartUp, TheFreeSpaceTimerRefreshesTheActiveWindowsCaptionEveryFiveSeconds)
+{
+    SaveStateWithMachine();
+    CScopedManualClock clock;
+    CMsgBoxScript boxes;
+    ASSERT_TRUE(StartProgram());
+    EXPECT_EQ(FreeSpaceMonitor, -1);                 // the set-up turns the monitor on
+    ASSERT_NE(CFrmResources::Instance(), nullptr);
+    EXPECT_FALSE(CFrmResources::Instance()->isVisible());
+    EXPECT_TRUE(CFrmResources::Instance()->Timer1().IsRunning());
+    Splash()->ClickAnywhere();
+    CForm* input = FindForm("frmImage");
+    ASSERT_NE(input, nullptr);
+    QApplication::setActiveWindow(input);
+    ASSERT_EQ(QApplication::activeWindow(), input);
+    const QString before = input->Caption();
+    EXPECT_TRUE(before.endsWith(QStringLiteral("Scratch Disk Free Space:   512.0 MB"))) << before.toStdString();
+
+    // The disk fills: the caption follows at the next tick, not before.
+    SetFreeDiskProbe([](const std::string&) { return std::uint64_t(100) * 1048576 + 1048576 / 2; });
+    const std::int64_t sinceStart = CFormTimer::ManualClockNow() % 5000;
+    CFormTimer::AdvanceManualClock(4999 - sinceStart);
+    EXPECT_EQ(input->Caption(), before);
+    CFormTimer::AdvanceManualClock(1);
+    EXPECT_EQ(input->Caption(),
+              QStringLiteral("Input Selection Window  --   Scratch Disk Free Space:   100.5 MB"));
+    EXPECT_EQ(boxes.Calls().size(), 0u);
+}
+
+TEST(SplashModel, TheLineShiftsOneCharacterPerTickAndWraps)
+{
+    CSplashModel m;
+    m.Start();
+    for (int i = 0; i < 5; ++i) m.Timer1Tick();
+    ASSERT_TRUE(m.Timer2On());
+    const std::string t = "abc";
+    EXPECT_EQ(m.Timer2Tick(t), "abcabcabc");
+    EXPECT_EQ(m.Timer2Tick(t), "bcabcabc");
+    EXPECT_EQ(m.Timer2Tick(t), "cabcabc");
+    EXPECT_EQ(m.Timer2Tick(t), "abcabcabc");
+    m.Stop();
+    EXPECT_FALSE(m.Timer1On() || m.Timer2On());
+}
+
+TEST(SecondCopy, EndsAtOnceWithoutShowingOrWritingAnything)
+{
+    const QString program = QString::fromStdString(kProgramDir + "norvalith2");
+    ASSERT_TRUE(QFile::exists(program));
+    CTempDir run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(run.File("")));
+    env.insert(QStringLiteral("NV2_DATA_DIR"), QString::fromStdString(run.File("first")));
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(program, {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    // The first copy holds its claim once it is past its start.
+    const std::string lock = run.File("nv-norvalith2-" + std::to_string(::getuid()) + ".lock");
+    for (int i = 0; i < 600 && !std::filesystem::exists(lock); ++i) QTest::qWait(50);
+    ASSERT_TRUE(std::filesystem::exists(lock));
+    QTest::qWait(500);
+    ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
+
+    env.insert(QStringLiteral("NV2_DATA_DIR"), QString::fromStdString(run.File("second")));
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(program, {});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
+    EXPECT_FALSE(std::filesystem::exists(run.File("second")));
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.kill();
+    first.waitForFinished(10000);
+}

@@ -1,0 +1,354 @@
+// The input selection window: opening images (fitted, refused, the dpi
+// dialog loop), the recent-image list, the material choice, the reminder,
+// the toolbar and moving on.
+#include "WindowsTestSupport.h"
+
+#include "NvQtTestApp.h"
+
+#include "CFrmDPI.h"
+#include "CFrmWelcome.h"
+#include "CMenuArray.h"
+#include "CPictureBox.h"
+#include "CSSCommand.h"
+#include "CSSPanel.h"
+#include "FormsTextRules.h"
+
+#include <QAction>
+#include <QListWidget>
+
+#include <filesystem>
+
+using namespace wintest;
+
+namespace {
+
+class InputWindow : public CWindowsTest {
+protected:
+    void SetUp() override
+    {
+        CWindowsTest::SetUp();
+        window = LoadInput();
+        ASSERT_TRUE(window);
+    }
+
+    void Open(const std::string& path)
+    {
+        answers.push_back(path);
+        window->OpenImageCommand();
+    }
+
+    int OpenSlots() const
+    {
+        int n = 0;
+        for (int i = 1; i <= nv2::kImageSlotCount; ++i) n += Program().Slots.Slot(static_cast<std::int16_t>(i)).FileNumber != 0;
+        return n;
+    }
+
+    QPointer<CFrmImage> window;
+};
+
+TEST_F(InputWindow, ShowsAnEightBitImageFittedAndCentred)
+{
+    struct Case {
+        int width, height;
+        int boxWidth, boxHeight;   // pixels expected
+    };
+    // The band holds 976 x ~614 pixels: a small image is shown 1:1, a large
+    // one fitted by its tighter ratio.
+    for (const Case& c : {Case {100, 50, 100, 50}, Case {2000, 1000, 0, 0}}) {
+        SCOPED_TRACE(c.width);
+        const std::string path = WriteGray("img" + std::to_string(c.width) + ".bmp", c.width, c.height);
+        CMsgBoxScript boxes;
+        Open(path);
+        EXPECT_TRUE(boxes.Calls().empty());
+        CProgram& p = Program();
+        ASSERT_NE(p.InputSlot, 0);
+        EXPECT_EQ(p.ImageDpi, 300);
+        CPictureBox& box = window->Picture();
+        EXPECT_TRUE(box.isVisible());
+        const QImage shown = box.Image();
+        if (c.boxWidth != 0) {
+            EXPECT_EQ(shown.width(), c.boxWidth);
+            EXPECT_EQ(shown.height(), c.boxHeight);
+            // Top-left pixel: the top stored row (50), column 1.
+            EXPECT_EQ(qRed(shown.pixel(0, 0)), (50 + 1) % 256);
+            EXPECT_EQ(qRed(shown.pixel(99, 49)), (1 + 100) % 256);
+        } else {
+            EXPECT_LT(shown.width(), 1024);
+            EXPECT_NEAR(shown.width(), 2 * shown.height(), 1);
+        }
+        // Centred horizontally in the window.
+        const int left = box.geometry().left();
+        const int right = window->Surface().width() - box.geometry().right() - 1;
+        EXPECT_LE(std::abs(left - right), 2);
+        EXPECT_EQ(window->Ctl<CSSPanel>("pnlStatImg")->Caption().toStdString(), " Image:  " + path);
+        EXPECT_TRUE(window->Control("cmdModMaterial")->isEnabled());
+        EXPECT_TRUE(window->MenuItem("mnuChangedpi")->isEnabled());
+        EXPECT_EQ(p.Session.ImageFolder, FolderOfPath(path));
+    }
+    // Opening the second image closed the first: one slot for the input.
+    EXPECT_EQ(OpenSlots(), 1);
+}
+
+TEST_F(InputWindow, RefusesWhatIsNotAnEightBitBmp)
+{
+    const std::string text = data.File("notes.bmp");
+    WriteAll(text, std::vector<std::uint8_t>(200, 'x'));
+    const std::string rgb = WriteGray("rgb.bmp", 10, 10, 300, 24);
+    const std::string bw = WriteGray("bw.bmp", 10, 10, 300, 1);
+    for (const std::string& path : {rgb, bw, text}) {
+        SCOPED_TRACE(path);
+        CMsgBoxScript boxes {IDOK};
+        Open(path);
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].caption, "Sorry - Wrong Image Type");
+        EXPECT_EQ(boxes.Calls()[0].text.rfind("Norvalith processes only grayscale (8-bit) .BMP image files.", 0), 0u);
+        EXPECT_EQ(Program().InputSlot, 0);
+        EXPECT_EQ(OpenSlots(), 0);
+        EXPECT_FALSE(window->Control("cmdAutoProcess")->isEnabled());
+        EXPECT_FALSE(window->Picture().isVisible());
+    }
+    // A vanished file is a disk that is not there, and nothing is created.
+    CMsgBoxScript boxes {IDOK};
+    const std::string gone = data.File("gone/photo.bmp");
+    Open(gone);
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].caption, "Disk Not Available");
+    EXPECT_NE(boxes.Calls()[0].text.find(gone), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(gone));
+    // Close Image comes back disabled: no stale slot is left to close.
+    CFormTimer::UseManualClock(true);
+    window->DelayTimer().SetEnabled(false);
+    window->EnableFileCommands(true);
+    EXPECT_FALSE(window->Control("cmdCloseImage")->isEnabled());
+    CFormTimer::UseManualClock(false);
+}
+
+TEST_F(InputWindow, AskForTheResolutionUntilItLiesWithinTheRange)
+{
+    struct Case {
+        int dpi;
+        bool standard;   // written as other programs write it
+        bool asks;
+        float shown;
+    };
+    // The dialog suggests 250 and is accepted as it stands. 1200 dpi as this
+    // program writes it reads back as 1200.
+    for (const Case& c : {Case {0, true, true, 250}, Case {2401, true, true, 250}, Case {2400, true, false, 2400},
+                          Case {1200, false, false, 1200}}) {
+        SCOPED_TRACE(c.dpi);
+        const std::string path = WriteGray("dpi" + std::to_string(c.dpi) + ".bmp", 40, 30, c.dpi, 8, c.standard);
+        int dialogs = 0;
+        if (c.asks)
+            WhenShown("frmDPI", [&dialogs](CForm* f) {
+                ++dialogs;
+                EXPECT_EQ(Program().DpiDialogMode, 0);
+                static_cast<CFrmDPI*>(f)->OkClicked();
+            });
+        Open(path);
+        EXPECT_EQ(dialogs, c.asks ? 1 : 0);
+        EXPECT_EQ(Program().ImageDpi, c.shown);
+        EXPECT_TRUE(window->Picture().isVisible());
+    }
+    // CLOSE leaves the image unshown and the image commands off.
+    const std::string path = WriteGray("dpiclose.bmp", 40, 30, 0);
+    window->CloseImageCommand();
+    WhenShown("frmDPI", [](CForm* f) { static_cast<CFrmDPI*>(f)->CloseClicked(); });
+    Open(path);
+    EXPECT_FALSE(window->Picture().isVisible());
+    EXPECT_FALSE(window->Control("cmdAutoProcess")->isEnabled());
+}
+
+TEST_F(InputWindow, KeepsSixRecentImagesNewestFirst)
+{
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 7; ++i) paths.push_back(WriteGray("r" + std::to_string(i) + ".bmp", 8, 8));
+    for (int i = 0; i < 6; ++i) Open(paths[static_cast<std::size_t>(i)]);
+    auto& recent = Program().Session.RecentImages;
+    ASSERT_EQ(recent.size(), 6u);
+    EXPECT_EQ(recent.front(), paths[5]);
+    // Opening a listed image leaves the order as it is.
+    Open(paths[2]);
+    EXPECT_EQ(recent.front(), paths[5]);
+    // The seventh new image drops the oldest.
+    Open(paths[6]);
+    ASSERT_EQ(recent.size(), 6u);
+    EXPECT_EQ(recent.front(), paths[6]);
+    EXPECT_EQ(std::find(recent.begin(), recent.end(), paths[0]), recent.end());
+    EXPECT_EQ(window->ImageMenuCount(), 6);
+    EXPECT_EQ(window->ImageMenu().Item(1)->text().toStdString(), "1. " + paths[6]);
+
+    // A deleted file drops out at the next rebuild; nothing is created.
+    std::filesystem::remove(paths[3]);
+    window->RebuildImageMenu();
+    EXPECT_EQ(window->ImageMenuCount(), 5);
+    EXPECT_FALSE(std::filesystem::exists(paths[3]));
+    EXPECT_EQ(std::find(recent.begin(), recent.end(), paths[3]), recent.end());
+
+    // Item 3 opens exactly the path of its caption.
+    const std::string third = recent[2];
+    window->OpenRecentImage(3);
+    EXPECT_EQ(Program().Slots.Slot(Program().InputSlot).FilePath, third);
+}
+
+TEST_F(InputWindow, ChoosesACatalogueMaterial)
+{
+    CProgram& p = Program();
+    auto* list = window->Ctl<QListWidget>("lstMaterial");
+    ASSERT_EQ(list->count(), static_cast<int>(p.MaterialList.size()));
+    window->SelectMaterialCommand();
+    EXPECT_TRUE(list->isVisible());
+
+    {   // No line chosen.
+        CMsgBoxScript boxes {IDOK};
+        list->setCurrentRow(-1);
+        window->MaterialOk();
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].caption, "No Engraving Material Selected");
+    }
+    {   // A heading: its own text in the warning; the list stays.
+        std::size_t heading = 0;
+        while (heading < p.MaterialList.size() && (p.MaterialList[heading].Text.empty() || !p.MaterialList[heading].Stem.empty()))
+            ++heading;
+        ASSERT_LT(heading, p.MaterialList.size());
+        CMsgBoxScript boxes {IDOK};
+        list->setCurrentRow(static_cast<int>(heading));
+        window->MaterialOk();
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].caption, "Need a Specific Type of Material");
+        EXPECT_EQ(boxes.Calls()[0].text, "You must select a specific type of " + p.MaterialList[heading].Text + ". ");
+        EXPECT_TRUE(list->isVisible());
+    }
+    const int cherry = ListRowOf("Cherry");
+    ASSERT_GE(cherry, 0);
+    list->setCurrentRow(cherry);
+    window->MaterialOk();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(p.Session.CurrentParams.MaterialCode.Trimmed(), TrimBlanks(p.MaterialList[std::size_t(cherry)].Stem));
+    EXPECT_EQ(p.Session.CurrentMaterial.MaterialName.Trimmed(), "Cherry");
+    EXPECT_TRUE(p.Session.ParamSetName.empty());
+    auto* status = window->Ctl<CSSPanel>("pnlStatMat");
+    EXPECT_EQ(status->Caption(), QStringLiteral(" Material:  Cherry"));
+    // A click on the panel switches to the machine line and back.
+    emit status->Click();
+    EXPECT_NE(status->Caption(), QStringLiteral(" Material:  Cherry"));
+    emit status->Click();
+    EXPECT_EQ(status->Caption(), QStringLiteral(" Material:  Cherry"));
+}
+
+TEST_F(InputWindow, NavigatesOnWithTheMaterialReady)
+{
+    CProgram& p = Program();
+    Open(WriteGray("nav.bmp", 64, 64));
+    ASSERT_NE(p.InputSlot, 0);
+    window->SelectMaterialCommand();
+    window->Ctl<QListWidget>("lstMaterial")->setCurrentRow(ListRowOf("Cherry"));
+    window->MaterialOk();
+    p.Session.CurrentParams.Levels(1) = 10;
+    window->AutoProcessCommand();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0], MainWindow::Results);
+    EXPECT_NE(p.SampleSlot, 0);
+    EXPECT_EQ(p.SampleSlot, p.Material.SampleSlot);
+    EXPECT_EQ(p.Session.CurrentParams.Levels(1), -1);
+    EXPECT_EQ(p.PatternParams[0], p.Session.CurrentParams.PatternParams(1));
+    RunDeferredDeletes();
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(InputWindow, ModifyMaterialMovesToTheMaterialWindow)
+{
+    Open(WriteGray("mod.bmp", 64, 64));
+    window->ModifyMaterialCommand();
+    RunDeferredDeletes();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(qobject_cast<CFrmMaterial*>(FindForm("frmMaterial")));
+}
+
+TEST_F(InputWindow, HidingTheToolbarRefitsTheImageIntoTheTallerBand)
+{
+    Open(WriteGray("tall.bmp", 300, 3000));
+    const int shown = window->Picture().Image().height();
+    window->ViewToolBarCommand();
+    EXPECT_FALSE(window->Control("pnlCommands")->isVisible());
+    EXPECT_EQ(window->MenuItem("mnuViewToolBar")->text(), QStringLiteral("Show ToolBar"));
+    EXPECT_GT(window->Picture().Image().height(), shown);
+    EXPECT_EQ(Program().ToolbarVisible[0], 0);
+    window->ViewToolBarCommand();
+    EXPECT_EQ(window->Picture().Image().height(), shown);
+}
+
+TEST_F(InputWindow, ExitAsksUnlessMessagesAreMinimised)
+{
+    {
+        CMsgBoxScript boxes {IDNO};
+        emit window->Ctl<CSSCommand>("cmdExit")->Click();
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].text, "Do you really want to EXIT the Norvalith Program?");
+        EXPECT_FALSE(ProgramEnding());
+    }
+    Program().Session.MinimizeMessages = -1;
+    CMsgBoxScript boxes;
+    emit window->Ctl<CSSCommand>("cmdExit")->Click();
+    EXPECT_TRUE(boxes.Calls().empty());
+    EXPECT_TRUE(ProgramEnding());
+}
+
+// The reminder at load, once per session, listing only the values set.
+class Reminder : public CWindowsTest {};
+
+TEST_F(Reminder, ShowsOnlyTheAlwaysUseValuesThatAreSet)
+{
+    struct Case {
+        float lens;
+        std::int16_t dpi;
+        bool shown;
+    };
+    for (const Case& c : {Case {0, 0, false}, Case {0, 600, true}, Case {0.005f, 0, true}, Case {0.005f, 600, true}}) {
+        SCOPED_TRACE(c.dpi);
+        CProgram& p = Program();
+        p.ReminderPending = -1;
+        p.Session.CurrentMachine.AlwaysUseLens = c.lens;
+        p.Session.CurrentMachine.AlwaysUseDpi = c.dpi;
+        CMsgBoxScript boxes {IDOK};
+        QPointer<CFrmImage> w = LoadInput();
+        EXPECT_EQ(p.ReminderPending, 0);
+        ASSERT_EQ(boxes.Calls().size(), c.shown ? 1u : 0u);
+        if (c.shown) {
+            const std::string& text = boxes.Calls()[0].text;
+            EXPECT_EQ(boxes.Calls()[0].caption, "Reminder About Laser Engraver  \"Always Use\"  Settings");
+            EXPECT_EQ(text.find("A Lens with effective spot size = .005 inches") != std::string::npos, c.lens > 0);
+            EXPECT_EQ(text.find("An Engraver Resolution = 600 dpi") != std::string::npos, c.dpi > 0);
+            EXPECT_EQ(text.rfind("\r\nREMINDER:\r\n     \r\n     You have instructed Norvalith to \"Always Use\":", 0),
+                      0u);
+        }
+        // Not again in the same session.
+        CMsgBoxScript again;
+        w->Unload();
+        QPointer<CFrmImage> second = LoadInput();
+        EXPECT_TRUE(again.Calls().empty());
+        second->Unload();
+        RunDeferredDeletes();
+    }
+}
+
+TEST_F(Reminder, AFirstRunAsksForTheMachineInsteadOfReminding)
+{
+    CProgram& p = Program();
+    p.Session.MachineDefined = 0;
+    p.ReminderPending = -1;
+    p.Session.CurrentMachine.AlwaysUseDpi = 600;
+    std::vector<std::string> shown;
+    WhenShown("frmWelcome", [&](CForm* f) {
+        shown.push_back(f->Name());
+        static_cast<CFrmWelcome*>(f)->OkClicked();
+    });
+    CMsgBoxScript boxes;
+    QPointer<CFrmImage> w = LoadInput();
+    EXPECT_EQ(shown, std::vector<std::string> {"frmWelcome"});
+    EXPECT_EQ(p.Session.MachineDefined, -1);
+    EXPECT_TRUE(boxes.Calls().empty());
+    EXPECT_TRUE(w && w->isVisible());
+}
+
+}  // namespace
