@@ -1,12 +1,7 @@
-// Timed driver for the Final Process: the whole job (tone curve, unsharp
-// mask, error diffusion, mix and threshold, the 8-bit copy, the burn
-// simulation) over temporary BMP files, on generated photographs of 24 and
-// 96 megapixels, with megapixels per second and the peak memory of the run;
-// beside it, in the same run, the same photograph dithered to one bit by
-// ImageMagick (convert -dither FloydSteinberg -monochrome) for scale.
-// ImageMagick runs under a policy of its own in the work folder that lifts
-// Debian's default resource limits (256 MiB of memory, 1 GiB of disk cache),
-// under which it cannot dither the 96-megapixel photograph at all.
+// Timed driver for the Final Process: the whole job over temporary BMP files
+// on generated photographs of 24 and 96 megapixels, measured in one run
+// beside its yardstick, the error-diffusion stage alone, and beside
+// ImageMagick dithering the same photograph to one bit.
 //
 //   bench_final_process [--program <folder>] [--work <folder>] [--sizes 24,96] [--repeats N]
 //
@@ -14,14 +9,27 @@
 // noise pattern) and nv.mtl; by default the program folder of the build
 // (../bin beside this driver). --work is where the photograph and the
 // temporary files go (default: the system's temporary folder); a tmpfs such
-// as /dev/shm takes the disk out of the figures. Every measured run is a
-// fresh child process, so its peak memory (the child's maximum resident
-// set) and its processor time are its own.
+// as /dev/shm takes the disk out of the figures.
+//
+// Every measured run is a fresh child process, so its peak memory (the
+// child's maximum resident set) and its processor time are its own. The
+// runs of a size alternate: each round runs every row once, in an order
+// that turns by one each round, after removing the outputs of the round
+// before and flushing the disk cache's dirty pages (sync), so no run pays
+// for another's writes. The table gives the median of the rounds and their
+// spread (lowest to highest).
+//
+// The job's set is the shipped Cherry material's with the screen mix at
+// 100 % (the one-bit result is then the error diffusion itself; at Cherry's
+// own 0 % it would be a plain threshold of the grey picture), the tone curve
+// 12/128/240 and the material's unsharp mask, error-diffusion density and
+// noise.
 #include "CBmpFileImage.h"
 #include "CFinalProcessJob.h"
+#include "CImageProcessor.h"
 #include "CMaterial.h"
 #include "CParameterSet.h"
-#include "NvRand.h"
+#include "CWorkerPool.h"
 
 #include "BenchSupport.h"
 
@@ -44,26 +52,33 @@ namespace {
 
 using bench::Clock;
 using bench::CpuModel;
-using bench::ResidentHighWaterMiB;
 namespace fs = std::filesystem;
 
+const char* const kNames[CFinalProcessJob::kFileCount] = {"__G", "__1", "__2", "__3", "__E", "__E8", "__S"};
+
 struct Measured {
-    double seconds = 0;
+    double seconds = 0;       // wall time of the child process
+    double inside = 0;        // the work's own time, as the child reports it (0: none)
     double cpuSeconds = 0;    // user + system time of the child
     double peakMiB = 0;
     bool ok = false;
 };
 
-// Runs argv as a child process; wall time and the child's peak memory.
-Measured RunChild(const std::vector<std::string>& args)
+// Runs argv as a child process (with extra environment entries); wall time,
+// processor time and peak memory, and the first number it prints.
+Measured RunChild(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                  const std::string& outPath)
 {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     Measured m;
+    std::fflush(stdout);   // the child must not print what the parent has not yet
     const auto t0 = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
+        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+        if (!outPath.empty() && !std::freopen(outPath.c_str(), "w", stdout)) _exit(126);
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -76,20 +91,21 @@ Measured RunChild(const std::vector<std::string>& args)
     m.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
                    usage.ru_stime.tv_usec / 1e6;
     m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (m.ok && !outPath.empty()) {
+        std::ifstream in(outPath);
+        in >> m.inside;
+    }
     return m;
 }
 
-// The child: one Final Process job over the files in folder, the set of the
-// default material with every stage on (simulation as asked). Prints the
-// job's own time in seconds.
-int RunJob(const std::string& program, const std::string& folder, bool simulation)
+// The set of the runs: Cherry with the screen mix at 100 %.
+bool BenchSet(const std::string& program, CParameterSet& params, std::string& texture)
 {
     CMaterial material(program + "/nv.mtl");
     material.m_strName = "Cherry";
-    CParameterSet params;
     if (!material.Load(1) || !params.FromBase64(material.m_strData)) {
         std::fprintf(stderr, "cannot read the Cherry material from %s/nv.mtl\n", program.c_str());
-        return 1;
+        return false;
     }
     params.m_nBlack = 12;
     params.m_nMid = 128;
@@ -99,15 +115,30 @@ int RunJob(const std::string& program, const std::string& folder, bool simulatio
     if (params.m_nExtent <= 0) params.m_nExtent = 3;
     if (params.m_nStrength <= 0) params.m_nStrength = 20;
     params.m_bApplyScreen = 1;
+    params.m_nScreenMix = 100;
     params.m_bApplyThreshold = 1;
-    params.m_bSimulation = simulation ? 1 : 0;
+    params.m_bSimulation = 1;
+    texture = material.GetImagePath(program + "/Material");
+    return true;
+}
+
+// The child: one Final Process job over the files in folder. variant
+// "whole": every stage; "nosim": without the simulation; "screen": the
+// error diffusion alone (tone curve, unsharp mask and simulation off).
+// Prints the job's own time in seconds.
+int RunJob(const std::string& program, const std::string& folder, const std::string& variant)
+{
+    CParameterSet params;
+    std::string texture;
+    if (!BenchSet(program, params, texture)) return 1;
+    if (variant != "whole") params.m_bSimulation = 0;
+    if (variant == "screen") params.m_bGrayAdjust = params.m_bEnhanceEdges = 0;
 
     CFinalProcessJob::CInput input;
     input.params = params;
-    input.strTexturePath = material.GetImagePath(program + "/Material");
+    input.strTexturePath = texture;
     input.strPatternPath = program + "/Material/FR1000.bmp";
-    const char* names[CFinalProcessJob::kFileCount] = {"__G", "__1", "__2", "__3", "__E", "__E8", "__S"};
-    for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) input.astrFiles[i] = folder + "/" + names[i] + ".1.tmp";
+    for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) input.astrFiles[i] = folder + "/" + kNames[i] + ".1.tmp";
     CFinalProcessJob job(input);
     const auto t0 = Clock::now();
     if (!job.Start(nullptr, 0)) return 1;
@@ -115,7 +146,7 @@ int RunJob(const std::string& program, const std::string& folder, bool simulatio
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
     bool ok = false;
     CBmpFileImage check(folder + "/__E.1.tmp", ok);
-    if (!ok || check.BitsPerPixel() != 1) {
+    if (job.Failed() || !ok || check.BitsPerPixel() != 1) {
         std::fprintf(stderr, "the job wrote no one-bit engravable image\n");
         return 1;
     }
@@ -123,18 +154,74 @@ int RunJob(const std::string& program, const std::string& folder, bool simulatio
     return 0;
 }
 
+// The child: the error-diffusion stage alone, as the Final Process ran it
+// before it became one pipeline: the grey file error-diffused into an 8-bit
+// file, one row after another, with the set's gains and noise. Prints its
+// time in seconds.
+int RunDiffusion(const std::string& program, const std::string& folder)
+{
+    CParameterSet params;
+    std::string texture;
+    if (!BenchSet(program, params, texture)) return 1;
+    const ImageStageValues v = CImageProcessor::GetStageValues(params);
+    bool ok = false;
+    CBmpFileImage grey(folder + "/__G.1.tmp", ok);
+    if (!ok) return 1;
+    const auto t0 = Clock::now();
+    CBmpFileImage screen(folder + "/ed.bmp", grey, 8, &ok);
+    CImageProcessor proc(1000, nullptr);
+    ok = ok && proc.ErrorDiffuseFile(grey, screen, v.fGainPositive, v.fGainNegative, v.fNoise,
+                                     program + "/Material/FR1000.bmp");
+    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (!ok) return 1;
+    std::printf("%.6f\n", s);
+    return 0;
+}
+
+struct Row {
+    const char* label;
+    std::vector<std::string> args;   // the child's command line
+    std::vector<std::string> env;
+    bool inside;                     // the child prints its own time
+    std::vector<Measured> runs;
+};
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string Figure(const std::vector<double>& v, const char* unit)
+{
+    char text[96];
+    const double lo = *std::min_element(v.begin(), v.end()), hi = *std::max_element(v.begin(), v.end());
+    std::snprintf(text, sizeof text, "%.3f %s (%.3f-%.3f)", Median(v), unit, lo, hi);
+    return text;
+}
+
+// The real ImageMagick 6 program, not a wrapper of the same name in front
+// of it on the search path.
+std::string ImageMagick()
+{
+    for (const char* path : {"/usr/bin/convert-im6.q16", "/usr/bin/convert"})
+        if (access(path, X_OK) == 0) return path;
+    return "convert";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const std::string self = fs::canonical("/proc/self/exe").string();
-    if (argc == 5 && std::string(argv[1]) == "--job")
-        return RunJob(argv[2], argv[3], std::string(argv[4]) == "1");
+    if (argc == 5 && std::string(argv[1]) == "--job") return RunJob(argv[2], argv[3], argv[4]);
+    if (argc == 4 && std::string(argv[1]) == "--ed") return RunDiffusion(argv[2], argv[3]);
 
     std::string program = (fs::path(self).parent_path().parent_path() / "bin").string();
     fs::path workRoot = fs::temp_directory_path();
     std::vector<int> sizes = {24, 96};
-    int repeats = 3;
+    int repeats = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--program") program = argv[i + 1];
@@ -156,6 +243,9 @@ int main(int argc, char** argv)
     const fs::path work = workRoot / ("nvbench-final-" + std::to_string(getpid()));
     fs::create_directories(work / "impolicy");
     {
+        // ImageMagick under a policy of our own that lifts Debian's default
+        // resource limits (256 MiB of memory, 1 GiB of disk cache), under
+        // which it cannot dither the 96-megapixel photograph at all.
         std::ofstream policy(work / "impolicy" / "policy.xml");
         policy << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<policymap>\n"
                   "  <policy domain=\"resource\" name=\"memory\" value=\"8GiB\"/>\n"
@@ -163,70 +253,77 @@ int main(int argc, char** argv)
                   "  <policy domain=\"resource\" name=\"area\" value=\"1GP\"/>\n"
                   "  <policy domain=\"resource\" name=\"disk\" value=\"16GiB\"/>\n</policymap>\n";
     }
-    const std::string policyPath = "MAGICK_CONFIGURE_PATH=" + (work / "impolicy").string();
+    const std::string policyEnv = "MAGICK_CONFIGURE_PATH=" + (work / "impolicy").string();
+    const std::string folder = work.string(), gray = (work / "__G.1.tmp").string();
+    const std::string threads = std::to_string(CWorkerPool::DefaultThreads());
 
-    std::printf("Final Process benchmark, %s, %d CPUs, best of %d, files in %s\n", CpuModel().c_str(),
-                static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)), repeats, workRoot.string().c_str());
-    std::printf("%-46s %10s %10s %10s %12s\n", "run", "time", "MP/s", "cpu", "peak memory");
+    std::printf("Final Process benchmark: %s, %d CPUs, load %s, job threads %s, %d rounds, files in %s, %s\n",
+                CpuModel().c_str(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)),
+                [] {
+                    std::ifstream in("/proc/loadavg");
+                    std::string l;
+                    in >> l;
+                    return l;
+                }()
+                    .c_str(),
+                threads.c_str(), repeats, workRoot.string().c_str(), ImageMagick().c_str());
     for (int mp : sizes) {
         const int w = mp == 96 ? 12000 : mp == 24 ? 6000 : static_cast<int>(std::lround(std::sqrt(mp * 1.5e6)));
         const int h = mp == 96 ? 8000 : mp == 24 ? 4000 : static_cast<int>(std::lround(mp * 1e6 / w));
         const double megapixels = w * static_cast<double>(h) / 1e6;
-        const std::string gray = (work / "__G.1.tmp").string();
         if (!bench::WriteGreyPhoto(gray, w, h, 12345)) {
             std::fprintf(stderr, "cannot write the %d x %d photograph\n", w, h);
             return 1;
         }
-        char label[128];
-        for (int simulation : {1, 0}) {
-            Measured best;
-            best.seconds = 1e30;
-            best.cpuSeconds = 1e30;
-            double jobSeconds = 1e30;
-            for (int i = 0; i < repeats; ++i) {
-                const std::string out = (work / "job.txt").string();
-                sync();   // earlier runs' writes do not land in this one
-                Measured m = RunChild({"/bin/sh", "-c",
-                                       "exec \"$0\" --job \"$1\" \"$2\" \"$3\" > \"$4\"", self, program,
-                                       work.string(), simulation ? "1" : "0", out});
+        const std::string imOut = (work / "im.bmp").string();
+        std::vector<Row> rows = {
+            {"error diffusion stage alone (yardstick)", {self, "--ed", program, folder}, {}, true, {}},
+            {"Final Process with simulation", {self, "--job", program, folder, "whole"}, {}, true, {}},
+            {"Final Process with simulation, 1 thread", {self, "--job", program, folder, "whole"},
+             {"NV_THREADS=1"}, true, {}},
+            {"Final Process without simulation", {self, "--job", program, folder, "nosim"}, {}, true, {}},
+            {"Final Process, screen alone (like ImageMagick)", {self, "--job", program, folder, "screen"}, {},
+             true, {}},
+            {"ImageMagick Floyd-Steinberg to one bit",
+             {ImageMagick(), gray, "-dither", "FloydSteinberg", "-monochrome", imOut}, {policyEnv}, false, {}},
+        };
+        const std::string out = (work / "child.txt").string();
+        for (int round = 0; round < repeats; ++round)
+            for (std::size_t k = 0; k < rows.size(); ++k) {
+                Row& row = rows[(k + static_cast<std::size_t>(round)) % rows.size()];
+                for (const char* name : {"__E", "__E8", "__S"}) fs::remove(work / (std::string(name) + ".1.tmp"));
+                fs::remove(work / "ed.bmp");
+                fs::remove(imOut);
+                sync();
+                Measured m = RunChild(row.args, row.env, row.inside ? out : "");
                 if (!m.ok) {
-                    std::fprintf(stderr, "the job failed\n");
+                    std::fprintf(stderr, "%s failed%s\n", row.label,
+                                 row.inside ? "" : " (is ImageMagick installed? scripts/install-deps.sh --tools)");
                     return 1;
                 }
-                std::ifstream in(out);
-                double s = 0;
-                in >> s;
-                jobSeconds = std::min(jobSeconds, s);
-                best.cpuSeconds = std::min(best.cpuSeconds, m.cpuSeconds);
-                best.peakMiB = std::max(best.peakMiB, m.peakMiB);
+                row.runs.push_back(m);
             }
-            std::snprintf(label, sizeof label, "%d x %d, Final Process%s", w, h,
-                          simulation ? " with simulation" : ", no simulation");
-            std::printf("%-46s %8.2f s %10.1f %8.2f s %8.0f MiB\n", label, jobSeconds, megapixels / jobSeconds,
-                        best.cpuSeconds, best.peakMiB);
-        }
-        // ImageMagick on the same photograph.
-        Measured im;
-        im.seconds = 1e30;
-        im.cpuSeconds = 1e30;
-        for (int i = 0; i < repeats; ++i) {
-            sync();
-            Measured m = RunChild({"env", policyPath, "convert", gray, "-dither", "FloydSteinberg", "-monochrome",
-                                   (work / "im.bmp").string()});
-            if (!m.ok) {
-                im.ok = false;
-                break;
+
+        std::printf("\n%d x %d (%.0f MP): median (lowest-highest) of %d rounds\n", w, h, megapixels, repeats);
+        std::printf("%-48s %-26s %-26s %-26s %9s\n", "run", "own time", "process wall time", "cpu", "peak");
+        std::vector<double> yardstick, whole;
+        for (const Row& row : rows) {
+            std::vector<double> inside, wall, cpu;
+            double peak = 0;
+            for (const Measured& m : row.runs) {
+                inside.push_back(m.inside);
+                wall.push_back(m.seconds);
+                cpu.push_back(m.cpuSeconds);
+                peak = std::max(peak, m.peakMiB);
             }
-            im.ok = true;
-            im.seconds = std::min(im.seconds, m.seconds);
-            im.cpuSeconds = std::min(im.cpuSeconds, m.cpuSeconds);
-            im.peakMiB = std::max(im.peakMiB, m.peakMiB);
+            if (row.args[1] == "--ed") yardstick = inside;
+            if (row.env.empty() && row.args.size() == 5 && row.args[4] == "whole") whole = inside;
+            std::printf("%-48s %-26s %-26s %-26s %5.1f MiB\n", row.label,
+                        row.inside ? Figure(inside, "s").c_str() : "-", Figure(wall, "s").c_str(),
+                        Figure(cpu, "s").c_str(), peak);
         }
-        std::snprintf(label, sizeof label, "%d x %d, ImageMagick Floyd-Steinberg", w, h);
-        if (im.ok)
-            std::printf("%-46s %8.2f s %10.1f %8.2f s %8.0f MiB\n", label, im.seconds, megapixels / im.seconds,
-                        im.cpuSeconds, im.peakMiB);
-        else std::printf("%-46s failed (is ImageMagick installed? scripts/install-deps.sh --tools)\n", label);
+        std::printf("Final Process with simulation / error diffusion alone: %.2f (median of each)\n",
+                    Median(whole) / Median(yardstick));
         std::fflush(stdout);
     }
     fs::remove_all(work);

@@ -231,16 +231,19 @@ int RunSize(int w, int h, int repeats)
     // The whole chain as the Final Process runs it (the one pipeline on
     // files): copy, tone table, unsharp mask, screen, mix and threshold,
     // simulation.
-    Report("whole chain through files (copy .. simulation)", mp, BestSeconds(repeats, nullptr, [&] {
-               fs::copy_file(grey, work, fs::copy_options::overwrite_existing);
-               CFilePipelineImages images(work, usm, engraved, simulated);
+    // Every stage switched on (the single-stage forms above ignore the switches).
+    CParameterSet chainSet = params;
+    chainSet.m_bGrayAdjust = chainSet.m_bEnhanceEdges = chainSet.m_bApplyScreen = chainSet.m_bApplyThreshold = 1;
+    chainSet.m_bSimulation = 1;
+    Report("whole chain through files (tone .. simulation)", mp, BestSeconds(repeats, nullptr, [&] {
+               CFilePipelineImages images(grey, engraved, file("engraved8.bmp"), simulated, false);
                if (!images.Ready()) return false;
                CPipelinePictures pictures;
-               pictures.Load(params, true, material, pattern);
+               pictures.Load(chainSet, true, material, pattern);
                CLevelTable table;
                table.Reset();
-               CEngravingPipeline pipeline(proc, params, table, pictures);
-               return pipeline.Run(images) == CEngravingPipeline::kDone;
+               CEngravingPipeline pipeline(proc, chainSet, table, pictures);
+               return pipeline.Run(images) == CEngravingPipeline::kDone && pipeline.Made().bSimulated;
            }, "the chain"));
 
     // The preview chain in memory at pane size (1200 x 800), the same
@@ -256,7 +259,7 @@ int RunSize(int w, int h, int repeats)
             for (int x = 0; x < pw; ++x)
                 plane[y * stride + x] =
                     static_cast<std::uint8_t>(std::clamp(60 + 150 * x / pw + (rand.Next() & 15), 0, 255));
-        CParameterSet previewSet = params;
+        CParameterSet previewSet = chainSet;
         previewSet.m_bGrayAdjust = 0;
         CMemoryPipelineImages images(pw, ph);
         images.SetSimulatedPixels(pixels.data());
@@ -266,7 +269,7 @@ int RunSize(int w, int h, int repeats)
                    pictures.Load(previewSet, true, material, pattern);
                    CLevelTable table;
                    CEngravingPipeline pipeline(proc, previewSet, table, pictures);
-                   return pipeline.Run(images) == CEngravingPipeline::kDone;
+                   return pipeline.Run(images) == CEngravingPipeline::kDone && pipeline.Made().bSimulated;
                }, "the preview chain"));
     }
 

@@ -2,16 +2,24 @@
 // (default 1000 x 700) goes through the preview with every stage on (tone
 // curve, mirror, unsharp mask, error diffusion with noise, mix and
 // threshold, burn simulation on the material picture), as a slider drag in
-// the interactive panel runs it after every change. Reports milliseconds per
-// preview and previews per second, best of the repeats, one thread.
+// the interactive panel runs it after every change, beside its yardstick: a
+// plain Floyd-Steinberg loop over the same plane (integer errors, threshold
+// 127, no noise, no clamping, no rounding of the shares).
 //
-//   bench_preview [width height [repeats]]     (default 1000 x 700, 15 repeats)
+//   bench_preview [width height [rounds]]     (default 1000 x 700, 41 rounds)
+//
+// The rows alternate: each round runs every row once, in an order that
+// turns by one each round. The table gives the median of the rounds and the
+// spread of the middle 80 % (10th to 90th percentile). The preview uses
+// the machine's threads (NV_THREADS pins them); the rows marked "1 thread"
+// run with NV_THREADS=1.
 //
 // The pattern and the material picture are generated into a scratch folder,
 // so the driver needs no installed data.
 #include "CAppEnvironment.h"
 #include "CBmpFileImage.h"
 #include "CNVDoc.h"
+#include "CWorkerPool.h"
 #include "NvRand.h"
 
 #include "BenchSupport.h"
@@ -41,95 +49,68 @@ void Fail(const char* what)
     std::exit(1);
 }
 
-double BestSeconds(int repeats, const std::function<void()>& work)
+// The yardstick: the textbook Floyd-Steinberg loop over an 8-bit plane.
+void PlainFloydSteinberg(const std::uint8_t* source, std::uint8_t* dest, int w, int h, std::size_t stride,
+                         std::vector<int>& errors)
 {
-    double best = 1e30;
-    for (int i = 0; i < repeats; ++i) {
-        const auto t0 = Clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best;
-}
-
-void Report(const char* what, double seconds)
-{
-    std::printf("%-62s %8.1f ms %7.1f per second\n", what, seconds * 1000.0, 1.0 / seconds);
-}
-
-// An 8-bit 256 x 256 noise pattern and a 512 x 512 material picture (8-bit,
-// a wood-like colour palette), as the Material folder holds them.
-void WriteMaterialFiles(const std::string& pattern, const std::string& material)
-{
-    CCrtRand rand(3);
-    CBmpFileImage p(pattern);
-    if (!p.InitGray8(256, 256, 96)) Fail("pattern header");
-    for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x) p.BlockRow(y)[x] = static_cast<std::uint8_t>(rand.Next() & 255);
-    if (!p.SaveFromMemory(pattern, 0)) Fail("writing the pattern");
-
-    CBmpFileImage m(material);
-    if (!m.InitGray8(512, 512, 96)) Fail("material header");
-    std::uint8_t* palette = m.Palette();
-    for (int i = 0; i < 256; ++i) {
-        palette[4 * i + 0] = static_cast<std::uint8_t>(40 + i / 4);     // blue
-        palette[4 * i + 1] = static_cast<std::uint8_t>(70 + i / 3);     // green
-        palette[4 * i + 2] = static_cast<std::uint8_t>(110 + i / 2);    // red
-        palette[4 * i + 3] = 0;
-    }
-    for (int y = 0; y < 512; ++y)
-        for (int x = 0; x < 512; ++x)
-            m.BlockRow(y)[x] = static_cast<std::uint8_t>(128 + 60 * ((x / 7 + y / 31) % 3 - 1) + (rand.Next() & 31));
-    if (!m.SaveFromMemory(material, 0)) Fail("writing the material");
-}
-
-// A photo-like grey picture at 32 bits per pixel: gradients, soft discs,
-// sensor noise.
-void MakePhoto(CDibImage& image, int w, int h)
-{
-    BmpInfoHeader info;
-    info.width = w;
-    info.height = h;
-    info.bitCount = 32;
-    if (!image.Create(info, nullptr)) Fail("creating the photo");
-    CCrtRand rand(42);
-    struct Disc { int x, y, r, level; };
-    std::vector<Disc> discs;
-    for (int i = 0; i < 12; ++i)
-        discs.push_back({rand.Next() % w, rand.Next() % h, h / 20 + rand.Next() % (h / 6 + 1), rand.Next() & 255});
+    std::fill(errors.begin(), errors.end(), 0);
+    int* below = errors.data() + 1;
     for (int y = 0; y < h; ++y) {
-        std::uint8_t* row = image.Row(y);
+        const std::uint8_t* in = source + static_cast<std::size_t>(y) * stride;
+        std::uint8_t* out = dest + static_cast<std::size_t>(y) * stride;
+        int right = 0, pending = 0, pendingRight = 0;
         for (int x = 0; x < w; ++x) {
-            int v = 40 + 150 * x / w + 50 * y / h;
-            for (const Disc& d : discs) {
-                const long long dx = x - d.x, dy = y - d.y;
-                if (dx * dx + dy * dy < static_cast<long long>(d.r) * d.r) v = (v + d.level) / 2;
-            }
-            v = std::clamp(v + (rand.Next() & 15) - 8, 0, 255);
-            row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = static_cast<std::uint8_t>(v);
-            row[4 * x + 3] = 0;
+            const int v = in[x] + right + below[x];
+            const int o = v > 127 ? 255 : 0;
+            out[x] = static_cast<std::uint8_t>(o);
+            const int e = v - o;
+            right = (e * 7) >> 4;
+            below[x - 1] = pending + ((e * 3) >> 4);
+            pending = pendingRight + ((e * 5) >> 4);
+            pendingRight = e >> 4;
         }
+        below[w - 1] = pending;
     }
-    image.m_nGray = 1;
+}
+
+struct Row {
+    Row(const char* what, std::function<void()> run, bool one = false, std::function<void()> before = nullptr)
+        : label(what), work(std::move(run)), prepare(std::move(before)), oneThread(one)
+    {
+    }
+    const char* label;
+    std::function<void()> work;
+    std::function<void()> prepare;   // untimed, before each run
+    bool oneThread;
+    std::vector<double> seconds;
+};
+
+double Percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    const double at = p * static_cast<double>(v.size() - 1);
+    const std::size_t i = static_cast<std::size_t>(at);
+    return i + 1 < v.size() ? v[i] + (at - static_cast<double>(i)) * (v[i + 1] - v[i]) : v[i];
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    int width = 1000, height = 700, repeats = 15;
+    int width = 1000, height = 700, rounds = 41;
     if (argc >= 3) {
         width = std::atoi(argv[1]);
         height = std::atoi(argv[2]);
     }
-    if (argc >= 4) repeats = std::max(1, std::atoi(argv[3]));
+    if (argc >= 4) rounds = std::max(1, std::atoi(argv[3]));
     if (width < 8 || height < 8) Fail("the size");
 
     const fs::path folder = fs::temp_directory_path() / ("nvbench-preview-" + std::to_string(::getpid()));
     fs::create_directories(folder / "program" / "Material");
     CAppEnvironment env;
     env.Init((folder / "program").string() + "/", CScreenInfo(), (folder / "user").string());
-    WriteMaterialFiles(env.m_strPatternPath, env.m_strMaterialFolder + "/Bench.bmp");
+    if (!bench::WriteMaterialFiles(env.m_strPatternPath, env.m_strMaterialFolder + "/Bench.bmp"))
+        Fail("writing the pattern and the material");
 
     CNVDoc doc(env);
     doc.m_material.m_strImage = "Bench.bmp";
@@ -163,28 +144,77 @@ int main(int argc, char** argv)
     p.m_fCalib2[0] = 1.0f;
     doc.m_bShowProgress = 0;
 
-    MakePhoto(doc.m_images[NV_IMAGE_GRAY], width, height);
+    if (!bench::MakePhoto(doc.m_images[NV_IMAGE_GRAY], width, height)) Fail("creating the photo");
     doc.m_panes.m_rcFit[0] = CNvRect{0, 0, width, height};
-    const double mp = static_cast<double>(width) * height / 1e6;
 
-    std::printf("Preview of a %d x %d photo (%.2f MP), best of %d, one thread; %s\n", width, height, mp, repeats,
-                CpuModel().c_str());
+    // The yardstick's plane: the photo's grey plane.
+    const std::size_t stride = static_cast<std::size_t>(RowStride(width, 8));
+    std::vector<std::uint8_t> plane(stride * static_cast<std::size_t>(height)), dithered(plane.size());
+    doc.m_images[NV_IMAGE_GRAY].GetPlane(plane.data(), plane.size());
+    std::vector<int> errors(static_cast<std::size_t>(width) + 2);
+
+    // RunPreview works on a copy of the grey picture (made untimed, as
+    // OnPreview makes it) and writes the result into the engravable image.
     CDibImage work;
-    auto runOnce = [&] {
+    auto copies = [&] {
         work.Copy(doc.m_images[NV_IMAGE_GRAY]);
+        work.m_nGray = 1;
         doc.m_images[NV_IMAGE_ENGRAVED].Copy(work);
-        doc.RunPreview(work);
     };
-    runOnce();     // warm the caches and the material picture
-    Report("preview, every stage on (OnPreview: copies, pipeline, fit)", BestSeconds(repeats, [&] { doc.OnPreview(); }));
-    Report("pipeline alone (RunPreview)", BestSeconds(repeats, runOnce));
-    p.m_bSimulation = 0;
-    Report("pipeline without the burn simulation", BestSeconds(repeats, runOnce));
-    p.m_bSimulation = 1;
-    p.m_nExtent = 50;
-    Report("pipeline with a 63-pixel unsharp kernel (extent 50)", BestSeconds(repeats, runOnce));
-    p.m_nExtent = 100;
-    Report("pipeline with a 127-pixel unsharp kernel (extent 100)", BestSeconds(repeats, runOnce));
+    auto runPreview = [&] { doc.RunPreview(work); };
+    std::vector<Row> rows = {
+        {"plain Floyd-Steinberg loop over the plane (yardstick)",
+         [&] { PlainFloydSteinberg(plane.data(), dithered.data(), width, height, stride, errors); }},
+        {"preview, every stage on (OnPreview: copies, pipeline, fit)", [&] { doc.OnPreview(); }},
+        {"pipeline alone (RunPreview)", runPreview, false, copies},
+        {"pipeline without the burn simulation", [&] {
+             p.m_bSimulation = 0;
+             runPreview();
+             p.m_bSimulation = 1;
+         }, false, copies},
+        {"pipeline with a 63-pixel unsharp kernel (extent 50)", [&] {
+             p.m_nExtent = 50;
+             runPreview();
+             p.m_nExtent = 10;
+         }, false, copies},
+        {"pipeline with a 127-pixel unsharp kernel (extent 100)", [&] {
+             p.m_nExtent = 100;
+             runPreview();
+             p.m_nExtent = 10;
+         }, false, copies},
+        {"preview, every stage on, 1 thread (OnPreview)", [&] { doc.OnPreview(); }, true},
+        {"pipeline alone, 1 thread (RunPreview)", runPreview, true, copies},
+    };
+
+    for (Row& row : rows) {   // warm the caches, the pool and the planes
+        if (row.prepare) row.prepare();
+        row.work();
+    }
+    for (int round = 0; round < rounds; ++round)
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            Row& row = rows[(k + static_cast<std::size_t>(round)) % rows.size()];
+            if (row.prepare) row.prepare();
+            if (row.oneThread) setenv("NV_THREADS", "1", 1);
+            const auto t0 = Clock::now();
+            row.work();
+            row.seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+            if (row.oneThread) unsetenv("NV_THREADS");
+        }
+
+    std::ifstream loadavg("/proc/loadavg");
+    std::string load;
+    loadavg >> load;
+    std::printf("Preview of a %d x %d photo (%.2f MP), %d rounds, %d threads, load %s; %s\n", width, height,
+                width * static_cast<double>(height) / 1e6, rounds, CWorkerPool::DefaultThreads(), load.c_str(),
+                CpuModel().c_str());
+    std::printf("%-62s %9s %17s %9s %8s\n", "run", "median", "10-90 %", "per s", "x yard");
+    const double yard = Percentile(rows[0].seconds, 0.5);
+    for (const Row& row : rows) {
+        const double median = Percentile(row.seconds, 0.5);
+        std::printf("%-62s %6.2f ms %6.2f-%6.2f ms %9.1f %8.2f\n", row.label, median * 1e3,
+                    Percentile(row.seconds, 0.1) * 1e3, Percentile(row.seconds, 0.9) * 1e3, 1.0 / median,
+                    median / yard);
+    }
 
     std::error_code ec;
     fs::remove_all(folder, ec);

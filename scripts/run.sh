@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the programs and starts Norvalith.
+# Installs what is missing, builds the programs and starts Norvalith (any
+# arguments go to the program: files to open). scripts/install-desktop.sh
+# then puts it in the desktop's menu and lets .nvs session files open with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DNV_BUILD_TESTS=OFF
 cmake --build build -j"$(nproc)"
-if [[ -x build/bin/norvalith ]]; then
-  exec build/bin/norvalith "$@"
-else
-  echo "Built the engine and libraries in build/; the norvalith program itself is not part of the build yet."
-fi
+# The install step of the levels control: its class goes into the user's
+# class store (again each time, so the store names this build's module).
+build/bin/nvregsvr build/bin/NVLevelsCtrl.ocx
+exec build/bin/norvalith "$@"

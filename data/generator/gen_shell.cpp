@@ -19,6 +19,19 @@
 //   bitmap4054.bmp, bitmap4051.bmp   status pane 1, the parameter panels:
 //                                three level sliders, and dimmed
 //                                (14 x 14 on the status panes' colour)
+//   bitmap178.bmp, bitmap179.bmp the session window's tool bar, normal and
+//                                disabled: thirteen 16 x 16 pictures (Clone
+//                                Active, Show/Hide Lower Panel, the four
+//                                images and the cycle of pane 1, Preview,
+//                                the same five of pane 2; 208 x 16, green
+//                                25,248,0 is transparent)
+//   bitmap180.bmp, bitmap181.bmp the small tool bar, normal (five pictures,
+//                                80 x 16) and disabled (six, 96 x 16): New
+//                                Session, Open Session, Save Session, Print,
+//                                About (green 99,194,107 is transparent)
+//   icon128.bmp                  the program: a laser head burning a
+//                                portrait into wood (32 x 32; magenta
+//                                255,0,255 is transparent)
 // Plain integer drawing, so every run writes the same bytes.
 // Usage: nvgen_shell <output folder>
 #include "CBmpFileImage.h"
@@ -407,6 +420,234 @@ Canvas ParameterPane(bool enabled)
     return c;
 }
 
+
+// --- the session window's and the small tool bars' pictures ----------------------
+
+constexpr std::uint32_t kSessionKey = Rgb(25, 248, 0);
+constexpr std::uint32_t kSmallKey = Rgb(99, 194, 107);
+constexpr std::uint32_t kWood = Rgb(214, 170, 110);
+constexpr std::uint32_t kBurn = Rgb(92, 52, 26);
+
+int Gray(std::uint32_t c) { return (R(c) * 30 + G(c) * 59 + B(c) * 11) / 100; }
+
+// A 3 x 5 digit 1 or 2 on a white patch, its top left corner at (x, y).
+void Digit(Canvas& c, int x, int y, int digit)
+{
+    c.Fill(x - 1, y - 1, x + 3, y + 5, kWhite);
+    static const char* const shapes[2][5] = {{".#.", "##.", ".#.", ".#.", "###"}, {"##.", "..#", ".#.", "#..", "###"}};
+    for (int r = 0; r < 5; ++r)
+        for (int k = 0; k < 3; ++k)
+            if (shapes[digit - 1][r][k] == '#') c.Set(x + k, y + r, kInk);
+}
+
+// One of the four images of a pane, 16 x 16 at x offset ox.
+void PaneImage(Canvas& c, int ox, int kind, int pane)
+{
+    c.Fill(ox + 1, 2, ox + 14, 13, kWhite);
+    c.Photo(ox + 2, 3, ox + 13, 12);
+    for (int y = 3; y <= 12; ++y)
+        for (int x = ox + 2; x <= ox + 13; ++x) {
+            const int g = Gray(c.Get(x, y));
+            if (kind == 1) c.Set(x, y, Rgb(g, g, g));
+            // A dither of the grey: a threshold that changes along a 2 x 2 pattern.
+            if (kind == 2) c.Set(x, y, g > 96 + 48 * ((x + 2 * y) % 3) ? kWhite : kInk);
+            if (kind == 3) c.Set(x, y, g > 90 + 50 * ((x + 2 * y) % 3) ? kWood : kBurn);
+        }
+    c.Frame(ox + 1, 2, ox + 14, 13, kInk);
+    Digit(c, ox + 12, 10, pane);
+}
+
+// Two arrows chasing each other round a circle, with the pane's digit.
+void Cycle(Canvas& c, int ox, int pane)
+{
+    for (int a = 0; a < 32; ++a) {
+        // Points of a circle of radius 5 round (ox + 7, 7), one per step of
+        // 1/32 turn, from a table of integer sines.
+        static const int sine[8] = {0, 10, 19, 28, 35, 42, 46, 49};
+        const int q = a / 8, i = a % 8;
+        int dx = 0, dy = 0;
+        switch (q) {
+        case 0: dx = sine[i]; dy = -sine[7 - i]; break;
+        case 1: dx = sine[7 - i]; dy = sine[i]; break;
+        case 2: dx = -sine[i]; dy = sine[7 - i]; break;
+        default: dx = -sine[7 - i]; dy = -sine[i]; break;
+        }
+        if (a % 16 >= 13) continue;          // two gaps where the heads are
+        c.Set(ox + 7 + dx / 10, 7 + dy / 10, kArrow);
+        c.Set(ox + 8 + dx / 10, 7 + dy / 10, kArrow);
+    }
+    // Heads at the ends of the two arcs.
+    c.Arrow(ox + 12, 3, ox + 12, 5, kArrow);
+    c.Arrow(ox + 3, 11, ox + 3, 9, kArrow);
+    Digit(c, ox + 12, 10, pane);
+}
+
+void CloneActive(Canvas& c, int ox)
+{
+    for (int k = 0; k < 2; ++k) {
+        const int x0 = ox + 1 + 5 * k, y0 = 1 + 5 * k;
+        c.Fill(x0, y0, x0 + 8, y0 + 8, kWhite);
+        c.Fill(x0, y0, x0 + 8, y0 + 1, Rgb(40, 80, 170));
+        c.Frame(x0, y0, x0 + 8, y0 + 8, kInk);
+    }
+    c.Photo(ox + 7, 8, ox + 13, 13);
+}
+
+void LowerPanel(Canvas& c, int ox)
+{
+    c.Fill(ox + 1, 1, ox + 14, 14, kWhite);
+    c.Fill(ox + 1, 1, ox + 14, 2, Rgb(40, 80, 170));
+    c.Photo(ox + 2, 3, ox + 13, 8);
+    c.Fill(ox + 2, 10, ox + 13, 13, Rgb(252, 193, 177));
+    for (int x = ox + 3; x <= ox + 12; x += 3) c.Set(x, 11, kInk);
+    c.Frame(ox + 1, 1, ox + 14, 14, kInk);
+    c.Line(ox + 1, 9, ox + 14, 9, kInk);
+}
+
+void PreviewLens(Canvas& c, int ox)
+{
+    for (int y = 2; y <= 10; ++y)
+        for (int x = ox + 2; x <= ox + 10; ++x)
+            if (((x - ox - 6) * (x - ox - 6) + (y - 6) * (y - 6)) <= 16)
+                c.Set(x, y, ((x + y) % 2) ? kWhite : kInk);    // a dithered spot in the lens
+    for (int y = 0; y < 16; ++y)
+        for (int x = ox; x < ox + 16; ++x) {
+            const int d = (x - ox - 6) * (x - ox - 6) + (y - 6) * (y - 6);
+            if (d > 16 && d <= 30) c.Set(x, y, kInk);
+        }
+    c.Line(ox + 10, 10, ox + 14, 14, kInk);
+    c.Line(ox + 11, 10, ox + 14, 13, kInk);
+}
+
+Canvas SessionToolBar(bool enabled)
+{
+    Canvas c(208, 16, kSessionKey);
+    CloneActive(c, 0);
+    LowerPanel(c, 16);
+    for (int kind = 0; kind < 4; ++kind) PaneImage(c, 32 + 16 * kind, kind, 1);
+    Cycle(c, 96, 1);
+    PreviewLens(c, 112);
+    for (int kind = 0; kind < 4; ++kind) PaneImage(c, 128 + 16 * kind, kind, 2);
+    Cycle(c, 192, 2);
+    if (!enabled) {
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 208; ++x) {
+                const std::uint32_t v = c.Get(x, y);
+                if (v == kSessionKey) continue;
+                const int g = 128 + Gray(v) / 2;
+                c.Set(x, y, Rgb(g, g, g));
+            }
+    }
+    return c;
+}
+
+void NewPage(Canvas& c, int ox)
+{
+    c.Fill(ox + 3, 1, ox + 12, 14, kWhite);
+    c.Frame(ox + 3, 1, ox + 12, 14, kInk);
+    for (int k = 0; k < 4; ++k) c.Set(ox + 12 - k, 1 + k, k == 3 ? kInk : kSmallKey);
+    c.Line(ox + 9, 1, ox + 9, 4, kInk);
+    c.Line(ox + 9, 4, ox + 12, 4, kInk);
+}
+
+void OpenFolder(Canvas& c, int ox)
+{
+    const std::uint32_t back = Rgb(196, 142, 52), front = Rgb(240, 192, 92), edge = Rgb(120, 78, 20);
+    c.Fill(ox + 1, 3, ox + 6, 4, back);
+    c.Fill(ox + 1, 4, ox + 13, 13, back);
+    c.Frame(ox + 1, 4, ox + 13, 13, edge);
+    for (int y = 7; y <= 13; ++y) {
+        const int left = ox + 2 + (13 - y) / 2;
+        for (int x = left; x <= ox + 15 - (13 - y) / 3; ++x) c.Set(x, y, front);
+        c.Set(left, y, edge);
+    }
+    c.Line(ox + 2, 13, ox + 15, 13, edge);
+}
+
+void SaveDisk(Canvas& c, int ox)
+{
+    c.Fill(ox + 1, 1, ox + 14, 14, Rgb(46, 66, 128));
+    c.Frame(ox + 1, 1, ox + 14, 14, kInk);
+    c.Fill(ox + 4, 1, ox + 11, 5, Rgb(196, 200, 208));
+    c.Fill(ox + 8, 2, ox + 9, 4, Rgb(60, 62, 70));
+    c.Fill(ox + 3, 8, ox + 12, 14, kWhite);
+    c.Frame(ox + 3, 8, ox + 12, 14, kInk);
+}
+
+void Printer(Canvas& c, int ox)
+{
+    c.Fill(ox + 4, 1, ox + 11, 6, kWhite);           // paper going in
+    c.Frame(ox + 4, 1, ox + 11, 6, kInk);
+    c.Fill(ox + 1, 6, ox + 14, 11, Rgb(176, 176, 184));
+    c.Frame(ox + 1, 6, ox + 14, 11, kInk);
+    c.Set(ox + 12, 8, Rgb(40, 200, 40));
+    c.Fill(ox + 3, 11, ox + 12, 14, kWhite);          // the printed page
+    c.Frame(ox + 3, 11, ox + 12, 14, kInk);
+    c.Line(ox + 5, 12, ox + 10, 12, Rgb(130, 130, 140));
+}
+
+void AboutMark(Canvas& c, int ox)
+{
+    c.Disc(2 * ox + 16, 16, 14, Rgb(30, 80, 200));
+    static const char* const mark[9] = {".###.", "#...#", "....#", "...#.", "..#..", "..#..", ".....", "..#..", "....."};
+    for (int r = 0; r < 9; ++r)
+        for (int k = 0; k < 5; ++k)
+            if (mark[r][k] == '#') c.Set(ox + 6 + k, 3 + r, kWhite);
+}
+
+Canvas SmallToolBar(bool enabled)
+{
+    Canvas c(enabled ? 80 : 96, 16, kSmallKey);
+    NewPage(c, 0);
+    OpenFolder(c, 16);
+    SaveDisk(c, 32);
+    Printer(c, 48);
+    AboutMark(c, 64);
+    if (!enabled) {
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const std::uint32_t v = c.Get(x, y);
+                if (v == kSmallKey) continue;
+                const int g = 128 + Gray(v) / 2;
+                c.Set(x, y, Rgb(g, g, g));
+            }
+    }
+    return c;
+}
+
+Canvas ProgramIcon()
+{
+    Canvas c(32, 32, kMagenta);
+    c.Fill(1, 17, 30, 30, kWood);                     // the wood
+    c.Frame(1, 17, 30, 30, Rgb(120, 80, 40));
+    for (int x = 2; x <= 29; ++x) c.Set(x, 20 + ((x / 5) % 2), Rgb(190, 146, 90));
+    // A burnt face: head, eyes, smile, in dots.
+    for (int y = 18; y <= 29; ++y)
+        for (int x = 3; x <= 16; ++x) {
+            const int dx = 2 * x - 19, dy = 2 * y - 47;
+            const int d = dx * dx + dy * dy;
+            if (d <= 120 && d >= 70 && (x + y) % 2 == 0) c.Set(x, y, kBurn);
+        }
+    c.Set(7, 22, kBurn);
+    c.Set(12, 22, kBurn);
+    c.Line(7, 26, 12, 26, kBurn);
+    for (int y = 0; y <= 9; ++y)                       // the laser head
+        for (int x = 17; x <= 27; ++x) {
+            const int m = 150 + 10 * (x - 17) - (x - 17) * (x - 17);
+            c.Set(x, y, Rgb(m, m + 4, m + 14));
+        }
+    c.Frame(17, 0, 27, 9, kInk);
+    c.Fill(19, 3, 25, 4, Rgb(210, 70, 30));
+    c.Fill(21, 10, 23, 12, Rgb(120, 124, 134));
+    c.Fill(22, 13, 22, 23, Rgb(240, 20, 20));         // the beam
+    c.Set(21, 24, Rgb(255, 250, 220));
+    c.Set(22, 24, Rgb(255, 250, 220));
+    c.Set(23, 24, Rgb(255, 250, 220));
+    c.Set(19, 22, kSun);
+    c.Set(25, 21, kSun);
+    return c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -435,6 +676,11 @@ int main(int argc, char** argv)
         {"bitmap4050.bmp", InfoPane(false)},
         {"bitmap4054.bmp", ParameterPane(true)},
         {"bitmap4051.bmp", ParameterPane(false)},
+        {"bitmap178.bmp", SessionToolBar(true)},
+        {"bitmap179.bmp", SessionToolBar(false)},
+        {"bitmap180.bmp", SmallToolBar(true)},
+        {"bitmap181.bmp", SmallToolBar(false)},
+        {"icon128.bmp", ProgramIcon()},
     };
     bool ok = true;
     for (const auto& [name, canvas] : pictures) ok = Write(folder / name, canvas) && ok;

@@ -2,6 +2,7 @@
 
 #include "CDibImage.h"
 #include "NvModuleFolder.h"
+#include "nvw32.h"
 
 #include <map>
 
@@ -40,6 +41,16 @@ void CAppResources::SetFolder(const std::string& folder)
 std::string CAppResources::BitmapPath(int id) { return Folder() + "bitmap" + std::to_string(id) + ".bmp"; }
 
 std::string CAppResources::IconPath(int id) { return Folder() + "icon" + std::to_string(id) + ".bmp"; }
+
+std::string CAppResources::CursorPath(int id) { return Folder() + "cursor" + std::to_string(id) + ".bmp"; }
+
+bool CAppResources::LoadCursor(int id, int hotX, int hotY, QCursor& cursor)
+{
+    const QImage picture = ReadBmp(CursorPath(id));
+    if (picture.isNull()) return false;
+    cursor = W32_CreateCursorFromBitmap(picture, QColor(0, 128, 128), hotX, hotY);
+    return true;
+}
 
 QImage CAppResources::ReadBmp(const std::string& path)
 {

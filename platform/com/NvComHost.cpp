@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "CDialogTemplate.h"
+#include "CFormBuilder.h"
 #include "CNvClassStore.h"
 #include "NvComExports.h"
 #include "NvFile.h"
@@ -217,6 +218,16 @@ NVHRESULT NvCreateControlFromTemplate(const CDlgItemTemplate& item, QWidget* par
 {
     return NvCreateControlFromTemplate(item, parent, NvDialogUnitsToPixels(item, pxPerDluX, pxPerDluY),
                                        window);
+}
+
+void NvEnableControlContainer()
+{
+    CFormBuilder::SetClassIdFactory([](const CDlgItemTemplate& item, QWidget* parent) -> QWidget* {
+        QWidget* window = nullptr;
+        // The builder sets the geometry from the item's dialog units.
+        if (NvFailed(NvCreateControlFromTemplate(item, parent, QRect(), &window))) return nullptr;
+        return window;
+    });
 }
 
 INvUnknown* NvControlFromWindow(QWidget* window)

@@ -73,6 +73,15 @@ NVHRESULT NvCreateControlFromTemplate(const CDlgItemTemplate& item, QWidget* par
                                       double pxPerDluX, double pxPerDluY, QWidget** window);
 QRect NvDialogUnitsToPixels(const CDlgItemTemplate& item, double pxPerDluX, double pxPerDluY);
 
+// Lets forms hold controls: from now on the form builder makes every
+// template item whose class is a class id through NvCreateControlFromTemplate
+// (the builder then places it at the item's rectangle). An item whose control
+// cannot be made (class not registered, module missing or broken) keeps an
+// empty place holder with its id, so the form still works without it. Call
+// once at start-up, before the first such form is built; calling it again
+// changes nothing.
+void NvEnableControlContainer();
+
 // A bitmap resource of a component module, as the bytes of its BMP file. A
 // module carries its bitmaps as resources named
 // ":/nvmodules/<module file name>/bitmaps/<id>.bmp", which exist while the

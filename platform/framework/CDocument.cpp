@@ -157,6 +157,12 @@ bool CDocument::SaveModified()
     return true;
 }
 
+void CDocument::RegisterCommands()
+{
+    AddCommand(NvDocumentCmd::FileSave, [this] { DoFileSave(); });
+    AddCommand(NvDocumentCmd::FileSaveAs, [this] { DoSave(std::string(), true); });
+}
+
 void CDocument::DeleteContents() {}
 
 void CDocument::Serialize(CArchive& /*archive*/) {}

@@ -27,8 +27,14 @@ struct CDocTemplateInfo {
     std::string strFilterExt;
 };
 
+// The framework's own document commands.
+namespace NvDocumentCmd {
+constexpr int FileSave = 57603;      // DoFileSave
+constexpr int FileSaveAs = 57604;    // DoSave through the dialog
+}  // namespace NvDocumentCmd
+
 // A document is a command target: the router offers it the commands its
-// active view does not take.
+// active view does not take (among them Save and Save As).
 class CDocument : public CCmdTarget {
 public:
     CDocument();
@@ -97,6 +103,10 @@ public:
     virtual bool DoFileSave();
 
     bool IsClosed() const { return m_bClosed; }
+
+protected:
+    // Save (57603) and Save As (57604).
+    void RegisterCommands() override;
 
 private:
     std::string m_strTitle;

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -28,7 +29,12 @@
 
 namespace {
 
+// Requests are lines: "open <percent-encoded UTF-8 path>" for each file
+// handed over, then "front". A connection that sends more than it may, or
+// anything else, is closed without effect.
 const char kFrontRequest[] = "front\n";
+const char kOpenPrefix[] = "open ";
+constexpr qint64 kMaxLine = 3 * W32_kMaxHandedPath + 16;
 
 // "Norvalith", "Norvalith.exe" and "/opt/x/Norvalith.exe" name the same
 // program: the file name without folder and without ".exe", in lower case,
@@ -67,6 +73,7 @@ QString InstanceBase(const std::string& key)
 
 std::mutex g_mutex;
 W32FrontHandler g_frontHandler;
+W32OpenFilesHandler g_openHandler;
 
 void DefaultBringToFront()
 {
@@ -101,6 +108,75 @@ void BringToFront()
     }
     if (handler) handler();
     else if (qobject_cast<QApplication*>(QCoreApplication::instance())) DefaultBringToFront();
+}
+
+void OpenHandedFiles(const std::vector<std::string>& paths)
+{
+    W32OpenFilesHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        handler = g_openHandler;
+    }
+    if (handler && !paths.empty()) handler(paths);
+}
+
+// Reads the request lines of one connection as they arrive. The files are
+// handed on, and the program brought forward, when "front" ends the
+// request; a connection that breaks off before that changes nothing.
+void ServeConnection(QLocalSocket* s)
+{
+    auto files = std::make_shared<std::vector<std::string>>();
+    auto done = std::make_shared<bool>(false);
+    auto readLines = [s, files, done] {
+        while (!*done && s->canReadLine()) {
+            QByteArray line = s->readLine(kMaxLine + 1);
+            if (!line.endsWith('\n') || line.size() > kMaxLine) {
+                *done = true;
+                break;
+            }
+            line.chop(1);
+            if (line == QByteArray(kFrontRequest, sizeof kFrontRequest - 2)) {
+                *done = true;
+                OpenHandedFiles(*files);
+                BringToFront();
+                break;
+            }
+            if (!line.startsWith(kOpenPrefix) || files->size() >= static_cast<std::size_t>(W32_kMaxHandedFiles)) {
+                *done = true;
+                break;
+            }
+            const QByteArray path = QByteArray::fromPercentEncoding(line.mid(sizeof kOpenPrefix - 1));
+            if (path.isEmpty() || path.size() > W32_kMaxHandedPath || path.contains('\0')) {
+                *done = true;
+                break;
+            }
+            files->push_back(path.toStdString());
+        }
+        // A line longer than any request may be is never waited for.
+        if (!*done && s->bytesAvailable() > kMaxLine) *done = true;
+        if (*done) s->disconnectFromServer();
+    };
+    QObject::connect(s, &QLocalSocket::readyRead, s, readLines);
+    QObject::connect(s, &QLocalSocket::disconnected, s, [s, readLines] {
+        readLines();
+        s->deleteLater();
+    });
+    readLines();
+}
+
+bool SendRequest(const char* programFileName, const QByteArray& request)
+{
+    const QString name = InstanceBase(InstanceKey(programFileName)) + QStringLiteral(".sock");
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(5000)) return false;
+    socket.write(request);
+    bool ok = true;
+    while (ok && socket.bytesToWrite() > 0) ok = socket.waitForBytesWritten(5000);
+    // The first copy closes the connection once it has read the request.
+    if (ok && socket.state() == QLocalSocket::ConnectedState) socket.waitForDisconnected(5000);
+    socket.abort();
+    return ok;
 }
 
 // The lock and the listening server of each program this process is the
@@ -161,23 +237,7 @@ int W32_IsFirstInstance(const char* appTitle)
         server->setSocketOptions(QLocalServer::UserAccessOption);
         if (server->listen(name)) {
             QObject::connect(server, &QLocalServer::newConnection, server, [server] {
-                while (QLocalSocket* s = server->nextPendingConnection()) {
-                    auto check = [s] {
-                        if (s->property("nvHandled").toBool()) return;
-                        if (s->bytesAvailable() >= static_cast<qint64>(sizeof kFrontRequest - 1)) {
-                            QByteArray line = s->read(sizeof kFrontRequest - 1);
-                            s->setProperty("nvHandled", true);
-                            if (line == kFrontRequest) BringToFront();
-                            s->disconnectFromServer();
-                        }
-                    };
-                    QObject::connect(s, &QLocalSocket::readyRead, s, check);
-                    QObject::connect(s, &QLocalSocket::disconnected, s, [s, check] {
-                        check();
-                        s->deleteLater();
-                    });
-                    check();
-                }
+                while (QLocalSocket* s = server->nextPendingConnection()) ServeConnection(s);
             });
             inst.server = server;
         } else {
@@ -191,16 +251,31 @@ int W32_IsFirstInstance(const char* appTitle)
 
 int W32_BringAppToFront(const char* programFileName)
 {
-    const QString name = InstanceBase(InstanceKey(programFileName)) + QStringLiteral(".sock");
-    QLocalSocket socket;
-    socket.connectToServer(name);
-    if (!socket.waitForConnected(5000)) return 0;
-    socket.write(kFrontRequest, sizeof kFrontRequest - 1);
-    bool ok = socket.waitForBytesWritten(5000);
-    // The first copy closes the connection once it has read the request.
-    if (ok && socket.state() == QLocalSocket::ConnectedState) socket.waitForDisconnected(5000);
-    socket.abort();
-    return ok ? 1 : 0;
+    return SendRequest(programFileName, QByteArray(kFrontRequest, sizeof kFrontRequest - 1)) ? 1 : 0;
+}
+
+int W32_HandFilesToFirstInstance(const char* programFileName, const std::vector<std::string>& paths)
+{
+    QByteArray request;
+    int sent = 0;
+    for (const std::string& path : paths) {
+        if (sent == W32_kMaxHandedFiles) break;
+        if (path.empty() || path.size() > static_cast<std::size_t>(W32_kMaxHandedPath)) continue;
+        request += kOpenPrefix;
+        request += QByteArray::fromStdString(path).toPercentEncoding();
+        request += '\n';
+        ++sent;
+    }
+    request += QByteArray(kFrontRequest, sizeof kFrontRequest - 1);
+    return SendRequest(programFileName, request) ? 1 : 0;
+}
+
+W32OpenFilesHandler W32_SetOpenFilesHandler(W32OpenFilesHandler handler)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    W32OpenFilesHandler previous = std::move(g_openHandler);
+    g_openHandler = std::move(handler);
+    return previous;
 }
 
 W32FrontHandler W32_SetBringToFrontHandler(W32FrontHandler handler)

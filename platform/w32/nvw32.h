@@ -4,7 +4,8 @@
 // after the program (the title "Norvalith" and the file name
 // "Norvalith.exe" name the same program) and listens for requests to come
 // to the front; a second copy finds the lock taken and asks the first to
-// show itself.
+// show itself. A second copy may also hand the first the files it was
+// asked to open, as a desktop's open request reaches a running program.
 #pragma once
 
 #include <QColor>
@@ -13,6 +14,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 struct W32Rect {
     int left = 0;
@@ -35,6 +38,20 @@ int W32_BringAppToFront(const char* programFileName);
 // first). Returns the previous handler.
 using W32FrontHandler = std::function<void()>;
 W32FrontHandler W32_SetBringToFrontHandler(W32FrontHandler handler);
+
+// Hands the running copy of the program the files to open (absolute
+// paths, UTF-8), then asks it to come to the front. Nonzero when the
+// request was delivered. At most W32_kMaxHandedFiles paths of at most
+// W32_kMaxHandedPath bytes each are sent; longer lists are cut.
+constexpr int W32_kMaxHandedFiles = 64;
+constexpr int W32_kMaxHandedPath = 4096;
+int W32_HandFilesToFirstInstance(const char* programFileName, const std::vector<std::string>& paths);
+
+// What the first copy does with files a second copy handed over; they
+// arrive on the user-interface thread before the request to come to the
+// front. Without a handler they are dropped. Returns the previous handler.
+using W32OpenFilesHandler = std::function<void(const std::vector<std::string>&)>;
+W32OpenFilesHandler W32_SetOpenFilesHandler(W32OpenFilesHandler handler);
 
 // The file version of a program file of this system as text ("3.1.0.0"),
 // written into the buffer (at most size - 1 characters, always terminated).

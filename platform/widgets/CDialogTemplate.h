@@ -75,6 +75,7 @@ constexpr std::uint32_t ButtonAutoRadio = 0x9u;
 constexpr std::uint32_t ButtonOwnerDraw = 0xBu;
 constexpr std::uint32_t ButtonKindMask = 0xFu;
 constexpr std::uint32_t ButtonLeftText = 0x20u;
+constexpr std::uint32_t ButtonBitmap = 0x80u;        // shows a picture the owner sets, not its text
 constexpr std::uint32_t ButtonPushLike = 0x1000u;
 constexpr std::uint32_t ButtonMultiLine = 0x2000u;
 constexpr std::uint32_t ButtonFlat = 0x8000u;

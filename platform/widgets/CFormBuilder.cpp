@@ -111,6 +111,15 @@ QWidget* MakeButton(const CDlgItemTemplate& item, QWidget* parent)
     case NvStyle::ButtonAutoCheckBox:
     case NvStyle::Button3State:
     case NvStyle::ButtonAuto3State: {
+        // A push-like check box is a push button that stays down while
+        // checked.
+        if (item.style & NvStyle::ButtonPushLike) {
+            auto* p = new QPushButton(text, parent);
+            p->setAutoDefault(false);
+            p->setCheckable(true);
+            if (item.style & NvStyle::ButtonFlat) p->setFlat(true);
+            return p;
+        }
         auto* b = new QCheckBox(text, parent);
         b->setTristate(kind == NvStyle::Button3State || kind == NvStyle::ButtonAuto3State);
         if (item.style & NvStyle::ButtonLeftText) b->setLayoutDirection(Qt::RightToLeft);
@@ -450,6 +459,14 @@ bool CFormBuilder::Build(const CDialogTemplate& tmpl, QWidget* form, const Optio
         if (IsFocusable(w) && !(item.style & NvStyle::TabStop) && !qobject_cast<QGroupBox*>(w)
             && item.className != "STATIC")
             w->setFocusPolicy(Qt::ClickFocus);
+        // A modal frame is a raised double border, on a label too.
+        if (item.exStyle & NvStyle::ExModalFrame) {
+            if (auto* f = qobject_cast<QFrame*>(w); f && f->frameShape() == QFrame::NoFrame) {
+                f->setFrameShape(QFrame::Panel);
+                f->setFrameShadow(QFrame::Raised);
+                f->setLineWidth(2);
+            }
+        }
         if (item.exStyle & (NvStyle::ExClientEdge | NvStyle::ExStaticEdge)) {
             if (auto* f = qobject_cast<QFrame*>(w); f && f->frameShape() == QFrame::NoFrame) {
                 f->setFrameShape(QFrame::StyledPanel);

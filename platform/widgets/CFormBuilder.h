@@ -8,7 +8,8 @@
 //
 // Window classes and what they become:
 //   "BUTTON"             push / default push -> QPushButton, check box and
-//                        three-state -> QCheckBox, radio -> QRadioButton
+//                        three-state -> QCheckBox (a push-like one: a
+//                        checkable QPushButton), radio -> QRadioButton
 //                        (exclusive within each Group run), group box ->
 //                        QGroupBox (kept beneath the controls it frames),
 //                        owner-drawn -> flat QPushButton

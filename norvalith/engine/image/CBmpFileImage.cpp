@@ -1,5 +1,6 @@
 #include "CBmpFileImage.h"
 
+#include "ImageRowStreams.h"
 #include "NvFile.h"
 
 #include <algorithm>
@@ -170,6 +171,8 @@ bool CBmpFileImage::OpenChecked(CRowFile& file, CRowFile::Mode mode) const
 
 bool CBmpFileImage::Open() { return OpenChecked(m_fileStream, CRowFile::kReadWrite); }
 
+bool CBmpFileImage::OpenToRead() { return OpenChecked(m_fileStream, CRowFile::kRead); }
+
 void CBmpFileImage::Close() { m_fileStream.Close(); }
 
 bool CBmpFileImage::Create()
@@ -217,16 +220,22 @@ bool CBmpFileImage::WriteHeader()
     return m_fileStream.WriteAt(header.data(), header.size(), 0);
 }
 
-bool CBmpFileImage::ReadRow(void* buffer, int row)
+bool CBmpFileImage::ReadRow(void* buffer, int row) { return ReadRows(buffer, row, 1); }
+
+bool CBmpFileImage::WriteRow(const void* buffer, int row) { return WriteRows(buffer, row, 1); }
+
+bool CBmpFileImage::ReadRows(void* buffer, int first, int count)
 {
-    if (!buffer || row < 0 || row >= m_info.height || !m_fileStream.IsOpen()) return false;
-    return m_fileStream.ReadAt(buffer, static_cast<std::size_t>(m_nStride), m_file.dataOffset + row * m_nStride);
+    if (!buffer || first < 0 || count < 1 || count > m_info.height - first || !m_fileStream.IsOpen()) return false;
+    return m_fileStream.ReadAt(buffer, static_cast<std::size_t>(m_nStride * count),
+                               m_file.dataOffset + first * m_nStride);
 }
 
-bool CBmpFileImage::WriteRow(const void* buffer, int row)
+bool CBmpFileImage::WriteRows(const void* buffer, int first, int count)
 {
-    if (!buffer || row < 0 || row >= m_info.height || !m_fileStream.IsOpen()) return false;
-    return m_fileStream.WriteAt(buffer, static_cast<std::size_t>(m_nStride), m_file.dataOffset + row * m_nStride);
+    if (!buffer || first < 0 || count < 1 || count > m_info.height - first || !m_fileStream.IsOpen()) return false;
+    return m_fileStream.WriteAt(buffer, static_cast<std::size_t>(m_nStride * count),
+                                m_file.dataOffset + first * m_nStride);
 }
 
 bool CBmpFileImage::CreateFileLike(const CBmpFileImage* source, int bitsPerPixel)
@@ -234,6 +243,17 @@ bool CBmpFileImage::CreateFileLike(const CBmpFileImage* source, int bitsPerPixel
     if (!source) return false;
     // Streaming outputs keep no memory block: only the rows in work are in memory.
     return InitHeader(source->Width(), source->Height(), bitsPerPixel, source->GetDpi()) && Create();
+}
+
+bool CBmpFileImage::CreateWithHeadersOf(const CBmpFileImage& source)
+{
+    if (&source == this || !source.HeaderValid()) return false;
+    m_file = source.m_file;
+    m_info = source.m_info;
+    std::memcpy(m_abPalette, source.m_abPalette, sizeof m_abPalette);
+    m_nStride = source.m_nStride;
+    m_file.fileSize = static_cast<std::uint32_t>(m_file.dataOffset + GetImageSize());
+    return Create();
 }
 
 // ---------------------------------------------------------------------------
@@ -326,11 +346,7 @@ bool CBmpFileImage::ExpandOneBit()
         ReportBmpFileError(kTooLargeText);
         return false;
     }
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* src = BlockRow(y);
-        std::uint8_t* dst = rows.data() + static_cast<std::size_t>(y) * outStride;
-        for (int x = 0; x < w; ++x) dst[x] = ((src[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
-    }
+    for (int y = 0; y < h; ++y) ExpandBitsRow(BlockRow(y), w, rows.data() + static_cast<std::size_t>(y) * outStride);
     const int dpi = GetDpi();
     m_pBlock.reset();
     if (!InitHeader(w, h, 8, dpi)) return false;

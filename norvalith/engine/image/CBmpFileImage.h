@@ -92,6 +92,8 @@ public:
     // every row; otherwise nothing is opened. After changing the headers in
     // memory, Create the file anew before opening it.
     bool Open();
+    // Opens the existing file for reading only, with the same checks.
+    bool OpenToRead();
     void Close();
     bool IsOpen() const { return m_fileStream.IsOpen(); }
     bool Failed() const { return m_fileStream.Failed(); }
@@ -106,8 +108,18 @@ public:
     // Stored row r (0 = bottom) from or to the open file: GetRowStride() bytes.
     bool ReadRow(void* buffer, int row);
     bool WriteRow(const void* buffer, int row);
+    // Stored rows first .. first + count - 1 in one transfer (they lie
+    // together in the file): count x GetRowStride() bytes. Rows of an open
+    // image may be read and written from several threads at once, each
+    // thread its own rows.
+    bool ReadRows(void* buffer, int first, int count);
+    bool WriteRows(const void* buffer, int first, int count);
     // Headers for the source's size and dpi at the given depth, then Create.
     bool CreateFileLike(const CBmpFileImage* source, int bitsPerPixel);
+    // The source's own headers and palette (depth, resolution, where the
+    // pixels start), then Create: a file whose pixels mean what the
+    // source's mean.
+    bool CreateWithHeadersOf(const CBmpFileImage& source);
 
     // --- whole image in memory ---------------------------------------------
     // Reads the headers at base and every row into a memory block of the

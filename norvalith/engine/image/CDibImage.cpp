@@ -274,13 +274,25 @@ bool CDibImage::Adopt(const DibHeaderBlock& header, std::unique_ptr<std::uint8_t
 
 bool CDibImage::Create(const DibHeaderBlock& header, const void* bits)
 {
-    Clear();
     const BmpInfoHeader& info = header.info;
-    if (info.width < 1 || info.height < 1 || !SupportedDepth(info.bitCount) || info.compression != 0) return false;
-    const std::uint64_t bytes = static_cast<std::uint64_t>(RowStride(info.width, info.bitCount)) *
-                                static_cast<std::uint64_t>(info.height);
-    if (bytes > UINT32_MAX) return false;
-    auto pixels = AllocatePixels(bytes, bits == nullptr);
+    const bool valid = info.width >= 1 && info.height >= 1 && SupportedDepth(info.bitCount) && info.compression == 0;
+    const std::uint64_t bytes = valid ? static_cast<std::uint64_t>(RowStride(info.width, info.bitCount)) *
+                                            static_cast<std::uint64_t>(info.height)
+                                      : 0;
+    // Pixels of the same size keep their memory: fresh memory costs a page
+    // fault per page on its first touch, and a preview makes its images anew
+    // after every slider step.
+    std::unique_ptr<std::uint8_t[]> pixels;
+    const auto from = reinterpret_cast<std::uintptr_t>(bits), own = reinterpret_cast<std::uintptr_t>(m_pBits);
+    const bool ownBits = bits && from >= own && from < own + m_nBytes;
+    if (valid && m_buffer && m_pBits == m_buffer.get() && m_nBytes == bytes && !ownBits) pixels = std::move(m_buffer);
+    Clear();
+    if (!valid || bytes > UINT32_MAX) return false;
+    if (pixels) {
+        if (!bits) std::memset(pixels.get(), 0, static_cast<std::size_t>(bytes));
+    } else {
+        pixels = AllocatePixels(bytes, bits == nullptr);
+    }
     if (!pixels) return false;
     if (bits) std::memcpy(pixels.get(), bits, static_cast<std::size_t>(bytes));
     DibHeaderBlock h = header;

@@ -48,7 +48,7 @@ std::int64_t CRowFile::Size() const
 
 bool CRowFile::ReadAt(void* buffer, std::size_t size, std::int64_t offset)
 {
-    if (m_fd < 0 || m_bFailed || offset < 0) {
+    if (m_fd < 0 || Failed() || offset < 0) {
         m_bFailed = m_fd >= 0;
         return false;
     }
@@ -69,7 +69,7 @@ bool CRowFile::ReadAt(void* buffer, std::size_t size, std::int64_t offset)
 
 bool CRowFile::WriteAt(const void* buffer, std::size_t size, std::int64_t offset)
 {
-    if (m_fd < 0 || m_bFailed || !m_bWritable || offset < 0) {
+    if (m_fd < 0 || Failed() || !m_bWritable || offset < 0) {
         m_bFailed = m_fd >= 0;
         return false;
     }
@@ -90,7 +90,7 @@ bool CRowFile::WriteAt(const void* buffer, std::size_t size, std::int64_t offset
 
 bool CRowFile::Resize(std::int64_t size)
 {
-    if (m_fd < 0 || m_bFailed || !m_bWritable || size < 0 || ::ftruncate(m_fd, static_cast<off_t>(size)) != 0) {
+    if (m_fd < 0 || Failed() || !m_bWritable || size < 0 || ::ftruncate(m_fd, static_cast<off_t>(size)) != 0) {
         m_bFailed = m_fd >= 0;
         return false;
     }

@@ -2,8 +2,13 @@
 // classes use it: whole headers and single pixel rows at 64-bit offsets,
 // with no shared file position and no stream buffering. A failed or short
 // transfer marks the file failed until it is opened again.
+//
+// Reads and writes of an open file may come from several threads at once
+// (each its own bytes): the transfers share nothing but the descriptor and
+// the failed mark, which is atomic.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,7 +27,7 @@ public:
     bool Open(const std::string& path, Mode mode);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
-    bool Failed() const { return m_bFailed; }
+    bool Failed() const { return m_bFailed.load(std::memory_order_relaxed); }
     bool Writable() const { return m_bWritable; }
 
     // Size of the open file in bytes, -1 when it cannot be examined.
@@ -35,6 +40,6 @@ public:
 
 private:
     int m_fd = -1;
-    bool m_bFailed = false;
+    std::atomic<bool> m_bFailed{false};
     bool m_bWritable = false;
 };

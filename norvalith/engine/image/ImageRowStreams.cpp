@@ -81,6 +81,28 @@ void PackBitsRow(const std::uint8_t* bytes, int width, std::uint8_t* bits, std::
     if (strideBytes > used) std::memset(bits + used, 0, strideBytes - used);
 }
 
+namespace {
+
+// The eight bytes of every bit pattern, most significant bit first.
+struct ExpandTable {
+    std::uint8_t bytes[256][8];
+    ExpandTable()
+    {
+        for (int b = 0; b < 256; ++b)
+            for (int i = 0; i < 8; ++i) bytes[b][i] = ((b >> (7 - i)) & 1) ? 255 : 0;
+    }
+};
+const ExpandTable kExpand;
+
+}  // namespace
+
+void ExpandBitsRow(const std::uint8_t* bits, int width, std::uint8_t* bytes)
+{
+    const int whole = width / 8;
+    for (int i = 0; i < whole; ++i) std::memcpy(bytes + 8 * i, kExpand.bytes[bits[i]], 8);
+    if (width % 8) std::memcpy(bytes + 8 * whole, kExpand.bytes[bits[whole]], static_cast<std::size_t>(width % 8));
+}
+
 bool OpenStreamImage(CBmpFileImage& image, std::uint64_t depthMask, int width, int height)
 {
     if (!image.Open()) return false;   // Open writes its own message

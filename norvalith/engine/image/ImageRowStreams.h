@@ -100,6 +100,9 @@ private:
 // significant bit first; the bits after the last pixel and the padding up
 // to strideBytes are 0.
 void PackBitsRow(const std::uint8_t* bytes, int width, std::uint8_t* bits, std::size_t strideBytes);
+// The other way: width bytes of 255 for a set bit and 0 for a clear one,
+// eight at a time from a table.
+void ExpandBitsRow(const std::uint8_t* bits, int width, std::uint8_t* bytes);
 
 // Opens an image for streaming and checks that it is what the operation
 // expects: the given depth (depthMask: 1 << bits) and, when width > 0, that

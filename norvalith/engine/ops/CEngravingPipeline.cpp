@@ -1,9 +1,807 @@
 #include "CEngravingPipeline.h"
 
+#include "CErrorDiffuser.h"
 #include "CImageProcessor.h"
 #include "CLevelTable.h"
+#include "CMaterialImage.h"
 #include "CParameterSet.h"
 #include "CPipelinePictures.h"
+#include "CWorkerPool.h"
+#include "ImageRowStreams.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <sys/mman.h>
+
+namespace {
+
+// What one run does, decided before its first row.
+struct RunSetup {
+    CPipelineImages* images = nullptr;
+    CImageProcessor* processor = nullptr;
+    const CPipelinePictures* pictures = nullptr;
+    CPipelineImages::CPlan plan;
+    int width = 0;
+    int height = 0;
+    bool tone = false;
+    std::uint8_t toneMap[256] = {};
+    bool mirror = false;
+    bool enhance = false;
+    int kernel = 1;               // fitted to the image
+    float strength = 0.0f;
+    bool screen = false;
+    bool threshold = false;
+    ImageStageValues values;
+    int imageWeight = 0;          // held within range, as the row forms hold them
+    int screenWeight = 0;
+    CImageProcessor::BurnSetup burn;
+    int threads = 1;
+    int stripRows = 1;
+    const std::function<bool()>* cancelled = nullptr;
+};
+
+// The buffers of one run: one block of memory reserved for the most the run
+// can have in work at once and handed out by kind (each kind one size),
+// each buffer kept for reuse when given back. The block asks for large
+// pages: the first touch of fresh memory is what a buffer costs most (on a
+// virtual machine a fault per 4 KiB page costs tens of microseconds), and
+// a large page takes one fault for 2 MiB. Only what is touched counts
+// towards the process's memory. A small block (a preview's) is kept for the
+// next run, so a preview after every slider step touches no fresh memory.
+// Buffers hold whatever they held before.
+class CStripBuffers {
+public:
+    enum Kind { kStrip, kMask, kRgb, kOut, kScratch, kKinds };
+
+    // The kept block when it is large enough, else a new one.
+    static std::unique_ptr<CStripBuffers> Make(const std::size_t* bytes, const int* most)
+    {
+        std::size_t sizes[kKinds], total = 0;
+        for (int k = 0; k < kKinds; ++k) {
+            sizes[k] = (bytes[k] + 63) & ~std::size_t(63);
+            total += sizes[k] * static_cast<std::size_t>(most[k]);
+        }
+        std::unique_ptr<CStripBuffers> buffers;
+        {
+            std::lock_guard<std::mutex> lock(KeptMutex());
+            if (Kept() && Kept()->m_nCapacity >= total) buffers = std::move(Kept());
+        }
+        if (!buffers) buffers.reset(new CStripBuffers(total));
+        buffers->Start(sizes, total);
+        return buffers;
+    }
+    // Keeps a small block for the next run (one block at most).
+    static void Keep(std::unique_ptr<CStripBuffers> buffers)
+    {
+        if (!buffers || buffers->m_nCapacity > kKeptBytes) return;
+        std::lock_guard<std::mutex> lock(KeptMutex());
+        if (!Kept() || Kept()->m_nCapacity < buffers->m_nCapacity) Kept() = std::move(buffers);
+    }
+
+    ~CStripBuffers()
+    {
+        if (m_pMapped) ::munmap(m_pMapped, m_nMapped);
+    }
+    CStripBuffers(const CStripBuffers&) = delete;
+    CStripBuffers& operator=(const CStripBuffers&) = delete;
+
+    // Under the run's lock. Throws std::bad_alloc when there is no memory.
+    std::uint8_t* Take(Kind kind)
+    {
+        std::vector<std::uint8_t*>& spare = m_free[kind];
+        if (!spare.empty()) {
+            std::uint8_t* p = spare.back();
+            spare.pop_back();
+            return p;
+        }
+        spare.reserve(16);
+        if (m_pNext && static_cast<std::size_t>(m_pEnd - m_pNext) >= m_anBytes[kind]) {
+            std::uint8_t* p = m_pNext;
+            m_pNext += m_anBytes[kind];
+            return p;
+        }
+        m_extra.push_back(std::make_unique<std::uint8_t[]>(m_anBytes[kind]));
+        return m_extra.back().get();
+    }
+    void Give(Kind kind, std::uint8_t*& buffer)
+    {
+        if (buffer) m_free[kind].push_back(buffer);
+        buffer = nullptr;
+    }
+
+private:
+    static constexpr std::size_t kKeptBytes = std::size_t(8) << 20;
+    static constexpr std::size_t kLarge = std::size_t(2) << 20;
+
+    static std::mutex& KeptMutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::unique_ptr<CStripBuffers>& Kept()
+    {
+        static std::unique_ptr<CStripBuffers> kept;
+        return kept;
+    }
+
+    explicit CStripBuffers(std::size_t capacity)
+    {
+        void* block = ::mmap(nullptr, capacity + kLarge, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (block == MAP_FAILED) return;   // every buffer comes from the heap then
+        m_pMapped = static_cast<std::uint8_t*>(block);
+        m_nMapped = capacity + kLarge;
+        const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(m_pMapped) + kLarge - 1) & ~(kLarge - 1);
+        m_pBase = reinterpret_cast<std::uint8_t*>(at);
+        m_nCapacity = capacity;
+        ::madvise(m_pBase, capacity, MADV_HUGEPAGE);
+    }
+    // A run's sizes; what an earlier run took is handed out again.
+    void Start(const std::size_t* sizes, std::size_t total)
+    {
+        for (int k = 0; k < kKinds; ++k) {
+            m_anBytes[k] = sizes[k];
+            m_free[k].clear();
+        }
+        m_extra.clear();
+        m_pNext = m_pBase;
+        m_pEnd = m_pBase ? m_pBase + std::min(total, m_nCapacity) : nullptr;
+    }
+
+    std::size_t m_anBytes[kKinds] = {};
+    std::uint8_t* m_pMapped = nullptr;
+    std::size_t m_nMapped = 0;
+    std::uint8_t* m_pBase = nullptr;
+    std::size_t m_nCapacity = 0;
+    std::uint8_t* m_pNext = nullptr;
+    std::uint8_t* m_pEnd = nullptr;
+    std::vector<std::uint8_t*> m_free[kKinds];
+    std::vector<std::unique_ptr<std::uint8_t[]>> m_extra;   // beyond the block
+};
+
+// One run of the pipeline over strips of rows. The calling thread runs the
+// error diffusion strip after strip (and, without a screen or with one
+// thread, takes its turn at the other work); up to threads - 1 helpers on
+// the shared worker pool run the other stages of the strips as they become
+// ready, lowest strip first. Only a window of strips past the first
+// unfinished one is in work at a time, so memory does not grow with the
+// image.
+class CStripRun {
+public:
+    explicit CStripRun(const RunSetup& setup);
+    ~CStripRun();
+    CStripRun(const CStripRun&) = delete;
+    CStripRun& operator=(const CStripRun&) = delete;
+
+    CEngravingPipeline::Outcome Run();
+
+private:
+    enum Kind { kToneTask, kGreyTask, kMixTask, kBurnTask };
+    struct Task {
+        Kind kind;
+        int strip;
+    };
+    struct Strip {
+        int y0 = 0;
+        int y1 = 0;
+        std::uint8_t* toned = nullptr;           // before the unsharp mask: the input tone-mapped and mirrored
+        std::uint8_t* grey = nullptr;
+        std::uint8_t* screen = nullptr;
+        std::uint8_t* result = nullptr;
+        bool toneQueued = false, toneDone = false;
+        bool greyQueued = false, greyDone = false;
+        bool screenDone = false;                 // the error diffusion has finished its rows
+        bool mixQueued = false, resultDone = false;
+        bool burnQueued = false, burnDone = false;
+        bool resultKept = false;                 // the result waits for the burns that read it
+        bool complete = false;
+    };
+    using Buffers = CStripBuffers;
+
+    int StripOf(int y) const { return y / m_setup.stripRows; }
+    std::uint8_t* Row(std::uint8_t* strip, int y0, int y) const
+    {
+        return strip + static_cast<std::size_t>(y - y0) * m_nStride;
+    }
+
+    // Under the lock.
+    void Schedule();
+    void PostHelpers();
+    void WindowStrips(int strip, int& first, int& last) const;
+    bool TonesReady(int strip) const;
+    bool GreysDone(int strip) const;
+    bool ResultsReady(int strip) const;
+    bool BurnsDone(int strip) const;
+    void Finished(const Task& task, bool ok);
+    void Complete(int strip);
+    bool PopTask(Task& task);
+
+    // Without the lock.
+    void Helper();
+    bool Execute(const Task& task);
+    bool ToneStrip(int index);
+    bool GreyStrip(int index);
+    bool MixStrip(int index);
+    bool BurnStrip(int index);
+    void PrepareRows(std::uint8_t* rows, int count);
+    // Zeroes the bytes past the pixels of rows of `pixelBytes` a pixel
+    // (buffers hold what they held before; the files store whole rows).
+    void ClearPadding(std::uint8_t* rows, int count, std::size_t stride, int pixelBytes) const;
+    bool DiffuseStrip(int index);
+
+    RunSetup m_setup;
+    CPipelineImages& m_images;
+    std::size_t m_nStride = 0;
+    int m_nStrips = 0;
+    int m_nLookahead = 0;
+    int m_nReach = 0;            // rows the unsharp mask reads beyond a strip, up and down
+    int m_nToneAhead = 0;        // strips toned ahead of the grey strips that need them
+    std::unique_ptr<CStripBuffers> m_pBuffers;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;   // the calling thread waits on it
+    std::vector<Strip> m_strips;
+    std::vector<Task> m_queue;
+    int m_nFirst = 0;            // the first unfinished strip
+    int m_nFinished = 0;         // strips finished
+    int m_nDiffuse = 0;          // the next strip of the error diffusion
+    int m_nScreenMarked = 0;     // strips whose screen rows are all out
+    int m_nHelpers = 0;          // helpers posted and not yet ended
+    int m_nBusy = 0;             // tasks being run
+    bool m_bSpinning = false;    // a helper waits a moment for work
+    std::atomic<int> m_nQueued{0};   // the queue's length, read without the lock
+    bool m_bStop = false;
+    bool m_bFailed = false;
+
+    CErrorDiffuser m_diffuser;   // the calling thread's
+};
+
+CStripRun::CStripRun(const RunSetup& setup) : m_setup(setup), m_images(*setup.images)
+{
+    const int w = setup.width, h = setup.height, rows = setup.stripRows;
+    m_nStride = CImageProcessor::PlaneStride(w);
+    m_nStrips = (h + rows - 1) / rows;
+    // The strips in work: enough ahead of the first unfinished one for the
+    // helpers and the burn's rows below, and the toned strips the unsharp
+    // windows of those reach.
+    m_nReach = setup.enhance ? (setup.kernel - 1) / 2 : 0;
+    m_nToneAhead = (m_nReach + rows - 1) / rows;
+    m_nLookahead = std::max(6, setup.threads + 3);
+    m_strips.resize(static_cast<std::size_t>(m_nStrips));
+    for (int i = 0; i < m_nStrips; ++i) {
+        m_strips[i].y0 = i * rows;
+        m_strips[i].y1 = std::min(h, (i + 1) * rows);
+    }
+    // The buffers: four a strip in work (toned, grey, screen, result; a
+    // toned strip waits for the unsharp windows that reach it, a result a
+    // strip or two after its strip for the burns below it), and one of each
+    // task's own for every thread.
+    const std::size_t width = static_cast<std::size_t>(w);
+    const int c = setup.burn.c;
+    std::size_t bytes[Buffers::kKinds];
+    bytes[Buffers::kStrip] = m_nStride * static_cast<std::size_t>(rows);
+    bytes[Buffers::kMask] = setup.plan.bSimulated ? width * static_cast<std::size_t>(rows + 2 * c) : 0;
+    bytes[Buffers::kRgb] = setup.plan.bSimulated ? 3 * width : 0;
+    std::size_t directStride = 0;
+    const bool direct = m_images.SimulatedRows(0, directStride) != nullptr;
+    bytes[Buffers::kOut] = setup.plan.bSimulated && !direct
+                               ? static_cast<std::size_t>(RowStride(w, 24)) * static_cast<std::size_t>(rows)
+                               : 0;
+    bytes[Buffers::kScratch] = setup.enhance ? 3 * width * sizeof(std::int32_t) : 0;
+    int most[Buffers::kKinds];
+    most[Buffers::kStrip] = 4 * (m_nLookahead + 2 * m_nToneAhead + 3);
+    for (int k = Buffers::kMask; k < Buffers::kKinds; ++k) most[k] = setup.threads + 1;
+    m_pBuffers = CStripBuffers::Make(bytes, most);
+}
+
+CStripRun::~CStripRun()
+{
+    // The helpers use this object: they end first, however the run ends.
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_bStop = true;
+    m_changed.wait(lock, [this] { return m_nHelpers == 0; });
+    CStripBuffers::Keep(std::move(m_pBuffers));
+}
+
+bool CStripRun::ResultsReady(int strip) const
+{
+    const int c = m_setup.burn.c;
+    const int first = StripOf(std::max(m_strips[strip].y0 - c, 0));
+    const int last = StripOf(std::min(m_strips[strip].y1 - 1 + c, m_setup.height - 1));
+    for (int j = first; j <= last; ++j)
+        if (!m_strips[j].resultDone) return false;
+    return true;
+}
+
+void CStripRun::WindowStrips(int strip, int& first, int& last) const
+{
+    // The strips holding the rows the unsharp windows of this strip's rows
+    // read.
+    first = StripOf(std::max(m_strips[strip].y0 - m_nReach, 0));
+    last = StripOf(std::min(m_strips[strip].y1 - 1 + m_nReach, m_setup.height - 1));
+}
+
+bool CStripRun::TonesReady(int strip) const
+{
+    int first, last;
+    WindowStrips(strip, first, last);
+    for (int j = first; j <= last; ++j)
+        if (!m_strips[j].toneDone) return false;
+    return true;
+}
+
+bool CStripRun::GreysDone(int strip) const
+{
+    // The grey strips whose windows read this strip's toned rows.
+    int first, last;
+    WindowStrips(strip, first, last);
+    for (int j = first; j <= last; ++j)
+        if (!m_strips[j].greyDone) return false;
+    return true;
+}
+
+bool CStripRun::BurnsDone(int strip) const
+{
+    // The burns that read this strip's results: those of the strips within
+    // c rows of it.
+    const int c = m_setup.burn.c;
+    const int first = StripOf(std::max(m_strips[strip].y0 - c, 0));
+    const int last = StripOf(std::min(m_strips[strip].y1 - 1 + c, m_setup.height - 1));
+    for (int j = first; j <= last; ++j)
+        if (!m_strips[j].burnDone) return false;
+    return true;
+}
+
+void CStripRun::Schedule()
+{
+    if (m_bStop) return;
+    while (m_nFirst < m_nStrips && m_strips[m_nFirst].complete) ++m_nFirst;
+    const int end = std::min(m_nStrips, m_nFirst + m_nLookahead);
+    if (m_setup.enhance) {
+        for (int i = m_nFirst; i < std::min(m_nStrips, end + m_nToneAhead); ++i)
+            if (!m_strips[i].toneQueued) {
+                m_strips[i].toneQueued = true;
+                m_queue.push_back({kToneTask, i});
+            }
+    }
+    for (int i = m_nFirst; i < end; ++i) {
+        Strip& s = m_strips[i];
+        if (!s.greyQueued && (!m_setup.enhance || TonesReady(i))) {
+            s.greyQueued = true;
+            m_queue.push_back({kGreyTask, i});
+        }
+        if (m_setup.screen && s.greyDone && s.screenDone && !s.mixQueued) {
+            s.mixQueued = true;
+            m_queue.push_back({kMixTask, i});
+        }
+        // A strip's input rows are read only by its own first task, so
+        // when the burn writes over the input (the preview), the rows it
+        // writes have long been read.
+        if (m_setup.plan.bSimulated && !s.burnQueued && ResultsReady(i)) {
+            s.burnQueued = true;
+            m_queue.push_back({kBurnTask, i});
+        }
+    }
+    m_nQueued.store(static_cast<int>(m_queue.size()), std::memory_order_release);
+    PostHelpers();
+}
+
+void CStripRun::PostHelpers()
+{
+    // A helper for every task no running helper is free to take, up to
+    // threads - 1 of them.
+    while (m_nHelpers < m_setup.threads - 1 &&
+           m_nHelpers - m_nBusy - (m_bSpinning ? 1 : 0) < static_cast<int>(m_queue.size())) {
+        ++m_nHelpers;
+        CWorkerPool::Shared().Post([this] { Helper(); });
+    }
+}
+
+bool CStripRun::PopTask(Task& task)
+{
+    if (m_queue.empty() || m_bStop) return false;
+    // The lowest strip first: it frees memory and feeds the screen.
+    auto best = std::min_element(m_queue.begin(), m_queue.end(), [](const Task& a, const Task& b) {
+        return a.strip != b.strip ? a.strip < b.strip : a.kind < b.kind;
+    });
+    task = *best;
+    m_queue.erase(best);
+    m_nQueued.store(static_cast<int>(m_queue.size()), std::memory_order_release);
+    return true;
+}
+
+void CStripRun::Complete(int strip)
+{
+    m_strips[strip].complete = true;
+    ++m_nFinished;
+}
+
+void CStripRun::Finished(const Task& task, bool ok)
+{
+    if (!ok) {
+        m_bFailed = true;
+        m_bStop = true;
+        return;
+    }
+    Strip& s = m_strips[task.strip];
+    const bool simulate = m_setup.plan.bSimulated;
+    switch (task.kind) {
+    case kToneTask:
+        s.toneDone = true;
+        break;
+    case kGreyTask: {
+        s.greyDone = true;
+        // Toned strips no window needs any more go back.
+        int first, last;
+        WindowStrips(task.strip, first, last);
+        for (int j = first; j <= last; ++j)
+            if (m_strips[j].toned && GreysDone(j)) m_pBuffers->Give(Buffers::kStrip, m_strips[j].toned);
+        if (!m_setup.screen) {
+            // The grey task stored the grey output or the thresholded result.
+            s.resultDone = true;
+            if (!simulate) Complete(task.strip);
+        }
+        break;
+    }
+    case kMixTask:
+        s.resultDone = true;
+        if (!simulate) Complete(task.strip);
+        break;
+    case kBurnTask: {
+        s.burnDone = true;
+        Complete(task.strip);
+        // Results no burn needs any more go back.
+        const int c = m_setup.burn.c;
+        const int first = StripOf(std::max(s.y0 - c, 0));
+        const int last = StripOf(std::min(s.y1 - 1 + c, m_setup.height - 1));
+        for (int j = first; j <= last; ++j)
+            if (m_strips[j].resultKept && BurnsDone(j)) {
+                m_strips[j].resultKept = false;
+                m_pBuffers->Give(Buffers::kStrip, m_strips[j].result);
+            }
+        break;
+    }
+    }
+    Schedule();
+}
+
+void CStripRun::Helper()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    Task task;
+    for (;;) {
+        if (PopTask(task)) {
+            ++m_nBusy;
+            lock.unlock();
+            const bool ok = Execute(task);
+            lock.lock();
+            --m_nBusy;
+            Finished(task, ok);
+            m_changed.notify_one();
+            continue;
+        }
+        // One helper at a time waits a moment for the next task before it
+        // ends: a thread put to sleep and woken again costs more than the
+        // wait (the screen hands on a strip every few hundred microseconds).
+        if (m_bStop || m_nFinished == m_nStrips || m_bSpinning) break;
+        m_bSpinning = true;
+        lock.unlock();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+        while (m_nQueued.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        lock.lock();
+        m_bSpinning = false;
+        if (m_queue.empty()) break;
+    }
+    --m_nHelpers;
+    m_changed.notify_one();
+}
+
+bool CStripRun::Execute(const Task& task)
+{
+    // Memory for a strip that cannot be had fails the run like a file error.
+    try {
+        switch (task.kind) {
+        case kToneTask: return ToneStrip(task.strip);
+        case kGreyTask: return GreyStrip(task.strip);
+        case kMixTask: return MixStrip(task.strip);
+        case kBurnTask: return BurnStrip(task.strip);
+        }
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    ReportBmpFileError("FILE ERROR: Not enough memory for the image rows.");
+    return false;
+}
+
+void CStripRun::PrepareRows(std::uint8_t* rows, int count)
+{
+    if (!m_setup.tone && !m_setup.mirror) return;
+    const int w = m_setup.width;
+    for (int i = 0; i < count; ++i) {
+        std::uint8_t* row = rows + static_cast<std::size_t>(i) * m_nStride;
+        if (m_setup.tone)
+            for (int x = 0; x < w; ++x) row[x] = m_setup.toneMap[row[x]];
+        if (m_setup.mirror) std::reverse(row, row + w);
+    }
+}
+
+void CStripRun::ClearPadding(std::uint8_t* rows, int count, std::size_t stride, int pixelBytes) const
+{
+    const std::size_t used = static_cast<std::size_t>(m_setup.width) * static_cast<std::size_t>(pixelBytes);
+    if (stride <= used) return;
+    for (int i = 0; i < count; ++i) std::memset(rows + static_cast<std::size_t>(i) * stride + used, 0, stride - used);
+}
+
+bool CStripRun::ToneStrip(int index)
+{
+    const int y0 = m_strips[index].y0, n = m_strips[index].y1 - y0;
+    std::uint8_t* toned;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        toned = m_pBuffers->Take(Buffers::kStrip);
+    }
+    const bool ok = m_images.ReadInput(y0, n, toned, m_nStride);
+    if (ok) PrepareRows(toned, n);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_strips[index].toned = toned;
+    return ok;
+}
+
+bool CStripRun::GreyStrip(int index)
+{
+    const int y0 = m_strips[index].y0, y1 = m_strips[index].y1, n = y1 - y0;
+    std::uint8_t* grey;
+    std::uint8_t* scratch = nullptr;
+    std::uint8_t* result = nullptr;
+    std::vector<const std::uint8_t*> window;
+    int lo = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        grey = m_pBuffers->Take(Buffers::kStrip);
+        if (m_setup.enhance) {
+            scratch = m_pBuffers->Take(Buffers::kScratch);
+            // The toned rows of every output row's window.
+            int hi, unused;
+            CImageProcessor::UnsharpWindow(y0, m_setup.kernel, m_setup.height, lo, unused);
+            CImageProcessor::UnsharpWindow(y1 - 1, m_setup.kernel, m_setup.height, unused, hi);
+            for (int r = lo; r <= hi; ++r) {
+                const Strip& from = m_strips[StripOf(r)];
+                window.push_back(Row(from.toned, from.y0, r));
+            }
+        }
+        if (!m_setup.screen && m_setup.plan.nResultBits) result = m_pBuffers->Take(Buffers::kStrip);
+    }
+    bool ok = true;
+    if (m_setup.enhance) {
+        CImageProcessor::UnsharpStrip(window.data(), lo, m_setup.width, m_setup.height, m_setup.kernel,
+                                      m_setup.strength, y0, y1, grey, m_nStride,
+                                      reinterpret_cast<std::int32_t*>(scratch));
+    } else {
+        ok = m_images.ReadInput(y0, n, grey, m_nStride);
+        if (ok) PrepareRows(grey, n);
+    }
+    if (ok && !m_setup.screen) {
+        if (m_setup.plan.nResultBits) {
+            for (int y = y0; y < y1; ++y)
+                CImageProcessor::ThresholdRow(Row(grey, y0, y), m_setup.values.nThreshold, m_setup.width,
+                                              Row(result, y0, y));
+            ClearPadding(result, n, m_nStride, 1);
+            ok = m_images.Store(static_cast<CPipelineImages::Slot>(m_setup.plan.nResultSlot), y0, n, result,
+                                m_nStride);
+        } else {
+            ClearPadding(grey, n, m_nStride, 1);
+            ok = m_images.Store(static_cast<CPipelineImages::Slot>(m_setup.plan.nGreySlot), y0, n, grey, m_nStride);
+        }
+    }
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pBuffers->Give(Buffers::kScratch, scratch);
+    Strip& s = m_strips[index];
+    if (m_setup.screen) {
+        s.grey = grey;   // for the screen and the mix
+    } else {
+        m_pBuffers->Give(Buffers::kStrip, grey);
+        if (m_setup.plan.bSimulated) {
+            s.result = result;
+            s.resultKept = true;
+        } else {
+            m_pBuffers->Give(Buffers::kStrip, result);
+        }
+    }
+    return ok;
+}
+
+bool CStripRun::MixStrip(int index)
+{
+    std::uint8_t* result;
+    std::uint8_t* grey;
+    std::uint8_t* screen;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        result = m_pBuffers->Take(Buffers::kStrip);
+        grey = m_strips[index].grey;
+        screen = m_strips[index].screen;
+    }
+    const int y0 = m_strips[index].y0, y1 = m_strips[index].y1, w = m_setup.width;
+    const int a = m_setup.imageWeight, b = m_setup.screenWeight;
+    for (int y = y0; y < y1; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y - y0) * m_nStride;
+        if (m_setup.threshold)
+            CImageProcessor::MixThresholdRow(grey + at, screen + at, a, b, m_setup.values.nThreshold, w, result + at);
+        else
+            CImageProcessor::MixRow(grey + at, screen + at, a, b, w, result + at);
+    }
+    ClearPadding(result, y1 - y0, m_nStride, 1);
+    const bool ok = m_images.Store(static_cast<CPipelineImages::Slot>(m_setup.plan.nResultSlot), y0, y1 - y0, result,
+                                   m_nStride);
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Strip& s = m_strips[index];
+    m_pBuffers->Give(Buffers::kStrip, s.grey);
+    m_pBuffers->Give(Buffers::kStrip, s.screen);
+    if (m_setup.plan.bSimulated) {
+        s.result = result;
+        s.resultKept = true;
+    } else {
+        m_pBuffers->Give(Buffers::kStrip, result);
+    }
+    return ok;
+}
+
+bool CStripRun::BurnStrip(int index)
+{
+    const CImageProcessor::BurnSetup& burn = m_setup.burn;
+    const int w = m_setup.width, h = m_setup.height, c = burn.c;
+    const int y0 = m_strips[index].y0, y1 = m_strips[index].y1, n = y1 - y0;
+    const int lowest = y0 - c;   // the source row of the first mask row
+    std::uint8_t* masks;
+    std::uint8_t* rgb;
+    std::uint8_t* out = nullptr;
+    // The result rows within c rows of the strip, from their strips.
+    std::vector<const std::uint8_t*> results(static_cast<std::size_t>(n + 2 * c), nullptr);
+    std::size_t outStride = 0;
+    std::uint8_t* direct = m_images.SimulatedRows(y0, outStride);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        masks = m_pBuffers->Take(Buffers::kMask);
+        rgb = m_pBuffers->Take(Buffers::kRgb);
+        if (!direct) out = m_pBuffers->Take(Buffers::kOut);
+        for (int s = std::max(lowest, 0); s <= std::min(y1 - 1 + c, h - 1); ++s) {
+            Strip& from = m_strips[StripOf(s)];
+            results[static_cast<std::size_t>(s - lowest)] = Row(from.result, from.y0, s);
+        }
+    }
+    if (!direct) outStride = static_cast<std::size_t>(RowStride(w, 24));
+
+    // The burn masks of the rows that burn.
+    const bool burns = burn.Burns(h);
+    const int top = burn.TopBurnRow(h), bottom = burn.BottomBurnRow();
+    std::vector<const std::uint8_t*> maskOf(results.size(), nullptr);
+    for (int s = lowest; s <= y1 - 1 + c; ++s) {
+        if (!burns || s < bottom || s > top) continue;
+        std::uint8_t* mask = masks + static_cast<std::size_t>(s - lowest) * static_cast<std::size_t>(w);
+        if (CImageProcessor::MakeBurnMask(results[static_cast<std::size_t>(s - lowest)], 8, w, burn, mask))
+            maskOf[static_cast<std::size_t>(s - lowest)] = mask;
+    }
+    const RgbRowPlanes planes {rgb, rgb + w, rgb + 2 * static_cast<std::size_t>(w)};
+    for (int y = y1 - 1; y >= y0; --y) {
+        m_setup.processor->BurnOutputRow(burn, y, w, h, maskOf.data() + (y - y0), planes);
+        if (direct)
+            CImageProcessor::StoreRgbRow(planes, direct + static_cast<std::size_t>(y - y0) * outStride, w);
+        else
+            CImageProcessor::WriteRgbRow(planes, out + static_cast<std::size_t>(y - y0) * outStride, w);
+    }
+    if (!direct) ClearPadding(out, n, outStride, 3);
+    const bool ok = direct || m_images.Store(CPipelineImages::kSimulated, y0, n, out, outStride);
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pBuffers->Give(Buffers::kMask, masks);
+    m_pBuffers->Give(Buffers::kRgb, rgb);
+    m_pBuffers->Give(Buffers::kOut, out);
+    return ok;
+}
+
+bool CStripRun::DiffuseStrip(int index)
+{
+    std::uint8_t* grey;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_strips[index].screen = m_pBuffers->Take(Buffers::kStrip);
+        grey = m_strips[index].grey;
+    }
+    const int y0 = m_strips[index].y0, y1 = m_strips[index].y1;
+    for (int y = y0; y < y1; ++y) {
+        m_diffuser.Feed(grey + static_cast<std::size_t>(y - y0) * m_nStride);
+        // Strips whose screen rows are all out go on to the mix.
+        if (m_nScreenMarked < m_nStrips && m_diffuser.RowsDone() >= m_strips[m_nScreenMarked].y1) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            while (m_nScreenMarked < m_nStrips && m_strips[m_nScreenMarked].y1 <= m_diffuser.RowsDone())
+                m_strips[m_nScreenMarked++].screenDone = true;
+            Schedule();
+        }
+    }
+    return true;
+}
+
+CEngravingPipeline::Outcome CStripRun::Run()
+{
+    const ImageStageValues& v = m_setup.values;
+    if (m_setup.screen) {
+        m_diffuser.Start(m_setup.width, m_setup.height, v.fGainPositive, v.fGainNegative, v.fNoise,
+                         m_setup.pictures->Pattern(), [this](int y) {
+                             Strip& s = m_strips[StripOf(y)];
+                             return Row(s.screen, s.y0, y);
+                         });
+    }
+    // One sweep: from 1 to the range as the strips finish.
+    CImageProcessor& processor = *m_setup.processor;
+    const long long range = processor.ProgressRange();
+    // The calling thread works too: the screen, and the other stages when
+    // there is no screen or no other thread.
+    const bool takesTasks = !m_setup.screen || m_setup.threads <= 1;
+    bool cancelled = false;
+    int reported = 0;
+
+    std::unique_lock<std::mutex> lock(m_mutex);
+    Schedule();
+    while (!m_bFailed && !cancelled) {
+        if (reported < m_nFinished) {
+            const int finished = m_nFinished;
+            lock.unlock();
+            while (reported < finished && !cancelled) {
+                ++reported;
+                processor.ReportPosition(static_cast<int>(1 + (range - 1) * reported / m_nStrips));
+                cancelled = *m_setup.cancelled && (*m_setup.cancelled)();
+            }
+            lock.lock();
+            continue;
+        }
+        if (m_nFinished == m_nStrips) break;
+        if (m_setup.screen && m_nDiffuse < m_nStrips && m_strips[m_nDiffuse].greyDone) {
+            const int index = m_nDiffuse++;
+            lock.unlock();
+            bool ok = false;
+            try {
+                ok = DiffuseStrip(index);
+            } catch (const std::bad_alloc&) {
+                ReportBmpFileError("FILE ERROR: Not enough memory for the image rows.");
+            }
+            cancelled = *m_setup.cancelled && (*m_setup.cancelled)();
+            lock.lock();
+            if (!ok) m_bFailed = true;
+            continue;
+        }
+        Task task;
+        if (takesTasks && PopTask(task)) {
+            ++m_nBusy;
+            lock.unlock();
+            const bool ok = Execute(task);
+            lock.lock();
+            --m_nBusy;
+            Finished(task, ok);
+            continue;
+        }
+        m_changed.wait(lock);
+    }
+    // Nothing new starts; the tasks in work end before the run does.
+    m_bStop = true;
+    m_changed.wait(lock, [this] { return m_nHelpers == 0 && m_nBusy == 0; });
+    if (m_bFailed) return CEngravingPipeline::kFailed;
+    if (cancelled) return CEngravingPipeline::kCancelled;
+    return CEngravingPipeline::kDone;
+}
+
+}  // namespace
 
 CEngravingPipeline::CEngravingPipeline(CImageProcessor& processor, const CParameterSet& params,
                                        CLevelTable& toneTable, const CPipelinePictures& pictures)
@@ -13,125 +811,88 @@ CEngravingPipeline::CEngravingPipeline(CImageProcessor& processor, const CParame
 
 CEngravingPipeline::~CEngravingPipeline() = default;
 
-CEngravingPipeline::Outcome CEngravingPipeline::Run(CPipelineImages& images)
+int CEngravingPipeline::StripRows(int width, int height, int threads)
 {
-    m_made = CMade();
-    Outcome outcome = kFailed;
-    // Memory for a stage's rows that cannot be had fails the run like a file
-    // error; nothing escapes to the caller's thread.
-    if (!Guarded([&] {
-            outcome = RunStages(images);
-            return true;
-        }))
-        return kFailed;
-    return outcome;
+    const std::size_t stride = CImageProcessor::PlaneStride(std::max(width, 1));
+    int rows = static_cast<int>(std::clamp<std::size_t>((64u << 10) / stride, 8, 64));
+    const int perThread = (height + 4 * std::max(threads, 1) - 1) / (4 * std::max(threads, 1));
+    return std::max(1, std::min(rows, perThread));
 }
 
-CEngravingPipeline::Outcome CEngravingPipeline::RunStages(CPipelineImages& images)
+CEngravingPipeline::Outcome CEngravingPipeline::Run(CPipelineImages& images)
 {
     using S = CPipelineImages;
-    CImageProcessor& proc = m_processor;
+    m_made = CMade();
     const int w = images.Width(), h = images.Height();
+    if (w < 1 || h < 1) return kFailed;
 
     // Enhance Edges without effect counts as off, for this run only.
     CParameterSet p = m_params;
     p.CheckEdgeStep();
-    const ImageStageValues v = CImageProcessor::GetStageValues(p);
 
-    // 1. Gray Adjust: the tone curve over W in place.
-    if (p.m_bGrayAdjust) {
+    RunSetup setup;
+    setup.images = &images;
+    setup.processor = &m_processor;
+    setup.pictures = &m_pictures;
+    setup.width = w;
+    setup.height = h;
+    setup.values = CImageProcessor::GetStageValues(p);
+    setup.tone = p.m_bGrayAdjust != 0;
+    setup.enhance = p.m_bEnhanceEdges != 0;
+    setup.screen = p.m_bApplyScreen != 0;
+    setup.threshold = p.m_bApplyThreshold != 0;
+    setup.mirror = m_bMirror && (setup.enhance || setup.screen || setup.threshold);
+    setup.kernel = CImageProcessor::FitKernelSize(setup.values.nKernel, w, h);
+    setup.strength = setup.values.fStrength;
+    setup.imageWeight = CImageProcessor::ClampWeight(setup.values.nImageWeight);
+    setup.screenWeight = CImageProcessor::ClampWeight(setup.values.nScreenWeight);
+    setup.cancelled = &m_cancelled;
+    if (setup.tone) {
         const std::int32_t levels[3] = {p.m_nBlack, p.m_nMid, p.m_nWhite};
         m_toneTable.BuildToneCurve(0, 255, levels);
-        CPipelineStage stage(images);
-        if (!images.Open({S::kWork}) ||
-            !proc.ToneRows(images.Source(S::kWork, 1), images.Sink(S::kWork), w, h, images.RowBytes(S::kWork),
-                           m_toneTable))
-            return kFailed;
-        m_made.bGrayAdjusted = true;
+        for (int i = 0; i < 256; ++i) setup.toneMap[i] = static_cast<std::uint8_t>(m_toneTable.m_anEntry[i] & 0xFF);
     }
 
-    // 2. The mirror, when a later stage makes an image from W.
-    if (m_bMirror && (p.m_bEnhanceEdges || p.m_bApplyScreen || p.m_bApplyThreshold)) {
-        CPipelineStage stage(images);
-        if (!images.Open({S::kWork}) ||
-            !proc.MirrorRows(images.Source(S::kWork, 1), images.Sink(S::kWork), w, h, images.RowBytes(S::kWork)))
-            return kFailed;
+    // The plan: what the run makes and where it goes.
+    S::CPlan& plan = setup.plan;
+    plan.bToned = setup.tone;
+    plan.bEnhanced = setup.enhance;
+    if (setup.screen) {
+        plan.nResultBits = setup.threshold ? 1 : 8;
+        // The thresholded result has a role of its own; the mix goes over
+        // the screen's image (the work image after the unsharp mask).
+        plan.nResultSlot = setup.threshold ? S::kResult : setup.enhance ? S::kWork : S::kSecond;
+    } else if (setup.threshold) {
+        plan.nResultBits = 1;
+        plan.nResultSlot = S::kResult;
     }
-    if (Cancelled()) return kCancelled;
+    plan.bGrey = plan.nResultBits == 0;
+    plan.nGreySlot = setup.enhance ? S::kSecond : S::kWork;
+    plan.bSimulated = m_bSimulate && p.m_bSimulation && plan.nResultBits != 0;
 
-    // 3. Enhance Edges: W unsharp-masked into S2; the screen then goes into W.
-    S::Slot current = S::kWork;
-    int screen = -1;
-    if (p.m_bEnhanceEdges) {
-        CPipelineStage stage(images);
-        // The source keeps the rows of the window and the one entering it,
-        // so each row is read once.
-        const int ring = CImageProcessor::FitKernelSize(v.nKernel, w, h) + 1;
-        if (!images.Make(S::kSecond, S::kWork) || !images.Open({S::kWork, S::kSecond}) ||
-            !proc.UnsharpRows(images.Source(S::kWork, ring), images.Sink(S::kSecond), w, h, v.nKernel, v.fStrength))
-            return kFailed;
-        current = S::kSecond;
-        screen = S::kWork;
-        m_made.bEnhanced = true;
-    }
-    if (Cancelled()) return kCancelled;
+    setup.threads = std::max(1, m_nThreads > 0 ? m_nThreads : CWorkerPool::DefaultThreads());
+    setup.stripRows = std::clamp(m_nStripRows > 0 ? m_nStripRows : StripRows(w, h, setup.threads), 1, h);
 
-    // 4. The screen, then mix and threshold (R one-bit) or the mix over the
-    //    screen (R 8 bits).
-    if (p.m_bApplyScreen) {
-        if (screen < 0) {
-            if (!images.Make(S::kSecond, current)) return kFailed;
-            screen = S::kSecond;
-        }
-        const auto target = static_cast<S::Slot>(screen);
+    Outcome outcome = kFailed;
+    const bool guarded = Guarded([&] {
+        if (plan.bSimulated) m_processor.PrepareSimulation(p, m_pictures.Material(), setup.burn);
+        if (setup.threads > 1) setup.threads = std::min(setup.threads, CWorkerPool::Shared().Reserve(setup.threads - 1) + 1);
+        if (!images.Begin(plan)) return false;
         {
-            CPipelineStage stage(images);
-            if (!images.Open({current, target}) ||
-                !proc.DiffuseRows(images.Source(current, 1), images.Sink(target), w, h, v.fGainPositive,
-                                  v.fGainNegative, v.fNoise, m_pictures.Pattern()))
-                return kFailed;
+            CStripRun run(setup);
+            outcome = run.Run();
         }
-        if (Cancelled()) return kCancelled;
-        CPipelineStage stage(images);
-        if (p.m_bApplyThreshold) {
-            if (!images.Make(S::kResult, current) || !images.Open({current, target, S::kResult}) ||
-                !proc.MixThresholdRows(images.Source(current, 1), images.Source(target, 1), images.Sink(S::kResult),
-                                       w, h, v.nImageWeight, v.nScreenWeight, v.nThreshold))
-                return kFailed;
-            m_made.nResult = S::kResult;
-        } else {
-            if (!images.Open({current, target}) ||
-                !proc.MixRows(images.Source(current, 1), images.Source(target, 1), images.Sink(target), w, h,
-                              v.nImageWeight, v.nScreenWeight))
-                return kFailed;
-            m_made.nResult = target;
-        }
-    } else if (p.m_bApplyThreshold) {
-        // 5. Threshold alone.
-        CPipelineStage stage(images);
-        if (!images.Make(S::kResult, current) || !images.Open({current, S::kResult}) ||
-            !proc.ThresholdRows(images.Source(current, 1), images.Sink(S::kResult), w, h, v.nThreshold))
-            return kFailed;
-        m_made.nResult = S::kResult;
+        return true;
+    });
+    if (!guarded) {
+        images.End(false);
+        return kFailed;
     }
-    if (Cancelled()) return kCancelled;
-
-    // 6. The caller's result step.
-    if (m_resultStep) {
-        const Outcome outcome = m_resultStep(m_made);
-        if (outcome != kDone) return outcome;
-    }
-
-    // 7. The burn simulation of R.
-    if (m_bSimulate && p.m_bSimulation && m_made.nResult >= 0) {
-        const auto result = static_cast<S::Slot>(m_made.nResult);
-        CPipelineStage stage(images);
-        if (!images.Make(S::kSimulated, result) || !images.Open({result, S::kSimulated}) ||
-            !proc.SimulateRows(p, images.Source(result, 1), images.Sink(S::kSimulated), images.SimulatedPixelBytes(),
-                               w, h, images.SimulationCanCancel(), m_pictures.Material()))
-            return kFailed;
-        m_made.bSimulated = true;
-        if (Cancelled()) return kCancelled;
-    }
+    if (!images.End(outcome == kDone) && outcome == kDone) outcome = kFailed;
+    if (outcome != kDone) return outcome;
+    m_made.nResult = plan.nResultBits ? plan.nResultSlot : -1;
+    m_made.bGrayAdjusted = setup.tone;
+    m_made.bEnhanced = setup.enhance;
+    m_made.bSimulated = plan.bSimulated;
     return kDone;
 }

@@ -4,6 +4,7 @@
 
 #include "BmpFormat.h"
 #include "CBmpFileImage.h"
+#include "CErrorDiffuser.h"
 #include "CLevelTable.h"
 #include "CMaterialImage.h"
 #include "CParameterSet.h"
@@ -22,8 +23,9 @@
 #include <vector>
 
 // Hot row loops get an AVX2 copy beside the baseline one on x86-64 (chosen at
-// run time; integer and IEEE double results are the same in both).
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// run time; integer and IEEE double results are the same in both). Not under
+// ThreadSanitizer, whose run time is not up yet when the choice is made.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define NV_ROW_LOOP_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define NV_ROW_LOOP_CLONES
@@ -39,15 +41,12 @@
 
 namespace {
 
-const char* const kPatternFallbackText =
-    "FILE ERROR: The noise pattern could not be read; the screen uses the plain threshold 127.";
-
 bool ValidPlane(const void* a, int width, int height) { return a != nullptr && width > 0 && height > 0; }
 
 }  // namespace
 
 CImageProcessor::CImageProcessor(int range, CProgressSink* sink)
-    : m_pSink(sink), m_fRange(static_cast<float>(range)), m_pMaterial(std::make_unique<CMaterialImage>())
+    : m_pSink(sink), m_fRange(static_cast<float>(range))
 {
 }
 
@@ -66,6 +65,11 @@ void CImageProcessor::StepProgress()
 {
     m_fPos = m_fPos + m_fStep;
     if (m_pSink) m_pSink->ReportProgress(TruncToInt(m_fPos));
+}
+
+void CImageProcessor::ReportPosition(int position)
+{
+    if (m_pSink) m_pSink->ReportProgress(position);
 }
 
 bool CImageProcessor::CancelConfirmed() const { return m_pSink && m_pSink->IsCancelRequested(); }
@@ -294,6 +298,79 @@ bool CImageProcessor::UnsharpRows(CRowSource& source, CRowSink& sink, int width,
     return true;
 }
 
+void CImageProcessor::UnsharpWindow(int y, int k, int height, int& lo, int& hi)
+{
+    const int h = (k - 1) / 2;
+    lo = std::max({0, y - h, 2 * y - height + 1});
+    hi = std::min({y + h, 2 * y, height - 1});
+}
+
+namespace {
+
+// Box sums of a row of column sums, laid out as BoxRowSums lays out a row's:
+// the sum of the box sums of the rows the columns add up.
+void BoxColumnSums(const std::int32_t* columns, int width, int k, std::int32_t* sums)
+{
+    const int h = (k - 1) / 2;
+    std::int32_t sum = 0;
+    for (int x = 0; x < k; ++x) sum += columns[x];
+    sums[h] = sum;
+    for (int x = h + 1; x <= width - h - 1; ++x) {
+        sum += columns[x + h] - columns[x - h - 1];
+        sums[x] = sum;
+    }
+    for (int x = 0; x < h; ++x) sums[x] = sums[h];
+    for (int x = width - h; x < width; ++x) sums[x] = sums[width - h - 1];
+}
+
+void AddToColumns(std::int32_t* columns, const std::uint8_t* row, int width)
+{
+    for (int x = 0; x < width; ++x) columns[x] += row[x];
+}
+
+}  // namespace
+
+void CImageProcessor::UnsharpStrip(const std::uint8_t* const* rows, int first, int width, int height, int k, float s,
+                                   int y0, int y1, std::uint8_t* out, std::size_t outStride, std::int32_t* scratch)
+{
+    if (y0 >= y1) return;
+    std::int32_t* acc = scratch;
+    std::int32_t* columns = scratch + width;
+    std::int32_t* box = scratch + 2 * static_cast<std::size_t>(width);
+    auto row = [&](int r) { return rows[r - first]; };
+
+    // The first output row's window: the box sums of its column sums are
+    // the sum of its rows' box sums (integers, so the order of the adding
+    // changes nothing).
+    int lo, hi;
+    UnsharpWindow(y0, k, height, lo, hi);
+    std::fill(columns, columns + width, 0);
+    for (int r = lo; r <= hi; ++r) AddToColumns(columns, row(r), width);
+    BoxColumnSums(columns, width, k, acc);
+    for (int y = y0;; ++y) {
+        SharpenRow(row(y), acc, width, k * (hi - lo + 1), s, out + static_cast<std::size_t>(y - y0) * outStride);
+        if (y + 1 == y1) break;
+        int nextLo, nextHi;
+        UnsharpWindow(y + 1, k, height, nextLo, nextHi);
+        if (nextLo == lo + 1 && nextHi == hi + 1) {
+            SlideRows(acc, row(lo), row(nextHi), width, k);
+        } else {
+            // The first and last rows of the image: the window grows or
+            // shrinks by two rows.
+            for (int r = hi + 1; r <= nextHi; ++r) {
+                BoxRowSums(row(r), width, k, box);
+                AccumulateRows(acc, box, width, 1);
+            }
+            for (int r = lo; r < nextLo; ++r) {
+                BoxRowSums(row(r), width, k, box);
+                AccumulateRows(acc, box, width, -1);
+            }
+        }
+        lo = nextLo;
+        hi = nextHi;
+    }
+}
+
 bool CImageProcessor::UnsharpMask(const std::uint8_t* source, std::uint8_t* dest, int width, int height, int k,
                                   float s)
 {
@@ -324,6 +401,49 @@ bool CImageProcessor::UnsharpMaskFile(CBmpFileImage& source, CBmpFileImage& dest
 // ---------------------------------------------------------------------------
 // Error diffusion
 
+void CImageProcessor::DiffusionRow::Prepare(const int* thresholds, const DiffusionTables& tables)
+{
+    // Thresholds are held within the tables' range (a run's own always lie in it).
+    for (int i = 0; i < 256; ++i) {
+        t[i] = tables.Fit(thresholds[i]);
+        rightOf[i] = tables.right.data() + static_cast<std::size_t>(t[i] - tables.nLowThreshold) * 256;
+    }
+}
+
+namespace {
+
+// The pixel in work and the two pending pixels of the next row of one
+// diffusing row: next[x - 1] is final after pixel x, next[x] still takes
+// 3/16 from pixel x + 1. They stay in registers.
+struct DiffusionChain {
+    int v;
+    int below;
+    int belowRight;
+};
+
+// Pixel x (1 .. width - 2) of a diffusing row.
+inline __attribute__((always_inline)) void DiffusePixel(std::int32_t* cur, std::int32_t* next,
+                                                        const CImageProcessor::DiffusionRow& row, std::uint8_t* out,
+                                                        int x, DiffusionChain& c,
+                                                        const std::int16_t (*shareOfDiff)[4],
+                                                        const std::uint8_t* settle)
+{
+    // The chain from one pixel to the next: two lookups and an add.
+    const int right = settle[2 * cur[x + 1] + row.rightOf[x & 255][c.v]];
+    // Off the chain: the output (without a branch: the screen's outcome is
+    // as good as random) and the shares below.
+    const int white = (row.t[x & 255] - c.v) >> 31;   // -1 when v > T
+    out[x] = static_cast<std::uint8_t>(white);
+    const std::int16_t* share = shareOfDiff[c.v - (white & 255)];
+    cur[x + 1] = right;
+    next[x - 1] = settle[2 * c.below + share[1]];
+    c.below = settle[2 * c.belowRight + share[2]];
+    c.belowRight = settle[2 * next[x + 1] + share[3]];
+    c.v = right;
+}
+
+}  // namespace
+
 void CImageProcessor::DiffuseRow(std::int32_t* cur, std::int32_t* next, const int* thresholds,
                                  const DiffusionTables& tables, int width, std::uint8_t* out)
 {
@@ -331,6 +451,57 @@ void CImageProcessor::DiffuseRow(std::int32_t* cur, std::int32_t* next, const in
     int t[256];
     for (int i = 0; i < 256; ++i) t[i] = tables.Fit(thresholds[i]);
     DiffuseErrorRowKernel(cur, next, tables, width, out, [&t](int x) { return t[x & 255]; });
+}
+
+void CImageProcessor::DiffuseRow(std::int32_t* cur, std::int32_t* next, const DiffusionRow& row,
+                                 const DiffusionTables& tables, int width, std::uint8_t* out)
+{
+    out[0] = cur[0] > row.t[0] ? 255 : 0;
+    if (width < 2) return;
+    if (width > 2) {
+        const std::int16_t (*shareOfDiff)[4] = tables.shares + 255;
+        const std::uint8_t* settle = ErrorDiffusionTables::SettleTable();
+        DiffusionChain c {cur[1], next[0], next[1]};
+        for (int x = 1; x < width - 1; ++x) DiffusePixel(cur, next, row, out, x, c, shareOfDiff, settle);
+        next[width - 2] = c.below;
+        next[width - 1] = c.belowRight;
+    }
+    out[width - 1] = cur[width - 1] > row.t[(width - 1) & 255] ? 255 : 0;
+}
+
+void CImageProcessor::DiffuseRowPair(std::int32_t* cur, std::int32_t* mid, std::int32_t* next,
+                                     const DiffusionRow& rowA, const DiffusionRow& rowB,
+                                     const DiffusionTables& tables, int width, std::uint8_t* outA,
+                                     std::uint8_t* outB)
+{
+    if (width < 4) {
+        DiffuseRow(cur, mid, rowA, tables, width, outA);
+        DiffuseRow(mid, next, rowB, tables, width, outB);
+        return;
+    }
+    const std::int16_t (*shareOfDiff)[4] = tables.shares + 255;
+    const std::uint8_t* settle = ErrorDiffusionTables::SettleTable();
+    // Row A (cur, errors into mid) runs two pixels ahead of row B (mid,
+    // errors into next): B's pixel x reads mid[x] and mid[x + 1], which A
+    // finishes with its pixels x + 1 and x + 2, and writes mid[x + 1] only
+    // after A's last share to it.
+    outA[0] = cur[0] > rowA.t[0] ? 255 : 0;
+    DiffusionChain a {cur[1], mid[0], mid[1]};
+    DiffusePixel(cur, mid, rowA, outA, 1, a, shareOfDiff, settle);   // mid[0] final
+    outB[0] = mid[0] > rowB.t[0] ? 255 : 0;
+    DiffusePixel(cur, mid, rowA, outA, 2, a, shareOfDiff, settle);   // mid[1] final
+    DiffusionChain b {mid[1], next[0], next[1]};
+    for (int x = 3; x < width - 1; ++x) {
+        DiffusePixel(cur, mid, rowA, outA, x, a, shareOfDiff, settle);
+        DiffusePixel(mid, next, rowB, outB, x - 2, b, shareOfDiff, settle);
+    }
+    mid[width - 2] = a.below;
+    mid[width - 1] = a.belowRight;
+    outA[width - 1] = cur[width - 1] > rowA.t[(width - 1) & 255] ? 255 : 0;
+    for (int x = width - 3; x < width - 1; ++x) DiffusePixel(mid, next, rowB, outB, x, b, shareOfDiff, settle);
+    next[width - 2] = b.below;
+    next[width - 1] = b.belowRight;
+    outB[width - 1] = mid[width - 1] > rowB.t[(width - 1) & 255] ? 255 : 0;
 }
 
 void CImageProcessor::GetPatternRow(const CPatternImage& pattern, int y, std::uint8_t* out, int count)
@@ -342,77 +513,29 @@ void CImageProcessor::GetPatternRow(const CPatternImage& pattern, int y, std::ui
 bool CImageProcessor::DiffuseRows(CRowSource& source, CRowSink& sink, int width, int height, float gainPositive,
                                   float gainNegative, float noise, const CPatternImage* noisePattern)
 {
-    m_bPlainThresholdFallback = false;
-
-    // The threshold: plain 127, or modulated by the noise pattern.
-    const CPatternImage* pattern = nullptr;
-    int levelThreshold[256];
-    if (static_cast<double>(noise) >= 0.01) {
-        pattern = noisePattern;
-        if (!pattern) {
-            m_bPlainThresholdFallback = true;
-            ReportBmpFileError(kPatternFallbackText);
-        } else {
-            // T = round-half-away(P x U / 128) + V, held within -1 .. 255
-            // (every level compares the same with a threshold beyond those).
-            const double u = RoundHalfAwayD(128.0 * noise);
-            const double v = RoundHalfAwayD(128.0 * (1.0 - noise));
-            for (int p = 0; p < 256; ++p)
-                levelThreshold[p] = TruncToInt(std::clamp(RoundHalfAwayD(p * u / 128.0) + v, -1.0, 255.0));
-        }
-    }
-    // The shares of the weighted, rounded error of every difference, for
-    // the thresholds this run uses.
-    auto tables = std::make_unique<DiffusionTables>();
-    if (pattern)
-        tables->Build(gainPositive, gainNegative, *std::min_element(levelThreshold, levelThreshold + 256),
-                      *std::max_element(levelThreshold, levelThreshold + 256));
-    else
-        tables->Build(gainPositive, gainNegative, 127, 127);
-    int thresholds[256];
-    std::uint8_t patternRow[256];
-    auto rowThresholds = [&](int y) {
-        if (!pattern) {
-            std::fill(std::begin(thresholds), std::end(thresholds), 127);
-            return;
-        }
-        GetPatternRow(*pattern, y, patternRow, 256);
-        for (int i = 0; i < 256; ++i) thresholds[i] = tables->Fit(levelThreshold[patternRow[i]]);
-    };
-
-    std::vector<std::int32_t> rowA(static_cast<std::size_t>(width)), rowB(static_cast<std::size_t>(width));
-    std::int32_t* cur = rowA.data();
-    std::int32_t* next = rowB.data();
-    auto load = [&](int y, std::int32_t* into) {
-        const std::uint8_t* row = source.Row(y);
-        if (!row) return false;
-        for (int x = 0; x < width; ++x) into[x] = row[x];
-        return true;
-    };
+    // The diffuser finishes output rows up to two source rows late and two
+    // at a time; they wait in a ring of three rows for the sink, which
+    // takes one row at a time.
+    const std::size_t rowBytes = PlaneStride(width);
+    std::vector<std::uint8_t> finished(3 * rowBytes);
+    CErrorDiffuser diffuser;
+    diffuser.Start(width, height, gainPositive, gainNegative, noise, noisePattern,
+                   [&](int y) { return finished.data() + static_cast<std::size_t>(y % 3) * rowBytes; });
+    m_bPlainThresholdFallback = diffuser.UsedPlainThreshold();
 
     BeginProgress(height);
-    if (!load(0, cur)) return false;
-    if (height > 1 && !load(1, next)) return false;
-    for (int y = 0; y + 1 < height; ++y) {
-        rowThresholds(y);
-        DiffuseRow(cur, next, thresholds, *tables, width, sink.Begin(y));
-        if (!sink.End(y)) return false;
-        StepProgress();
-        std::swap(cur, next);
-        if (y + 2 < height && !load(y + 2, next)) return false;
+    int written = 0;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = source.Row(y);
+        if (!row) return false;
+        diffuser.Feed(row);
+        for (; written < diffuser.RowsDone(); ++written) {
+            std::memcpy(sink.Begin(written), finished.data() + static_cast<std::size_t>(written % 3) * rowBytes,
+                        static_cast<std::size_t>(width));
+            if (!sink.End(written)) return false;
+            StepProgress();
+        }
     }
-    // The last row: one threshold for all its pixels, no diffusion. With the
-    // noise it is that of the last pixel of the row before (row 0 for a
-    // one-row image).
-    int last = 127;
-    if (pattern) {
-        rowThresholds(std::max(height - 2, 0));
-        last = thresholds[(width - 1) & 255];
-    }
-    std::uint8_t* out = sink.Begin(height - 1);
-    for (int x = 0; x < width; ++x) out[x] = cur[x] > last ? 255 : 0;
-    if (!sink.End(height - 1)) return false;
-    StepProgress();
     return true;
 }
 
@@ -461,14 +584,13 @@ bool CImageProcessor::ErrorDiffuseFile(CBmpFileImage& source, CBmpFileImage& des
 // ---------------------------------------------------------------------------
 // Threshold, mix, mix and threshold
 
-namespace {
-
-void ThresholdRow(const std::uint8_t* in, const std::uint8_t* table, int width, std::uint8_t* out)
+void CImageProcessor::ThresholdRow(const std::uint8_t* in, int threshold, int width, std::uint8_t* out)
 {
-    for (int x = 0; x < width; ++x) out[x] = table[in[x]];
+    for (int x = 0; x < width; ++x) out[x] = threshold < in[x] ? 255 : 0;
 }
 
-void MixRow(const std::uint8_t* image, const std::uint8_t* screen, int a, int b, int width, std::uint8_t* out)
+void CImageProcessor::MixRow(const std::uint8_t* image, const std::uint8_t* screen, int a, int b, int width,
+                             std::uint8_t* out)
 {
     for (int x = 0; x < width; ++x) {
         const int v = (a * image[x] + b * screen[x]) >> 7;
@@ -476,23 +598,19 @@ void MixRow(const std::uint8_t* image, const std::uint8_t* screen, int a, int b,
     }
 }
 
-void MixThresholdRow(const std::uint8_t* image, const std::uint8_t* screen, int a, int b, int threshold, int width,
-                     std::uint8_t* out)
+void CImageProcessor::MixThresholdRow(const std::uint8_t* image, const std::uint8_t* screen, int a, int b,
+                                      int threshold, int width, std::uint8_t* out)
 {
     for (int x = 0; x < width; ++x) out[x] = threshold < ((b * screen[x] + a * image[x]) >> 7) ? 255 : 0;
 }
 
 // Weights beyond these cannot change a result and would overflow the sums.
-int ClampWeight(int w) { return ClampInt(w, -(1 << 20), 1 << 20); }
-
-}  // namespace
+int CImageProcessor::ClampWeight(int w) { return ClampInt(w, -(1 << 20), 1 << 20); }
 
 bool CImageProcessor::ThresholdRows(CRowSource& source, CRowSink& sink, int width, int height, int threshold)
 {
-    std::uint8_t table[256];
-    for (int v = 0; v < 256; ++v) table[v] = threshold < v ? 255 : 0;
     return PointRows(height, source, nullptr, sink, [&](const std::uint8_t* in, const std::uint8_t*, std::uint8_t* out) {
-        ThresholdRow(in, table, width, out);
+        ThresholdRow(in, threshold, width, out);
     });
 }
 

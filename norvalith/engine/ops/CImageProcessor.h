@@ -211,8 +211,9 @@ public:
                       const std::string& materialPath, const std::string& patternPath);
 
     // The material picture and its average colour (blue, green, red) as the
-    // last simulation prepared them.
-    const CMaterialImage& MaterialImage() const { return *m_pMaterial; }
+    // last simulation prepared them (before any simulation: the neutral
+    // picture).
+    const CMaterialImage& MaterialImage();
     const std::uint8_t* AverageColor() const { return m_abAverageColor; }
     // Sets the average colour the spot sums use (the simulation sets it from
     // the material picture).
@@ -270,6 +271,23 @@ public:
     // nothing.
     static void DiffuseRow(std::int32_t* cur, std::int32_t* next, const int* thresholds,
                            const DiffusionTables& tables, int width, std::uint8_t* out);
+    // The thresholds of one row as the row loop reads them: T of x mod 256
+    // held within the tables' range, and the right-hand share table of each.
+    struct DiffusionRow {
+        int t[256];
+        const std::int16_t* rightOf[256];
+        void Prepare(const int* thresholds, const DiffusionTables& tables);
+    };
+    static void DiffuseRow(std::int32_t* cur, std::int32_t* next, const DiffusionRow& row,
+                           const DiffusionTables& tables, int width, std::uint8_t* out);
+    // Two rows of the error diffusion at once, with the same values as
+    // DiffuseRow on cur and mid, then on mid and next: the second row runs
+    // two pixels behind the first (it only reads pixels of mid that the
+    // first row has finished), so the two rows' chains from pixel to pixel
+    // overlap in the processor.
+    static void DiffuseRowPair(std::int32_t* cur, std::int32_t* mid, std::int32_t* next, const DiffusionRow& rowA,
+                               const DiffusionRow& rowB, const DiffusionTables& tables, int width, std::uint8_t* outA,
+                               std::uint8_t* outB);
     // Pattern values of row y (taken modulo 256), tiled over count pixels.
     static void GetPatternRow(const CPatternImage& pattern, int y, std::uint8_t* out, int count);
     // Interleaves a row's planes as blue, green, red: 3 bytes a pixel (file
@@ -277,21 +295,81 @@ public:
     static void WriteRgbRow(const RgbRowPlanes& planes, std::uint8_t* row, int width);
     static void StoreRgbRow(const RgbRowPlanes& planes, std::uint8_t* row, int width);
 
-private:
-    struct BurnSetup;
+    // --- strip helpers: a stage over any strip of rows, so the pipeline's
+    // worker threads can share an image; each gives the values of the row
+    // forms above.
+    // The source rows lo .. hi whose box sums the unsharp mask averages for
+    // output row y (k fitted to the image): y - h .. y + h, shrunk
+    // symmetrically at the first and last rows (0 .. 2y, 2y - height + 1 ..
+    // height - 1).
+    static void UnsharpWindow(int y, int k, int height, int& lo, int& hi);
+    // Output rows y0 .. y1 - 1 of the unsharp mask (k fitted to the image,
+    // FitKernelSize) from the source rows of their windows: row r is
+    // rows[r - first] for r = lo(y0) .. hi(y1 - 1). Output row y goes to
+    // out + (y - y0) x outStride. The strip builds its own window (the
+    // column sums of its first window, then slides), so strips need nothing
+    // from each other's work. scratch: 3 x width integers.
+    static void UnsharpStrip(const std::uint8_t* const* rows, int first, int width, int height, int k, float s,
+                             int y0, int y1, std::uint8_t* out, std::size_t outStride, std::int32_t* scratch);
+    // The point stages on one row of width pixels (weights as the row forms
+    // take them, already held within range by ClampWeight).
+    static void ThresholdRow(const std::uint8_t* in, int threshold, int width, std::uint8_t* out);
+    static void MixRow(const std::uint8_t* image, const std::uint8_t* screen, int a, int b, int width,
+                       std::uint8_t* out);
+    static void MixThresholdRow(const std::uint8_t* image, const std::uint8_t* screen, int a, int b, int threshold,
+                                int width, std::uint8_t* out);
+    static int ClampWeight(int weight);
 
+    // The burn of one simulation, prepared once (PrepareSimulation) and then
+    // only read, so any number of threads can burn rows with it.
+    struct BurnSetup {
+        int k = 3;
+        int c = 1;
+        int model = 0;
+        bool adjusted = false;
+        bool reverse = false;
+        int weight[5][5] = {};     // [dx + c][dy + c]
+        int term[5][5][3] = {};    // (128 - weight) x burn colour: red, green, blue
+
+        // Whether an image of the height burns at all (5 rows and more, burn
+        // model 1 or 2), and which source rows can burn.
+        bool Burns(int height) const { return height >= 5 && (model == 1 || model == 2); }
+        int TopBurnRow(int height) const { return height - 3; }
+        int BottomBurnRow() const { return reverse ? 0 : 2; }
+    };
+    // The burn set-up of the set on the picture (null: the processor's
+    // own), its average colour taken. A picture the colour adjustment has
+    // to change is copied into the processor's own first; the caller's is
+    // only read, and must live as long as the burn reads it.
+    void PrepareSimulation(const CParameterSet& params, const CMaterialImage* material, BurnSetup& setup);
+    // The burn mask of a source row: 0xFF where the pixel burns (its value
+    // is the burn value), 0 elsewhere and in the c outermost columns on each
+    // side. The row is packed bits (bits 1) or bytes (0 and 255). True when
+    // any pixel burns.
+    static bool MakeBurnMask(const std::uint8_t* row, int bits, int width, const BurnSetup& setup,
+                             std::uint8_t* mask);
+    // Simulated row y (all its channels in planes): the material picture's
+    // row for it, darkened by the burning source rows s = y + c down to
+    // y - c; masks[s - (y - c)] is row s's burn mask, or null where row s
+    // does not burn (outside the rows that burn, or no burning pixel).
+    void BurnOutputRow(const BurnSetup& setup, int y, int width, int height, const std::uint8_t* const* masks,
+                       const RgbRowPlanes& planes) const;
+
+    // --- progress, for the pipeline that drives the stages ------------------
+    // The range the processor reports on, and a position on it for the sink.
+    int ProgressRange() const { return static_cast<int>(m_fRange); }
+    void ReportPosition(int position);
+
+private:
     void BeginProgress(int reports);
     void StepProgress();
     bool CancelConfirmed() const;
 
-    // The material picture of the set's texture mode into m_pMaterial (0:
+    // The material picture of the set's texture mode into the own picture (0:
     // loaded from materialPath; 1: synthesised from patternPath; otherwise
     // kept); a picture that cannot be made leaves the one held.
     void LoadMaterialPicture(const CParameterSet& params, const std::string& materialPath,
                              const std::string& patternPath);
-    // The burn set-up of the set on the picture (copied into m_pMaterial;
-    // null: the one held).
-    void PrepareSimulation(const CParameterSet& params, const CMaterialImage* material, BurnSetup& setup);
     // The row driver of the point stages with this processor's progress.
     template <class RowFn>
     bool PointRows(int height, CRowSource& first, CRowSource* second, CRowSink& sink, RowFn&& row);
@@ -301,8 +379,12 @@ private:
     float m_fRange = 0.0f;
     float m_fStep = 0.0f;
     float m_fPos = 0.0f;
-    // The material picture and its average colour (blue, green, red).
+    // The processor's own material picture, made when first needed; the
+    // picture the burn reads (the caller's when it needs no change, else
+    // the processor's own); its average colour (blue, green, red).
+    CMaterialImage& OwnMaterial();
     std::unique_ptr<CMaterialImage> m_pMaterial;
+    const CMaterialImage* m_pPicture = nullptr;
     std::uint8_t m_abAverageColor[3] = {0, 0, 0};
     bool m_bPlainThresholdFallback = false;
 };

@@ -18,8 +18,9 @@
 #include <vector>
 
 // Hot row loops get an AVX2 copy beside the baseline one on x86-64 (chosen at
-// run time; integer and IEEE double results are the same in both).
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// run time; integer and IEEE double results are the same in both). Not under
+// ThreadSanitizer, whose run time is not up yet when the choice is made.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define NV_ROW_LOOP_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define NV_ROW_LOOP_CLONES
@@ -219,15 +220,6 @@ void CImageProcessor::BuildBurnKernel(const CParameterSet& params, CBurnKernel& 
 // ---------------------------------------------------------------------------
 // Burn simulation
 
-struct CImageProcessor::BurnSetup {
-    int k = 3;
-    int c = 1;
-    int model = 0;
-    bool adjusted = false;
-    int weight[5][5] = {};     // [dx + c][dy + c]
-    int term[5][5][3] = {};    // (128 - weight) x burn colour: red, green, blue
-};
-
 void CImageProcessor::WriteRgbRow(const RgbRowPlanes& planes, std::uint8_t* row, int width)
 {
     for (int x = 0; x < width; ++x, row += 3) {
@@ -246,22 +238,36 @@ void CImageProcessor::StoreRgbRow(const RgbRowPlanes& planes, std::uint8_t* row,
     }
 }
 
+CMaterialImage& CImageProcessor::OwnMaterial()
+{
+    // 256 KiB of fresh memory is worth making only when a burn needs it.
+    if (!m_pMaterial) m_pMaterial = std::make_unique<CMaterialImage>();
+    return *m_pMaterial;
+}
+
+const CMaterialImage& CImageProcessor::MaterialImage() { return m_pPicture ? *m_pPicture : OwnMaterial(); }
+
 void CImageProcessor::LoadMaterialPicture(const CParameterSet& params, const std::string& materialPath,
                                           const std::string& patternPath)
 {
     // A picture that cannot be loaded or synthesised leaves the one held.
     if (params.m_nTextureMode == 0)
-        m_pMaterial->Load(materialPath);
+        OwnMaterial().Load(materialPath);
     else if (params.m_nTextureMode == 1)
-        m_pMaterial->Synthesize(patternPath, params.m_fTextureColor);
+        OwnMaterial().Synthesize(patternPath, params.m_fTextureColor);
 }
 
 void CImageProcessor::PrepareSimulation(const CParameterSet& params, const CMaterialImage* material,
                                         BurnSetup& setup)
 {
-    if (material && material != m_pMaterial.get()) *m_pMaterial = *material;
-    m_pMaterial->GetAverageColor(m_abAverageColor, 5, 100);
+    const CMaterialImage* picture = material ? material : &OwnMaterial();
     setup.adjusted = params.m_bColorAdjusted != 0;
+    if (setup.adjusted && picture != m_pMaterial.get()) {
+        OwnMaterial() = *picture;
+        picture = m_pMaterial.get();
+    }
+    m_pPicture = picture;
+    picture->GetAverageColor(m_abAverageColor, 5, 100);
     if (setup.adjusted)
         m_pMaterial->BuildColorTable(static_cast<float>(params.m_nRedTint), static_cast<float>(params.m_nGreenTint),
                                      static_cast<float>(params.m_nBlueTint), static_cast<float>(params.m_nContrast),
@@ -274,6 +280,7 @@ void CImageProcessor::PrepareSimulation(const CParameterSet& params, const CMate
     setup.k = kernel.Cols();
     setup.c = (setup.k - 1) / 2;
     setup.model = params.m_nBurnModel;
+    setup.reverse = params.m_nReversePolarity == 1;
     for (int dx = -setup.c; dx <= setup.c; ++dx)
         for (int dy = -setup.c; dy <= setup.c; ++dy) {
             const int w = kernel.Weight(dx, dy);
@@ -313,80 +320,109 @@ void BurnRow(const std::uint8_t* mask, std::uint8_t* const* planes, int width, i
 
 }  // namespace
 
+namespace {
+
+// The mask bytes of the eight pixels of a one-bit byte whose set bits burn.
+struct BitMaskTable {
+    std::uint8_t bytes[256][8];
+    BitMaskTable()
+    {
+        for (int b = 0; b < 256; ++b)
+            for (int i = 0; i < 8; ++i) bytes[b][i] = ((b >> (7 - i)) & 1) ? 0xFF : 0;
+    }
+};
+const BitMaskTable kBitMasks;
+
+}  // namespace
+
+bool CImageProcessor::MakeBurnMask(const std::uint8_t* row, int bits, int width, const BurnSetup& setup,
+                                   std::uint8_t* mask)
+{
+    const int c = setup.c;
+    if (bits == 1) {
+        // Eight mask bytes per source byte; with reverse polarity the set
+        // bits burn, else the clear ones.
+        const int burnBit = setup.reverse ? 1 : 0;
+        const std::uint8_t flip = burnBit ? 0 : 0xFF;
+        const int whole = width / 8;
+        for (int i = 0; i < whole; ++i) std::memcpy(mask + 8 * i, kBitMasks.bytes[row[i] ^ flip], 8);
+        for (int x = 8 * whole; x < width; ++x)
+            mask[x] = (((row[x >> 3] >> (7 - (x & 7))) & 1) == burnBit) ? 0xFF : 0;
+    } else {
+        const std::uint8_t burnByte = setup.reverse ? 255 : 0;
+        for (int x = 0; x < width; ++x) mask[x] = row[x] == burnByte ? 0xFF : 0;
+    }
+    // The c outermost columns on each side never burn.
+    std::fill(mask, mask + std::min(c, width), 0);
+    std::fill(mask + std::max(width - c, 0), mask + width, 0);
+    std::uint8_t any = 0;
+    for (int x = 0; x < width; ++x) any |= mask[x];
+    return any != 0;
+}
+
+void CImageProcessor::BurnOutputRow(const BurnSetup& setup, int y, int width, int height,
+                                    const std::uint8_t* const* masks, const RgbRowPlanes& planes) const
+{
+    // The picture's row for 512 columns, then tiled across the width.
+    m_pPicture->GetTextureRow(planes, height - 1 - y, std::min(width, CMaterialImage::kSize), setup.adjusted);
+    for (int x = CMaterialImage::kSize; x < width; x += CMaterialImage::kSize) {
+        const std::size_t n = static_cast<std::size_t>(std::min(CMaterialImage::kSize, width - x));
+        std::memcpy(planes.red + x, planes.red, n);
+        std::memcpy(planes.green + x, planes.green, n);
+        std::memcpy(planes.blue + x, planes.blue, n);
+    }
+    // The burning rows reaching this row, in burn order (top row first).
+    std::uint8_t* const channels[3] = {planes.red, planes.green, planes.blue};
+    const int c = setup.c;
+    for (int s = y + c; s >= y - c; --s) {
+        const std::uint8_t* mask = masks[s - (y - c)];
+        if (mask) BurnRow(mask, channels, width, c, y - s, setup.model == 2, setup.weight, setup.term);
+    }
+}
+
 bool CImageProcessor::SimulateRows(const CParameterSet& params, CRowSource& source, CRowSink& sink, int pixelBytes,
                                    int width, int height, bool canCancel, const CMaterialImage* material)
 {
     BurnSetup setup;
     PrepareSimulation(params, material, setup);
     const int k = setup.k, c = setup.c;
-    const bool reverse = params.m_nReversePolarity == 1;
-    const bool colour = setup.model == 2;
     // Rows that burn: H - 3 down to 2, then 1 and 0 with reverse polarity;
     // an image under 5 rows burns nothing.
-    const bool anyBurn = height >= 5 && (setup.model == 1 || setup.model == 2);
-    const int topBurn = height - 3, bottomBurn = reverse ? 0 : 2;
+    const bool anyBurn = setup.Burns(height);
+    const int topBurn = setup.TopBurnRow(height), bottomBurn = setup.BottomBurnRow();
 
-    // Burn masks of the source rows in work: a ring of k rows of width bytes,
-    // 0xFF where a pixel in columns c .. width - 1 - c burns.
+    // Burn masks of the source rows in work: a ring of k rows of width bytes.
     std::vector<std::uint8_t> masks(static_cast<std::size_t>(k) * static_cast<std::size_t>(width), 0);
     std::vector<char> maskBurns(static_cast<std::size_t>(k), 0);
-    const int burnBit = reverse ? 1 : 0;
-    // The mask bytes of the eight pixels of a one-bit byte whose set bits burn.
-    std::uint8_t bitMasks[256][8];
-    for (int b = 0; b < 256; ++b)
-        for (int i = 0; i < 8; ++i) bitMasks[b][i] = ((b >> (7 - i)) & 1) ? 0xFF : 0;
-    const std::uint8_t burnByte = reverse ? 255 : 0;
     auto loadMask = [&](int s) {
         const std::uint8_t* row = source.Row(s);
         if (!row) return false;
-        std::uint8_t* m = masks.data() + static_cast<std::size_t>(s % k) * static_cast<std::size_t>(width);
-        if (source.Bits() == 1) {
-            // Eight mask bytes per source byte; a burn bit of 1 burns set bits.
-            const std::uint8_t flip = burnBit ? 0 : 0xFF;
-            const int whole = width / 8;
-            for (int i = 0; i < whole; ++i) std::memcpy(m + 8 * i, bitMasks[row[i] ^ flip], 8);
-            for (int x = 8 * whole; x < width; ++x)
-                m[x] = (((row[x >> 3] >> (7 - (x & 7))) & 1) == burnBit) ? 0xFF : 0;
-        } else {
-            for (int x = 0; x < width; ++x) m[x] = row[x] == burnByte ? 0xFF : 0;
-        }
-        // The c outermost columns on each side never burn.
-        std::fill(m, m + std::min(c, width), 0);
-        std::fill(m + std::max(width - c, 0), m + width, 0);
-        std::uint8_t any = 0;
-        for (int x = 0; x < width; ++x) any |= m[x];
-        maskBurns[static_cast<std::size_t>(s % k)] = static_cast<char>(any != 0);
+        const std::size_t slot = static_cast<std::size_t>(s % k);
+        maskBurns[slot] = static_cast<char>(
+            MakeBurnMask(row, source.Bits(), width, setup, masks.data() + slot * static_cast<std::size_t>(width)));
         return true;
     };
 
     std::vector<std::uint8_t> red(static_cast<std::size_t>(width)), green(red.size()), blue(red.size());
     const RgbRowPlanes planes {red.data(), green.data(), blue.data()};
-    std::uint8_t* channels[3] = {red.data(), green.data(), blue.data()};
+    const std::uint8_t* rowMasks[5] = {};
 
     m_fPos = 1.0f;
     m_fStep = static_cast<float>(static_cast<double>(m_fRange) / height);
     int lowestLoaded = height;   // rows lowestLoaded .. height - 1 have been taken into the ring
     for (int y = height - 1; y >= 0; --y) {
-        // The picture's row for 512 columns, then tiled across the width.
-        m_pMaterial->GetTextureRow(planes, height - 1 - y, std::min(width, CMaterialImage::kSize), setup.adjusted);
-        for (int x = CMaterialImage::kSize; x < width; x += CMaterialImage::kSize) {
-            const int n = std::min(CMaterialImage::kSize, width - x);
-            std::memcpy(red.data() + x, red.data(), static_cast<std::size_t>(n));
-            std::memcpy(green.data() + x, green.data(), static_cast<std::size_t>(n));
-            std::memcpy(blue.data() + x, blue.data(), static_cast<std::size_t>(n));
-        }
         if (anyBurn) {
             while (lowestLoaded > std::max(y - c, 0)) {
                 --lowestLoaded;
                 if (lowestLoaded >= bottomBurn && lowestLoaded <= topBurn && !loadMask(lowestLoaded)) return false;
             }
-            // Burning rows reaching this row, in burn order (top row first).
-            for (int s = std::min(y + c, topBurn); s >= std::max(y - c, bottomBurn); --s) {
-                if (!maskBurns[static_cast<std::size_t>(s % k)]) continue;
-                BurnRow(masks.data() + static_cast<std::size_t>(s % k) * static_cast<std::size_t>(width), channels,
-                        width, c, y - s, colour, setup.weight, setup.term);
-            }
         }
+        for (int s = y - c; s <= y + c; ++s) {
+            const std::size_t slot = static_cast<std::size_t>((s % k + k) % k);
+            const bool burns = anyBurn && s >= bottomBurn && s <= topBurn && maskBurns[slot];
+            rowMasks[s - (y - c)] = burns ? masks.data() + slot * static_cast<std::size_t>(width) : nullptr;
+        }
+        BurnOutputRow(setup, y, width, height, rowMasks, planes);
         std::uint8_t* out = sink.Begin(y);
         if (pixelBytes == 3)
             WriteRgbRow(planes, out, width);
@@ -412,7 +448,7 @@ bool CImageProcessor::Simulate(const CParameterSet& params, const std::uint8_t* 
         CMemoryRowSource in(source, PlaneStride(width), 8);
         CMemoryRowSink out(output, static_cast<std::size_t>(width) * 4);
         LoadMaterialPicture(params, materialPath, patternPath);
-        return SimulateRows(params, in, out, 4, width, height, false, m_pMaterial.get());
+        return SimulateRows(params, in, out, 4, width, height, false, &OwnMaterial());
     });
 }
 
@@ -432,6 +468,6 @@ bool CImageProcessor::SimulateFile(const CParameterSet& params, CBmpFileImage& s
         CFileRowSource in(source, 1);
         CFileRowSink out(output, false);
         LoadMaterialPicture(params, materialPath, patternPath);
-        return SimulateRows(params, in, out, 3, w, h, true, m_pMaterial.get());
+        return SimulateRows(params, in, out, 3, w, h, true, &OwnMaterial());
     });
 }

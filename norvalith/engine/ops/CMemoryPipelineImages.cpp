@@ -2,18 +2,39 @@
 
 #include "CImageProcessor.h"
 
+#include <cstring>
+
 CMemoryPipelineImages::CMemoryPipelineImages(int width, int height) { Reset(width, height); }
 
 CMemoryPipelineImages::~CMemoryPipelineImages() = default;
 
 void CMemoryPipelineImages::Reset(int width, int height)
 {
-    Close();
     m_nWidth = width;
     m_nHeight = height;
-    for (std::vector<std::uint8_t>& plane : m_planes) plane.clear();
-    m_planes[kWork].assign(PlaneBytes(), 0);
+    // Planes of this size keep their memory and what they hold.
+    MakePlane(kWork);
     m_pSimulated = nullptr;
+    m_input8 = Pixels();
+    m_result8 = Pixels();
+}
+
+void CMemoryPipelineImages::SetInputPixels(const std::uint8_t* pixels, int pixelBytes, std::size_t stride)
+{
+    m_input8 = Pixels();
+    if (!pixels || (pixelBytes != 1 && pixelBytes != 3 && pixelBytes != 4)) return;
+    m_input8.in = pixels;
+    m_input8.bytes = pixelBytes;
+    m_input8.stride = stride;
+}
+
+void CMemoryPipelineImages::SetResultPixels(std::uint8_t* pixels, int pixelBytes, std::size_t stride)
+{
+    m_result8 = Pixels();
+    if (!pixels || (pixelBytes != 1 && pixelBytes != 3 && pixelBytes != 4)) return;
+    m_result8.out = pixels;
+    m_result8.bytes = pixelBytes;
+    m_result8.stride = stride;
 }
 
 std::size_t CMemoryPipelineImages::PlaneBytes() const
@@ -22,43 +43,75 @@ std::size_t CMemoryPipelineImages::PlaneBytes() const
     return CImageProcessor::PlaneStride(m_nWidth) * static_cast<std::size_t>(m_nHeight);
 }
 
-bool CMemoryPipelineImages::Make(Slot slot, Slot /*like*/)
+void CMemoryPipelineImages::MakePlane(Slot slot)
 {
-    if (slot == kSimulated) return m_pSimulated != nullptr;
-    m_planes[slot].assign(PlaneBytes(), 0);
+    // Outputs write the pixels of every row; the padding stays zero.
+    if (m_planes[slot].size() != PlaneBytes()) m_planes[slot].assign(PlaneBytes(), 0);
+}
+
+bool CMemoryPipelineImages::Begin(const CPlan& plan)
+{
+    if (PlaneBytes() == 0 || m_planes[kWork].size() != PlaneBytes()) return false;
+    if (plan.bSimulated && !m_pSimulated) return false;
+    m_nResultSlot = plan.nResultBits ? plan.nResultSlot : -1;
+    if (!m_input8.in) m_input.swap(m_planes[kWork]);
+    if (plan.bGrey) MakePlane(static_cast<Slot>(plan.nGreySlot));
+    if (plan.nResultBits) MakePlane(static_cast<Slot>(plan.nResultSlot));
     return true;
 }
 
-bool CMemoryPipelineImages::Open(std::initializer_list<Slot> slots)
+bool CMemoryPipelineImages::ReadInput(int first, int count, std::uint8_t* rows, std::size_t stride)
 {
-    for (Slot slot : slots) {
-        const bool made = slot == kSimulated ? m_pSimulated != nullptr : !m_planes[slot].empty();
-        if (!made || PlaneBytes() == 0) return false;
+    const std::size_t from = CImageProcessor::PlaneStride(m_nWidth), width = static_cast<std::size_t>(m_nWidth);
+    if (first < 0 || count < 0 || first + count > m_nHeight) return false;
+    if (m_input8.in) {
+        // The first byte of every pixel.
+        const int step = m_input8.bytes;
+        for (int i = 0; i < count; ++i) {
+            const std::uint8_t* p = m_input8.in + static_cast<std::size_t>(first + i) * m_input8.stride;
+            std::uint8_t* to = rows + static_cast<std::size_t>(i) * stride;
+            for (std::size_t x = 0; x < width; ++x) to[x] = p[x * step];
+            std::memset(to + width, 0, stride - width);
+        }
+        return true;
+    }
+    if (m_input.size() != PlaneBytes()) return false;
+    for (int i = 0; i < count; ++i) {
+        std::uint8_t* to = rows + static_cast<std::size_t>(i) * stride;
+        std::memcpy(to, m_input.data() + static_cast<std::size_t>(first + i) * from, width);
+        std::memset(to + width, 0, stride - width);
     }
     return true;
 }
 
-CRowSource& CMemoryPipelineImages::Source(Slot slot, int /*ring*/)
+bool CMemoryPipelineImages::Store(Slot slot, int first, int count, const std::uint8_t* rows, std::size_t stride)
 {
-    m_sources.push_back(std::make_unique<CMemoryRowSource>(m_planes[slot].data(), RowBytes(slot)));
-    return *m_sources.back();
+    if (slot == kSimulated || first < 0 || count < 0 || first + count > m_nHeight ||
+        m_planes[slot].size() != PlaneBytes())
+        return false;
+    const std::size_t to = CImageProcessor::PlaneStride(m_nWidth);
+    for (int i = 0; i < count; ++i)
+        std::memcpy(m_planes[slot].data() + static_cast<std::size_t>(first + i) * to,
+                    rows + static_cast<std::size_t>(i) * stride, static_cast<std::size_t>(m_nWidth));
+    if (m_result8.out && slot == m_nResultSlot) {
+        const int step = m_result8.bytes;
+        for (int i = 0; i < count; ++i) {
+            const std::uint8_t* q = rows + static_cast<std::size_t>(i) * stride;
+            std::uint8_t* p = m_result8.out + static_cast<std::size_t>(first + i) * m_result8.stride;
+            if (step == 1) {
+                std::memcpy(p, q, static_cast<std::size_t>(m_nWidth));
+            } else {
+                for (int x = 0; x < m_nWidth; ++x, p += step) p[0] = p[1] = p[2] = q[x];
+            }
+        }
+    }
+    return true;
 }
 
-CRowSink& CMemoryPipelineImages::Sink(Slot slot)
+std::uint8_t* CMemoryPipelineImages::SimulatedRows(int first, std::size_t& stride)
 {
-    std::uint8_t* data = slot == kSimulated ? m_pSimulated : m_planes[slot].data();
-    m_sinks.push_back(std::make_unique<CMemoryRowSink>(data, RowBytes(slot)));
-    return *m_sinks.back();
+    stride = static_cast<std::size_t>(m_nWidth) * 4;
+    return m_pSimulated ? m_pSimulated + static_cast<std::size_t>(first) * stride : nullptr;
 }
 
-void CMemoryPipelineImages::Close()
-{
-    m_sources.clear();
-    m_sinks.clear();
-}
-
-std::size_t CMemoryPipelineImages::RowBytes(Slot slot) const
-{
-    if (slot == kSimulated) return static_cast<std::size_t>(m_nWidth) * 4;
-    return CImageProcessor::PlaneStride(m_nWidth);
-}
+bool CMemoryPipelineImages::End(bool /*complete*/) { return true; }

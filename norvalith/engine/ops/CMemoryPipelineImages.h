@@ -1,14 +1,21 @@
 // The images of a pipeline run in memory (the preview): 8-bit planes of
-// PlaneStride(width) bytes a row for the work image, the second grey image
-// and the result (whose pixels are bytes of 0 and 255), and a caller's
-// buffer of 4-byte pixels (the fourth byte left as it was) for the
-// simulated burn. Rows in the order of the bitmap they come from.
+// PlaneStride(width) bytes a row, by role (the work image, the second grey
+// image, the result, whose pixels are bytes of 0 and 255 or the mix), and a
+// caller's buffer of 4-byte pixels (the fourth byte left as it was) for the
+// simulated burn, written in place. Rows in the order of the bitmap they
+// come from.
+//
+// The caller fills the work plane with the grey picture before the run, or
+// names pixels to read it from (SetInputPixels); Begin takes the work plane
+// as the run's input (kept apart, so the run may write the work plane while
+// strips still read the input), and the run leaves its outputs in the
+// planes its plan names and, for the result, in pixels the caller names
+// (SetResultPixels), so no pass over the picture is left for afterwards.
 #pragma once
 
 #include "CPipelineImages.h"
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 class CMemoryPipelineImages final : public CPipelineImages {
@@ -17,35 +24,53 @@ public:
     CMemoryPipelineImages(int width, int height);
     ~CMemoryPipelineImages() override;
 
-    // Starts a new run at the size: a zeroed work plane, nothing else made,
-    // no simulated pixels. The planes keep their memory, so a run after a
-    // run of the same size allocates nothing.
+    // Starts a new run at the size: a work plane of the size (zeroed when
+    // it was another size; the caller fills it or names input pixels), no
+    // simulated, input or result pixels named. The planes keep their memory
+    // and what they held, so a run after a run of the same size allocates
+    // and clears nothing.
     void Reset(int width, int height);
 
     // Where the simulated burn goes: width x height pixels of 4 bytes, no
-    // padding; without one the run cannot make the simulated slot.
+    // padding; without one a run cannot simulate.
     void SetSimulatedPixels(std::uint8_t* pixels) { m_pSimulated = pixels; }
-    // The plane of a grey or result slot (empty until made; the work plane
-    // from the start).
+    // The input as the first byte of pixels of 1, 3 or 4 bytes, rows stride
+    // apart (a grey picture's pixels), in place of the work plane. The
+    // simulated pixels may be these.
+    void SetInputPixels(const std::uint8_t* pixels, int pixelBytes, std::size_t stride);
+    // Pixels of 1, 3 or 4 bytes that also receive the result: every
+    // channel (the fourth byte left as it was), rows stride apart.
+    void SetResultPixels(std::uint8_t* pixels, int pixelBytes, std::size_t stride);
+    // The plane of a role: the work plane is the input until the run begins;
+    // after the run each plane holds the output its plan put there.
     std::vector<std::uint8_t>& Plane(Slot slot) { return m_planes[slot]; }
     std::size_t PlaneBytes() const;
 
     int Width() const override { return m_nWidth; }
     int Height() const override { return m_nHeight; }
-    bool Make(Slot slot, Slot like) override;
-    bool Open(std::initializer_list<Slot> slots) override;
-    CRowSource& Source(Slot slot, int ring) override;
-    CRowSink& Sink(Slot slot) override;
-    void Close() override;
-    std::size_t RowBytes(Slot slot) const override;
+    bool Begin(const CPlan& plan) override;
+    bool ReadInput(int first, int count, std::uint8_t* rows, std::size_t stride) override;
+    bool Store(Slot slot, int first, int count, const std::uint8_t* rows, std::size_t stride) override;
     int SimulatedPixelBytes() const override { return 4; }
-    bool SimulationCanCancel() const override { return false; }
+    std::uint8_t* SimulatedRows(int first, std::size_t& stride) override;
+    bool End(bool complete) override;
 
 private:
+    struct Pixels {
+        const std::uint8_t* in = nullptr;
+        std::uint8_t* out = nullptr;
+        int bytes = 0;
+        std::size_t stride = 0;
+    };
+
+    void MakePlane(Slot slot);
+
     int m_nWidth = 0;
     int m_nHeight = 0;
     std::vector<std::uint8_t> m_planes[kSimulated];
+    std::vector<std::uint8_t> m_input;
     std::uint8_t* m_pSimulated = nullptr;
-    std::vector<std::unique_ptr<CRowSource>> m_sources;
-    std::vector<std::unique_ptr<CRowSink>> m_sinks;
+    Pixels m_input8;      // the input pixels, when named
+    Pixels m_result8;     // the result pixels, when named
+    int m_nResultSlot = -1;
 };

@@ -1,63 +1,71 @@
-// Where one run of the engraving pipeline keeps its images, by role: the
-// work image (the grey input, tone-mapped in place), a second grey image
-// (the unsharp mask's output, or the screen's), the one-bit result and the
-// simulated burn. The pipeline reaches them only as row sources and sinks,
-// so the same stage sequence runs on planes in memory (the preview,
-// CMemoryPipelineImages) and on BMP files (the Final Process,
-// CFilePipelineImages).
+// Where one run of the engraving pipeline takes its grey picture from and
+// puts what it makes: planes in memory (the preview, CMemoryPipelineImages)
+// or BMP files (the Final Process, CFilePipelineImages). The pipeline works
+// on strips of rows on several threads at once, so the images are reached
+// by strips: the input is read and the outputs are stored a strip at a
+// time, from any thread, each strip by one thread.
 //
-// A stage opens the images it uses (Open), takes their rows (Source, Sink)
-// and closes them (Close) before the next stage.
+// A run: Begin with what it will make (CPlan), then ReadInput and Store
+// strips in any order, every output row exactly once, then End.
 #pragma once
 
-#include "ImageRowStreams.h"
-
 #include <cstddef>
-#include <initializer_list>
-#include <memory>
+#include <cstdint>
 
 class CPipelineImages {
 public:
+    // The roles of the images, as the pipeline names them: the work image
+    // (the grey input, tone-mapped), the second grey image (the unsharp
+    // mask's output, or the screen's), the one-bit result and the simulated
+    // burn. CPlan tells which role's image holds each output.
     enum Slot { kWork = 0, kSecond = 1, kResult = 2, kSimulated = 3, kSlotCount = 4 };
+
+    // What a run makes, known before its first row.
+    struct CPlan {
+        // The last grey stage (the tone curve, the unsharp mask, or the input
+        // as it is) is an output when there is no result: it is in nGreySlot
+        // (kWork, or kSecond after the unsharp mask).
+        bool bGrey = false;
+        int nGreySlot = kWork;
+        // The result: 0 none; 1 thresholded (bytes of 0 and 255, a one-bit
+        // image); 8 the mix of screen and image (8 bits). In nResultSlot.
+        int nResultBits = 0;
+        int nResultSlot = kResult;
+        // Whether a grey stage ran (tone curve, unsharp mask).
+        bool bToned = false;
+        bool bEnhanced = false;
+        // The burn simulation of the result.
+        bool bSimulated = false;
+    };
 
     virtual ~CPipelineImages();
 
-    // The work image's size.
+    // The input's size.
     virtual int Width() const = 0;
     virtual int Height() const = 0;
-    // Makes the slot's image anew with the size (and resolution) of the
-    // image in `like`: 8-bit grey for the work slots, the one-bit result,
-    // the simulated burn in colour. False when it cannot be made.
-    virtual bool Make(Slot slot, Slot like) = 0;
-    // Opens the images of a stage, each once (a slot read and written in
-    // place is one image) and checks each is the depth and size its role
-    // needs; false, with the reason reported and nothing left open, when
-    // one cannot be.
-    virtual bool Open(std::initializer_list<Slot> slots) = 0;
-    // Rows of an open image: a source that keeps the last `ring` rows read,
-    // and a sink (one that packs 0 / 255 bytes for a one-bit image). Both
-    // live until Close.
-    virtual CRowSource& Source(Slot slot, int ring) = 0;
-    virtual CRowSink& Sink(Slot slot) = 0;
-    // Closes what Open opened.
-    virtual void Close() = 0;
-    // Stored bytes of one row of the slot's image.
-    virtual std::size_t RowBytes(Slot slot) const = 0;
+    // Makes the outputs of the plan; false when one cannot be made.
+    virtual bool Begin(const CPlan& plan) = 0;
+    // Stored rows first .. first + count - 1 of the 8-bit input into rows,
+    // stride bytes apart (at least the width; the bytes past the width
+    // become 0). False when they cannot be read.
+    virtual bool ReadInput(int first, int count, std::uint8_t* rows, std::size_t stride) = 0;
+    // Stores rows of an output: the grey output and the result as bytes
+    // (stride apart, width used), the simulated burn as rows of
+    // SimulatedPixelBytes() a pixel (see SimulatedRows). False when they
+    // cannot be stored.
+    virtual bool Store(Slot slot, int first, int count, const std::uint8_t* rows, std::size_t stride) = 0;
     // How the simulated burn is stored: 3 bytes a pixel, or 4 with the
-    // fourth byte left as it was; and whether the simulation stops at a
-    // confirmed cancel.
+    // fourth byte left as it was. When the images hold it in memory the
+    // pipeline writes the pixels in place: SimulatedRows gives stored row
+    // first's pixels (rows stride bytes apart) and nothing is stored;
+    // otherwise it is null. The pixels may be the input's (the preview
+    // burns into the picture it reads): the pipeline reads each input row
+    // once, first, and burns a row only after its result is made.
     virtual int SimulatedPixelBytes() const = 0;
-    virtual bool SimulationCanCancel() const = 0;
-};
+    virtual std::uint8_t* SimulatedRows(int first, std::size_t& stride) = 0;
 
-// Closes the images of a stage when it ends, however it ends.
-class CPipelineStage {
-public:
-    explicit CPipelineStage(CPipelineImages& images) : m_images(images) {}
-    ~CPipelineStage() { m_images.Close(); }
-    CPipelineStage(const CPipelineStage&) = delete;
-    CPipelineStage& operator=(const CPipelineStage&) = delete;
-
-private:
-    CPipelineImages& m_images;
+    // Ends the run. complete: every row was stored; the outputs are checked
+    // and kept (false when a check fails). Otherwise what was begun is
+    // dropped (files removed), so no part of a result passes for one.
+    virtual bool End(bool complete) = 0;
 };

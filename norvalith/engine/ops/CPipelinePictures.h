@@ -2,6 +2,12 @@
 // before the run and handed to the stages: the noise pattern (the screen's
 // threshold noise, and the texture a material picture is synthesised from)
 // and the material picture the burn is simulated on.
+//
+// The pictures are only read during a run, so runs share them: the last
+// few loaded or synthesised are kept for the process, keyed by the file's
+// path, size and modification time (and for a synthesised picture by its
+// pattern, colours and seed), so a preview after every slider step neither
+// reads nor makes them again.
 #pragma once
 
 #include "CMaterialImage.h"
@@ -39,7 +45,7 @@ public:
     const CMaterialImage* Material() const { return m_pMaterial.get(); }
 
 private:
-    std::unique_ptr<CPatternImage> m_pPattern;
-    std::unique_ptr<CMaterialImage> m_pMaterial;
+    std::shared_ptr<const CPatternImage> m_pPattern;
+    std::shared_ptr<const CMaterialImage> m_pMaterial;
     bool m_bPatternUnreadable = false;
 };

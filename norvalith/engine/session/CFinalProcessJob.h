@@ -1,5 +1,6 @@
-// The Final Process: the engraving pipeline (CEngravingPipeline) over the
-// session's temporary BMP files, on the job's worker thread.
+// The Final Process: the engraving pipeline (CEngravingPipeline) from the
+// session's grayscale file to its result files, on the job's worker thread
+// and the worker pool.
 //
 // The job's input is one value, given whole to the constructor (or to
 // SetInput before Start): the parameter set, the material picture and noise
@@ -7,27 +8,25 @@
 // temporary files in the order of FileIndex. The worker reads only this
 // copy, never the session.
 //
-// Run, testing for a confirmed cancel between the stages:
-//   1. copy the grayscale image (TEMP_GRAY) over the work file
-//      (TEMP_WORK1): the pipeline's work image;
-//   2. the pipeline's grey and screen stages: the tone curve, the unsharp
-//      mask into TEMP_WORK2, the screen (into TEMP_WORK1 after the unsharp
-//      mask, else TEMP_WORK2), mix and threshold into the one-bit
-//      engravable image R (TEMP_ENGRAVED), or R the 8-bit mix over the
-//      screen, or the threshold alone into R;
-//   3. the 8-bit copy of R (TEMP_ENGRAVED8): a one-bit R expanded to 0 and
-//      255; without R a copy of the last grey stage (TEMP_WORK2 after the
-//      unsharp mask, TEMP_WORK1 after Gray Adjust);
-//   4. the pipeline's burn simulation of R into TEMP_SIMULATED;
-//   5. the engravable file (TEMP_ENGRAVED): a one-bit R inverted for
-//      reverse polarity; an 8-bit R (the mixed screen without Apply
-//      Threshold) written there as it is; without R a copy of the last grey
-//      stage. The one rule of the polarity: reverse polarity inverts the
-//      engravable file only when it is one bit deep; an 8-bit result is
-//      never inverted, like the 8-bit copy.
-// The last report is kFinished, or kCancelled after a confirmed cancel or a
-// failure (Failed()); files written before a cancel stay for the caller to
-// delete.
+// The run reads the grayscale image (TEMP_GRAY, never changed) strip by
+// strip and writes, strip by strip, the files the session uses afterwards
+// (CFilePipelineImages):
+//   - the engravable image (TEMP_ENGRAVED): the one-bit result of mix and
+//     threshold (or of the threshold alone), inverted for reverse polarity;
+//     the 8-bit mix of screen and image when the screen runs without the
+//     threshold; without a result the last grey stage (tone curve, unsharp
+//     mask). Reverse polarity inverts the engravable file only when it is
+//     one bit deep: an 8-bit image is never inverted;
+//   - its 8-bit copy (TEMP_ENGRAVED8), never inverted: 0 and 255 for a
+//     one-bit result, the mix, or without a result the last grey stage
+//     when one ran;
+//   - the simulated burn of the result before any inversion
+//     (TEMP_SIMULATED), when the set simulates and there is a result.
+// The grey stages and the screen stay in memory: the work files
+// (TEMP_WORK1 .. TEMP_WORK3) are not written. Outputs of an earlier run are
+// removed first. Only a run that wrote every row of its files keeps them: a
+// confirmed cancel or a failure removes what was begun. The last report is
+// kFinished, or kCancelled after a confirmed cancel or a failure (Failed()).
 #pragma once
 
 #include "CParameterSet.h"
@@ -35,9 +34,6 @@
 
 #include <atomic>
 #include <string>
-
-class CBmpFileImage;
-class CImageProcessor;
 
 class CFinalProcessJob : public CThreadJob {
 public:
@@ -73,19 +69,17 @@ public:
     // were made without it). Read after the job has ended.
     bool PatternUnreadable() const { return m_bPatternUnreadable.load(); }
 
-    // Copies a file over another; false when it could not be copied whole
-    // (the target is then left as it was).
+    // The threads a run uses (the worker included); 0, the default: the
+    // machine's (CWorkerPool::DefaultThreads). The results are the same.
+    void SetThreads(int threads) { m_nThreads = threads; }
+
+    // Copies a file over another for the user (replace on success, flushed
+    // to the disk); false when it could not be copied whole (the target is
+    // then left as it was).
     static bool CopyFileOver(const std::string& from, const std::string& to);
-    // The last step for a result R: the engravable file at path. A one-bit
-    // R is that file already, inverted in place (row by row) when asked;
-    // when its rows cannot be read the inversion is skipped (false). An
-    // 8-bit R is copied there as it is, whatever invert says.
-    static bool WriteEngravable(CImageProcessor& processor, CBmpFileImage& r, const std::string& path, bool invert);
-    // The 8-bit copy of a result R at path: a one-bit R expanded row by row
-    // (255 for a set bit, 0 for a clear one), an 8-bit R copied.
-    static bool WriteEightBitCopy(CBmpFileImage& r, const std::string& path);
 
 private:
     CInput m_input;
+    int m_nThreads = 0;
     std::atomic<bool> m_bPatternUnreadable{false};
 };

@@ -155,6 +155,15 @@ public:
     void UpdateStatusPanes();
     int GetBitsPerPixel(bool byKind) const;
     std::string GetSizeText(bool inMemory) const;
+    // The size texts for any size and resolution (the report shows the
+    // original's as well as the current image's); a resolution of 0 counts as 1.
+    static std::string SizePixelsText(int width, int height);
+    static std::string SizeInchesText(int width, int height, int dpiX, int dpiY);
+    // "%d W x %d H (pix)" of the image's width and height.
+    std::string GetSizePixelsText() const;
+    // "%1.3f W x %1.3f H (in)": width and height over the horizontal and
+    // vertical resolution (a resolution of 0 counts as 1).
+    std::string GetSizeInchesText() const;
     // Pixel bytes of the source: height x (bpp / 8) x width, in 64 bits.
     static std::int64_t CalcSourceBytes(int width, int height, int bitsPerPixel);
     // The original file size as a 32-bit field stores it: m_nOrigFileSize,

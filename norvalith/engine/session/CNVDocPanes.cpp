@@ -139,6 +139,18 @@ std::string CNVDoc::GetSizeText(bool inMemory) const
     return FormatFileSize(m_nSourceBytes > 0 ? static_cast<std::uint64_t>(m_nSourceBytes) : 0u);
 }
 
+std::string CNVDoc::SizePixelsText(int width, int height) { return NvFormat("%d W x %d H (pix)", width, height); }
+
+std::string CNVDoc::SizeInchesText(int width, int height, int dpiX, int dpiY)
+{
+    return NvFormat("%1.3f W x %1.3f H (in)", static_cast<double>(width) / (dpiX != 0 ? dpiX : 1),
+                    static_cast<double>(height) / (dpiY != 0 ? dpiY : 1));
+}
+
+std::string CNVDoc::GetSizePixelsText() const { return SizePixelsText(m_nWidth, m_nHeight); }
+
+std::string CNVDoc::GetSizeInchesText() const { return SizeInchesText(m_nWidth, m_nHeight, m_nDpiX, m_nDpiY); }
+
 std::int64_t CNVDoc::CalcSourceBytes(int width, int height, int bitsPerPixel)
 {
     if (width <= 0 || height <= 0 || bitsPerPixel <= 0) return 0;

@@ -27,13 +27,12 @@ void CNVDoc::OnPreview()
     CDibImage& engraved = m_images[NV_IMAGE_ENGRAVED];
     CDibImage& simulated = m_images[NV_IMAGE_SIMULATED];
     const CDibImage& resampled = m_images[NV_IMAGE_RESAMPLED];
-    if (!resampled.IsEmpty()) {
-        simulated.Copy(resampled);
-        engraved.Copy(simulated);
-    } else {
-        simulated.Copy(m_images[NV_IMAGE_GRAY]);
-        engraved.Copy(m_images[NV_IMAGE_GRAY]);
-    }
+    // A copy of a grey picture is grey: the preview need not make it so
+    // again.
+    const CDibImage& source = resampled.IsEmpty() ? m_images[NV_IMAGE_GRAY] : resampled;
+    simulated.Copy(source);
+    engraved.Copy(source);
+    if (source.m_nGray == 1) simulated.m_nGray = engraved.m_nGray = 1;
     RunPreview(simulated);
 
     // Both results at the size of the first pane's fit rectangle. An image
@@ -70,15 +69,23 @@ void CNVDoc::RunPreview(CDibImage& work)
     if (work.IsEmpty() || (bpp != 8 && bpp != 24 && bpp != 32)) return;
     if (work.m_nGray != 1) work.MakeGray();
 
-    // The pipeline on the grey plane in memory; the burn goes straight into
-    // a 32-bit working image's pixels.
+    // The pipeline reads the grey picture from the working image's pixels;
+    // the burn goes straight into a 32-bit working image's pixels, and the
+    // result into the engravable image's when it has the working image's
+    // size.
     if (!m_pPreviewImages) m_pPreviewImages = std::make_unique<CMemoryPipelineImages>(0, 0);
     CMemoryPipelineImages& images = *m_pPreviewImages;
-    images.Reset(work.Width(), work.Height());
-    std::vector<std::uint8_t>& plane = images.Plane(CPipelineImages::kWork);
-    work.GetPlane(plane.data(), plane.size());
+    const int w = work.Width(), h = work.Height();
+    images.Reset(w, h);
+    images.SetInputPixels(work.m_pBits, bpp / 8, static_cast<std::size_t>(work.Stride()));
     const bool simulate = bpp == 32;
     if (simulate) images.SetSimulatedPixels(work.m_pBits);
+    CDibImage& engraved = m_images[NV_IMAGE_ENGRAVED];
+    const int engravedBpp = engraved.BitsPerPixel();
+    const bool engravedInPlace = !engraved.IsEmpty() && engraved.Width() == w && engraved.Height() == h &&
+                                 (engravedBpp == 8 || engravedBpp == 24 || engravedBpp == 32);
+    if (engravedInPlace)
+        images.SetResultPixels(engraved.m_pBits, engravedBpp / 8, static_cast<std::size_t>(engraved.Stride()));
 
     CPipelinePictures pictures;
     pictures.Load(m_params, simulate, m_material.GetImagePath(m_env.m_strMaterialFolder), m_env.m_strPatternPath);
@@ -94,7 +101,7 @@ void CNVDoc::RunPreview(CDibImage& work)
     const std::size_t planeBytes = images.PlaneBytes();
     if (made.nResult >= 0) {
         const std::vector<std::uint8_t>& result = images.Plane(static_cast<CPipelineImages::Slot>(made.nResult));
-        m_images[NV_IMAGE_ENGRAVED].SetPlane(result.data(), planeBytes);
+        if (!engravedInPlace) engraved.SetPlane(result.data(), planeBytes);
         if (!made.bSimulated) work.SetPlane(result.data(), planeBytes);
     } else if (made.bEnhanced || made.bGrayAdjusted) {
         work.SetPlane(images.Plane(made.LastGrey()).data(), planeBytes);

@@ -4,12 +4,9 @@
 #include "CNVDoc.h"
 
 #include "NvCp1252.h"
+#include "NvDialogRecords.h"
 #include "NvFormat.h"
 #include "NvMessageBox.h"
-
-#include <cstring>
-#include <initializer_list>
-#include <utility>
 
 namespace {
 
@@ -18,58 +15,21 @@ const char kExportFilter[] = "Norvalith 3.xx (*.nvp)|*.nvp|All Files (*.*)|*.*||
 const char kExportSucceeded[] = "Parameters Exported Successfully!";
 const char kExportFailed[] = "ERROR: Error Exporting Parameter Set.";
 const char kMaterialNotFound[] = "The material \"%s\" is not in the materials database %s. The session keeps its material.";
-const char kPathTooLong[] = "The path of the %s is too long for the dialog (%zu bytes; at most %d):\n\n%s";
-
-// A text into one of the record's buffers of size bytes (terminator
-// included): a longer text is cut to size - 1 bytes. Texts are
-// Windows-1252, one byte a character.
-void CopyIn(char* buffer, std::size_t size, const std::string& text)
-{
-    std::size_t n = std::strlen(text.c_str());
-    if (n > size - 1) n = size - 1;
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-}
-
-// A path must fit whole: a cut path would name another file.
-bool FitsPath(const std::string& path) { return path.size() < NVDG_TEXT_PATH && path.find('\0') == std::string::npos; }
-
-// Whether every path fits its buffer; the first that does not is named to
-// the user ({what, path} pairs).
-bool PathsFit(CSessionDialogsUi& dialogs, std::initializer_list<std::pair<const char*, const std::string*>> paths)
-{
-    for (const auto& [what, path] : paths) {
-        if (FitsPath(*path)) continue;
-        dialogs.MessageBox(NvFormat(kPathTooLong, what, path->size(), NVDG_TEXT_PATH - 1, path->c_str()),
-                           NvMb::Ok | NvMb::IconWarning);
-        return false;
-    }
-    return true;
-}
-
-// A text the dialog wrote back, read up to its terminator but never past
-// the buffer.
-std::string ReadOut(const char* buffer, std::size_t size)
-{
-    std::size_t n = 0;
-    while (n < size && buffer[n] != '\0') ++n;
-    return std::string(buffer, n);
-}
 
 }  // namespace
 
 void CNVDoc::OnSelectMachine()
 {
     const std::string& database = m_machine.m_strPath;
-    if (!PathsFit(Dialogs(), {{"machines database", &database}})) return;
+    if (!NvRecordPathsFit(Dialogs(), {{"machines database", &database}})) return;
     char path[NVDG_TEXT_PATH];
     char make[NVDG_TEXT_SHORT];
     char model[NVDG_TEXT_SHORT];
     char version[NVDG_TEXT_SHORT];
-    CopyIn(path, sizeof path, database);
-    CopyIn(make, sizeof make, m_machine.m_strMake);
-    CopyIn(model, sizeof model, m_machine.m_strModel);
-    CopyIn(version, sizeof version, m_machine.m_strVersion);
+    NvCopyToRecord(path, sizeof path, database);
+    NvCopyToRecord(make, sizeof make, m_machine.m_strMake);
+    NvCopyToRecord(model, sizeof model, m_machine.m_strModel);
+    NvCopyToRecord(version, sizeof version, m_machine.m_strVersion);
 
     NVMACHINEINFO info{};
     info.pszXmlPath = path;
@@ -88,7 +48,7 @@ void CNVDoc::OnSelectMachine()
     // The database entry of the chosen make and model (its version and
     // lists), with the values edited in the dialog over it. The version
     // text the dialog returns is not used.
-    m_machine.LoadByName(ReadOut(make, sizeof make), ReadOut(model, sizeof model), 0);
+    m_machine.LoadByName(NvRecordText(make, sizeof make), NvRecordText(model, sizeof model), 0);
     m_machine.m_fPower = info.fPower;
     m_machine.m_fMaxSpeed = info.fMaxSpeed;
     m_machine.m_fTurnTime = info.fTurnTime;
@@ -110,7 +70,7 @@ void CNVDoc::OnSelectMachine()
 
 void CNVDoc::OnSelectMaterial()
 {
-    if (!PathsFit(Dialogs(), {{"materials database", &m_material.m_strPath},
+    if (!NvRecordPathsFit(Dialogs(), {{"materials database", &m_material.m_strPath},
                               {"Material folder", &m_env.m_strMaterialFolder},
                               {"noise pattern file", &m_env.m_strPatternPath}}))
         return;
@@ -121,13 +81,13 @@ void CNVDoc::OnSelectMaterial()
     char type[NVDG_TEXT_SHORT];
     char version[NVDG_TEXT_SHORT];
     char data[NVDG_TEXT_DATA];
-    CopyIn(path, sizeof path, m_material.m_strPath);
-    CopyIn(folder, sizeof folder, m_env.m_strMaterialFolder);
-    CopyIn(pattern, sizeof pattern, m_env.m_strPatternPath);
-    CopyIn(name, sizeof name, m_material.m_strName);
-    CopyIn(type, sizeof type, m_material.m_strType);
-    CopyIn(version, sizeof version, m_material.m_strVersion);
-    CopyIn(data, sizeof data, m_material.m_strData);
+    NvCopyToRecord(path, sizeof path, m_material.m_strPath);
+    NvCopyToRecord(folder, sizeof folder, m_env.m_strMaterialFolder);
+    NvCopyToRecord(pattern, sizeof pattern, m_env.m_strPatternPath);
+    NvCopyToRecord(name, sizeof name, m_material.m_strName);
+    NvCopyToRecord(type, sizeof type, m_material.m_strType);
+    NvCopyToRecord(version, sizeof version, m_material.m_strVersion);
+    NvCopyToRecord(data, sizeof data, m_material.m_strData);
 
     NVMATERIALINFO info{};
     info.pszXmlPath = path;
@@ -143,18 +103,11 @@ void CNVDoc::OnSelectMaterial()
     // factory entry, in the type it was listed under, else by name in any
     // type. Each try starts from an empty record, so nothing of the earlier
     // material (its type, DATA or picture) stays behind under the new name.
-    const std::string chosenName = ReadOut(name, sizeof name);
-    const std::string chosenType = ReadOut(type, sizeof type);
+    const std::string chosenName = NvRecordText(name, sizeof name);
+    const std::string chosenType = NvRecordText(type, sizeof type);
     const std::string& database = m_material.m_strPath;
     CMaterial chosen(database);
-    auto load = [&](const auto& how) {
-        chosen = CMaterial(database);
-        return how(chosen);
-    };
-    const bool found = load([&](CMaterial& m) { return m.LoadInType(chosenType, chosenName, 0); }) ||
-                       load([&](CMaterial& m) { return m.LoadInType(chosenType, chosenName, 1); }) ||
-                       load([&](CMaterial& m) { return m.LoadByName(chosenName, 0); }) ||
-                       load([&](CMaterial& m) { return m.LoadByName(chosenName, 1); });
+    const bool found = NvLoadChosenMaterial(database, chosenType, chosenName, chosen);
     if (!found) {
         Dialogs().MessageBox(NvFormat(kMaterialNotFound, Cp1252ToUtf8(chosenName).c_str(), database.c_str()),
                              NvMb::Ok | NvMb::IconWarning);

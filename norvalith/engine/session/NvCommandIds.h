@@ -19,6 +19,39 @@ constexpr int Preview = 32829;              // session toolbar "Preview"
 // Commands of the application and the main window.
 constexpr int OpenImage = 110;              // "Open Image...", primary toolbar "Open\r\nImage"
 constexpr int SplashConfig = 32812;         // the splash timing dialog; no menu entry, key or button
+constexpr int FileNew = 57600;              // "&New Session\tCtrl+N"
+constexpr int FileOpen = 57601;             // "&Open Session...\tCtrl+O"
+constexpr int FileClose = 57602;
+constexpr int FileSave = 57603;             // Ctrl+S
+constexpr int FileSaveAs = 57604;
+constexpr int PrintSetup = 57606;
+constexpr int RecentFileFirst = 57616;      // the recent-file entries
+constexpr int RecentFileLast = 57631;
+constexpr int AppExit = 57665;
+constexpr int AppAbout = 57664;
+constexpr int HelpTopics = 57667;           // F1
+constexpr int WindowCascade = 57650;
+constexpr int WindowTile = 57651;
+constexpr int CloneActive = 32820;
+constexpr int CompareVert = 32825;          // "Compare - Vert": side by side
+constexpr int CompareHorz = 32826;          // "Compare - Horz": stacked
+constexpr int MaximizeSession = 32845;
+constexpr int CheckForUpdates = 32807;
+// The main window's "System Defaults": the options of new sessions and the
+// message alerts, kept in the settings.
+constexpr int DefaultSelectMaterial = 32791;
+constexpr int DefaultSelectMachine = 32816;
+constexpr int DefaultHideLowerPanel = 32796;
+constexpr int DefaultShowProgress = 32833;
+constexpr int DefaultAutoPreview = 32834;
+constexpr int DefaultMaximizePower = 32839;
+constexpr int DefaultMaximizeSpeed = 32841;
+constexpr int DefaultAlwaysSaveImage = 32854;
+constexpr int AlertDpiMismatch = 32851;
+constexpr int AlertSaveImage = 32848;
+constexpr int AlertSelectMachine = 32849;
+constexpr int HidePrimaryToolbar = 32863;
+constexpr int HideSmallToolbar = 32865;
 
 // Commands of the session's command table.
 constexpr int FilePrint = 57607;            // "&Print...\tCtrl+P"

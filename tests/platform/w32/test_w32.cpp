@@ -3,6 +3,9 @@
 #include "nvw32.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
 #include <QPixmap>
 #include <QScreen>
 #include <QtTest/QTest>
@@ -14,6 +17,7 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 TEST(Helper, ASecondCopyIsDetectedAndBringsTheFirstForward)
 {
@@ -36,6 +40,62 @@ TEST(Helper, ASecondCopyIsDetectedAndBringsTheFirstForward)
               1);
     EXPECT_EQ(W32_BringAppToFront(other.c_str()), 0);
     W32_SetBringToFrontHandler(previous);
+}
+
+TEST(Helper, ASecondCopyHandsItsFilesToTheFirst)
+{
+    const std::string title = "NvTestHandOver" + std::to_string(::getpid());
+    ASSERT_NE(W32_IsFirstInstance(title.c_str()), 0);
+    std::vector<std::vector<std::string>> received;
+    int broughtForward = 0;
+    W32OpenFilesHandler previousOpen = W32_SetOpenFilesHandler([&](const std::vector<std::string>& files) {
+        received.push_back(files);
+        EXPECT_EQ(broughtForward, 0);          // the files come before the request to come forward
+    });
+    W32FrontHandler previousFront = W32_SetBringToFrontHandler([&] { ++broughtForward; });
+
+    // Names with blanks, a percent sign, a line break and non-ASCII letters
+    // arrive as they were given.
+    const std::vector<std::string> files = {"/tmp/a photo.bmp", "/tmp/100% x.nvs", "/tmp/line\nbreak.tif",
+                                            "/tmp/Gr\xc3\xbc\xc3\x9f" "e.png"};
+    std::string cmd = std::string("\"") + NV_W32_PEER + "\" " + title;
+    for (const std::string& f : files) {
+        std::string quoted;
+        for (char c : f) {
+            if (c == '"') quoted += '"';
+            quoted += c;
+        }
+        cmd += " \"" + quoted + "\"";
+    }
+    EXPECT_EQ(W32_LaunchNewProcessModal(cmd.c_str()), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return broughtForward > 0; }, 20000));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], files);
+
+    // Requests that break the rules change nothing: an unknown line, a
+    // request cut off before "front", an overlong line. (The first copy
+    // listens at "nv-<program name in lower case>-<uid>.sock" in the
+    // user's runtime folder.)
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty() || !QFileInfo(folder).isDir() || !QFileInfo(folder).isWritable()) folder = QDir::tempPath();
+    const QString socketName = QStringLiteral("%1/nv-%2-%3.sock")
+                                   .arg(folder, QString::fromStdString(title).toLower())
+                                   .arg(::getuid());
+    for (const QByteArray& bad : {QByteArray("open /tmp/x\nrm -rf /\nfront\n"), QByteArray("open /tmp/y\n"),
+                                  QByteArray("open ") + QByteArray(4 * W32_kMaxHandedPath, 'a') + "\nfront\n"}) {
+        QLocalSocket socket;
+        socket.connectToServer(socketName);
+        ASSERT_TRUE(socket.waitForConnected(5000));
+        socket.write(bad);
+        socket.waitForBytesWritten(5000);
+        socket.disconnectFromServer();
+        QTest::qWait(100);
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(received.size(), 1u);
+    EXPECT_EQ(broughtForward, 1);
+    W32_SetOpenFilesHandler(previousOpen);
+    W32_SetBringToFrontHandler(previousFront);
 }
 
 TEST(Helper, LaunchWaitsForTheChildAndGivesItsExitCode)

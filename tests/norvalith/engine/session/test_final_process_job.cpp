@@ -1,12 +1,14 @@
 #include "CBmpFileImage.h"
 #include "CFinalProcessJob.h"
 #include "CImageProcessor.h"
+#include "CLevelTable.h"
 #include "CMaterial.h"
 #include "NvMessageBox.h"
 #include "NvTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -23,14 +25,24 @@ const char* const kNames[CFinalProcessJob::kFileCount] = {"__G.7.tmp", "__1.7.tm
                                                            "__E.7.tmp", "__E8.7.tmp", "__S.7.tmp"};
 
 // A grey photograph: a gradient with texture, so every stage has work.
-void WriteGrayPhoto(const std::string& path)
+void WriteGrayPhoto(const std::string& path, int w = kW, int h = kH)
 {
     CBmpFileImage img(path);
-    ASSERT_TRUE(img.InitGray8(kW, kH, 300));
-    for (int r = 0; r < kH; ++r)
-        for (int x = 0; x < kW; ++x)
+    ASSERT_TRUE(img.InitGray8(w, h, 300));
+    for (int r = 0; r < h; ++r)
+        for (int x = 0; x < w; ++x)
             img.BlockRow(r)[x] = static_cast<std::uint8_t>((x * 6 + r * 3 + ((x * 7 + r * 13) % 11) * 9) % 256);
     ASSERT_TRUE(img.SaveFromMemory());
+}
+
+// The names of the files in a folder, sorted.
+std::vector<std::string> FilesIn(const CTempDir& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 CParameterSet MaterialSet()
@@ -79,15 +91,6 @@ int PixelOf(const CFileState& s, int x, int r)
         return (s.rows[r * stride + x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
     }
     return s.rows[r * CImageProcessor::PlaneStride(kW) + x];
-}
-
-bool SamePixels(const CFileState& a, const CFileState& b)
-{
-    if (a.depth <= 0 || b.depth <= 0) return false;
-    for (int r = 0; r < kH; ++r)
-        for (int x = 0; x < kW; ++x)
-            if (PixelOf(a, x, r) != PixelOf(b, x, r)) return false;
-    return true;
 }
 
 bool Inverse(const CFileState& a, const CFileState& b)
@@ -142,16 +145,19 @@ CFinalProcessJob::CInput JobInput(const CParameterSet& params, const std::string
 }
 
 // One run of the job over a fresh copy of the photograph in its own folder,
-// with garbage in the outputs of an imagined earlier run.
-CRun RunJob(const CParameterSet& params, CTempDir& dir, CRecordingOwner* owner = nullptr)
+// with garbage in the outputs of an imagined earlier run (threads 0: the
+// machine's).
+CRun RunJob(const CParameterSet& params, CTempDir& dir, CRecordingOwner* owner = nullptr, int threads = 0,
+            int w = kW, int h = kH)
 {
     CRun out;
     std::string files[CFinalProcessJob::kFileCount];
     for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) files[i] = dir.File(kNames[i]);
-    WriteGrayPhoto(files[CFinalProcessJob::kFileGray]);
+    WriteGrayPhoto(files[CFinalProcessJob::kFileGray], w, h);
     for (int i : {CFinalProcessJob::kFileEngraved, CFinalProcessJob::kFileEngraved8, CFinalProcessJob::kFileSimulated})
         WriteAll(files[i], std::vector<std::uint8_t>(100, 0xEE));
     CFinalProcessJob job(JobInput(params, files));
+    job.SetThreads(threads);
     CRecordingOwner local;
     CRecordingOwner& o = owner ? *owner : local;
     o.m_pJob = &job;
@@ -161,6 +167,69 @@ CRun RunJob(const CParameterSet& params, CTempDir& dir, CRecordingOwner* owner =
     for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) out.files[i] = ReadState(files[i]);
     out.positions = o.m_positions;
     return out;
+}
+
+// What the stages make of the photograph one after another, each over the
+// whole picture in memory (the processor's single-stage forms): the last
+// grey stage and, when the set makes one, the result before any inversion
+// (0 and 255, or the mix). Planes of PlaneStride(kW) bytes a row.
+struct CChain {
+    std::vector<std::uint8_t> grey;
+    std::vector<std::uint8_t> result;   // empty: no result
+};
+
+CChain StagesOneAfterAnother(const CParameterSet& params, const std::string& photoPath)
+{
+    CParameterSet p = params;
+    p.CheckEdgeStep();
+    const ImageStageValues v = CImageProcessor::GetStageValues(p);
+    const CFileState photo = ReadState(photoPath);
+    std::vector<std::uint8_t> grey(photo.rows);
+    CImageProcessor proc(1000, nullptr);
+    if (p.m_bGrayAdjust) {
+        CLevelTable table;
+        const std::int32_t levels[3] = {p.m_nBlack, p.m_nMid, p.m_nWhite};
+        table.BuildToneCurve(0, 255, levels);
+        EXPECT_TRUE(proc.ApplyToneTable(grey.data(), kW, kH, table));
+    }
+    if (p.m_bEnhanceEdges) {
+        std::vector<std::uint8_t> sharp(grey.size(), 0);
+        EXPECT_TRUE(proc.UnsharpMask(grey.data(), sharp.data(), kW, kH, v.nKernel, v.fStrength));
+        grey = sharp;
+    }
+    CChain chain;
+    chain.grey = grey;
+    if (p.m_bApplyScreen) {
+        std::vector<std::uint8_t> screen(grey.size(), 0);
+        EXPECT_TRUE(proc.ErrorDiffuse(grey.data(), screen.data(), kW, kH, v.fGainPositive, v.fGainNegative, v.fNoise,
+                                      kProgram + "Material/FR1000.bmp"));
+        chain.result.assign(grey.size(), 0);
+        if (p.m_bApplyThreshold) {
+            EXPECT_TRUE(proc.MixThreshold(grey.data(), screen.data(), chain.result.data(), kW, kH, v.nImageWeight,
+                                          v.nScreenWeight, v.nThreshold));
+        } else {
+            EXPECT_TRUE(proc.Mix(grey.data(), screen.data(), kW, kH, v.nImageWeight, v.nScreenWeight));
+            chain.result = screen;
+        }
+    } else if (p.m_bApplyThreshold) {
+        chain.result.assign(grey.size(), 0);
+        EXPECT_TRUE(proc.Threshold(grey.data(), chain.result.data(), kW, kH, v.nThreshold));
+    }
+    return chain;
+}
+
+// Pixels of a file against a plane, the file's inverted when asked.
+int Mismatches(const CFileState& file, const std::vector<std::uint8_t>& plane, bool inverted)
+{
+    if (file.depth <= 0) return -1;
+    const std::size_t stride = CImageProcessor::PlaneStride(kW);
+    int mismatches = 0;
+    for (int r = 0; r < kH; ++r)
+        for (int x = 0; x < kW; ++x) {
+            const int want = plane[r * stride + x];
+            mismatches += PixelOf(file, x, r) != (inverted ? 255 - want : want);
+        }
+    return mismatches;
 }
 
 }  // namespace
@@ -176,15 +245,19 @@ TEST(FinalProcessJob, WritesTheFilesOfEachSwitchTableRow)
     struct Row {
         const char* name;
         int gray, enhance, screen, threshold, simulation;
-        int depth[CFinalProcessJob::kFileCount];   // 0 = not written (absent, or TEMP_WORK2 / TEMP_WORK3 untouched)
+        int depth[CFinalProcessJob::kFileCount];   // 0 = not written
         bool inverted;                             // reverse polarity inverts TEMP_ENGRAVED
     };
+    // The work files are never written: the grey stages and the screen stay
+    // in memory.
     const Row rows[] = {
-        {"all off", 0, 0, 0, 0, 0, {8, 8, 0, 0, 8, 0, 0}, false},
-        {"tone only", 1, 0, 0, 0, 0, {8, 8, 0, 0, 8, 8, 0}, false},
-        {"enhance and screen, no threshold", 1, 1, 1, 0, 1, {8, 8, 8, 0, 8, 8, 24}, false},
-        {"screen and threshold", 1, 0, 1, 1, 1, {8, 8, 8, 0, 1, 8, 24}, true},
-        {"threshold only", 0, 0, 0, 1, 0, {8, 8, 0, 0, 1, 8, 0}, true},
+        {"all off", 0, 0, 0, 0, 0, {8, 0, 0, 0, 8, 0, 0}, false},
+        {"tone only", 1, 0, 0, 0, 0, {8, 0, 0, 0, 8, 8, 0}, false},
+        {"enhance only", 0, 1, 0, 0, 1, {8, 0, 0, 0, 8, 8, 0}, false},
+        {"enhance and screen, no threshold", 1, 1, 1, 0, 1, {8, 0, 0, 0, 8, 8, 24}, false},
+        {"screen and threshold", 1, 0, 1, 1, 1, {8, 0, 0, 0, 1, 8, 24}, true},
+        {"every stage", 1, 1, 1, 1, 1, {8, 0, 0, 0, 1, 8, 24}, true},
+        {"threshold only", 0, 0, 0, 1, 0, {8, 0, 0, 0, 1, 8, 0}, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -216,28 +289,19 @@ TEST(FinalProcessJob, WritesTheFilesOfEachSwitchTableRow)
             EXPECT_EQ(positive.files[E].rows, reverse.files[E].rows);
         }
 
-        // The input is never changed; without a tone curve the work copy is it.
-        const CFileState photo = positive.files[G];
-        if (!row.gray) {
-            EXPECT_EQ(positive.files[W1].rows, photo.rows);
-        } else {
-            EXPECT_NE(positive.files[W1].rows, photo.rows);
-        }
-        // The 8-bit copy is the positive engravable image.
+        // The input is never changed.
+        const CChain chain = StagesOneAfterAnother(p, positiveDir.File(kNames[G]));
+        CTempDir fresh;
+        WriteGrayPhoto(fresh.File("photo.bmp"));
+        EXPECT_EQ(positive.files[G].rows, ReadState(fresh.File("photo.bmp")).rows);
+        // The engravable file and its 8-bit copy hold what the stages make
+        // one after another: the result (the engravable file inverted for
+        // reverse polarity), or without one the last grey stage.
+        const std::vector<std::uint8_t>& made = chain.result.empty() ? chain.grey : chain.result;
+        EXPECT_EQ(Mismatches(positive.files[E], made, false), 0);
+        EXPECT_EQ(Mismatches(reverse.files[E], made, row.inverted), 0);
         if (row.depth[E8]) {
-            EXPECT_TRUE(SamePixels(positive.files[E8], positive.files[E]));
-        }
-        // Without a result, the engravable file is the 8-bit grey result;
-        // with the screen and no threshold it is the mixed screen written
-        // over the work copy after the unsharp mask.
-        if (!row.threshold) {
-            EXPECT_TRUE(SamePixels(positive.files[E], positive.files[W1]));
-        }
-        // Threshold alone: white exactly where the work copy is above 127.
-        if (row.threshold && !row.screen) {
-            for (int r = 0; r < kH; ++r)
-                for (int x = 0; x < kW; ++x)
-                    ASSERT_EQ(PixelOf(positive.files[E], x, r), PixelOf(positive.files[W1], x, r) > 127 ? 255 : 0);
+            EXPECT_EQ(Mismatches(positive.files[E8], made, false), 0);
         }
         // Every run ends with the finished report.
         ASSERT_FALSE(positive.positions.empty());
@@ -245,7 +309,7 @@ TEST(FinalProcessJob, WritesTheFilesOfEachSwitchTableRow)
         // The simulation saw the result before any inversion: simulating the
         // positive engravable file with the reverse set gives the reverse
         // run's simulated image.
-        if (row.simulation) {
+        if (row.depth[S]) {
             bool ok = false;
             CBmpFileImage source(positiveDir.File(kNames[E]), ok);
             ASSERT_TRUE(ok);
@@ -256,10 +320,15 @@ TEST(FinalProcessJob, WritesTheFilesOfEachSwitchTableRow)
                                                kProgram + "Material/FR1000.bmp"));
             EXPECT_EQ(ReadState(positiveDir.File("check.bmp")).rows, reverse.files[S].rows);
         }
-        // Each operation counts from 1 to the range, plus the 1 it started at.
+        // One sweep from 1 to the range.
+        ASSERT_GE(positive.positions.size(), 2u);
+        EXPECT_EQ(positive.positions[positive.positions.size() - 2], 1000);
         for (std::size_t k = 0; k + 1 < positive.positions.size(); ++k) {
-            EXPECT_GE(positive.positions[k], 0);
-            EXPECT_LE(positive.positions[k], 1001);
+            EXPECT_GE(positive.positions[k], 1);
+            EXPECT_LE(positive.positions[k], 1000);
+            if (k > 0) {
+                EXPECT_GE(positive.positions[k], positive.positions[k - 1]);
+            }
         }
     }
 }
@@ -278,15 +347,15 @@ TEST(FinalProcessJob, EnhanceEdgesWithoutEffectCountsAsOff)
         const CRun a = RunJob(p, on);
         p.m_bEnhanceEdges = 0;
         const CRun b = RunJob(p, off);
-        EXPECT_EQ(a.files[CFinalProcessJob::kFileWork2].depth, 0);
         EXPECT_EQ(a.files[CFinalProcessJob::kFileEngraved].rows, b.files[CFinalProcessJob::kFileEngraved].rows);
+        EXPECT_EQ(a.files[CFinalProcessJob::kFileEngraved8].rows, b.files[CFinalProcessJob::kFileEngraved8].rows);
     }
 }
 
-// A cancel confirmed during the first stage stops the run at its next test:
-// no result files, the cancelled report last. A question answered No lets
-// the run finish.
-TEST(FinalProcessJob, StopsAtTheNextTestAfterAConfirmedCancel)
+// A confirmed cancel stops the run after the strips in work: the cancelled
+// report last, and no result file left, early or late in the run. A
+// question answered No lets the run finish.
+TEST(FinalProcessJob, StopsAfterAConfirmedCancelAndLeavesNoResult)
 {
     CParameterSet p = MaterialSet();
     p.m_bGrayAdjust = 1;
@@ -294,97 +363,81 @@ TEST(FinalProcessJob, StopsAtTheNextTestAfterAConfirmedCancel)
     p.m_bApplyScreen = 1;
     p.m_bApplyThreshold = 1;
     p.m_bSimulation = 1;
-    {
-        CTempDir dir;
-        CRecordingOwner owner;
-        owner.m_nCancelAtPost = 3;   // while the tone curve runs
-        owner.m_nAnswer = IDYES;
-        const CRun run = RunJob(p, dir, &owner);
-        EXPECT_EQ(owner.m_nQuestions, 1);
-        EXPECT_EQ(run.positions.back(), CThreadJob::kCancelled);
-        EXPECT_EQ(run.files[CFinalProcessJob::kFileEngraved].depth, 0);
-        EXPECT_EQ(run.files[CFinalProcessJob::kFileEngraved8].depth, 0);
-        EXPECT_EQ(run.files[CFinalProcessJob::kFileSimulated].depth, 0);
-    }
     std::size_t posts = 0;
     {
         CTempDir dir;
         CRecordingOwner owner;
         owner.m_nCancelAtPost = 3;
         owner.m_nAnswer = IDNO;
-        const CRun run = RunJob(p, dir, &owner);
+        const CRun run = RunJob(p, dir, &owner, 4);
         EXPECT_EQ(owner.m_nQuestions, 1);
         EXPECT_EQ(run.positions.back(), CThreadJob::kFinished);
         EXPECT_EQ(run.files[CFinalProcessJob::kFileEngraved].depth, 1);
         EXPECT_EQ(run.files[CFinalProcessJob::kFileSimulated].depth, 24);
         posts = run.positions.size();
     }
-    {
-        // Confirmed while the simulation runs (its reports are the last
-        // ones): the simulation stops after that report and leaves its file
-        // partly written; the run reports the cancel.
+    ASSERT_GT(posts, 8u);   // a report per strip
+    for (int at : {3, static_cast<int>(posts) - 3}) {
+        SCOPED_TRACE(at);
         CTempDir dir;
         CRecordingOwner owner;
-        owner.m_nCancelAtPost = static_cast<int>(posts) - 10;
+        owner.m_nCancelAtPost = at;
         owner.m_nAnswer = IDYES;
-        const CRun run = RunJob(p, dir, &owner);
+        const CRun run = RunJob(p, dir, &owner, 4);
+        EXPECT_EQ(owner.m_nQuestions, 1);
         EXPECT_EQ(run.positions.back(), CThreadJob::kCancelled);
-        EXPECT_LT(run.positions.size(), posts);
-        EXPECT_EQ(run.files[CFinalProcessJob::kFileSimulated].depth, 24);
-        EXPECT_EQ(run.files[CFinalProcessJob::kFileEngraved8].depth, 8);
-    }
-}
-
-// The inversion needs the result's pixels; when they cannot be loaded it is
-// skipped and nothing is written in their place.
-TEST(FinalProcessJob, SkipsTheInversionWhenTheResultCannotBeLoaded)
-{
-    CTempDir dir;
-    CImageProcessor processor(1000, nullptr);
-    for (int bpp : {1, 8}) {
-        SCOPED_TRACE(bpp);
-        const std::string path = dir.File("r" + std::to_string(bpp) + ".bmp");
-        const std::string target = dir.File("e" + std::to_string(bpp) + ".bmp");
-        {
-            CBmpFileImage made(path);
-            ASSERT_TRUE(made.InitHeaderWithBlock(kW, kH, bpp, 300));
-            ASSERT_TRUE(made.SaveFromMemory());
+        if (at == 3) {
+            EXPECT_LT(run.positions.size(), posts);
         }
-        bool ok = false;
-        CBmpFileImage r(path, ok);
-        ASSERT_TRUE(ok);
-        std::filesystem::remove(path);   // gone before the inversion
-        EXPECT_FALSE(CFinalProcessJob::WriteEngravable(processor, r, bpp == 1 ? path : target, true));
-        EXPECT_FALSE(std::filesystem::exists(path));
-        EXPECT_FALSE(std::filesystem::exists(target));
+        // Nothing but the grayscale file is left in the folder.
+        EXPECT_EQ(FilesIn(dir), std::vector<std::string>{kNames[CFinalProcessJob::kFileGray]});
     }
-    // An 8-bit result goes to the target as it is, even when asked to
-    // invert, and its own file stays.
-    const std::string path = dir.File("g.bmp");
-    {
-        CBmpFileImage made(path);
-        ASSERT_TRUE(made.InitGray8(kW, kH, 300));
-        for (int r = 0; r < kH; ++r)
-            for (int x = 0; x < kW; ++x) made.BlockRow(r)[x] = static_cast<std::uint8_t>(x + r);
-        ASSERT_TRUE(made.SaveFromMemory());
-    }
-    bool ok = false;
-    CBmpFileImage r(path, ok);
-    ASSERT_TRUE(ok);
-    const auto before = ReadAll(path);
-    ASSERT_TRUE(CFinalProcessJob::WriteEngravable(processor, r, dir.File("copy.bmp"), true));
-    EXPECT_EQ(ReadAll(path), before);
-    EXPECT_EQ(ReadAll(dir.File("copy.bmp")), before);
 }
 
-// A stage that cannot read its image ends the run as failed: no engravable
-// or simulated file is taken from it, and the owner hears a cancelled end.
+// The number of threads changes nothing in the files: on the small photo
+// (a few strips) and on a larger one cut into many strips at every count,
+// with the material's own unsharp mask and the screen alone deciding the
+// one-bit result.
+TEST(FinalProcessJob, WritesTheSameFilesOnOneOrManyThreads)
+{
+    struct Case { const char* what; int w, h, screenMix, extent, polarity; };
+    const Case cases[] = {
+        {"small photo, reverse polarity", kW, kH, 50, 3, 1},
+        {"641 x 700 photo, screen mix 100 %", 641, 700, 100, 25, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CParameterSet p = MaterialSet();
+        p.m_bGrayAdjust = p.m_bEnhanceEdges = p.m_bApplyScreen = p.m_bApplyThreshold = p.m_bSimulation = 1;
+        p.m_nReversePolarity = c.polarity;
+        p.m_nScreenMix = c.screenMix;
+        p.m_nExtent = c.extent;
+        CTempDir one;
+        const CRun single = RunJob(p, one, nullptr, 1, c.w, c.h);
+        ASSERT_EQ(single.files[CFinalProcessJob::kFileEngraved].depth, 1);
+        ASSERT_EQ(single.files[CFinalProcessJob::kFileSimulated].depth, 24);
+        for (int threads : {2, 8}) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads");
+            CTempDir dir;
+            const CRun run = RunJob(p, dir, nullptr, threads, c.w, c.h);
+            for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) {
+                EXPECT_EQ(run.files[i].depth, single.files[i].depth) << kNames[i];
+                EXPECT_TRUE(run.files[i].rows == single.files[i].rows) << kNames[i];
+            }
+        }
+    }
+}
+
+// A run whose input cannot be read or whose files cannot be made ends as
+// failed: none of its files stay, and the owner hears a cancelled end.
 TEST(FinalProcessJob, AFailingStageEndsTheRunAsFailed)
 {
-    struct Case { const char* what; std::vector<std::uint8_t> gray; };
+    struct Case { const char* what; std::vector<std::uint8_t> gray; bool photo; int unwritable; };
     const Case cases[] = {
-        {"missing grayscale file", {}},
-        {"not a bitmap", std::vector<std::uint8_t>(5000, 0x42)},
+        {"missing grayscale file", {}, false, -1},
+        {"not a bitmap", std::vector<std::uint8_t>(5000, 0x42), false, -1},
+        {"the engravable file cannot be made", {}, true, CFinalProcessJob::kFileEngraved},
+        {"the simulated file cannot be made", {}, true, CFinalProcessJob::kFileSimulated},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -392,6 +445,8 @@ TEST(FinalProcessJob, AFailingStageEndsTheRunAsFailed)
         std::string files[CFinalProcessJob::kFileCount];
         for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) files[i] = dir.File(kNames[i]);
         if (!c.gray.empty()) WriteAll(files[CFinalProcessJob::kFileGray], c.gray);
+        if (c.photo) WriteGrayPhoto(files[CFinalProcessJob::kFileGray]);
+        if (c.unwritable >= 0) files[c.unwritable] = dir.File("no/such/folder/file.bmp");
         CParameterSet p = MaterialSet();
         p.m_bGrayAdjust = p.m_bApplyScreen = p.m_bApplyThreshold = p.m_bSimulation = 1;
         p.m_nBlack = 10;
@@ -405,9 +460,10 @@ TEST(FinalProcessJob, AFailingStageEndsTheRunAsFailed)
         EXPECT_TRUE(job.Failed());
         ASSERT_FALSE(owner.m_positions.empty());
         EXPECT_EQ(owner.m_positions.back(), CThreadJob::kCancelled);
-        for (int i : {CFinalProcessJob::kFileEngraved, CFinalProcessJob::kFileEngraved8,
-                      CFinalProcessJob::kFileSimulated})
-            EXPECT_FALSE(std::filesystem::exists(files[i])) << kNames[i];
+        // The folder holds what it held before the run, nothing more.
+        std::vector<std::string> before;
+        if (!c.gray.empty() || c.photo) before.push_back(kNames[CFinalProcessJob::kFileGray]);
+        EXPECT_EQ(FilesIn(dir), before);
     }
 }
 

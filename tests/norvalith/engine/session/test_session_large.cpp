@@ -502,10 +502,11 @@ TEST_F(LargeProcess, AnOutputThatCannotBeWrittenIsReported)
     EXPECT_TRUE(std::filesystem::is_directory(m_output));
     EXPECT_TRUE(m_doc->m_params == params);
 
-    // A job that fails (its work file cannot be written: a folder is in
-    // the way) reports the same.
+    // A job that fails (its engravable file cannot be written: a folder
+    // that is not empty is in the way) reports the same.
     std::filesystem::remove(m_output);
-    std::filesystem::create_directories(m_env.GetTempFilePath(TEMP_WORK1, -m_doc->GetSessionId(), true));
+    std::filesystem::create_directories(m_env.GetTempFilePath(TEMP_ENGRAVED, -m_doc->GetSessionId(), true) +
+                                        "/in the way");
     m_ui.answers = {IDOK};
     m_doc->OnProcessLargeImage();
     EXPECT_EQ(Texts().back(), "ERROR:  Error Processing Image.  Image has not been Saved!\n\n" + m_output);

@@ -65,7 +65,7 @@ int FilePixel(CBmpFileImage& file, int x, int y)
 // and the simulated burn when the set asks for it.
 struct FileResults {
     std::string engraved;     // empty: no screen and no threshold
-    std::string grey;         // the last grey stage
+    std::string grey;         // without a result: the last grey stage
     std::string simulated;    // empty: no simulation
 };
 
@@ -88,7 +88,8 @@ FileResults RunFinalProcess(const std::string& folder, const std::string& grayPa
     FileResults out;
     CParameterSet q = p;
     q.CheckEdgeStep();
-    out.grey = input.astrFiles[q.m_bEnhanceEdges ? CFinalProcessJob::kFileWork2 : CFinalProcessJob::kFileWork1];
+    // Without a result the engravable file is the last grey stage.
+    out.grey = input.astrFiles[CFinalProcessJob::kFileEngraved];
     if (q.m_bApplyScreen || q.m_bApplyThreshold) out.engraved = input.astrFiles[CFinalProcessJob::kFileEngraved8];
     if (q.m_bSimulation && !out.engraved.empty()) out.simulated = input.astrFiles[CFinalProcessJob::kFileSimulated];
     return out;

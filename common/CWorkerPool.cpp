@@ -1,0 +1,75 @@
+#include "CWorkerPool.h"
+
+#include <cstdlib>
+#include <system_error>
+
+CWorkerPool::CWorkerPool() = default;
+
+CWorkerPool::~CWorkerPool()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bStop = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& t : m_threads) t.join();
+}
+
+CWorkerPool& CWorkerPool::Shared()
+{
+    static CWorkerPool pool;
+    return pool;
+}
+
+int CWorkerPool::DefaultThreads()
+{
+    if (const char* text = std::getenv("NV_THREADS")) {
+        char* end = nullptr;
+        const long n = std::strtol(text, &end, 10);
+        if (end != text && *end == '\0' && n >= 1 && n <= 256) return static_cast<int>(n);
+    }
+    const unsigned machine = std::thread::hardware_concurrency();
+    return machine >= 1 ? static_cast<int>(machine > 256 ? 256 : machine) : 1;
+}
+
+int CWorkerPool::Reserve(int count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    while (static_cast<int>(m_threads.size()) < count && !m_bStop) {
+        try {
+            m_threads.emplace_back([this] { WorkerLoop(); });
+        } catch (const std::system_error&) {
+            break;   // no more threads: the work runs on those there are
+        }
+    }
+    return static_cast<int>(m_threads.size());
+}
+
+int CWorkerPool::Workers() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return static_cast<int>(m_threads.size());
+}
+
+void CWorkerPool::Post(std::function<void()> task)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_tasks.push_back(std::move(task));
+    }
+    m_wake.notify_one();
+}
+
+void CWorkerPool::WorkerLoop()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_bStop || !m_tasks.empty(); });
+        if (m_tasks.empty()) return;   // stopping, and nothing left to run
+        std::function<void()> task = std::move(m_tasks.front());
+        m_tasks.pop_front();
+        lock.unlock();
+        task();
+        lock.lock();
+    }
+}

@@ -1,0 +1,761 @@
+#include "CMainFrame.h"
+
+#include "C3WaySplitterFrame.h"
+#include "CAppDialogs.h"
+#include "CCommandBinder.h"
+#include "CCommandRouter.h"
+#include "CDlgConfig.h"
+#include "CNVApp.h"
+#include "CNVDoc.h"
+#include "CProfile.h"
+#include "CStatusBarMouseEvent.h"
+#include "CStringTable.h"
+#include "NvAppStrings.h"
+#include "NvBytes.h"
+#include "NvColors.h"
+#include "NvCp1252.h"
+#include "NvDialogRecords.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+QString ToQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+constexpr int kSeparator = 0;
+constexpr int kRecentFiles = -1;     // where the recent files go
+constexpr NvColorRef kPaneBack = NvRgb(252, 193, 177);
+
+}  // namespace
+
+// One menu item: a command, a separator, the recent files, or a submenu.
+struct CMainFrame::MenuItem {
+    int id = kSeparator;
+    const char* text = "";
+    std::vector<MenuItem> submenu;
+};
+
+CMainFrame* GetMainFrame()
+{
+    CNVApp* app = CNVApp::Instance();
+    return app ? app->GetMainFrame() : nullptr;
+}
+
+CMainFrame::CMainFrame(CNVApp& app)
+    : m_wndDlgBar(app.Env()), m_wndToolBar(app.Env()), m_app(app)
+{
+    NvAddAppStrings();
+    m_pRouter = std::make_unique<CCommandRouter>([this] {
+        CCommandRoute route;
+        C3WaySplitterFrame* active = MDIGetActive();
+        if (active && active->GetDocument()) {
+            route.view = active->GetActiveView();
+            route.document = active->GetDocument();
+        }
+        route.frame = this;
+        route.application = &m_app;
+        return route;
+    });
+    m_pBinder = new CCommandBinder(*m_pRouter, this);
+}
+
+CMainFrame::~CMainFrame()
+{
+    if (m_pMdiArea) disconnect(m_pMdiArea, nullptr, this, nullptr);
+    // The session windows go before the bars they reach.
+    if (m_pMdiArea)
+        for (QMdiSubWindow* w : m_pMdiArea->subWindowList()) delete w;
+}
+
+bool CMainFrame::Create()
+{
+    // The window covers the work area and has no maximize box.
+    const CNvRect& area = m_app.Env().m_rcWorkArea;
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    if (area.right > 0 && area.bottom > 0) setGeometry(area.left, area.top, area.right, area.bottom);
+    setAcceptDrops(true);
+    setObjectName(QStringLiteral("nvMainFrame"));
+
+    // 1. The session area.
+    m_pMdiArea = new QMdiArea(this);
+    m_pMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_pMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(m_pMdiArea);
+    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
+
+    // 2-3. The small tool bar.
+    if (!m_wndToolBar.Create()) return false;
+    m_wndToolBar.BindCommands(*m_pBinder);
+    addToolBar(Qt::TopToolBarArea, &m_wndToolBar);
+
+    // 4. The primary dialog bar.
+    if (!m_wndDlgBar.Create(this)) return false;
+    m_wndDlgBar.BindCommands(*m_pBinder);
+    addDockWidget(Qt::TopDockWidgetArea, &m_wndDlgBar);
+
+    // 5. The status bar.
+    if (!m_wndStatusBar.Create(this, kIndicators, 8, NvSbps::Normal)) return false;
+    SetUpStatusPanes();
+
+    // 6. Docking and the bars' switches as the environment holds them now.
+    m_wndToolBar.setAllowedAreas(Qt::AllToolBarAreas);
+    m_wndDlgBar.setVisible(m_app.Env().m_bShowPrimaryToolbar != 0);
+    m_wndToolBar.setVisible(m_app.Env().m_bShowSmallToolbar != 0);
+
+    // 8. Menus and keys; tooltips are set with the buttons.
+    BuildMenus();
+    BuildAccelerators();
+    UpdateMenus();
+    UpdateFrameTitle();
+    m_pBinder->StartIdleUpdates(250);
+
+    // 9. The first run asks for the machine.
+    RunFirstRun();
+    return true;
+}
+
+void CMainFrame::SetUpStatusPanes()
+{
+    CColorStatusBar& bar = m_wndStatusBar;
+    for (int i = 0; i <= 5; ++i) {
+        bar.SetPaneBkColor(i, kPaneBack, kPaneBack);
+        bar.SetPaneTextColor(i, NvRgb(0, 0, 0), NvRgb(127, 127, 127));
+    }
+    bar.SetPaneFlags(0, NvPane::Bitmap | NvPane::DtCenter | NvPane::DtVCenter);
+    bar.SetPaneFlags(1, NvPane::Bitmap | NvPane::DtCenter | NvPane::DtVCenter);
+    for (int i = 2; i <= 4; ++i) bar.SetPaneFlags(i, NvPane::Text | NvPane::DtVCenter | NvPane::DtSingleLine);
+    for (int i = 5; i <= 7; ++i)
+        bar.SetPaneFlags(i, NvPane::Text | NvPane::DtCenter | NvPane::DtVCenter | NvPane::DtSingleLine);
+    int id = 0, paneWidth = 0;
+    unsigned style = 0;
+    bar.GetPaneInfo(2, id, style, paneWidth);
+    bar.SetPaneInfo(2, id, NvSbps::Stretch, paneWidth);
+    // The icon panes as wide as their 14 x 14 pictures and a margin.
+    for (int i = 0; i <= 1; ++i) {
+        bar.GetPaneInfo(i, id, style, paneWidth);
+        bar.SetPaneInfo(i, id, style, 16);
+    }
+    bar.SetPaneBitmaps(0, 4053, 4050);
+    bar.SetPaneBitmaps(1, 4054, 4051);
+    // The lock keys cannot be read here: their panes stay dimmed.
+    for (int i = 5; i <= 7; ++i) bar.ChangePaneStyle(i, NvSbps::Disabled);
+    // The indicator texts only size the panes; they start empty.
+    for (int i = 2; i <= 4; ++i) bar.SetPaneText(i, std::string());
+    const int h = bar.sizeHint().height();
+    setContentsMargins(0, 0, 0, h);
+    bar.setGeometry(0, height() - h, width(), h);
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    const int h = m_wndStatusBar.sizeHint().height();
+    m_wndStatusBar.setGeometry(0, height() - h, width(), h);
+}
+
+// --- menus and keys ----------------------------------------------------------------
+
+QMenu* CMainFrame::BuildMenu(const QString& title, const std::vector<MenuItem>& items, QWidget* parent)
+{
+    auto* menu = new QMenu(title, parent);
+    for (const MenuItem& item : items) {
+        if (!item.submenu.empty()) {
+            menu->addMenu(BuildMenu(QString::fromUtf8(item.text), item.submenu, menu));
+        } else if (item.id == kSeparator) {
+            menu->addSeparator();
+        } else if (item.id == kRecentFiles) {
+            // Filled each time the menu opens.
+            QAction* marker = menu->addSeparator();
+            marker->setVisible(false);
+            marker->setObjectName(QStringLiteral("nvRecentFiles"));
+            m_recentMenus.push_back(menu);
+        } else {
+            // The text after a tab names the key, as the menu shows it.
+            QAction* action = menu->addAction(QString::fromUtf8(item.text));
+            action->setShortcutVisibleInContextMenu(true);
+            m_pBinder->Bind(action, item.id);
+        }
+    }
+    m_pBinder->UpdateOnShow(menu);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        if (std::find(m_recentMenus.begin(), m_recentMenus.end(), menu) != m_recentMenus.end()) FillRecentFiles(menu);
+        OnEnterIdle();
+    });
+    return menu;
+}
+
+void CMainFrame::BuildMenus()
+{
+    using namespace NvCmd;
+    const std::vector<MenuItem> defaults = {
+        {DefaultSelectMaterial, "Select Material...", {}},
+        {DefaultSelectMachine, "Select Machine...", {}},
+        {},
+        {DefaultHideLowerPanel, "Hide Lower Panel", {}},
+        {HidePrimaryToolbar, "Hide Primary Toolbar", {}},
+        {HideSmallToolbar, "Hide Small Toolbar", {}},
+        {},
+        {DefaultShowProgress, "Show Progress Bar", {}},
+        {DefaultAutoPreview, "Auto Preview", {}},
+        {DefaultMaximizePower, "Maximize Power", {}},
+        {DefaultMaximizeSpeed, "Maximize Speed", {}},
+        {DefaultAlwaysSaveImage, "Always Save Image with Session", {}},
+        {},
+        {0, "Message Alerts on/off",
+         {{AlertDpiMismatch, "Show 'Image/Machine DPI Mismatch'", {}},
+          {AlertSaveImage, "Show 'Save Image Successfully'", {}},
+          {AlertSelectMachine, "Show 'Select Machine on Session Open'", {}}}},
+    };
+    const std::vector<MenuItem> help = {
+        {HelpTopics, "&Help Topics\tF1", {}},
+        {},
+        {CheckForUpdates, "Check for Updates...", {}},
+        {},
+        {AppAbout, "&About Norvalith...", {}},
+    };
+
+    // Resource 128: no session window is active.
+    const std::vector<MenuItem> file128 = {
+        {FileNew, "&New Session\tCtrl+N", {}},
+        {FileOpen, "&Open Session...\tCtrl+O", {}},
+        {},
+        {OpenImage, "Open Image", {}},
+        {},
+        {PrintSetup, "P&rint Setup...", {}},
+        {},
+        {0, "System Defaults", defaults},
+        {},
+        {kRecentFiles, "", {}},
+        {},
+        {AppExit, "E&xit", {}},
+    };
+    m_menus[0] = {BuildMenu(QStringLiteral("&File"), file128, this), BuildMenu(QStringLiteral("&Help"), help, this)};
+
+    // Resource 129: a session window is active.
+    const std::vector<MenuItem> file129 = {
+        {FileNew, "&New Session\tCtrl+N", {}},
+        {FileOpen, "&Open Session...\tCtrl+O", {}},
+        {FileClose, "&Close", {}},
+        {FileSave, "&Save Session\tCtrl+S", {}},
+        {FileSaveAs, "Save Session &As...", {}},
+        {},
+        {OpenImage, "Open Image...", {}},
+        {OpenLargeImage, "Open Large Image", {}},
+        {ProcessLargeImage, "Process Large Image", {}},
+        {},
+        {ImportParameters, "Import Parameters...", {}},
+        {ExportParameters, "Export Parameters...", {}},
+        {},
+        {FilePrint, "&Print...\tCtrl+P", {}},
+        {FilePrintPreview, "Print Preview...", {}},
+        {PrintSetup, "P&rint Setup...", {}},
+        {},
+        {FileSendMail, "&Email Session...", {}},
+        {},
+        {0, "System Defaults", defaults},
+        {},
+        {kRecentFiles, "", {}},
+        {},
+        {AppExit, "E&xit", {}},
+    };
+    const std::vector<MenuItem> image129 = {
+        {NvCmd::SelectMachine, "&Select Machine...", {}},
+        {NvCmd::SelectMaterial, "Select Material...", {}},
+        {},
+        {NvCmd::ResizeImage, "Resize Image...", {}},
+        {SaveImages, "Save Images...", {}},
+        {},
+        {FinalProcess, "Final Process", {}},
+        {ZoomToFit, "Zoom to Fit", {}},
+        {},
+        {InteractiveModeMenu, "Interactive Mode", {}},
+        {SplitWindow, "Split Window", {}},
+    };
+    const std::vector<MenuItem> view129 = {
+        {HideLowerPanel, "Hide Lower Panel", {}},
+        {},
+        {ImageInfo, "Image Info", {}},
+        {ParameterInfo, "Parameter Info", {}},
+        {},
+        {FilePrintPreview, "Display Info...", {}},
+    };
+    const std::vector<MenuItem> options129 = {
+        {AutoPreview, "Auto Preview", {}},
+        {ShowProgressBar, "Show Progress Bar", {}},
+        {},
+        {MaximizePower, "Maximize Power", {}},
+        {MaximizeSpeed, "Maximize Speed", {}},
+        {},
+        {SaveImageWithSession, "Save Image with this Session", {}},
+    };
+    const std::vector<MenuItem> window129 = {
+        {CloneActive, "Clone Active", {}},
+        {},
+        {CompareVert, "Compare - Vert", {}},
+        {CompareHorz, "Compare - Horz", {}},
+        {MaximizeSession, "Maximize", {}},
+        {},
+        {WindowCascade, "&Cascade", {}},
+        {WindowTile, "&Tile", {}},
+    };
+    m_menus[1] = {BuildMenu(QStringLiteral("&File"), file129, this), BuildMenu(QStringLiteral("&Image"), image129, this),
+                  BuildMenu(QStringLiteral("&View"), view129, this),
+                  BuildMenu(QStringLiteral("&Options"), options129, this),
+                  BuildMenu(QStringLiteral("&Window"), window129, this), BuildMenu(QStringLiteral("&Help"), help, this)};
+    m_bMenusBuilt = true;
+}
+
+void CMainFrame::FillRecentFiles(QMenu* menu)
+{
+    // The entries sit after the marker, up to the next separator.
+    QAction* marker = menu->findChild<QAction*>(QStringLiteral("nvRecentFiles"), Qt::FindDirectChildrenOnly);
+    if (!marker) return;
+    const QList<QAction*> actions = menu->actions();
+    qsizetype at = actions.indexOf(marker);
+    for (qsizetype i = at + 1; i < actions.size() && !actions[i]->isSeparator(); ++i) {
+        m_pBinder->Unbind(actions[i]);
+        menu->removeAction(actions[i]);
+        actions[i]->deleteLater();
+    }
+    QAction* next = nullptr;
+    const QList<QAction*> rest = menu->actions();
+    at = rest.indexOf(marker);
+    if (at + 1 < rest.size()) next = rest[at + 1];
+    const CRecentFileList& list = m_app.RecentFiles();
+    if (list.GetCount() == 0) {
+        auto* none = new QAction(QStringLiteral("Recent File"), menu);
+        none->setEnabled(false);
+        menu->insertAction(next, none);
+        return;
+    }
+    for (int i = 0; i < list.GetCount() && NvCmd::RecentFileFirst + i <= NvCmd::RecentFileLast; ++i) {
+        auto* action = new QAction(ToQString(list.GetMenuText(i)), menu);
+        action->setToolTip(ToQString(list.GetPath(i)));
+        menu->insertAction(next, action);
+        m_pBinder->Bind(action, NvCmd::RecentFileFirst + i);
+    }
+}
+
+void CMainFrame::BuildAccelerators()
+{
+    using namespace NvCmd;
+    struct Key {
+        QKeySequence keys;
+        int id;
+    };
+    const Key keys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_N), FileNew},
+        {QKeySequence(Qt::CTRL | Qt::Key_O), FileOpen},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), FileSave},
+        {QKeySequence(Qt::CTRL | Qt::Key_P), FilePrint},
+        {QKeySequence(Qt::Key_F1), HelpTopics},
+        {QKeySequence(Qt::SHIFT | Qt::Key_F1), HelpTopics},
+        {QKeySequence(Qt::Key_F6), Pane1Original},
+        {QKeySequence(Qt::Key_F7), Pane1Gray},
+        {QKeySequence(Qt::Key_F8), Pane1Engraved},
+        {QKeySequence(Qt::Key_F9), Pane1Simulated},
+        {QKeySequence(Qt::CTRL | Qt::Key_F6), Pane2Original},
+        {QKeySequence(Qt::CTRL | Qt::Key_F7), Pane2Gray},
+        {QKeySequence(Qt::CTRL | Qt::Key_F8), Pane2Engraved},
+        {QKeySequence(Qt::CTRL | Qt::Key_F9), Pane2Simulated},
+    };
+    for (const Key& key : keys) {
+        auto* action = new QAction(this);
+        action->setShortcut(key.keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setObjectName(QStringLiteral("nvKey%1").arg(key.id));
+        addAction(action);
+        m_pBinder->Bind(action, key.id);
+    }
+}
+
+void CMainFrame::UpdateMenus()
+{
+    if (!m_bMenusBuilt) return;
+    const bool session = MDIGetActive() != nullptr;
+    if (session == m_bSessionMenus && !menuBar()->actions().isEmpty()) return;
+    m_bSessionMenus = session;
+    menuBar()->clear();
+    for (QMenu* menu : m_menus[session ? 1 : 0]) menuBar()->addMenu(menu);
+}
+
+void CMainFrame::UpdateFrameTitle()
+{
+    QString title = ToQString(CStringTable::App().Get(NvAppIds::MainResource));
+    C3WaySplitterFrame* active = MDIGetActive();
+    if (active && active->GetDocument())
+        title += QStringLiteral(" - ") + ToQString(active->GetDocument()->GetTitle());
+    setWindowTitle(title);
+}
+
+// --- session windows -------------------------------------------------------------
+
+std::vector<C3WaySplitterFrame*> CMainFrame::GetSessionWindows() const
+{
+    std::vector<C3WaySplitterFrame*> frames;
+    if (!m_pMdiArea) return frames;
+    const QList<QMdiSubWindow*> order = m_pMdiArea->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (auto* frame = qobject_cast<C3WaySplitterFrame*>(*it)) frames.push_back(frame);
+    return frames;
+}
+
+C3WaySplitterFrame* CMainFrame::GetNextMDIChild()
+{
+    const std::vector<C3WaySplitterFrame*> frames = GetSessionWindows();
+    auto it = frames.begin();
+    if (m_pWndCurrentChild) {
+        it = std::find(frames.begin(), frames.end(), m_pWndCurrentChild.data());
+        if (it != frames.end()) ++it;
+    }
+    m_pWndCurrentChild = it == frames.end() ? nullptr : *it;
+    return m_pWndCurrentChild.data();
+}
+
+C3WaySplitterFrame* CMainFrame::MDIGetActive() const
+{
+    if (!m_pMdiArea) return nullptr;
+    // The window last activated, also while the program is not the active
+    // one.
+    if (auto* frame = qobject_cast<C3WaySplitterFrame*>(m_pMdiArea->currentSubWindow())) return frame;
+    return m_pActive.data();
+}
+
+void CMainFrame::MDIActivate(C3WaySplitterFrame* frame)
+{
+    if (!frame || !m_pMdiArea) return;
+    m_pMdiArea->setActiveSubWindow(frame);
+    if (m_pActive != frame) OnSubWindowActivated(frame);
+}
+
+void CMainFrame::AddSessionWindow(C3WaySplitterFrame* frame)
+{
+    if (!frame || !m_pMdiArea) return;
+    m_pMdiArea->addSubWindow(frame);
+    connect(frame, &QObject::destroyed, this, [this] {
+        // The last session window went: the menus of no session.
+        QMetaObject::invokeMethod(this, [this] {
+            if (!MDIGetActive()) OnSubWindowActivated(nullptr);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window)
+{
+    auto* frame = qobject_cast<C3WaySplitterFrame*>(window);
+    // A window of the area becoming inactive (the program lost the focus)
+    // keeps the last session active.
+    if (!frame && window == nullptr && m_pMdiArea && m_pMdiArea->currentSubWindow()) return;
+    if (frame && !frame->GetDocument()) return;
+    m_pActive = frame;
+    if (frame) frame->OnSetFocus();
+    UpdateMenus();
+    UpdateFrameTitle();
+    m_pBinder->UpdateAll();
+    emit sessionActivated(frame);
+}
+
+QRect CMainFrame::GetClientRect() const
+{
+    const int top = menuBar() && menuBar()->isVisible() ? menuBar()->height() : 0;
+    return QRect(0, 0, width(), std::max(0, height() - top));
+}
+
+QSize CMainFrame::GetSessionAreaSize() const
+{
+    if (!m_pMdiArea) return QSize();
+    // While the window is hidden (during start-up) its layout and the
+    // area's viewport have not followed its size yet: the layout is done
+    // now and the area's inside is measured, which is the viewport's size
+    // while no scroll bar shows.
+    if (!isVisible() && layout()) layout()->activate();
+    if (!m_pMdiArea->isVisible()) return m_pMdiArea->contentsRect().size();
+    return m_pMdiArea->viewport()->size();
+}
+
+bool CMainFrame::ExecuteCommand(int id)
+{
+    const bool ran = m_pRouter->Execute(id);
+    m_pBinder->UpdateCommand(id);
+    return ran;
+}
+
+// --- commands of the main window ------------------------------------------------------
+
+void CMainFrame::RegisterCommands()
+{
+    using namespace NvCmd;
+    CAppEnvironment& env = m_app.Env();
+    const auto check = [](bool on) {
+        return [on](CCmdUI& ui) {
+            ui.Enable(true);
+            ui.SetCheck(on ? CCmdUI::Checked : CCmdUI::Unchecked);
+        };
+    };
+    // A switch with its check mark: on when the switch is on (or off, for
+    // the tool bars' "Hide ...").
+    const auto toggle = [this, &env](int id, int CAppEnvironment::*member, bool checkWhenOff) {
+        AddCommand(
+            id, [this, &env, member] { ToggleSwitch(env.*member); },
+            [&env, member, checkWhenOff](CCmdUI& ui) {
+                ui.Enable(true);
+                const bool on = (env.*member) != 0;
+                ui.SetCheck((checkWhenOff ? !on : on) ? CCmdUI::Checked : CCmdUI::Unchecked);
+            });
+    };
+    toggle(DefaultHideLowerPanel, &CAppEnvironment::m_bHideLowerPanel, false);
+    toggle(DefaultShowProgress, &CAppEnvironment::m_bShowProgress, false);
+    toggle(DefaultAutoPreview, &CAppEnvironment::m_bAutoPreview, false);
+    toggle(DefaultAlwaysSaveImage, &CAppEnvironment::m_bAlwaysSaveImage, false);
+    toggle(AlertDpiMismatch, &CAppEnvironment::m_bAlertDpiMismatch, false);
+    toggle(AlertSaveImage, &CAppEnvironment::m_bAlertSaveImage, false);
+    toggle(AlertSelectMachine, &CAppEnvironment::m_bAlertSelectMachine, false);
+    AddCommand(DefaultMaximizePower, [&env] { env.m_bMaximizePower = 1; },
+               [&env, check](CCmdUI& ui) { check(env.m_bMaximizePower == 1)(ui); });
+    AddCommand(DefaultMaximizeSpeed, [&env] { env.m_bMaximizePower = 0; },
+               [&env, check](CCmdUI& ui) { check(env.m_bMaximizePower == 0)(ui); });
+    AddCommand(HidePrimaryToolbar,
+               [this, &env] {
+                   ToggleSwitch(env.m_bShowPrimaryToolbar);
+                   m_wndDlgBar.setVisible(env.m_bShowPrimaryToolbar != 0);
+               },
+               [&env, check](CCmdUI& ui) { check(env.m_bShowPrimaryToolbar == 0)(ui); });
+    AddCommand(HideSmallToolbar,
+               [this, &env] {
+                   ToggleSwitch(env.m_bShowSmallToolbar);
+                   m_wndToolBar.setVisible(env.m_bShowSmallToolbar != 0);
+               },
+               [&env, check](CCmdUI& ui) { check(env.m_bShowSmallToolbar == 0)(ui); });
+
+    AddCommand(DefaultSelectMachine, [this] { OnSelectMachine(); });
+    AddCommand(DefaultSelectMaterial, [this] { OnSelectMaterial(); });
+    AddCommand(SplashConfig, [this] { CDlgConfig::OnSplashConfig(this); });
+    AddCommand(AppExit, [this] { close(); });
+    const auto hasSessions = [this](CCmdUI& ui) { ui.Enable(!GetSessionWindows().empty()); };
+    AddCommand(WindowCascade, [this] { m_pMdiArea->cascadeSubWindows(); }, hasSessions);
+    AddCommand(WindowTile, [this] { m_pMdiArea->tileSubWindows(); }, hasSessions);
+}
+
+void CMainFrame::OnSelectMachine()
+{
+    CMachine& machine = m_app.Env().m_machine;
+    if (!NvRecordPathsFit(m_app.Dialogs(), {{"machines database", &machine.m_strPath}})) return;
+    char path[NVDG_TEXT_PATH];
+    char make[NVDG_TEXT_SHORT];
+    char model[NVDG_TEXT_SHORT];
+    char version[NVDG_TEXT_SHORT];
+    NvCopyToRecord(path, sizeof path, machine.m_strPath);
+    NvCopyToRecord(make, sizeof make, machine.m_strMake);
+    NvCopyToRecord(model, sizeof model, machine.m_strModel);
+    NvCopyToRecord(version, sizeof version, machine.m_strVersion);
+    NVMACHINEINFO info{};
+    info.pszXmlPath = path;
+    info.pszMake = make;
+    info.pszModel = model;
+    info.pszVersion = version;
+    info.fPower = machine.m_fPower;
+    info.fMaxSpeed = machine.m_fMaxSpeed;
+    info.fTurnTime = machine.m_fTurnTime;
+    info.fSpotSize = machine.m_fSpotSize;
+    info.nDpi = machine.m_nDpi;
+    info.bAlwaysUseDpi = 0;
+    info.bReadOnly = 0;           // the default machine may be edited and saved
+    if (m_app.DialogLibrary().SelectMachine(&info) != NVDG_RESULT_OK) return;
+
+    const std::string chosenMake = NvRecordText(make, sizeof make);
+    const std::string chosenModel = NvRecordText(model, sizeof model);
+    if (!machine.LoadByName(chosenMake, chosenModel, 0)) machine.LoadByName(chosenMake, chosenModel, 1);
+    machine.m_fPower = info.fPower;
+    machine.m_fMaxSpeed = info.fMaxSpeed;
+    machine.m_fTurnTime = info.fTurnTime;
+    machine.m_fSpotSize = info.fSpotSize;
+    machine.m_nDpi = info.nDpi;
+    machine.Save(0);
+}
+
+void CMainFrame::OnSelectMaterial()
+{
+    CAppEnvironment& env = m_app.Env();
+    CMaterial& material = env.m_material;
+    if (!NvRecordPathsFit(m_app.Dialogs(), {{"materials database", &material.m_strPath},
+                                            {"Material folder", &env.m_strMaterialFolder},
+                                            {"noise pattern file", &env.m_strPatternPath}}))
+        return;
+    char path[NVDG_TEXT_PATH];
+    char folder[NVDG_TEXT_PATH];
+    char pattern[NVDG_TEXT_PATH];
+    char name[NVDG_TEXT_SHORT];
+    char type[NVDG_TEXT_SHORT];
+    char version[NVDG_TEXT_SHORT];
+    char dataText[NVDG_TEXT_DATA];
+    NvCopyToRecord(path, sizeof path, material.m_strPath);
+    NvCopyToRecord(folder, sizeof folder, env.m_strMaterialFolder);
+    NvCopyToRecord(pattern, sizeof pattern, env.m_strPatternPath);
+    NvCopyToRecord(name, sizeof name, material.m_strName);
+    NvCopyToRecord(type, sizeof type, material.m_strType);
+    NvCopyToRecord(version, sizeof version, material.m_strVersion);
+    NvCopyToRecord(dataText, sizeof dataText, material.m_strData);
+    NVMATERIALINFO info{};
+    info.pszXmlPath = path;
+    info.pszImageFolder = folder;
+    info.pszPatternPath = pattern;
+    info.pszName = name;
+    info.pszType = type;
+    info.pszVersion = version;
+    info.pszData = dataText;
+    if (m_app.DialogLibrary().SelectMaterial(&info) != NVDG_RESULT_OK) return;
+
+    CMaterial chosen(material.m_strPath);
+    if (!NvLoadChosenMaterial(material.m_strPath, NvRecordText(type, sizeof type), NvRecordText(name, sizeof name),
+                              chosen))
+        return;
+    material = chosen;
+    // New sessions start from the new material's parameter set when its
+    // DATA gives one.
+    CParameterSet set;
+    if (set.FromBase64(material.m_strData)) env.m_defaultParameters = set;
+    C3WaySplitterFrame* active = MDIGetActive();
+    if (!active || !active->GetDocument()) m_wndStatusBar.SetPaneText(3, Cp1252ToUtf8(material.m_strName));
+}
+
+void CMainFrame::RunFirstRun()
+{
+    // The value "firstrun" at the top of the program's settings.
+    if (CProfile::GetInt(std::string(), "firstrun", 0) != 1) return;
+    OnSelectMachine();
+    CProfile::DeleteValue(std::string(), "firstrun");
+    const CMachine& machine = m_app.Env().m_machine;
+    CProfile::WriteString("Settings", "Machine", Cp1252ToUtf8(machine.m_strMake));
+    CProfile::WriteString("Settings", "MachineModel", Cp1252ToUtf8(machine.m_strModel));
+    std::uint8_t power[4];
+    nv::PutF32(power, machine.m_fPower);
+    CProfile::WriteBinary("Settings", "MachinePower", power, sizeof power);
+}
+
+void CMainFrame::OnLButtonUp(const QPoint& barPoint)
+{
+    const int pane = m_wndStatusBar.HitTest(barPoint);
+    if (pane < 0) return;
+    if (!(m_wndStatusBar.GetPaneStyle(pane) & NvSbps::Disabled) || m_wndStatusBar.m_bBusy) return;
+    C3WaySplitterFrame* active = MDIGetActive();
+    CNVDoc* doc = active ? active->GetDocument() : nullptr;
+    if (!doc) return;
+    if (pane == 0) doc->OnImageInfo();
+    else if (pane == 1) doc->OnParameterInfo();
+}
+
+void CMainFrame::OnEnterIdle()
+{
+    C3WaySplitterFrame* active = MDIGetActive();
+    if (active && active->GetDocument()) active->GetDocument()->UpdateStatusPanes();
+}
+
+CMainWindowState CMainFrame::GetWindowState() const
+{
+    CMainWindowState state;
+    const QByteArray bars = saveState();
+    state.barState.assign(bars.begin(), bars.end());
+    CWindowPlacement& p = state.placement;
+    p.nShowCmd = isMinimized() ? 2 : 1;
+    const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
+    p.nMinX = p.nMinY = p.nMaxX = p.nMaxY = -1;
+    p.nLeft = r.left();
+    p.nTop = r.top();
+    p.nRight = r.left() + r.width();
+    p.nBottom = r.top() + r.height();
+    return state;
+}
+
+void CMainFrame::ApplyPlacement(const CWindowPlacement& p)
+{
+    QRect r(p.nLeft, p.nTop, p.nRight - p.nLeft, p.nBottom - p.nTop);
+    if (r.width() < 200 || r.height() < 150) return;
+    // A placement from another screen is brought onto this one.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        r.setWidth(std::min(r.width(), avail.width()));
+        r.setHeight(std::min(r.height(), avail.height()));
+        if (!avail.intersects(r)) r.moveTopLeft(avail.topLeft());
+    }
+    setGeometry(r);
+}
+
+void CMainFrame::ApplyBarState(const std::vector<std::uint8_t>& state)
+{
+    if (state.empty()) return;
+    restoreState(QByteArray(reinterpret_cast<const char*>(state.data()), static_cast<qsizetype>(state.size())));
+    m_wndDlgBar.m_bWasFloating = m_wndDlgBar.isFloating() ? 1 : 0;
+    m_wndToolBar.m_bWasFloating = m_wndToolBar.isFloating() ? 1 : 0;
+}
+
+bool CMainFrame::OnClose()
+{
+    CAppEnvironment& env = m_app.Env();
+    C3WaySplitterFrame* active = MDIGetActive();
+    if (active && active->GetDocument()) env.m_nViewMode = active->GetDocument()->m_nLowerPanel;
+    env.m_strMaterialLast = env.m_material.m_strName;
+    const CMainWindowState state = GetWindowState();
+    env.SaveSettings(&state);
+    m_app.RecentFiles().WriteList();
+    return m_app.CloseAllSessions();
+}
+
+// --- events ----------------------------------------------------------------------------
+
+bool CMainFrame::event(QEvent* event)
+{
+    // Status tips have no status line to go to here.
+    if (event->type() == QEvent::StatusTip) return true;
+    return QMainWindow::event(event);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (!OnClose()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::customEvent(QEvent* event)
+{
+    if (event->type() == CStatusBarMouseEvent::EventType()) {
+        auto* e = static_cast<CStatusBarMouseEvent*>(event);
+        if (e->GetMessage() == CStatusBarMouseEvent::LButtonUp) OnLButtonUp(e->GetPoint());
+        return;
+    }
+    QMainWindow::customEvent(event);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> files;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
+    event->acceptProposedAction();
+    // The files open once the drop has ended.
+    QMetaObject::invokeMethod(this, [this, files] {
+        for (const std::string& f : files) m_app.OpenDocumentFile(f);
+    }, Qt::QueuedConnection);
+}

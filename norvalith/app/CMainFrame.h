@@ -1,0 +1,146 @@
+// The main window: a multi-document frame whose session area holds the
+// session windows (C3WaySplitterFrame), with the menu bar, the small tool
+// bar, the primary dialog bar and the colour status bar.
+//
+// It carries the "System Defaults" commands (the default machine and
+// material through the dialog library, the option and message-alert
+// switches of new sessions, which the environment keeps as setting bits),
+// asks for the machine on the first run, turns a click on the dimmed status
+// icon into a lower-panel switch of the active session, and writes the
+// settings when it closes. Its menus are the ones of resource 128 while no
+// session window is active and the session menus (129) while one is.
+//
+// Commands of the menus, bars and keys go through its router: the active
+// session's active view, that session, this window, the application.
+#pragma once
+
+#include "CCmdTarget.h"
+#include "CColorStatusBar.h"
+#include "CNVDlgBar.h"
+#include "CSmallToolBar.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+class C3WaySplitterFrame;
+class CCommandBinder;
+class CCommandRouter;
+class CNVApp;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+struct CMainWindowState;
+struct CWindowPlacement;
+
+class CMainFrame : public QMainWindow, public CCmdTarget {
+    Q_OBJECT
+
+public:
+    static constexpr int kResourceId = 128;
+    static constexpr int kSessionMenuId = 129;
+    // Status bar indicators: the two panel icons, the stretching pane, the
+    // material, the cursor and scale, CAP, NUM and SCRL.
+    static constexpr int kIndicators[8] = {103, 105, 0, 5079, 107, 59137, 59138, 59139};
+
+    explicit CMainFrame(CNVApp& app);
+    ~CMainFrame() override;
+
+    // The window on the work area without a maximize box, its bars, menus
+    // and status panes, and the first-run question. False when a bar cannot
+    // be made (start-up then fails).
+    bool Create();
+
+    CNVApp& App() const { return m_app; }
+    QMdiArea* GetMDIClient() const { return m_pMdiArea; }
+
+    // The session windows from the topmost down.
+    std::vector<C3WaySplitterFrame*> GetSessionWindows() const;
+    // The next session window of a walk from the topmost down; null at the
+    // end, and the next call starts again from the top.
+    C3WaySplitterFrame* GetNextMDIChild();
+    C3WaySplitterFrame* MDIGetActive() const;
+    void MDIActivate(C3WaySplitterFrame* frame);
+    // A new session window joins the session area.
+    void AddSessionWindow(C3WaySplitterFrame* frame);
+
+    // The client rectangle (below the menu bar), in the window's coordinates.
+    QRect GetClientRect() const;
+    // The session area's size.
+    QSize GetSessionAreaSize() const;
+
+    // Runs a command as a menu item would (its update first).
+    bool ExecuteCommand(int id);
+    CCommandRouter& GetRouter() const { return *m_pRouter; }
+    CCommandBinder& GetBinder() const { return *m_pBinder; }
+
+    // The default machine and material through the dialog library.
+    void OnSelectMachine();
+    void OnSelectMaterial();
+    // A click released on the status bar (bar coordinates).
+    void OnLButtonUp(const QPoint& barPoint);
+    // A menu opens: the status panes show the active session's state.
+    void OnEnterIdle();
+    // Writes the settings, then closes every session; false when a session
+    // stays open (the user cancelled its save question).
+    bool OnClose();
+
+    // The title: " Norvalith 3.0", with the active session's name.
+    void UpdateFrameTitle();
+    // The menus of the state: the session menus while a session window is
+    // active.
+    void UpdateMenus();
+    // The main window's state the settings keep.
+    CMainWindowState GetWindowState() const;
+    void ApplyPlacement(const CWindowPlacement& placement);
+    void ApplyBarState(const std::vector<std::uint8_t>& state);
+    // The first pane of the active session shows the print preview.
+    void SetPreviewState(bool inPreview) { m_bPreview = inPreview; }
+    bool GetPreviewState() const { return m_bPreview; }
+
+    CColorStatusBar m_wndStatusBar;
+    CNVDlgBar m_wndDlgBar;
+    CSmallToolBar m_wndToolBar;
+
+signals:
+    // The active session window changed (null: none is active).
+    void sessionActivated(C3WaySplitterFrame* frame);
+
+protected:
+    void RegisterCommands() override;
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void customEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    struct MenuItem;
+    QMenu* BuildMenu(const QString& title, const std::vector<MenuItem>& items, QWidget* parent);
+    void BuildMenus();
+    void BuildAccelerators();
+    void FillRecentFiles(QMenu* menu);
+    void SetUpStatusPanes();
+    void OnSubWindowActivated(QMdiSubWindow* window);
+    void ToggleSwitch(int& value) { value = value ? 0 : 1; }
+    void RunFirstRun();
+
+    CNVApp& m_app;
+    QMdiArea* m_pMdiArea = nullptr;
+    std::unique_ptr<CCommandRouter> m_pRouter;
+    CCommandBinder* m_pBinder = nullptr;
+    std::vector<QMenu*> m_menus[2];
+    std::vector<QMenu*> m_recentMenus;
+    bool m_bSessionMenus = false;
+    bool m_bMenusBuilt = false;
+    QPointer<C3WaySplitterFrame> m_pActive;
+    QPointer<C3WaySplitterFrame> m_pWndCurrentChild;
+    bool m_bPreview = false;
+    bool m_bCloseDone = false;
+};
+
+// The application's main window, or null.
+CMainFrame* GetMainFrame();

@@ -1,0 +1,669 @@
+#include "CNVApp.h"
+
+#include "C3WaySplitterFrame.h"
+#include "CAppDialogs.h"
+#include "CAppJobs.h"
+#include "CMainFrame.h"
+#include "CNVDoc.h"
+#include "CStringTable.h"
+#include "NvAppStrings.h"
+#include "NvCp1252.h"
+#include "NvDialogRecords.h"
+#include "NvFileKinds.h"
+#include "NvFormat.h"
+#include "NvMessageBox.h"
+#include "NvPathHelpers.h"
+#include "NvScreenInfo.h"
+#include "NvWidgetMessageBox.h"
+#include "nvw32.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QTimer>
+#include <QUrl>
+
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+CNVApp* g_pApp = nullptr;
+
+const char kNoUpdater[] =
+    "No updater is installed for Norvalith, so it cannot look for a newer version.\n\n"
+    "The updater would be the program %s.";
+const char kNoHelp[] = "The help topics are not installed.\n\nThey would be the file %s.";
+
+// The fields of the session template's document string (string 129):
+// window title, document name, new-file name, filter name, extension,
+// file type id, file type name.
+std::string DocStringField(const std::string& docString, int field)
+{
+    std::size_t start = 0;
+    for (int i = 0; i < field; ++i) {
+        start = docString.find('\n', start);
+        if (start == std::string::npos) return std::string();
+        ++start;
+    }
+    const std::size_t end = docString.find('\n', start);
+    return docString.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+bool IsExecutableFile(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// A word of a command line, quoted where it holds blanks or quotes.
+std::string Quoted(const std::string& word)
+{
+    if (!word.empty() && word.find_first_of(" \t\"'\\") == std::string::npos) return word;
+    std::string q = "\"";
+    for (char c : word) {
+        if (c == '"') q += "\"\"\"";
+        else q += c;
+    }
+    return q + "\"";
+}
+
+}  // namespace
+
+CNVApp::CNVApp(CNVAppOptions options) : m_options(std::move(options))
+{
+    NvAddAppStrings();
+    if (!m_options.launcher) m_options.launcher = &W32_LaunchNewProcessModal;
+    m_pDialogs = std::make_unique<CAppDialogs>(*this);
+    m_pJobs = std::make_unique<CAppJobs>(*this);
+    g_pApp = this;
+}
+
+CNVApp::~CNVApp()
+{
+    W32_SetOpenFilesHandler(W32OpenFilesHandler());
+    // The windows go first, no longer reaching their sessions; then the
+    // sessions.
+    if (m_pMainFrame)
+        for (C3WaySplitterFrame* frame : m_pMainFrame->GetSessionWindows()) frame->DetachDocument();
+    m_pMainFrame.reset();
+    m_sessions.clear();
+    if (g_pApp == this) g_pApp = nullptr;
+}
+
+CNVApp* CNVApp::Instance() { return g_pApp; }
+
+std::string CNVApp::Text(int id) const { return CStringTable::App().Get(id); }
+
+std::string CNVApp::GetModulePath()
+{
+    const QString path = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+    return path.toStdString();
+}
+
+QWidget* CNVApp::GetMainWindowWidget() const
+{
+    if (m_pMainFrame) return m_pMainFrame.get();
+    return QApplication::activeWindow();
+}
+
+// --- start-up and exit ----------------------------------------------------------
+
+bool CNVApp::InitInstance(const QStringList& arguments)
+{
+    // The files named on the command line, as absolute paths (a second copy
+    // hands them to the first, which has another working folder).
+    std::vector<std::string> files;
+    bool options = true;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (options && a == QStringLiteral("--")) {
+            options = false;
+            continue;
+        }
+        if (options && a.startsWith(u'-')) continue;
+        if (!a.isEmpty()) files.push_back(QFileInfo(a).absoluteFilePath().toStdString());
+    }
+
+    // 1. Another copy runs: it opens the files and comes to the front.
+    const std::string title = Text(NvAppIds::AppTitle);
+    const std::string instance = m_options.strInstanceName.empty() ? title : m_options.strInstanceName;
+    if (!W32_IsFirstInstance(instance.c_str())) {
+        const std::string program =
+            m_options.strInstanceName.empty() ? Text(NvAppIds::ProgramFile) : m_options.strInstanceName;
+        if (files.empty()) W32_BringAppToFront(program.c_str());
+        else W32_HandFilesToFirstInstance(program.c_str(), files);
+        m_nExitCode = 0;
+        return false;
+    }
+
+    // 2. The version text for the about box.
+    char version[64];
+    W32_GetFileVersion(GetModulePath().c_str(), version, sizeof version);
+    m_strFileVersion = version;
+
+    // 3. Folders, databases and screen facts.
+    if (m_options.bWidgetMessageBox) NvUseWidgetMessageBox();
+    const std::string folder = m_options.strProgramFolder;
+    if (folder.empty()) m_env.Init(NvQueryScreenInfo());
+    else m_env.Init(folder, NvQueryScreenInfo(), m_options.strUserDataFolder);
+
+    // 4. Network and component services.
+    if (m_options.socketsProbe && !m_options.socketsProbe()) {
+        NvMessageBox(Text(NvAppIds::SocketsInitFailed), title, NvMb::Ok);
+        m_nExitCode = 1;
+        return false;
+    }
+    if (m_options.oleProbe && !m_options.oleProbe()) {
+        NvMessageBox(Text(NvAppIds::OleInitFailed), title, NvMb::Ok);
+        m_nExitCode = 1;
+        return false;
+    }
+
+    // 5. The main window, with the first-run question.
+    m_bStartingUp = 1;
+    m_pMainFrame = std::make_unique<CMainFrame>(*this);
+    if (!m_pMainFrame->Create()) {
+        m_pMainFrame.reset();
+        m_nExitCode = 1;
+        return false;
+    }
+
+    // 6. The splash screen; it shows the main window when it ends.
+    char splashPath[NVDG_TEXT_PATH] = {};
+    if (m_options.bShowSplash) {
+        const std::string path = m_env.m_strProgramFolder + Text(NvAppIds::SplashBitmap);
+        // A cut path would name another file: without it the splash shows
+        // nothing and the main window comes at once.
+        if (path.size() < sizeof splashPath) NvCopyToRecord(splashPath, sizeof splashPath, path);
+        NVSPLASHINFO splash{};
+        splash.nStepMs = 10;
+        splash.nDisplayMs = 2000;
+        splash.nDelayMs = 2000;
+        splash.crTransparent = 0x0000FFFFu;     // red 255, green 255, blue 0
+        splash.pszBitmapPath = splashPath;
+        splash.hMainWnd = m_pMainFrame.get();
+        m_options.dialogs.SplashScreen(&splash);
+    }
+
+    // 7. Recent files and settings: machine, material, options.
+    m_recentFiles.ReadList();
+    if (!m_env.LoadSettings()) {
+        m_nExitCode = 1;
+        return false;
+    }
+
+    // 8. Files handed over by later copies, and the command line's files.
+    W32_SetOpenFilesHandler([this](const std::vector<std::string>& paths) {
+        // Opened once the request has been served.
+        QTimer::singleShot(0, m_pMainFrame.get(), [this, paths] { HandOverFiles(paths); });
+    });
+    for (const std::string& file : files) OpenDocumentFile(file);
+
+    // 9. View settings and the window's placement.
+    const bool placed = m_env.LoadViewSettings();
+    m_pMainFrame->ApplyBarState(m_env.m_barState);
+    if (placed && m_env.m_pWindowPlacement) {
+        m_pMainFrame->ApplyPlacement(*m_env.m_pWindowPlacement);
+        m_env.FreeWindowPlacement();
+    }
+    if (!m_options.bShowSplash) m_pMainFrame->show();
+
+    // 10. A new empty session, the active one.
+    m_bStartingUp = 0;
+    OnFileNew();
+    return true;
+}
+
+int CNVApp::ExitInstance()
+{
+    m_recentFiles.WriteList();
+    m_env.DeleteAllTempFiles();
+    return m_nExitCode;
+}
+
+void CNVApp::HandOverFiles(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) OpenDocumentFile(path);
+}
+
+// --- files ------------------------------------------------------------------------
+
+CNVDoc* CNVApp::OpenDocumentFile(const std::string& path)
+{
+    OpenSupportedFile(path, NvFileNameExtension(path), false, true);
+    return GetActiveDocument();
+}
+
+void CNVApp::OpenFileWithDialog()
+{
+    PromptForFile(Text(NvAppIds::OpenSupportedTitle), Text(NvAppIds::OpenSupportedFilter));
+}
+
+void CNVApp::PromptForFile(const std::string& title, const std::string& filter)
+{
+    CFileDialogRequest request;
+    request.bOpen = true;
+    request.strTitle = title;
+    request.strFilter = filter;
+    request.flags = NvOfn::FileMustExist | NvOfn::HideReadOnly | NvOfn::OverwritePrompt;
+    if (!m_pDialogs->PromptFileName(request)) return;
+    OpenSupportedFile(request.strFileName, NvFileNameExtension(request.strFileName), false, true);
+}
+
+std::int64_t CNVApp::GetFileLength(const std::string& path)
+{
+    struct stat st {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        const std::string text = Text(NvFrameworkIds::OpenFailed);
+        const std::size_t at = text.find("%s");
+        m_pDialogs->MessageBox(at == std::string::npos ? text : text.substr(0, at) + path + text.substr(at + 2),
+                               NvMb::Ok | NvMb::IconWarning);
+        return 0;
+    }
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+void CNVApp::OpenSupportedFile(const std::string& path, const std::string& extension, bool newSession,
+                               bool addToRecent)
+{
+    // 1. What the file is, by the whole extension of its name.
+    const NvFileKind kind =
+        NvClassifyFile(extension, Text(NvAppIds::ImageExtensions), Text(NvAppIds::ParameterExtensions));
+    // 2. An empty file (or one that cannot be opened) is refused.
+    if (GetFileLength(path) == 0) {
+        m_pDialogs->MessageBox(Text(NvAppIds::InvalidFile), NvMb::Ok);
+        return;
+    }
+    // 3. The session the file goes to.
+    if (!m_pMainFrame) return;
+    if (kind != NvFileKind::Session) {
+        if (m_sessions.empty() || newSession) {
+            if (!NewSession()) return;
+        }
+    } else {
+        // A session file that cannot be read leaves every session as it was.
+        bool alreadyOpen = false;
+        if (!OpenSessionFile(path, &alreadyOpen) || alreadyOpen) return;
+    }
+    // 4.
+    CNVDoc* doc = GetActiveDocument();
+    if (!doc) return;
+    if (doc->m_bLoadFailed) {
+        CloseSession(doc);
+        return;
+    }
+    // 5.
+    if (addToRecent) m_recentFiles.Add(path);
+    // 6.
+    if (kind == NvFileKind::Image) {
+        doc->m_strImagePath = path;
+        doc->m_strOriginalName = path;
+        doc->m_strParamPath.clear();
+        doc->m_bSessionFile = 0;
+    } else if (kind == NvFileKind::Parameters) {
+        doc->m_strImagePath.clear();
+        doc->m_strParamPath = path;
+        doc->m_bSessionFile = 0;
+    }
+    // 7. The lower panel.
+    if (doc->m_nLowerPanel == NV_PANEL_INFO) doc->OnImageInfo();
+    else doc->OnParameterInfo();
+    // 8. The file itself.
+    if (kind == NvFileKind::Image) {
+        doc->OnOpenDocument(doc->m_strImagePath);
+        doc->m_nOrigDpiX = doc->m_nDpiX;
+        doc->m_nOrigDpiY = doc->m_nDpiY;
+        doc->m_nOrigWidth = doc->m_nWidth;
+        doc->m_nOrigHeight = doc->m_nHeight;
+        doc->m_nOrigFileSize = static_cast<std::int64_t>(W32_GetFileSizeOnDisk(path.c_str()));
+    } else if (kind == NvFileKind::Parameters) {
+        doc->OnOpenDocument(doc->m_strParamPath);
+    } else {
+        if (!doc->m_strImagePath.empty()) {
+            // The photograph again, at the size and resolution the session
+            // had when it was saved.
+            const int dpiX = doc->m_nDpiX, dpiY = doc->m_nDpiY;
+            const int width = doc->m_nWidth, height = doc->m_nHeight;
+            if (doc->OpenImage(doc->m_strImagePath) &&
+                (doc->m_nOrigDpiX != dpiX || doc->m_nOrigDpiY != dpiY || doc->m_nOrigWidth != width ||
+                 doc->m_nOrigHeight != height))
+                doc->ResizeImage(width, height, dpiX);
+        }
+        doc->RestoreSavedParameters();
+    }
+    // 9.
+    doc->SetModifiedFlag(true);
+    doc->RefreshViews();
+    if (auto* pane = dynamic_cast<QWidget*>(doc->m_panes.m_pPaneView[0])) pane->setFocus();
+}
+
+// --- sessions ----------------------------------------------------------------------
+
+C3WaySplitterFrame* CNVApp::CreateSessionWindow(CNVDoc& doc)
+{
+    auto* frame = new C3WaySplitterFrame(doc, *m_pMainFrame);
+    if (!frame->OnCreateClient()) {
+        frame->DetachDocument();
+        delete frame;
+        return nullptr;
+    }
+    doc.SetWindows(CNVDocWindows{frame, frame, m_pDialogs.get(), m_pJobs.get()});
+    m_pMainFrame->AddSessionWindow(frame);
+    // A new window takes three quarters of the session area.
+    const QSize area = m_pMainFrame->GetSessionAreaSize();
+    frame->resize(std::max(480, area.width() * 3 / 4), std::max(360, area.height() * 3 / 4));
+    return frame;
+}
+
+CNVDoc* CNVApp::AdoptSession(std::unique_ptr<CNVDoc> doc, C3WaySplitterFrame* frame)
+{
+    CNVDoc* session = doc.get();
+    m_sessions.push_back(std::move(doc));
+    frame->setWindowTitle(QString::fromStdString(session->GetTitle()));
+    frame->show();
+    m_pMainFrame->MDIActivate(frame);
+    for (CView* view : std::vector<CView*>(session->GetViews())) view->OnInitialUpdate();
+    m_pMainFrame->UpdateFrameTitle();
+    return session;
+}
+
+CNVDoc* CNVApp::NewSession()
+{
+    if (!m_pMainFrame) return nullptr;
+    const std::string docString = Text(NvAppIds::DocResource);
+    auto doc = std::make_unique<CNVDoc>(m_env, CNVDocWindows{nullptr, nullptr, m_pDialogs.get(), m_pJobs.get()});
+    doc->SetTemplateInfo(CDocTemplateInfo{DocStringField(docString, 3), DocStringField(docString, 4)});
+    C3WaySplitterFrame* frame = CreateSessionWindow(*doc);
+    if (!frame) return nullptr;
+    if (!doc->OnNewDocument()) {
+        frame->DetachDocument();
+        delete frame;
+        return nullptr;
+    }
+    doc->SetTitle(DocStringField(docString, 1) + std::to_string(++m_nUntitled));
+    return AdoptSession(std::move(doc), frame);
+}
+
+CNVDoc* CNVApp::OpenSessionFile(const std::string& path, bool* alreadyOpen)
+{
+    if (alreadyOpen) *alreadyOpen = false;
+    if (!m_pMainFrame) return nullptr;
+    // A session file that is open already comes to the front as it is.
+    const std::string canonical = QFileInfo(QString::fromStdString(path)).canonicalFilePath().toStdString();
+    for (const auto& session : m_sessions) {
+        const std::string open =
+            QFileInfo(QString::fromStdString(session->GetPathName())).canonicalFilePath().toStdString();
+        if (!open.empty() && open == canonical) {
+            if (C3WaySplitterFrame* frame = GetFrameOf(session.get())) m_pMainFrame->MDIActivate(frame);
+            if (alreadyOpen) *alreadyOpen = true;
+            return session.get();
+        }
+    }
+    const std::string docString = Text(NvAppIds::DocResource);
+    auto doc = std::make_unique<CNVDoc>(m_env, CNVDocWindows{nullptr, nullptr, m_pDialogs.get(), m_pJobs.get()});
+    doc->SetTemplateInfo(CDocTemplateInfo{DocStringField(docString, 3), DocStringField(docString, 4)});
+    C3WaySplitterFrame* frame = CreateSessionWindow(*doc);
+    if (!frame) return nullptr;
+    if (!doc->OnOpenDocument(path)) {
+        // The session is abandoned, with whatever it had written.
+        frame->DetachDocument();
+        delete frame;
+        doc->DeleteExtractedImage();
+        m_env.DeleteDocTempFiles(doc->GetSessionId());
+        return nullptr;
+    }
+    doc->SetPathName(path, false);
+    return AdoptSession(std::move(doc), frame);
+}
+
+bool CNVApp::CloseSession(CNVDoc* doc)
+{
+    auto it = std::find_if(m_sessions.begin(), m_sessions.end(), [doc](const auto& s) { return s.get() == doc; });
+    if (!doc || it == m_sessions.end()) return false;
+    C3WaySplitterFrame* frame = GetFrameOf(doc);
+    if (!doc->OnCloseDocument()) return false;
+    if (frame) frame->DetachDocument();
+    std::unique_ptr<CNVDoc> closed = std::move(*it);
+    m_sessions.erase(it);
+    closed.reset();
+    // A window that is closing itself goes on with its own close.
+    if (frame && !frame->IsInClose()) frame->close();
+    return true;
+}
+
+bool CNVApp::CloseAllSessions()
+{
+    if (!m_pMainFrame) return true;
+    for (C3WaySplitterFrame* frame : m_pMainFrame->GetSessionWindows()) {
+        CNVDoc* doc = frame->GetDocument();
+        if (doc && !CloseSession(doc)) return false;
+    }
+    return true;
+}
+
+std::vector<CNVDoc*> CNVApp::GetSessions() const
+{
+    std::vector<CNVDoc*> docs;
+    for (const auto& s : m_sessions) docs.push_back(s.get());
+    return docs;
+}
+
+C3WaySplitterFrame* CNVApp::GetFrameOf(const CNVDoc* doc) const
+{
+    if (!m_pMainFrame || !doc) return nullptr;
+    for (C3WaySplitterFrame* frame : m_pMainFrame->GetSessionWindows())
+        if (frame->GetDocument() == doc) return frame;
+    return nullptr;
+}
+
+CNVDoc* CNVApp::GetActiveDocument() const
+{
+    C3WaySplitterFrame* frame = m_pMainFrame ? m_pMainFrame->MDIGetActive() : nullptr;
+    return frame ? frame->GetDocument() : nullptr;
+}
+
+QRect CNVApp::GetSessionArea() const
+{
+    if (!m_pMainFrame) return QRect();
+    const QSize size = m_pMainFrame->GetSessionAreaSize();
+    return QRect(0, 0, std::max(0, size.width() - 4), std::max(0, size.height() - 4));
+}
+
+// --- commands ----------------------------------------------------------------------
+
+void CNVApp::RegisterCommands()
+{
+    using namespace NvCmd;
+    const auto withSession = [this](CCmdUI& ui) { ui.Enable(GetActiveDocument() != nullptr); };
+    AddCommand(FileNew, [this] { OnFileNew(); });
+    AddCommand(FileOpen, [this] { OnOpenSession(); });
+    AddCommand(OpenImage, [this] { OnOpenImage(); });
+    AddCommand(FileClose, [this] {
+        if (CNVDoc* doc = GetActiveDocument()) CloseSession(doc);
+    }, withSession);
+    AddCommand(CloneActive, [this] { OnCloneActive(); }, withSession);
+    AddCommand(CompareVert, [this] { CompareSessions(2); }, withSession);
+    AddCommand(CompareHorz, [this] { CompareSessions(1); }, withSession);
+    AddCommand(MaximizeSession, [this] { OnMaximizeSession(); }, withSession);
+    AddCommand(CheckForUpdates, [this] { OnCheckForUpdates(); });
+    AddCommand(AppAbout, [this] { OnAppAbout(); });
+    AddCommand(HelpTopics, [this] { OnHelpTopics(); });
+    AddCommand(PrintSetup, [this] { OnPrintSetup(); });
+    AddCommandRange(RecentFileFirst, RecentFileLast, [this](int id) { OnRecentFile(id - RecentFileFirst); },
+                    [this](CCmdUI& ui) { ui.Enable(ui.GetID() - RecentFileFirst < m_recentFiles.GetCount()); });
+}
+
+void CNVApp::OnFileNew()
+{
+    if (m_bStartingUp) return;
+    CNVDoc* doc = NewSession();
+    if (!doc) return;
+    doc->SetLowerPanel(doc->m_nLowerPanel);
+    doc->ApplyMaterial(true);
+    if (m_sessions.size() == 1)
+        if (C3WaySplitterFrame* frame = GetFrameOf(doc)) frame->setGeometry(GetSessionArea());
+}
+
+void CNVApp::OnOpenSession() { OpenFileWithDialog(); }
+
+void CNVApp::OnOpenImage() { PromptForFile(Text(NvAppIds::OpenImageTitle), Text(NvAppIds::OpenImageFilter)); }
+
+void CNVApp::OnCloneActive()
+{
+    C3WaySplitterFrame* sourceFrame = m_pMainFrame ? m_pMainFrame->MDIGetActive() : nullptr;
+    CNVDoc* source = sourceFrame ? sourceFrame->GetDocument() : nullptr;
+    if (!source) return;
+    const QSize size = sourceFrame->size();
+    CNVDoc* clone = NewSession();
+    if (!clone) return;
+    if (FileExists(source->GetTempFilePath(TEMP_ORIGINAL))) {
+        m_env.CopyDocTempFiles(source->GetSessionId(), clone->GetSessionId());
+        const std::string original = clone->GetTempFilePath(TEMP_ORIGINAL);
+        if (FileExists(original)) OpenSupportedFile(original, "bmp", false, false);
+    }
+    clone->CopySessionFrom(*source);
+    C3WaySplitterFrame* frame = GetFrameOf(clone);
+    if (frame) frame->resize(size);
+    clone->SetLowerPanel(source->m_nLowerPanel);
+    clone->SetInteractiveMode(source->m_bInteractive);
+    clone->FitImageToPane(0, true);
+    clone->SetModifiedFlag(false);
+    clone->RefreshViews();
+}
+
+void CNVApp::CompareSessions(int layout)
+{
+    if (!m_pMainFrame) return;
+    std::vector<C3WaySplitterFrame*> frames;
+    while (C3WaySplitterFrame* f = m_pMainFrame->GetNextMDIChild()) frames.push_back(f);
+    if (frames.empty()) return;
+    const QRect client = m_pMainFrame->GetClientRect();
+    const int w = client.width() - 4;
+    const int h = client.height() - 95;
+    if (frames.size() < 2) {
+        frames[0]->setGeometry(0, 0, w, h);
+        if (CNVDoc* doc = frames[0]->GetDocument()) doc->FitImageToPane(0, true);
+        return;
+    }
+    // The last pair of the walk: with an odd count, the last window with the
+    // first of the last whole pair.
+    const std::size_t n = frames.size();
+    C3WaySplitterFrame* first = frames[n % 2 == 0 ? n - 2 : n - 3];
+    C3WaySplitterFrame* second = frames[n - 1];
+    for (C3WaySplitterFrame* f : {first, second}) {
+        m_pMainFrame->MDIActivate(f);
+        if (CNVDoc* doc = f->GetDocument()) doc->SetSplitWindow(0);
+        f->showNormal();
+    }
+    if (layout == 1) {
+        first->setGeometry(0, 0, w, h / 2);
+        second->setGeometry(0, h / 2, w, h / 2);
+    } else {
+        first->setGeometry(0, 0, w / 2, h);
+        second->setGeometry(w / 2, 0, w / 2, h);
+    }
+    for (C3WaySplitterFrame* f : {first, second})
+        if (CNVDoc* doc = f->GetDocument()) doc->FitImageToPane(0, true);
+}
+
+void CNVApp::OnMaximizeSession()
+{
+    C3WaySplitterFrame* frame = m_pMainFrame ? m_pMainFrame->MDIGetActive() : nullptr;
+    if (!frame || !frame->GetDocument()) return;
+    frame->setGeometry(GetSessionArea());
+    frame->repaint();
+    frame->GetDocument()->FitImageToPane(0, true);
+}
+
+std::string CNVApp::GetUpdaterCommandLine(std::string& lookedFor) const
+{
+    std::string folder = m_env.m_strProgramFolder;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const std::string name = Text(NvAppIds::UpdaterProgram);
+    std::string path = folder + "/" + name;
+    lookedFor = path;
+    if (!IsExecutableFile(path)) {
+        // The same program without the Windows extension.
+        const std::string plain = name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0
+                                      ? name.substr(0, name.size() - 4)
+                                      : name;
+        path = folder + "/" + plain;
+        if (!IsExecutableFile(path)) return std::string();
+    }
+    return NvFormat("%s 0 %s", Quoted(path).c_str(), Quoted(Text(NvAppIds::ProgramFile)).c_str());
+}
+
+void CNVApp::OnCheckForUpdates()
+{
+    std::string lookedFor;
+    const std::string command = GetUpdaterCommandLine(lookedFor);
+    if (command.empty()) {
+        m_pDialogs->MessageBox(NvFormat(kNoUpdater, lookedFor.c_str()), NvMb::Ok | NvMb::IconInformation);
+        return;
+    }
+    m_options.launcher(command.c_str());
+}
+
+void CNVApp::OnAppAbout()
+{
+    char caption[256], top[256], frame[1024], editLabel[1024], bottom[1024], button[128], editText[1024];
+    char description[256], productVersion[256], copyright[1024];
+    W32_GetVersionInfo(description, sizeof description, "FileDescription", nullptr);
+    W32_GetVersionInfo(productVersion, sizeof productVersion, "ProductNameVer", nullptr);
+    W32_GetVersionInfo(copyright, sizeof copyright, "LegalCopyright", nullptr);
+    // The record's texts are Windows-1252.
+    NvCopyToRecord(caption, sizeof caption, Utf8ToCp1252(Text(NvAppIds::AboutCaption) + " " + description));
+    NvCopyToRecord(top, sizeof top, Utf8ToCp1252(std::string(productVersion) + " " + m_strFileVersion));
+    NvCopyToRecord(frame, sizeof frame, Utf8ToCp1252(copyright));
+    NvCopyToRecord(editLabel, sizeof editLabel, std::string());
+    NvCopyToRecord(bottom, sizeof bottom, Utf8ToCp1252(Text(NvAppIds::AboutWarning)));
+    NvCopyToRecord(button, sizeof button, "EXIT");
+    NvCopyToRecord(editText, sizeof editText, std::string());
+    NVABOUTINFO info{};
+    info.pszCaption = caption;
+    info.pszTopText = top;
+    info.pszFrameText = frame;
+    info.pszEditLabel = editLabel;
+    info.pszBottomText = bottom;
+    info.pszButtonText = button;
+    info.pszEditText = editText;
+    m_options.dialogs.About(&info);
+}
+
+void CNVApp::OnHelpTopics()
+{
+    const std::string path = m_env.m_strProgramFolder + "help/index.html";
+    if (!FileExists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path))))
+        m_pDialogs->MessageBox(NvFormat(kNoHelp, path.c_str()), NvMb::Ok | NvMb::IconInformation);
+}
+
+QPrinter& CNVApp::GetPrinter()
+{
+    if (!m_pPrinter) m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_pPrinter;
+}
+
+void CNVApp::OnPrintSetup()
+{
+    QPageSetupDialog dialog(&GetPrinter(), GetMainWindowWidget());
+    dialog.exec();
+}
+
+void CNVApp::OnRecentFile(int index)
+{
+    const std::string path = m_recentFiles.GetPath(index);
+    if (path.empty()) return;
+    if (!FileExists(path)) {
+        // A file that is gone leaves the list, after the usual message.
+        GetFileLength(path);
+        m_recentFiles.Remove(index);
+        return;
+    }
+    OpenDocumentFile(path);
+}

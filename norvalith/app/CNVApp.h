@@ -1,0 +1,174 @@
+// The application object of the main program (one per run, Instance()):
+// the start-up sequence, the environment every session shares, the
+// sessions and their windows (the document manager), the one dispatcher
+// through which every file reaches the program (command line, recent
+// files, the Open dialogs, files dropped on the main window, files a second
+// copy of the program hands over), and the application's commands: New
+// Session, Open Session, Open Image, Clone Active, the two Compare
+// layouts, Maximize, Check for Updates and About.
+//
+// Start-up (InitInstance): a second copy hands its files to the first and
+// ends with exit code 0; the version text; folders, settings and screen
+// facts; the main window (with the first-run machine question); the splash
+// screen through the dialog library (the main window stays hidden until it
+// ends); recent files and settings; the files of the command line; the
+// saved window placement; and a new empty session, which is the active one.
+// ExitInstance deletes the program's temporary files.
+//
+// Everything runs on the user-interface thread.
+#pragma once
+
+#include "CAppEnvironment.h"
+#include "CCmdTarget.h"
+#include "CDialogLibrary.h"
+#include "CRecentFileList.h"
+
+#include <QRect>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class C3WaySplitterFrame;
+class CAppDialogs;
+class CAppJobs;
+class CMainFrame;
+class CNVDoc;
+class QPrinter;
+class QWidget;
+
+// What a start of the program may be given instead of its defaults (tests
+// give their own folders, dialog stubs and launcher).
+struct CNVAppOptions {
+    // The program folder (databases, Material, pictures); "" = the
+    // executable's folder.
+    std::string strProgramFolder;
+    // Where the writable parts go when the program folder is read-only;
+    // "" = the user's data folder.
+    std::string strUserDataFolder;
+    CDialogLibrary dialogs = CDialogLibrary::Exports();
+    // The name under which the first copy of the program is found; "" =
+    // the program's title. Copies started under another name (tests, a
+    // second installation) neither see nor disturb each other.
+    std::string strInstanceName;
+    bool bShowSplash = true;
+    // Message boxes on the screen (NvUseWidgetMessageBox); tests keep their
+    // own handler.
+    bool bWidgetMessageBox = true;
+    // Starts a program and waits for it (the updater); its exit code.
+    std::function<int(const char* commandLine)> launcher;
+    // The start-up of the network and component services; false stands for
+    // a failure (its message is then shown and start-up fails).
+    std::function<bool()> socketsProbe;
+    std::function<bool()> oleProbe;
+};
+
+class CNVApp : public CCmdTarget {
+public:
+    static constexpr int kRecentFiles = 10;
+
+    explicit CNVApp(CNVAppOptions options = CNVAppOptions());
+    ~CNVApp() override;
+    CNVApp(const CNVApp&) = delete;
+    CNVApp& operator=(const CNVApp&) = delete;
+
+    // The application object of this run (the latest made), or null.
+    static CNVApp* Instance();
+
+    // The start-up; false ends the program with GetExitCode(). The first
+    // argument is the program.
+    bool InitInstance(const QStringList& arguments);
+    // At exit: the program's temporary files go. Returns the exit code.
+    int ExitInstance();
+    int GetExitCode() const { return m_nExitCode; }
+
+    // --- files ---------------------------------------------------------------
+    // A file for the dispatcher (new-session switch 0, added to the recent
+    // files); the active session afterwards, null when there is none.
+    CNVDoc* OpenDocumentFile(const std::string& path);
+    void OpenFileWithDialog();
+    void PromptForFile(const std::string& title, const std::string& filter);
+    // The dispatcher: a photograph or a parameter file goes into the active
+    // session (a new one when none is open), a session file opens as a
+    // session of its own.
+    void OpenSupportedFile(const std::string& path, const std::string& extension, bool newSession,
+                           bool addToRecent);
+    // The file's length; 0, after the framework's file-error message, when
+    // it cannot be opened.
+    std::int64_t GetFileLength(const std::string& path);
+    static std::string GetModulePath();
+
+    // --- sessions (the document manager) -----------------------------------
+    // A new session in its window (OnNewDocument), active; null on failure.
+    CNVDoc* NewSession();
+    // A session read from a session file, active; null when the file cannot
+    // be read (the session is discarded and the others stay as they were).
+    // A file that is open already brings its session to the front as it is
+    // (alreadyOpen then set).
+    CNVDoc* OpenSessionFile(const std::string& path, bool* alreadyOpen = nullptr);
+    // Closes the session (it may ask to save); false when it stays open.
+    bool CloseSession(CNVDoc* doc);
+    // Closes every session from the topmost down; false as soon as one
+    // stays open.
+    bool CloseAllSessions();
+    std::vector<CNVDoc*> GetSessions() const;
+    C3WaySplitterFrame* GetFrameOf(const CNVDoc* doc) const;
+    CNVDoc* GetActiveDocument() const;
+
+    // The session area: (0, 0, w - 4, h - 4) of the size left between the
+    // main window's bars; empty without a main window.
+    QRect GetSessionArea() const;
+
+    // --- commands -------------------------------------------------------------
+    void OnFileNew();
+    void OnOpenSession();
+    void OnOpenImage();
+    void OnCloneActive();
+    // Layout 1 stacks two sessions, layout 2 puts them side by side.
+    void CompareSessions(int layout);
+    void OnMaximizeSession();
+    void OnCheckForUpdates();
+    void OnAppAbout();
+    void OnHelpTopics();
+    void OnPrintSetup();
+    void OnRecentFile(int index);
+
+    // --- parts ----------------------------------------------------------------
+    CAppEnvironment& Env() { return m_env; }
+    CMainFrame* GetMainFrame() const { return m_pMainFrame.get(); }
+    CAppDialogs& Dialogs() const { return *m_pDialogs; }
+    CAppJobs& Jobs() const { return *m_pJobs; }
+    const CDialogLibrary& DialogLibrary() const { return m_options.dialogs; }
+    CRecentFileList& RecentFiles() { return m_recentFiles; }
+    QPrinter& GetPrinter();
+    // The window a session's modal windows go over.
+    QWidget* GetMainWindowWidget() const;
+    // The updater's command line, or "" when no updater is installed
+    // (lookedFor names the program looked for).
+    std::string GetUpdaterCommandLine(std::string& lookedFor) const;
+
+    std::string m_strFileVersion;
+    int m_bStartingUp = 0;
+
+protected:
+    void RegisterCommands() override;
+
+private:
+    C3WaySplitterFrame* CreateSessionWindow(CNVDoc& doc);
+    CNVDoc* AdoptSession(std::unique_ptr<CNVDoc> doc, C3WaySplitterFrame* frame);
+    void HandOverFiles(const std::vector<std::string>& paths);
+    std::string Text(int id) const;
+
+    CNVAppOptions m_options;
+    CAppEnvironment m_env;
+    std::unique_ptr<CAppDialogs> m_pDialogs;
+    std::unique_ptr<CAppJobs> m_pJobs;
+    std::unique_ptr<CMainFrame> m_pMainFrame;
+    std::vector<std::unique_ptr<CNVDoc>> m_sessions;
+    CRecentFileList m_recentFiles{kRecentFiles};
+    std::unique_ptr<QPrinter> m_pPrinter;
+    int m_nUntitled = 0;
+    int m_nExitCode = 0;
+};

@@ -1,0 +1,46 @@
+// The main program: the application object's start-up, the event loop, and
+// the application object's exit.
+#include "CNVApp.h"
+
+#include "CAppResources.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// NORVALITH_INSTANCE names a separate copy of the program (letters and
+// digits only, else the standard name): test runs and a second
+// installation keep their own first copy.
+std::string InstanceNameFromEnvironment()
+{
+    const char* value = std::getenv("NORVALITH_INSTANCE");
+    if (!value) return std::string();
+    std::string name(value);
+    if (name.empty() || name.size() > 64) return std::string();
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return std::string();
+    return name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Corvanta, LLC"));
+    QApplication::setApplicationName(QStringLiteral("Norvalith"));
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(CAppResources::LoadIcon(128))));
+
+    CNVAppOptions options;
+    options.strInstanceName = InstanceNameFromEnvironment();
+    CNVApp theApp(std::move(options));
+    if (!theApp.InitInstance(QApplication::arguments())) return theApp.GetExitCode();
+    const int result = QApplication::exec();
+    theApp.ExitInstance();
+    return result;
+}

@@ -1,0 +1,67 @@
+#include "CWorkerPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+// Every posted task runs once, on the workers and on as many of them as
+// were reserved; the pool only grows.
+TEST(WorkerPool, RunsEveryTaskOnTheReservedWorkers)
+{
+    CWorkerPool pool;
+    EXPECT_EQ(pool.Workers(), 0);
+    EXPECT_EQ(pool.Reserve(3), 3);
+    EXPECT_EQ(pool.Reserve(1), 3);
+    std::atomic<int> done{0};
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    for (int i = 0; i < 200; ++i)
+        pool.Post([&] {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                threads.insert(std::this_thread::get_id());
+            }
+            ++done;
+        });
+    while (done.load() < 200) std::this_thread::yield();
+    EXPECT_LE(threads.size(), 3u);
+    EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+}
+
+// The tasks still queued when the pool goes run before it is gone.
+TEST(WorkerPool, FinishesItsQueueBeforeItEnds)
+{
+    std::atomic<int> done{0};
+    {
+        CWorkerPool pool;
+        pool.Reserve(1);
+        for (int i = 0; i < 50; ++i) pool.Post([&] { ++done; });
+    }
+    EXPECT_EQ(done.load(), 50);
+}
+
+// NV_THREADS pins the default thread count; anything but a number from 1 to
+// 256 leaves it to the machine.
+TEST(WorkerPool, DefaultThreadsFromTheEnvironment)
+{
+    const char* before = std::getenv("NV_THREADS");
+    const std::string saved = before ? before : "";
+    ::unsetenv("NV_THREADS");
+    const int machine = CWorkerPool::DefaultThreads();
+    EXPECT_GE(machine, 1);
+    const struct { const char* value; int threads; } cases[] = {
+        {"1", 1}, {"3", 3}, {"256", 256}, {"0", machine}, {"257", machine}, {"-2", machine}, {"4x", machine},
+        {"", machine},
+    };
+    for (const auto& c : cases) {
+        ::setenv("NV_THREADS", c.value, 1);
+        EXPECT_EQ(CWorkerPool::DefaultThreads(), c.threads) << '"' << c.value << '"';
+    }
+    if (before) ::setenv("NV_THREADS", saved.c_str(), 1);
+    else ::unsetenv("NV_THREADS");
+}

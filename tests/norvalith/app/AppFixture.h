@@ -1,0 +1,171 @@
+// The whole program in a test: an application object on a scratch copy of
+// the program folder (databases, materials, noise pattern) with its own
+// settings file and its own single-copy name, dialog-library stubs, and a
+// record of every message box. The main window is shown at once (no
+// splash screen).
+#pragma once
+
+#include "C3WaySplitterFrame.h"
+#include "CMainFrame.h"
+#include "CNVApp.h"
+#include "CNVDoc.h"
+#include "CProfile.h"
+#include "NvMessageBox.h"
+#include "NvQtTestApp.h"
+#include "NvTestSupport.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+// What the dialog-library stubs saw and answer.
+struct CDialogStubs {
+    int machineCalls = 0;
+    bool mainWindowVisibleAtMachine = false;
+    int machineAnswer = NVDG_RESULT_OK;
+    float machinePower = 0.0f;        // 0: the power is left as given
+    std::string machineMake;          // the machine the user picks ("": as given)
+    std::string machineModel;
+    int exportCalls = 0;
+    std::vector<int> exportKinds;     // the kinds to choose, in order; then Cancel
+};
+
+inline CDialogStubs& Stubs()
+{
+    static CDialogStubs stubs;
+    return stubs;
+}
+
+class AppTest : public ::testing::Test {
+protected:
+    AppTest()
+    {
+        Stubs() = CDialogStubs();
+        namespace fs = std::filesystem;
+        const fs::path shipped = QCoreApplication::applicationDirPath().toStdString();
+        fs::create_directories(m_dir.File("program"));
+        for (const char* name : {"nv.mch", "nv.mtl", "nv.sp", "nv.sp2"})
+            if (fs::exists(shipped / name)) fs::copy_file(shipped / name, m_dir.Path() / "program" / name);
+        if (fs::exists(shipped / "Material"))
+            fs::copy(shipped / "Material", m_dir.Path() / "program" / "Material", fs::copy_options::recursive);
+        m_previousHandler = NvSetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned type) {
+            m_messages.push_back(text);
+            return NvMessageBoxDefaultAnswer(type);
+        });
+    }
+
+    ~AppTest() override
+    {
+        m_app.reset();
+        NvSetMessageBoxHandler(m_previousHandler);
+    }
+
+    std::string InstanceName() const { return "NvTestApp" + std::to_string(::getpid()); }
+
+    CNVAppOptions Options()
+    {
+        CNVAppOptions o;
+        o.strProgramFolder = m_dir.File("program/");
+        o.strUserDataFolder = m_dir.File("user");
+        o.strInstanceName = InstanceName();
+        o.bShowSplash = false;
+        o.bWidgetMessageBox = false;
+        o.dialogs = CDialogLibrary{};
+        o.dialogs.pSelectMachine = [](NVMACHINEINFO* info) {
+            ++Stubs().machineCalls;
+            CMainFrame* frame = GetMainFrame();
+            Stubs().mainWindowVisibleAtMachine = frame && frame->isVisible();
+            if (Stubs().machinePower > 0.0f) info->fPower = Stubs().machinePower;
+            if (!Stubs().machineMake.empty()) {
+                std::snprintf(info->pszMake, NVDG_TEXT_SHORT, "%s", Stubs().machineMake.c_str());
+                std::snprintf(info->pszModel, NVDG_TEXT_SHORT, "%s", Stubs().machineModel.c_str());
+            }
+            return Stubs().machineAnswer;
+        };
+        o.dialogs.pExportImage = [](NVEXPORTIMAGEINFO* info) {
+            ++Stubs().exportCalls;
+            if (Stubs().exportKinds.empty()) return NVDG_RESULT_CANCEL;
+            info->nImageKind = Stubs().exportKinds.front();
+            Stubs().exportKinds.erase(Stubs().exportKinds.begin());
+            return NVDG_RESULT_OK;
+        };
+        o.launcher = [this](const char* commandLine) {
+            m_launched.push_back(commandLine);
+            return 0;
+        };
+        return o;
+    }
+
+    // Starts the program with these arguments (after the program's name).
+    bool Start(const std::vector<std::string>& arguments = {}, CNVAppOptions options = CNVAppOptions(),
+               bool useOptions = false)
+    {
+        m_app.reset();
+        m_app = std::make_unique<CNVApp>(useOptions ? std::move(options) : Options());
+        QStringList args{QStringLiteral("norvalith")};
+        for (const std::string& a : arguments) args.append(QString::fromStdString(a));
+        const bool ok = m_app->InitInstance(args);
+        Settle();
+        return ok;
+    }
+
+    // Closes the main window as the user does (settings written) and ends
+    // the application object.
+    void Quit()
+    {
+        if (!m_app) return;
+        if (CMainFrame* frame = m_app->GetMainFrame()) frame->close();
+        Settle();
+        m_app->ExitInstance();
+        m_app.reset();
+    }
+
+    static void Settle(int ms = 0)
+    {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        if (ms > 0) QTest::qWait(ms);
+    }
+
+    // A photo-like 24-bit picture (gradients and a disc) at 300 dpi.
+    std::string WritePhoto(const std::string& name, int width = 240, int height = 160)
+    {
+        QImage image(width, height, QImage::Format_RGB888);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int dx = x - width / 2, dy = y - height / 2;
+                const bool disc = dx * dx + dy * dy < (height / 3) * (height / 3);
+                const int v = disc ? 230 - y : (x * 255) / width;
+                image.setPixel(x, y, qRgb(v, (v + y) % 256, 255 - v));
+            }
+        image.setDotsPerMeterX(11811);
+        image.setDotsPerMeterY(11811);
+        const std::string path = m_dir.File(name);
+        EXPECT_TRUE(image.save(QString::fromStdString(path)));
+        return path;
+    }
+
+    CMainFrame& Frame() { return *m_app->GetMainFrame(); }
+    C3WaySplitterFrame* Active() { return Frame().MDIGetActive(); }
+
+    bool HasMessage(const std::string& text) const
+    {
+        for (const std::string& m : m_messages)
+            if (m == text) return true;
+        return false;
+    }
+
+    CTempDir m_dir;
+    CProfile::CScopedFile m_settings{m_dir.File("Norvalith.ini")};
+    std::unique_ptr<CNVApp> m_app;
+    std::vector<std::string> m_messages;
+    std::vector<std::string> m_launched;
+    NvMessageBoxHandler m_previousHandler;
+};

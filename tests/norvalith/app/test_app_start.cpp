@@ -1,0 +1,197 @@
+// The program's start-up and its file dispatcher: the sessions a start
+// leaves, the first-run machine question, a second start handing its file
+// to the first copy, the updater command and the commands that need a
+// session when none is open.
+#include "AppFixture.h"
+
+#include "NvAppStrings.h"
+#include "NvBytes.h"
+#include "NvCp1252.h"
+#include "NvFileKinds.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <fstream>
+#include <sys/stat.h>
+
+TEST(FileKinds, WholeExtensionsOfTheFileNameDecideTheKind)
+{
+    const std::string images = "tif;bmp;png;jpg";
+    const std::string params = "prm;nvp";
+    struct Case {
+        const char* path;
+        const char* extension;
+        NvFileKind kind;
+    };
+    const Case cases[] = {
+        {"/p/photo.bmp", "bmp", NvFileKind::Image},
+        {"/p/photo.TIF", "TIF", NvFileKind::Image},        // case is folded
+        {"/p/a.jpg", "jpg", NvFileKind::Image},
+        {"/p/set.prm", "prm", NvFileKind::Parameters},
+        {"/p/set.NVP", "NVP", NvFileKind::Parameters},
+        {"/p/s.nvs", "nvs", NvFileKind::Session},
+        {"/p/file.", "", NvFileKind::Session},             // an empty extension is no image
+        {"/p/x.mp", "mp", NvFileKind::Session},            // part of "bmp" only
+        {"/p/x.p", "p", NvFileKind::Session},
+        {"/p/x.tif;bmp", "tif;bmp", NvFileKind::Session},
+        {"/photos.bmp/session", "", NvFileKind::Session},  // a dotted folder gives no extension
+        {"noext", "", NvFileKind::Session},
+        {"/p/archive.tar.png", "png", NvFileKind::Image},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(NvFileNameExtension(c.path), c.extension);
+        EXPECT_EQ(NvClassifyFile(NvFileNameExtension(c.path), images, params), c.kind);
+    }
+}
+
+TEST_F(AppTest, AStartWithAPhotoLeavesItsSessionAndAnEmptyActiveOne)
+{
+    const std::string photo = WritePhoto("photo.bmp");
+    ASSERT_TRUE(Start({photo}));
+    EXPECT_TRUE(Frame().isVisible());
+    const std::vector<CNVDoc*> sessions = m_app->GetSessions();
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(sessions[0]->m_strImagePath, photo);
+    EXPECT_EQ(sessions[0]->m_nWidth, 240);
+    EXPECT_EQ(sessions[0]->m_nOrigWidth, 240);
+    CNVDoc* active = m_app->GetActiveDocument();
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active, sessions[1]);
+    EXPECT_TRUE(active->m_strImagePath.empty());
+    EXPECT_EQ(Frame().GetSessionWindows().size(), 2u);
+    EXPECT_EQ(Frame().GetSessionWindows().front()->GetDocument(), active);   // topmost
+    EXPECT_EQ(m_app->RecentFiles().GetPath(0), photo);
+    EXPECT_TRUE(m_messages.empty());
+    // The window title names the active session.
+    EXPECT_EQ(Frame().windowTitle().toStdString(), " Norvalith 3.0 - " + active->GetTitle());
+}
+
+TEST_F(AppTest, UnreadableFilesLeaveTheSessionsAsTheyWere)
+{
+    const std::string empty = m_dir.File("empty.bmp");
+    std::ofstream(empty).close();
+    const std::string brokenSession = m_dir.File("broken.nvs");
+    WriteAll(brokenSession, {'N', 'V', 0, 1, 2});
+    ASSERT_TRUE(Start({empty}));
+    EXPECT_TRUE(HasMessage("File Error: Invalid File Format or File Corruption!"));
+    EXPECT_EQ(m_app->GetSessions().size(), 1u);
+    EXPECT_TRUE(m_app->GetSessions()[0]->m_strImagePath.empty());
+
+    // A session file that cannot be read: no session is left of it.
+    m_messages.clear();
+    m_app->OpenDocumentFile(brokenSession);
+    Settle();
+    EXPECT_EQ(m_app->GetSessions().size(), 1u);
+    EXPECT_FALSE(m_messages.empty());
+    // A missing file: the file error, no session.
+    m_messages.clear();
+    m_app->OpenDocumentFile(m_dir.File("gone.png"));
+    EXPECT_EQ(m_app->GetSessions().size(), 1u);
+    EXPECT_TRUE(HasMessage("File Error: Invalid File Format or File Corruption!"));
+}
+
+TEST_F(AppTest, ASecondStartHandsItsFileToTheFirstAndEnds)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(m_app->GetSessions().size(), 1u);
+    const std::string photo = WritePhoto("handed over.png");
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NORVALITH_INSTANCE"), QString::fromStdString(InstanceName()));
+    env.insert(QStringLiteral("NORVALITH_SETTINGS"), QString::fromStdString(m_dir.File("second.ini")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(env);
+    second.setWorkingDirectory(QString::fromStdString(m_dir.Path().string()));
+    // A relative name: the first copy gets the absolute path.
+    second.start(QCoreApplication::applicationDirPath() + QStringLiteral("/norvalith"),
+                 {QStringLiteral("handed over.png")});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_app->GetSessions()[0]->m_strImagePath.empty(); }, 10000));
+    // With a session open, the photo goes into the active session.
+    EXPECT_EQ(m_app->GetSessions().size(), 1u);
+    EXPECT_EQ(m_app->GetSessions()[0]->m_strImagePath, photo);
+    // The second copy never wrote settings of its own.
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("second.ini")));
+}
+
+TEST_F(AppTest, TheFirstRunAsksForTheMachineBeforeTheWindowShows)
+{
+    ASSERT_TRUE(CProfile::WriteInt(std::string(), "firstrun", 1));
+    // Before the settings are read the question shows no machine; the
+    // user picks one from the database.
+    Stubs().machinePower = 45.0f;
+    Stubs().machineMake = "Arcwright";
+    Stubs().machineModel = "AW-2440";
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Stubs().machineCalls, 1);
+    EXPECT_FALSE(Stubs().mainWindowVisibleAtMachine);
+    EXPECT_FALSE(CProfile::HasValue(std::string(), "firstrun"));
+    const CMachine& machine = m_app->Env().m_machine;
+    EXPECT_EQ(machine.m_strMake, "Arcwright");
+    EXPECT_EQ(CProfile::GetString("Settings", "Machine"), Cp1252ToUtf8(machine.m_strMake));
+    EXPECT_EQ(CProfile::GetString("Settings", "MachineModel"), Cp1252ToUtf8(machine.m_strModel));
+    std::vector<std::uint8_t> power;
+    ASSERT_TRUE(CProfile::GetBinary("Settings", "MachinePower", power));
+    ASSERT_EQ(power.size(), 4u);
+    EXPECT_FLOAT_EQ(nv::GetF32(power.data()), 45.0f);
+    Quit();
+
+    // The next start does not ask, and keeps the machine.
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Stubs().machineCalls, 1);
+    EXPECT_FLOAT_EQ(m_app->Env().m_machine.m_fPower, 45.0f);
+}
+
+TEST_F(AppTest, CheckForUpdatesStartsTheInstalledUpdaterOrSaysThereIsNone)
+{
+    ASSERT_TRUE(Start());
+    m_app->OnCheckForUpdates();
+    EXPECT_TRUE(m_launched.empty());
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find("No updater is installed"), std::string::npos);
+
+    const std::string updater = m_dir.File("program/nvupdate");
+    WriteAll(updater, {'#', '!', '/', 'b', 'i', 'n', '/', 's', 'h', '\n'});
+    ::chmod(updater.c_str(), 0755);
+    m_app->OnCheckForUpdates();
+    ASSERT_EQ(m_launched.size(), 1u);
+    EXPECT_EQ(m_launched[0], updater + " 0 Norvalith.exe");
+}
+
+TEST_F(AppTest, SessionCommandsWithNoSessionOpenDoNothing)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(m_app->CloseAllSessions());
+    Settle();
+    EXPECT_TRUE(m_app->GetSessions().empty());
+    EXPECT_EQ(Active(), nullptr);
+    m_app->OnCloneActive();
+    m_app->CompareSessions(1);
+    m_app->CompareSessions(2);
+    m_app->OnMaximizeSession();
+    Settle();
+    EXPECT_TRUE(m_app->GetSessions().empty());
+    // The no-session menus; New Session works again.
+    m_app->OnFileNew();
+    Settle();
+    EXPECT_EQ(m_app->GetSessions().size(), 1u);
+}
+
+TEST_F(AppTest, ExitDeletesTheProgramsTemporaryFiles)
+{
+    const std::string photo = WritePhoto("photo.bmp");
+    ASSERT_TRUE(Start({photo}));
+    const std::string temp = m_app->Env().m_strTempFolder;
+    ASSERT_FALSE(temp.empty());
+    bool any = false;
+    for (const auto& e : std::filesystem::directory_iterator(temp)) any = any || e.path().extension() == ".tmp";
+    EXPECT_TRUE(any);
+    Quit();
+    for (const auto& e : std::filesystem::directory_iterator(temp)) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+}

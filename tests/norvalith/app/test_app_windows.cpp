@@ -1,0 +1,316 @@
+// The main window and the session windows: option switches kept across a
+// restart, Compare and Maximize layouts, locked splitters, one refit after
+// a burst of resizes, view switching and the status icons.
+#include "AppFixture.h"
+
+#include "CColorStatusBar.h"
+#include "CCommandBinder.h"
+#include "CNVViewDlgPrms.h"
+#include "CSessionView.h"
+#include "CViewExSplitWnd.h"
+#include "NvCommandIds.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMdiArea>
+#include <QSplitterHandle>
+
+namespace {
+
+std::uint32_t SettingBits(const char* name)
+{
+    std::vector<std::uint8_t> b;
+    if (!CProfile::GetBinary("Settings", name, b) || b.size() != 4) return 0xFFFFFFFFu;
+    return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+           static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+}
+
+// The check mark the main window's menus show for a command.
+bool MenuChecked(CMainFrame& frame, int id)
+{
+    for (QAction* action : frame.findChildren<QAction*>()) {
+        if (frame.GetBinder().GetCommandId(action) != id) continue;
+        frame.GetBinder().UpdateCommand(id);
+        return action->isChecked();
+    }
+    ADD_FAILURE() << "no menu item " << id;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(AppTest, OptionSwitchesAreKeptAsSettingBitsAcrossARestart)
+{
+    struct Case {
+        int id;
+        const char* value;
+        int bit;
+        bool checkedWhenOn;   // the "Hide ..." items show their mark while the switch is off
+    };
+    const Case cases[] = {
+        {NvCmd::DefaultHideLowerPanel, "SessionSettings", 20, true},
+        {NvCmd::DefaultShowProgress, "SessionSettings", 16, true},
+        {NvCmd::DefaultAutoPreview, "SessionSettings", 4, true},
+        {NvCmd::DefaultAlwaysSaveImage, "SessionSettings", 24, true},
+        {NvCmd::AlertDpiMismatch, "MsgAlerts", 0, true},
+        {NvCmd::AlertSaveImage, "MsgAlerts", 4, true},
+        {NvCmd::AlertSelectMachine, "MsgAlerts", 12, true},
+        {NvCmd::HidePrimaryToolbar, "MsgAlerts", 16, false},
+        {NvCmd::HideSmallToolbar, "MsgAlerts", 20, false},
+    };
+    ASSERT_TRUE(Start());
+    Quit();
+    const std::uint32_t before[2] = {SettingBits("SessionSettings"), SettingBits("MsgAlerts")};
+    ASSERT_NE(before[0], 0xFFFFFFFFu);
+    ASSERT_NE(before[1], 0xFFFFFFFFu);
+
+    ASSERT_TRUE(Start());
+    for (const Case& c : cases) EXPECT_TRUE(Frame().ExecuteCommand(c.id)) << c.id;
+    // Maximize Speed and Maximize Power are one switch, as a pair of radio items.
+    EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::DefaultMaximizeSpeed));
+    EXPECT_FALSE(MenuChecked(Frame(), NvCmd::DefaultMaximizePower));
+    EXPECT_TRUE(MenuChecked(Frame(), NvCmd::DefaultMaximizeSpeed));
+    EXPECT_FALSE(Frame().m_wndDlgBar.isVisibleTo(&Frame()) && (before[1] >> 16 & 1) == 1);
+    Quit();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const int i = std::string(c.value) == "SessionSettings" ? 0 : 1;
+        EXPECT_NE(SettingBits(c.value) >> c.bit & 1u, before[i] >> c.bit & 1u);
+    }
+    EXPECT_EQ(SettingBits("SessionSettings") >> 12 & 1u, 0u);
+
+    // After a restart the check marks show the stored switches.
+    ASSERT_TRUE(Start());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const int i = std::string(c.value) == "SessionSettings" ? 0 : 1;
+        const bool on = (before[i] >> c.bit & 1u) == 0;
+        EXPECT_EQ(MenuChecked(Frame(), c.id), c.checkedWhenOn ? on : !on);
+    }
+    EXPECT_TRUE(MenuChecked(Frame(), NvCmd::DefaultMaximizeSpeed));
+}
+
+TEST_F(AppTest, CompareLaysOutTheLastPairOfTheWindowOrder)
+{
+    ASSERT_TRUE(Start());
+    const QRect client = Frame().GetClientRect();
+    const int w = client.width() - 4, h = client.height() - 95;
+    ASSERT_GT(w, 100);
+    ASSERT_GT(h, 100);
+    // The pair: two windows those two; three the topmost and the lowest;
+    // four the third and the fourth from the top.
+    struct Case {
+        int sessions;
+        int first, second;   // indices in the order from the topmost down
+    };
+    for (const Case& c : {Case{2, 0, 1}, Case{3, 0, 2}, Case{4, 2, 3}}) {
+        SCOPED_TRACE(c.sessions);
+        while (static_cast<int>(m_app->GetSessions().size()) < c.sessions) m_app->OnFileNew();
+        Settle();
+        for (int layout : {1, 2}) {
+            const std::vector<C3WaySplitterFrame*> order = Frame().GetSessionWindows();
+            ASSERT_EQ(static_cast<int>(order.size()), c.sessions);
+            C3WaySplitterFrame* first = order[static_cast<std::size_t>(c.first)];
+            C3WaySplitterFrame* second = order[static_cast<std::size_t>(c.second)];
+            // Both in split mode (the active one through the bar's button,
+            // which the others take over when they are activated).
+            for (C3WaySplitterFrame* f : {first, second}) {
+                if (f == Active()) f->GetDocument()->SetSplitWindow(1);
+                else f->GetDocument()->m_bSplitWindow = 1;
+            }
+            m_app->CompareSessions(layout);
+            Settle();
+            EXPECT_EQ(first->GetDocument()->m_bSplitWindow, 0);
+            EXPECT_EQ(second->GetDocument()->m_bSplitWindow, 0);
+            if (layout == 1) {
+                EXPECT_EQ(first->geometry(), QRect(0, 0, w, h / 2));
+                EXPECT_EQ(second->geometry(), QRect(0, h / 2, w, h / 2));
+            } else {
+                EXPECT_EQ(first->geometry(), QRect(0, 0, w / 2, h));
+                EXPECT_EQ(second->geometry(), QRect(w / 2, 0, w / 2, h));
+            }
+            EXPECT_TRUE(Active() == first || Active() == second);
+        }
+    }
+}
+
+TEST_F(AppTest, MaximizeFillsTheSessionAreaWithANormalWindow)
+{
+    ASSERT_TRUE(Start());
+    m_app->OnFileNew();
+    Settle();
+    C3WaySplitterFrame* frame = Active();
+    ASSERT_NE(frame, nullptr);
+    frame->setGeometry(10, 10, 300, 200);
+    frame->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->geometry() == m_app->GetSessionArea(); }, 3000));
+    EXPECT_FALSE(frame->isMaximized());
+    EXPECT_EQ(Active(), frame);
+
+    frame->setGeometry(10, 10, 300, 200);
+    EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::MaximizeSession));
+    EXPECT_EQ(frame->geometry(), m_app->GetSessionArea());
+}
+
+TEST_F(AppTest, SplittersAreLockedAndABurstOfResizesRefitsOnce)
+{
+    ASSERT_TRUE(Start({WritePhoto("photo.bmp")}));
+    C3WaySplitterFrame* frame = Frame().GetSessionWindows().back();    // the photo's session
+    Frame().MDIActivate(frame);
+    frame->GetDocument()->m_bHideLowerPanel = 0;
+    frame->GetDocument()->LayoutPanes(true);
+    Settle(300);
+
+    for (CViewExSplitWnd* splitter : {frame->GetSplitter(), frame->GetSplitterPanes()}) {
+        const QList<int> sizes = splitter->sizes();
+        QSplitterHandle* handle = splitter->handle(1);
+        ASSERT_NE(handle, nullptr);
+        EXPECT_NE(handle->cursor().shape(), Qt::SplitHCursor);
+        EXPECT_NE(handle->cursor().shape(), Qt::SplitVCursor);
+        const QPoint mid = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, mid);
+        QTest::mouseMove(handle, mid + QPoint(40, 40));
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, mid + QPoint(40, 40));
+        Settle();
+        EXPECT_EQ(splitter->sizes(), sizes);
+    }
+
+    const int refits = frame->GetRefitCount();
+    for (int i = 0; i < 8; ++i) {
+        frame->resize(500 + 10 * i, 400 + 7 * i);
+        QTest::qWait(20);
+    }
+    QTest::qWait(C3WaySplitterFrame::kRefitDelayMs * 3);
+    EXPECT_EQ(frame->GetRefitCount(), refits + 1);
+    // The spacer puts the pane-2 buttons near the middle of the window.
+    QWidget* spacer = frame->GetSpacer();
+    EXPECT_EQ(spacer->x() + spacer->width(), std::max(spacer->x(), frame->GetClient()->width() / 2));
+}
+
+TEST_F(AppTest, SwitchingViewsKeepsALikeViewAndUpdatesTheNewFormOfItsOwnSession)
+{
+    const std::string photo = WritePhoto("photo.bmp");
+    ASSERT_TRUE(Start({photo}));
+    C3WaySplitterFrame* photoFrame = Frame().GetSessionWindows().back();
+    ASSERT_NE(photoFrame, Active());     // the empty session is the active one
+
+    CSessionView* lower = photoFrame->GetView(C3WaySplitterFrame::kLowerPanel);
+    ASSERT_NE(lower, nullptr);
+    photoFrame->SwitchView(NvViewId::Info, C3WaySplitterFrame::kLowerPanel);
+    EXPECT_EQ(photoFrame->GetView(C3WaySplitterFrame::kLowerPanel), lower);   // same class: same view
+
+    photoFrame->GetDocument()->m_params.m_nThreshold = 123;
+    Active()->GetDocument()->m_params.m_nThreshold = 45;
+    photoFrame->SwitchView(NvViewId::Params, C3WaySplitterFrame::kLowerPanel);
+    CSessionView* params = photoFrame->GetView(C3WaySplitterFrame::kLowerPanel);
+    ASSERT_NE(params, nullptr);
+    EXPECT_NE(params, lower);
+    EXPECT_EQ(params->GetViewId(), NvViewId::Params);
+    EXPECT_EQ(params->GetNVDoc(), photoFrame->GetDocument());
+    // The new form was filled from its own session (the photo's), though
+    // another session is active.
+    auto* summary = qobject_cast<CNVViewDlgPrms*>(params);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->GetDlgItemText(1024), "123");
+
+    // Unknown ids and selectors change nothing.
+    photoFrame->SwitchView(999, C3WaySplitterFrame::kLowerPanel);
+    photoFrame->SwitchView(NvViewId::Info, 7);
+    EXPECT_EQ(photoFrame->GetView(C3WaySplitterFrame::kLowerPanel), params);
+}
+
+TEST_F(AppTest, AClickOnTheDimmedStatusIconSwitchesTheLowerPanel)
+{
+    ASSERT_TRUE(Start());
+    C3WaySplitterFrame* frame = Active();
+    ASSERT_NE(frame, nullptr);
+    CNVDoc* doc = frame->GetDocument();
+    doc->OnImageInfo();
+    Settle();
+    CColorStatusBar& bar = Frame().m_wndStatusBar;
+    ASSERT_EQ(frame->GetView(C3WaySplitterFrame::kLowerPanel)->GetViewId(), NvViewId::Info);
+    EXPECT_FALSE(bar.GetPaneStyle(0) & NvSbps::Disabled);
+    EXPECT_TRUE(bar.GetPaneStyle(1) & NvSbps::Disabled);
+    const auto centre = [&bar](int pane) { return bar.GetItemRect(pane).center(); };
+
+    Frame().OnLButtonUp(centre(0));          // the bright icon: nothing
+    EXPECT_EQ(frame->GetView(C3WaySplitterFrame::kLowerPanel)->GetViewId(), NvViewId::Info);
+    bar.m_bBusy = true;
+    Frame().OnLButtonUp(centre(1));          // busy: nothing
+    EXPECT_EQ(frame->GetView(C3WaySplitterFrame::kLowerPanel)->GetViewId(), NvViewId::Info);
+    bar.m_bBusy = false;
+    Frame().OnLButtonUp(centre(1));          // the dimmed one: the parameter summary
+    EXPECT_EQ(frame->GetView(C3WaySplitterFrame::kLowerPanel)->GetViewId(), NvViewId::Params);
+    EXPECT_TRUE(bar.GetPaneStyle(0) & NvSbps::Disabled);
+    EXPECT_FALSE(bar.GetPaneStyle(1) & NvSbps::Disabled);
+    Frame().OnLButtonUp(centre(0));
+    EXPECT_EQ(frame->GetView(C3WaySplitterFrame::kLowerPanel)->GetViewId(), NvViewId::Info);
+}
+
+TEST_F(AppTest, ActivatingASessionShowsItsStateOnTheMainWindow)
+{
+    ASSERT_TRUE(Start());
+    m_app->OnFileNew();
+    Settle();
+    const std::vector<C3WaySplitterFrame*> frames = Frame().GetSessionWindows();
+    ASSERT_EQ(frames.size(), 2u);
+    C3WaySplitterFrame* a = frames[0];
+    C3WaySplitterFrame* b = frames[1];
+    a->GetDocument()->m_bSplitWindow = 1;
+    b->GetDocument()->m_bSplitWindow = 0;
+    b->GetDocument()->OnParameterInfo();
+    CShadedButton* split = Frame().m_wndDlgBar.GetButton(NvCmd::SplitWindow);
+    ASSERT_NE(split, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        Frame().MDIActivate(b);
+        Settle();
+        EXPECT_EQ(split->GetCheck(), 0);
+        EXPECT_TRUE(Frame().m_wndStatusBar.GetPaneStyle(0) & NvSbps::Disabled);
+        Frame().MDIActivate(a);
+        Settle();
+        EXPECT_EQ(split->GetCheck(), 1);
+        EXPECT_FALSE(Frame().m_wndStatusBar.GetPaneStyle(0) & NvSbps::Disabled);
+    }
+}
+
+TEST_F(AppTest, CloneCopiesTheActiveSessionWithOrWithoutItsPhoto)
+{
+    const std::string photo = WritePhoto("photo.bmp");
+    ASSERT_TRUE(Start({photo}));
+    C3WaySplitterFrame* sourceFrame = Frame().GetSessionWindows().back();
+    Frame().MDIActivate(sourceFrame);
+    sourceFrame->resize(520, 430);
+    CNVDoc* source = sourceFrame->GetDocument();
+    source->m_params.m_nThreshold = 77;
+    source->OnParameterInfo();
+    Settle();
+
+    EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::CloneActive));
+    Settle();
+    ASSERT_EQ(m_app->GetSessions().size(), 3u);
+    CNVDoc* clone = m_app->GetActiveDocument();
+    ASSERT_NE(clone, source);
+    EXPECT_EQ(clone->m_nWidth, source->m_nWidth);
+    EXPECT_EQ(clone->m_nHeight, source->m_nHeight);
+    EXPECT_FALSE(clone->m_images[NV_IMAGE_GRAY].IsEmpty());
+    EXPECT_TRUE(clone->m_params == source->m_params);
+    EXPECT_EQ(clone->m_nLowerPanel, source->m_nLowerPanel);
+    EXPECT_EQ(Active()->size(), QSize(520, 430));
+    EXPECT_FALSE(clone->IsModified());
+    // The clone's photo is its own copy: the source's files stay.
+    EXPECT_NE(clone->GetTempFilePath(TEMP_ORIGINAL), source->GetTempFilePath(TEMP_ORIGINAL));
+    EXPECT_TRUE(std::filesystem::exists(source->GetTempFilePath(TEMP_ORIGINAL)));
+
+    // A session without a photo gives a clone with its settings and no photo.
+    CNVDoc* empty = m_app->GetSessions()[1];
+    Frame().MDIActivate(m_app->GetFrameOf(empty));
+    empty->m_params.m_nThreshold = 33;
+    EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::CloneActive));
+    Settle();
+    ASSERT_EQ(m_app->GetSessions().size(), 4u);
+    CNVDoc* bare = m_app->GetActiveDocument();
+    EXPECT_EQ(bare->m_params.m_nThreshold, 33);
+    EXPECT_TRUE(bare->m_strImagePath.empty());
+    EXPECT_TRUE(bare->m_images[NV_IMAGE_GRAY].IsEmpty());
+}

@@ -1,0 +1,410 @@
+// The session report's page: its geometry, fonts and blocks at 300 and 600
+// dpi, the texts of its items for the session's values, the wrapping of the
+// engraver's comments, the date text, and the page as printed to a PDF
+// file (its text read back with pdftotext, its picture looked at).
+#include "NvReport.h"
+
+#include "CDibImage.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+CPrinterCaps Caps(int dpi)
+{
+    // A Letter sheet (8.5 x 11 in) with a sixth of an inch unprintable at
+    // each edge.
+    CPrinterCaps c;
+    c.m_nLogPixelsX = c.m_nLogPixelsY = dpi;
+    c.m_nPhysicalWidth = dpi * 17 / 2;
+    c.m_nPhysicalHeight = dpi * 11;
+    c.m_nPhysicalOffsetX = c.m_nPhysicalOffsetY = dpi / 6;
+    c.m_nHorzRes = c.m_nPhysicalWidth - 2 * (dpi / 6);
+    c.m_nVertRes = c.m_nPhysicalHeight - 2 * (dpi / 6);
+    return c;
+}
+
+// Every character 100 units wide, lines 80 high.
+CReportExtent FixedMeasure(const std::string& text)
+{
+    return CReportExtent{100 * static_cast<int>(text.size()), 80};
+}
+
+std::tm Now()
+{
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 11;
+    t.tm_mday = 14;
+    t.tm_wday = 1;
+    t.tm_hour = 18;
+    t.tm_min = 5;
+    return t;
+}
+
+CReportSnapshot Sample()
+{
+    CReportSnapshot s;
+    s.hasOriginal = s.hasSimulated = true;
+    s.originalWidth = s.simulatedWidth = 300;
+    s.originalHeight = s.simulatedHeight = 200;
+    s.width = s.origWidth = 3000;
+    s.height = s.origHeight = 2000;
+    s.dpiX = s.dpiY = s.origDpiX = s.origDpiY = 300;
+    s.origFileSize = 1234567;
+    s.sourceBpp = 24;
+    s.imagePath = s.originalName = "/photos/dog.jpg";
+    s.comments = "Cherry, sanded to 320 grit.\r\nTwo passes.";
+    s.gamma = 1.25f;
+    s.black = 12;
+    s.white = 240;
+    s.extent = 50;
+    s.strength = -20;
+    s.noiseGain = 30;
+    s.edDensity = 5;
+    s.screenMix = 35;
+    s.threshold = 127;
+    s.powerPercent = 80.0f;
+    s.speedPercent = 45.0f;
+    s.grayAdjust = 1;
+    s.applyScreen = 1;
+    s.applyThreshold = 1;
+    s.simulation = 1;
+    s.machineMake = "Lumen";
+    s.machineModel = "LX-40";
+    s.machinePower = 40.0f;
+    s.machineMaxSpeed = 80.0f;
+    s.machineTurnTime = 0.125f;
+    s.machineSpotSize = 0.005f;
+    s.machineDpi = 600;
+    s.materialType = "Wood";
+    s.materialName = "Cherry";
+    s.horzMinutes = 12;
+    s.horzSeconds = 30.5;
+    s.vertMinutes = 9;
+    s.vertSeconds = 4.0;
+    s.fileVersion = "3.0.12";
+    return s;
+}
+
+const ReportTextItem* Find(const CReportLayout& layout, const std::string& text)
+{
+    for (const ReportTextItem& item : layout.items)
+        if (item.text == text) return &item;
+    return nullptr;
+}
+
+::testing::AssertionResult BoxIs(const CReportLayout& layout, const std::string& text, const CNvRect& e)
+{
+    const ReportTextItem* item = Find(layout, text);
+    if (!item) return ::testing::AssertionFailure() << "no item \"" << text << "\"";
+    const CNvRect& r = item->clip;
+    if (r == e) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << text << "\" at (" << r.left << ", " << r.top << ", " << r.right
+                                         << ", " << r.bottom << ") instead of (" << e.left << ", " << e.top << ", "
+                                         << e.right << ", " << e.bottom << ")";
+}
+
+}  // namespace
+
+TEST(ReportLayout, GeometryFontsAndBlocksAt300And600Dpi)
+{
+    const struct {
+        int dpi;
+        CNvRect frame, boxA, boxB;
+        CReportLayout::Font title, small, path, caption, parameter, heading;
+        int g, colX;
+        CNvRect titleBox, dateBox, inputCaption, line1Label, line7Value, heading1, row0, row9Label, heading2,
+            e1, e7Value, commentsHeading;
+        int commentTop;
+        int rule1, rule2;
+    } cases[] = {
+        {600, {200, 350, 4700, 6200}, {200, 350, 2450, 2600}, {2450, 350, 4700, 2600},
+         {160, 71}, {64, 31}, {64, 28}, {80, 42}, {80, 34}, {136, 57}, 17, 290,
+         {0, 0, 4900, 290}, {2900, 260, 4700, 350}, {200, 2600, 2450, 2680},
+         {290, 2731, 4700, 2812}, {650, 3234, 4700, 3315}, {200, 3330, 4700, 3495},
+         {290, 3580, 4700, 3740}, {390, 4648, 4700, 4808}, {200, 4823, 4700, 4988},
+         {290, 5073, 4700, 5233}, {940, 5600, 4700, 5760}, {3190, 5073, 4700, 5233},
+         5073 + 144 + 51, 3345, 4823},
+        {300, {100, 175, 2350, 3100}, {100, 175, 1225, 1300}, {1225, 175, 2350, 1300},
+         {80, 35}, {32, 15}, {32, 14}, {40, 21}, {40, 17}, {68, 28}, 8, 145,
+         {0, 0, 2450, 145}, {1450, 130, 2350, 175}, {100, 1300, 1225, 1340},
+         {145, 1364, 2350, 1404}, {325, 1612, 2350, 1652}, {100, 1659, 2350, 1742},
+         {145, 1782, 2350, 1862}, {195, 2294, 2350, 2374}, {100, 2381, 2350, 2464},
+         {145, 2504, 2350, 2584}, {470, 2752, 2350, 2832}, {1595, 2504, 2350, 2584},
+         2504 + 72 + 24, 1667, 2381},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        const CReportLayout L = NvLayoutReport(Caps(c.dpi), Sample(), Now(), FixedMeasure);
+        EXPECT_EQ(L.frame, c.frame);
+        EXPECT_EQ(L.boxA, c.boxA);
+        EXPECT_EQ(L.boxB, c.boxB);
+        const std::pair<CReportLayout::Font, CReportLayout::Font> fonts[] = {
+            {L.title, c.title}, {L.small, c.small}, {L.path, c.path},
+            {L.caption, c.caption}, {L.parameter, c.parameter}, {L.heading, c.heading}};
+        for (const auto& [got, want] : fonts) {
+            EXPECT_EQ(got.height, want.height);
+            EXPECT_EQ(got.width, want.width);
+        }
+        EXPECT_EQ(L.g, c.g);
+        EXPECT_EQ(L.colX, c.colX);
+        EXPECT_TRUE(BoxIs(L, "Norvalith Report", c.titleBox));
+        EXPECT_TRUE(BoxIs(L, "Monday, December 14, 2026 (6:05 PM)", c.dateBox));
+        EXPECT_TRUE(BoxIs(L, "Input Image", c.inputCaption));
+        EXPECT_TRUE(BoxIs(L, "Original Image Path:", c.line1Label));
+        EXPECT_TRUE(BoxIs(L, "17.17 MB (Uncompressed)", c.line7Value));
+        EXPECT_TRUE(BoxIs(L, "Process Parameters", c.heading1));
+        EXPECT_TRUE(BoxIs(L, "Material Type:   Wood", c.row0));
+        EXPECT_TRUE(BoxIs(L, "Thresh Value:", c.row9Label));
+        EXPECT_TRUE(BoxIs(L, "Engraver Specifications", c.heading2));
+        EXPECT_TRUE(BoxIs(L, "Engraver Type:  Lumen (LX-40)", c.e1));
+        EXPECT_TRUE(BoxIs(L, "0.125 sec/turn", c.e7Value));
+        EXPECT_TRUE(BoxIs(L, "Engraver's Comments", c.commentsHeading));
+        EXPECT_EQ(L.commentBlock.top, c.commentTop);
+        ASSERT_EQ(L.lines.size(), 2u);
+        EXPECT_EQ(L.lines[0].from.y, c.rule1);
+        EXPECT_EQ(L.lines[1].from.y, c.rule2);
+        EXPECT_EQ(L.lines[0].from.x, c.frame.left);
+        EXPECT_EQ(L.lines[0].to.x, c.frame.right);
+
+        // Fonts, formats and weights of the blocks.
+        const struct {
+            const char* text;
+            CReportLayout::Font font;
+            unsigned format;
+            int weight;
+            int underline;
+        } styles[] = {
+            {"Norvalith Report", c.title, 41, 700, 0},
+            {"Monday, December 14, 2026 (6:05 PM)", c.small, 42, 700, 0},
+            {"Norvalith Version:  3.0.12", c.small, 40, 700, 0},
+            {"Simulation Image", c.caption, 41, 700, 0},
+            {"Image Size:", c.path, 36, 700, 0},
+            {"Process Parameters", c.heading, 41, 700, 0},
+            {"Gray Adjust:  ON", c.parameter, 36, 700, 0},
+            {"Black:", c.parameter, 36, 400, 0},
+            {"Engraver's Comments", c.parameter, 36, 700, 1},
+            {"Two passes.", c.parameter, 36, 400, 0},
+        };
+        for (const auto& st : styles) {
+            const ReportTextItem* item = Find(L, st.text);
+            ASSERT_NE(item, nullptr) << st.text;
+            EXPECT_EQ(item->fontHeight, st.font.height) << st.text;
+            EXPECT_EQ(item->fontWidth, st.font.width) << st.text;
+            EXPECT_EQ(item->format, st.format) << st.text;
+            EXPECT_EQ(item->weight, st.weight) << st.text;
+            EXPECT_EQ(item->underline, st.underline) << st.text;
+            EXPECT_EQ(item->face, "Arial");
+        }
+    }
+}
+
+TEST(ReportLayout, ItemTextsFollowTheSession)
+{
+    CReportSnapshot s = Sample();
+    const CReportLayout L = NvLayoutReport(Caps(600), s, Now(), FixedMeasure);
+    // Values beside their labels, at label + u(650) in their groups.
+    const char* const texts[] = {
+        "Engraving Material:   Cherry", "Edge Enhance:  OFF", "Screen:  ON", "Image/Screen Mix:  OFF",
+        "Simulation:  ON", "Engraving Time Estimate:", "12", "240", "1.25", "50 %", "-20 %", "30 %", "5",
+        "35 %", "65 %", "80 %", "45 %", "12 min 30.5 sec", "9 min 4.0 sec", "ON", "POS", "127", "NO",
+        "40 watts", "600 dots/inch", "0.005 inches", "80.0 inches/sec", "0.0 inches/sec", "/photos/dog.jpg",
+        "3000 W x 2000 H (pix)", "10.000 W x 6.667 H (in)", "300 Dots/Inch (DPI)", "1205.63 KB (Actual File Size)",
+        "Bits/Pixel:   24", "Image Weight:", "Actual Speed:", "Cherry, sanded to 320 grit.", "Two passes."};
+    for (const char* t : texts) EXPECT_NE(Find(L, t), nullptr) << t;
+    // The image path equals the original's: line 2 has only its label;
+    // not resized: no second column.
+    EXPECT_NE(Find(L, "Image Path:"), nullptr);
+    int paths = 0;
+    for (const ReportTextItem& item : L.items) paths += item.text == "/photos/dog.jpg";
+    EXPECT_EQ(paths, 1);
+    EXPECT_EQ(Find(L, "Resized Image:"), nullptr);
+    EXPECT_EQ(Find(L, "(Uncompressed)"), nullptr);
+
+    // Resized (smaller, other dpi), another path, negative polarity,
+    // mirrored, switches of any non-zero value, and a photo whose pixel
+    // bytes pass 4 GiB.
+    s.width = 1500;
+    s.height = 1000;
+    s.dpiX = s.dpiY = 150;
+    s.imagePath = "/tmp/resized.bmp";
+    s.reversePolarity = 2;
+    s.mirror = 1;
+    s.enhanceEdges = -1;
+    s.origWidth = 60000;
+    s.origHeight = 60000;
+    s.sourceBpp = 32;
+    s.screenMix = 0;
+    const CReportLayout R = NvLayoutReport(Caps(600), s, Now(), FixedMeasure);
+    const char* const resized[] = {"/tmp/resized.bmp", "Resized Image:", "1500 W x 1000 H (pix)",
+                                   "10.000 W x 6.667 H (in)", "150 Dots/Inch (DPI)", "5859.38 KB (Uncompressed)",
+                                   "13.41 GB (Uncompressed)", "NEG", "YES", "Edge Enhance:  ON", "100 %", "0 %"};
+    for (const char* t : resized) EXPECT_NE(Find(R, t), nullptr) << t;
+    const ReportTextItem* second = Find(R, "Resized Image:");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->clip.left, R.colX + 1450);
+
+    // No images: empty fit rectangles, the boxes and captions stay.
+    s.hasOriginal = s.hasSimulated = false;
+    const CReportLayout E = NvLayoutReport(Caps(600), s, Now(), FixedMeasure);
+    EXPECT_EQ(E.fitA, CNvRect{});
+    EXPECT_EQ(E.fitB, CNvRect{});
+    EXPECT_NE(Find(E, "Input Image"), nullptr);
+    EXPECT_NE(Find(E, "Simulation Image"), nullptr);
+    // A 300 x 200 image fills its box's width, centred down it.
+    EXPECT_EQ(L.fitA, (CNvRect{200, 350 + 375, 2450, 350 + 375 + 1500}));
+}
+
+TEST(ReportLayout, CommentsWrapAtTheWordThatCrossesTheLimit)
+{
+    // Words of 4 characters measure 400; the sixth crosses 2200.
+    const auto words = [](int first, int count) {
+        std::string text;
+        for (int i = first; i < first + count; ++i) text += (i > first ? " w" : "w") + std::to_string(100 + i);
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::string comments;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"empty comments: one empty line", "", {""}},
+        {"paragraphs at carriage returns, line feeds trimmed", "short\r\nsecond\r\n", {"short", "second", ""}},
+        {"22 characters make exactly the limit", std::string(22, 'x'), {std::string(22, 'x')}},
+        {"eight words: six, then two less the trailing blank", words(0, 8), {words(0, 6), words(6, 2)}},
+        {"twelve words end on a full line: no empty line after", words(0, 12), {words(0, 6), words(6, 6)}},
+        {"leading blanks of the last line go", words(0, 6) + "  w200", {words(0, 6), "w200"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(NvWrapReportComments(c.comments, FixedMeasure), c.lines);
+    }
+
+    // Only 11 lines print, each 5g below the previous, in the block that is
+    // centred under the heading.
+    std::string many;
+    for (int i = 0; i < 15; ++i) many += "line " + std::to_string(i) + "\r";
+    CReportSnapshot s = Sample();
+    s.comments = many;
+    const CReportLayout L = NvLayoutReport(Caps(600), s, Now(), FixedMeasure);
+    EXPECT_EQ(L.commentLines, 11);
+    EXPECT_NE(Find(L, "line 10"), nullptr);
+    EXPECT_EQ(Find(L, "line 11"), nullptr);
+    const ReportTextItem* first = Find(L, "line 0");
+    const ReportTextItem* second = Find(L, "line 1");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(second->clip.top - first->clip.top, 5 * 17);
+    // Widest line 700, heading 1900 wide at 3190: block centre = heading centre.
+    EXPECT_EQ((first->clip.left + first->clip.right) / 2, (3190 + 3190 + 1900) / 2);
+    EXPECT_EQ(first->clip.right - first->clip.left, 700);
+}
+
+TEST(ReportLayout, DateText)
+{
+    std::tm t = Now();
+    EXPECT_EQ(NvReportDateText(t), "Monday, December 14, 2026 (6:05 PM)");
+    t.tm_hour = 0;
+    t.tm_min = 30;
+    EXPECT_EQ(NvReportDateText(t), "Monday, December 14, 2026 (12:30 AM)");
+    t.tm_hour = 12;
+    t.tm_min = 0;
+    EXPECT_EQ(NvReportDateText(t), "Monday, December 14, 2026 (12:00 PM)");
+}
+
+namespace {
+
+QString RunTool(const QString& tool, const QStringList& args)
+{
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(60000)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void FillDib(CDibImage& dib, int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
+    BmpInfoHeader info;
+    info.width = w;
+    info.height = h;
+    info.bitCount = 24;
+    std::vector<std::uint8_t> bits(static_cast<std::size_t>((w * 3 + 3) / 4 * 4) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = &bits[static_cast<std::size_t>(y) * ((w * 3 + 3) / 4 * 4) + 3 * x];
+            p[0] = b;
+            p[1] = g;
+            p[2] = r;
+        }
+    ASSERT_TRUE(dib.Create(info, nullptr, bits.data()));
+}
+
+}  // namespace
+
+TEST(ReportPrint, APageAt600DpiHoldsEveryTextAndBothImages)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const QString pdf = QStringLiteral(NV_TEST_BINARY_DIR) + QStringLiteral("/grabs/report600.pdf");
+    QDir().mkpath(QStringLiteral(NV_TEST_BINARY_DIR) + QStringLiteral("/grabs"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setResolution(600);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    const CPrinterCaps caps = GetPrinterCaps(printer);
+    ASSERT_EQ(caps.m_nLogPixelsX, 600);
+
+    CReportSnapshot s = Sample();
+    std::string para;
+    for (int i = 0; i < 40; ++i) para += "word" + std::to_string(i) + " ";
+    s.comments = "First paragraph.\r\n" + para + "\r\nLast one.";
+    CDibImage original, simulated;
+    FillDib(original, 300, 200, 200, 40, 40);
+    FillDib(simulated, 300, 200, 40, 40, 200);
+    const CReportLayout L = NvLayoutReport(caps, s, Now(), NvReportMeasure(caps));
+    EXPECT_GE(L.commentLines, 4);
+    EXPECT_LE(L.commentLines, 11);
+    {
+        QPainter dc(&printer);
+        NvDrawReport(dc, L, &original, &simulated);
+    }
+    const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_FALSE(text.isEmpty());
+    const QString simplified = text.simplified();
+    for (const ReportTextItem& item : L.items)
+        EXPECT_TRUE(simplified.contains(QString::fromStdString(item.text).simplified())) << item.text;
+    EXPECT_TRUE(simplified.contains(QStringLiteral("Norvalith Report")));
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+    if (!info.isEmpty()) EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b"))));
+
+    // The page as a picture: the images in their boxes, white around them.
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) return;
+    const QString stem = QStringLiteral(NV_TEST_BINARY_DIR) + QStringLiteral("/grabs/report600");
+    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
+                                         QStringLiteral("-singlefile"), pdf, stem});
+    const QImage page(stem + QStringLiteral(".png"));
+    ASSERT_FALSE(page.isNull());
+    // At 60 dpi the printable area starts at a tenth of the device units.
+    const auto at = [&](int x, int y) {
+        const QPoint off(caps.m_nPhysicalOffsetX / 10, caps.m_nPhysicalOffsetY / 10);
+        return page.pixelColor(QPoint(x / 10, y / 10) + off);
+    };
+    const QPoint a((L.fitA.left + L.fitA.right) / 2, (L.fitA.top + L.fitA.bottom) / 2);
+    const QPoint b((L.fitB.left + L.fitB.right) / 2, (L.fitB.top + L.fitB.bottom) / 2);
+    EXPECT_GT(at(a.x(), a.y()).red(), 150);
+    EXPECT_LT(at(a.x(), a.y()).blue(), 100);
+    EXPECT_GT(at(b.x(), b.y()).blue(), 150);
+    EXPECT_LT(at(b.x(), b.y()).red(), 100);
+    EXPECT_EQ(at(L.boxA.left + 40, L.boxA.top + 40), QColor(Qt::white));
+    if (const char* shots = std::getenv("NV_SHOTS_DIR")) page.save(QString::fromUtf8(shots) + "/report600.png");
+}
