@@ -555,36 +555,14 @@ void CMainFrame::OnSelectMachine()
 {
     CMachine& machine = m_app.Env().m_machine;
     if (!NvRecordPathsFit(m_app.Dialogs(), {{"machines database", &machine.m_strPath}})) return;
-    char path[NVDG_TEXT_PATH];
-    char make[NVDG_TEXT_SHORT];
-    char model[NVDG_TEXT_SHORT];
-    char version[NVDG_TEXT_SHORT];
-    NvCopyToRecord(path, sizeof path, machine.m_strPath);
-    NvCopyToRecord(make, sizeof make, machine.m_strMake);
-    NvCopyToRecord(model, sizeof model, machine.m_strModel);
-    NvCopyToRecord(version, sizeof version, machine.m_strVersion);
-    NVMACHINEINFO info{};
-    info.pszXmlPath = path;
-    info.pszMake = make;
-    info.pszModel = model;
-    info.pszVersion = version;
-    info.fPower = machine.m_fPower;
-    info.fMaxSpeed = machine.m_fMaxSpeed;
-    info.fTurnTime = machine.m_fTurnTime;
-    info.fSpotSize = machine.m_fSpotSize;
-    info.nDpi = machine.m_nDpi;
-    info.bAlwaysUseDpi = 0;
-    info.bReadOnly = 0;           // the default machine may be edited and saved
-    if (m_app.DialogLibrary().SelectMachine(&info) != NVDG_RESULT_OK) return;
+    // The default machine may be edited and saved.
+    NvMachineRecord record(machine, false);
+    if (m_app.DialogLibrary().SelectMachine(&record.info) != NVDG_RESULT_OK) return;
 
-    const std::string chosenMake = NvRecordText(make, sizeof make);
-    const std::string chosenModel = NvRecordText(model, sizeof model);
+    const std::string chosenMake = record.ChosenMake();
+    const std::string chosenModel = record.ChosenModel();
     if (!machine.LoadByName(chosenMake, chosenModel, 0)) machine.LoadByName(chosenMake, chosenModel, 1);
-    machine.m_fPower = info.fPower;
-    machine.m_fMaxSpeed = info.fMaxSpeed;
-    machine.m_fTurnTime = info.fTurnTime;
-    machine.m_fSpotSize = info.fSpotSize;
-    machine.m_nDpi = info.nDpi;
+    record.ApplyEditedValues(machine);
     machine.Save(0);
 }
 
@@ -596,33 +574,11 @@ void CMainFrame::OnSelectMaterial()
                                             {"Material folder", &env.m_strMaterialFolder},
                                             {"noise pattern file", &env.m_strPatternPath}}))
         return;
-    char path[NVDG_TEXT_PATH];
-    char folder[NVDG_TEXT_PATH];
-    char pattern[NVDG_TEXT_PATH];
-    char name[NVDG_TEXT_SHORT];
-    char type[NVDG_TEXT_SHORT];
-    char version[NVDG_TEXT_SHORT];
-    char dataText[NVDG_TEXT_DATA];
-    NvCopyToRecord(path, sizeof path, material.m_strPath);
-    NvCopyToRecord(folder, sizeof folder, env.m_strMaterialFolder);
-    NvCopyToRecord(pattern, sizeof pattern, env.m_strPatternPath);
-    NvCopyToRecord(name, sizeof name, material.m_strName);
-    NvCopyToRecord(type, sizeof type, material.m_strType);
-    NvCopyToRecord(version, sizeof version, material.m_strVersion);
-    NvCopyToRecord(dataText, sizeof dataText, material.m_strData);
-    NVMATERIALINFO info{};
-    info.pszXmlPath = path;
-    info.pszImageFolder = folder;
-    info.pszPatternPath = pattern;
-    info.pszName = name;
-    info.pszType = type;
-    info.pszVersion = version;
-    info.pszData = dataText;
-    if (m_app.DialogLibrary().SelectMaterial(&info) != NVDG_RESULT_OK) return;
+    NvMaterialRecord record(material, env.m_strMaterialFolder, env.m_strPatternPath);
+    if (m_app.DialogLibrary().SelectMaterial(&record.info) != NVDG_RESULT_OK) return;
 
     CMaterial chosen(material.m_strPath);
-    if (!NvLoadChosenMaterial(material.m_strPath, NvRecordText(type, sizeof type), NvRecordText(name, sizeof name),
-                              chosen))
+    if (!NvLoadChosenMaterial(material.m_strPath, record.ChosenType(), record.ChosenName(), chosen))
         return;
     material = chosen;
     // New sessions start from the new material's parameter set when its

@@ -22,38 +22,15 @@ void CNVDoc::OnSelectMachine()
 {
     const std::string& database = m_machine.m_strPath;
     if (!NvRecordPathsFit(Dialogs(), {{"machines database", &database}})) return;
-    char path[NVDG_TEXT_PATH];
-    char make[NVDG_TEXT_SHORT];
-    char model[NVDG_TEXT_SHORT];
-    char version[NVDG_TEXT_SHORT];
-    NvCopyToRecord(path, sizeof path, database);
-    NvCopyToRecord(make, sizeof make, m_machine.m_strMake);
-    NvCopyToRecord(model, sizeof model, m_machine.m_strModel);
-    NvCopyToRecord(version, sizeof version, m_machine.m_strVersion);
-
-    NVMACHINEINFO info{};
-    info.pszXmlPath = path;
-    info.pszMake = make;
-    info.pszModel = model;
-    info.pszVersion = version;
-    info.fPower = m_machine.m_fPower;
-    info.fMaxSpeed = m_machine.m_fMaxSpeed;
-    info.fTurnTime = m_machine.m_fTurnTime;
-    info.fSpotSize = m_machine.m_fSpotSize;
-    info.nDpi = m_machine.m_nDpi;
-    info.bAlwaysUseDpi = 0;
-    info.bReadOnly = 1;          // the session never changes the machines database
-    if (Dialogs().SelectMachine(&info) != NVDG_RESULT_OK) return;
+    // The session never changes the machines database: the dialog opens read-only.
+    NvMachineRecord record(m_machine, true);
+    if (Dialogs().SelectMachine(&record.info) != NVDG_RESULT_OK) return;
 
     // The database entry of the chosen make and model (its version and
     // lists), with the values edited in the dialog over it. The version
     // text the dialog returns is not used.
-    m_machine.LoadByName(NvRecordText(make, sizeof make), NvRecordText(model, sizeof model), 0);
-    m_machine.m_fPower = info.fPower;
-    m_machine.m_fMaxSpeed = info.fMaxSpeed;
-    m_machine.m_fTurnTime = info.fTurnTime;
-    m_machine.m_fSpotSize = info.fSpotSize;
-    m_machine.m_nDpi = info.nDpi;
+    m_machine.LoadByName(record.ChosenMake(), record.ChosenModel(), 0);
+    record.ApplyEditedValues(m_machine);
 
     SyncMachineToParameters();
     ApplyAutoLevels(false);
@@ -74,37 +51,15 @@ void CNVDoc::OnSelectMaterial()
                               {"Material folder", &m_env.m_strMaterialFolder},
                               {"noise pattern file", &m_env.m_strPatternPath}}))
         return;
-    char path[NVDG_TEXT_PATH];
-    char folder[NVDG_TEXT_PATH];
-    char pattern[NVDG_TEXT_PATH];
-    char name[NVDG_TEXT_SHORT];
-    char type[NVDG_TEXT_SHORT];
-    char version[NVDG_TEXT_SHORT];
-    char data[NVDG_TEXT_DATA];
-    NvCopyToRecord(path, sizeof path, m_material.m_strPath);
-    NvCopyToRecord(folder, sizeof folder, m_env.m_strMaterialFolder);
-    NvCopyToRecord(pattern, sizeof pattern, m_env.m_strPatternPath);
-    NvCopyToRecord(name, sizeof name, m_material.m_strName);
-    NvCopyToRecord(type, sizeof type, m_material.m_strType);
-    NvCopyToRecord(version, sizeof version, m_material.m_strVersion);
-    NvCopyToRecord(data, sizeof data, m_material.m_strData);
-
-    NVMATERIALINFO info{};
-    info.pszXmlPath = path;
-    info.pszImageFolder = folder;
-    info.pszPatternPath = pattern;
-    info.pszName = name;
-    info.pszType = type;
-    info.pszVersion = version;
-    info.pszData = data;
-    if (Dialogs().SelectMaterial(&info) != NVDG_RESULT_OK) return;
+    NvMaterialRecord record(m_material, m_env.m_strMaterialFolder, m_env.m_strPatternPath);
+    if (Dialogs().SelectMaterial(&record.info) != NVDG_RESULT_OK) return;
 
     // The entry the dialog chose comes in whole: its user entry, else its
     // factory entry, in the type it was listed under, else by name in any
     // type. Each try starts from an empty record, so nothing of the earlier
     // material (its type, DATA or picture) stays behind under the new name.
-    const std::string chosenName = NvRecordText(name, sizeof name);
-    const std::string chosenType = NvRecordText(type, sizeof type);
+    const std::string chosenName = record.ChosenName();
+    const std::string chosenType = record.ChosenType();
     const std::string& database = m_material.m_strPath;
     CMaterial chosen(database);
     const bool found = NvLoadChosenMaterial(database, chosenType, chosenName, chosen);

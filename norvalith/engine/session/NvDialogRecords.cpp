@@ -53,3 +53,50 @@ bool NvLoadChosenMaterial(const std::string& database, const std::string& type, 
     if (found) material = chosen;
     return found;
 }
+
+NvMachineRecord::NvMachineRecord(const CMachine& machine, bool readOnly)
+{
+    NvCopyToRecord(m_path, sizeof m_path, machine.m_strPath);
+    NvCopyToRecord(m_make, sizeof m_make, machine.m_strMake);
+    NvCopyToRecord(m_model, sizeof m_model, machine.m_strModel);
+    NvCopyToRecord(m_version, sizeof m_version, machine.m_strVersion);
+    info.pszXmlPath = m_path;
+    info.pszMake = m_make;
+    info.pszModel = m_model;
+    info.pszVersion = m_version;
+    info.fPower = machine.m_fPower;
+    info.fMaxSpeed = machine.m_fMaxSpeed;
+    info.fTurnTime = machine.m_fTurnTime;
+    info.fSpotSize = machine.m_fSpotSize;
+    info.nDpi = machine.m_nDpi;
+    info.bAlwaysUseDpi = 0;
+    info.bReadOnly = readOnly ? 1 : 0;
+}
+
+void NvMachineRecord::ApplyEditedValues(CMachine& machine) const
+{
+    machine.m_fPower = info.fPower;
+    machine.m_fMaxSpeed = info.fMaxSpeed;
+    machine.m_fTurnTime = info.fTurnTime;
+    machine.m_fSpotSize = info.fSpotSize;
+    machine.m_nDpi = info.nDpi;
+}
+
+NvMaterialRecord::NvMaterialRecord(const CMaterial& material, const std::string& imageFolder,
+                                   const std::string& patternPath)
+{
+    NvCopyToRecord(m_path, sizeof m_path, material.m_strPath);
+    NvCopyToRecord(m_folder, sizeof m_folder, imageFolder);
+    NvCopyToRecord(m_pattern, sizeof m_pattern, patternPath);
+    NvCopyToRecord(m_name, sizeof m_name, material.m_strName);
+    NvCopyToRecord(m_type, sizeof m_type, material.m_strType);
+    NvCopyToRecord(m_version, sizeof m_version, material.m_strVersion);
+    NvCopyToRecord(m_data, sizeof m_data, material.m_strData);
+    info.pszXmlPath = m_path;
+    info.pszImageFolder = m_folder;
+    info.pszPatternPath = m_pattern;
+    info.pszName = m_name;
+    info.pszType = m_type;
+    info.pszVersion = m_version;
+    info.pszData = m_data;
+}

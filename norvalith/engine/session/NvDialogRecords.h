@@ -6,6 +6,7 @@
 // machine and material).
 #pragma once
 
+#include "CMachine.h"
 #include "CMaterial.h"
 #include "NvdgExports.h"
 
@@ -34,3 +35,47 @@ bool NvRecordPathsFit(CDocumentUi& ui, std::initializer_list<std::pair<const cha
 // so nothing of another material stays behind. False when none is found.
 bool NvLoadChosenMaterial(const std::string& database, const std::string& type, const std::string& name,
                           CMaterial& material);
+
+// The machine dialog's record over buffers of its own, filled from a
+// machine (its database path, names and values). After the dialog,
+// ChosenMake/ChosenModel read back what was chosen and ApplyEditedValues
+// puts the values edited in the dialog into a machine. Not copyable: the
+// record points into the object.
+class NvMachineRecord {
+public:
+    NvMachineRecord(const CMachine& machine, bool readOnly);
+    NvMachineRecord(const NvMachineRecord&) = delete;
+    NvMachineRecord& operator=(const NvMachineRecord&) = delete;
+    std::string ChosenMake() const { return NvRecordText(m_make, sizeof m_make); }
+    std::string ChosenModel() const { return NvRecordText(m_model, sizeof m_model); }
+    void ApplyEditedValues(CMachine& machine) const;
+    NVMACHINEINFO info{};
+
+private:
+    char m_path[NVDG_TEXT_PATH];
+    char m_make[NVDG_TEXT_SHORT];
+    char m_model[NVDG_TEXT_SHORT];
+    char m_version[NVDG_TEXT_SHORT];
+};
+
+// The material dialog's record over buffers of its own, filled from a
+// material and the folders the dialog shows its pictures from. Not
+// copyable: the record points into the object.
+class NvMaterialRecord {
+public:
+    NvMaterialRecord(const CMaterial& material, const std::string& imageFolder, const std::string& patternPath);
+    NvMaterialRecord(const NvMaterialRecord&) = delete;
+    NvMaterialRecord& operator=(const NvMaterialRecord&) = delete;
+    std::string ChosenName() const { return NvRecordText(m_name, sizeof m_name); }
+    std::string ChosenType() const { return NvRecordText(m_type, sizeof m_type); }
+    NVMATERIALINFO info{};
+
+private:
+    char m_path[NVDG_TEXT_PATH];
+    char m_folder[NVDG_TEXT_PATH];
+    char m_pattern[NVDG_TEXT_PATH];
+    char m_name[NVDG_TEXT_SHORT];
+    char m_type[NVDG_TEXT_SHORT];
+    char m_version[NVDG_TEXT_SHORT];
+    char m_data[NVDG_TEXT_DATA];
+};

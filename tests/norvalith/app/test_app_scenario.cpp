@@ -83,7 +83,9 @@ TEST_F(AppTest, OpenPreviewFinalProcessSaveAndReopenASession)
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(doc->m_nWidth, 320);
     // The photo goes into the session file.
-    if (!doc->m_bSaveImageWithSession) EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::SaveImageWithSession));
+    if (!doc->m_bSaveImageWithSession) {
+        EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::SaveImageWithSession));
+    }
     ASSERT_EQ(doc->m_bSaveImageWithSession, 1);
     doc->m_params.m_nThreshold = 101;
     doc->m_params.m_bApplyThreshold = 1;

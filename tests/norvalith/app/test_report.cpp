@@ -385,7 +385,9 @@ TEST(ReportPrint, APageAt600DpiHoldsEveryTextAndBothImages)
         EXPECT_TRUE(simplified.contains(QString::fromStdString(item.text).simplified())) << item.text;
     EXPECT_TRUE(simplified.contains(QStringLiteral("Norvalith Report")));
     const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
-    if (!info.isEmpty()) EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b"))));
+    if (!info.isEmpty()) {
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b"))));
+    }
 
     // The page as a picture: the images in their boxes, white around them.
     if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) return;
