@@ -92,28 +92,12 @@ const CFormControlSpec kControls[] = {
      .alignment = CSSPanel::CentreTop, .visible = false},
     {.name = "pnlWait2", .kind = FormCtl::Panel3D, .parent = "pnlWait", .left = 360, .top = 540, .width = 3315,
      .height = 1275, .text = "Please Wait a Moment", .help = kHelpForm, .fontSize = 12, .bold = 1},
-    {.name = "pnlStatImg", .kind = FormCtl::Panel3D, .left = 60, .top = 10380, .width = 5895, .height = 435,
-     .help = 3515, .alignment = CSSPanel::LeftMiddle},
-    {.name = "pnlStatMat", .kind = FormCtl::Panel3D, .left = 6000, .top = 10380, .width = 6435, .height = 435,
-     .help = 3516, .alignment = CSSPanel::LeftMiddle},
-    {.name = "pnlStatDate", .kind = FormCtl::Panel3D, .left = 12480, .top = 10380, .width = 1335, .height = 435,
-     .help = 3517},
-    {.name = "pnlStatTime", .kind = FormCtl::Panel3D, .left = 13860, .top = 10380, .width = 1275, .height = 435,
-     .help = 3518},
 };
 
 CFormSpec EngraveSpec()
 {
-    CFormSpec s;
-    s.name = "frmEngrave";
+    CFormSpec s = MainWindowSpec("frmEngrave", kResultsTopic);
     s.caption = "Engraving Results Window";
-    s.left = 60;
-    s.top = 585;
-    s.width = 15240;
-    s.height = 10830;
-    s.menuBar = true;
-    s.fontSize = 8.25f;
-    s.help = kResultsTopic;
     return s;
 }
 
@@ -130,7 +114,7 @@ nv2::PassResults& Results()
 
 }  // namespace
 
-CFrmEngrave::CFrmEngrave() : CForm(EngraveSpec(), kControls)
+CFrmEngrave::CFrmEngrave() : CForm(EngraveSpec(), WithStatusPanels(kControls))
 {
     QMenu* file = AddMenu(nullptr, "mnuFile", QStringLiteral("&File"));
     for (int i = 1; i <= 3; ++i) {

@@ -79,29 +79,9 @@ const CFormControlSpec kControls[] = {
      .textId = MatOk, .help = 1012, .bold = 1, .visible = false},
     {.name = "cmdMatCancel", .kind = FormCtl::Command3D, .left = 7860, .top = 8040, .width = 1560, .height = 495,
      .textId = MatCancel, .help = 1013, .bold = 1, .visible = false},
-    {.name = "pnlStatImg", .kind = FormCtl::Panel3D, .left = 60, .top = 10380, .width = 5895, .height = 435,
-     .help = 3515, .alignment = CSSPanel::LeftMiddle},
-    {.name = "pnlStatMat", .kind = FormCtl::Panel3D, .left = 6000, .top = 10380, .width = 6435, .height = 435,
-     .help = 3516, .alignment = CSSPanel::LeftMiddle},
-    {.name = "pnlStatDate", .kind = FormCtl::Panel3D, .left = 12480, .top = 10380, .width = 1335, .height = 435,
-     .help = 3517},
-    {.name = "pnlStatTime", .kind = FormCtl::Panel3D, .left = 13860, .top = 10380, .width = 1275, .height = 435,
-     .help = 3518},
 };
 
-CFormSpec ImageSpec()
-{
-    CFormSpec s;
-    s.name = "frmImage";
-    s.left = 60;
-    s.top = 585;
-    s.width = 15240;
-    s.height = 10830;
-    s.menuBar = true;
-    s.fontSize = 8.25f;
-    s.help = kInputTopic;
-    return s;
-}
+CFormSpec ImageSpec() { return MainWindowSpec("frmImage", kInputTopic); }
 
 QString T(int id)
 {
@@ -116,7 +96,7 @@ bool Exists(const std::string& path)
 
 }  // namespace
 
-CFrmImage::CFrmImage() : CForm(ImageSpec(), kControls)
+CFrmImage::CFrmImage() : CForm(ImageSpec(), WithStatusPanels(kControls))
 {
     QMenu* file = AddMenu(nullptr, "mnuFile", QStringLiteral("&File"));
     connect(AddMenuItem(file, "mnuOpenImage", QStringLiteral("&Open Image")), &QAction::triggered, this,

@@ -104,29 +104,9 @@ const CFormControlSpec kControls[] = {
      .width = 780, .height = 315, .helpFrom = "hsbAdjust", .helpFromIndex = 5, .alignment = 1},
     {.name = "cmdReset", .kind = FormCtl::Command3D, .parent = "fraAdjust", .left = 1590, .top = 2880, .width = 1080,
      .height = 375, .textId = MaterialReset, .help = 2213, .bold = 1},
-    {.name = "pnlStatImg", .kind = FormCtl::Panel3D, .left = 60, .top = 10380, .width = 5895, .height = 435,
-     .help = 3515, .alignment = CSSPanel::LeftMiddle},
-    {.name = "pnlStatMat", .kind = FormCtl::Panel3D, .left = 6000, .top = 10380, .width = 6435, .height = 435,
-     .help = 3516, .alignment = CSSPanel::LeftMiddle},
-    {.name = "pnlStatDate", .kind = FormCtl::Panel3D, .left = 12480, .top = 10380, .width = 1335, .height = 435,
-     .help = 3517},
-    {.name = "pnlStatTime", .kind = FormCtl::Panel3D, .left = 13860, .top = 10380, .width = 1275, .height = 435,
-     .help = 3518},
 };
 
-CFormSpec MaterialSpec()
-{
-    CFormSpec s;
-    s.name = "frmMaterial";
-    s.left = 60;
-    s.top = 585;
-    s.width = 15240;
-    s.height = 10830;
-    s.menuBar = true;
-    s.fontSize = 8.25f;
-    s.help = kMaterialTopic;
-    return s;
-}
+CFormSpec MaterialSpec() { return MainWindowSpec("frmMaterial", kMaterialTopic); }
 
 QString T(int id)
 {
@@ -144,7 +124,7 @@ void EnableProcessing(CForm& form, bool enable)
 
 }  // namespace
 
-CFrmMaterial::CFrmMaterial() : CForm(MaterialSpec(), kControls)
+CFrmMaterial::CFrmMaterial() : CForm(MaterialSpec(), WithStatusPanels(kControls))
 {
     QMenu* file = AddMenu(nullptr, "mnuFile", QStringLiteral("&File"));
     connect(AddMenuItem(file, "mnuExit", QStringLiteral("E&xit")), &QAction::triggered, this,

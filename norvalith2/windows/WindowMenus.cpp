@@ -2,6 +2,7 @@
 
 #include "CForm.h"
 #include "CHelpService.h"
+#include "CSSPanel.h"
 #include "Nv2Strings.h"
 
 #include <QAction>
@@ -23,4 +24,35 @@ void AddHelpMenu(CForm& form, int nameId, int topic)
 const char* ToolBarItemCaption(int visible)
 {
     return visible == 1 ? "Hide ToolBar" : "Show ToolBar";
+}
+
+CFormSpec MainWindowSpec(const char* name, int topic)
+{
+    CFormSpec s;
+    s.name = name;
+    s.left = 60;
+    s.top = 585;
+    s.width = 15240;
+    s.height = 10830;
+    s.menuBar = true;
+    s.fontSize = 8.25f;
+    s.help = topic;
+    return s;
+}
+
+std::vector<CFormControlSpec> WithStatusPanels(std::span<const CFormControlSpec> own)
+{
+    static const CFormControlSpec kStatusPanels[] = {
+    {.name = "pnlStatImg", .kind = FormCtl::Panel3D, .left = 60, .top = 10380, .width = 5895, .height = 435,
+     .help = 3515, .alignment = CSSPanel::LeftMiddle},
+    {.name = "pnlStatMat", .kind = FormCtl::Panel3D, .left = 6000, .top = 10380, .width = 6435, .height = 435,
+     .help = 3516, .alignment = CSSPanel::LeftMiddle},
+    {.name = "pnlStatDate", .kind = FormCtl::Panel3D, .left = 12480, .top = 10380, .width = 1335, .height = 435,
+     .help = 3517},
+    {.name = "pnlStatTime", .kind = FormCtl::Panel3D, .left = 13860, .top = 10380, .width = 1275, .height = 435,
+     .help = 3518},
+    };
+    std::vector<CFormControlSpec> all(own.begin(), own.end());
+    all.insert(all.end(), std::begin(kStatusPanels), std::end(kStatusPanels));
+    return all;
 }

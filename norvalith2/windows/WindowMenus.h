@@ -1,10 +1,24 @@
-// What the main windows share of their menus and toolbars: the Help menu
+// What the main windows share: their frame, the status panels, and of their
+// menus and toolbars the Help menu
 // (contents, the window's own topic, search, how to use help) and the
 // toolbar switch of the View menu.
 #pragma once
 
+#include "CFormLayout.h"
+
+#include <span>
+#include <vector>
+
 class CForm;
 class QMenu;
+
+// The frame of a main window: full width under the caption, with a menu
+// bar, under its own form name and help topic.
+CFormSpec MainWindowSpec(const char* name, int topic);
+
+// A main window's own controls followed by the four status panels along
+// its bottom (image, material and machine, date, time).
+std::vector<CFormControlSpec> WithStatusPanels(std::span<const CFormControlSpec> own);
 
 // Adds the "&Help" menu with its items mnuHelpItem(1..4); the second names
 // the window ("\"Input Selection\" Window") and shows its topic.
