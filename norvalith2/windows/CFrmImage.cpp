@@ -514,22 +514,8 @@ void CFrmImage::MaterialCancel()
 
 void CFrmImage::MaterialOk()
 {
-    CProgram& p = Program();
-    auto* list = Ctl<QListWidget>("lstMaterial");
-    const int row = list->currentRow();
-    if (row < 0 || row >= static_cast<int>(p.MaterialList.size())) {
-        NvMessageBox(Nv2Text(NoMaterialText), Nv2Text(NoMaterialTitle), NvMb::Ok | NvMb::IconWarning);
-        return;
-    }
-    const nv2::MaterialListEntry& entry = p.MaterialList[static_cast<std::size_t>(row)];
-    const std::string stem = TrimBlanks(entry.Stem);
-    if (stem.empty()) {
-        const std::string text = TrimBlanks(entry.Text).empty() ? Nv2Text(NeedSpecificMaterial)
-                                                                : Cp1252ToUtf8(entry.Text);
-        NvMessageBox(Nv2Text(NeedSpecificText) + text + ". ", Nv2Text(NeedSpecificTitle),
-                     NvMb::Ok | NvMb::IconWarning);
-        return;
-    }
+    const std::string stem = ChosenCatalogueStem(Ctl<QListWidget>("lstMaterial")->currentRow());
+    if (stem.empty()) return;
     // The data file first: one that cannot be read is reported and the
     // choice stays open, with the session's material unchanged.
     if (!ReadCatalogueMaterial(stem)) return;

@@ -277,21 +277,8 @@ void CFrmMaterial::AcceptMaterial()
 {
     if (BusyFlag == -1) return;
     CProgram& p = Program();
-    auto* list = Ctl<QListWidget>("lstMaterial");
-    const int row = list->currentRow();
-    if (row < 0 || row >= static_cast<int>(p.MaterialList.size())) {
-        NvMessageBox(Nv2Text(NoMaterialText), Nv2Text(NoMaterialTitle), NvMb::Ok | NvMb::IconWarning);
-        return;
-    }
-    const nv2::MaterialListEntry& entry = p.MaterialList[static_cast<std::size_t>(row)];
-    const std::string stem = TrimBlanks(entry.Stem);
-    if (stem.empty()) {
-        const std::string text = TrimBlanks(entry.Text).empty() ? Nv2Text(NeedSpecificMaterial)
-                                                                : Cp1252ToUtf8(entry.Text);
-        NvMessageBox(Nv2Text(NeedSpecificText) + text + ". ", Nv2Text(NeedSpecificTitle),
-                     NvMb::Ok | NvMb::IconWarning);
-        return;
-    }
+    const std::string stem = ChosenCatalogueStem(Ctl<QListWidget>("lstMaterial")->currentRow());
+    if (stem.empty()) return;
     // The data file and the picture are both needed to go on: either one
     // missing is reported by name and the list stays up.
     if (!ReadCatalogueMaterial(stem)) return;

@@ -2,6 +2,9 @@
 
 #include "CProgram.h"
 #include "MaterialFiles.h"
+#include "FormsTextRules.h"
+#include "Nv2Strings.h"
+#include "NvCp1252.h"
 #include "NvMessageBox.h"
 
 namespace {
@@ -73,4 +76,23 @@ void PrepareForProcessing(bool fullRun)
         for (int i = 0; i < 6; ++i) p.PatternParams[i] = p.Session.CurrentParams.PatternParams(i + 1);
         nv2::BuildScreenCell(p.PatternParams.data(), p.ScreenCell, p.PatternAngle);
     }
+}
+
+std::string ChosenCatalogueStem(int row)
+{
+    using namespace Nv2Ids;
+    const CProgram& p = Program();
+    if (row < 0 || row >= static_cast<int>(p.MaterialList.size())) {
+        NvMessageBox(Nv2Text(NoMaterialText), Nv2Text(NoMaterialTitle), NvMb::Ok | NvMb::IconWarning);
+        return {};
+    }
+    const nv2::MaterialListEntry& entry = p.MaterialList[static_cast<std::size_t>(row)];
+    std::string stem = TrimBlanks(entry.Stem);
+    if (stem.empty()) {
+        const std::string text = TrimBlanks(entry.Text).empty() ? Nv2Text(NeedSpecificMaterial)
+                                                                : Cp1252ToUtf8(entry.Text);
+        NvMessageBox(Nv2Text(NeedSpecificText) + text + ". ", Nv2Text(NeedSpecificTitle),
+                     NvMb::Ok | NvMb::IconWarning);
+    }
+    return stem;
 }

@@ -12,6 +12,11 @@
 // is reported by name (a warning box) and changes nothing; false.
 bool ReadCatalogueMaterial(const std::string& stem);
 
+// The catalogue stem of the material list's row (the list as MaterialList
+// holds it). No row chosen, or a row without a stem (a heading), is told
+// to the user in a warning box and gives an empty stem.
+std::string ChosenCatalogueStem(int row);
+
 // Closes the material picture (SampleSlot 0); the sample pixels stay.
 void CloseMaterialPicture();
 
