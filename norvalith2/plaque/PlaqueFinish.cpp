@@ -15,30 +15,31 @@ PlaqueLayout PlaqueLayout::WholeImage(std::int32_t width, std::int32_t height)
     PlaqueLayout l;
     l.Width = width;
     l.Height = height;
-    l.FirstSourceRow = 1;
-    l.LastSourceRow = height;
-    l.FirstSourceColumn = 1;
-    l.LastSourceColumn = width;
+    l.Place.FirstSourceRow = 1;
+    l.Place.LastSourceRow = height;
+    l.Place.FirstSourceColumn = 1;
+    l.Place.LastSourceColumn = width;
     return l;
 }
 
 bool PlaqueLayout::FitsSource(std::int32_t sourceWidth, std::int32_t sourceHeight) const
 {
-    if (Width < 1 || Height < 1 || PadBottom < 0 || PadLeft < 0 || PadRight < 0) return false;
-    const std::int64_t rows = std::max<std::int64_t>(0, std::int64_t(LastSourceRow) - FirstSourceRow + 1);
+    const CanvasPlacement& p = Place;
+    if (Width < 1 || Height < 1 || p.PadBottom < 0 || p.PadLeft < 0 || p.PadRight < 0) return false;
+    const std::int64_t rows = std::max<std::int64_t>(0, std::int64_t(p.LastSourceRow) - p.FirstSourceRow + 1);
     if (rows == 0) return true;      // an image wholly off the plaque: fill only
-    if (FirstSourceRow < 1 || LastSourceRow > sourceHeight) return false;
-    if (PadBottom + rows > Height) return false;
-    const std::int64_t columns = std::int64_t(LastSourceColumn) - FirstSourceColumn + 1;
+    if (p.FirstSourceRow < 1 || p.LastSourceRow > sourceHeight) return false;
+    if (p.PadBottom + rows > Height) return false;
+    const std::int64_t columns = std::int64_t(p.LastSourceColumn) - p.FirstSourceColumn + 1;
     if (columns <= 0) return true;   // no column on the plaque: the rows are fill
-    return FirstSourceColumn >= 1 && LastSourceColumn <= sourceWidth;
+    return p.FirstSourceColumn >= 1 && p.LastSourceColumn <= sourceWidth;
 }
 
 bool CutCaptionRow(const CaptionBox& box, std::int32_t i, std::int32_t width, CaptionCut& cut)
 {
     // The raster's own bottom and top rows never reach the plaque.
-    if (!(box.Bottom < i && i < box.Top)) return false;
-    std::int64_t x = box.Left, c = box.Width;
+    if (!(box.BottomRow < i && i < box.TopRow)) return false;
+    std::int64_t x = box.LeftColumn, c = box.Width;
     std::int64_t e = x + c - 1;
     if (c < 1 || e < 1 || x > width) return false;
     if (e > width) {
@@ -51,7 +52,7 @@ bool CutCaptionRow(const CaptionBox& box, std::int32_t i, std::int32_t width, Ca
         x = 1;
         c = e;
     }
-    cut.Row = static_cast<std::int32_t>(std::int64_t(i) - box.Bottom + 1);
+    cut.Row = static_cast<std::int32_t>(std::int64_t(i) - box.BottomRow + 1);
     cut.X = static_cast<std::int32_t>(x);
     cut.Start = static_cast<std::int32_t>(s);
     cut.Count = static_cast<std::int32_t>(c);
@@ -127,8 +128,9 @@ bool WriteEngravedPlaque(nv2::CImageSlotStore& store, const EngravedPlaqueReques
     if (!SourceUsable(store, q.SourceSlot)) return false;
     const nv2::ImageSlot& source = store.Slot(q.SourceSlot);
     if (source.BitCount != 8 || !q.Layout.FitsSource(source.Width, source.Height)) return false;
-    const PlaqueLayout& l = q.Layout;
-    const std::int32_t width = l.Width;
+    const PlaqueLayout& layout = q.Layout;
+    const CanvasPlacement& l = layout.Place;
+    const std::int32_t width = layout.Width;
     const std::int16_t sourceFile = source.FileNumber;
     const std::uint8_t fill = EngravedFillByte(q.FillChoice, q.EntryPolarity);
     const std::int64_t sourceRows = std::max(0, l.LastSourceRow - l.FirstSourceRow + 1);
@@ -140,7 +142,7 @@ bool WriteEngravedPlaque(nv2::CImageSlotStore& store, const EngravedPlaqueReques
     spec.HeaderSlot = q.SourceSlot;
     spec.Path = q.Path;
     spec.Width = width;
-    spec.Height = l.Height;
+    spec.Height = layout.Height;
     spec.Depth = 1;
     spec.Dpi = q.Dpi;
     spec.Mirror = q.Mirror;
@@ -159,7 +161,7 @@ bool WriteEngravedPlaque(nv2::CImageSlotStore& store, const EngravedPlaqueReques
             }
             return captions.ForRow(i, width, [&](const CaptionBox& box, const CaptionCut& cut, const std::uint8_t* mask) {
                 nv2::MergeMaskRow(row.data(), mask, cut.Start, cut.X, cut.Count,
-                                  EngravedCaptionByte(box.Colour, q.EntryPolarity), 0);
+                                  EngravedCaptionByte(box.ColourChoice, q.EntryPolarity), 0);
             });
         },
         fileSize);
@@ -195,7 +197,7 @@ bool WriteSimulationPlaque(nv2::CImageSlotStore& store, const SimulationPlaqueRe
             // The bytes that pad a stored row are written as zeros.
             std::fill(row.begin() + static_cast<std::ptrdiff_t>(std::min(pixelBytes, row.size())), row.end(), 0);
             return captions.ForRow(i, width, [&](const CaptionBox& box, const CaptionCut& cut, const std::uint8_t* mask) {
-                const int c = box.Colour == 0 ? 0 : 1;
+                const int c = box.ColourChoice == 0 ? 0 : 1;
                 if (depth == 24)
                     nv2::MergeMaskColorRow(row.data(), mask, cut.Start, cut.X, cut.Count, colours[c].data());
                 else
@@ -204,6 +206,12 @@ bool WriteSimulationPlaque(nv2::CImageSlotStore& store, const SimulationPlaqueRe
             });
         },
         fileSize);
+}
+
+bool CRasterCaptionRows::ReadRow(int k, std::int32_t r, std::span<std::uint8_t> bytes)
+{
+    m_rasters->ReadCaptionRow(k, r, bytes.data(), bytes.size());
+    return true;
 }
 
 }  // namespace plaque

@@ -18,9 +18,13 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <span>
 #include <string>
+
+#include "CaptionRaster.h"
+#include "PlaqueCanvas.h"
 
 namespace nv2 {
 class CImageSlotStore;
@@ -28,16 +32,12 @@ class CImageSlotStore;
 
 namespace plaque {
 
+// The plaque's size and where the image lies on it (the placement record
+// the canvas is built from).
 struct PlaqueLayout {
     std::int32_t Width = 0;
     std::int32_t Height = 0;
-    std::int32_t PadBottom = 0;
-    std::int32_t PadLeft = 0;
-    std::int32_t PadRight = 0;
-    std::int32_t FirstSourceRow = 1;
-    std::int32_t LastSourceRow = 0;
-    std::int32_t FirstSourceColumn = 1;
-    std::int32_t LastSourceColumn = 0;
+    CanvasPlacement Place;
 
     // The source image on a plaque of its own size, nothing cut, no fill.
     static PlaqueLayout WholeImage(std::int32_t width, std::int32_t height);
@@ -46,24 +46,14 @@ struct PlaqueLayout {
     bool FitsSource(std::int32_t sourceWidth, std::int32_t sourceHeight) const;
 };
 
-// Where one caption's raster lies on the plaque, in plaque pixels (rows
-// from the bottom, columns from the left; the left column may be below 1
-// and the rows outside the plaque), and its colour choice (0 the first
-// plaque colour, 1 the second).
-struct CaptionBox {
-    std::int32_t Bottom = 0;
-    std::int32_t Top = 0;
-    std::int32_t Left = 0;
-    std::int32_t Width = 0;
-    std::int32_t Colour = 0;
-};
-
 // The rasterised captions a build merges: their boxes and their rows.
 class IPlaqueCaptionRows {
 public:
     virtual ~IPlaqueCaptionRows() = default;
     virtual int Count() const = 0;
-    // Caption k = 1..Count().
+    // Where caption k (1..Count()) lies on the plaque: rows from the
+    // bottom, columns from the left (the left column may be below 1, the
+    // rows outside the plaque); its colour choice.
     virtual CaptionBox Box(int k) const = 0;
     // Reads raster row r (1 = the raster's bottom row) of caption k into
     // bytes, one per raster column from column 1 (0 = ink); false when it
@@ -121,5 +111,18 @@ struct SimulationPlaqueRequest {
 // with the grey table); replace on success.
 bool WriteSimulationPlaque(nv2::CImageSlotStore& store, const SimulationPlaqueRequest& request,
                            std::int64_t& fileSize);
+
+// The caption rasters of one build as the builders read them; the work
+// files go with it.
+class CRasterCaptionRows : public IPlaqueCaptionRows {
+public:
+    explicit CRasterCaptionRows(std::unique_ptr<CCaptionRasters> rasters) : m_rasters(std::move(rasters)) {}
+    int Count() const override { return m_rasters ? m_rasters->Count() : 0; }
+    CaptionBox Box(int k) const override { return m_rasters->Box(k); }
+    bool ReadRow(int k, std::int32_t r, std::span<std::uint8_t> bytes) override;
+
+private:
+    std::unique_ptr<CCaptionRasters> m_rasters;
+};
 
 }  // namespace plaque

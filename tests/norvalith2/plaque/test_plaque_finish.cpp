@@ -116,13 +116,13 @@ PlaqueLayout TableLayout()
     PlaqueLayout l;
     l.Width = 13;
     l.Height = 6;
-    l.PadBottom = 2;
-    l.PadLeft = 3;
-    l.PadRight = 4;
-    l.FirstSourceRow = 1;
-    l.LastSourceRow = 2;
-    l.FirstSourceColumn = 1;
-    l.LastSourceColumn = 6;
+    l.Place.PadBottom = 2;
+    l.Place.PadLeft = 3;
+    l.Place.PadRight = 4;
+    l.Place.FirstSourceRow = 1;
+    l.Place.LastSourceRow = 2;
+    l.Place.FirstSourceColumn = 1;
+    l.Place.LastSourceColumn = 6;
     return l;
 }
 
@@ -167,12 +167,12 @@ TEST(PlaqueArithmetic, CaptionRowsAreCutAtThePlaqueEdgesAndBounds)
     };
     for (const Case& c : cases) {
         CaptionCut cut;
-        ASSERT_EQ(CutCaptionRow(c.box, c.row, width, cut), c.takes) << c.box.Left << " row " << c.row;
+        ASSERT_EQ(CutCaptionRow(c.box, c.row, width, cut), c.takes) << c.box.LeftColumn << " row " << c.row;
         if (!c.takes) continue;
-        EXPECT_EQ(cut.Row, c.cut.Row) << c.box.Left << " row " << c.row;
-        EXPECT_EQ(cut.X, c.cut.X) << c.box.Left;
-        EXPECT_EQ(cut.Start, c.cut.Start) << c.box.Left;
-        EXPECT_EQ(cut.Count, c.cut.Count) << c.box.Left;
+        EXPECT_EQ(cut.Row, c.cut.Row) << c.box.LeftColumn << " row " << c.row;
+        EXPECT_EQ(cut.X, c.cut.X) << c.box.LeftColumn;
+        EXPECT_EQ(cut.Start, c.cut.Start) << c.box.LeftColumn;
+        EXPECT_EQ(cut.Count, c.cut.Count) << c.box.LeftColumn;
     }
 }
 
@@ -298,9 +298,9 @@ TEST_F(PlaqueFiles, AnImageWhollyOffThePlaqueGivesFillOnly)
     PlaqueLayout l;
     l.Width = 9;
     l.Height = 3;
-    l.PadBottom = 3;
-    l.FirstSourceRow = 1;
-    l.LastSourceRow = 0;      // no row of the image lies on the plaque
+    l.Place.PadBottom = 3;
+    l.Place.FirstSourceRow = 1;
+    l.Place.LastSourceRow = 0;      // no row of the image lies on the plaque
     EngravedPlaqueRequest q;
     q.SourceSlot = engraved;
     q.Layout = l;
@@ -313,7 +313,7 @@ TEST_F(PlaqueFiles, AnImageWhollyOffThePlaqueGivesFillOnly)
         for (int x = 1; x <= 9; ++x) EXPECT_FALSE(f.White(x, y)) << x << " " << y;
     // A placement that reads past the image is refused, nothing written.
     q.Layout = TableLayout();
-    q.Layout.LastSourceRow = 3;
+    q.Layout.Place.LastSourceRow = 3;
     q.Path = dir.File("bad.bmp");
     EXPECT_FALSE(WriteEngravedPlaque(store, q, size));
     EXPECT_FALSE(fs::exists(q.Path));
