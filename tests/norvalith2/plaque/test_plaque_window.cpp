@@ -7,6 +7,7 @@
 
 #include "CFrmEngrave.h"
 #include "CFrmPlaque.h"
+#include "CHelpService.h"
 #include "CPictureBox.h"
 #include "CSSCheck.h"
 #include "CSSCommand.h"
@@ -624,6 +625,7 @@ TEST_F(PlaqueWindow, SizePanelProposesTheNextStandardSize)
     EXPECT_EQ(w->Ctl<CFormLabel>("lblorigWinches")->Caption(), QStringLiteral("4.00"));
     EXPECT_EQ(w->Ctl<CFormLabel>("lbldpi")->Caption(), QStringLiteral("25"));
     EXPECT_EQ(w->Ctl<CSSOption>("optPlqSize", 2)->Value(), -1);
+    EXPECT_TRUE(GrabWidget(w, "plaque_size_panel"));
     EXPECT_EQ(w->Ctl<CFormLabel>("lblNewFsize")->Caption().toStdString(), MegabytesText(125, 175));
     // A standard size truncates; typing keeps the axis in step.
     w->Ctl<CSSOption>("optPlqSize", 9)->SetValue(-1);
@@ -781,6 +783,29 @@ TEST_F(PlaqueWindow, FreePlacementFromTheDraggedPreview)
     w->CentrePreviewHorizontally();
     EXPECT_NEAR(CForm::TwipsRect(preview).left, before.left, 15);
     EXPECT_NEAR(CForm::TwipsRect(preview).top, 0, 15);
+}
+
+TEST_F(PlaqueWindow, EveryNumberADropCanShowHasItsText)
+{
+    CFrmPlaque* w = Open();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(CHelpService::Instance().LoadPopups(Program().PopupHelpFile));
+    EXPECT_EQ(w->HelpNumber(), 5000);
+    EXPECT_TRUE(CHelpService::Instance().HasPopup(5000));
+    int answering = 0;
+    for (QWidget* c : w->Controls()) {
+        const std::optional<int> n = CForm::HelpNumberFor(c);
+        if (!n) continue;
+        ++answering;
+        EXPECT_TRUE(CHelpService::Instance().HasPopup(*n)) << c->objectName().toStdString() << " " << *n;
+    }
+    EXPECT_GE(answering, 40);
+    // The labels answer for their group.
+    EXPECT_EQ(CForm::HelpNumberFor(w->Control("lblBevel")), 5011);
+    EXPECT_EQ(CForm::HelpNumberFor(w->Control("txtWpixels")), 5506);
+    EXPECT_EQ(CForm::HelpNumberFor(w->Control("lblPlace", 3)), 5509);
+    EXPECT_EQ(CForm::HelpNumberFor(w->Control("optPosition", 2)), 5009);
+    EXPECT_EQ(CForm::HelpNumberFor(w->Control("pnlStatMat")), 5501);
 }
 
 TEST_F(PlaqueWindow, OriginalSizeGoesBackToTheImage)
