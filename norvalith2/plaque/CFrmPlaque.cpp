@@ -25,6 +25,7 @@
 #include "NvRound.h"
 #include "ParamSetCommands.h"
 #include "PictureDrawing.h"
+#include "PlaqueFinished.h"
 #include "PlaqueFonts.h"
 #include "PlaqueSizes.h"
 #include "ProgramStatus.h"
@@ -436,6 +437,7 @@ CFrmPlaque::CFrmPlaque() : CForm(PlaqueSpec(), PlaqueControls())
     // --- the parts of the plaque (one line each) ---
     // canvas and captions:
     // finished plaque, saves and prints:
+    plaque::InstallPlaqueFinish(*this);
 }
 
 CFrmPlaque::~CFrmPlaque()

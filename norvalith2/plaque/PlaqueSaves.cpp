@@ -2,6 +2,7 @@
 
 #include "CCommonDialog.h"
 #include "CForm.h"
+#include "CaptionRaster.h"
 #include "CPictureBox.h"
 #include "CProgram.h"
 #include "FormsBusy.h"
@@ -10,7 +11,6 @@
 #include "NvCp1252.h"
 #include "NvMessageBox.h"
 #include "NvRound.h"
-#include "ParamSetCommands.h"
 #include "PictureDrawing.h"
 #include "ResultImageSave.h"
 
@@ -40,12 +40,16 @@ std::string InputPath()
     return p.InputSlot > 0 ? p.Slots.Slot(p.InputSlot).FilePath : std::string();
 }
 
-// The captions of one build; false when they could not be made (nothing
-// is left behind then).
+// The captions of one build; false, reported, when they could not be
+// made (nothing is left behind then).
 bool Rasterize(const PlaqueFinishInputs& in, std::unique_ptr<IPlaqueCaptionRows>& captions)
 {
     captions.reset();
-    return !in.RasterizeCaptions || in.RasterizeCaptions(captions);
+    std::string error;
+    if (!in.RasterizeCaptions || in.RasterizeCaptions(captions, error)) return true;
+    captions.reset();
+    NvMessageBox(error, kCaptionFailedTitle, NvMb::Ok | NvMb::IconWarning);
+    return false;
 }
 
 // The save dialog, the same-name refusal and the overwrite question; the
@@ -77,13 +81,6 @@ std::string ChooseTarget(const PlaqueFinishInputs& in, const std::string& kind)
             return {};
     }
     return path;
-}
-
-void ReportCaptionsNotMade()
-{
-    NvMessageBox("The captions could not be prepared in the folder " +
-                     FolderOfPath(Program().Slots.TempPath("CTMP__00.TMP")) + ".  The image has not been saved.",
-                 "Image Not Saved", NvMb::Ok | NvMb::IconWarning);
 }
 
 }  // namespace
@@ -179,10 +176,7 @@ bool SaveEngravedPlaque(const PlaqueFinishInputs& in)
     q.Mirror = PlaqueMirrorDecision(PlaqueBuild::File);
     if (ProgramEnding()) return false;
     std::unique_ptr<IPlaqueCaptionRows> captions;
-    if (!Rasterize(in, captions)) {
-        ReportCaptionsNotMade();
-        return false;
-    }
+    if (!Rasterize(in, captions)) return false;
     const std::string path = ChooseTarget(in, "Engraved");
     if (path.empty()) return false;
 
@@ -217,11 +211,10 @@ bool SaveSimulationPlaque(const PlaqueFinishInputs& in)
     CProgram& p = Program();
     nv2::PassResults* states = SaveStates();
     if (!states) return false;
+    // The captions' work files carry the grey table, as the 8-bit file does.
+    nv2::CImageSlotStore::GrayPalette(p.Slots.AppPalette);
     std::unique_ptr<IPlaqueCaptionRows> captions;
-    if (!Rasterize(in, captions)) {
-        ReportCaptionsNotMade();
-        return false;
-    }
+    if (!Rasterize(in, captions)) return false;
     const std::string path = ChooseTarget(in, "Simulation");
     if (path.empty()) return false;
 
@@ -250,7 +243,5 @@ bool SaveSimulationPlaque(const PlaqueFinishInputs& in)
     p.Session.ImageFolder = FolderOfPath(path);
     return true;
 }
-
-void SavePlaqueParams(CForm& window) { SaveParameterSet(window); }
 
 }  // namespace plaque

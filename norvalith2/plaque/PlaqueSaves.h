@@ -1,6 +1,6 @@
 // The finished plaque's outputs as the plaque window's commands make them:
 // the engraved plaque shown in picBinary, Save Engraved, Save Simulation
-// and Save Params. Each save asks what its Part of the window asks (the
+// (Save Params is the shell's parameter-set save). Each save asks what its Part of the window asks (the
 // mirror question, the file name, the same-name refusal, the overwrite
 // question), writes its file through PlaqueFinish.h (beside the target,
 // renamed over it only when complete) and records the program-wide saved
@@ -16,7 +16,6 @@
 #include <memory>
 #include <string>
 
-class CForm;
 class CPictureBox;
 class QWidget;
 
@@ -30,9 +29,10 @@ struct PlaqueFinishInputs {
     std::uint8_t FillChoice = 0;             // 0 texture, 255 second colour
     std::uint8_t EntryPolarity = 0;          // the polarity the window opened with
     std::array<std::uint32_t, 2> CaptionColours {};   // the two swatches, 0x00BBGGRR
-    // Rasterises the captions for one build: false (nothing left behind)
-    // when they could not be made; captions empty when there are none.
-    std::function<bool(std::unique_ptr<IPlaqueCaptionRows>& captions)> RasterizeCaptions;
+    // Rasterises the captions for one build: false, with the message in
+    // error and nothing left behind, when they could not be made; captions
+    // stays empty when there are none.
+    std::function<bool(std::unique_ptr<IPlaqueCaptionRows>& captions, std::string& error)> RasterizeCaptions;
 };
 
 enum class PlaqueBuild : std::int16_t { Display = -1, File = 0 };
@@ -60,9 +60,5 @@ bool BuildEngravedDisplay(const PlaqueFinishInputs& in, CPictureBox& picBinary, 
 // cancelled, was refused, or the write failed (reported).
 bool SaveEngravedPlaque(const PlaqueFinishInputs& in);
 bool SaveSimulationPlaque(const PlaqueFinishInputs& in);
-
-// Save Params: the current parameters as a parameter set, through the
-// shell's save with the window's dialogs and status panel.
-void SavePlaqueParams(CForm& window);
 
 }  // namespace plaque

@@ -142,11 +142,13 @@ PrintedPageLayout DrawPrintedPage(CDrawSurface& printer, const PrintedPicture& p
 
     const double x0 = page.Left, y0 = page.Top, x1 = page.Left + page.Width, y1 = page.Top + page.Height;
     if (!picture.Picture.isNull()) printer.PaintPicture(picture.Picture, x0, y0, page.Width, page.Height);
-    printer.SetDrawWidth(4);
-    printer.Line(x0, y0, x1, y0, Qt::black);
-    printer.Line(x1, y0, x1, y1, Qt::black);
-    printer.Line(x1, y1, x0, y1, Qt::black);
-    printer.Line(x0, y1, x0, y0, Qt::black);
+    if (picture.Framed) {
+        printer.SetDrawWidth(4);
+        printer.Line(x0, y0, x1, y0, Qt::black);
+        printer.Line(x1, y0, x1, y1, Qt::black);
+        printer.Line(x1, y1, x0, y1, Qt::black);
+        printer.Line(x0, y1, x0, y0, Qt::black);
+    }
 
     printer.SetFontName(Nv2Text(FontArial));
     printer.SetFontSize(12);

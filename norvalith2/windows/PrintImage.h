@@ -63,6 +63,7 @@ struct PrintedPicture {
     std::string Title;              // "Engraved Image"
     std::string FileLine;           // the saved file, or "IMAGE NOT SAVED"
     std::string FooterPrefix;       // "Created from:  " + the input's path, or empty
+    bool Framed = true;             // the black frame round the picture (the plaque prints none)
 };
 
 // Where the picture goes, in printer pixels: the factor k (printer pixels

@@ -75,7 +75,7 @@ public:
         p.Engine->Results.SimState = 1;
         fs::create_directories(data.File("out"));
         inputs.CaptionColours = {0x00405060u, 0x00102030u};
-        inputs.RasterizeCaptions = [this](std::unique_ptr<IPlaqueCaptionRows>& c) {
+        inputs.RasterizeCaptions = [this](std::unique_ptr<IPlaqueCaptionRows>& c, std::string&) {
             ++rasterised;
             c = std::make_unique<CCountingCaptions>(captionsAlive);
             return true;
@@ -256,14 +256,18 @@ TEST_F(PlaqueSaves, CancelAndFailuresLeaveTheStateAndTheOldFile)
         EXPECT_EQ(rasterised, 2);
     }
     // Captions that cannot be made: reported, no dialog.
-    inputs.RasterizeCaptions = [](std::unique_ptr<IPlaqueCaptionRows>&) { return false; };
+    inputs.RasterizeCaptions = [](std::unique_ptr<IPlaqueCaptionRows>&, std::string& error) {
+        error = "no room";
+        return false;
+    };
     {
         CMsgBoxScript boxes {IDOK};
         const std::size_t asked = requests.size();
         EXPECT_FALSE(SaveEngravedPlaque(inputs));
         EXPECT_EQ(requests.size(), asked);
         ASSERT_EQ(boxes.Calls().size(), 1u);
-        EXPECT_EQ(boxes.Calls()[0].caption, "Image Not Saved");
+        EXPECT_EQ(boxes.Calls()[0].text, "no room");
+        EXPECT_EQ(boxes.Calls()[0].caption, kCaptionFailedTitle);
     }
     inputs.RasterizeCaptions = nullptr;
     // A folder that takes no new file: the old file survives, a message.
