@@ -1,6 +1,7 @@
 #include "CFrmEngrave.h"
 #include "CFrmImage.h"
 #include "CFrmMaterial.h"
+#include "CFrmPlaque.h"
 #include "Navigation.h"
 
 // Each main window's loader. A window registers itself here once it is
@@ -11,4 +12,5 @@ void RegisterProgramWindows()
     SetWindowLoader(MainWindow::Input, [] { return CFrmImage::LoadNew(); });
     SetWindowLoader(MainWindow::Material, [] { return CFrmMaterial::LoadNew(); });
     SetWindowLoader(MainWindow::Results, [] { return CFrmEngrave::LoadNew(); });
+    SetWindowLoader(MainWindow::Plaque, [] { return CFrmPlaque::LoadNew(); });
 }

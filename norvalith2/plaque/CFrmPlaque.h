@@ -1,0 +1,180 @@
+// frmPlaque, the "Text/Resize Window": the last window of the workflow.
+// From the engraved image and the burn simulation that the results window
+// made, the user builds a plaque: resizes the image onto a standard or
+// custom plaque size, places it on a 3 x 3 grid or by dragging a preview,
+// fills the new areas from the material texture or a second colour with an
+// optional bevel guide, adds text captions, and after "Finished" saves and
+// prints the engraved and simulated plaque.
+//
+// This class is the window's spine: its controls and menus, its start-up,
+// the command sets enabled in each phase, the size panel and the placement
+// on it, the display toggle, the unsaved-image checks and the ways out
+// (New Image, Exit, the close box). The canvas, the captions, the finished
+// plaque, its saves and prints are parts of their own that hook in through
+// Parts (below), each installed by one line in the constructor.
+//
+// The window keeps the geometry (size, bevel, fill, placement) of the
+// canvas it shows. A size OK prepares a new geometry and the window takes
+// it only when the canvas for it is built: a cancelled question, a refused
+// value or a failed build leave the plaque as it was.
+#pragma once
+
+#include "CForm.h"
+#include "PlaquePlacement.h"
+
+#include <QColor>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CFormTimer;
+class CPictureBox;
+
+namespace nv2 {
+struct PassResults;
+}
+
+class CFrmPlaque : public CForm {
+    Q_OBJECT
+public:
+    CFrmPlaque();
+    ~CFrmPlaque() override;
+
+    // Makes the window and runs its load (which shows it).
+    static CForm* LoadNew();
+    // The plaque window while it is loaded, else nullptr.
+    static CFrmPlaque* Instance();
+    void Load();
+
+    // --- the parts that hook in -----------------------------------------------------------------
+    // Each part installs its handlers here from the constructor; a handler
+    // not installed does nothing (a save or build not installed reports
+    // failure, so nothing is lost).
+    struct PlaqueParts {
+        // Builds the plaque canvas for the geometry (the window has set
+        // PolarityByte to its fill) and shows it in picPlaque. The old
+        // canvas is closed and deleted first. True when the new canvas is
+        // built; false (the part said why) leaves no canvas.
+        std::function<bool(const plaque::PlaqueGeometry& geometry)> BuildCanvas;
+        // Captions: Add Text, the two centring commands, Delete.
+        std::function<void()> AddText;
+        std::function<void()> CentreCaptionHorizontally;
+        std::function<void()> CentreCaptionVertically;
+        std::function<void()> DeleteCaption;
+        // Finished: the composing commands give way to the output commands.
+        std::function<void()> Finished;
+        // The saves: true when the file was written.
+        std::function<bool()> SaveEngraved;
+        std::function<bool()> SaveSimulation;
+        std::function<void()> SaveParams;
+        std::function<void()> PrintSimulation;
+        std::function<void()> PrintEngraved;
+    };
+    PlaqueParts Parts;
+
+    // --- state of the window --------------------------------------------------------------------
+    // The geometry of the canvas shown while PlaqueResized is -1.
+    plaque::PlaqueGeometry Geometry;
+    std::int32_t PlacementKey = 5;               // grid cell 1..9, keypad layout
+    std::int32_t PlaqueResized = 0;              // -1 while the canvas holds a resized plaque
+    float CaptionGrabX = 0, CaptionGrabY = 0;    // pointer inside a grabbed caption label
+    std::vector<std::string> CaptionLines;       // lines of the caption being drawn
+    std::vector<std::int16_t> CaptionLineWidths;
+    std::vector<std::int16_t> CaptionBoxes;      // 5 per caption: bottom, top, left, width, colour
+    std::vector<std::string> CaptionFileNames;   // the caption work files
+    std::vector<std::int32_t> CaptionFiles;      // 3 per caption: file number, stride, 0
+    std::int16_t CaptionDataStart = 1079;        // first pixel byte (1-based) of a caption work file
+    float PreviewGrabX = 0, PreviewGrabY = 0;    // pointer inside the preview when its drag began
+    std::uint8_t EntryPolarity = 0;              // PolarityByte when the window opened
+    std::int16_t PrintKind = 0;                  // 1 simulation, 2 engraved
+    std::int16_t CaptionCount = 0;               // caption labels lblText(1..CaptionCount)
+    std::int16_t SelectedCaption = 0;            // 0 = none
+
+    // The two fill colours (lblMatT2(0) the material's average colour,
+    // lblMatT2(1) the second colour); caption colour choices 0 and 1.
+    QColor FillColor(int index) const;
+
+    // PolarityByte: while this window is open it holds the fill choice
+    // (0 texture, 255 second colour); EntryPolarity keeps the polarity.
+    static std::uint8_t PolarityByte();
+    static void SetPolarityByte(std::uint8_t value);
+    // The save states and names of the engraved and simulation images,
+    // shared with the results window.
+    static nv2::PassResults& SaveStates();
+    // The plaque source: the simulation entry of the stage images.
+    static std::int16_t SourceSlot();
+
+    // --- procedures -----------------------------------------------------------------------------
+    // -1 when the user chose Cancel, or when a save they asked for was
+    // cancelled or failed; else 0. wherefrom: 1 exiting, 2 a new image.
+    int CheckForSaves(int wherefrom);
+    void EnableMainCommands(bool enable);
+    void EnableTopMenus(bool enable);
+    void EnableOutputCommands(bool enable);
+    void FitPlaqueBox(std::int32_t width, std::int32_t height);
+    void ShowSourceFitted(bool show);
+    // The band between the command row (when shown) and the status bar.
+    void PlaqueBand(double& top, double& height) const;
+    // The plaque picture back to the image as it is: the canvas closed and
+    // deleted, PlaqueResized 0, Orig. Size off.
+    void DropCanvas();
+
+    // --- commands -------------------------------------------------------------------------------
+    void NewImageCommand();
+    void ExitCommand();
+    void DisplayEitherCommand();
+    void DisplayEitherMenu(int index);
+    void ToolBarCommand();
+    void HelpMenuCommand(int index);
+
+    // --- size panel -----------------------------------------------------------------------------
+    void ResizeCommand();
+    void ShowSizePanel();
+    void OriginalSizeCommand();
+    void SizePanelCancel();
+    void StandardSizeChosen(int entry);
+    void UpdateNewFileSize();
+    // A key released in txtWinches, txtHinches, txtWpixels or txtHpixels.
+    void SizeBoxTyped(const char* box);
+
+    // --- placement ------------------------------------------------------------------------------
+    void PositionModeChosen();
+    void GridCellChosen(int cell);
+    void GridOk();
+    void FreeOk();
+    void CentrePreviewHorizontally();
+    void CentrePreviewVertically();
+    // The preview dragged: grabbed at (x, y) in its own units, dropped at
+    // (x, y) in the frame's twips.
+    void PreviewGrabbed(double x, double y);
+    void PreviewDroppedOnFrame(double x, double y);
+    void FreePlacementOk();
+    void FreePlacementCancel();
+
+    // The geometry the free OK prepared, taken by the free placement OK.
+    const plaque::PlaqueGeometry& PendingGeometry() const { return m_pending; }
+
+    CFormTimer& Clock() const { return *m_clock; }
+
+    // The caption dialog has no close box: a forced close there runs this
+    // window's Exit (with its unsaved-image checks), or the exit routine
+    // when the window is not open.
+    static void ExitFromCaptionDialog();
+
+private:
+    void LoadFonts();
+    void SetTexts();
+    void PaintFillColours();
+    // Reads the size boxes and the fill choice for an OK; false (after its
+    // message or the user's Cancel) when the OK stops.
+    bool PrepareGeometry(bool freeForm, plaque::PlaqueGeometry& g);
+    void BuildCanvas(const plaque::PlaqueGeometry& g);
+    void DrawPreviewBevel();
+    void SetSizeGroup(const char* prefix, std::int32_t w, std::int32_t h);
+
+    plaque::PlaqueGeometry m_pending;
+    CFormTimer* m_clock = nullptr;
+    bool m_dragging = false;
+};

@@ -1,0 +1,69 @@
+// The plaque's sizes: the ten standard plaque sizes in inches, the size of
+// a BMP file of a plaque, the next standard size larger than an image, and
+// the rules of the size panel's four boxes (inches and pixels, width and
+// height), headless so the window only binds them to its controls.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace plaque {
+
+struct StdSize {
+    float Width = 0;    // inches
+    float Height = 0;
+};
+
+// Entries 1..5 portrait (4 x 6 ... 8 x 10), 6..10 the same turned to
+// landscape; element i - 1 is entry i.
+const std::array<StdSize, 10>& StdPlaqueSizes();
+
+// "  4 x 6": the caption of the standard size option i (1..10).
+std::string StdSizeCaption(int entry);
+
+// Bytes of an uncompressed BMP file of width x height pixels at 1, 8 or 24
+// bits per pixel; 0 for any other depth. Computed in 64 bits, so a size no
+// 32-bit count could hold still gives its true value.
+float PlaqueFileBytes(std::int32_t width, std::int32_t height, std::int16_t bits);
+
+// The first standard size strictly larger than the image on both sides,
+// looked up among the portrait entries (1..5) for a portrait image and
+// among the landscape entries (6..10) otherwise; 0 when none is.
+std::int16_t NextStandardSize(std::int32_t width, std::int32_t height, float dpi);
+
+// Megabytes of a 24-bit plaque as the panel shows them ("#0.000").
+std::string MegabytesText(std::int32_t width, std::int32_t height);
+// Inches as the panel shows them ("#0.00").
+std::string InchesText(double inches);
+
+// The New Size file-size label for the two pixel boxes' texts: the
+// megabytes when both round to 1..16384, else nothing (the label keeps
+// its text).
+bool NewFileSizeText(const std::string& widthPixels, const std::string& heightPixels, std::string& text);
+
+// One axis of the New Size group as the user types into one of its boxes.
+struct AxisBoxes {
+    std::string Inches;          // txtWinches or txtHinches
+    std::string Pixels;          // txtWpixels or txtHpixels
+    std::string CurrentInches;   // the Current Size labels of the axis
+    std::string CurrentPixels;
+};
+// The box typed in (its text trimmed) and its partner after a key: a bad
+// text puts back the current size in both, an empty one empties the
+// partner, a value within range (inches 0..24, pixels 0..24 x dpi) sets
+// the partner from it, a value out of range empties both.
+void TypedInches(AxisBoxes& axis, float dpi);
+void TypedPixels(AxisBoxes& axis, float dpi);
+
+// The largest plaque side in pixels the OK commands accept.
+constexpr std::int32_t kMaxPlaquePixels = 16384;
+// Reads a pixel box for an OK command: the text must be a number (digits
+// with at most one point, blanks around it allowed) that rounds to
+// 1..16384. False otherwise.
+bool ReadPlaquePixels(const std::string& text, std::int32_t& pixels);
+// The message that refuses such an OK.
+std::string BadPlaqueSizeText();
+std::string BadPlaqueSizeTitle();
+
+}  // namespace plaque
