@@ -1,6 +1,7 @@
 #include "CFrmCaption.h"
 
 #include "CFormLabel.h"
+#include "CFrmPlaque.h"
 #include "CHelpCarry.h"
 #include "CSSCommand.h"
 #include "CSSOption.h"
@@ -103,6 +104,12 @@ QPointer<CFrmCaption>& TheDialog()
 
 QString FromStd(const std::string& s) { return QString::fromStdString(s); }
 
+std::function<void(CFrmCaption&)>& ListSource()
+{
+    static std::function<void(CFrmCaption&)> source;
+    return source;
+}
+
 }  // namespace
 
 CFrmCaption::CFrmCaption() : CForm(CaptionSpec(), kControls)
@@ -129,6 +136,8 @@ CFrmCaption::CFrmCaption() : CForm(CaptionSpec(), kControls)
     connect(Ctl<CSSCommand>("cmdFontOK"), &CSSCommand::Click, this, [this] { OkClick(); });
     connect(Ctl<CSSCommand>("cmdFontCancel"), &CSSCommand::Click, this, [this] { CancelClick(); });
     Ctl<CMultiLineText>("txtCaption")->document()->setDefaultTextOption(QTextOption(Qt::AlignHCenter));
+    // No close box: a close by the system leaves through the plaque's Exit.
+    SetExitRoutine(&CFrmPlaque::ExitFromCaptionDialog);
     Ctl<CFormLabel>("lblFont")->SetUseMnemonic(false);
     Ctl<CFormLabel>("lblStyle")->SetUseMnemonic(false);
 }
@@ -159,6 +168,8 @@ void CFrmCaption::Load()
 }
 
 QListWidget* CFrmCaption::List(const char* name) const { return Ctl<QListWidget>(name); }
+
+void CFrmCaption::SetListSource(std::function<void(CFrmCaption&)> source) { ListSource() = std::move(source); }
 
 QStringList CFrmCaption::StandardSizes()
 {
@@ -200,6 +211,7 @@ bool CFrmCaption::Open(int editedCaption, const Edit* edit, std::function<void(C
 {
     m_apply = std::move(apply);
     m_dialogOK = false;
+    if (List("lstFonts")->count() == 0 && ListSource()) ListSource()(*this);
     if (edit) {
         m_fontName = edit->FontName;
         m_bold = edit->Bold;

@@ -1,4 +1,5 @@
 #include "CFrmPlaque.h"
+#include "PlaqueComposeParts.h"
 
 #include "CFormLabel.h"
 #include "CFormTimer.h"
@@ -385,6 +386,7 @@ CFrmPlaque::CFrmPlaque() : CForm(PlaqueSpec(), PlaqueControls())
         if (Parts.SaveSimulation) Parts.SaveSimulation();
     });
     Parts.SaveParams = [this] { SaveParameterSet(*this); };
+    InstallComposeParts(*this);   // the canvas and the captions
 
     // The size panel.
     connect(Ctl<CSSCommand>("cmdCancel"), &CSSCommand::Click, this, [this] { SizePanelCancel(); });

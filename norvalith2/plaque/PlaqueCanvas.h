@@ -11,6 +11,8 @@
 // bevel guide drawn over it; the guide is never part of the file.
 #pragma once
 
+#include "PlaquePlacement.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -26,20 +28,7 @@ class CPictureBox;
 
 // Where the image lies on the plaque and where the texture starts (rows
 // and columns from 1 at the bottom left, as stored in the BMP rows).
-struct CanvasPlacement {
-    std::int32_t PadLeft = 0;
-    std::int32_t PadRight = 0;
-    std::int32_t FirstSourceColumn = 1;
-    std::int32_t LastSourceColumn = 0;
-    std::int32_t PadBottom = 0;
-    std::int32_t PadTop = 0;
-    std::int32_t FirstSourceRow = 1;
-    std::int32_t LastSourceRow = 0;
-    std::int32_t TextureColLeft = 1;
-    std::int32_t TextureColRight = 1;
-    std::int32_t TextureRowBottom = 1;
-    std::int32_t TextureRowTop = 1;
-};
+using CanvasPlacement = plaque::PlacementRecord;
 
 struct CanvasRequest {
     std::int32_t PlaqueWidth = 0;

@@ -163,6 +163,7 @@ void CPlaqueCaptions::Refresh()
 void CPlaqueCaptions::AddText()
 {
     CFrmCaption& dialog = CFrmCaption::Instance();
+    dialog.SetSwatchColours(m_host.FillColour(0), m_host.FillColour(1));
     if (dialog.Open(0, nullptr, [this](CFrmCaption& d) { ApplyDialog(d); }) && Count() > 0)
         if (CFormLabel* label = Label(Count())) label->setVisible(true);
 }
@@ -211,7 +212,9 @@ void CPlaqueCaptions::Pressed(int index, int button, int shift, double xTwips, d
     if (button == 2) {
         const PlaqueCaption& c = Caption(index);
         CFrmCaption::Edit edit {c.FontName, c.Bold, c.Italic, c.FontSize, c.ColourChoice, c.Alignment, c.Text};
-        CFrmCaption::Instance().Open(index, &edit, [this](CFrmCaption& d) { ApplyDialog(d); });
+        CFrmCaption& dialog = CFrmCaption::Instance();
+        dialog.SetSwatchColours(m_host.FillColour(0), m_host.FillColour(1));
+        dialog.Open(index, &edit, [this](CFrmCaption& d) { ApplyDialog(d); });
         return;
     }
     if (shift != 0) {
