@@ -73,6 +73,7 @@ TEST_F(ReportWindow, PrintsTheReportAndTheWrappedComments)
     QCoreApplication::processEvents();
     const int lines = comments->VisualLineCount();
     EXPECT_GT(lines, 2);   // the box wraps the first paragraph
+    EXPECT_TRUE(GrabWidget(w, "v2_report_window_results"));
 
     // Cancel in the printer set-up prints nothing.
     printerAnswer = false;
