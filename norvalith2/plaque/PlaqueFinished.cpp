@@ -12,6 +12,7 @@
 #include "Nv2Strings.h"
 #include "NvMessageBox.h"
 #include "PlaqueCaptions.h"
+#include "PlaqueComposeParts.h"
 #include "PrintImage.h"
 
 #include <QAction>
@@ -45,9 +46,6 @@ CanvasPlacement PlacementOf(const PlacementRecord& r)
     return p;
 }
 
-// The captions of the window's plaque (none before any was added).
-const CPlaqueCaptions* CaptionsOf(const CFrmPlaque& window) { return window.findChild<CPlaqueCaptions*>(); }
-
 // Shows the engraved plaque (engraved true) or the simulation through the
 // display toggle, as the saves do before they ask for a name.
 void ShowImage(CFrmPlaque& window, bool engraved)
@@ -72,19 +70,9 @@ PlaqueFinishInputs FinishInputsOf(CFrmPlaque& window)
     in.CaptionColours = {ColourValue(window.FillColor(0)), ColourValue(window.FillColor(1))};
     CFrmPlaque* w = &window;
     in.RasterizeCaptions = [w](std::unique_ptr<IPlaqueCaptionRows>& rows, std::string& error) {
-        const CPlaqueCaptions* captions = CaptionsOf(*w);
-        if (!captions || captions->Count() == 0) return true;
-        // Image pixels per screen pixel across the plaque view.
-        const CPictureBox& view = *w->Ctl<CPictureBox>("picPlaque");
-        const CScreenFacts& screen = FormsScreen();
-        const double twips = view.WidthTwips();
-        const double scale = twips > 0 ? std::fabs(view.ScaleWidth()) * screen.twipsPerPixelX / twips : 1.0;
-        CProgram& p = Program();
         auto rasters = std::make_unique<CCaptionRasters>();
-        if (!rasters->Rasterize(captions->Captions(), scale, 1440.0 / screen.twipsPerPixelX,
-                                FolderOfPath(p.Slots.TempPath("CTMP__00.TMP")), p.Slots.AppPalette, error))
-            return false;
-        rows = std::make_unique<CRasterCaptionRows>(std::move(rasters));
+        if (!RasterizePlaqueCaptions(*w, *rasters, error)) return false;
+        if (rasters->Count() > 0) rows = std::make_unique<CRasterCaptionRows>(std::move(rasters));
         return true;
     };
     return in;
@@ -102,7 +90,7 @@ void FinishPlaque(CFrmPlaque& window)
     // The captions become part of the plaque picture, drawn where their
     // labels lie, in their colours; the labels go (their texts stay, so
     // later builds still find them).
-    if (const CPlaqueCaptions* captions = CaptionsOf(window); captions && captions->Count() > 0) {
+    if (const CPlaqueCaptions* captions = PlaqueCaptionsOf(window); captions && captions->Count() > 0) {
         CPictureBox& view = *window.Ctl<CPictureBox>("picPlaque");
         const bool keep = view.Keep();
         view.SetKeep(true);

@@ -11,6 +11,7 @@
 #include "NvBytes.h"
 #include "NvQtTestApp.h"
 #include "PlaqueCaptions.h"
+#include "PlaqueComposeParts.h"
 #include "PlaqueFonts.h"
 #include "PrintImage.h"
 
@@ -48,21 +49,11 @@ public:
         return qobject_cast<CFrmPlaque*>(FindForm("frmPlaque"));
     }
 
-    // The window's captions (made here when the window has none yet) with
-    // one caption of the second colour in the middle of the plaque.
+    // One caption of the second colour on the plaque.
     CPlaqueCaptions* AddCaption(CFrmPlaque* w)
     {
-        auto* captions = w->findChild<CPlaqueCaptions*>();
-        if (!captions) {
-            CPlaqueCaptions::Host h;
-            h.Form = w;
-            h.CaptionCount = &w->CaptionCount;
-            h.SelectedCaption = &w->SelectedCaption;
-            h.CaptionGrabX = &w->CaptionGrabX;
-            h.CaptionGrabY = &w->CaptionGrabY;
-            h.FillColour = [w](int i) { return w->FillColor(i); };
-            captions = new CPlaqueCaptions(h);
-        }
+        CPlaqueCaptions* captions = PlaqueCaptionsOf(*w);
+        if (!captions) return nullptr;
         PlaqueCaption c;
         c.Text = QStringLiteral("MMMM");
         c.FontName = QStringLiteral("Sans Serif");
@@ -87,7 +78,7 @@ TEST_F(PlaqueFinishWindow, FinishedPaintsTheCaptionsAndShowsTheEngravedPlaque)
 {
     CFrmPlaque* w = Open();
     ASSERT_TRUE(w);
-    AddCaption(w);
+    ASSERT_TRUE(AddCaption(w));
     const QImage before = w->Ctl<CPictureBox>("picPlaque")->Image();
     CMsgBoxScript boxes;
     Press(w, "cmdFinished");
@@ -103,7 +94,7 @@ TEST_F(PlaqueFinishWindow, FinishedPaintsTheCaptionsAndShowsTheEngravedPlaque)
     EXPECT_FALSE(w->Control("picPlaque")->isVisible());
     EXPECT_EQ(w->Ctl<CSSCommand>("cmdDisplayEither")->Caption(), QStringLiteral("Display Simulation"));
     // The label went into the plaque picture; the label itself is hidden.
-    auto* captions = w->findChild<CPlaqueCaptions*>();
+    CPlaqueCaptions* captions = PlaqueCaptionsOf(*w);
     EXPECT_FALSE(captions->Label(1)->isVisible());
     EXPECT_NE(w->Ctl<CPictureBox>("picPlaque")->Image(), before);
     // The engraved plaque on the screen, its file gone; nothing saved.
@@ -126,7 +117,7 @@ TEST_F(PlaqueFinishWindow, SavesThroughTheCommandRowAndSaveParams)
 {
     CFrmPlaque* w = Open();
     ASSERT_TRUE(w);
-    AddCaption(w);
+    ASSERT_TRUE(AddCaption(w));
     Press(w, "cmdFinished");
     fs::create_directories(data.File("out"));
     const std::string engraved = data.File("out/plaque.bmp");
