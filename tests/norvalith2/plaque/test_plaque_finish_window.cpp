@@ -7,6 +7,7 @@
 #include "CTextBox.h"
 #include "CPictureBox.h"
 #include "CSSCommand.h"
+#include "CSSOption.h"
 #include "GrabWidget.h"
 #include "NvBytes.h"
 #include "NvQtTestApp.h"
@@ -249,4 +250,55 @@ TEST_F(PlaqueFinishWindow, PrintsTheFinishedPlaqueOnOnePage)
     Press(w, "cmdPrintEngrv");
     EXPECT_FALSE(fs::exists(pdf));
     EXPECT_EQ(boxes.Calls().size(), 0u);
+}
+
+TEST_F(PlaqueFinishWindow, AResizedPlaqueIsSavedAtThePlaqueSizeWithItsFill)
+{
+    CFrmPlaque* w = Open();
+    ASSERT_TRUE(w);
+    // The 160 x 120 image centred on a 200 x 160 plaque with the texture.
+    w->ResizeCommand();
+    w->Ctl<CSSOption>("optPosition", 2)->SetValue(-1);
+    w->Ctl<CTextBox>("txtWpixels")->setText(QStringLiteral("200"));
+    w->Ctl<CTextBox>("txtHpixels")->setText(QStringLiteral("160"));
+    w->GridOk();
+    ASSERT_EQ(w->PlaqueResized, -1);
+    Press(w, "cmdFinished");
+    const std::string engraved = data.File("resized.bmp");
+    const std::string simulation = data.File("resized-sim.bmp");
+    answers.push_back(engraved);
+    answers.push_back(simulation);
+    CMsgBoxScript boxes;
+    Press(w, "cmdSaveBin");
+    Press(w, "cmdSaveSim");
+    EXPECT_EQ(boxes.Calls().size(), 0u);
+    const std::vector<std::uint8_t> b = ReadAll(engraved);
+    ASSERT_EQ(b.size(), 62u + 28 * 160);            // 200 pixels: 25 bytes, stored as 28
+    EXPECT_EQ(nv::GetI32(b.data() + 18), 200);
+    EXPECT_EQ(nv::GetI32(b.data() + 22), 160);
+    auto bit = [&b](int x, int y) { return (b[static_cast<std::size_t>(62 + (y - 1) * 28 + (x - 1) / 8)] >> (7 - (x - 1) % 8)) & 1; };
+    // Texture fill is white (not burned); the image rows carry the engraved image.
+    const PlacementRecord& at = w->Geometry.Placement;
+    ASSERT_GT(at.PadLeft, 0);
+    ASSERT_GT(at.PadBottom, 0);
+    ASSERT_EQ(at.PadLeft + 160 + at.PadRight, 200);
+    for (int x = 1; x <= 200; ++x) EXPECT_EQ(bit(x, 1), 1) << x;
+    for (int y = at.PadBottom + 1; y <= at.PadBottom + 120; y += 17) {
+        for (int x = 1; x <= at.PadLeft; ++x) EXPECT_EQ(bit(x, y), 1) << x << " " << y;
+        for (int x = 201 - at.PadRight; x <= 200; ++x) EXPECT_EQ(bit(x, y), 1) << x << " " << y;
+    }
+    CProgram& p = Program();
+    std::vector<std::uint8_t> row(160);
+    std::int16_t status = 0;
+    const std::int16_t stage = p.StageSlots[nv2::kStageEngraved];
+    for (int r : {1, 60, 120}) {
+        p.Slots.GetImageRow(p.Slots.Slot(stage).FileNumber, r, row, status);
+        ASSERT_EQ(status, nv2::kImageDone);
+        for (int j = 1; j <= 160; ++j)
+            EXPECT_EQ(bit(at.PadLeft + j, at.PadBottom + r), row[j - 1] != 0 ? 1 : 0) << r << " " << j;
+    }
+    // The simulation plaque is the canvas: 24 bits at the plaque size.
+    const std::vector<std::uint8_t> s = ReadAll(simulation);
+    ASSERT_EQ(s.size(), 54u + 600 * 160);
+    EXPECT_EQ(ReadAll(p.Folders.TempFolder() + "TMP___05.TMP").size(), s.size());
 }
