@@ -3,8 +3,8 @@
 #include "CFormLabel.h"
 #include "CFormTimer.h"
 #include "CFrmImage.h"
-#include "CHelpCarry.h"
 #include "CHelpService.h"
+#include "ContextHelpDrag.h"
 #include "CPictureBox.h"
 #include "CProgram.h"
 #include "CSSCheck.h"
@@ -541,8 +541,7 @@ void CFrmPlaque::Load()
     m_clock->SetEnabled(true);
     ShowSourceFitted(true);
     EnableMainCommands(true);
-    CHelpCarry::Arm(Ctl<CSSCommand>("cmdQuest", 1));
-    CHelpCarry::Arm(Ctl<CSSCommand>("cmdQuest", 2));
+    nv2help::ArmContextHelp(*this, nv2help::PlaqueHelpTable());
     DoEvents();
 }
 

@@ -8,6 +8,7 @@
 #include "CFrmEngrave.h"
 #include "CFrmPlaque.h"
 #include "CHelpService.h"
+#include "ContextHelpDrag.h"
 #include "CPictureBox.h"
 #include "CSSCheck.h"
 #include "CSSCommand.h"
@@ -806,6 +807,12 @@ TEST_F(PlaqueWindow, EveryNumberADropCanShowHasItsText)
     EXPECT_EQ(CForm::HelpNumberFor(w->Control("lblPlace", 3)), 5509);
     EXPECT_EQ(CForm::HelpNumberFor(w->Control("optPosition", 2)), 5009);
     EXPECT_EQ(CForm::HelpNumberFor(w->Control("pnlStatMat")), 5501);
+    // Every control the window's help table names is in the layout.
+    std::vector<std::string> missing;
+    nv2help::ApplyHelpTable(*w, nv2help::PlaqueHelpTable(), &missing);
+    EXPECT_TRUE(missing.empty()) << missing.front();
+    // The caption labels and the picture-less background answer as the table says.
+    EXPECT_EQ(CForm::HelpNumberFor(w->Control("lblText", 1)), 5007);
 }
 
 TEST_F(PlaqueWindow, OriginalSizeGoesBackToTheImage)
