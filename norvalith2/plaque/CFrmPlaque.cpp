@@ -4,8 +4,8 @@
 #include "CFormLabel.h"
 #include "CFormTimer.h"
 #include "CFrmImage.h"
-#include "CHelpCarry.h"
 #include "CHelpService.h"
+#include "ContextHelpDrag.h"
 #include "CPictureBox.h"
 #include "CProgram.h"
 #include "CSSCheck.h"
@@ -34,6 +34,7 @@
 #include "WindowMenus.h"
 
 #include <QAction>
+#include <QButtonGroup>
 #include <QCursor>
 #include <QFile>
 #include <QImage>
@@ -165,11 +166,11 @@ const CFormControlSpec kControls[] = {
     {.name = "lblNewFsize", .kind = FormCtl::Label, .parent = "fraNewSize", .left = 1140, .top = 2040, .width = 1000, .height = 255, .helpFrom = "fraNewSize", .alignment = 1},
     {.name = "lblNsizeCaps", .index = 8, .kind = FormCtl::Label, .parent = "fraNewSize", .left = 2220, .top = 2040, .width = 900, .height = 255, .text = "MBytes", .helpFrom = "fraNewSize"},
 
-    {.name = "pnlStdSizes", .kind = FormCtl::Panel3D, .parent = "pnlSpec", .left = 300, .top = 3500,
-     .width = 4000, .height = 3600, .text = "Standard Plaque Sizes", .help = 5507, .bold = 1,
+    {.name = "pnlStdSizes", .kind = FormCtl::Panel3D, .parent = "pnlSpec", .left = 200, .top = 3500,
+     .width = 4300, .height = 3600, .text = "Standard Plaque Sizes", .help = 5507, .bold = 1,
      .alignment = CSSPanel::CentreTop},
     {.name = "lblStdSizes", .kind = FormCtl::Label, .parent = "pnlStdSizes", .left = 120, .top = 360,
-     .width = 3760, .height = 255, .text = "Width x Height (in inches)", .helpFrom = "pnlStdSizes", .alignment = 2},
+     .width = 4060, .height = 255, .text = "Width x Height (in inches)", .helpFrom = "pnlStdSizes", .alignment = 2},
     {.name = "optPlqSize", .index = 1, .kind = FormCtl::Option3D, .parent = "pnlStdSizes", .left = 300, .top = 800, .width = 1600, .height = 375, .helpFrom = "pnlStdSizes"},
     {.name = "optPlqSize", .index = 2, .kind = FormCtl::Option3D, .parent = "pnlStdSizes", .left = 300, .top = 1320, .width = 1600, .height = 375, .helpFrom = "pnlStdSizes"},
     {.name = "optPlqSize", .index = 3, .kind = FormCtl::Option3D, .parent = "pnlStdSizes", .left = 300, .top = 1840, .width = 1600, .height = 375, .helpFrom = "pnlStdSizes"},
@@ -200,13 +201,13 @@ const CFormControlSpec kControls[] = {
     {.name = "lblPlace", .index = 3, .kind = FormCtl::Label, .parent = "pnlPlace", .left = 1260, .top = 1260, .width = 540, .height = 540, .helpFrom = "pnlPlace", .backColor = Rgb(192, 192, 192), .style = 1, .border = 1},
 
     {.name = "chkBevel", .kind = FormCtl::Check3D, .parent = "pnlSpec", .left = 8900, .top = 3500,
-     .width = 2500, .height = 375, .text = " Show Bevel Width of", .help = 5010, .bold = 1},
-    {.name = "txtBevel", .kind = FormCtl::TextBox, .parent = "pnlSpec", .left = 11450, .top = 3500,
+     .width = 2700, .height = 375, .text = " Show Bevel Width of", .help = 5010, .bold = 1},
+    {.name = "txtBevel", .kind = FormCtl::TextBox, .parent = "pnlSpec", .left = 11650, .top = 3500,
      .width = 700, .height = 360, .text = ".25", .help = 5011},
-    {.name = "lblBevel", .kind = FormCtl::Label, .parent = "pnlSpec", .left = 12220, .top = 3560, .width = 700,
+    {.name = "lblBevel", .kind = FormCtl::Label, .parent = "pnlSpec", .left = 12420, .top = 3560, .width = 700,
      .height = 255, .text = "inches", .helpFrom = "txtBevel"},
-    {.name = "pnlMatT2", .kind = FormCtl::Panel3D, .parent = "pnlSpec", .left = 8900, .top = 4200,
-     .width = 4000, .height = 2200, .text = "Fill Color for New Areas", .help = 5508, .bold = 1,
+    {.name = "pnlMatT2", .kind = FormCtl::Panel3D, .parent = "pnlSpec", .left = 8800, .top = 4200,
+     .width = 4300, .height = 2200, .text = "Fill Color for New Areas", .help = 5508, .bold = 1,
      .alignment = CSSPanel::CentreTop},
     {.name = "optMatT2", .index = 0, .kind = FormCtl::Option3D, .parent = "pnlMatT2", .left = 240, .top = 600,
      .width = 2200, .height = 375, .text = "Material Texture", .helpFrom = "pnlMatT2"},
@@ -388,6 +389,17 @@ CFrmPlaque::CFrmPlaque() : CForm(PlaqueSpec(), PlaqueControls())
     Parts.SaveParams = [this] { SaveParameterSet(*this); };
     InstallComposeParts(*this);   // the canvas and the captions
 
+    // Each option array is a group of its own: the panel holds three arrays
+    // in nested containers, and buttons left to group themselves by parent
+    // would also count the nested arrays' buttons.
+    auto group = [this](const char* name) {
+        auto* g = new QButtonGroup(this);
+        for (int i : Indexes(name)) g->addButton(Ctl<CSSOption>(name, i));
+    };
+    group("optPosition");
+    group("optPlqSize");
+    group("optMatT2");
+
     // The size panel.
     connect(Ctl<CSSCommand>("cmdCancel"), &CSSCommand::Click, this, [this] { SizePanelCancel(); });
     for (int i = 1; i <= 10; ++i)
@@ -545,8 +557,7 @@ void CFrmPlaque::Load()
     m_clock->SetEnabled(true);
     ShowSourceFitted(true);
     EnableMainCommands(true);
-    CHelpCarry::Arm(Ctl<CSSCommand>("cmdQuest", 1));
-    CHelpCarry::Arm(Ctl<CSSCommand>("cmdQuest", 2));
+    nv2help::ArmContextHelp(*this, nv2help::PlaqueHelpTable());
     DoEvents();
 }
 

@@ -2,6 +2,7 @@
 #include "CFrmImage.h"
 #include "CFrmMaterial.h"
 #include "CFrmPlaque.h"
+#include "CFrmProcess.h"
 #include "Navigation.h"
 
 // Each main window's loader. A window registers itself here once it is
@@ -11,6 +12,7 @@ void RegisterProgramWindows()
 {
     SetWindowLoader(MainWindow::Input, [] { return CFrmImage::LoadNew(); });
     SetWindowLoader(MainWindow::Material, [] { return CFrmMaterial::LoadNew(); });
+    SetWindowLoader(MainWindow::Process, [] { return CFrmProcess::LoadNew(); });
     SetWindowLoader(MainWindow::Results, [] { return CFrmEngrave::LoadNew(); });
     SetWindowLoader(MainWindow::Plaque, [] { return CFrmPlaque::LoadNew(); });
 }

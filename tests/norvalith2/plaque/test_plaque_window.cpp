@@ -8,6 +8,7 @@
 #include "CFrmEngrave.h"
 #include "CFrmPlaque.h"
 #include "CHelpService.h"
+#include "ContextHelpDrag.h"
 #include "CPictureBox.h"
 #include "CSSCheck.h"
 #include "CSSCommand.h"
@@ -656,6 +657,7 @@ TEST_F(PlaqueWindow, GridOkBuildsAndACancelLeavesThePlaqueAsBuilt)
     FakeCanvas(w);
     w->ResizeCommand();
     w->Ctl<CSSOption>("optPosition", 2)->SetValue(-1);
+    EXPECT_EQ(w->Ctl<CSSOption>("optPosition", 1)->Value(), 0);
     EXPECT_TRUE(w->Ctl<QWidget>("cmdNewSize")->isVisible());
     EXPECT_FALSE(w->Ctl<QWidget>("cmdSpecOK")->isVisible());
     w->Ctl<CSSOption>("optMatT2", 1)->SetValue(-1);
@@ -716,6 +718,7 @@ TEST_F(PlaqueWindow, GridOkBuildsAndACancelLeavesThePlaqueAsBuilt)
     EXPECT_EQ(w->Geometry, built);
     EXPECT_EQ(w->Geometry.BevelWidth, 0.25f);
     EXPECT_EQ(w->Geometry.Fill, 255);
+    EXPECT_EQ(CFrmPlaque::PolarityByte(), 255);
 }
 
 TEST_F(PlaqueWindow, BevelOfExactlyHalfIsAccepted)
@@ -785,6 +788,27 @@ TEST_F(PlaqueWindow, FreePlacementFromTheDraggedPreview)
     EXPECT_NEAR(CForm::TwipsRect(preview).top, 0, 15);
 }
 
+TEST_F(PlaqueWindow, SizePanelFitsOnSmallerScreens)
+{
+    for (const auto& [width, height] : {std::pair {800, 600}, std::pair {640, 480}}) {
+        CScopedScreen small(width, height);
+        CFrmPlaque* w = Open();
+        ASSERT_TRUE(w);
+        w->ResizeCommand();
+        w->Ctl<CSSOption>("optPosition", 2)->SetValue(-1);
+        EXPECT_EQ(w->Ctl<CSSOption>("optPosition", 1)->Value(), 0);
+        // Every group and command of the panel lies inside it.
+        const QRect panel = w->Ctl<QWidget>("pnlSpec")->rect();
+        for (QWidget* c : w->Ctl<QWidget>("pnlSpec")->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!CForm::IsControl(c) || !c->isVisible()) continue;
+            EXPECT_TRUE(panel.contains(c->geometry())) << c->objectName().toStdString() << " at " << width;
+        }
+        EXPECT_TRUE(GrabWidget(w, width == 800 ? "plaque_size_panel_800" : "plaque_size_panel_640"));
+        CForm::UnloadAllForms();
+        RunDeferredDeletes();
+    }
+}
+
 TEST_F(PlaqueWindow, EveryNumberADropCanShowHasItsText)
 {
     CFrmPlaque* w = Open();
@@ -806,6 +830,12 @@ TEST_F(PlaqueWindow, EveryNumberADropCanShowHasItsText)
     EXPECT_EQ(CForm::HelpNumberFor(w->Control("lblPlace", 3)), 5509);
     EXPECT_EQ(CForm::HelpNumberFor(w->Control("optPosition", 2)), 5009);
     EXPECT_EQ(CForm::HelpNumberFor(w->Control("pnlStatMat")), 5501);
+    // Every control the window's help table names is in the layout.
+    std::vector<std::string> missing;
+    nv2help::ApplyHelpTable(*w, nv2help::PlaqueHelpTable(), &missing);
+    EXPECT_TRUE(missing.empty()) << missing.front();
+    // The caption labels and the picture-less background answer as the table says.
+    EXPECT_EQ(CForm::HelpNumberFor(w->Control("lblText", 1)), 5007);
 }
 
 TEST_F(PlaqueWindow, OriginalSizeGoesBackToTheImage)
