@@ -1,4 +1,5 @@
 #include "CFrmPlaque.h"
+#include "PlaqueComposeParts.h"
 
 #include "CFormLabel.h"
 #include "CFormTimer.h"
@@ -25,6 +26,7 @@
 #include "NvRound.h"
 #include "ParamSetCommands.h"
 #include "PictureDrawing.h"
+#include "PlaqueFinished.h"
 #include "PlaqueFonts.h"
 #include "PlaqueSizes.h"
 #include "ProgramStatus.h"
@@ -385,6 +387,7 @@ CFrmPlaque::CFrmPlaque() : CForm(PlaqueSpec(), PlaqueControls())
         if (Parts.SaveSimulation) Parts.SaveSimulation();
     });
     Parts.SaveParams = [this] { SaveParameterSet(*this); };
+    InstallComposeParts(*this);   // the canvas and the captions
 
     // Each option array is a group of its own: the panel holds three arrays
     // in nested containers, and buttons left to group themselves by parent
@@ -448,6 +451,7 @@ CFrmPlaque::CFrmPlaque() : CForm(PlaqueSpec(), PlaqueControls())
     // --- the parts of the plaque (one line each) ---
     // canvas and captions:
     // finished plaque, saves and prints:
+    plaque::InstallPlaqueFinish(*this);
 }
 
 CFrmPlaque::~CFrmPlaque()

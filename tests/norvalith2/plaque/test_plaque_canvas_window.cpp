@@ -1,0 +1,166 @@
+// The canvas and captions inside the plaque window opened from a real
+// results pass.
+#include "WindowsTestSupport.h"
+
+#include "CFrmCaption.h"
+#include "CFrmEngrave.h"
+#include "CFrmPlaque.h"
+#include "CPictureBox.h"
+#include "CSSCommand.h"
+#include "CSSOption.h"
+#include "CTextBox.h"
+#include "CaptionRaster.h"
+#include "NvQtTestApp.h"
+#include "PlaqueCaptions.h"
+#include "PlaqueComposeParts.h"
+#include "PlaqueFonts.h"
+
+#include <QListWidget>
+
+#include <filesystem>
+
+namespace {
+
+using wintest::CWindowsTest;
+
+class PlaqueComposing : public CWindowsTest {
+public:
+    void SetUp() override
+    {
+        CWindowsTest::SetUp();
+        SetWindowLoader(MainWindow::Results, [] { return CFrmEngrave::LoadNew(); });
+        m_previousFonts = plaque::SetFontSource([] { return std::vector<std::string> {"Sans Serif", "Serif"}; });
+    }
+
+    void TearDown() override
+    {
+        plaque::SetFontSource(std::move(m_previousFonts));
+        CWindowsTest::TearDown();
+    }
+
+    // The plaque window after a pass over a generated 100 x 150 photo.
+    CFrmPlaque* Open()
+    {
+        CProgram& p = Program();
+        p.Session.SimulationOption = -1;
+        QPointer<CFrmImage> input = LoadInput();
+        if (!input) return nullptr;
+        answers.push_back(WriteGray("Photo.bmp", 100, 150, 25));
+        input->OpenImageCommand();
+        if (p.InputSlot == 0) return nullptr;
+        input->SelectMaterialCommand();
+        input->Ctl<QListWidget>("lstMaterial")->setCurrentRow(ListRowOf("Cherry"));
+        input->MaterialOk();
+        input->AutoProcessCommand();
+        RunDeferredDeletes();
+        auto* results = qobject_cast<CFrmEngrave*>(FindForm("frmEngrave"));
+        if (!results) return nullptr;
+        results->PlaqueCommand();
+        RunDeferredDeletes();
+        return qobject_cast<CFrmPlaque*>(FindForm("frmPlaque"));
+    }
+
+    // The size panel's grid OK for a plaque of w x h pixels.
+    static void GridPlaque(CFrmPlaque* w, int width, int height)
+    {
+        w->ResizeCommand();
+        w->Ctl<CSSOption>("optPosition", 2)->SetValue(-1);
+        w->Ctl<CTextBox>("txtWpixels")->setText(QString::number(width));
+        w->Ctl<CTextBox>("txtHpixels")->setText(QString::number(height));
+        w->GridOk();
+    }
+
+    static std::string CanvasPath() { return Program().Folders.TempFolder() + "TMP___05.TMP"; }
+
+private:
+    plaque::FontSource m_previousFonts;
+};
+
+TEST_F(PlaqueComposing, GridOkBuildsAndShowsTheCanvas)
+{
+    CFrmPlaque* w = Open();
+    ASSERT_TRUE(w);
+    GridPlaque(w, 140, 180);
+    ASSERT_EQ(w->PlaqueResized, -1);
+    CProgram& p = Program();
+    const std::int16_t canvas = p.StageSlots[nv2::kStagePlaqueCanvas];
+    ASSERT_GT(canvas, 0);
+    EXPECT_EQ(p.Slots.Slot(canvas).Width, 140);
+    EXPECT_EQ(p.Slots.Slot(canvas).Height, 180);
+    EXPECT_EQ(p.Slots.Slot(canvas).BitCount, 24);
+    EXPECT_EQ(std::filesystem::file_size(CanvasPath()), 54u + 420u * 180u);
+    auto* box = w->Ctl<CPictureBox>("picPlaque");
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_DOUBLE_EQ(box->ScaleLeft(), 1);
+    EXPECT_DOUBLE_EQ(box->ScaleTop(), 180);
+    EXPECT_DOUBLE_EQ(box->ScaleWidth(), 139);
+    EXPECT_DOUBLE_EQ(box->ScaleHeight(), -179);
+
+    // A second plaque replaces the first: one canvas file.
+    GridPlaque(w, 160, 200);
+    EXPECT_EQ(p.Slots.Slot(p.StageSlots[nv2::kStagePlaqueCanvas]).Width, 160);
+    int canvases = 0;
+    for (const auto& e : std::filesystem::directory_iterator(p.Folders.TempFolder()))
+        canvases += e.path().filename() == "TMP___05.TMP";
+    EXPECT_EQ(canvases, 1);
+}
+
+TEST_F(PlaqueComposing, ACanvasThatCannotBeWrittenIsReportedAndLeavesTheImage)
+{
+    CFrmPlaque* w = Open();
+    ASSERT_TRUE(w);
+    // The canvas's name is taken by a folder: the file cannot be created.
+    std::filesystem::create_directories(CanvasPath());
+    WriteAll(CanvasPath() + "/keep", std::vector<std::uint8_t>(1, 0));
+    CMsgBoxScript script {IDOK};
+    GridPlaque(w, 140, 180);
+    ASSERT_EQ(script.Calls().size(), 1u);
+    EXPECT_EQ(script.Calls()[0].caption, "Plaque Not Built");
+    EXPECT_NE(script.Calls()[0].text.find("TMP___05.TMP"), std::string::npos);
+    EXPECT_EQ(w->PlaqueResized, 0);
+    EXPECT_EQ(Program().StageSlots[nv2::kStagePlaqueCanvas], 0);
+    EXPECT_FALSE(w->Ctl<QWidget>("cmdOriginalSize")->isEnabled());
+}
+
+TEST_F(PlaqueComposing, CaptionsAddedOnThePlaqueKeepTheirPlaceAndRasterize)
+{
+    CFrmPlaque* w = Open();
+    ASSERT_TRUE(w);
+    GridPlaque(w, 140, 180);
+    CShellTest::WhenShown("frmCaption", [](CForm* f) {
+        auto* d = static_cast<CFrmCaption*>(f);
+        EXPECT_EQ(d->Ctl<QListWidget>("lstFonts")->count(), 2);   // from the window's font loading
+        d->Ctl<CMultiLineText>("txtCaption")->setPlainText("Plaque");
+        d->Ctl<CSSCommand>("cmdFontOK")->SetValue(true);
+    });
+    emit w->Ctl<CSSCommand>("cmdAddText")->Click();
+    CPlaqueCaptions* captions = PlaqueCaptionsOf(*w);
+    ASSERT_TRUE(captions);
+    ASSERT_EQ(w->CaptionCount, 1);
+    EXPECT_EQ(w->SelectedCaption, 1);
+    EXPECT_TRUE(w->Ctl<QWidget>("cmdDeleteCap")->isVisible());
+    const PlaqueCaption c = captions->Caption(1);
+    EXPECT_FLOAT_EQ(c.Left, (139 - c.Width) / 2);
+
+    // A bigger plaque: the caption keeps its plaque coordinates.
+    GridPlaque(w, 200, 240);
+    ASSERT_EQ(w->PlaqueResized, -1);
+    EXPECT_EQ(captions->Caption(1).Left, c.Left);
+    EXPECT_EQ(captions->Caption(1).Top, c.Top);
+    const QPointF at = w->Ctl<CPictureBox>("picPlaque")->ToDevice(c.Left, c.Top);
+    EXPECT_NEAR(captions->Label(1)->x(), at.x(), 1);
+
+    // The rasters for a finished build: one work file in TEMP, its box on
+    // the plaque.
+    CCaptionRasters rasters;
+    std::string error;
+    ASSERT_TRUE(RasterizePlaqueCaptions(*w, rasters, error)) << error;
+    ASSERT_EQ(rasters.Count(), 1);
+    EXPECT_EQ(rasters.FilePath(1), Program().Folders.TempFolder() + "CTMP__01.TMP");
+    EXPECT_EQ(rasters.Box(1).TopRow, static_cast<int>(std::nearbyint(captions->Caption(1).Top + 3)));
+    EXPECT_GT(rasters.Box(1).Width, 0);
+    rasters.Release();
+    EXPECT_FALSE(std::filesystem::exists(Program().Folders.TempFolder() + "CTMP__01.TMP"));
+}
+
+}  // namespace
