@@ -1,12 +1,14 @@
 // One whole run of norvalith2, offscreen: the program starts, the splash
-// leads to the input window, a sample photograph is opened on cherry and
-// processed, the results window opens the plaque window, a caption goes on
+// leads to the input window, a sample photograph is opened on cherry, the
+// interactive process window previews it and proceeds, the results window
+// processes it and opens the plaque window, a caption goes on
 // the plaque, the engraved plaque is saved, and the program exits. A second
 // start finds the state the first one left.
 #include "CCommonDialog.h"
 #include "CFrmEngrave.h"
 #include "CFrmImage.h"
 #include "CFrmPlaque.h"
+#include "CFrmProcess.h"
 #include "CFrmSelect.h"
 #include "CMsgBoxScript.h"
 #include "CPictureBox.h"
@@ -104,8 +106,16 @@ TEST_F(PlaqueScenario, StartProcessPlaqueSaveExitAndStartAgain)
     input->SelectMaterialCommand();
     input->Ctl<QListWidget>("lstMaterial")->setCurrentRow(ListRowOf("Cherry"));
     input->MaterialOk();
-    input->AutoProcessCommand();
+    input->InteractiveProcessCommand();
     RunDeferredDeletes();
+    // The interactive process window previews the photograph; Proceed
+    // hands its parameters to the results window's full run.
+    auto* process = qobject_cast<CFrmProcess*>(FindForm("frmProcess"));
+    ASSERT_TRUE(process);
+    ASSERT_FALSE(process->StartingUp());
+    process->Proceed();
+    RunDeferredDeletes();
+    EXPECT_EQ(FindForm("frmProcess"), nullptr);
 
     // The results, then the plaque window with a caption.
     auto* results = qobject_cast<CFrmEngrave*>(FindForm("frmEngrave"));
