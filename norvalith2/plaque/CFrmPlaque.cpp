@@ -1,4 +1,5 @@
 #include "CFrmPlaque.h"
+#include "PlaqueCaptions.h"
 #include "PlaqueComposeParts.h"
 
 #include "CFormLabel.h"
@@ -689,6 +690,7 @@ void CFrmPlaque::DropCanvas()
     box->hide();
     FitPlaqueBox(p.ImageWidth, p.ImageHeight);
     ShowSourceFitted(true);
+    if (CPlaqueCaptions* captions = PlaqueCaptionsOf(*this)) captions->Relayout();   // captions keep their place
     PlaqueResized = 0;
     Ctl<QWidget>("cmdOriginalSize")->setEnabled(false);
     MenuItem("mnuOrigSize")->setEnabled(false);
