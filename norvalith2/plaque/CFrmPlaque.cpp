@@ -3,6 +3,7 @@
 
 #include "CFormLabel.h"
 #include "CFormTimer.h"
+#include "CFrmAboutNV.h"
 #include "CFrmImage.h"
 #include "CHelpService.h"
 #include "ContextHelpDrag.h"
@@ -808,9 +809,7 @@ void CFrmPlaque::HelpMenuCommand(int index)
     }
     if (index != 6) return;
     m_clock->SetEnabled(false);
-    const CProgram& p = Program();
-    NvMessageBox("Norvalith " + p.VersionText + "\r\n" + p.RightsLine, "About Norvalith",
-                 NvMb::Ok | NvMb::IconInformation);
+    CFrmAboutNV::ShowModalBox();
     DoEvents();
     if (ProgramEnding()) return;
     m_clock->SetEnabled(true);
