@@ -45,6 +45,8 @@
 // -- stage strip, parameter bars, histogram:
 
 // -- engraver panel, views, context help:
+#include "ProcessEngraver.h"
+#include "ProcessViews.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -247,6 +249,8 @@ CFrmProcess::CFrmProcess() : CForm(ProcessSpec(), WithStatusPanels(kControls))
     // -- stage strip, parameter bars, histogram:
 
     // -- engraver panel, views, context help:
+    AddPart(std::make_unique<CProcessEngraver>(*this));
+    AddPart(std::make_unique<CProcessViews>(*this));
 
 }
 
