@@ -9,7 +9,8 @@
 // 1215-1221, 1231-1232. Free blocks for the windows still to come:
 //   760-879   input selection and material windows
 //   1040-1099 results window, saving and printing
-//   1100-1199 interactive process window
+//   1200-1207 process window: stage strip, bars, histogram
+//   1208-1214 process window: engraver panel, views, context help
 //   1233-1255 plaque windows
 // (950-1031 and 1215-1221 belong to the information report.)
 #pragma once
@@ -219,6 +220,110 @@ constexpr int MaterialRedTint = 818;
 constexpr int MaterialGreenTint = 819;
 constexpr int MaterialBlueTint = 820;
 constexpr int MaterialReset = 821;
+
+// Interactive process window (1100-1199): its frame, menus, commands and
+// the captions start-up sets on the panels' controls (ProcX is also the
+// focus X label).
+constexpr int ProcCaption = 1100;
+constexpr int ProcMenuFile = 1101;
+constexpr int ProcMenuLoadParams = 1102;
+constexpr int ProcMenuLastParams = 1103;
+constexpr int ProcMenuSavedParams = 1104;
+constexpr int ProcMenuSaveParams = 1105;
+constexpr int ProcMenuExit = 1106;
+constexpr int ProcMenuOptions = 1107;
+constexpr int ProcMenuSynch = 1108;
+constexpr int ProcMenuBigPics = 1109;
+constexpr int ProcMenuProceed = 1110;
+constexpr int ProcMenuRestore = 1111;
+constexpr int ProcMenuHelp = 1112;
+constexpr int ProcImageIn = 1113;
+constexpr int ProcImageOut = 1114;
+constexpr int ProcImageInSmall = 1115;
+constexpr int ProcImageOutSmall = 1116;
+constexpr int ProcSynch = 1117;
+constexpr int ProcLegendOff = 1118;
+constexpr int ProcLegendOn = 1119;
+constexpr int ProcStage1 = 1120;
+constexpr int ProcStage2 = 1121;
+constexpr int ProcStage3 = 1122;
+constexpr int ProcStage4 = 1123;
+constexpr int ProcStage5 = 1124;
+constexpr int ProcStage6 = 1125;
+constexpr int ProcStage7 = 1126;
+constexpr int ProcStageOff = 1127;
+constexpr int ProcMachine = 1128;
+constexpr int ProcLaserPower = 1129;
+constexpr int ProcWatts = 1130;
+constexpr int ProcLensSpotSize = 1131;
+constexpr int ProcInches = 1132;
+constexpr int ProcLoadParams = 1133;
+constexpr int ProcRestore = 1134;
+constexpr int ProcSaveParams = 1135;
+constexpr int ProcBigImages = 1136;
+constexpr int ProcHighQuality = 1137;
+constexpr int ProcProceed = 1138;
+constexpr int ProcExit = 1139;
+constexpr int ProcInfo = 1140;
+constexpr int ProcNpix = 1141;
+constexpr int ProcNlines = 1142;
+constexpr int ProcImageDpi = 1143;
+constexpr int ProcX = 1144;
+constexpr int ProcHideInfo = 1145;
+constexpr int ProcPanel1 = 1146;
+constexpr int ProcPanel2 = 1147;
+constexpr int ProcPanel3 = 1148;
+constexpr int ProcPanel4 = 1149;
+constexpr int ProcPanel5 = 1150;
+constexpr int ProcAutoGray = 1151;
+constexpr int ProcBlack = 1152;
+constexpr int ProcWhite = 1153;
+constexpr int ProcGamma = 1154;
+constexpr int ProcOn = 1155;
+constexpr int ProcHistEqOff = 1156;
+constexpr int ProcHistEqOn = 1157;
+constexpr int ProcRawHist = 1158;
+constexpr int ProcEqHist = 1159;
+constexpr int ProcExtent = 1160;
+constexpr int ProcStrength = 1161;
+constexpr int ProcDiffusion = 1162;
+constexpr int ProcPatternDither = 1163;
+constexpr int ProcDpi = 1164;
+constexpr int ProcAngle = 1165;
+constexpr int ProcEDDensity = 1166;
+constexpr int ProcNoiseGain = 1167;
+constexpr int ProcDarker = 1168;
+constexpr int ProcLighter = 1169;
+constexpr int ProcBlackWidth = 1170;
+constexpr int ProcGrayWidth = 1171;
+constexpr int ProcPattern1 = 1172;
+constexpr int ProcPattern2 = 1173;
+constexpr int ProcPattern3 = 1174;
+constexpr int ProcPattern4 = 1175;
+constexpr int ProcPattern5 = 1176;
+constexpr int ProcScreenPercent = 1177;
+constexpr int ProcThreshLevel = 1178;
+constexpr int ProcImage = 1179;
+constexpr int ProcScreenWord = 1180;
+constexpr int ProcPolarity = 1181;
+constexpr int ProcPos = 1182;
+constexpr int ProcNeg = 1183;
+constexpr int ProcMirror = 1184;
+constexpr int ProcMirrorOff = 1185;
+constexpr int ProcMirrorOn = 1186;
+constexpr int ProcPower = 1187;
+constexpr int ProcSpeed = 1188;
+constexpr int ProcDPI = 1189;
+constexpr int ProcLens = 1190;
+constexpr int ProcFocus = 1191;
+constexpr int ProcFocusY = 1192;
+constexpr int ProcFocusSynch = 1193;
+constexpr int ProcShowSpot = 1194;
+constexpr int ProcGrayLabel = 1195;
+constexpr int ProcOpenParamsTitle = 1196;
+constexpr int ProcOpenParamsFilter = 1197;
+constexpr int ProcNoLensText = 1198;
+constexpr int ProcNoLensTitle = 1199;
 
 // Texts the report and the report window read by number.
 constexpr int ReportMeasureText = 880;         // "W"

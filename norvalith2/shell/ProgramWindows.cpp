@@ -1,6 +1,7 @@
 #include "CFrmEngrave.h"
 #include "CFrmImage.h"
 #include "CFrmMaterial.h"
+#include "CFrmProcess.h"
 #include "Navigation.h"
 
 // Each main window's loader. A window registers itself here once it is
@@ -10,5 +11,6 @@ void RegisterProgramWindows()
 {
     SetWindowLoader(MainWindow::Input, [] { return CFrmImage::LoadNew(); });
     SetWindowLoader(MainWindow::Material, [] { return CFrmMaterial::LoadNew(); });
+    SetWindowLoader(MainWindow::Process, [] { return CFrmProcess::LoadNew(); });
     SetWindowLoader(MainWindow::Results, [] { return CFrmEngrave::LoadNew(); });
 }
