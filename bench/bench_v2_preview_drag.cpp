@@ -116,15 +116,15 @@ void Drag(Rig& rig, const Slider& s, int steps)
     rig.preview->Process(1, rig.settings);   // a settled preview before the drag
     double total = 0, worst = 0;
     for (int i = 0; i < steps; ++i) {
-        s.set(rig, i);
         const auto t0 = Clock::now();
+        s.set(rig, i);   // the bar's own work (the pattern bars rebuild the screen cell)
         rig.preview->Process(s.stage, rig.settings);
         const double t = std::chrono::duration<double>(Clock::now() - t0).count();
         total += t;
         worst = std::max(worst, t);
     }
     const double mean = total / steps;
-    std::printf("%-44s from %d  %8.2f ms %8.2f ms %9.0f /s\n", s.what, s.stage, mean * 1000.0, worst * 1000.0,
+    std::printf("%-46s from %d  %8.2f ms %8.2f ms %9.0f /s\n", s.what, s.stage, mean * 1000.0, worst * 1000.0,
                 1.0 / mean);
 }
 
@@ -155,7 +155,7 @@ int main(int argc, char** argv)
     std::printf("version 2 preview rerun per slider step, %d steps, one thread; CPU %s\n", steps,
                 bench::CpuModel().c_str());
     for (bool big : {false, true}) {
-        std::printf("\n%s\n%-44s stage %11s %11s %10s\n",
+        std::printf("\n%s\n%-46s stage %11s %11s %10s\n",
                     big ? "big views (x 1.5, smooth)" : "views 225 x 225 (x 1, nearest)", "slider", "mean", "worst",
                     "reruns");
         Rig rig;

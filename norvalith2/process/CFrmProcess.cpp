@@ -36,6 +36,7 @@
 #include "ProcessLayout.h"
 #include "ProcessParams.h"
 #include "ProcessPart.h"
+#include "ProcessStripPart.h"
 #include "ProgramStatus.h"
 #include "ResultsEngine.h"
 #include "StatusTexts.h"
@@ -245,6 +246,7 @@ CFrmProcess::CFrmProcess() : CForm(ProcessSpec(), WithStatusPanels(kControls))
 
     // The parts of the window (one line each).
     // -- stage strip, parameter bars, histogram:
+    AddPart(std::make_unique<CStripPart>(*this));
 
     // -- engraver panel, views, context help:
 

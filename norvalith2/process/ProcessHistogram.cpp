@@ -14,6 +14,7 @@
 #include "CTextBox.h"
 #include "FormsBusy.h"
 #include "FormsNumberText.h"
+#include "Nv2Strings.h"
 #include "Nv2ToneStage.h"
 #include "NvRound.h"
 
@@ -198,31 +199,31 @@ const CFormControlSpec kGrayPanel[] = {
     {.name = "picHist", .kind = FormCtl::PictureBox, .parent = "pnlP", .parentIndex = 1, .left = 150, .top = 360,
      .width = 4200, .height = 2190, .help = 3037, .backColor = kColorLightGray, .border = 1},
     {.name = "chkGray", .kind = FormCtl::Check3D, .parent = "pnlP", .parentIndex = 1, .left = 4560, .top = 360,
-     .width = 855, .height = 255, .text = "On", .help = 3036},
+     .width = 855, .height = 255, .textId = Nv2Ids::ProcOn, .help = 3036},
     {.name = "cmdHE", .kind = FormCtl::Command3D, .parent = "pnlP", .parentIndex = 1, .left = 4560, .top = 720,
-     .width = 1275, .height = 375, .text = "Hist Eq Off", .help = 3042, .fontSize = 8.25f},
+     .width = 1275, .height = 375, .textId = Nv2Ids::ProcHistEqOff, .help = 3042, .fontSize = 8.25f},
     {.name = "cmdAutoGray", .kind = FormCtl::Command3D, .parent = "pnlP", .parentIndex = 1, .left = 5940, .top = 720,
-     .width = 1215, .height = 375, .text = "Auto Gray", .help = 3038, .fontSize = 8.25f},
+     .width = 1215, .height = 375, .textId = Nv2Ids::ProcAutoGray, .help = 3038, .fontSize = 8.25f},
     {.name = "lblrawhist", .kind = FormCtl::Label, .parent = "pnlP", .parentIndex = 1, .left = 5160, .top = 1200,
-     .width = 2055, .height = 255, .text = "\"Raw\" Histogram", .help = 3519, .fontSize = 8.25f},
+     .width = 2055, .height = 255, .textId = Nv2Ids::ProcRawHist, .help = 3519, .fontSize = 8.25f},
     {.name = "lbleqhist", .kind = FormCtl::Label, .parent = "pnlP", .parentIndex = 1, .left = 5160, .top = 1500,
-     .width = 2055, .height = 255, .text = "Equalized Histogram", .help = 3520, .fontSize = 8.25f, .visible = false},
+     .width = 2055, .height = 255, .textId = Nv2Ids::ProcEqHist, .help = 3520, .fontSize = 8.25f, .visible = false},
     {.name = "linerawhist", .kind = FormCtl::Line, .parent = "pnlP", .parentIndex = 1, .left = 4455, .top = 1327,
      .width = 4998, .height = 1327, .foreColor = kColorBlue, .style = 2},
     {.name = "lineqhist", .kind = FormCtl::Line, .parent = "pnlP", .parentIndex = 1, .left = 4455, .top = 1627,
      .width = 4998, .height = 1627, .foreColor = 0x00C000, .style = 2, .visible = false},
     {.name = "lblBlack", .kind = FormCtl::Label, .parent = "pnlP", .parentIndex = 1, .left = 4560, .top = 1920,
-     .width = 795, .height = 255, .text = "Black", .helpFrom = "txtBlack", .fontSize = 8.25f,
+     .width = 795, .height = 255, .textId = Nv2Ids::ProcBlack, .helpFrom = "txtBlack", .fontSize = 8.25f,
      .foreColor = kColorWhite, .backColor = kColorGray, .alignment = 2, .style = 1},
     {.name = "txtBlack", .kind = FormCtl::TextBox, .parent = "pnlP", .parentIndex = 1, .left = 4560, .top = 2190,
      .width = 795, .height = 345, .help = 3039, .alignment = 2},
     {.name = "lblWhite", .kind = FormCtl::Label, .parent = "pnlP", .parentIndex = 1, .left = 5460, .top = 1920,
-     .width = 795, .height = 255, .text = "White", .helpFrom = "txtWhite", .fontSize = 8.25f,
+     .width = 795, .height = 255, .textId = Nv2Ids::ProcWhite, .helpFrom = "txtWhite", .fontSize = 8.25f,
      .foreColor = kColorWhite, .backColor = kColorGray, .alignment = 2, .style = 1},
     {.name = "txtWhite", .kind = FormCtl::TextBox, .parent = "pnlP", .parentIndex = 1, .left = 5460, .top = 2190,
      .width = 795, .height = 345, .help = 3040, .alignment = 2},
     {.name = "lblGamma", .kind = FormCtl::Label, .parent = "pnlP", .parentIndex = 1, .left = 6360, .top = 1920,
-     .width = 795, .height = 255, .text = "Gamma", .helpFrom = "txtGamma", .fontSize = 8.25f,
+     .width = 795, .height = 255, .textId = Nv2Ids::ProcGamma, .helpFrom = "txtGamma", .fontSize = 8.25f,
      .foreColor = 0x00FFFF, .backColor = kColorGray, .alignment = 2, .style = 1},
     {.name = "txtGamma", .kind = FormCtl::TextBox, .parent = "pnlP", .parentIndex = 1, .left = 6360, .top = 2190,
      .width = 795, .height = 345, .help = 3041, .alignment = 2},
@@ -354,6 +355,13 @@ void CProcessHistogram::AutoGrayClick()
     m_calls.RunProcess(1);
 }
 
+void CProcessHistogram::ControlsLoaded()
+{
+    if (auto* he = m_form.Ctl<CSSCommand>("cmdHE"))
+        he->SetCaption(CForm::Text(m_calls.Engine().Tone.HistEqFlag != 0 ? Nv2Ids::ProcHistEqOn : Nv2Ids::ProcHistEqOff));
+    m_dragged = 0;
+}
+
 void CProcessHistogram::HistEqClick()
 {
     CPreviewPipeline* preview = m_calls.Pipeline();
@@ -361,10 +369,10 @@ void CProcessHistogram::HistEqClick()
     ToneState& tone = m_calls.Engine().Tone;
     auto* he = m_form.Ctl<CSSCommand>("cmdHE");
     if (he->text().compare(QLatin1String(kHistEqOnText), Qt::CaseInsensitive) == 0) {
-        he->SetCaption(QString::fromLatin1(kHistEqOffText));
+        he->SetCaption(CForm::Text(Nv2Ids::ProcHistEqOff));
         tone.HistEqFlag = 0;
     } else {
-        he->SetCaption(QString::fromLatin1(kHistEqOnText));
+        he->SetCaption(CForm::Text(Nv2Ids::ProcHistEqOn));
         tone.HistEqFlag = -1;
         preview->BuildEqualizeTable();
     }

@@ -117,7 +117,9 @@ public:
 
     // The marker being dragged: 0 none, 1 black, 2 mid, 3 white.
     int DraggedMarker() const { return m_dragged; }
-    void ClearDraggedMarker() { m_dragged = 0; }
+    // A parameter record was put into the controls: the Hist Eq button names
+    // the equalisation now in force and no marker drag goes on.
+    void ControlsLoaded();
 
 private:
     std::int16_t* Levels() const;

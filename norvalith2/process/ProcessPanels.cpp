@@ -14,6 +14,7 @@
 #include "FormsBusy.h"
 #include "FormsScreen.h"
 #include "Nv2Screens.h"
+#include "Nv2Strings.h"
 #include "NvMessageBox.h"
 
 #include <QComboBox>
@@ -32,29 +33,26 @@ constexpr float kButtonLeft = 180, kButtonTop = 120, kButtonWidth = 1635, kButto
 
 const CFormControlSpec kStripLegend[] = {
     {.name = "pnlOff", .kind = FormCtl::Panel3D, .parent = "picFunctions", .left = 13740, .top = 150, .width = 255,
-     .height = 255, .text = "", .help = 3511, .backColor = kStageOffColor},
+     .height = 255, .help = 3511, .backColor = kStageOffColor},
     {.name = "Label6", .kind = FormCtl::Label, .parent = "picFunctions", .left = 14070, .top = 165, .width = 795,
-     .height = 240, .text = "=OFF", .fontSize = 8.25f},
+     .height = 240, .textId = Nv2Ids::ProcLegendOff, .fontSize = 8.25f},
     {.name = "pnlCalibrationMode", .kind = FormCtl::Panel3D, .parent = "picFunctions", .left = 13740, .top = 540,
-     .width = 255, .height = 255, .text = "", .help = 3512, .backColor = kStageOnColor},
+     .width = 255, .height = 255, .help = 3512, .backColor = kStageOnColor},
     {.name = "Label7", .kind = FormCtl::Label, .parent = "picFunctions", .left = 14070, .top = 555, .width = 795,
-     .height = 240, .text = "=ON", .fontSize = 8.25f},
+     .height = 240, .textId = Nv2Ids::ProcLegendOn, .fontSize = 8.25f},
 };
-
-constexpr const char* kButtonCaptions[8] = {nullptr,     "Image In (Click)", "Adjust Gray", "Enhance",
-                                            "Screen",    "Threshold",        "Simulation",  "Image Out"};
 
 // The panels' own controls besides the bar rows (pnlP is 7335 x 2715 twips,
 // its caption along the top).
 const CFormControlSpec kPanelControls[] = {
     {.name = "chkSharp", .kind = FormCtl::Check3D, .parent = "pnlP", .parentIndex = 2, .left = 6300, .top = 120,
-     .width = 855, .height = 255, .text = "On", .help = 3026},
+     .width = 855, .height = 255, .textId = Nv2Ids::ProcOn, .help = 3026},
     {.name = "chkScreen", .kind = FormCtl::Check3D, .parent = "pnlP", .parentIndex = 3, .left = 6300, .top = 120,
-     .width = 855, .height = 255, .text = "On", .help = 3043},
+     .width = 855, .height = 255, .textId = Nv2Ids::ProcOn, .help = 3043},
     {.name = "optDither", .kind = FormCtl::Option3D, .parent = "pnlP", .parentIndex = 3, .left = 360, .top = 420,
-     .width = 2775, .height = 285, .text = " Diffusion Dithering", .help = 3044},
+     .width = 2775, .height = 285, .textId = Nv2Ids::ProcDiffusion, .help = 3044},
     {.name = "optPattern", .kind = FormCtl::Option3D, .parent = "pnlP", .parentIndex = 3, .left = 3600, .top = 420,
-     .width = 2775, .height = 285, .text = " Pattern Dithering", .help = 3045},
+     .width = 2775, .height = 285, .textId = Nv2Ids::ProcPatternDither, .help = 3045},
     {.name = "pnlDiffusion", .kind = FormCtl::Panel3D, .parent = "pnlP", .parentIndex = 3, .left = 120, .top = 780,
      .width = 7095, .height = 1815, .text = ""},
     {.name = "pnlPattern", .kind = FormCtl::Panel3D, .parent = "pnlP", .parentIndex = 3, .left = 120, .top = 780,
@@ -62,9 +60,9 @@ const CFormControlSpec kPanelControls[] = {
     {.name = "cmbPatterns", .kind = FormCtl::ComboBox, .parent = "pnlPattern", .left = 2347, .top = 45,
      .width = 2400, .height = 315, .help = 3048, .fontSize = 8.25f, .style = 2},
     {.name = "chkThresh", .kind = FormCtl::Check3D, .parent = "pnlP", .parentIndex = 4, .left = 6300, .top = 120,
-     .width = 855, .height = 255, .text = "On", .help = 3035},
+     .width = 855, .height = 255, .textId = Nv2Ids::ProcOn, .help = 3035},
     {.name = "chkEngrave", .kind = FormCtl::Check3D, .parent = "pnlP", .parentIndex = 5, .left = 6780, .top = 120,
-     .width = 855, .height = 255, .text = "On", .help = 3012},
+     .width = 855, .height = 255, .textId = Nv2Ids::ProcOn, .help = 3012},
 };
 
 // One row of a panel: heading, bar with its two end labels, and the field.
@@ -74,27 +72,27 @@ struct BarRow {
     int parentIndex;
     float top;
     const char* headingName;
-    const char* heading;
+    int heading;
     const char* lowName;   // nullptr: a plain end label of its own
-    const char* low;
+    int low;               // text id, or 0: the bar's end value written out
     const char* highName;
-    const char* high;
+    int high;
 };
 
+using namespace Nv2Ids;
 const BarRow kRows[] = {
-    {Bar::Smooth, "pnlP", 2, 900, "Label13", "Extent", nullptr, "0%", nullptr, "100%"},
-    {Bar::Strength, "pnlP", 2, 1800, "Label14", "Strength", nullptr, "-100%", nullptr, "100%"},
-    {Bar::EDdensity, "pnlDiffusion", -1, 420, "Label49", "ED Density", "Label51", "Darker", "Label50", "Lighter"},
-    {Bar::Noise, "pnlDiffusion", -1, 1140, "lblScrnParam", "Noise Gain", nullptr, "0%", nullptr, "100%"},
-    {Bar::Pattern, "pnlPattern", -1, 480, "Label31", "dpi", nullptr, "1", nullptr, "300"},
-    {Bar::Theta, "pnlPattern", -1, 810, "Label46", "Angle", nullptr, "-90", nullptr, "90"},
-    {Bar::BlackWidth, "pnlPattern", -1, 1140, "Label45", "Black Width", nullptr, "1", nullptr, "100"},
-    {Bar::GrayWidth, "pnlPattern", -1, 1470, "Label44", "Gray Width", nullptr, "1", nullptr, "100"},
-    {Bar::Screen, "pnlP", 4, 900, "Label1", "Screen %", "Label21", "Image", "Label20", "Screen"},
-    {Bar::Thresh, "pnlP", 4, 1800, "lblThresh", "Output Threshold Level", "Label22", "Lighter", "Label23", "Darker"},
+    {Bar::Smooth, "pnlP", 2, 900, "Label13", ProcExtent, nullptr, ProcZeroPercent, nullptr, ProcFullPercent},
+    {Bar::Strength, "pnlP", 2, 1800, "Label14", ProcStrength, nullptr, ProcMinusFullPercent, nullptr, ProcFullPercent},
+    {Bar::EDdensity, "pnlDiffusion", -1, 420, "Label49", ProcEDDensity, "Label51", ProcDarker, "Label50", ProcLighter},
+    {Bar::Noise, "pnlDiffusion", -1, 1140, "lblScrnParam", ProcNoiseGain, nullptr, ProcZeroPercent, nullptr,
+     ProcFullPercent},
+    {Bar::Pattern, "pnlPattern", -1, 480, "Label31", ProcDpi, nullptr, 0, nullptr, 0},
+    {Bar::Theta, "pnlPattern", -1, 810, "Label46", ProcAngle, nullptr, 0, nullptr, 0},
+    {Bar::BlackWidth, "pnlPattern", -1, 1140, "Label45", ProcBlackWidth, nullptr, 0, nullptr, 0},
+    {Bar::GrayWidth, "pnlPattern", -1, 1470, "Label44", ProcGrayWidth, nullptr, 0, nullptr, 0},
+    {Bar::Screen, "pnlP", 4, 900, "Label1", ProcScreenPercent, "Label21", ProcImage, "Label20", ProcScreenWord},
+    {Bar::Thresh, "pnlP", 4, 1800, "lblThresh", ProcThreshLevel, "Label22", ProcLighter, "Label23", ProcDarker},
 };
-
-const char* const kPatternNames[] = {"Circular Dots", "Lines", "Crosshatch", "Wavy Lines", "Circles"};
 
 // The fields that only show their bar take their help from it.
 bool FieldHasOwnHelp(Bar bar)
@@ -135,14 +133,14 @@ void CProcessPanels::AddControls()
     for (int i = 1; i <= 7; ++i) {
         CFormControlSpec b {.name = "pnlF", .index = i, .kind = FormCtl::Panel3D, .parent = "picFunctions",
                             .left = kButtonLeft + (i - 1) * (kButtonWidth + kButtonGap), .top = kButtonTop,
-                            .width = kButtonWidth, .height = kButtonHeight, .text = kButtonCaptions[i],
+                            .width = kButtonWidth, .height = kButtonHeight, .textId = Nv2Ids::ProcStage1 + i - 1,
                             .help = 3503 + i, .fontSize = 8.25f, .bold = 1, .alignment = CSSPanel::CentreTop};
         if (i > 1 && i < 7) b.backColor = kStageOffColor;
         m_form.AddControl(b);
         if (i > 1 && i < 7)
             m_form.AddControl({.name = "lblF", .index = i, .kind = FormCtl::Label, .parent = "pnlF",
                                .parentIndex = i, .left = 30, .top = 300, .width = kButtonWidth - 60, .height = 225,
-                               .text = kStageOffText, .helpFrom = "pnlF", .helpFromIndex = i, .fontSize = 8.25f,
+                               .textId = Nv2Ids::ProcStageOff, .helpFrom = "pnlF", .helpFromIndex = i, .fontSize = 8.25f,
                                .bold = 1, .alignment = 2});
     }
     for (const CFormControlSpec& spec : kStripLegend) m_form.AddControl(spec);
@@ -150,7 +148,7 @@ void CProcessPanels::AddControls()
     for (const CFormControlSpec& spec : kPanelControls) m_form.AddControl(spec);
     AddBarRows();
     if (auto* list = m_form.Ctl<QComboBox>("cmbPatterns")) {
-        for (const char* name : kPatternNames) list->addItem(QString::fromLatin1(name));
+        for (int id = Nv2Ids::ProcPattern1; id <= Nv2Ids::ProcPattern5; ++id) list->addItem(CForm::Text(id));
         list->setCurrentIndex(0);
     }
     Connect();
@@ -163,19 +161,20 @@ void CProcessPanels::AddBarRows()
         const bool tall = row.bar == Bar::Thresh;   // its heading takes two lines
         m_form.AddControl({.name = row.headingName, .kind = FormCtl::Label, .parent = row.parent,
                            .parentIndex = row.parentIndex, .left = 120, .top = tall ? row.top - 120 : row.top,
-                           .width = 1500, .height = tall ? 480.0f : 255.0f, .text = row.heading,
+                           .width = 1500, .height = tall ? 480.0f : 255.0f, .textId = row.heading,
                            .helpFrom = tall ? "chkThresh" : nullptr, .fontSize = 8.25f});
         const std::string lowName = row.lowName ? row.lowName : std::string("lblLow") + spec.barName;
         const std::string highName = row.highName ? row.highName : std::string("lblHigh") + spec.barName;
+        const std::string lowValue = std::to_string(spec.min), highValue = std::to_string(spec.max);
         m_form.AddControl({.name = lowName.c_str(), .kind = FormCtl::Label, .parent = row.parent,
                            .parentIndex = row.parentIndex, .left = 1620, .top = row.top, .width = 690,
-                           .height = 255, .text = row.low, .fontSize = 8.25f, .bold = 0, .alignment = 1});
+                           .height = 255, .text = row.low ? nullptr : lowValue.c_str(), .textId = row.low, .fontSize = 8.25f, .bold = 0, .alignment = 1});
         m_form.AddControl({.name = spec.barName, .kind = FormCtl::HScrollBar, .parent = row.parent,
                            .parentIndex = row.parentIndex, .left = 2370, .top = row.top, .width = 3015,
                            .height = 255, .help = spec.help});
         m_form.AddControl({.name = highName.c_str(), .kind = FormCtl::Label, .parent = row.parent,
                            .parentIndex = row.parentIndex, .left = 5445, .top = row.top, .width = 690,
-                           .height = 255, .text = row.high, .fontSize = 8.25f, .bold = 0});
+                           .height = 255, .text = row.high ? nullptr : highValue.c_str(), .textId = row.high, .fontSize = 8.25f, .bold = 0});
         m_form.AddControl({.name = spec.fieldName, .kind = FormCtl::TextBox, .parent = row.parent,
                            .parentIndex = row.parentIndex, .left = 6180, .top = row.top - 30, .width = 795,
                            .height = 315, .help = FieldHelp(row.bar),
@@ -296,7 +295,7 @@ std::string CProcessPanels::ButtonLabel(int button) const
 void CProcessPanels::ShowButton(int button, bool on)
 {
     m_form.Ctl<CSSPanel>("pnlF", button)->SetBackColor(FormsColor(on ? kStageOnColor : kStageOffColor));
-    m_form.Ctl<CFormLabel>("lblF", button)->SetCaption(QLatin1String(on ? kStageOnText : kStageOffText));
+    m_form.Ctl<CFormLabel>("lblF", button)->SetCaption(CForm::Text(on ? Nv2Ids::ProcStageOn : Nv2Ids::ProcStageOff));
 }
 
 bool CProcessPanels::InfoVisible() const
@@ -329,9 +328,10 @@ void CProcessPanels::RunProcess(int firstStage)
 
 void CProcessPanels::LetEventsRun() { DoEvents(); }
 
-void CProcessPanels::Warn(const std::string& text, const std::string& title)
+void CProcessPanels::RefuseSimulation()
 {
-    NvMessageBox(text, title, NvMb::Ok | NvMb::IconWarning);
+    NvMessageBox(Nv2Text(Nv2Ids::ProcSimulationRefused), Nv2Text(Nv2Ids::ProcSimulationRefusedTitle),
+                 NvMb::Ok | NvMb::IconWarning);
 }
 
 // --- IParameterBarsHost ---

@@ -74,7 +74,7 @@ private:
     void SetMachineVisible(bool visible) override;
     void RunProcess(int firstStage) override;
     void LetEventsRun() override;
-    void Warn(const std::string& text, const std::string& title) override;
+    void RefuseSimulation() override;
 
     // IParameterBarsHost
     int BarValue(Bar bar) const override;

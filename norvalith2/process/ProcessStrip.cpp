@@ -83,7 +83,7 @@ void CStageStrip::Switch(int button)
         } else if (m_host.StageChecked(kThresholdStage)) {
             m_host.SetStageChecked(kSimulationStage, true);
         } else {
-            m_host.Warn(kSimulationRefusal, kSimulationRefusalTitle);
+            m_host.RefuseSimulation();
             return;   // nothing switched, nothing rerun
         }
         break;
@@ -116,7 +116,7 @@ void CStageStrip::EngraveClick()
     m_busy = -1;
     const bool on = m_host.StageChecked(kSimulationStage);
     if (on && !m_host.StageChecked(kThresholdStage)) {
-        m_host.Warn(kSimulationRefusal, kSimulationRefusalTitle);
+        m_host.RefuseSimulation();
         m_host.SetStageChecked(kSimulationStage, false);
         m_host.LetEventsRun();
         m_host.ShowButton(kSimulationStage + 1, false);

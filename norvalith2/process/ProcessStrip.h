@@ -40,11 +40,8 @@ constexpr int kButtonImageOut = 7;
 
 constexpr std::uint32_t kStageOnColor = 0x00C000;     // RGB(0, 192, 0), as 0x00BBGGRR
 constexpr std::uint32_t kStageOffColor = 0xFFFFFF;
+// A button's state is read back from its label: "ON", without regard to case.
 constexpr const char* kStageOnText = "ON";
-constexpr const char* kStageOffText = "OFF";
-
-constexpr const char* kSimulationRefusal = "Thresholding must be ON in order to Simulate Engraving.";
-constexpr const char* kSimulationRefusalTitle = "Turn Thresholding ON";
 
 // What the strip needs of the window.
 class IStageStripHost {
@@ -71,8 +68,10 @@ public:
     // FirstStage = firstStage, then the preview pipeline.
     virtual void RunProcess(int firstStage) = 0;
     virtual void LetEventsRun() = 0;
-    // An exclamation box with an OK button.
-    virtual void Warn(const std::string& text, const std::string& title) = 0;
+    // The refusal to simulate without thresholding: "Thresholding must be ON
+    // in order to Simulate Engraving.", titled "Turn Thresholding ON", an
+    // exclamation box with an OK button.
+    virtual void RefuseSimulation() = 0;
 };
 
 class CStageStrip {

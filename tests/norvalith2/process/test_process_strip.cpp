@@ -16,6 +16,7 @@
 #include "CTextBox.h"
 #include "FormsBusy.h"
 #include "Nv2EngineFixtures.h"
+#include "Nv2Strings.h"
 #include "Nv2ToneStage.h"
 #include "NvQtTestApp.h"
 #include "ProcessBars.h"
@@ -53,7 +54,7 @@ struct FakeStrip : IStageStripHost {
     bool info = false, readout = false, machine = true;
     std::vector<int> runs;
     std::vector<bool> enabledDuringRun;
-    std::vector<std::string> warnings;
+    int refusals = 0;
     int panelShows = 0, trianglePlots = 0;
 
     bool StageChecked(int stage) const override { return checked[stage]; }
@@ -89,7 +90,7 @@ struct FakeStrip : IStageStripHost {
         busy = 0;
     }
     void LetEventsRun() override {}
-    void Warn(const std::string& text, const std::string& title) override { warnings.push_back(title + "|" + text); }
+    void RefuseSimulation() override { ++refusals; }
 
     void Set(std::initializer_list<int> on)
     {
@@ -134,10 +135,7 @@ TEST(StageStrip, SwitchClicksFollowTheTable)
         for (bool enabled : f.enabledDuringRun) EXPECT_FALSE(enabled);   // stage buttons off during the rerun
         EXPECT_TRUE(f.buttonsEnabled);
         EXPECT_EQ(f.busy, 0);
-        ASSERT_EQ(f.warnings.size(), c.refused ? 1u : 0u);
-        if (c.refused) {
-            EXPECT_EQ(f.warnings[0], "Turn Thresholding ON|Thresholding must be ON in order to Simulate Engraving.");
-        }
+        EXPECT_EQ(f.refusals, c.refused ? 1 : 0);   // shown once
         EXPECT_EQ(f.panelShows, 0);   // switching never changes the panel
     }
 }
@@ -235,7 +233,7 @@ TEST(StageStrip, StageBoxesSwitchTheirButtonsAndRerun)
         f.strip.EngraveClick();
         EXPECT_FALSE(f.checked[5]);
         EXPECT_EQ(f.label[6], "OFF");
-        EXPECT_EQ(f.warnings.size(), 1u);
+        EXPECT_EQ(f.refusals, 1);
         EXPECT_TRUE(f.runs.empty());
         EXPECT_EQ(f.busy, 0);
     }
@@ -608,6 +606,7 @@ struct PanelsFixture : ::testing::Test {
 
     void SetUp() override
     {
+        Nv2AddProgramStrings();
         engine = std::make_unique<CEngineState>(CProgramFolders(dir.Path().string() + "/", dir.Path().string() + "/"),
                                                 session);
         preview = std::make_unique<CPreviewPipeline>(*engine);
