@@ -46,6 +46,8 @@
 // -- stage strip, parameter bars, histogram:
 
 // -- engraver panel, views, context help:
+#include "ProcessEngraver.h"
+#include "ProcessViews.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -249,6 +251,8 @@ CFrmProcess::CFrmProcess() : CForm(ProcessSpec(), WithStatusPanels(kControls))
     AddPart(std::make_unique<CStripPart>(*this));
 
     // -- engraver panel, views, context help:
+    AddPart(std::make_unique<CProcessEngraver>(*this));
+    AddPart(std::make_unique<CProcessViews>(*this));
 
 }
 
