@@ -36,7 +36,6 @@
 #include "ProcessLayout.h"
 #include "ProcessParams.h"
 #include "ProcessPart.h"
-#include "ProcessStripPart.h"
 #include "ProgramStatus.h"
 #include "ResultsEngine.h"
 #include "StatusTexts.h"
@@ -44,6 +43,7 @@
 
 // The parts of the window built in files of their own (one include each).
 // -- stage strip, parameter bars, histogram:
+#include "ProcessStripPart.h"
 
 // -- engraver panel, views, context help:
 #include "ProcessEngraver.h"
