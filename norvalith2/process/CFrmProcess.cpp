@@ -43,6 +43,7 @@
 
 // The parts of the window built in files of their own (one include each).
 // -- stage strip, parameter bars, histogram:
+#include "ProcessStripPart.h"
 
 // -- engraver panel, views, context help:
 #include "ProcessEngraver.h"
@@ -250,6 +251,7 @@ CFrmProcess::CFrmProcess() : CForm(ProcessSpec(), WithStatusPanels(kControls))
 
     // The parts of the window (one line each).
     // -- stage strip, parameter bars, histogram:
+    AddPart(std::make_unique<CStripPart>(*this));
 
     // -- engraver panel, views, context help:
     AddPart(std::make_unique<CProcessEngraver>(*this));
