@@ -252,7 +252,10 @@ TEST_F(ProcessPanelTest, TheCalibrationGestureTogglesTheModeAndKeepsItsValues)
     EXPECT_EQ(p.CalibrationMode, 0);
     EXPECT_FALSE(f->Control("hsbKenergy")->isVisibleTo(f));
 
-    engraver->CalibrationMouseUp(CProcessEngraver::kCalibrationButton, CProcessEngraver::kCalibrationShift);
+    // The gesture on the legend's ON swatch of the stage strip.
+    auto* swatch = f->Ctl<CSSPanel>("pnlCalibrationMode");
+    ASSERT_NE(swatch, nullptr);
+    emit swatch->MouseUp(CProcessEngraver::kCalibrationButton, CProcessEngraver::kCalibrationShift, 5, 5);
     EXPECT_EQ(p.CalibrationMode, -1);
     EXPECT_EQ(e.Laser.CalibrationMode, -1);
     for (const char* name : {"hsbKenergy", "txtKenergy", "lblKenergy", "hsbKsigma", "txtKsigma", "lblKsigma",

@@ -144,8 +144,9 @@ TEST(ContextHelpTables, EachWindowUsesItsNumberRangesAndEveryNumberHasAShippedTe
         EXPECT_EQ(used.front(), w.table.WindowHelp);
         EXPECT_EQ(std::set<int>(used.begin(), used.end()), w.expected);
         // The plaque window ships its own texts with it.
-        if (&w.table != &PlaqueHelpTable())
+        if (&w.table != &PlaqueHelpTable()) {
             for (int n : used) EXPECT_TRUE(help.HasPopup(n)) << n;
+        }
         // Every redirect leads to a control with a number of its own.
         for (const HelpTarget& t : w.table.Targets) {
             if (!t.From) continue;
