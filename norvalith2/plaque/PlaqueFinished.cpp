@@ -55,6 +55,25 @@ void ShowImage(CFrmPlaque& window, bool engraved)
     window.DisplayEitherCommand();
 }
 
+// Whether Finished has run: the output commands are in the command row.
+bool IsFinished(const CFrmPlaque& window) { return window.Ctl<QWidget>("cmdSaveBin")->isVisibleTo(&window); }
+
+// A save asked for while the plaque is still being composed (the unsaved
+// image question of Exit or New Image) leaves the composing view and
+// commands as they are: the engraved picture does not exist yet.
+template <class Save>
+bool RunSave(CFrmPlaque& window, bool engraved, Save&& save)
+{
+    const bool finished = IsFinished(window);
+    if (finished) {
+        ShowImage(window, engraved);
+        window.EnableOutputCommands(false);
+    }
+    const bool saved = save(FinishInputsOf(window));
+    if (finished && window.IsLoaded()) window.EnableOutputCommands(true);
+    return saved;
+}
+
 }  // namespace
 
 PlaqueFinishInputs FinishInputsOf(CFrmPlaque& window)
@@ -134,20 +153,12 @@ void FinishPlaque(CFrmPlaque& window)
 
 bool SaveEngravedCommand(CFrmPlaque& window)
 {
-    ShowImage(window, true);
-    window.EnableOutputCommands(false);
-    const bool saved = SaveEngravedPlaque(FinishInputsOf(window));
-    if (window.IsLoaded()) window.EnableOutputCommands(true);
-    return saved;
+    return RunSave(window, true, [](const PlaqueFinishInputs& in) { return SaveEngravedPlaque(in); });
 }
 
 bool SaveSimulationCommand(CFrmPlaque& window)
 {
-    ShowImage(window, false);
-    window.EnableOutputCommands(false);
-    const bool saved = SaveSimulationPlaque(FinishInputsOf(window));
-    if (window.IsLoaded()) window.EnableOutputCommands(true);
-    return saved;
+    return RunSave(window, false, [](const PlaqueFinishInputs& in) { return SaveSimulationPlaque(in); });
 }
 
 void PrintPlaqueCommand(CFrmPlaque& window, int kind)

@@ -379,3 +379,27 @@ TEST_F(PlaqueSaves, TheDisplayBuildDrawsThePlaqueAndLeavesNoFile)
     EXPECT_EQ(States().EngravedState, 1);
     ExpectNothingLeft();
 }
+
+TEST_F(PlaqueSaves, ADisplayBuildThatCannotWriteIsReportedAndLeavesNothing)
+{
+    CPictureBox plaque, binary;
+    CForm::SetTwipsRect(&plaque, {0, 0, 90 * 15, 30 * 15});
+    CMsgBoxScript boxes {IDOK};
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit saved {};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 40;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool built = BuildEngravedDisplay(inputs, binary, plaque);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_FALSE(built);
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].caption, "Engraved Plaque Not Made");
+    EXPECT_EQ(Program().StageSlots[nv2::kStagePlaqueEngraved], 0);
+    EXPECT_EQ(States().EngravedState, 1);
+    ExpectNothingLeft();
+}

@@ -250,6 +250,14 @@ TEST_F(PlaqueFinishWindow, PrintsTheFinishedPlaqueOnOnePage)
     Press(w, "cmdPrintEngrv");
     EXPECT_FALSE(fs::exists(pdf));
     EXPECT_EQ(boxes.Calls().size(), 0u);
+    // A printer that cannot print is reported.
+    pdf = data.File("no such folder/print.pdf");
+    boxes.Answer(IDOK);
+    WhenShown("frmPrint", [](CForm* f) { f->Ctl<CSSCommand>("cmdOK")->SetValue(true); });
+    Press(w, "cmdPrintSim");
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].caption, "Printing Failed");
+    EXPECT_FALSE(fs::exists(pdf));
 }
 
 TEST_F(PlaqueFinishWindow, AResizedPlaqueIsSavedAtThePlaqueSizeWithItsFill)
@@ -301,4 +309,26 @@ TEST_F(PlaqueFinishWindow, AResizedPlaqueIsSavedAtThePlaqueSizeWithItsFill)
     const std::vector<std::uint8_t> s = ReadAll(simulation);
     ASSERT_EQ(s.size(), 54u + 600 * 160);
     EXPECT_EQ(ReadAll(p.Folders.TempFolder() + "TMP___05.TMP").size(), s.size());
+}
+
+TEST_F(PlaqueFinishWindow, ASaveAskedForWhileComposingKeepsTheComposingView)
+{
+    CFrmPlaque* w = Open();
+    ASSERT_TRUE(w);
+    // The unsaved-image question of Exit saves through the part; cancelled
+    // here, the window stays as it was.
+    CMsgBoxScript boxes;
+    EXPECT_FALSE(w->Parts.SaveEngraved());
+    EXPECT_TRUE(w->Control("picPlaque")->isVisible());
+    EXPECT_FALSE(w->Control("picBinary")->isVisible());
+    EXPECT_FALSE(w->MenuItem("mnuDisplayEither", 1)->isVisible());
+    EXPECT_TRUE(w->Control("cmdFinished")->isVisible());
+    // Saved: the whole engraved image as the plaque, the view unchanged.
+    const std::string out = data.File("composing.bmp");
+    answers.push_back(out);
+    EXPECT_TRUE(w->Parts.SaveEngraved());
+    EXPECT_EQ(ReadAll(out).size(), 62u + 20 * 120);
+    EXPECT_TRUE(w->Control("picPlaque")->isVisible());
+    EXPECT_FALSE(w->Control("cmdSaveBin")->isVisible());
+    EXPECT_EQ(boxes.Calls().size(), 0u);
 }
