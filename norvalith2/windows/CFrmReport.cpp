@@ -91,6 +91,9 @@ void CFrmReport::Load(int mode)
 
     // The slate: the viewport's inner width, f times its inner height.
     auto* port = Ctl<CPictureBox>("picPort");
+    // The viewport and the slate keep what is drawn on them.
+    port->SetKeep(true);
+    Slate().SetKeep(true);
     const double f = SlateFactor(FormsScreen().width);
     const CFitRect portRect = TwipsRect(port);
     const double innerW = port->UnitsToTwipsX(port->ScaleWidth());
