@@ -213,7 +213,7 @@ inline bool WriteNameplate(const std::filesystem::path& path)
 // window, 1430-1434 the report window, 2100-2124 preferences,
 // 2200-2204 resolution dialog, 2300-2302 parameter set description,
 // 3515-3518 the status panels of the main windows, and the context help of
-// the process window and the caption dialog (see below).
+// the process and plaque windows and the caption dialog (see below).
 struct HelpText {
     int number;
     const char* text;
@@ -285,7 +285,7 @@ inline const HelpText kHelpTexts[] = {
     {2300, "Type a short description of the parameter set, to tell it from others later."},
     {2301, "The description of the parameter set, at most 100 characters."},
     {2302, "OK saves the parameter set with this description."},
-    // --- context help of the process window and the caption dialog ---
+    // --- context help of the process window, the plaque window and the caption dialog ---
     // 3000-3052 and 3500-3520 the interactive process window, 9000-9008 and
     // 9500-9503 the caption dialog.
     {3000, "The Interactive Process window previews the processing of your image: Image In on the left, Image Out "
@@ -367,6 +367,57 @@ inline const HelpText kHelpTexts[] = {
     {3514, "Image Info: the image's file, size and resolution."},
     {3519, "The histogram of the image's gray shades as they are."},
     {3520, "The histogram after equalization."},
+    // 5000-5030 and 5500-5509 the plaque window.
+    {5000, "The Text/Resize window puts the engraved image on a plaque: Resize chooses the plaque "
+           "size and where the image goes, Add Text adds captions, Finished makes the engraved and "
+           "simulated plaque to save and print."},
+    {5001, "Resize opens the plaque size panel: choose a standard plaque size or type one, place the "
+           "image, and choose the fill for the new areas."},
+    {5002, "Orig. Size throws the resized plaque away and shows the image at its own size again."},
+    {5003, "Add Text adds a caption to the plaque."},
+    {5004, "Finished makes the engraved and simulated plaque with its captions, ready to save and "
+           "print."},
+    {5005, "New Image starts again with a new image in the input selection window."},
+    {5006, "Exit ends Norvalith."},
+    {5007, "The plaque as it will look on the material. Drag a caption to move it."},
+    {5008, "FreeForm Positioning: after OK, drag the image to its place on a picture of the plaque."},
+    {5009, "Grid Positioning: put the image in one of the nine places of the grid."},
+    {5010, "When checked, a guide of the bevel's width is drawn around the edge of the plaque."},
+    {5011, "The width of the bevel guide in inches."},
+    {5012, "OK makes the plaque with the image in the chosen place of the grid."},
+    {5013, "OK shows a picture of the plaque on which you drag the image to its place."},
+    {5014, "Cancel closes the panel and leaves the plaque as it was."},
+    {5015, "Horizontal centres the image across the plaque."},
+    {5016, "Vertical centres the image up and down the plaque."},
+    {5017, "OK makes the plaque with the image where it lies on the picture."},
+    {5018, "Cancel closes the panel and leaves the plaque as it was."},
+    {5019, "The plaque. Drag the image to its place on it; it may hang over an edge, which cuts that "
+           "part off."},
+    {5020, "Centres the selected caption across the plaque."},
+    {5021, "Centres the selected caption up and down the plaque."},
+    {5022, "Deletes the selected caption."},
+    {5023, "Save Simulation writes the simulated plaque to a BMP file."},
+    {5024, "Save Engraved writes the engraved plaque, one bit per pixel, to a BMP file for the "
+           "engraver."},
+    {5025, "Save Params saves the processing parameters as a parameter set."},
+    {5026, "Print Simulation prints the simulated plaque."},
+    {5027, "Print Engraved prints the engraved plaque."},
+    {5028, "The image on the plaque. Drag it to its place."},
+    {5029, "Switches between the engraved plaque and the simulated plaque."},
+    {5030, "The engraved plaque, as the engraver will burn it."},
+    {5500, "The image the plaque is made from."},
+    {5501, "The material and parameter set. Click to switch to the machine line: the laser, lens, "
+           "resolution, power and speed."},
+    {5502, "Today's date."},
+    {5503, "The time of day."},
+    {5504, "The size of the image as it was made: in inches, in pixels, its resolution and the size "
+           "of its file."},
+    {5505, "The size of the plaque now."},
+    {5506, "The new plaque size: type the width and height in inches or in pixels, or choose a "
+           "standard size."},
+    {5507, "Standard plaque sizes in inches. The next size larger than the image is proposed."},
+    {5508, "What fills the new areas of the plaque: the material's texture or its second colour."},
+    {5509, "Where the image goes on a larger plaque, or which part is kept on a smaller one."},
     {9000, "Enter Caption(s) For The Plaque: choose the font, style, size, justification and colour, type the "
            "caption and press OK."},
     {9001, "The fonts: click one to use it."},
