@@ -4,6 +4,7 @@
 
 #include "CFormLabel.h"
 #include "CFormTimer.h"
+#include "CFrmAboutNV.h"
 #include "CFrmImage.h"
 #include "CHelpService.h"
 #include "ContextHelpDrag.h"
@@ -27,6 +28,7 @@
 #include "NvRound.h"
 #include "ParamSetCommands.h"
 #include "PictureDrawing.h"
+#include "PlaqueFinished.h"
 #include "PlaqueFonts.h"
 #include "PlaqueSizes.h"
 #include "ProgramStatus.h"
@@ -451,6 +453,7 @@ CFrmPlaque::CFrmPlaque() : CForm(PlaqueSpec(), PlaqueControls())
     // --- the parts of the plaque (one line each) ---
     // canvas and captions:
     // finished plaque, saves and prints:
+    plaque::InstallPlaqueFinish(*this);
 }
 
 CFrmPlaque::~CFrmPlaque()
@@ -808,9 +811,7 @@ void CFrmPlaque::HelpMenuCommand(int index)
     }
     if (index != 6) return;
     m_clock->SetEnabled(false);
-    const CProgram& p = Program();
-    NvMessageBox("Norvalith " + p.VersionText + "\r\n" + p.RightsLine, "About Norvalith",
-                 NvMb::Ok | NvMb::IconInformation);
+    CFrmAboutNV::ShowModalBox();
     DoEvents();
     if (ProgramEnding()) return;
     m_clock->SetEnabled(true);

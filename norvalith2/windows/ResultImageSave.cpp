@@ -2,6 +2,7 @@
 
 #include "CImageSlotStore.h"
 #include "Nv2RowOps.h"
+#include "NvMessageBox.h"
 
 #include <QString>
 
@@ -47,12 +48,45 @@ fs::path TemporaryBeside(const fs::path& target)
 bool WriteResultImage(nv2::CImageSlotStore& store, const ResultSaveRequest& q, std::int64_t& fileSize)
 {
     if (q.SourceSlot < 1 || q.SourceSlot > nv2::kImageSlotCount || q.Path.empty()) return false;
-    const nv2::ImageSlot source = store.Slot(q.SourceSlot);
+    const nv2::ImageSlot& source = store.Slot(q.SourceSlot);
     if (source.FileNumber == 0 || source.Width < 1 || source.Height < 1 || source.RowStride < 1) return false;
-    const std::int32_t w = source.Width, h = source.Height;
-    const int depth = q.Kind == ResultImage::Original ? 8 : (q.Kind == ResultImage::Engraved ? 1 : 24);
     if (q.Kind == ResultImage::Simulation && source.BitCount != 24) return false;
     if (q.Kind != ResultImage::Simulation && source.BitCount != 8) return false;
+
+    ImageFileSpec spec;
+    spec.HeaderSlot = q.SourceSlot;
+    spec.Path = q.Path;
+    spec.Width = source.Width;
+    spec.Height = source.Height;
+    spec.Depth = q.Kind == ResultImage::Original ? 8 : (q.Kind == ResultImage::Engraved ? 1 : 24);
+    spec.Dpi = q.Dpi;
+    spec.Mirror = q.Kind == ResultImage::Engraved && q.Mirror;
+    spec.Polarity = q.Polarity;
+    if (q.Kind == ResultImage::Original)
+        for (int i = 0; i < 256; ++i) store.AppPalette[i] = source.Palette[i];
+
+    const std::int16_t fileNumber = source.FileNumber;
+    const std::size_t stride = static_cast<std::size_t>(source.RowStride);
+    std::vector<std::uint8_t> row(stride);
+    return WriteImageFile(
+        store, spec,
+        [&](std::int32_t r, std::span<std::uint8_t> bytes) {
+            std::int16_t status = nv2::kImageDone;
+            store.GetImageRow(fileNumber, r, row, status);
+            if (status != nv2::kImageDone) return false;
+            std::copy_n(row.begin(), std::min(bytes.size(), stride), bytes.begin());
+            return true;
+        },
+        fileSize);
+}
+
+bool WriteImageFile(nv2::CImageSlotStore& store, const ImageFileSpec& q, const ImageRowMaker& makeRow,
+                    std::int64_t& fileSize)
+{
+    if (q.HeaderSlot < 1 || q.HeaderSlot > nv2::kImageSlotCount || q.Path.empty() || !makeRow) return false;
+    if (store.Slot(q.HeaderSlot).FileNumber == 0) return false;
+    if (q.Width < 1 || q.Height < 1 || (q.Depth != 1 && q.Depth != 8 && q.Depth != 24)) return false;
+    const std::int32_t w = q.Width, h = q.Height;
 
     const fs::path target = ReplacedFile(fs::path(q.Path));
     // A file the user may not write is not replaced behind their back.
@@ -66,23 +100,23 @@ bool WriteResultImage(nv2::CImageSlotStore& store, const ResultSaveRequest& q, s
     store.OpenImage(slot, temp.string(), nv2::kOpenCreate, status);
     bool ok = slot != 0 && status == nv2::kImageDone;
     if (ok) {
-        if (q.Kind == ResultImage::Original)
-            for (int i = 0; i < 256; ++i) store.AppPalette[i] = source.Palette[i];
-        if (q.Kind == ResultImage::Engraved) nv2::CImageSlotStore::BlackWhitePalette(store.BinaryPalette);
-        ok = store.WriteImageHeader(q.SourceSlot, slot, w, h, depth, store.AppPalette, store.BinaryPalette, q.Dpi);
+        if (q.Depth == 1) nv2::CImageSlotStore::BlackWhitePalette(store.BinaryPalette);
+        ok = store.WriteImageHeader(q.HeaderSlot, slot, w, h, q.Depth, store.AppPalette, store.BinaryPalette, q.Dpi);
     }
     if (ok) {
         const nv2::ImageSlot& made = store.Slot(slot);
-        std::vector<std::uint8_t> row(static_cast<std::size_t>(source.RowStride));
-        std::vector<std::uint8_t> packed(static_cast<std::size_t>(std::max(made.RowStride, 1)));
+        const std::size_t stride = static_cast<std::size_t>(std::max(made.RowStride, 1));
+        // One byte per pixel for a 1-bit file (rounded up to 4), else the stored row.
+        const std::size_t rowBytes = q.Depth == 1 ? (static_cast<std::size_t>(w) + 3) / 4 * 4 : stride;
+        std::vector<std::uint8_t> row(rowBytes);
+        std::vector<std::uint8_t> packed(stride);
         for (std::int32_t r = 1; ok && r <= h; ++r) {
-            std::int16_t readStatus = nv2::kImageDone;
-            store.GetImageRow(source.FileNumber, r, row, readStatus);
-            if (readStatus != nv2::kImageDone) {
+            std::fill(row.begin(), row.end(), 0);
+            if (!makeRow(r, row)) {
                 ok = false;
                 break;
             }
-            if (q.Kind == ResultImage::Engraved) {
+            if (q.Depth == 1) {
                 if (q.Mirror) nv2::MirrorRow(row.data(), w);
                 std::fill(packed.begin(), packed.end(), 0);
                 nv2::PackBitsRow(packed.data(), row.data(), w, q.Polarity);
@@ -102,6 +136,12 @@ bool WriteResultImage(nv2::CImageSlotStore& store, const ResultSaveRequest& q, s
     }
     if (!ok) fs::remove(temp, ec);
     return ok;
+}
+
+void ReportImageNotSaved(const std::string& path)
+{
+    NvMessageBox("The File " + path + " could not be written.  The image has not been saved.", "Image Not Saved",
+                 NvMb::Ok | NvMb::IconWarning);
 }
 
 bool SameFile(const std::string& a, const std::string& b)

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 
 namespace nv2 {
@@ -31,6 +33,36 @@ struct ResultSaveRequest {
 // fileSize. False, the target untouched and no temporary left, on any
 // error.
 bool WriteResultImage(nv2::CImageSlotStore& store, const ResultSaveRequest& request, std::int64_t& fileSize);
+
+// The writer under every image save of the results and plaque windows: a
+// new 1-, 8- or 24-bit BMP of the given size, its headers made from the
+// header slot's (resolution Dpi; 8 bits: the store's AppPalette; 1 bit:
+// the black and white table), filled row by row from the bottom row up.
+struct ImageFileSpec {
+    std::int16_t HeaderSlot = 0;     // an open image whose headers are the template
+    std::string Path;                // the target file
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    std::int32_t Depth = 0;          // 1, 8 or 24
+    std::int32_t Dpi = 0;
+    bool Mirror = false;             // 1 bit: flip each row before packing
+    std::uint8_t Polarity = 0;       // 1 bit: a pixel is black where its byte equals this
+};
+// Fills row (1 = bottom). For 1 bit: one byte per pixel, Width bytes (the
+// span holds Width rounded up to 4, zeros past the width); the writer
+// mirrors and packs them. For 8 and 24 bits: the stored row (the span is
+// the row stride; bytes past the pixels stay 0 when left alone). False
+// stops the save as failed.
+using ImageRowMaker = std::function<bool(std::int32_t row, std::span<std::uint8_t> bytes)>;
+// Writes the file beside the target and renames it over the target only
+// when every row is written; false, the target untouched and no temporary
+// left, on any error (a read-only target, a folder that takes no file, a
+// write error, a row the maker could not make).
+bool WriteImageFile(nv2::CImageSlotStore& store, const ImageFileSpec& spec, const ImageRowMaker& makeRow,
+                    std::int64_t& fileSize);
+
+// The message of a save that could not be written.
+void ReportImageNotSaved(const std::string& path);
 
 // Whether two paths name the same file: by the file itself when both exist
 // (links, "..", another spelling), else by their normal forms compared
