@@ -286,8 +286,8 @@ inline const HelpText kHelpTexts[] = {
     {2301, "The description of the parameter set, at most 100 characters."},
     {2302, "OK saves the parameter set with this description."},
     // --- context help of the process window, the plaque window and the caption dialog ---
-    // 3000-3052 and 3500-3520 the interactive process window, 5000-5030 and
-    // 5500-5509 the plaque window, 9000-9008 and 9500-9503 the caption dialog.
+    // 3000-3052 and 3500-3520 the interactive process window, 9000-9008 and
+    // 9500-9503 the caption dialog.
     {3000, "The Interactive Process window previews the processing of your image: Image In on the left, Image Out "
            "on the right. Click a stage button to show its parameters; every change is shown at once. Drag the ? "
            "button onto any control to learn what it does."},
@@ -367,49 +367,57 @@ inline const HelpText kHelpTexts[] = {
     {3514, "Image Info: the image's file, size and resolution."},
     {3519, "The histogram of the image's gray shades as they are."},
     {3520, "The histogram after equalization."},
-    {5000, "The Text/Resize window: change the size of the engraved image, place it on a plaque, add text, then "
-           "save or print the plaque. Drag the ? button onto any control to learn what it does."},
-    {5001, "Resize changes the size of the plaque or image."},
-    {5002, "Original Size goes back to the image's original size."},
+    // 5000-5030 and 5500-5509 the plaque window.
+    {5000, "The Text/Resize window puts the engraved image on a plaque: Resize chooses the plaque "
+           "size and where the image goes, Add Text adds captions, Finished makes the engraved and "
+           "simulated plaque to save and print."},
+    {5001, "Resize opens the plaque size panel: choose a standard plaque size or type one, place the "
+           "image, and choose the fill for the new areas."},
+    {5002, "Orig. Size throws the resized plaque away and shows the image at its own size again."},
     {5003, "Add Text adds a caption to the plaque."},
-    {5004, "Finished builds the plaque with its captions for saving and printing."},
+    {5004, "Finished makes the engraved and simulated plaque with its captions, ready to save and "
+           "print."},
     {5005, "New Image starts again with a new image in the input selection window."},
     {5006, "Exit ends Norvalith."},
-    {5007, "The plaque. Drag a caption to move it; right click a caption to edit it."},
-    {5008, "FreeForm positioning: place the image anywhere on the plaque by dragging it."},
-    {5009, "Grid positioning: place the image at one of nine places on the plaque."},
-    {5010, "When checked, the bevel of the plaque is shown as a guide."},
-    {5011, "The width of the plaque's bevel in inches."},
-    {5012, "OK takes the new size."},
-    {5013, "OK takes the specified size."},
-    {5014, "Cancel leaves the size as it was."},
-    {5015, "Centres the image horizontally on the plaque."},
-    {5016, "Centres the image vertically on the plaque."},
-    {5017, "OK places the image where it is shown."},
-    {5018, "Cancel leaves the placement as it was."},
-    {5019, "The plaque: drag the image inside it to place it."},
-    {5020, "Centres the selected caption horizontally."},
-    {5021, "Centres the selected caption vertically."},
+    {5007, "The plaque as it will look on the material. Drag a caption to move it."},
+    {5008, "FreeForm Positioning: after OK, drag the image to its place on a picture of the plaque."},
+    {5009, "Grid Positioning: put the image in one of the nine places of the grid."},
+    {5010, "When checked, a guide of the bevel's width is drawn around the edge of the plaque."},
+    {5011, "The width of the bevel guide in inches."},
+    {5012, "OK makes the plaque with the image in the chosen place of the grid."},
+    {5013, "OK shows a picture of the plaque on which you drag the image to its place."},
+    {5014, "Cancel closes the panel and leaves the plaque as it was."},
+    {5015, "Horizontal centres the image across the plaque."},
+    {5016, "Vertical centres the image up and down the plaque."},
+    {5017, "OK makes the plaque with the image where it lies on the picture."},
+    {5018, "Cancel closes the panel and leaves the plaque as it was."},
+    {5019, "The plaque. Drag the image to its place on it; it may hang over an edge, which cuts that "
+           "part off."},
+    {5020, "Centres the selected caption across the plaque."},
+    {5021, "Centres the selected caption up and down the plaque."},
     {5022, "Deletes the selected caption."},
-    {5023, "Saves the simulation of the plaque as a BMP file."},
-    {5024, "Saves the engraved plaque, one bit per pixel, as a BMP file."},
-    {5025, "Saves the processing parameters as a parameter set."},
-    {5026, "Prints the simulation of the plaque."},
-    {5027, "Prints the engraved plaque."},
-    {5028, "The image on the plaque: drag it to place it."},
-    {5029, "Switches the display between the simulation and the engraved plaque."},
-    {5030, "The engraved plaque as it will be burned."},
-    {5500, "The image: its file."},
-    {5501, "The material and parameter set. Click to switch to the machine line: the laser, lens, resolution, "
-           "power and speed."},
+    {5023, "Save Simulation writes the simulated plaque to a BMP file."},
+    {5024, "Save Engraved writes the engraved plaque, one bit per pixel, to a BMP file for the "
+           "engraver."},
+    {5025, "Save Params saves the processing parameters as a parameter set."},
+    {5026, "Print Simulation prints the simulated plaque."},
+    {5027, "Print Engraved prints the engraved plaque."},
+    {5028, "The image on the plaque. Drag it to its place."},
+    {5029, "Switches between the engraved plaque and the simulated plaque."},
+    {5030, "The engraved plaque, as the engraver will burn it."},
+    {5500, "The image the plaque is made from."},
+    {5501, "The material and parameter set. Click to switch to the machine line: the laser, lens, "
+           "resolution, power and speed."},
     {5502, "Today's date."},
     {5503, "The time of day."},
-    {5504, "The image's original size: width and height in inches and pixels, resolution and file size."},
-    {5505, "The current size: width and height in inches and pixels and the file size."},
-    {5506, "The new size: type a width or height in inches or pixels; the other values follow."},
-    {5507, "Standard plaque sizes: choose one to use it."},
-    {5508, "The fill colour of the plaque's new areas."},
-    {5509, "The place of the image on the plaque: click one of the nine places."},
+    {5504, "The size of the image as it was made: in inches, in pixels, its resolution and the size "
+           "of its file."},
+    {5505, "The size of the plaque now."},
+    {5506, "The new plaque size: type the width and height in inches or in pixels, or choose a "
+           "standard size."},
+    {5507, "Standard plaque sizes in inches. The next size larger than the image is proposed."},
+    {5508, "What fills the new areas of the plaque: the material's texture or its second colour."},
+    {5509, "Where the image goes on a larger plaque, or which part is kept on a smaller one."},
     {9000, "Enter Caption(s) For The Plaque: choose the font, style, size, justification and colour, type the "
            "caption and press OK."},
     {9001, "The fonts: click one to use it."},

@@ -1,8 +1,10 @@
 #include "CFrmPlaque.h"
+#include "PlaqueCaptions.h"
 #include "PlaqueComposeParts.h"
 
 #include "CFormLabel.h"
 #include "CFormTimer.h"
+#include "CFrmAboutNV.h"
 #include "CFrmImage.h"
 #include "CHelpService.h"
 #include "ContextHelpDrag.h"
@@ -691,6 +693,7 @@ void CFrmPlaque::DropCanvas()
     box->hide();
     FitPlaqueBox(p.ImageWidth, p.ImageHeight);
     ShowSourceFitted(true);
+    if (CPlaqueCaptions* captions = PlaqueCaptionsOf(*this)) captions->Relayout();   // captions keep their place
     PlaqueResized = 0;
     Ctl<QWidget>("cmdOriginalSize")->setEnabled(false);
     MenuItem("mnuOrigSize")->setEnabled(false);
@@ -808,9 +811,7 @@ void CFrmPlaque::HelpMenuCommand(int index)
     }
     if (index != 6) return;
     m_clock->SetEnabled(false);
-    const CProgram& p = Program();
-    NvMessageBox("Norvalith " + p.VersionText + "\r\n" + p.RightsLine, "About Norvalith",
-                 NvMb::Ok | NvMb::IconInformation);
+    CFrmAboutNV::ShowModalBox();
     DoEvents();
     if (ProgramEnding()) return;
     m_clock->SetEnabled(true);

@@ -27,7 +27,8 @@ QString DisplayText(const QString& text)
 
 }  // namespace
 
-CPlaqueCaptions::CPlaqueCaptions(const Host& host) : QObject(host.Form), m_host(host)
+CPlaqueCaptions::CPlaqueCaptions(const Host& host)
+    : QObject(host.Form), m_host(host), m_view(host.Form->Ctl<CPictureBox>("picPlaque"))
 {
     CPictureBox& view = View();
     connect(&view, &CPictureBox::Click, this, [this] {
@@ -45,7 +46,7 @@ CPlaqueCaptions::CPlaqueCaptions(const Host& host) : QObject(host.Form), m_host(
     m_colours.assign(m_captions.size(), kBlack);
 }
 
-CPictureBox& CPlaqueCaptions::View() const { return *m_host.Form->Ctl<CPictureBox>("picPlaque"); }
+CPictureBox& CPlaqueCaptions::View() const { return *m_view; }
 
 CFormLabel* CPlaqueCaptions::Label(int k) const { return m_host.Form->Ctl<CFormLabel>("lblText", k); }
 

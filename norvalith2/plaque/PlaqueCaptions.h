@@ -15,6 +15,7 @@
 #pragma once
 
 #include "CFormLabel.h"
+#include "CPictureBox.h"
 #include "CaptionRaster.h"
 
 #include <QColor>
@@ -27,7 +28,6 @@
 
 class CForm;
 class CFrmCaption;
-class CPictureBox;
 
 class CPlaqueCaptions : public QObject {
     Q_OBJECT
@@ -101,6 +101,7 @@ private:
     CFormLabel* EnsureLabel(int k);
 
     Host m_host;
+    QPointer<CPictureBox> m_view;
     std::vector<PlaqueCaption> m_captions;
     std::vector<QColor> m_colours;
     int m_dragging = 0;

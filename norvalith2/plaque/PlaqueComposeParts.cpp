@@ -6,7 +6,6 @@
 #include "CProgram.h"
 #include "CaptionRaster.h"
 #include "FormsBusy.h"
-#include "FormsScreen.h"
 #include "NvMessageBox.h"
 #include "PlaqueCanvas.h"
 #include "PlaqueCaptions.h"
@@ -42,7 +41,10 @@ bool BuildCanvasPart(CFrmPlaque& window, CPlaqueCaptions& captions, const plaque
     request.SourceSlot = CFrmPlaque::SourceSlot();
     request.Dpi = static_cast<std::int32_t>(std::lround(p.ImageDpi));
     std::string error;
-    if (!BuildPlaqueCanvasFile(p.Slots, p.Material, p.StageSlots, p.InputSlot, request, error)) {
+    const bool built = BuildPlaqueCanvasFile(p.Slots, p.Material, p.StageSlots, p.InputSlot, request, error);
+    // The engine's copy of the stage images names the same canvas.
+    if (p.Engine) p.Engine->StageSlots[nv2::kStagePlaqueCanvas] = p.StageSlots[nv2::kStagePlaqueCanvas];
+    if (!built) {
         NvMessageBox(error, kCanvasFailedTitle, NvMb::Ok | NvMb::IconWarning);
         return false;
     }
@@ -97,7 +99,8 @@ bool RasterizePlaqueCaptions(const CForm& plaque, CCaptionRasters& rasters, std:
     const double pixels = box->contentsRect().width();
     // Image pixels per screen pixel across the plaque view.
     const double scale = pixels > 0 ? box->ScaleWidth() / pixels : 1.0;
-    const double screenDpi = 1440.0 / FormsScreen().twipsPerPixelX;
+    // The labels' points become screen pixels at the view's resolution.
+    const double screenDpi = box->logicalDpiY();
     CProgram& p = Program();
     return rasters.Rasterize(captions->Captions(), scale, screenDpi, p.Folders.TempFolder(), p.Slots.AppPalette,
                              error);

@@ -348,6 +348,14 @@ void Nv2AddProgramStrings()
             {ProcNoLensText, "The current machine has no lens spot size or no resolution.  Choose or define the machine in Preferences before processing."},
             {ProcNoLensTitle, "Machine Not Usable"},
 
+            // Process window: stage strip, bars, histogram.
+            {ProcStageOn, "ON"},
+            {ProcSimulationRefused, "Thresholding must be ON in order to Simulate Engraving."},
+            {ProcSimulationRefusedTitle, "Turn Thresholding ON"},
+            {ProcZeroPercent, "0%"},
+            {ProcFullPercent, "100%"},
+            {ProcMinusFullPercent, "-100%"},
+
             // Read by number by the report and its window.
             {ReportMeasureText, "W"},
             {ReportFontName, "Arial"},

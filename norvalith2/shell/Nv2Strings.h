@@ -328,6 +328,14 @@ constexpr int ProcOpenParamsFilter = 1197;
 constexpr int ProcNoLensText = 1198;
 constexpr int ProcNoLensTitle = 1199;
 
+// Process window: stage strip, bars, histogram (1200-1207).
+constexpr int ProcStageOn = 1200;              // "ON" (ProcStageOff is "OFF")
+constexpr int ProcSimulationRefused = 1201;
+constexpr int ProcSimulationRefusedTitle = 1202;
+constexpr int ProcZeroPercent = 1203;          // bar ends "0%", "100%", "-100%"
+constexpr int ProcFullPercent = 1204;
+constexpr int ProcMinusFullPercent = 1205;
+
 // Texts the report and the report window read by number.
 constexpr int ReportMeasureText = 880;         // "W"
 constexpr int ReportFontName = 899;            // "Arial"

@@ -17,6 +17,7 @@
 
 #include <QListWidget>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -131,6 +132,8 @@ TEST_F(PlaqueComposing, CaptionsAddedOnThePlaqueKeepTheirPlaceAndRasterize)
         auto* d = static_cast<CFrmCaption*>(f);
         EXPECT_EQ(d->Ctl<QListWidget>("lstFonts")->count(), 2);   // from the window's font loading
         d->Ctl<CMultiLineText>("txtCaption")->setPlainText("Plaque");
+        d->Ctl<CTextBox>("txtSize")->setText("28");
+        d->SizeKeyUp();
         d->Ctl<CSSCommand>("cmdFontOK")->SetValue(true);
     });
     emit w->Ctl<CSSCommand>("cmdAddText")->Click();
@@ -159,8 +162,32 @@ TEST_F(PlaqueComposing, CaptionsAddedOnThePlaqueKeepTheirPlaceAndRasterize)
     EXPECT_EQ(rasters.FilePath(1), Program().Folders.TempFolder() + "CTMP__01.TMP");
     EXPECT_EQ(rasters.Box(1).TopRow, static_cast<int>(std::nearbyint(captions->Caption(1).Top + 3)));
     EXPECT_GT(rasters.Box(1).Width, 0);
+    // The text drawn at image resolution fits the label's box: ink, and
+    // none on the three spare rows at the top and bottom.
+    int ink = 0;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(rasters.Stride(1)));
+    for (std::int32_t r = 1; r <= rasters.Rows(1); ++r) {
+        rasters.ReadCaptionRow(1, r, row.data(), row.size());
+        const int rowInk = static_cast<int>(
+            std::count(row.begin(), row.begin() + rasters.Box(1).Width, static_cast<std::uint8_t>(0)));
+        if (r <= 3 || r > rasters.Rows(1) - 3) {
+            EXPECT_EQ(rowInk, 0) << "row " << r;
+        }
+        ink += rowInk;
+    }
+    EXPECT_GT(ink, 0);
     rasters.Release();
     EXPECT_FALSE(std::filesystem::exists(Program().Folders.TempFolder() + "CTMP__01.TMP"));
+
+    // The image at its own size again: a new scale; the label follows its
+    // plaque place once the view paints.
+    w->OriginalSizeCommand();
+    QApplication::processEvents();
+    auto* box = w->Ctl<CPictureBox>("picPlaque");
+    ASSERT_DOUBLE_EQ(box->ScaleWidth(), 99);
+    const QPointF back = box->ToDevice(c.Left, c.Top);
+    EXPECT_NEAR(captions->Label(1)->x(), back.x(), 1);
+    EXPECT_NEAR(captions->Label(1)->y(), back.y(), 1);
 }
 
 }  // namespace

@@ -838,6 +838,34 @@ TEST_F(PlaqueWindow, EveryNumberADropCanShowHasItsText)
     EXPECT_EQ(CForm::HelpNumberFor(w->Control("lblText", 1)), 5007);
 }
 
+TEST_F(PlaqueWindow, APlaqueIsBuiltFinishedAndShown)
+{
+    // With the window's own parts: the canvas is built for the grid OK, and
+    // Finished shows the engraved plaque with the output commands.
+    CFrmPlaque* w = Open(300, 200, 100);
+    ASSERT_TRUE(w);
+    w->ResizeCommand();
+    w->Ctl<CSSOption>("optPosition", 2)->SetValue(-1);
+    w->GridCellChosen(7);
+    w->Ctl<CSSOption>("optMatT2", 1)->SetValue(-1);
+    w->GridOk();
+    ASSERT_EQ(w->PlaqueResized, -1);
+    // 3 x 2 inches: the next standard size is 6 x 4 inches.
+    EXPECT_EQ(w->Geometry.PlaqueWidth, 600);
+    EXPECT_EQ(w->Geometry.PlaqueHeight, 400);
+    EXPECT_EQ(w->Geometry.Placement.PadBottom, 200);
+    EXPECT_EQ(w->Geometry.Placement.PadLeft, 0);
+    EXPECT_TRUE(w->Ctl<QWidget>("picPlaque")->isVisible());
+    EXPECT_TRUE(w->Ctl<QWidget>("cmdOriginalSize")->isEnabled());
+    EXPECT_TRUE(GrabWidget(w, "plaque_canvas"));
+    CMsgBoxScript script;
+    w->Ctl<CSSCommand>("cmdFinished")->SetValue(true);
+    EXPECT_TRUE(w->Ctl<QWidget>("cmdSaveBin")->isVisible());
+    EXPECT_TRUE(w->Ctl<QWidget>("picBinary")->isVisible());
+    EXPECT_EQ(w->Ctl<CSSCommand>("cmdDisplayEither")->Caption(), QStringLiteral("Display Simulation"));
+    EXPECT_TRUE(GrabWidget(w, "plaque_finished"));
+}
+
 TEST_F(PlaqueWindow, OriginalSizeGoesBackToTheImage)
 {
     CFrmPlaque* w = Open(100, 150, 25);

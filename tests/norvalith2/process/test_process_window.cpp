@@ -1,6 +1,7 @@
 // The interactive process window as a whole: start-up from a fake loader,
 // the views' layout, the binding of the parameter record to the controls,
 // parameter sets, and the ways out.
+#include "CFormScrollBar.h"
 #include "CMenuArray.h"
 #include "CPictureBox.h"
 #include "FormsBusy.h"
@@ -13,6 +14,7 @@
 #include "ProcessTestSupport.h"
 
 #include <QImage>
+#include <QMenu>
 
 #include <algorithm>
 #include <cmath>
@@ -212,7 +214,8 @@ TEST_F(CProcessTest, CommandsWaitUntilStartUpHasFinished)
     Soon([&tried] {
         auto* f = qobject_cast<CFrmProcess*>(CShellTest::FindForm("frmProcess"));
         if (!f) return;
-        tried = f->StartingUp();
+        tried = f->StartingUp() && !f->Control("cmdProceed")->isEnabled() &&
+                !f->Menu("mnuFile")->menuAction()->isEnabled();
         f->Proceed();
         f->ExitCommand();
         f->Restore();
@@ -231,6 +234,8 @@ TEST_F(CProcessTest, CommandsWaitUntilStartUpHasFinished)
     EXPECT_EQ(ends, 0);
     EXPECT_TRUE(f->IsLoaded());
     EXPECT_TRUE(f->HasPipeline());
+    EXPECT_TRUE(f->Control("cmdProceed")->isEnabled());
+    EXPECT_TRUE(f->Menu("mnuOptions")->menuAction()->isEnabled());
 }
 
 // --- binding ------------------------------------------------------------------------------------------
@@ -658,4 +663,47 @@ TEST_F(CProcessTest, ClockTickIsDroppedWhileBusyAndHideInfoShowsTheMachine)
     f->HideInfo();
     EXPECT_FALSE(f->Control("pnlInfo")->isVisibleTo(f));
     EXPECT_TRUE(f->Control("pnlMachine")->isVisibleTo(f));
+}
+
+TEST_F(CProcessTest, ForeignValuesAreHeldWithinTheListsAndBars)
+{
+    CFrmProcess* f = StartOn();
+    ASSERT_NE(f, nullptr);
+    CProgram& p = Program();
+    nv2::MachineRecord& m = p.Session.CurrentMachine;
+    m.DpiIndex = 9;     // beyond the machine's two resolutions
+    m.LensIndex = 4;    // beyond its one lens
+    nv2::ParameterRecord& r = p.Session.CurrentParams;
+    r.PatternParams(1) = 9;
+    f->ParamsToControls();
+    EXPECT_EQ(m.DpiIndex, 2);
+    EXPECT_EQ(m.LensIndex, 1);
+    EXPECT_EQ(f->Engine().Laser.Engraver.EngraverDpi, 300.0f);
+    EXPECT_EQ(f->Engine().Laser.Engraver.EngraverLens, 0.005f);
+    EXPECT_EQ(f->Engine().Work.PatternParams[0], 5);
+    // Every bar the window has holds a value within its range.
+    for (QWidget* w : f->Controls())
+        if (auto* bar = qobject_cast<CFormScrollBar*>(w)) {
+            EXPECT_GE(bar->Value(), std::min(bar->Min(), bar->Max())) << CForm::ControlName(w);
+            EXPECT_LE(bar->Value(), std::max(bar->Min(), bar->Max())) << CForm::ControlName(w);
+        }
+    f->UpdateProcessD();
+    EXPECT_EQ(r.EngraveDpi, 300);
+    EXPECT_EQ(r.LensSpot, 0.005f);
+}
+
+TEST_F(CProcessTest, TheMaterialPanelShowsTheSetsName)
+{
+    CProgram& p = Program();
+    p.Session.ParamSetName = "mywood";
+    CFrmProcess* f = StartOn();
+    ASSERT_NE(f, nullptr);
+    auto* panel = f->Ctl<CSSPanel>("pnlStatMat");
+    const QString line = panel->Caption();
+    EXPECT_TRUE(line.startsWith(QStringLiteral(" Material:  "))) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral("  --  mywood"))) << line.toStdString();
+    // A click never switches to the machine line on this window.
+    panel->SetCaption(QString());
+    emit panel->Click();
+    EXPECT_EQ(panel->Caption(), line);
 }
