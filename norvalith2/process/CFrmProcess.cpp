@@ -141,8 +141,8 @@ const CFormControlSpec kControls[] = {
     {.name = "cmdHideInfo", .kind = FormCtl::Command3D, .parent = "pnlInfo", .left = 840, .top = 2040,
      .width = 1335, .height = 375, .textId = ProcHideInfo, .helpFrom = "pnlInfo"},
 
-    {.name = "lblGray", .kind = FormCtl::Label, .left = 960, .top = 8100, .width = 1815, .height = 540,
-     .textId = ProcGrayLabel, .helpFrom = "txtGray", .alignment = 2, .visible = false},
+    {.name = "lblGray", .kind = FormCtl::Label, .left = 780, .top = 8100, .width = 2235, .height = 540,
+     .textId = ProcGrayLabel, .helpFrom = "txtGray", .fontSize = 8.25f, .alignment = 2, .visible = false},
     {.name = "txtGray", .kind = FormCtl::TextBox, .left = 780, .top = 8700, .width = 2235, .height = 375,
      .help = 3018, .visible = false},
 
@@ -233,6 +233,9 @@ float LensFromText(const std::string& text) { return static_cast<float>(Val(text
 
 CFrmProcess::CFrmProcess() : CForm(ProcessSpec(), WithStatusPanels(kControls))
 {
+    // The status bar in the small font of the other main windows.
+    for (const char* name : {"pnlStatImg", "pnlStatMat", "pnlStatDate", "pnlStatTime"})
+        SetControlFont(Control(name), "MS Sans Serif", 8.25, false);
     BuildMenus();
     ConnectCommands();
     m_clock = new CFormTimer(this, 3000, false);
@@ -343,6 +346,7 @@ void CFrmProcess::Load()
     nv2::CEngineState& e = *m_engine;
 
     BusyFlag = -1;
+    EnableCommands(false);
     for (int i = 1; i <= 5; ++i) SetVisible(*this, "pnlP", false, i);
     FitFormToScreen(15360, 11520, false, true);
     LayoutStatusPanels(*this);
@@ -466,7 +470,15 @@ void CFrmProcess::Load()
     DoEvents();
     m_state.FirstStage = 1;
     m_startingUp = false;
+    EnableCommands(true);
     Process();
+}
+
+void CFrmProcess::EnableCommands(bool enable)
+{
+    Control("pnlCommands")->setEnabled(enable);
+    for (const char* name : {"mnuFile", "mnuOptions"})
+        if (QMenu* menu = Menu(name)) menu->menuAction()->setEnabled(enable);
 }
 
 void CFrmProcess::FillMachineLists()

@@ -139,6 +139,9 @@ public:
 private:
     void AddPart(std::unique_ptr<CProcessPart> part);
     void BuildMenus();
+    // The command panel and the File and Options menus (off while the
+    // load runs).
+    void EnableCommands(bool enable);
     void ConnectCommands();
     void FillMachineLists();
     void ShowGrayOrMachine();

@@ -14,6 +14,7 @@
 #include "ProcessTestSupport.h"
 
 #include <QImage>
+#include <QMenu>
 
 #include <algorithm>
 #include <cmath>
@@ -213,7 +214,8 @@ TEST_F(CProcessTest, CommandsWaitUntilStartUpHasFinished)
     Soon([&tried] {
         auto* f = qobject_cast<CFrmProcess*>(CShellTest::FindForm("frmProcess"));
         if (!f) return;
-        tried = f->StartingUp();
+        tried = f->StartingUp() && !f->Control("cmdProceed")->isEnabled() &&
+                !f->Menu("mnuFile")->menuAction()->isEnabled();
         f->Proceed();
         f->ExitCommand();
         f->Restore();
@@ -232,6 +234,8 @@ TEST_F(CProcessTest, CommandsWaitUntilStartUpHasFinished)
     EXPECT_EQ(ends, 0);
     EXPECT_TRUE(f->IsLoaded());
     EXPECT_TRUE(f->HasPipeline());
+    EXPECT_TRUE(f->Control("cmdProceed")->isEnabled());
+    EXPECT_TRUE(f->Menu("mnuOptions")->menuAction()->isEnabled());
 }
 
 // --- binding ------------------------------------------------------------------------------------------
