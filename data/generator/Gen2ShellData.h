@@ -212,7 +212,7 @@ inline bool WriteNameplate(const std::filesystem::path& path)
 // 140 and 1401-1410 the engraving results window, 2100-2124 preferences,
 // 2200-2204 resolution dialog, 2300-2302 parameter set description,
 // 3515-3518 the status panels of the main windows, and the context help of
-// the process and plaque windows and the caption dialog (see below).
+// the process window and the caption dialog (see below).
 struct HelpText {
     int number;
     const char* text;
@@ -273,9 +273,9 @@ inline const HelpText kHelpTexts[] = {
     {2300, "Type a short description of the parameter set, to tell it from others later."},
     {2301, "The description of the parameter set, at most 100 characters."},
     {2302, "OK saves the parameter set with this description."},
-    // --- context help of the process window, the plaque window and the caption dialog ---
-    // 3000-3052 and 3500-3520 the interactive process window, 5000-5030 and
-    // 5500-5509 the plaque window, 9000-9008 and 9500-9503 the caption dialog.
+    // --- context help of the process window and the caption dialog ---
+    // 3000-3052 and 3500-3520 the interactive process window, 9000-9008 and
+    // 9500-9503 the caption dialog.
     {3000, "The Interactive Process window previews the processing of your image: Image In on the left, Image Out "
            "on the right. Click a stage button to show its parameters; every change is shown at once. Drag the ? "
            "button onto any control to learn what it does."},
@@ -355,49 +355,6 @@ inline const HelpText kHelpTexts[] = {
     {3514, "Image Info: the image's file, size and resolution."},
     {3519, "The histogram of the image's gray shades as they are."},
     {3520, "The histogram after equalization."},
-    {5000, "The Text/Resize window: change the size of the engraved image, place it on a plaque, add text, then "
-           "save or print the plaque. Drag the ? button onto any control to learn what it does."},
-    {5001, "Resize changes the size of the plaque or image."},
-    {5002, "Original Size goes back to the image's original size."},
-    {5003, "Add Text adds a caption to the plaque."},
-    {5004, "Finished builds the plaque with its captions for saving and printing."},
-    {5005, "New Image starts again with a new image in the input selection window."},
-    {5006, "Exit ends Norvalith."},
-    {5007, "The plaque. Drag a caption to move it; right click a caption to edit it."},
-    {5008, "FreeForm positioning: place the image anywhere on the plaque by dragging it."},
-    {5009, "Grid positioning: place the image at one of nine places on the plaque."},
-    {5010, "When checked, the bevel of the plaque is shown as a guide."},
-    {5011, "The width of the plaque's bevel in inches."},
-    {5012, "OK takes the new size."},
-    {5013, "OK takes the specified size."},
-    {5014, "Cancel leaves the size as it was."},
-    {5015, "Centres the image horizontally on the plaque."},
-    {5016, "Centres the image vertically on the plaque."},
-    {5017, "OK places the image where it is shown."},
-    {5018, "Cancel leaves the placement as it was."},
-    {5019, "The plaque: drag the image inside it to place it."},
-    {5020, "Centres the selected caption horizontally."},
-    {5021, "Centres the selected caption vertically."},
-    {5022, "Deletes the selected caption."},
-    {5023, "Saves the simulation of the plaque as a BMP file."},
-    {5024, "Saves the engraved plaque, one bit per pixel, as a BMP file."},
-    {5025, "Saves the processing parameters as a parameter set."},
-    {5026, "Prints the simulation of the plaque."},
-    {5027, "Prints the engraved plaque."},
-    {5028, "The image on the plaque: drag it to place it."},
-    {5029, "Switches the display between the simulation and the engraved plaque."},
-    {5030, "The engraved plaque as it will be burned."},
-    {5500, "The image: its file."},
-    {5501, "The material and parameter set. Click to switch to the machine line: the laser, lens, resolution, "
-           "power and speed."},
-    {5502, "Today's date."},
-    {5503, "The time of day."},
-    {5504, "The image's original size: width and height in inches and pixels, resolution and file size."},
-    {5505, "The current size: width and height in inches and pixels and the file size."},
-    {5506, "The new size: type a width or height in inches or pixels; the other values follow."},
-    {5507, "Standard plaque sizes: choose one to use it."},
-    {5508, "The fill colour of the plaque's new areas."},
-    {5509, "The place of the image on the plaque: click one of the nine places."},
     {9000, "Enter Caption(s) For The Plaque: choose the font, style, size, justification and colour, type the "
            "caption and press OK."},
     {9001, "The fonts: click one to use it."},

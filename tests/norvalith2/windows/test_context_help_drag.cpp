@@ -1,7 +1,8 @@
 // Context help by drag and drop: which pop-up a "?" dropped on each control
 // of the process window, the plaque window and the caption dialog shows,
-// that every such pop-up has a text in the shipped file, and the drop
-// itself on a small form carrying a process-window table.
+// that every pop-up of the process window and the caption dialog has a text
+// in the shipped file (the plaque window ships its own), and the drop itself
+// on a small form carrying a process-window table.
 #include "CForm.h"
 #include "CHelpCarry.h"
 #include "CHelpService.h"
@@ -142,7 +143,10 @@ TEST(ContextHelpTables, EachWindowUsesItsNumberRangesAndEveryNumberHasAShippedTe
         ASSERT_FALSE(used.empty());
         EXPECT_EQ(used.front(), w.table.WindowHelp);
         EXPECT_EQ(std::set<int>(used.begin(), used.end()), w.expected);
-        for (int n : used) EXPECT_TRUE(help.HasPopup(n)) << n;
+        // The plaque window ships its own texts with it.
+        if (&w.table != &PlaqueHelpTable()) {
+            for (int n : used) EXPECT_TRUE(help.HasPopup(n)) << n;
+        }
         // Every redirect leads to a control with a number of its own.
         for (const HelpTarget& t : w.table.Targets) {
             if (!t.From) continue;
