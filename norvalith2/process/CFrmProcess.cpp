@@ -217,6 +217,7 @@ void SetText(const CForm& f, const char* name, const std::string& text)
     if (auto* box = qobject_cast<CTextBox*>(w)) box->setText(t);
     else if (auto* label = qobject_cast<CFormLabel*>(w)) label->SetCaption(t);
     else if (auto* panel = qobject_cast<CSSPanel*>(w)) panel->SetCaption(t);
+    else if (auto* command = qobject_cast<CSSCommand*>(w)) command->SetCaption(t);
 }
 
 void SetVisible(const CForm& f, const char* name, bool visible, int index = -1)

@@ -675,6 +675,11 @@ TEST_F(CProcessTest, ForeignValuesAreHeldWithinTheListsAndBars)
     m.LensIndex = 4;    // beyond its one lens
     nv2::ParameterRecord& r = p.Session.CurrentParams;
     r.PatternParams(1) = 9;
+    // Values no bar can hold, as a damaged or foreign file may bring them.
+    r.SmoothExtent = 500;
+    r.ThreshLevel = 999;
+    r.FocusX = -300;
+    r.PowerPercent = 250.0f;
     f->ParamsToControls();
     EXPECT_EQ(m.DpiIndex, 2);
     EXPECT_EQ(m.LensIndex, 1);
@@ -688,6 +693,10 @@ TEST_F(CProcessTest, ForeignValuesAreHeldWithinTheListsAndBars)
             EXPECT_LE(bar->Value(), std::max(bar->Min(), bar->Max())) << CForm::ControlName(w);
         }
     f->UpdateProcessD();
+    EXPECT_EQ(r.SmoothExtent, 100);
+    EXPECT_EQ(r.ThreshLevel, 255);
+    EXPECT_EQ(r.FocusX, -100);
+    EXPECT_EQ(r.PowerPercent, 100.0f);
     EXPECT_EQ(r.EngraveDpi, 300);
     EXPECT_EQ(r.LensSpot, 0.005f);
 }
