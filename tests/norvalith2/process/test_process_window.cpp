@@ -570,14 +570,27 @@ TEST_F(CProcessTest, ProceedCollectsTheControlsBeforeTheResultsWindowLoads)
     CProgram& p = Program();
     f->Engine().Tone.Levels[0] = 5;
     bool collected = false, freed = false;
+    CMsgBoxScript script;
+    int runsWhileLeaving = -1;
     SetWindowLoader(MainWindow::Results, [&]() -> CForm* {
         collected = p.Session.CurrentParams.Levels(1) == 5;
         freed = guard && !guard->HasPipeline();
+        // Commands of the window on its way out do nothing.
+        if (guard) {
+            const int runs = guard->ProcessRuns();
+            guard->ExitCommand();
+            guard->Restore();
+            guard->Proceed();
+            runsWhileLeaving = guard->ProcessRuns() - runs;
+        }
         return nullptr;
     });
     f->Proceed();
     EXPECT_TRUE(collected);
     EXPECT_TRUE(freed);
+    EXPECT_EQ(runsWhileLeaving, 0);
+    EXPECT_EQ(script.Calls().size(), 0u);
+    EXPECT_EQ(ends, 0);
     RunDeferredDeletes();
     EXPECT_TRUE(!guard || !guard->IsLoaded());
 }
