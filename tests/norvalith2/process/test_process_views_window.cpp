@@ -311,7 +311,6 @@ TEST_F(ProcessPanelTest, TheSpotPictureShowsTheSpotUnderItsDotsAndEllipses)
         else EXPECT_GT(centre.lightness(), edge.lightness());
         EXPECT_TRUE(ColourNear(focus, 1.6, 0, QColor(Qt::blue)));   // the reference ellipse
         EXPECT_TRUE(ColourNear(focus, 0.8, 0, QColor(Qt::red)));    // the current one
-        focus->grab().save("/work/shots/v2views33/spot-mode" + QString::number(c.colorMode) + ".png");
     }
     // Without the spot: only dots and ellipses on white.
     f->Ctl<CSSCheck>("chkShowSpot")->SetValue(0);
@@ -360,7 +359,6 @@ TEST_F(ProcessPanelTest, ClicksAndSquaresZoomTheViewsAndTheCaptionFollows)
     EXPECT_EQ(f->State().FirstStage, 1);
     EXPECT_EQ(Text(f, "pnlScale"), "Scale = 2.0");
     EXPECT_EQ(f->Engine().Input.EffectiveDpi, 603);
-    right->grab().save("/work/shots/v2views33/zoom-in.png");
 
     // The middle button, Shift and a click far outside change nothing.
     runs = f->ProcessRuns();
@@ -381,7 +379,6 @@ TEST_F(ProcessPanelTest, ClicksAndSquaresZoomTheViewsAndTheCaptionFollows)
     EXPECT_EQ(f->State().DragEndX, 80.0f);
     EXPECT_EQ(f->State().DragEndY, 80.0f);
     EXPECT_EQ(right->Composite().pixelColor(right->ToDevice(60, 80).toPoint()), QColor(255, 255, 0));
-    left->grab().save("/work/shots/v2views33/drag-square.png");
     emit right->MouseUp(1, 0, 80, 70);
     EXPECT_EQ(v.RightViewRect, (nv2::ViewRect {40, 40, 40, 40, 5.625f}));
     EXPECT_EQ(f->State().ZoomDragging, 0);
@@ -409,7 +406,6 @@ TEST_F(ProcessPanelTest, UnsynchronisedImageInShowsTheWholeImageWithTheRegionFra
     EXPECT_EQ(left->ScaleLeft(), 1);                    // the whole image
     const QColor yellow(255, 255, 0);
     EXPECT_EQ(left->Composite().pixelColor(left->ToDevice(24, 60).toPoint()), yellow);
-    left->grab().save("/work/shots/v2views33/unsynch-frame.png");
 
     // A click on Image In moves the region there at the same scale.
     Click(left, 1, 0, 150, 110);
@@ -451,7 +447,6 @@ TEST_F(ProcessPanelTest, BigViewsRedrawFromTheBuffersAndAre640ScreensRefused)
     EXPECT_EQ(f->State().FirstStage, 6);
     f->Ctl<CSSCheck>("chkBigQuality")->SetValue(-1);
     EXPECT_EQ(v.Zoom.BigQuality, -1);
-    f->grab().save("/work/shots/v2views33/big-views.png");
     f->Ctl<CSSCheck>("chkBigPics")->SetValue(0);
     EXPECT_EQ(v.Zoom.ZoomScale, 1.0f);
     EXPECT_EQ(left->width(), width);
