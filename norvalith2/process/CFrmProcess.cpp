@@ -217,6 +217,7 @@ void SetText(const CForm& f, const char* name, const std::string& text)
     if (auto* box = qobject_cast<CTextBox*>(w)) box->setText(t);
     else if (auto* label = qobject_cast<CFormLabel*>(w)) label->SetCaption(t);
     else if (auto* panel = qobject_cast<CSSPanel*>(w)) panel->SetCaption(t);
+    else if (auto* command = qobject_cast<CSSCommand*>(w)) command->SetCaption(t);
 }
 
 void SetVisible(const CForm& f, const char* name, bool visible, int index = -1)
@@ -980,14 +981,14 @@ void CFrmProcess::ApplySet()
 
 void CFrmProcess::Restore()
 {
-    if (m_startingUp) return;
+    if (!AcceptsCommands()) return;
     ParamsToControls();
     ApplySet();
 }
 
 void CFrmProcess::LoadParams()
 {
-    if (m_startingUp) return;
+    if (!AcceptsCommands()) return;
     CProgram& p = Program();
     CCommonDialog dialog;
     dialog.InitDir = p.Session.ParamFolder;
@@ -1002,7 +1003,7 @@ void CFrmProcess::LoadParams()
 
 void CFrmProcess::LoadRecentParams(int index)
 {
-    if (m_startingUp || index < 1) return;
+    if (!AcceptsCommands() || index < 1) return;
     if (QAction* item = m_mnuParam->Item(index)) LoadSetAt(RecentItemPath(item->text()));
 }
 
@@ -1016,7 +1017,7 @@ void CFrmProcess::LoadSetAt(const std::string& path)
 
 void CFrmProcess::LastParams()
 {
-    if (m_startingUp) return;
+    if (!AcceptsCommands()) return;
     CProgram& p = Program();
     for (const nv2::CFileReport& report : p.Session.LoadSession(p.Folders, true))
         if (report.HasMessage()) NvMessageBox(report.text, report.title, NvMb::Ok | NvMb::IconWarning);
@@ -1030,7 +1031,7 @@ void CFrmProcess::LastParams()
 
 void CFrmProcess::SaveParams()
 {
-    if (m_startingUp) return;
+    if (!AcceptsCommands()) return;
     UpdateProcessD();
     SaveProcessD();
     ::SaveParameterSet(*this);
@@ -1042,7 +1043,11 @@ void CFrmProcess::SaveParams()
 
 void CFrmProcess::Proceed()
 {
-    if (m_startingUp) return;
+    if (!AcceptsCommands()) return;
+    // From here on the window is on its way out: while the results window
+    // loads (and lets events run) no command of this one acts.
+    m_leaving = true;
+    EnableCommands(false);
     for (auto& part : m_parts) part->Leaving();
     m_pipeline.reset();
     for (const char* name : {"picLeft", "picRight"}) {
@@ -1059,7 +1064,7 @@ void CFrmProcess::Proceed()
 
 void CFrmProcess::ExitCommand()
 {
-    if (m_startingUp || ProgramEnding()) return;
+    if (!AcceptsCommands() || ProgramEnding()) return;
     CProgram& p = Program();
     if (!p.Session.MinimizeMessages &&
         NvMessageBox(Nv2Text(ExitQuestion), Nv2Text(ExitTitle), NvMb::YesNo | NvMb::IconQuestion) != IDYES)

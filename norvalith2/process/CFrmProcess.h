@@ -72,6 +72,9 @@ public:
     void Load();
     // True from construction until the load has run its first preview.
     bool StartingUp() const { return m_startingUp; }
+    // Whether the commands act: not while the load runs, nor once Proceed
+    // has begun to leave the window.
+    bool AcceptsCommands() const { return !m_startingUp && !m_leaving; }
 
     // --- state ------------------------------------------------------------------
     ProcessFormState& State() { return m_state; }
@@ -161,6 +164,7 @@ private:
     CFormTimer* m_msgTimer = nullptr;
     CMenuArray* m_mnuParam = nullptr;
     bool m_startingUp = true;
+    bool m_leaving = false;
     int m_processRuns = 0;
     short m_busyAtLastRun = 0;
 };

@@ -570,14 +570,27 @@ TEST_F(CProcessTest, ProceedCollectsTheControlsBeforeTheResultsWindowLoads)
     CProgram& p = Program();
     f->Engine().Tone.Levels[0] = 5;
     bool collected = false, freed = false;
+    CMsgBoxScript script;
+    int runsWhileLeaving = -1;
     SetWindowLoader(MainWindow::Results, [&]() -> CForm* {
         collected = p.Session.CurrentParams.Levels(1) == 5;
         freed = guard && !guard->HasPipeline();
+        // Commands of the window on its way out do nothing.
+        if (guard) {
+            const int runs = guard->ProcessRuns();
+            guard->ExitCommand();
+            guard->Restore();
+            guard->Proceed();
+            runsWhileLeaving = guard->ProcessRuns() - runs;
+        }
         return nullptr;
     });
     f->Proceed();
     EXPECT_TRUE(collected);
     EXPECT_TRUE(freed);
+    EXPECT_EQ(runsWhileLeaving, 0);
+    EXPECT_EQ(script.Calls().size(), 0u);
+    EXPECT_EQ(ends, 0);
     RunDeferredDeletes();
     EXPECT_TRUE(!guard || !guard->IsLoaded());
 }
@@ -675,6 +688,11 @@ TEST_F(CProcessTest, ForeignValuesAreHeldWithinTheListsAndBars)
     m.LensIndex = 4;    // beyond its one lens
     nv2::ParameterRecord& r = p.Session.CurrentParams;
     r.PatternParams(1) = 9;
+    // Values no bar can hold, as a damaged or foreign file may bring them.
+    r.SmoothExtent = 500;
+    r.ThreshLevel = 999;
+    r.FocusX = -300;
+    r.PowerPercent = 250.0f;
     f->ParamsToControls();
     EXPECT_EQ(m.DpiIndex, 2);
     EXPECT_EQ(m.LensIndex, 1);
@@ -688,6 +706,10 @@ TEST_F(CProcessTest, ForeignValuesAreHeldWithinTheListsAndBars)
             EXPECT_LE(bar->Value(), std::max(bar->Min(), bar->Max())) << CForm::ControlName(w);
         }
     f->UpdateProcessD();
+    EXPECT_EQ(r.SmoothExtent, 100);
+    EXPECT_EQ(r.ThreshLevel, 255);
+    EXPECT_EQ(r.FocusX, -100);
+    EXPECT_EQ(r.PowerPercent, 100.0f);
     EXPECT_EQ(r.EngraveDpi, 300);
     EXPECT_EQ(r.LensSpot, 0.005f);
 }
