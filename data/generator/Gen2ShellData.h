@@ -209,7 +209,8 @@ inline bool WriteNameplate(const std::filesystem::path& path)
 }
 
 // The pop-up help texts of the version-2 windows by help number:
-// 140 and 1401-1410 the engraving results window, 2100-2124 preferences,
+// 140 and 1401-1410 the engraving results window, 1420-1424 the print-size
+// window, 1430-1434 the report window, 2100-2124 preferences,
 // 2200-2204 resolution dialog, 2300-2302 parameter set description,
 // 3515-3518 the status panels of the main windows, and the context help of
 // the process window and the caption dialog (see below).
@@ -234,6 +235,17 @@ inline const HelpText kHelpTexts[] = {
     {1409, "EXIT ends Norvalith."},
     {1410, "Left click: zoom in. Right click: zoom out. Drag: zoom to the band. Click beside the picture: the "
            "whole image."},
+    {1420, "Choose the size of the printed picture, then press OK to choose the printer."},
+    {1421, "Fit to Page prints the picture as large as the page allows."},
+    {1422, "Actual Size prints the picture at the image's own resolution (never larger than the page)."},
+    {1423, "OK goes on to the printer."},
+    {1424, "Cancel prints nothing."},
+    {1430, "The information report: the image, the material, every processing parameter and the engraver. "
+           "Type your comments below it and press Print Report to print both."},
+    {1431, "Print Report prints the report with your comments."},
+    {1432, "Close closes the report. Your comments are not kept."},
+    {1433, "The report. Use the scroll bar on the right to see all of it."},
+    {1434, "Your comments about this engraving. They are printed under the report."},
     {2100, "The Preferences window: choose your laser engraver from the machine list, check its properties, and "
            "set the Norvalith options. OK keeps the changes; Cancel leaves everything as it was."},
     {2101, "The machine chosen in the list above. Press Load to show and edit its properties."},

@@ -11,6 +11,7 @@
 //                          NODPI.BMP (8-bit, no resolution), COLOR24.BMP
 //                          (24-bit, which version 2 refuses)
 //   lion8.bmp, Norvalth.bmp the splash window's background and centre picture
+//   picBack.bmp, picText.bmp the about box's board and its burnt text
 //   HELP/NVHLP1.TXT        the windows' pop-up help texts
 // The wood pictures and the noise pattern FR1000 are the ones version 3
 // ships; the build copies them into MATERIAL/ and SCREENS/.
@@ -21,6 +22,7 @@
 // Fixed data and seeds and plain arithmetic (square roots only), so every
 // run writes the same bytes. Usage: nvgen2_program [--large] <output folder>
 #include "CBmpFileImage.h"
+#include "Gen2AboutData.h"
 #include "Gen2ShellData.h"
 #include "MachineLibrary.h"
 #include "MaterialFiles.h"
@@ -369,6 +371,7 @@ int main(int argc, char** argv)
         ok = gen2shell::WriteLion(out / "lion8.bmp") && ok;
         ok = gen2shell::WriteNameplate(out / "Norvalth.bmp") && ok;
         ok = gen2shell::WriteHelpTexts(out / "HELP" / "NVHLP1.TXT") && ok;
+        ok = gen2about::WriteAboutPictures(out) && ok;
     }
     if (!ok) {
         std::fprintf(stderr, "nvgen2_program: could not write the files into %s\n", out.string().c_str());

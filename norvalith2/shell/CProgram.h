@@ -118,6 +118,14 @@ public:
     std::int16_t DpiDialogMode = 0;             // 0 invalid resolution, 1 change
     std::int16_t DpiRejectFlag = 0;             // 0 OK, 1 CLOSE
 
+    // --- printing -------------------------------------------------------------
+    // The last answer of the print-size window (windows/PrintImage.h):
+    // 1 Fit to Page or 2 Actual Size; 0 OK or -1 Cancel.
+    std::array<std::int16_t, 2> PrintChoice {1, 0};
+    // The information report's mode: 1 inputs (input selection window),
+    // 2 full report (results window).
+    std::int16_t ReportMode = 0;
+
     // --- working flags --------------------------------------------------------
     // ToolbarVisible(1..5): input, material, process, results, plaque
     // (element i at index i - 1); 1 shown, 0 hidden.

@@ -8,7 +8,7 @@
 // window read them by number: 509, 542, 633, 635, 880, 899-901, 944-1031,
 // 1215-1221, 1231-1232. Free blocks for the windows still to come:
 //   760-879   input selection and material windows
-//   1040-1099 results window, saving and printing
+//   1050-1099 results window, saving and printing (1040-1049 printing)
 //   1200-1207 process window: stage strip, bars, histogram
 //   1208-1214 process window: engraver panel, views, context help
 //   1233-1255 plaque windows
@@ -53,6 +53,8 @@ constexpr int HelpNamePlaque = 529;
 // The stand-in of a main window not built yet.
 constexpr int PlaceholderText = 530;
 constexpr int PlaceholderExit = 531;
+// The about box.
+constexpr int AboutLegalNotice = 532;
 
 // Parameter sets (540-559).
 constexpr int SaveSetTitle = 540;
@@ -343,6 +345,115 @@ constexpr int ReportInputsTitle = 948;
 constexpr int ReportTitle = 949;
 constexpr int OffText = 1231;
 constexpr int OnText = 1232;
+
+// Printing a picture (1040-1059).
+constexpr int PrintCaption = 1040;
+constexpr int PrintSpecifications = 1041;
+constexpr int PrintFitToPage = 1042;
+constexpr int PrintActualSize = 1043;
+constexpr int PrintOk = 1044;
+constexpr int PrintCancel = 1045;
+constexpr int PrintNotSaved = 1046;            // the file line of an image not saved
+constexpr int PrintCreatedFrom = 1047;         // footer prefix before the input's path
+constexpr int PrintFailedText = 1048;
+constexpr int PrintFailedTitle = 1049;
+
+// The information report's labels, in the order of the report (950-1031).
+constexpr int RptFirst = 950;
+constexpr int RptSessionDuration = 950;
+constexpr int RptVersionDate = 951;
+constexpr int RptInputImage = 952;
+constexpr int RptImagePath = 953;
+constexpr int RptPixels = 954;
+constexpr int RptDpi = 955;
+constexpr int RptBitsPerPixel = 956;
+constexpr int RptLines = 957;
+constexpr int RptImageSize = 958;
+constexpr int RptInchesBy = 959;
+constexpr int RptInches = 960;
+constexpr int RptFileSize = 961;
+constexpr int RptMBytes = 962;
+constexpr int RptProcessParameters = 963;
+constexpr int RptMaterialType = 964;
+constexpr int RptEngravingMaterial = 965;
+constexpr int RptParamSet = 966;
+constexpr int RptPath = 967;
+constexpr int RptGrayAdjust = 968;
+constexpr int RptEdgeEnhance = 969;
+constexpr int RptScreen = 970;
+constexpr int RptBlack = 971;
+constexpr int RptWhite = 972;
+constexpr int RptGamma = 973;
+constexpr int RptBlackDependent = 974;
+constexpr int RptWhiteDependent = 975;
+constexpr int RptHistEq = 976;
+constexpr int RptExtent = 977;
+constexpr int RptPercent = 978;
+constexpr int RptStrength = 979;
+constexpr int RptDiffusionOn = 980;
+constexpr int RptEdDensity = 981;
+constexpr int RptNoiseGain = 982;
+constexpr int RptPatternOn = 983;
+constexpr int RptPattern = 984;
+constexpr int RptPatternDpi = 985;
+constexpr int RptAngle = 986;
+constexpr int RptBlackWidth = 987;
+constexpr int RptWhiteWidth = 988;
+constexpr int RptMixOn = 989;
+constexpr int RptSimulation = 990;
+constexpr int RptSimulationCont = 991;
+constexpr int RptScreenWeight = 992;
+constexpr int RptImageWeight = 993;
+constexpr int RptThreshold = 994;
+constexpr int RptThreshValue = 995;
+constexpr int RptPower = 996;
+constexpr int RptSpeed = 997;
+constexpr int RptFocusX = 998;
+constexpr int RptFocusY = 999;
+constexpr int RptPolarity = 1000;
+constexpr int RptNegative = 1001;
+constexpr int RptPositive = 1002;
+constexpr int RptMirrored = 1003;
+constexpr int RptYes = 1004;
+constexpr int RptNo = 1005;
+constexpr int RptLaserEngraver = 1006;
+constexpr int RptLaserPower = 1007;
+constexpr int RptWatts = 1008;
+constexpr int RptLens = 1009;
+constexpr int RptLensInches = 1010;
+constexpr int RptEngraverDpi = 1011;
+constexpr int RptDotsPerInch = 1012;
+constexpr int RptMaxSpeed = 1013;
+constexpr int RptInchesPerSec = 1014;
+constexpr int RptActualSpeed = 1015;
+constexpr int RptTurnTime = 1016;
+constexpr int RptSecPerTurn = 1017;
+constexpr int RptProcessResults = 1018;
+constexpr int RptEngravedImage = 1019;
+constexpr int RptTimes = 1020;
+constexpr int RptBits = 1021;
+constexpr int RptUnsaved = 1022;
+constexpr int RptSimulationImage = 1023;
+constexpr int RptHorizTime = 1024;
+constexpr int RptMin = 1025;
+constexpr int RptSec = 1026;
+constexpr int RptNotCalculated = 1027;
+constexpr int RptProcessTime = 1028;
+constexpr int RptVertTime = 1029;
+constexpr int RptComments = 1030;
+constexpr int RptNotEstimated = 1031;
+// The words of a duration (1215-1221).
+constexpr int DurUnknown = 1215;
+constexpr int DurHour = 1216;
+constexpr int DurHours = 1217;
+constexpr int DurMin = 1218;
+constexpr int DurMins = 1219;
+constexpr int DurSec = 1220;
+constexpr int DurSecs = 1221;
+// The report window (945-947; 944 above).
+constexpr int ReportCommentsLabel = 945;
+constexpr int ReportPrintCommand = 946;
+constexpr int ReportCloseCommand = 947;
 
 }  // namespace Nv2Ids
 

@@ -3,6 +3,7 @@
 #include "CCommonDialog.h"
 #include "CFormTimer.h"
 #include "CFrmImage.h"
+#include "CFrmReport.h"
 #include "CFrmWaitMsg.h"
 #include "CHelpCarry.h"
 #include "CPictureBox.h"
@@ -16,6 +17,7 @@
 #include "FormsServices.h"
 #include "FormsStatus.h"
 #include "FormsTextRules.h"
+#include "InfoReport.h"
 #include "Navigation.h"
 #include "Nv2Strings.h"
 #include "NvCp1252.h"
@@ -23,6 +25,7 @@
 #include "NvRound.h"
 #include "ParamSetCommands.h"
 #include "PictureDrawing.h"
+#include "PrintImage.h"
 #include "ProgramStatus.h"
 #include "ResultImageSave.h"
 #include "ResultsEngine.h"
@@ -135,10 +138,14 @@ CFrmEngrave::CFrmEngrave() : CForm(EngraveSpec(), WithStatusPanels(kControls))
                                              "Print Simulation Image"};
         QAction* a = AddMenuItem(file, "mnuPrintImage", QString::fromLatin1(names[i - 1]), i);
         a->setVisible(false);
-        connect(a, &QAction::triggered, this, [this, i] { ShowImage(i); });
+        connect(a, &QAction::triggered, this, [this, i] {
+            ShowImage(i);
+            PrintCommand();
+        });
     }
     AddMenuItem(file, "mnuSep3", QStringLiteral("-"));
-    AddMenuItem(file, "mnuPrintInfo", QStringLiteral("Print Information"));
+    connect(AddMenuItem(file, "mnuPrintInfo", QStringLiteral("Print Information")), &QAction::triggered, this,
+            [this] { PrintInformationCommand(this, 2); });
     AddMenuItem(file, "mnuSep4", QStringLiteral("-"));
     connect(AddMenuItem(file, "mnuExit", QStringLiteral("E&xit")), &QAction::triggered, this,
             [this] { ExitCommand(); });
@@ -160,7 +167,8 @@ CFrmEngrave::CFrmEngrave() : CForm(EngraveSpec(), WithStatusPanels(kControls))
         connect(a, &QAction::triggered, this, [this, i] { ShowImage(i); });
     }
     AddMenuItem(view, "mnuSep5", QStringLiteral("-"));
-    AddMenuItem(view, "mnuInfo", QStringLiteral("Show Processing Information"));
+    connect(AddMenuItem(view, "mnuInfo", QStringLiteral("Show Processing Information")), &QAction::triggered, this,
+            [] { CFrmReport::ShowFor(2); });
     AddMenuItem(view, "mnuSep6", QStringLiteral("-"));
     connect(AddMenuItem(view, "mnuViewToolBar", QStringLiteral("Hide ToolBar")), &QAction::triggered, this,
             [this] { ToolBarCommand(); });
@@ -172,6 +180,8 @@ CFrmEngrave::CFrmEngrave() : CForm(EngraveSpec(), WithStatusPanels(kControls))
     connect(Ctl<CSSCommand>("cmdPlaque"), &CSSCommand::Click, this, [this] { PlaqueCommand(); });
     connect(Ctl<CSSCommand>("cmdSaveParams"), &CSSCommand::Click, this, [this] { SaveParameterSet(*this); });
     connect(Ctl<CSSCommand>("cmdSave"), &CSSCommand::Click, this, [this] { SaveCommand(); });
+    connect(Ctl<CSSCommand>("cmdPrint"), &CSSCommand::Click, this, [this] { PrintCommand(); });
+    connect(Ctl<CSSCommand>("cmdInfo"), &CSSCommand::Click, this, [] { CFrmReport::ShowFor(2); });
     connect(Ctl<CSSCommand>("cmdCycle"), &CSSCommand::MouseUp, this,
             [this](int button, int, double, double) { CycleImages(button); });
     connect(Ctl<CSSPanel>("pnlStatMat"), &CSSPanel::Click, this, [this] { ShowMaterialStatus(*this, 0); });
@@ -187,6 +197,7 @@ CFrmEngrave::CFrmEngrave() : CForm(EngraveSpec(), WithStatusPanels(kControls))
     }
 
     m_clock = new CFormTimer(this, 5000, false);
+    m_clock->setObjectName(QStringLiteral("Clock"));
     connect(m_clock, &CFormTimer::Timer, this, [this] { ShowStatusTime(*this); });
     m_finishTimer = new CFormTimer(this, 1500, false);
     connect(m_finishTimer, &CFormTimer::Timer, this, [this] {
@@ -551,6 +562,42 @@ bool CFrmEngrave::SaveCommand()
     }
     p.Session.ImageFolder = FolderOfPath(path);
     return true;
+}
+
+// --- printing -------------------------------------------------------------------------------------
+
+void CFrmEngrave::PrintCommand()
+{
+    CProgram& p = Program();
+    if (!p.Engine) return;
+    const int shown = ShownImage();
+    if (shown < 1 || shown > 3) return;
+    const nv2::PassResults& r = Results();
+    const std::string input = p.InputSlot > 0 ? p.Slots.Slot(p.InputSlot).FilePath : std::string();
+    const CScreenFacts& screen = FormsScreen();
+    const CFitRect box = TwipsRect(&Picture(shown));
+
+    PrintedPicture page;
+    page.Picture = Picture(shown).Image();
+    page.WidthPixels = box.width / screen.twipsPerPixelX;
+    page.HeightPixels = box.height / screen.twipsPerPixelY;
+    page.ShownColumns = m_region.X1 - m_region.X0 + 1;
+    page.ImageDpi = p.ImageDpi;
+    page.Title = kTitles[shown - 1];
+    switch (shown) {
+    case 1:
+        page.FileLine = input;
+        break;
+    case 2:
+        page.FileLine = r.EngravedState == 2 ? r.EngravedName : Nv2Text(PrintNotSaved);
+        page.FooterPrefix = Nv2Text(PrintCreatedFrom) + input;
+        break;
+    default:
+        page.FileLine = r.SimState == 2 ? r.SimName : Nv2Text(PrintNotSaved);
+        page.FooterPrefix = Nv2Text(PrintCreatedFrom) + input;
+        break;
+    }
+    PrintPictureCommand(this, page);
 }
 
 // --- the pass ----------------------------------------------------------------------------------------

@@ -50,6 +50,8 @@ public:
     void ShowImage(int image);                 // View -> mnuCycle(i)
     // Saves the shown image; true when a file was written.
     bool SaveCommand();
+    // Prints the shown image as it is shown (PrintImage.h).
+    void PrintCommand();
     void ExitCommand();
     void NewImageCommand();
     void ReprocessCommand();

@@ -4,6 +4,8 @@
 #include "CFormTimer.h"
 #include "CFrmDPI.h"
 #include "CFrmPreferences.h"
+#include "CFrmReport.h"
+#include "InfoReport.h"
 #include "CHelpCarry.h"
 #include "CMenuArray.h"
 #include "CPictureBox.h"
@@ -123,7 +125,8 @@ CFrmImage::CFrmImage() : CForm(ImageSpec(), WithStatusPanels(kControls))
         LoadParameterSet(*this, m_mnuParam, RecentItemPath(m_mnuParam->Item(i)->text()), m_paramMenuCount, result);
     });
     AddMenuItem(file, "mnuSep2", QStringLiteral("-"));
-    AddMenuItem(file, "mnuPrintInfo", QStringLiteral("Print Information"));
+    connect(AddMenuItem(file, "mnuPrintInfo", QStringLiteral("Print Information")), &QAction::triggered, this,
+            [this] { PrintInformationCommand(this, 1); });
     AddMenuItem(file, "mnuSep3", QStringLiteral("-"));
     connect(AddMenuItem(file, "mnuPreferences", QStringLiteral("Preferences")), &QAction::triggered, this,
             [this] { CFrmPreferences::ShowFor(this); });
@@ -143,7 +146,8 @@ CFrmImage::CFrmImage() : CForm(ImageSpec(), WithStatusPanels(kControls))
             [this] { AutoProcessCommand(); });
 
     QMenu* view = AddMenu(nullptr, "mnuView", QStringLiteral("&View"));
-    AddMenuItem(view, "mnuViewInfo", QStringLiteral("View Information"));
+    connect(AddMenuItem(view, "mnuViewInfo", QStringLiteral("View Information")), &QAction::triggered, this,
+            [] { CFrmReport::ShowFor(1); });
     AddMenuItem(view, "mnuSep6", QStringLiteral("-"));
     connect(AddMenuItem(view, "mnuViewToolBar", QStringLiteral("Hide ToolBar")), &QAction::triggered, this,
             [this] { ViewToolBarCommand(); });
@@ -151,6 +155,7 @@ CFrmImage::CFrmImage() : CForm(ImageSpec(), WithStatusPanels(kControls))
 
     connect(Ctl<CSSCommand>("cmdOpenImage"), &CSSCommand::Click, this, [this] { OpenImageCommand(); });
     connect(Ctl<CSSCommand>("cmdCloseImage"), &CSSCommand::Click, this, [this] { CloseImageCommand(); });
+    connect(Ctl<CSSCommand>("cmdInfo"), &CSSCommand::Click, this, [] { CFrmReport::ShowFor(1); });
     connect(Ctl<CSSCommand>("cmdLoadParams"), &CSSCommand::Click, this, [this] { LoadParamsCommand(); });
     connect(Ctl<CSSCommand>("cmdStdMaterial"), &CSSCommand::Click, this, [this] { SelectMaterialCommand(); });
     connect(Ctl<CSSCommand>("cmdModMaterial"), &CSSCommand::Click, this, [this] { ModifyMaterialCommand(); });
@@ -168,6 +173,7 @@ CFrmImage::CFrmImage() : CForm(ImageSpec(), WithStatusPanels(kControls))
         EnableFileCommands(true);
     });
     m_clock = new CFormTimer(this, 5000, false);
+    m_clock->setObjectName(QStringLiteral("Clock"));
     connect(m_clock, &CFormTimer::Timer, this, [this] { ShowStatusTime(*this); });
     SetExitRoutine([] { ExitWithQuestion(); });
 }

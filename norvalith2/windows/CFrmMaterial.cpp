@@ -164,6 +164,7 @@ CFrmMaterial::CFrmMaterial() : CForm(MaterialSpec(), WithStatusPanels(kControls)
         connect(&bar, &CFormScrollBar::Change, this, [this, i](int) { BarChanged(i); });
     }
     m_clock = new CFormTimer(this, 5000, false);
+    m_clock->setObjectName(QStringLiteral("Clock"));
     connect(m_clock, &CFormTimer::Timer, this, [this] { ShowStatusTime(*this); });
     SetExitRoutine([] { ExitWithQuestion(); });
 }

@@ -1,6 +1,7 @@
 #include "WindowMenus.h"
 
 #include "CForm.h"
+#include "CFrmAboutNV.h"
 #include "CHelpService.h"
 #include "CSSPanel.h"
 #include "Nv2Strings.h"
@@ -19,6 +20,9 @@ void AddHelpMenu(CForm& form, int nameId, int topic)
         QObject::connect(item, &QAction::triggered, &form,
                          [&form, i, topic] { CHelpService::Instance().HelpMenuCommand(&form, i, topic); });
     }
+    form.AddMenuItem(help, "mnuHelpItem", QStringLiteral("-"), 5);
+    QAction* about = form.AddMenuItem(help, "mnuHelpItem", QString::fromStdString(Nv2Text(HelpAbout)), 6);
+    QObject::connect(about, &QAction::triggered, &form, [&form] { ShowAboutBox(form); });
 }
 
 const char* ToolBarItemCaption(int visible)

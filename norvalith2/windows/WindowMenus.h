@@ -20,8 +20,10 @@ CFormSpec MainWindowSpec(const char* name, int topic);
 // its bottom (image, material and machine, date, time).
 std::vector<CFormControlSpec> WithStatusPanels(std::span<const CFormControlSpec> own);
 
-// Adds the "&Help" menu with its items mnuHelpItem(1..4); the second names
-// the window ("\"Input Selection\" Window") and shows its topic.
+// Adds the "&Help" menu with its items mnuHelpItem(1..6); the second names
+// the window ("\"Input Selection\" Window") and shows its topic, the fifth
+// is a separator and the sixth "About Norvalith" shows the about box with
+// the window's clock stopped (its CFormTimer named "Clock", when it has one).
 void AddHelpMenu(CForm& form, int nameId, int topic);
 
 // The caption of the View menu's toolbar item for a toolbar shown (1) or
