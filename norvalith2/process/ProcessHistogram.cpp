@@ -241,8 +241,6 @@ std::int16_t* CProcessHistogram::Levels() const { return m_calls.Engine().Tone.L
 void CProcessHistogram::AddControls()
 {
     for (const CFormControlSpec& spec : kGrayPanel) m_form.AddControl(spec);
-    for (const char* name : {"txtBlack", "txtWhite", "txtGamma"})
-        if (auto* t = m_form.Ctl<CTextBox>(name)) t->setReadOnly(true);
     auto* pic = m_form.Ctl<CPictureBox>("picHist");
     connect(pic, &CPictureBox::MouseDown, this,
             [this](int button, int, double x, double y) { MouseDown(button, x, y); });

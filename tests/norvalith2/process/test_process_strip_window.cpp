@@ -124,6 +124,9 @@ TEST_F(CProcessTest, GrayPanelAndBarsDriveThePreview)
         f->RestoreGraphics();
         QCoreApplication::processEvents();
         f->grab().save(QString("%1/process_window_gray.png").arg(shots));
+        LeftClick(Ctl<CSSPanel>(f, "pnlF", 6));
+        QCoreApplication::processEvents();
+        f->grab().save(QString("%1/process_window_simulation.png").arg(shots));
     }
 }
 
