@@ -9,6 +9,7 @@
 // 1215-1221, 1231-1232. Free blocks for the windows still to come:
 //   760-879   input selection and material windows
 //   1050-1099 results window, saving and printing (1040-1049 printing)
+//   1100-1199 interactive process window
 //   1200-1207 process window: stage strip, bars, histogram
 //   1208-1214 process window: engraver panel, views, context help
 //   1233-1255 plaque windows
