@@ -2,6 +2,7 @@
 
 #include "CCommonDialog.h"
 #include "CEngineState.h"
+#include "CFrmAboutNV.h"
 #include "CFormLabel.h"
 #include "CFormScrollBar.h"
 #include "CFormTimer.h"
@@ -240,6 +241,7 @@ CFrmProcess::CFrmProcess() : CForm(ProcessSpec(), WithStatusPanels(kControls))
     BuildMenus();
     ConnectCommands();
     m_clock = new CFormTimer(this, 3000, false);
+    m_clock->setObjectName(QStringLiteral("Clock"));   // the about box stops it while it is open
     connect(m_clock, &CFormTimer::Timer, this, [this] { ClockTick(); });
     m_msgTimer = new CFormTimer(this, 1000, false);
     connect(m_msgTimer, &CFormTimer::Timer, this, [this] { MsgTimerTick(); });
@@ -292,9 +294,6 @@ void CFrmProcess::BuildMenus()
             [this] { Restore(); });
 
     AddHelpMenu(*this, HelpNameProcess, kProcessTopic);
-    QMenu* help = Menu("mnuHelp");
-    AddMenuItem(help, "mnuHelpItem", QStringLiteral("-"), 5);
-    connect(AddMenuItem(help, "mnuHelpItem", text(HelpAbout), 6), &QAction::triggered, this, [this] { HelpItem(6); });
 }
 
 void CFrmProcess::ConnectCommands()
@@ -1081,18 +1080,6 @@ void CFrmProcess::HelpItem(int index)
         CHelpService::Instance().HelpMenuCommand(this, index, kProcessTopic);
         return;
     }
-    if (index != 6) return;
-    m_clock->SetEnabled(false);
-    ShowAboutBox();
-    if (ProgramEnding()) return;
-    DoEvents();
-    m_clock->SetEnabled(true);
-    DoEvents();
+    if (index == 6) ShowAboutBox(*this);
 }
 
-void CFrmProcess::ShowAboutBox()
-{
-    const CProgram& p = Program();
-    NvMessageBox(p.VersionText + "\n" + p.VersionDate + "\n" + p.RightsLine, Nv2Text(HelpAbout),
-                 NvMb::Ok | NvMb::IconInformation);
-}

@@ -154,7 +154,6 @@ private:
     // spot, screen cell, and the whole preview anew.
     void ApplySet();
     void LoadSetAt(const std::string& path);
-    static void ShowAboutBox();
 
     ProcessFormState m_state;
     nv2::CEngineState* m_engine = nullptr;

@@ -9,6 +9,7 @@
 #include "NvQtTestApp.h"
 #include "ParameterSetFiles.h"
 #include "ProcessParams.h"
+#include "CSSCommand.h"
 #include "CSSPanel.h"
 #include "ProcessLayout.h"
 #include "ProcessTestSupport.h"
@@ -649,9 +650,9 @@ TEST_F(CProcessTest, HelpMenuItems)
     EXPECT_EQ(help.calls[1].number, 1);
     // The clock stands still while the about box is open.
     bool clockWhileOpen = true;
-    CScopedMessageBoxHandler handler([&](const std::string&, const std::string& caption, unsigned) {
-        if (caption == "About Norvalith") clockWhileOpen = f->Clock().Enabled();
-        return IDOK;
+    WhenShown("frmAboutNV", [&](CForm* box) {
+        clockWhileOpen = f->Clock().Enabled();
+        box->Ctl<CSSCommand>("cmdOK")->SetValue(true);
     });
     f->MenuItem("mnuHelpItem", 6)->trigger();
     EXPECT_FALSE(clockWhileOpen);
