@@ -410,3 +410,35 @@ TEST_F(CaptionsTest, StylesJustificationAndColourReachTheCaption)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CaptionsTest, DropsOfTheHelpButtonShowTheDialogsNumbers)
+{
+    CFrmCaption& d = Dialog();
+    struct Case {
+        const char* name;
+        int index;
+        int number;
+    } cases[] = {
+        {"lstFonts", -1, 9001},   {"lstStyles", -1, 9002},  {"txtSize", -1, 9003},    {"lstSizes", -1, 9004},
+        {"cmdFontOK", -1, 9005},  {"cmdFontCancel", -1, 9006}, {"txtCaption", -1, 9007}, {"optJustify", 1, 9008},
+        {"optJustify", 2, 9008},  {"optJustify", 3, 9008},  {"pnlJustify", -1, 9008}, {"lblFont", -1, 9500},
+        {"lblFontCap", -1, 9500}, {"lblStyle", -1, 9501},   {"lblStyleCap", -1, 9501}, {"lblSize", -1, 9003},
+        {"lblCaption", -1, 9007}, {"pnlCaption", -1, 9502}, {"lblCaption2", -1, 9502}, {"pnlTextColor", -1, 9503},
+        {"optTcolor", 0, 9503},   {"lblTcolor", 1, 9503},
+    };
+    const std::vector<std::uint8_t> bytes = ReadAll(shelltest::kProgramDir + "HELP/NVHLP1.TXT");
+    const std::string texts(bytes.begin(), bytes.end());
+    for (const Case& c : cases) {
+        const std::optional<int> n = CForm::HelpNumberFor(d.Control(c.name, c.index));
+        ASSERT_TRUE(n.has_value()) << c.name;
+        EXPECT_EQ(*n, c.number) << c.name << " " << c.index;
+        EXPECT_NE(texts.find("\n" + std::to_string(c.number) + "\t"), std::string::npos) << c.number;
+    }
+    EXPECT_EQ(CForm::HelpNumberFor(&d), 9000);
+    const std::optional<int> title = CForm::HelpNumberFor(d.Control("SSPanel1"));
+    EXPECT_TRUE(!title.has_value() || *title == 0);
+}
+
+}  // namespace
