@@ -672,9 +672,14 @@ void CForm::closeEvent(QCloseEvent* event)
     }
     // A close the program did not ask for: the form stays and the exit
     // routine runs once the refused close has returned.
+    // The form's own routine is queued with the form as its context, so it
+    // is dropped if the form is deleted before it runs; the program-wide
+    // routine does not depend on the form.
     event->ignore();
-    std::function<void()> routine = m_exitRoutine ? m_exitRoutine : DefaultExit();
-    if (routine) QTimer::singleShot(0, qApp, routine);
+    if (m_exitRoutine)
+        QTimer::singleShot(0, this, m_exitRoutine);
+    else if (DefaultExit())
+        QTimer::singleShot(0, qApp, DefaultExit());
 }
 
 void CForm::keyPressEvent(QKeyEvent* event)

@@ -257,7 +257,9 @@ TEST(EngraverPanel, TypedValuesAreCheckedBoundedAndPutOnTheirBars)
         const TypedOutcome o = TypedEngraverValue(c.field, c.text, c.bar);
         EXPECT_EQ(o.What, c.what);
         EXPECT_EQ(o.Text, c.shows);
-        if (c.what == K::Set) EXPECT_EQ(o.Bar, c.toBar);
+        if (c.what == K::Set) {
+            EXPECT_EQ(o.Bar, c.toBar);
+        }
     }
     EXPECT_EQ(PowerText(0), "");
     EXPECT_EQ(PowerText(4200), "42");

@@ -113,7 +113,9 @@ TEST_F(PrintImage, PrintWindowAnswers)
         WhenShown("frmPrint", [&](CForm* f) {
             EXPECT_EQ(f->Caption().toStdString(), "Print Window");
             fitSelected = f->Ctl<CSSOption>("optPrint", 1)->Value() == -1;
-            if (!c.actual && c.expected[1] == 0) EXPECT_TRUE(GrabWidget(f, "v2_print_window"));
+            if (!c.actual && c.expected[1] == 0) {
+                EXPECT_TRUE(GrabWidget(f, "v2_print_window"));
+            }
             if (c.actual) f->Ctl<CSSOption>("optPrint", 2)->click();
             f->Ctl<CSSCommand>(c.button)->SetValue(true);
         });

@@ -290,11 +290,11 @@ TEST_F(PrintReportTest, EstimatesNotCalculatedAndLandscape)
 TEST_F(PrintReportTest, WindowTitleOnTheFormBodyOnTheSlate)
 {
     struct Case {
-        int screen;
+        int width;
         double base;
     };
     for (const Case c : {Case {1024, 12}, Case {800, 10}, Case {640, 8}, Case {1280, 12}}) {
-        CScopedScreen screen(c.screen, c.screen * 3 / 4);
+        CScopedScreen screen(c.width, c.width * 3 / 4);
         CRecordingSurface window(13875, 10935), slate(13275, 12447);
         window.SetPrinter(false);
         slate.SetPrinter(false);
@@ -303,10 +303,10 @@ TEST_F(PrintReportTest, WindowTitleOnTheFormBodyOnTheSlate)
             slate.ClearRecord();
             DrawInfoReport(window, &slate, mode, Facts());
             const auto wt = TextsOf(window);
-            ASSERT_EQ(wt.size(), 6u) << c.screen;    // title, version, duration, date, version date, time
+            ASSERT_EQ(wt.size(), 6u) << c.width;    // title, version, duration, date, version date, time
             EXPECT_EQ(wt[0], mode == 1 ? "Norvalith Inputs" : "Norvalith Report");
             EXPECT_EQ(Of(window, Op::Line).size(), 0u);
-            EXPECT_EQ(Find(window, wt[0])->fontSize, c.base + 4) << c.screen;
+            EXPECT_EQ(Find(window, wt[0])->fontSize, c.base + 4) << c.width;
             EXPECT_FALSE(Has(slate, "Engraver's Comments"));
             EXPECT_EQ(Find(slate, "Input Image")->fontSize, c.base + 2);
             EXPECT_EQ(Has(slate, "Process Results"), mode == 2);

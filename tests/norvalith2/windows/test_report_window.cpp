@@ -167,7 +167,9 @@ TEST_F(ReportWindow, InfoCommandsOpenTheWindowInTheirMode)
     // Print Information prints the full report straight to the printer.
     results->MenuItem("mnuPrintInfo")->trigger();
     ASSERT_TRUE(std::filesystem::exists(pdf));
-    if (HavePoppler()) EXPECT_NE(PdfText().find("Norvalith Report"), std::string::npos);
+    if (HavePoppler()) {
+        EXPECT_NE(PdfText().find("Norvalith Report"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -168,6 +168,22 @@ TEST(Form, UserCloseRunsTheExitRoutineAndTheFormStays)
     CForm::SetDefaultExitRoutine(nullptr);
 }
 
+TEST(Form, ExitRoutineOfAFormDeletedBeforeItRunsIsDropped)
+{
+    // A window whose exit routine uses the window: the close is refused and
+    // the routine queued, then the window goes before the queue runs.
+    CScopedScreen screen(1024, 768);
+    int ownExits = 0;
+    auto* form = new CForm(Spec(), kControls);
+    form->SetExitRoutine([form, &ownExits] { ++ownExits; form->setWindowTitle(QStringLiteral("gone")); });
+    form->Show();
+    EXPECT_FALSE(form->close());
+    form->Unload();
+    delete form;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ownExits, 0);
+}
+
 TEST(Form, UnloadAllFormsWhenOneUnloadsAnother)
 {
     CScopedScreen screen(1024, 768);
