@@ -391,9 +391,8 @@ CFrmPlaque::CFrmPlaque() : CForm(PlaqueSpec(), PlaqueControls())
     Parts.SaveParams = [this] { SaveParameterSet(*this); };
     InstallComposeParts(*this);   // the canvas and the captions
 
-    // Each option array is a group of its own: the panel holds three arrays
-    // in nested containers, and buttons left to group themselves by parent
-    // would also count the nested arrays' buttons.
+    // Each option array is a group of its own, whichever containers the
+    // panel's three arrays share.
     auto group = [this](const char* name) {
         auto* g = new QButtonGroup(this);
         for (int i : Indexes(name)) g->addButton(Ctl<CSSOption>(name, i));

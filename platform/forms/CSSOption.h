@@ -1,5 +1,6 @@
-// A 3-D option button. The option buttons with the same container form one
-// group: choosing one clears the others. Value is -1 when chosen and 0 when
+// A 3-D option button. The option buttons directly in the same container
+// form one group (nested containers' buttons are groups of their own):
+// choosing one clears the others. Value is -1 when chosen and 0 when
 // not; SetValue(0) may clear every button of a group. Click carries the
 // new value and tells a click of the user (byUser true) from a value set
 // in code (SetValue), which also raises Click when the value changes; the

@@ -72,6 +72,25 @@ TEST(Controls3D, OptionGroupsByContainerAndCanBeCleared)
     EXPECT_EQ(a.Value(), 0);
 }
 
+TEST(Controls3D, OptionsOfANestedContainerAreAGroupOfTheirOwn)
+{
+    QWidget panel;
+    QWidget frame(&panel);
+    CSSOption a(&panel), b(&panel), c(&frame), d(&frame);
+    a.SetValue(-1);
+    c.SetValue(-1);
+    EXPECT_EQ(a.Value(), -1);                   // the frame's choice leaves the panel's
+    d.SetValue(-1);
+    EXPECT_EQ(a.Value(), -1);
+    EXPECT_EQ(c.Value(), 0);
+    b.SetValue(-1);
+    EXPECT_EQ(a.Value(), 0);
+    EXPECT_EQ(d.Value(), -1);                   // and the panel's leaves the frame's
+    d.SetValue(0);                              // a group can still be cleared
+    EXPECT_EQ(d.Value(), 0);
+    EXPECT_EQ(b.Value(), -1);
+}
+
 TEST(Controls3D, CommandReportsTheRightButtonsRelease)
 {
     CScopedScreen screen(1024, 768);
