@@ -28,6 +28,38 @@ void FreePhases(std::int32_t W, std::int32_t H, std::int32_t Tw, std::int32_t Th
     r.TextureRowTop = Mod(H, Th) + 1;
 }
 
+// One axis of a grid cell: cell 0 puts the image against the low side
+// (left or bottom), 1 centres it, 2 puts it against the high side. A plaque
+// side P longer than the image side S pads the rest (the odd pixel of a
+// centred image goes to the low side); a shorter one crops the image.
+void PlaceAlongAxis(int cell, std::int32_t P, std::int32_t S, std::int32_t& padLow, std::int32_t& padHigh,
+                    std::int32_t& first, std::int32_t& last)
+{
+    if (cell == 0) {
+        padLow = 0;
+        first = 1;
+        last = P > S ? S : P;
+        padHigh = P > S ? P - S : 0;
+    } else if (cell == 1) {
+        if (P > S) {
+            const std::int32_t d = P - S;
+            padLow = d / 2 + 1;
+            padHigh = d - padLow;
+            first = 1;
+            last = S;
+        } else {
+            padLow = padHigh = 0;
+            first = (S - P) / 2 + 1;
+            last = first + P - 1;
+        }
+    } else {
+        padHigh = 0;
+        last = S;
+        first = P > S ? 1 : S - P + 1;
+        padLow = P > S ? P - S : 0;
+    }
+}
+
 }  // namespace
 
 PlacementRecord WholeImagePlacement(std::int32_t W, std::int32_t H)
@@ -49,73 +81,8 @@ bool PlaceOnGrid(std::int32_t PW, std::int32_t PH, std::int32_t W, std::int32_t 
     const int column = (key - 1) % 3;   // 0 left, 1 centre, 2 right
     const int row = (key - 1) / 3;      // 0 bottom, 1 middle, 2 top
 
-    if (column == 0) {
-        r.PadLeft = 0;
-        r.FirstSourceColumn = 1;
-        if (PW > W) {
-            r.LastSourceColumn = W;
-            r.PadRight = PW - W;
-        } else {
-            r.LastSourceColumn = PW;
-            r.PadRight = 0;
-        }
-    } else if (column == 1) {
-        if (PW > W) {
-            const std::int32_t d = PW - W;
-            r.PadLeft = d / 2 + 1;
-            r.PadRight = d - r.PadLeft;
-            r.FirstSourceColumn = 1;
-            r.LastSourceColumn = W;
-        } else {
-            r.PadLeft = r.PadRight = 0;
-            r.FirstSourceColumn = (W - PW) / 2 + 1;
-            r.LastSourceColumn = r.FirstSourceColumn + PW - 1;
-        }
-    } else {
-        r.PadRight = 0;
-        r.LastSourceColumn = W;
-        if (PW > W) {
-            r.FirstSourceColumn = 1;
-            r.PadLeft = PW - W;
-        } else {
-            r.PadLeft = 0;
-            r.FirstSourceColumn = W - PW + 1;
-        }
-    }
-
-    if (row == 0) {
-        r.PadBottom = 0;
-        r.FirstSourceRow = 1;
-        if (PH > H) {
-            r.LastSourceRow = H;
-            r.PadTop = PH - H;
-        } else {
-            r.LastSourceRow = PH;
-            r.PadTop = 0;
-        }
-    } else if (row == 1) {
-        if (PH > H) {
-            const std::int32_t d = PH - H;
-            r.PadBottom = d / 2 + 1;
-            r.PadTop = d - r.PadBottom;
-            r.FirstSourceRow = 1;
-            r.LastSourceRow = H;
-        } else {
-            r.PadBottom = r.PadTop = 0;
-            r.FirstSourceRow = (H - PH) / 2 + 1;
-            r.LastSourceRow = r.FirstSourceRow + PH - 1;
-        }
-    } else {
-        r.PadTop = 0;
-        r.LastSourceRow = H;
-        if (PH > H) {
-            r.FirstSourceRow = 1;
-            r.PadBottom = PH - H;
-        } else {
-            r.PadBottom = 0;
-            r.FirstSourceRow = H - PH + 1;
-        }
-    }
+    PlaceAlongAxis(column, PW, W, r.PadLeft, r.PadRight, r.FirstSourceColumn, r.LastSourceColumn);
+    PlaceAlongAxis(row, PH, H, r.PadBottom, r.PadTop, r.FirstSourceRow, r.LastSourceRow);
 
     if (column == 0) r.TextureColLeft = 1;
     else r.TextureColLeft = r.PadLeft > 0 ? Tw - Mod(r.PadLeft, Tw) + 1 : Mod(r.FirstSourceColumn - 1, Tw) + 1;

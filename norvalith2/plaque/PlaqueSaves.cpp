@@ -167,6 +167,26 @@ bool BuildEngravedDisplay(const PlaqueFinishInputs& in, CPictureBox& picBinary, 
     return ok;
 }
 
+namespace {
+
+// Writes a chosen file under the hourglass, lets the caption work files go
+// and tells a failure; the caller records the saved file only on success.
+template <class Write>
+bool WriteWithHourglass(const std::string& path, std::unique_ptr<IPlaqueCaptionRows>& captions, Write write)
+{
+    bool ok = false;
+    {
+        CHourglass wait;
+        DoEvents();
+        ok = write();
+    }
+    captions.reset();
+    if (!ok) ReportImageNotSaved(path);
+    return ok;
+}
+
+}  // namespace
+
 bool SaveEngravedPlaque(const PlaqueFinishInputs& in)
 {
     CProgram& p = Program();
@@ -188,17 +208,7 @@ bool SaveEngravedPlaque(const PlaqueFinishInputs& in)
     q.Path = path;
     q.Captions = captions.get();
     std::int64_t size = 0;
-    bool ok = false;
-    {
-        CHourglass wait;
-        DoEvents();
-        ok = WriteEngravedPlaque(p.Slots, q, size);
-    }
-    captions.reset();
-    if (!ok) {
-        ReportImageNotSaved(path);
-        return false;
-    }
+    if (!WriteWithHourglass(path, captions, [&] { return WriteEngravedPlaque(p.Slots, q, size); })) return false;
     states->EngravedState = 2;
     states->EngravedName = path;
     states->EngravedFileSize = size;
@@ -226,17 +236,7 @@ bool SaveSimulationPlaque(const PlaqueFinishInputs& in)
     q.CaptionColours = in.CaptionColours;
     q.EntryPolarity = in.EntryPolarity;
     std::int64_t size = 0;
-    bool ok = false;
-    {
-        CHourglass wait;
-        DoEvents();
-        ok = WriteSimulationPlaque(p.Slots, q, size);
-    }
-    captions.reset();
-    if (!ok) {
-        ReportImageNotSaved(path);
-        return false;
-    }
+    if (!WriteWithHourglass(path, captions, [&] { return WriteSimulationPlaque(p.Slots, q, size); })) return false;
     states->SimState = 2;
     states->SimName = path;
     states->SimFileSize = size;

@@ -304,6 +304,19 @@ void CProcessViews::SynchClick()
     ShowScaleCaption();
 }
 
+// A 640-pixel screen has no room for big views: both switches and the menu
+// entry go and both settings fall back to off.
+static bool BigViewsRefusedOnSmallScreen(CFrmProcess& f, nv2::ZoomSettings& z)
+{
+    if (FormsScreen().width != 640) return false;
+    for (const char* name : {"chkBigPics", "chkBigQuality"})
+        if (QWidget* w = f.Control(name)) w->setVisible(false);
+    if (QAction* item = f.MenuItem("mnuBigPics")) item->setVisible(false);
+    z.BigPics = z.BigQuality = 0;
+    f.Engine().Work.BigPics = f.Engine().Work.BigQuality = 0;
+    return true;
+}
+
 void CProcessViews::BigPicsClick()
 {
     if (BusyFlag == -1) return;
@@ -312,14 +325,7 @@ void CProcessViews::BigPicsClick()
     nv2::ZoomSettings& z = f.Pipeline().View.Zoom;
     const short value = CheckOf(f, "chkBigPics");
     if (value == z.BigPics) return;
-    if (FormsScreen().width == 640) {
-        for (const char* name : {"chkBigPics", "chkBigQuality"})
-            if (QWidget* w = f.Control(name)) w->setVisible(false);
-        if (QAction* item = f.MenuItem("mnuBigPics")) item->setVisible(false);
-        z.BigPics = z.BigQuality = 0;
-        f.Engine().Work.BigPics = f.Engine().Work.BigQuality = 0;
-        return;
-    }
+    if (BigViewsRefusedOnSmallScreen(f, z)) return;
     z.BigPics = value;
     f.Engine().Work.BigPics = value;
     if (QAction* item = f.MenuItem("mnuBigPics")) item->setChecked(value != 0);
@@ -335,14 +341,7 @@ void CProcessViews::BigQualityClick()
     nv2::ZoomSettings& z = f.Pipeline().View.Zoom;
     const short value = CheckOf(f, "chkBigQuality");
     if (value == z.BigQuality) return;
-    if (FormsScreen().width == 640) {
-        for (const char* name : {"chkBigPics", "chkBigQuality"})
-            if (QWidget* w = f.Control(name)) w->setVisible(false);
-        if (QAction* item = f.MenuItem("mnuBigPics")) item->setVisible(false);
-        z.BigPics = z.BigQuality = 0;
-        f.Engine().Work.BigPics = f.Engine().Work.BigQuality = 0;
-        return;
-    }
+    if (BigViewsRefusedOnSmallScreen(f, z)) return;
     z.BigQuality = value;
     f.Engine().Work.BigQuality = value;
     RedrawViews();
