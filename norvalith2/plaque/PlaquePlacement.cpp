@@ -60,6 +60,28 @@ void PlaceAlongAxis(int cell, std::int32_t P, std::int32_t S, std::int32_t& padL
     }
 }
 
+// One axis of a free placement: the image covers plaque pixels low..high
+// (1-based, possibly past either end of a plaque side P); the part off the
+// plaque is cut from the image of side S and the rest of the plaque padded.
+void ClipAlongAxis(std::int32_t low, std::int32_t high, std::int32_t P, std::int32_t S, std::int32_t& padLow,
+                   std::int32_t& padHigh, std::int32_t& first, std::int32_t& last)
+{
+    if (low < 1) {
+        padLow = 0;
+        first = 2 - low;
+    } else {
+        first = 1;
+        padLow = low - 1;
+    }
+    if (high > P) {
+        padHigh = 0;
+        last = P - high + S;
+    } else {
+        padHigh = P - high;
+        last = S;
+    }
+}
+
 }  // namespace
 
 PlacementRecord WholeImagePlacement(std::int32_t W, std::int32_t H)
@@ -124,34 +146,8 @@ void PlaceFree(std::int32_t PW, std::int32_t PH, std::int32_t W, std::int32_t H,
     }
     const auto rr = static_cast<std::int32_t>(r64);
     const auto f = static_cast<std::int32_t>(f64);
-    if (c < 1) {
-        r.PadLeft = 0;
-        r.FirstSourceColumn = 2 - c;
-    } else {
-        r.FirstSourceColumn = 1;
-        r.PadLeft = c - 1;
-    }
-    if (rr > PW) {
-        r.PadRight = 0;
-        r.LastSourceColumn = PW - rr + W;
-    } else {
-        r.PadRight = PW - rr;
-        r.LastSourceColumn = W;
-    }
-    if (f < 1) {
-        r.PadBottom = 0;
-        r.FirstSourceRow = 2 - f;
-    } else {
-        r.FirstSourceRow = 1;
-        r.PadBottom = f - 1;
-    }
-    if (e > PH) {
-        r.PadTop = 0;
-        r.LastSourceRow = PH - e + H;
-    } else {
-        r.PadTop = PH - e;
-        r.LastSourceRow = H;
-    }
+    ClipAlongAxis(c, rr, PW, W, r.PadLeft, r.PadRight, r.FirstSourceColumn, r.LastSourceColumn);
+    ClipAlongAxis(f, e, PH, H, r.PadBottom, r.PadTop, r.FirstSourceRow, r.LastSourceRow);
     FreePhases(W, H, Tw, Th, r);
 }
 

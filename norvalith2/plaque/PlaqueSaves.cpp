@@ -114,6 +114,20 @@ PlaqueLayout EngravedLayout(const PlaqueFinishInputs& in)
     return PlaqueLayout::WholeImage(s.Width, s.Height);
 }
 
+// What the display build and the save both write: the engraved image on
+// the plaque as the window lays it out, with its captions.
+static void FillEngravedRequest(const PlaqueFinishInputs& in, const std::string& path, IPlaqueCaptionRows* captions,
+                                EngravedPlaqueRequest& q)
+{
+    q.SourceSlot = Program().StageSlots[nv2::kStageEngraved];
+    q.Layout = EngravedLayout(in);
+    q.FillChoice = in.FillChoice;
+    q.EntryPolarity = in.EntryPolarity;
+    q.Dpi = FileDpi();
+    q.Path = path;
+    q.Captions = captions;
+}
+
 bool BuildEngravedDisplay(const PlaqueFinishInputs& in, CPictureBox& picBinary, const CPictureBox& picPlaque)
 {
     CProgram& p = Program();
@@ -126,13 +140,7 @@ bool BuildEngravedDisplay(const PlaqueFinishInputs& in, CPictureBox& picBinary, 
     if (ok) {
         CHourglass wait;
         DoEvents();
-        q.SourceSlot = p.StageSlots[nv2::kStageEngraved];
-        q.Layout = EngravedLayout(in);
-        q.FillChoice = in.FillChoice;
-        q.EntryPolarity = in.EntryPolarity;
-        q.Dpi = FileDpi();
-        q.Path = path;
-        q.Captions = captions.get();
+        FillEngravedRequest(in, path, captions.get(), q);
         std::int64_t size = 0;
         ok = WriteEngravedPlaque(p.Slots, q, size);
         captions.reset();
@@ -200,13 +208,7 @@ bool SaveEngravedPlaque(const PlaqueFinishInputs& in)
     const std::string path = ChooseTarget(in, "Engraved");
     if (path.empty()) return false;
 
-    q.SourceSlot = p.StageSlots[nv2::kStageEngraved];
-    q.Layout = EngravedLayout(in);
-    q.FillChoice = in.FillChoice;
-    q.EntryPolarity = in.EntryPolarity;
-    q.Dpi = FileDpi();
-    q.Path = path;
-    q.Captions = captions.get();
+    FillEngravedRequest(in, path, captions.get(), q);
     std::int64_t size = 0;
     if (!WriteWithHourglass(path, captions, [&] { return WriteEngravedPlaque(p.Slots, q, size); })) return false;
     states->EngravedState = 2;
