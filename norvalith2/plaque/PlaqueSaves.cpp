@@ -1,6 +1,5 @@
 #include "PlaqueSaves.h"
 
-#include "CCommonDialog.h"
 #include "CForm.h"
 #include "CaptionRaster.h"
 #include "CPictureBox.h"
@@ -57,15 +56,8 @@ bool Rasterize(const PlaqueFinishInputs& in, std::unique_ptr<IPlaqueCaptionRows>
 std::string ChooseTarget(const PlaqueFinishInputs& in, const std::string& kind)
 {
     CProgram& p = Program();
-    CCommonDialog dialog;
-    dialog.InitDir = p.Session.ImageFolder;
-    dialog.DefaultExt = "bmp";
-    dialog.FileName = "*.bmp";
-    dialog.DialogTitle = "Specify Name of " + kind + " Image to be Saved";
-    dialog.Filter = "Image Files (*.bmp)|*.bmp";
-    dialog.FilterIndex = 1;
-    if (!dialog.ShowSave(in.Owner) || ProgramEnding()) return {};
-    const std::string path = dialog.FileName;
+    const std::string path = AskResultImagePath(in.Owner, kind, p.Session.ImageFolder);
+    if (path.empty() || ProgramEnding()) return {};
 
     // The input image is never overwritten, however its name is spelt.
     const std::string input = InputPath();

@@ -1,6 +1,5 @@
 #include "CFrmEngrave.h"
 
-#include "CCommonDialog.h"
 #include "CFormTimer.h"
 #include "CFrmImage.h"
 #include "CFrmReport.h"
@@ -508,15 +507,8 @@ bool CFrmEngrave::SaveCommand()
             return false;
     }
 
-    CCommonDialog dialog;
-    dialog.InitDir = p.Session.ImageFolder;
-    dialog.DefaultExt = "bmp";
-    dialog.FileName = "*.bmp";
-    dialog.DialogTitle = "Specify Name of " + kind + " Image to be Saved";
-    dialog.Filter = "Image Files (*.bmp)|*.bmp";
-    dialog.FilterIndex = 1;
-    if (!dialog.ShowSave(this)) return false;
-    const std::string path = dialog.FileName;
+    const std::string path = AskResultImagePath(this, kind, p.Session.ImageFolder);
+    if (path.empty()) return false;
 
     // The input image itself is never overwritten, however its name is
     // spelt (another letter case, a link, "..").

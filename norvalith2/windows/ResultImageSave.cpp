@@ -1,5 +1,6 @@
 #include "ResultImageSave.h"
 
+#include "CCommonDialog.h"
 #include "CImageSlotStore.h"
 #include "Nv2RowOps.h"
 #include "NvMessageBox.h"
@@ -154,4 +155,17 @@ bool SameFile(const std::string& a, const std::string& b)
     const std::string na = fs::path(a).lexically_normal().string();
     const std::string nb = fs::path(b).lexically_normal().string();
     return QString::fromStdString(na).compare(QString::fromStdString(nb), Qt::CaseInsensitive) == 0;
+}
+
+std::string AskResultImagePath(QWidget* owner, const std::string& kind, const std::string& folder)
+{
+    CCommonDialog dialog;
+    dialog.InitDir = folder;
+    dialog.DefaultExt = "bmp";
+    dialog.FileName = "*.bmp";
+    dialog.DialogTitle = "Specify Name of " + kind + " Image to be Saved";
+    dialog.Filter = "Image Files (*.bmp)|*.bmp";
+    dialog.FilterIndex = 1;
+    if (!dialog.ShowSave(owner)) return {};
+    return dialog.FileName;
 }

@@ -14,6 +14,8 @@
 #include <span>
 #include <string>
 
+class QWidget;
+
 namespace nv2 {
 class CImageSlotStore;
 }
@@ -63,6 +65,10 @@ bool WriteImageFile(nv2::CImageSlotStore& store, const ImageFileSpec& spec, cons
 
 // The message of a save that could not be written.
 void ReportImageNotSaved(const std::string& path);
+
+// The save dialog of a result image of the kind ("Engraved", "Simulation"),
+// opened in the folder: the chosen path, or empty when cancelled.
+std::string AskResultImagePath(QWidget* owner, const std::string& kind, const std::string& folder);
 
 // Whether two paths name the same file: by the file itself when both exist
 // (links, "..", another spelling), else by their normal forms compared
