@@ -2,7 +2,7 @@
 // processing parameters on a 225 x 225 preview of the photograph (or of a
 // zoomed region of it) before the whole image is processed. Two views,
 // Image In and Image Out, above a strip of stage buttons; below it one of
-// five parameter panels, the engraver specification or the image
+// five parameter panels, the engraver panel or the image
 // information, the command panel and the status bar.
 //
 // This class is the window as a whole: its layout, its load (start-up),

@@ -224,6 +224,7 @@ private:
     void Finished(const Task& task, bool ok);
     void Complete(int strip);
     bool PopTask(Task& task);
+    void KeepOrGiveResult(Strip& s, std::uint8_t* result);
 
     // Without the lock.
     void Helper();
@@ -611,12 +612,7 @@ bool CStripRun::GreyStrip(int index)
         s.grey = grey;   // for the screen and the mix
     } else {
         m_pBuffers->Give(Buffers::kStrip, grey);
-        if (m_setup.plan.bSimulated) {
-            s.result = result;
-            s.resultKept = true;
-        } else {
-            m_pBuffers->Give(Buffers::kStrip, result);
-        }
+        KeepOrGiveResult(s, result);
     }
     return ok;
 }
@@ -649,13 +645,20 @@ bool CStripRun::MixStrip(int index)
     Strip& s = m_strips[index];
     m_pBuffers->Give(Buffers::kStrip, s.grey);
     m_pBuffers->Give(Buffers::kStrip, s.screen);
+    KeepOrGiveResult(s, result);
+    return ok;
+}
+
+// A finished strip's result waits for the burns that read it when the run
+// simulates; otherwise its buffer goes back at once.
+void CStripRun::KeepOrGiveResult(Strip& s, std::uint8_t* result)
+{
     if (m_setup.plan.bSimulated) {
         s.result = result;
         s.resultKept = true;
     } else {
         m_pBuffers->Give(Buffers::kStrip, result);
     }
-    return ok;
 }
 
 bool CStripRun::BurnStrip(int index)

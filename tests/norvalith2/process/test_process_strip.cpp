@@ -178,7 +178,7 @@ TEST(StageStrip, ImageInTogglesTheInformationAndImageOutDoesNothing)
         EXPECT_FALSE(f.machine);
         f.strip.MouseUp(1, mouse);
         EXPECT_FALSE(f.info);
-        EXPECT_TRUE(f.machine);      // the engraver specification comes back
+        EXPECT_TRUE(f.machine);      // the engraver panel comes back
         EXPECT_TRUE(f.runs.empty());
     }
     FakeStrip gray;
