@@ -60,6 +60,19 @@ void CWorkerPool::Post(std::function<void()> task)
     m_wake.notify_one();
 }
 
+void CWorkerPool::Post(const std::function<void()>& task, int copies)
+{
+    if (copies < 1) return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (int i = 0; i < copies; ++i) m_tasks.push_back(task);
+    }
+    if (copies == 1)
+        m_wake.notify_one();
+    else
+        m_wake.notify_all();
+}
+
 void CWorkerPool::WorkerLoop()
 {
     std::unique_lock<std::mutex> lock(m_mutex);

@@ -39,6 +39,10 @@ public:
     // Queues a task for the next free worker. Without workers nothing ever
     // runs it: callers reserve first.
     void Post(std::function<void()> task);
+    // Queues `copies` runs of the same task with one wake-up of the sleeping
+    // workers (waking a thread is a system call; one call for all of them
+    // starts a run's helpers sooner than one call each).
+    void Post(const std::function<void()>& task, int copies);
 
 private:
     void WorkerLoop();

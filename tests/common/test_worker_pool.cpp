@@ -20,15 +20,18 @@ TEST(WorkerPool, RunsEveryTaskOnTheReservedWorkers)
     std::atomic<int> done{0};
     std::mutex mutex;
     std::set<std::thread::id> threads;
-    for (int i = 0; i < 200; ++i)
-        pool.Post([&] {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                threads.insert(std::this_thread::get_id());
-            }
-            ++done;
-        });
-    while (done.load() < 200) std::this_thread::yield();
+    auto task = [&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            threads.insert(std::this_thread::get_id());
+        }
+        ++done;
+    };
+    for (int i = 0; i < 200; ++i) pool.Post(task);
+    // A batch runs its task as many times as asked; none runs nothing.
+    pool.Post(task, 7);
+    pool.Post(task, 0);
+    while (done.load() < 207) std::this_thread::yield();
     EXPECT_LE(threads.size(), 3u);
     EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
 }
