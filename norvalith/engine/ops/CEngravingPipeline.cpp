@@ -24,6 +24,46 @@
 
 namespace {
 
+// A moment's pause in a wait for another thread.
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// A lock for the short stretches of bookkeeping a run's threads share. A
+// thread that finds it taken spins a few microseconds before it sleeps: a
+// thread put to sleep on a lock and woken again costs far more than the
+// stretch it waited for (on a virtual machine a hundred microseconds and
+// more), and the holder is always about to let go.
+class CBriefLock {
+public:
+    void lock()
+    {
+        for (int spins = 0; spins < kSpins; ++spins) {
+            int expected = kFree;
+            if (m_state.load(std::memory_order_relaxed) == kFree &&
+                m_state.compare_exchange_weak(expected, kHeld, std::memory_order_acquire))
+                return;
+            CpuRelax();
+        }
+        // Marked as waited for, so the holder wakes a sleeper when it lets go.
+        while (m_state.exchange(kWaited, std::memory_order_acquire) != kFree) m_state.wait(kWaited);
+    }
+    void unlock()
+    {
+        if (m_state.exchange(kFree, std::memory_order_release) == kWaited) m_state.notify_one();
+    }
+
+private:
+    static constexpr int kFree = 0, kHeld = 1, kWaited = 2;
+    static constexpr int kSpins = 2000;
+    std::atomic<int> m_state{kFree};
+};
+
 // What one run does, decided before its first row.
 struct RunSetup {
     CPipelineImages* images = nullptr;
@@ -175,8 +215,25 @@ private:
 // ready, lowest strip first. Only a window of strips past the first
 // unfinished one is in work at a time, so memory does not grow with the
 // image.
+//
+// The screen is the one serial stage, so the calling thread does nothing
+// on its way that the helpers can do: while it diffuses it takes no lock
+// and wakes no thread. It learns that a grey strip is ready from a counter
+// (m_nGreyReady) and tells how far its rows are from another
+// (m_nScreenRows); a helper waiting a moment for work watches that one and
+// schedules the mix of the strips it finishes. Only when no helper waits,
+// or when the next grey strip is not ready, does the calling thread take
+// the lock: then it schedules, makes the grey strip it needs itself (the
+// tone and grey work of the screen's next strip is kept for it: a helper
+// can be slow to wake), takes any other task when there is no grey work,
+// or sleeps until a helper has finished one.
 class CStripRun {
 public:
+    // Rows in work ahead of the first unfinished strip at least, within
+    // about a megabyte of 8-bit rows.
+    static constexpr int kLookaheadRows = 256;
+    static constexpr std::size_t kLookaheadBytes = std::size_t(1) << 20;
+
     explicit CStripRun(const RunSetup& setup);
     ~CStripRun();
     CStripRun(const CStripRun&) = delete;
@@ -199,7 +256,6 @@ private:
         std::uint8_t* result = nullptr;
         bool toneQueued = false, toneDone = false;
         bool greyQueued = false, greyDone = false;
-        bool screenDone = false;                 // the error diffusion has finished its rows
         bool mixQueued = false, resultDone = false;
         bool burnQueued = false, burnDone = false;
         bool resultKept = false;                 // the result waits for the burns that read it
@@ -223,10 +279,28 @@ private:
     bool BurnsDone(int strip) const;
     void Finished(const Task& task, bool ok);
     void Complete(int strip);
-    bool PopTask(Task& task);
+    void Queue(const Task& task)
+    {
+        m_queue.push_back(task);
+        m_nPushed.fetch_add(1, std::memory_order_release);
+    }
+    bool ForTheScreen(const Task& task) const;
+    // The lowest task; with lastStrip, only a tone or grey task of a strip
+    // up to that one (what the screen waits for).
+    bool PopTask(Task& task, int lastStrip = -1);
+    void RunTask(std::unique_lock<CBriefLock>& lock, const Task& task);
+    void Halt();
     void KeepOrGiveResult(Strip& s, std::uint8_t* result);
 
-    // Without the lock.
+    // Without the lock. A helper reaches its run through a link the run
+    // cuts when it ends, so a helper the pool starts late does nothing.
+    struct CRunLink {
+        explicit CRunLink(CStripRun* r) : run(r) {}
+        std::mutex mutex;
+        CStripRun* run;
+    };
+    static void StartHelper(const std::shared_ptr<CRunLink>& link);
+    void Detach();
     void Helper();
     bool Execute(const Task& task);
     bool ToneStrip(int index);
@@ -238,6 +312,12 @@ private:
     // (buffers hold what they held before; the files store whole rows).
     void ClearPadding(std::uint8_t* rows, int count, std::size_t stride, int pixelBytes) const;
     bool DiffuseStrip(int index);
+    // The screen on the calling thread while helpers do the rest: false
+    // when the run failed or was cancelled on the way.
+    bool DiffuseAlongside(int& reported, bool& cancelled);
+    // Reports the strips finished since the last report and asks the
+    // cancel test after each; without the lock.
+    void ReportFinished(int& reported, bool& cancelled);
 
     RunSetup m_setup;
     CPipelineImages& m_images;
@@ -247,36 +327,57 @@ private:
     int m_nReach = 0;            // rows the unsharp mask reads beyond a strip, up and down
     int m_nToneAhead = 0;        // strips toned ahead of the grey strips that need them
     std::unique_ptr<CStripBuffers> m_pBuffers;
+    std::shared_ptr<CRunLink> m_pLink;
 
-    std::mutex m_mutex;
-    std::condition_variable m_changed;   // the calling thread waits on it
+    CBriefLock m_mutex;
+    std::condition_variable_any m_changed;   // the calling thread waits on it
     std::vector<Strip> m_strips;
     std::vector<Task> m_queue;
     int m_nFirst = 0;            // the first unfinished strip
     int m_nFinished = 0;         // strips finished
     int m_nDiffuse = 0;          // the next strip of the error diffusion
-    int m_nScreenMarked = 0;     // strips whose screen rows are all out
+    int m_nGreyContiguous = 0;   // strips 0 .. this - 1 have their grey strip
+    int m_nScreenSeen = 0;       // the screen rows the last schedule saw
+    bool m_bAlongside = false;   // the calling thread runs the screen while helpers do the rest
     int m_nHelpers = 0;          // helpers posted and not yet ended
+    int m_nActive = 0;           // helpers started and not yet ended
     int m_nBusy = 0;             // tasks being run
-    bool m_bSpinning = false;    // a helper waits a moment for work
-    std::atomic<int> m_nQueued{0};   // the queue's length, read without the lock
     bool m_bStop = false;
     bool m_bFailed = false;
+    // Read without the lock (the calling thread on its way through the
+    // screen, a helper waiting for work):
+    std::atomic<int> m_nPushed{0};       // tasks ever queued
+    std::atomic<int> m_nGreyReady{0};    // m_nGreyContiguous, once the strips' buffers are set
+    std::atomic<int> m_nScreenRows{0};   // screen rows finished
+    std::atomic<int> m_nDone{0};         // m_nFinished
+    std::atomic<bool> m_bSpinning{false};    // a helper waits a moment for work (set under the lock)
+    std::atomic<bool> m_bHalted{false};      // m_bStop
+
+    static constexpr int kScreenRing = 4;   // the most rows the screen finishes in one step
+    std::uint8_t* ScreenRow(int y)
+    {
+        return m_screenRows.data() + static_cast<std::size_t>(y % kScreenRing) * m_nStride;
+    }
 
     CErrorDiffuser m_diffuser;   // the calling thread's
+    std::vector<std::uint8_t> m_screenRows;
 };
 
-CStripRun::CStripRun(const RunSetup& setup) : m_setup(setup), m_images(*setup.images)
+CStripRun::CStripRun(const RunSetup& setup)
+    : m_setup(setup), m_images(*setup.images), m_pLink(std::make_shared<CRunLink>(this))
 {
     const int w = setup.width, h = setup.height, rows = setup.stripRows;
     m_nStride = CImageProcessor::PlaneStride(w);
     m_nStrips = (h + rows - 1) / rows;
     // The strips in work: enough ahead of the first unfinished one for the
-    // helpers and the burn's rows below, and the toned strips the unsharp
+    // helpers and the burn's rows below (and, with short strips of a narrow
+    // image, enough rows for the grey work to run well ahead of the screen
+    // while the burns trail behind it), and the toned strips the unsharp
     // windows of those reach.
     m_nReach = setup.enhance ? (setup.kernel - 1) / 2 : 0;
     m_nToneAhead = (m_nReach + rows - 1) / rows;
-    m_nLookahead = std::max(6, setup.threads + 3);
+    const int aheadRows = static_cast<int>(std::clamp<std::size_t>(kLookaheadBytes / m_nStride, 1, kLookaheadRows));
+    m_nLookahead = std::max({6, setup.threads + 3, (aheadRows + rows - 1) / rows});
     m_strips.resize(static_cast<std::size_t>(m_nStrips));
     for (int i = 0; i < m_nStrips; ++i) {
         m_strips[i].y0 = i * rows;
@@ -306,11 +407,32 @@ CStripRun::CStripRun(const RunSetup& setup) : m_setup(setup), m_images(*setup.im
 
 CStripRun::~CStripRun()
 {
-    // The helpers use this object: they end first, however the run ends.
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_bStop = true;
-    m_changed.wait(lock, [this] { return m_nHelpers == 0; });
+    // The helpers use this object: those that started end first, however
+    // the run ends; those still queued find it gone.
+    Detach();
+    std::unique_lock<CBriefLock> lock(m_mutex);
+    Halt();
+    m_changed.wait(lock, [this] { return m_nActive == 0; });
     CStripBuffers::Keep(std::move(m_pBuffers));
+}
+
+void CStripRun::Detach()
+{
+    std::lock_guard<std::mutex> lock(m_pLink->mutex);
+    m_pLink->run = nullptr;
+}
+
+void CStripRun::StartHelper(const std::shared_ptr<CRunLink>& link)
+{
+    CStripRun* run;
+    {
+        std::lock_guard<std::mutex> lock(link->mutex);
+        run = link->run;
+        if (!run) return;   // the run is over
+        std::lock_guard<CBriefLock> started(run->m_mutex);
+        ++run->m_nActive;
+    }
+    run->Helper();
 }
 
 bool CStripRun::ResultsReady(int strip) const
@@ -364,6 +486,7 @@ bool CStripRun::BurnsDone(int strip) const
 
 void CStripRun::Schedule()
 {
+    m_nScreenSeen = m_nScreenRows.load();
     if (m_bStop) return;
     while (m_nFirst < m_nStrips && m_strips[m_nFirst].complete) ++m_nFirst;
     const int end = std::min(m_nStrips, m_nFirst + m_nLookahead);
@@ -371,52 +494,74 @@ void CStripRun::Schedule()
         for (int i = m_nFirst; i < std::min(m_nStrips, end + m_nToneAhead); ++i)
             if (!m_strips[i].toneQueued) {
                 m_strips[i].toneQueued = true;
-                m_queue.push_back({kToneTask, i});
+                Queue({kToneTask, i});
             }
     }
     for (int i = m_nFirst; i < end; ++i) {
         Strip& s = m_strips[i];
         if (!s.greyQueued && (!m_setup.enhance || TonesReady(i))) {
             s.greyQueued = true;
-            m_queue.push_back({kGreyTask, i});
+            Queue({kGreyTask, i});
         }
-        if (m_setup.screen && s.greyDone && s.screenDone && !s.mixQueued) {
+        if (m_setup.screen && s.greyDone && s.y1 <= m_nScreenSeen && !s.mixQueued) {
             s.mixQueued = true;
-            m_queue.push_back({kMixTask, i});
+            Queue({kMixTask, i});
         }
         // A strip's input rows are read only by its own first task, so
         // when the burn writes over the input (the preview), the rows it
         // writes have long been read.
         if (m_setup.plan.bSimulated && !s.burnQueued && ResultsReady(i)) {
             s.burnQueued = true;
-            m_queue.push_back({kBurnTask, i});
+            Queue({kBurnTask, i});
         }
     }
-    m_nQueued.store(static_cast<int>(m_queue.size()), std::memory_order_release);
     PostHelpers();
 }
 
 void CStripRun::PostHelpers()
 {
     // A helper for every task no running helper is free to take, up to
-    // threads - 1 of them.
-    while (m_nHelpers < m_setup.threads - 1 &&
-           m_nHelpers - m_nBusy - (m_bSpinning ? 1 : 0) < static_cast<int>(m_queue.size())) {
-        ++m_nHelpers;
-        CWorkerPool::Shared().Post([this] { Helper(); });
-    }
+    // threads - 1 of them, woken together.
+    const int idle = m_nHelpers - m_nBusy - (m_bSpinning.load(std::memory_order_relaxed) ? 1 : 0);
+    const int open = static_cast<int>(
+        std::count_if(m_queue.begin(), m_queue.end(), [this](const Task& t) { return !ForTheScreen(t); }));
+    const int wanted = std::min(m_setup.threads - 1 - m_nHelpers, open - idle);
+    if (wanted < 1) return;
+    m_nHelpers += wanted;
+    CWorkerPool::Shared().Post([link = m_pLink] { StartHelper(link); }, wanted);
 }
 
-bool CStripRun::PopTask(Task& task)
+bool CStripRun::ForTheScreen(const Task& task) const
+{
+    // While the calling thread runs the screen, the grey strip it needs next
+    // and the toned strips that one reads are its own to make: it would
+    // otherwise wait for a helper, and a helper can be slow to wake.
+    return m_bAlongside && m_nGreyContiguous < m_nStrips && task.kind <= kGreyTask &&
+           task.strip <= m_nGreyContiguous + (task.kind == kToneTask ? m_nToneAhead : 0);
+}
+
+bool CStripRun::PopTask(Task& task, int lastStrip)
 {
     if (m_queue.empty() || m_bStop) return false;
-    // The lowest strip first: it frees memory and feeds the screen.
-    auto best = std::min_element(m_queue.begin(), m_queue.end(), [](const Task& a, const Task& b) {
+    // The calling thread, waiting for the screen's next grey strip, takes
+    // the tone and grey work up to lastStrip. Helpers take the rest: first
+    // the tone and grey work of the screen's next strips, which the whole
+    // run waits for; then the lowest strip first: it frees memory and feeds
+    // the screen.
+    const int urgent = m_setup.screen ? m_nGreyContiguous + m_nToneAhead + 2 : -1;
+    auto lower = [urgent](const Task& a, const Task& b) {
+        const bool ua = a.kind <= kGreyTask && a.strip <= urgent, ub = b.kind <= kGreyTask && b.strip <= urgent;
+        if (ua != ub) return ua;
         return a.strip != b.strip ? a.strip < b.strip : a.kind < b.kind;
-    });
+    };
+    auto best = m_queue.end();
+    for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+        if (lastStrip >= 0 ? it->kind > kGreyTask || it->strip > lastStrip : ForTheScreen(*it)) continue;
+        if (best == m_queue.end() || lower(*it, *best)) best = it;
+    }
+    if (best == m_queue.end()) return false;
     task = *best;
     m_queue.erase(best);
-    m_nQueued.store(static_cast<int>(m_queue.size()), std::memory_order_release);
     return true;
 }
 
@@ -424,13 +569,31 @@ void CStripRun::Complete(int strip)
 {
     m_strips[strip].complete = true;
     ++m_nFinished;
+    m_nDone.store(m_nFinished, std::memory_order_release);
+}
+
+void CStripRun::Halt()
+{
+    m_bStop = true;
+    m_bHalted.store(true);
+}
+
+// Runs a popped task without the lock and books it.
+void CStripRun::RunTask(std::unique_lock<CBriefLock>& lock, const Task& task)
+{
+    ++m_nBusy;
+    lock.unlock();
+    const bool ok = Execute(task);
+    lock.lock();
+    --m_nBusy;
+    Finished(task, ok);
 }
 
 void CStripRun::Finished(const Task& task, bool ok)
 {
     if (!ok) {
         m_bFailed = true;
-        m_bStop = true;
+        Halt();
         return;
     }
     Strip& s = m_strips[task.strip];
@@ -441,6 +604,9 @@ void CStripRun::Finished(const Task& task, bool ok)
         break;
     case kGreyTask: {
         s.greyDone = true;
+        // The screen takes the strips in order.
+        while (m_nGreyContiguous < m_nStrips && m_strips[m_nGreyContiguous].greyDone) ++m_nGreyContiguous;
+        m_nGreyReady.store(m_nGreyContiguous, std::memory_order_release);
         // Toned strips no window needs any more go back.
         int first, last;
         WindowStrips(task.strip, first, last);
@@ -477,33 +643,45 @@ void CStripRun::Finished(const Task& task, bool ok)
 
 void CStripRun::Helper()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    std::unique_lock<CBriefLock> lock(m_mutex);
     Task task;
-    for (;;) {
+    while (!m_bStop) {
         if (PopTask(task)) {
-            ++m_nBusy;
-            lock.unlock();
-            const bool ok = Execute(task);
-            lock.lock();
-            --m_nBusy;
-            Finished(task, ok);
+            RunTask(lock, task);
             m_changed.notify_one();
+            continue;
+        }
+        if (m_nScreenRows.load() != m_nScreenSeen) {
+            Schedule();   // the screen has finished rows since
             continue;
         }
         // One helper at a time waits a moment for the next task before it
         // ends: a thread put to sleep and woken again costs more than the
         // wait (the screen hands on a strip every few hundred microseconds).
-        if (m_bStop || m_nFinished == m_nStrips || m_bSpinning) break;
-        m_bSpinning = true;
+        // It also watches the screen's rows, so the calling thread need not
+        // schedule the mixes.
+        if (m_bStop || m_nFinished == m_nStrips || m_bSpinning.load(std::memory_order_relaxed)) break;
+        m_bSpinning.store(true);
+        const int screenRows = m_nScreenSeen;
+        const int pushed = m_nPushed.load(std::memory_order_relaxed);
         lock.unlock();
         const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-        while (m_nQueued.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
+        for (int spins = 0; m_nPushed.load(std::memory_order_acquire) == pushed &&
+                            m_nScreenRows.load(std::memory_order_acquire) == screenRows &&
+                            !m_bHalted.load(std::memory_order_relaxed);
+             ++spins) {
+            if ((spins & 63) == 63 && std::chrono::steady_clock::now() >= until) break;
+            CpuRelax();
+        }
         lock.lock();
-        m_bSpinning = false;
-        if (m_queue.empty()) break;
+        // Cleared before the last look at the screen's rows: the calling
+        // thread schedules for itself once it sees no helper waiting, and
+        // between the two one of them sees the other's rows.
+        m_bSpinning.store(false);
+        if (m_nPushed.load(std::memory_order_relaxed) == pushed && m_nScreenRows.load() == m_nScreenSeen) break;
     }
     --m_nHelpers;
+    --m_nActive;
     m_changed.notify_one();
 }
 
@@ -548,12 +726,12 @@ bool CStripRun::ToneStrip(int index)
     const int y0 = m_strips[index].y0, n = m_strips[index].y1 - y0;
     std::uint8_t* toned;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<CBriefLock> lock(m_mutex);
         toned = m_pBuffers->Take(Buffers::kStrip);
     }
     const bool ok = m_images.ReadInput(y0, n, toned, m_nStride);
     if (ok) PrepareRows(toned, n);
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<CBriefLock> lock(m_mutex);
     m_strips[index].toned = toned;
     return ok;
 }
@@ -567,7 +745,7 @@ bool CStripRun::GreyStrip(int index)
     std::vector<const std::uint8_t*> window;
     int lo = 0;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<CBriefLock> lock(m_mutex);
         grey = m_pBuffers->Take(Buffers::kStrip);
         if (m_setup.enhance) {
             scratch = m_pBuffers->Take(Buffers::kScratch);
@@ -581,6 +759,9 @@ bool CStripRun::GreyStrip(int index)
             }
         }
         if (!m_setup.screen && m_setup.plan.nResultBits) result = m_pBuffers->Take(Buffers::kStrip);
+        // The screen's rows of the strip: set before the screen learns the
+        // strip is ready, so it takes no lock.
+        if (m_setup.screen && !m_strips[index].screen) m_strips[index].screen = m_pBuffers->Take(Buffers::kStrip);
     }
     bool ok = true;
     if (m_setup.enhance) {
@@ -605,7 +786,7 @@ bool CStripRun::GreyStrip(int index)
         }
     }
 
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<CBriefLock> lock(m_mutex);
     m_pBuffers->Give(Buffers::kScratch, scratch);
     Strip& s = m_strips[index];
     if (m_setup.screen) {
@@ -623,7 +804,7 @@ bool CStripRun::MixStrip(int index)
     std::uint8_t* grey;
     std::uint8_t* screen;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<CBriefLock> lock(m_mutex);
         result = m_pBuffers->Take(Buffers::kStrip);
         grey = m_strips[index].grey;
         screen = m_strips[index].screen;
@@ -641,7 +822,7 @@ bool CStripRun::MixStrip(int index)
     const bool ok = m_images.Store(static_cast<CPipelineImages::Slot>(m_setup.plan.nResultSlot), y0, y1 - y0, result,
                                    m_nStride);
 
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<CBriefLock> lock(m_mutex);
     Strip& s = m_strips[index];
     m_pBuffers->Give(Buffers::kStrip, s.grey);
     m_pBuffers->Give(Buffers::kStrip, s.screen);
@@ -675,7 +856,7 @@ bool CStripRun::BurnStrip(int index)
     std::size_t outStride = 0;
     std::uint8_t* direct = m_images.SimulatedRows(y0, outStride);
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<CBriefLock> lock(m_mutex);
         masks = m_pBuffers->Take(Buffers::kMask);
         rgb = m_pBuffers->Take(Buffers::kRgb);
         if (!direct) out = m_pBuffers->Take(Buffers::kOut);
@@ -707,7 +888,7 @@ bool CStripRun::BurnStrip(int index)
     if (!direct) ClearPadding(out, n, outStride, 3);
     const bool ok = direct || m_images.Store(CPipelineImages::kSimulated, y0, n, out, outStride);
 
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<CBriefLock> lock(m_mutex);
     m_pBuffers->Give(Buffers::kMask, masks);
     m_pBuffers->Give(Buffers::kRgb, rgb);
     m_pBuffers->Give(Buffers::kOut, out);
@@ -716,20 +897,73 @@ bool CStripRun::BurnStrip(int index)
 
 bool CStripRun::DiffuseStrip(int index)
 {
-    std::uint8_t* grey;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_strips[index].screen = m_pBuffers->Take(Buffers::kStrip);
-        grey = m_strips[index].grey;
-    }
+    // The strip's grey rows and its screen rows were set before its grey
+    // strip was counted ready, and stay until the screen has passed them.
+    const std::uint8_t* grey = m_strips[index].grey;
     const int y0 = m_strips[index].y0, y1 = m_strips[index].y1;
+    int published = m_nScreenRows.load(std::memory_order_relaxed);
     for (int y = y0; y < y1; ++y) {
         m_diffuser.Feed(grey + static_cast<std::size_t>(y - y0) * m_nStride);
-        // Strips whose screen rows are all out go on to the mix.
-        if (m_nScreenMarked < m_nStrips && m_diffuser.RowsDone() >= m_strips[m_nScreenMarked].y1) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            while (m_nScreenMarked < m_nStrips && m_strips[m_nScreenMarked].y1 <= m_diffuser.RowsDone())
-                m_strips[m_nScreenMarked++].screenDone = true;
+        if (m_diffuser.RowsDone() == published) continue;
+        for (; published < m_diffuser.RowsDone(); ++published) {
+            const Strip& s = m_strips[StripOf(published)];
+            std::memcpy(Row(s.screen, s.y0, published), ScreenRow(published), m_nStride);
+        }
+        m_nScreenRows.store(published);
+    }
+    return true;
+}
+
+void CStripRun::ReportFinished(int& reported, bool& cancelled)
+{
+    const int finished = m_nDone.load(std::memory_order_acquire);
+    CImageProcessor& processor = *m_setup.processor;
+    const long long range = processor.ProgressRange();
+    while (reported < finished && !cancelled) {
+        ++reported;
+        processor.ReportPosition(static_cast<int>(1 + (range - 1) * reported / m_nStrips));
+        cancelled = *m_setup.cancelled && (*m_setup.cancelled)();
+    }
+}
+
+bool CStripRun::DiffuseAlongside(int& reported, bool& cancelled)
+{
+    Task task;
+    for (int index = 0; index < m_nStrips; ++index) {
+        // The grey strip: made by a helper, or by this thread when it is
+        // next in line (the helpers may still be waking). With no grey work
+        // to do, this thread takes any other task rather than wait: when the
+        // pool's workers are all busy elsewhere, the strips behind the
+        // screen must still finish for the strips ahead to be scheduled.
+        while (m_nGreyReady.load(std::memory_order_acquire) <= index) {
+            std::unique_lock<CBriefLock> lock(m_mutex);
+            if (m_bStop) return false;
+            Schedule();
+            if (m_nGreyContiguous > index) break;
+            if (PopTask(task, index + m_nToneAhead) || PopTask(task)) {
+                RunTask(lock, task);
+                continue;
+            }
+            m_changed.wait(lock);
+        }
+        if (m_bHalted.load()) return false;
+        try {
+            DiffuseStrip(index);
+        } catch (const std::bad_alloc&) {
+            ReportBmpFileError("FILE ERROR: Not enough memory for the image rows.");
+            std::lock_guard<CBriefLock> lock(m_mutex);
+            m_bFailed = true;
+            Halt();
+            return false;
+        }
+        m_nDiffuse = index + 1;
+        ReportFinished(reported, cancelled);
+        if (!cancelled) cancelled = *m_setup.cancelled && (*m_setup.cancelled)();
+        if (cancelled) return false;
+        // A helper waiting for work schedules the mix of the rows just
+        // finished; with none waiting, this thread does.
+        if (!m_bSpinning.load()) {
+            std::lock_guard<CBriefLock> lock(m_mutex);
             Schedule();
         }
     }
@@ -740,32 +974,38 @@ CEngravingPipeline::Outcome CStripRun::Run()
 {
     const ImageStageValues& v = m_setup.values;
     if (m_setup.screen) {
+        // The screen writes its rows into a few rows of its own, which stay
+        // in this thread's cache, and copies each finished row out to its
+        // strip: written in place, every row would first have to be fetched
+        // from the cache of the helper that used the buffer last, one line
+        // at a time in the middle of the serial loop.
+        m_screenRows.assign(kScreenRing * m_nStride, 0);
         m_diffuser.Start(m_setup.width, m_setup.height, v.fGainPositive, v.fGainNegative, v.fNoise,
-                         m_setup.pictures->Pattern(), [this](int y) {
-                             Strip& s = m_strips[StripOf(y)];
-                             return Row(s.screen, s.y0, y);
-                         });
+                         m_setup.pictures->Pattern(), [this](int y) { return ScreenRow(y); });
     }
     // One sweep: from 1 to the range as the strips finish.
-    CImageProcessor& processor = *m_setup.processor;
-    const long long range = processor.ProgressRange();
-    // The calling thread works too: the screen, and the other stages when
-    // there is no screen or no other thread.
-    const bool takesTasks = !m_setup.screen || m_setup.threads <= 1;
     bool cancelled = false;
     int reported = 0;
+    // With a screen and helpers, the calling thread runs the screen alone,
+    // then joins the helpers for what is left; otherwise it works through
+    // the queue with them from the start (with one thread: between the
+    // strips of the screen).
+    if (m_setup.screen && m_setup.threads > 1) {
+        {
+            std::lock_guard<CBriefLock> lock(m_mutex);
+            m_bAlongside = true;
+        }
+        DiffuseAlongside(reported, cancelled);
+        std::lock_guard<CBriefLock> lock(m_mutex);
+        m_bAlongside = false;
+    }
 
-    std::unique_lock<std::mutex> lock(m_mutex);
+    std::unique_lock<CBriefLock> lock(m_mutex);
     Schedule();
-    while (!m_bFailed && !cancelled) {
+    while (!m_bFailed && !cancelled && !m_bStop) {
         if (reported < m_nFinished) {
-            const int finished = m_nFinished;
             lock.unlock();
-            while (reported < finished && !cancelled) {
-                ++reported;
-                processor.ReportPosition(static_cast<int>(1 + (range - 1) * reported / m_nStrips));
-                cancelled = *m_setup.cancelled && (*m_setup.cancelled)();
-            }
+            ReportFinished(reported, cancelled);
             lock.lock();
             continue;
         }
@@ -782,23 +1022,23 @@ CEngravingPipeline::Outcome CStripRun::Run()
             cancelled = *m_setup.cancelled && (*m_setup.cancelled)();
             lock.lock();
             if (!ok) m_bFailed = true;
+            Schedule();
             continue;
         }
         Task task;
-        if (takesTasks && PopTask(task)) {
-            ++m_nBusy;
-            lock.unlock();
-            const bool ok = Execute(task);
-            lock.lock();
-            --m_nBusy;
-            Finished(task, ok);
+        if (PopTask(task)) {
+            RunTask(lock, task);
             continue;
         }
         m_changed.wait(lock);
     }
-    // Nothing new starts; the tasks in work end before the run does.
-    m_bStop = true;
-    m_changed.wait(lock, [this] { return m_nHelpers == 0 && m_nBusy == 0; });
+    // Nothing new starts; the tasks in work end before the run does. A
+    // helper still queued behind other work in the pool is not waited for.
+    Halt();
+    lock.unlock();
+    Detach();
+    lock.lock();
+    m_changed.wait(lock, [this] { return m_nActive == 0 && m_nBusy == 0; });
     if (m_bFailed) return CEngravingPipeline::kFailed;
     if (cancelled) return CEngravingPipeline::kCancelled;
     return CEngravingPipeline::kDone;

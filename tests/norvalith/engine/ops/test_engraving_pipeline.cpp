@@ -7,6 +7,7 @@
 #include "CMaterialImage.h"
 #include "CMemoryPipelineImages.h"
 #include "CPipelinePictures.h"
+#include "CWorkerPool.h"
 #include "ImageProcessorFixtures.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -201,6 +206,42 @@ TEST_F(EngravingPipeline, SameBytesOnAnyThreadsAndStrips)
                 EXPECT_EQ(run.made.bSimulated, !expected.simulated.empty());
             }
     }
+}
+
+// When every worker of the shared pool is busy with other work, a run on
+// several threads does not wait for helpers that cannot come: the calling
+// thread does every stage itself, with the same bytes.
+TEST_F(EngravingPipeline, FinishesAloneWhenThePoolIsBusy)
+{
+    const Plane photo = RandomPlane(61, 80, 21);
+    const CParameterSet p = EveryStage();
+    const Outputs expected = OneAfterAnother(p, photo, false);
+    CWorkerPool& pool = CWorkerPool::Shared();
+    const int workers = pool.Reserve(4);
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<int> blocked{0};
+    for (int i = 0; i < workers; ++i)
+        pool.Post([&] {
+            ++blocked;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                released.wait(lock, [&] { return release; });
+            }
+            --blocked;   // the last this task touches of the test's frame
+        });
+    while (blocked.load() < workers) std::this_thread::yield();
+    const Outputs run = Run(p, photo, false, 4, 3);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    while (blocked.load() > 0) std::this_thread::yield();
+    ASSERT_EQ(run.outcome, CEngravingPipeline::kDone);
+    EXPECT_EQ(run.result, expected.result);
+    EXPECT_EQ(run.simulated, expected.simulated);
 }
 
 // A strip of the unsharp mask builds its own window from the rows it is
