@@ -272,7 +272,9 @@ bool CDibImage::Adopt(const DibHeaderBlock& header, std::unique_ptr<std::uint8_t
     return true;
 }
 
-bool CDibImage::Create(const DibHeaderBlock& header, const void* bits)
+bool CDibImage::Create(const DibHeaderBlock& header, const void* bits) { return Make(header, bits, true); }
+
+bool CDibImage::Make(const DibHeaderBlock& header, const void* bits, bool fill)
 {
     const BmpInfoHeader& info = header.info;
     const bool valid = info.width >= 1 && info.height >= 1 && SupportedDepth(info.bitCount) && info.compression == 0;
@@ -289,9 +291,9 @@ bool CDibImage::Create(const DibHeaderBlock& header, const void* bits)
     Clear();
     if (!valid || bytes > UINT32_MAX) return false;
     if (pixels) {
-        if (!bits) std::memset(pixels.get(), 0, static_cast<std::size_t>(bytes));
+        if (!bits && fill) std::memset(pixels.get(), 0, static_cast<std::size_t>(bytes));
     } else {
-        pixels = AllocatePixels(bytes, bits == nullptr);
+        pixels = AllocatePixels(bytes, bits == nullptr && fill);
     }
     if (!pixels) return false;
     if (bits) std::memcpy(pixels.get(), bits, static_cast<std::size_t>(bytes));
@@ -313,7 +315,18 @@ bool CDibImage::Create(const BmpInfoHeader& info, const std::uint8_t* colorTable
 bool CDibImage::Copy(const CDibImage& source)
 {
     if (&source == this || source.IsEmpty()) return true;
-    if (!Create(source.m_header, source.m_pBits)) return false;
+    return CopyFrom(source, true);
+}
+
+bool CDibImage::CopyShape(const CDibImage& source)
+{
+    if (&source == this || source.IsEmpty()) return false;
+    return CopyFrom(source, false);
+}
+
+bool CDibImage::CopyFrom(const CDibImage& source, bool pixels)
+{
+    if (!Make(source.m_header, pixels ? source.m_pBits : nullptr, false)) return false;
     m_header.file = source.m_header.file;
     if (source.m_nColors > 0) SetColorTable(source.m_nColors, source.m_header.colors);
     BuildPalette();

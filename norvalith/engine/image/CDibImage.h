@@ -84,6 +84,11 @@ public:
     // Becomes a copy of source (not of its grey flag). Copying itself or an
     // empty image does nothing and succeeds.
     bool Copy(const CDibImage& source);
+    // Takes the source's header, colour table and size, as Copy does, but
+    // not its pixels: pixels of the same size keep what they held, fresh
+    // ones are not cleared. For a caller that writes every pixel next.
+    // Fails (changing nothing) for itself or an empty source.
+    bool CopyShape(const CDibImage& source);
     // Copies (or, for target == this, resizes) the image to width x height;
     // with makeGray the result is tested and turned grey and the target's
     // grey flag set. A resampled copy is 32 bits per pixel. Sizes below 1,
@@ -185,6 +190,10 @@ public:
     std::int32_t m_nGray = 0;
 
 private:
+    // Create, with the pixels copied from bits, cleared, or (fill false)
+    // left as they are.
+    bool Make(const DibHeaderBlock& header, const void* bits, bool fill);
+    bool CopyFrom(const CDibImage& source, bool pixels);
     bool Adopt(const DibHeaderBlock& header, std::unique_ptr<std::uint8_t[]> pixels);
     bool FinishLoad(const DibHeaderBlock& source, std::unique_ptr<std::uint8_t[]> pixels, int width, int height,
                     bool makeGray);

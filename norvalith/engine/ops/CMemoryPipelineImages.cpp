@@ -17,6 +17,7 @@ void CMemoryPipelineImages::Reset(int width, int height)
     m_pSimulated = nullptr;
     m_input8 = Pixels();
     m_result8 = Pixels();
+    m_inputCopies.clear();
 }
 
 void CMemoryPipelineImages::SetInputPixels(const std::uint8_t* pixels, int pixelBytes, std::size_t stride)
@@ -65,6 +66,9 @@ bool CMemoryPipelineImages::ReadInput(int first, int count, std::uint8_t* rows, 
     const std::size_t from = CImageProcessor::PlaneStride(m_nWidth), width = static_cast<std::size_t>(m_nWidth);
     if (first < 0 || count < 0 || first + count > m_nHeight) return false;
     if (m_input8.in) {
+        const std::size_t at = static_cast<std::size_t>(first) * m_input8.stride;
+        for (std::uint8_t* copy : m_inputCopies)
+            std::memcpy(copy + at, m_input8.in + at, static_cast<std::size_t>(count) * m_input8.stride);
         // The first byte of every pixel.
         const int step = m_input8.bytes;
         for (int i = 0; i < count; ++i) {

@@ -38,6 +38,12 @@ public:
     // apart (a grey picture's pixels), in place of the work plane. The
     // simulated pixels may be these.
     void SetInputPixels(const std::uint8_t* pixels, int pixelBytes, std::size_t stride);
+    // Buffers laid out as the input pixels (rows stride apart) that become
+    // copies of them as the run reads them: each strip's rows, whole, go
+    // into every one of these when its strip is read, on whichever thread
+    // reads it. A run that ends done has read every row. Only with input
+    // pixels; none of these may be the input.
+    void SetInputCopies(std::vector<std::uint8_t*> copies) { m_inputCopies = std::move(copies); }
     // Pixels of 1, 3 or 4 bytes that also receive the result: every
     // channel (the fourth byte left as it was), rows stride apart.
     void SetResultPixels(std::uint8_t* pixels, int pixelBytes, std::size_t stride);
@@ -71,6 +77,7 @@ private:
     std::vector<std::uint8_t> m_input;
     std::uint8_t* m_pSimulated = nullptr;
     Pixels m_input8;      // the input pixels, when named
+    std::vector<std::uint8_t*> m_inputCopies;
     Pixels m_result8;     // the result pixels, when named
     int m_nResultSlot = -1;
 };

@@ -171,8 +171,18 @@ public:
     std::uint32_t GetStoredFileSize() const;
 
     // --- preview (CNVDocPreview.cpp) ---------------------------------------------
+    // Short strips: the screen starts once the first strip is grey, and the
+    // run ends one strip's mix and burn after the screen, so a preview waits
+    // less at both ends.
+    static constexpr int kPreviewStripRows = 16;
     void OnPreview();
     void RunPreview(CDibImage& work);
+    // RunPreview reading its grey picture from input: work (and copy, when
+    // given) laid out as input become copies of it strip by strip as the
+    // run reads it, then work takes the run's outputs as RunPreview's does.
+    // False when the images are not laid out alike or the run did not end
+    // done (the copies may then be partial).
+    bool RunPreviewOf(const CDibImage& input, CDibImage& work, CDibImage* copy);
     // After a run of the pipeline (preview, Final Process, large image):
     // a noise pattern that could not be read is told to the user, once
     // until a run reads it again.

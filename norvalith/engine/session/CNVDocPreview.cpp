@@ -30,10 +30,19 @@ void CNVDoc::OnPreview()
     // A copy of a grey picture is grey: the preview need not make it so
     // again.
     const CDibImage& source = resampled.IsEmpty() ? m_images[NV_IMAGE_GRAY] : resampled;
-    simulated.Copy(source);
-    engraved.Copy(source);
-    if (source.m_nGray == 1) simulated.m_nGray = engraved.m_nGray = 1;
-    RunPreview(simulated);
+    // The run starts from copies of the source in both images. A grey
+    // source is read as it is, and the run copies each strip of it into
+    // both images as it reads the strip (on the threads that read it),
+    // so the copies cost no pass of their own. A run that does not end
+    // done leaves them copied whole, as before a run.
+    const bool direct = source.m_nGray == 1 && simulated.CopyShape(source) && engraved.CopyShape(source);
+    if (direct) simulated.m_nGray = engraved.m_nGray = 1;
+    if (!direct || !RunPreviewOf(source, simulated, &engraved)) {
+        simulated.Copy(source);
+        engraved.Copy(source);
+        if (source.m_nGray == 1) simulated.m_nGray = engraved.m_nGray = 1;
+        if (!direct) RunPreview(simulated);
+    }
 
     // Both results at the size of the first pane's fit rectangle. An image
     // that has that size at 32 bits already would be resampled onto itself
@@ -55,7 +64,9 @@ void CNVDoc::OnPreview()
     Window().InvalidatePane(pane, true);
 }
 
-void CNVDoc::RunPreview(CDibImage& work)
+void CNVDoc::RunPreview(CDibImage& work) { RunPreviewOf(work, work, nullptr); }
+
+bool CNVDoc::RunPreviewOf(const CDibImage& input, CDibImage& work, CDibImage* copy)
 {
     const CStringTable& texts = CStringTable::App();
     std::unique_ptr<CProgressSink> progress;
@@ -66,18 +77,31 @@ void CNVDoc::RunPreview(CDibImage& work)
     // A working image without 8-bit, 24-bit or 32-bit pixels has no plane:
     // nothing to preview.
     const int bpp = work.BitsPerPixel();
-    if (work.IsEmpty() || (bpp != 8 && bpp != 24 && bpp != 32)) return;
-    if (work.m_nGray != 1) work.MakeGray();
+    if (work.IsEmpty() || (bpp != 8 && bpp != 24 && bpp != 32)) return false;
+    std::vector<std::uint8_t*> copies;
+    if (&input == &work) {
+        if (work.m_nGray != 1) work.MakeGray();
+    } else {
+        // The images the run copies the input into are laid out as it is.
+        for (CDibImage* image : {&work, copy}) {
+            if (!image) continue;
+            if (image->Width() != input.Width() || image->Height() != input.Height() ||
+                image->BitsPerPixel() != input.BitsPerPixel() || image->Stride() != input.Stride())
+                return false;
+            copies.push_back(image->m_pBits);
+        }
+    }
 
-    // The pipeline reads the grey picture from the working image's pixels;
-    // the burn goes straight into a 32-bit working image's pixels, and the
+    // The pipeline reads the grey picture from the input's pixels; the
+    // burn goes straight into a 32-bit working image's pixels, and the
     // result into the engravable image's when it has the working image's
     // size.
     if (!m_pPreviewImages) m_pPreviewImages = std::make_unique<CMemoryPipelineImages>(0, 0);
     CMemoryPipelineImages& images = *m_pPreviewImages;
     const int w = work.Width(), h = work.Height();
     images.Reset(w, h);
-    images.SetInputPixels(work.m_pBits, bpp / 8, static_cast<std::size_t>(work.Stride()));
+    images.SetInputPixels(input.m_pBits, bpp / 8, static_cast<std::size_t>(input.Stride()));
+    images.SetInputCopies(std::move(copies));
     const bool simulate = bpp == 32;
     if (simulate) images.SetSimulatedPixels(work.m_pBits);
     CDibImage& engraved = m_images[NV_IMAGE_ENGRAVED];
@@ -93,7 +117,8 @@ void CNVDoc::RunPreview(CDibImage& work)
     CEngravingPipeline pipeline(processor, m_params, m_toneTable, pictures);
     pipeline.SetMirror(m_params.m_bMirror && m_bShowMirror);
     pipeline.SetSimulation(simulate);
-    if (pipeline.Run(images) != CEngravingPipeline::kDone) return;
+    pipeline.SetStripRows(kPreviewStripRows);
+    if (pipeline.Run(images) != CEngravingPipeline::kDone) return false;
 
     // The engravable image shows the result; the working image shows the
     // burn, else the result, else the last grey stage.
@@ -106,6 +131,7 @@ void CNVDoc::RunPreview(CDibImage& work)
     } else if (made.bEnhanced || made.bGrayAdjusted) {
         work.SetPlane(images.Plane(made.LastGrey()).data(), planeBytes);
     }
+    return true;
 }
 
 void CNVDoc::NotePatternRead(bool unreadable)

@@ -350,6 +350,40 @@ TEST(DibImage, CopiesOwnTheirPixels)
     EXPECT_EQ(copy.m_nGray, 1);                      // Clear keeps the grey flag
 }
 
+// CopyShape takes the header, colour table and size but no pixels: pixels
+// of the same size keep what they held; an 8-bit source's palette comes
+// along; itself or an empty source is refused and changes nothing.
+TEST(DibImage, CopyShapeTakesTheLayoutButNotThePixels)
+{
+    CDibImage src;
+    Fill32(src, 4, 3, [](int x, int y) { return std::array<int, 3>{x, y, 9}; });
+    CDibImage same;
+    Fill32(same, 4, 3, [](int, int) { return std::array<int, 3>{1, 2, 3}; });
+    const std::uint8_t* kept = same.m_pBits;
+    ASSERT_TRUE(same.CopyShape(src));
+    EXPECT_EQ(same.m_pBits, kept);
+    EXPECT_EQ(Pixel32(same, 2, 1), (std::array<int, 3>{1, 2, 3}));
+
+    CDibImage grey;
+    ASSERT_TRUE(grey.Create(Header(5, 2, 8)));
+    grey.MakeGray();
+    CDibImage other;
+    Fill32(other, 9, 9, [](int, int) { return std::array<int, 3>{0, 0, 0}; });
+    ASSERT_TRUE(other.CopyShape(grey));
+    EXPECT_EQ(other.Width(), 5);
+    EXPECT_EQ(other.Height(), 2);
+    EXPECT_EQ(other.BitsPerPixel(), 8);
+    EXPECT_EQ(other.Stride(), grey.Stride());
+    EXPECT_EQ(std::memcmp(other.Header().colors, grey.Header().colors, 256 * 4), 0);
+    ASSERT_EQ(other.Palette().size(), grey.Palette().size());
+    EXPECT_EQ(other.Palette()[200].green, grey.Palette()[200].green);
+
+    CDibImage empty;
+    EXPECT_FALSE(other.CopyShape(empty));
+    EXPECT_FALSE(other.CopyShape(other));
+    EXPECT_EQ(other.Width(), 5);
+}
+
 TEST(DibImage, CopyToAndResize)
 {
     CDibImage src;

@@ -299,6 +299,78 @@ TEST_F(Preview, OnPreviewFitsTheResultsAndSwitchesThePanes)
     EXPECT_EQ(m_doc->m_images[NV_IMAGE_ORIGINAL].Width(), 80);
 }
 
+// OnPreview reads a grey source as it is and copies it into the simulated
+// and engravable images strip by strip as the run reads it: both images end
+// byte for byte as they do when they are copied whole first and the run
+// works on the copy, whatever they held before (the fourth byte of every
+// pixel included), with every stage, with some, and with none.
+TEST_F(Preview, OnPreviewCopiesTheSourceAsTheRunReadsIt)
+{
+    const int w = 61, h = 37;   // not a multiple of the strip height
+    CDibImage photo;
+    MakePhoto(photo, w, h);
+    CDibImage& gray = m_doc->m_images[NV_IMAGE_GRAY];
+    ASSERT_TRUE(gray.Copy(photo));
+    ASSERT_TRUE(gray.MakeGray());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) gray.Row(y)[4 * x + 3] = static_cast<std::uint8_t>(7 * x + y);
+    gray.m_nGray = 1;
+    m_doc->m_panes.m_rcFit[0] = CNvRect{0, 0, w, h};
+    CDibImage& simulated = m_doc->m_images[NV_IMAGE_SIMULATED];
+    CDibImage& engraved = m_doc->m_images[NV_IMAGE_ENGRAVED];
+
+    const struct {
+        const char* what;
+        int tone, edges, screen, threshold, simulate;
+    } cases[] = {
+        {"every stage", 1, 1, 1, 1, 1},
+        {"every stage but the burn", 1, 1, 1, 1, 0},
+        {"screen mixed into an 8-bit result", 0, 1, 1, 0, 1},
+        {"threshold alone", 0, 0, 0, 1, 1},
+        {"the tone curve alone", 1, 0, 0, 0, 0},
+        {"no stage: plain copies", 0, 0, 0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_doc->m_params = m_base;
+        m_doc->m_params.m_bGrayAdjust = c.tone;
+        m_doc->m_params.m_bEnhanceEdges = c.edges;
+        m_doc->m_params.m_bApplyScreen = c.screen;
+        m_doc->m_params.m_bApplyThreshold = c.threshold;
+        m_doc->m_params.m_bSimulation = c.simulate;
+
+        // Whole copies first, the run on the copy.
+        ASSERT_TRUE(simulated.Copy(gray));
+        ASSERT_TRUE(engraved.Copy(gray));
+        simulated.m_nGray = engraved.m_nGray = 1;
+        m_doc->RunPreview(simulated);
+        CDibImage expectSimulated, expectEngraved;
+        ASSERT_TRUE(expectSimulated.Copy(simulated));
+        ASSERT_TRUE(expectEngraved.Copy(engraved));
+
+        // OnPreview over images holding something else: of another size
+        // (fresh pixels), then of the same size (kept pixels).
+        for (bool sameSize : {false, true}) {
+            SCOPED_TRACE(sameSize ? "kept pixels" : "fresh pixels");
+            if (sameSize) {
+                ASSERT_TRUE(simulated.Copy(photo));
+                ASSERT_TRUE(engraved.Copy(photo));
+            } else {
+                MakePhoto(simulated, w + 3, h);
+                MakePhoto(engraved, w, h + 5);
+            }
+            m_doc->OnPreview();
+            for (const auto& [made, expect] : {std::pair<CDibImage*, CDibImage*>{&simulated, &expectSimulated},
+                                               {&engraved, &expectEngraved}}) {
+                ASSERT_EQ(made->Width(), w);
+                ASSERT_EQ(made->Height(), h);
+                ASSERT_EQ(made->BitsPerPixel(), 32);
+                EXPECT_EQ(std::memcmp(made->m_pBits, expect->m_pBits, static_cast<std::size_t>(4 * w * h)), 0);
+            }
+        }
+    }
+}
+
 TEST_F(Preview, ProgressWindowOnlyWithShowProgress)
 {
     CDibImage photo;
