@@ -6,19 +6,32 @@
 // plain Floyd-Steinberg loop over the same plane (integer errors, threshold
 // 127, no noise, no clamping, no rounding of the shares).
 //
-//   bench_preview [width height [rounds]]     (default 1000 x 700, 41 rounds)
+//   bench_preview [width height [rounds [processes]]]
+//                 (default 1000 x 700, 41 rounds in each of 5 processes)
 //
-// The rows alternate: each round runs every row once, in an order that
-// turns by one each round. The table gives the median of the rounds and the
-// spread of the middle 80 % (10th to 90th percentile). The preview uses
-// the machine's threads (NV_THREADS pins them); the rows marked "1 thread"
-// run with NV_THREADS=1.
+// Each process times every row once a round, in an order that turns by one
+// each round. Where the system puts a process's threads differs from one
+// process to the next (on a virtual machine, which processors share a
+// core), and the figures with them, so the driver runs the rounds in
+// several fresh processes of its own and gives the median of all their
+// rounds, the spread of the middle 80 % (10th to 90th percentile) and the
+// lowest and highest median of a single process. The preview runs on at
+// most four threads (the session's own choice); the rows with a thread count
+// run the pipeline itself at that count, and the rows marked "1 thread" run
+// with NV_THREADS=1.
 //
 // The pattern and the material picture are generated into a scratch folder,
 // so the driver needs no installed data.
 #include "CAppEnvironment.h"
 #include "CBmpFileImage.h"
+#include "CEngravingPipeline.h"
+#include "CErrorDiffuser.h"
+#include "CImageProcessor.h"
+#include "CLevelTable.h"
+#include "CMemoryPipelineImages.h"
 #include "CNVDoc.h"
+#include "CPatternImage.h"
+#include "CPipelinePictures.h"
 #include "CWorkerPool.h"
 #include "NvRand.h"
 
@@ -33,6 +46,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -93,18 +107,10 @@ double Percentile(std::vector<double> v, double p)
     return i + 1 < v.size() ? v[i] + (at - static_cast<double>(i)) * (v[i + 1] - v[i]) : v[i];
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// One process's rounds: prints "L index label" for every row, then
+// "S index seconds" for every timed run.
+int RunRounds(int width, int height, int rounds)
 {
-    int width = 1000, height = 700, rounds = 41;
-    if (argc >= 3) {
-        width = std::atoi(argv[1]);
-        height = std::atoi(argv[2]);
-    }
-    if (argc >= 4) rounds = std::max(1, std::atoi(argv[3]));
-    if (width < 8 || height < 8) Fail("the size");
-
     const fs::path folder = fs::temp_directory_path() / ("nvbench-preview-" + std::to_string(::getpid()));
     fs::create_directories(folder / "program" / "Material");
     CAppEnvironment env;
@@ -153,6 +159,18 @@ int main(int argc, char** argv)
     doc.m_images[NV_IMAGE_GRAY].GetPlane(plane.data(), plane.size());
     std::vector<int> errors(static_cast<std::size_t>(width) + 2);
 
+    // The preview's own screen alone over the same plane: the one serial
+    // stage, which the others run beside.
+    CPatternImage pattern;
+    if (!pattern.Load(env.m_strPatternPath)) Fail("loading the pattern");
+    const ImageStageValues values = CImageProcessor::GetStageValues(p);
+    CErrorDiffuser diffuser;
+    auto diffuseAlone = [&] {
+        diffuser.Start(width, height, values.fGainPositive, values.fGainNegative, values.fNoise, &pattern,
+                       [&](int y) { return dithered.data() + static_cast<std::size_t>(y) * stride; });
+        for (int y = 0; y < height; ++y) diffuser.Feed(plane.data() + static_cast<std::size_t>(y) * stride);
+    };
+
     // RunPreview works on a copy of the grey picture (made untimed, as
     // OnPreview makes it) and writes the result into the engravable image.
     CDibImage work;
@@ -162,9 +180,32 @@ int main(int argc, char** argv)
         doc.m_images[NV_IMAGE_ENGRAVED].Copy(work);
     };
     auto runPreview = [&] { doc.RunPreview(work); };
+    // The pipeline as RunPreview runs it, at a given thread count.
+    CMemoryPipelineImages images(0, 0);
+    CPipelinePictures pictures;
+    CLevelTable toneTable;
+    CImageProcessor processor(1000, nullptr);
+    auto pipelineAt = [&](int threads) {
+        return [&, threads] {
+            images.Reset(width, height);
+            images.SetInputPixels(work.m_pBits, 4, static_cast<std::size_t>(work.Stride()));
+            images.SetSimulatedPixels(work.m_pBits);
+            pictures.Load(p, true, doc.m_material.GetImagePath(env.m_strMaterialFolder), env.m_strPatternPath);
+            CEngravingPipeline pipeline(processor, p, toneTable, pictures);
+            pipeline.SetMirror(true);
+            pipeline.SetThreads(threads);
+            pipeline.SetStripRows(CNVDoc::kPreviewStripRows);
+            if (pipeline.Run(images) != CEngravingPipeline::kDone) Fail("the pipeline");
+        };
+    };
+    const int machine = CWorkerPool::DefaultThreads();
+    const std::string atTwo = "pipeline at 2 threads";
+    const std::string atFour = "pipeline at 4 threads";
+    const std::string atMachine = "pipeline at " + std::to_string(machine) + " threads (every processor)";
     std::vector<Row> rows = {
         {"plain Floyd-Steinberg loop over the plane (yardstick)",
          [&] { PlainFloydSteinberg(plane.data(), dithered.data(), width, height, stride, errors); }},
+        {"the preview's error diffusion alone (CErrorDiffuser)", diffuseAlone},
         {"preview, every stage on (OnPreview: copies, pipeline, fit)", [&] { doc.OnPreview(); }},
         {"pipeline alone (RunPreview)", runPreview, false, copies},
         {"pipeline without the burn simulation", [&] {
@@ -182,6 +223,9 @@ int main(int argc, char** argv)
              runPreview();
              p.m_nExtent = 10;
          }, false, copies},
+        {atTwo.c_str(), pipelineAt(2), false, copies},
+        {atFour.c_str(), pipelineAt(4), false, copies},
+        {atMachine.c_str(), pipelineAt(machine), false, copies},
         {"preview, every stage on, 1 thread (OnPreview)", [&] { doc.OnPreview(); }, true},
         {"pipeline alone, 1 thread (RunPreview)", runPreview, true, copies},
     };
@@ -201,22 +245,75 @@ int main(int argc, char** argv)
             if (row.oneThread) unsetenv("NV_THREADS");
         }
 
+    for (std::size_t k = 0; k < rows.size(); ++k) std::printf("L %zu %s\n", k, rows[k].label);
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        for (double t : rows[k].seconds) std::printf("S %zu %.9f\n", k, t);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int width = 1000, height = 700, rounds = 41, processes = 5;
+    if (argc >= 3) {
+        width = std::atoi(argv[1]);
+        height = std::atoi(argv[2]);
+    }
+    if (argc >= 4) rounds = std::max(1, std::atoi(argv[3]));
+    if (argc >= 5 && std::string(argv[4]) == "--rounds-only") return RunRounds(width, height, rounds);
+    if (argc >= 5) processes = std::max(1, std::atoi(argv[4]));
+    if (width < 8 || height < 8) Fail("the size");
+
+    // The rounds, each process's in a fresh process of this program.
+    std::vector<std::string> labels;
+    std::map<std::size_t, std::vector<double>> samples, processMedians;
+    std::error_code ec;
+    const std::string self = fs::read_symlink("/proc/self/exe", ec).string();
+    if (ec || self.find_first_of("'\\") != std::string::npos) Fail("finding this program");
+    for (int n = 0; n < processes; ++n) {
+        const std::string command = "'" + self + "' " + std::to_string(width) + " " + std::to_string(height) + " " +
+                                    std::to_string(rounds) + " --rounds-only";
+        FILE* child = ::popen(command.c_str(), "r");
+        if (!child) Fail("starting a process");
+        std::map<std::size_t, std::vector<double>> own;
+        char line[512];
+        while (std::fgets(line, sizeof line, child)) {
+            std::size_t k = 0;
+            int used = 0;
+            if (line[0] == 'L' && std::sscanf(line, "L %zu %n", &k, &used) >= 1) {
+                std::string label(line + used);
+                while (!label.empty() && (label.back() == '\n' || label.back() == '\r')) label.pop_back();
+                if (labels.size() <= k) labels.resize(k + 1);
+                labels[k] = label;
+            } else if (double t = 0; line[0] == 'S' && std::sscanf(line, "S %zu %lf", &k, &t) == 2) {
+                own[k].push_back(t);
+                samples[k].push_back(t);
+            }
+        }
+        if (::pclose(child) != 0) Fail("a process of rounds");
+        for (const auto& [k, v] : own) processMedians[k].push_back(Percentile(v, 0.5));
+    }
+    if (labels.empty() || samples[0].empty()) Fail("the rounds");
+
     std::ifstream loadavg("/proc/loadavg");
     std::string load;
     loadavg >> load;
-    std::printf("Preview of a %d x %d photo (%.2f MP), %d rounds, %d threads, load %s; %s\n", width, height,
-                width * static_cast<double>(height) / 1e6, rounds, CWorkerPool::DefaultThreads(), load.c_str(),
-                CpuModel().c_str());
-    std::printf("%-62s %9s %17s %9s %8s\n", "run", "median", "10-90 %", "per s", "x yard");
-    const double yard = Percentile(rows[0].seconds, 0.5);
-    for (const Row& row : rows) {
-        const double median = Percentile(row.seconds, 0.5);
-        std::printf("%-62s %6.2f ms %6.2f-%6.2f ms %9.1f %8.2f\n", row.label, median * 1e3,
-                    Percentile(row.seconds, 0.1) * 1e3, Percentile(row.seconds, 0.9) * 1e3, 1.0 / median,
-                    median / yard);
+    std::printf("Preview of a %d x %d photo (%.2f MP), %d rounds in each of %d processes, %d threads, load %s; %s\n",
+                width, height, width * static_cast<double>(height) / 1e6, rounds, processes,
+                CWorkerPool::DefaultThreads(), load.c_str(), CpuModel().c_str());
+    std::printf("%-62s %9s %17s %17s %8s %8s\n", "run", "median", "10-90 %", "process medians", "per s",
+                "x yard");
+    const double yard = Percentile(samples[0], 0.5);
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+        const std::vector<double>& v = samples[k];
+        const std::vector<double>& m = processMedians[k];
+        const double median = Percentile(v, 0.5);
+        std::printf("%-62s %6.2f ms %6.2f-%6.2f ms %6.2f-%6.2f ms %8.1f %8.2f\n", labels[k].c_str(), median * 1e3,
+                    Percentile(v, 0.1) * 1e3, Percentile(v, 0.9) * 1e3, *std::min_element(m.begin(), m.end()) * 1e3,
+                    *std::max_element(m.begin(), m.end()) * 1e3, 1.0 / median, median / yard);
     }
-
-    std::error_code ec;
-    fs::remove_all(folder, ec);
     return 0;
 }
