@@ -13,6 +13,7 @@
 #include "CNVDoc.h"
 #include "CNVViewDlg.h"
 #include "CNvClassStore.h"
+#include "CWorkerPool.h"
 #include "NVLevelsCtrlIds.h"
 #include "NvComHost.h"
 
@@ -204,8 +205,9 @@ int main(int argc, char** argv)
         doc.OnPreview();
         preview.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
     }
-    std::printf("Slider drag in the interactive panel, %d x %d photo, %d drags, offscreen, one thread; %s\n", width,
-                height, repeats, bench::CpuModel().c_str());
+    std::printf("Slider drag in the interactive panel, %d x %d photo, %d drags, offscreen, the preview on %d "
+                "threads; %s\n",
+                width, height, repeats, CWorkerPool::DefaultThreads(), bench::CpuModel().c_str());
     const auto report = [](const char* what, const std::vector<double>& v) {
         std::printf("%-58s best %7.1f ms  median %7.1f ms\n", what, *std::min_element(v.begin(), v.end()) * 1000.0,
                     Median(v) * 1000.0);
