@@ -42,19 +42,7 @@ public:
     // The plaque window after a pass over a generated 100 x 150 photo.
     CFrmPlaque* Open()
     {
-        CProgram& p = Program();
-        p.Session.SimulationOption = -1;
-        QPointer<CFrmImage> input = LoadInput();
-        if (!input) return nullptr;
-        answers.push_back(WriteGray("Photo.bmp", 100, 150, 25));
-        input->OpenImageCommand();
-        if (p.InputSlot == 0) return nullptr;
-        input->SelectMaterialCommand();
-        input->Ctl<QListWidget>("lstMaterial")->setCurrentRow(ListRowOf("Cherry"));
-        input->MaterialOk();
-        input->AutoProcessCommand();
-        RunDeferredDeletes();
-        auto* results = qobject_cast<CFrmEngrave*>(FindForm("frmEngrave"));
+        CFrmEngrave* results = Process(true, 100, 150, 0, 25);
         if (!results) return nullptr;
         results->PlaqueCommand();
         RunDeferredDeletes();

@@ -96,7 +96,6 @@ public:
             }
     }
 
-    std::string photo;
     PlaqueFinishInputs inputs;
     int rasterised = 0;
     int captionsAlive = 0;

@@ -353,19 +353,7 @@ public:
     // material; its plaque command opens the plaque window.
     CFrmPlaque* Open(int width = 100, int height = 150, int dpi = 25)
     {
-        CProgram& p = Program();
-        p.Session.SimulationOption = -1;
-        QPointer<CFrmImage> input = LoadInput();
-        if (!input) return nullptr;
-        answers.push_back(WriteGray("Photo.bmp", width, height, dpi));
-        input->OpenImageCommand();
-        if (p.InputSlot == 0) return nullptr;
-        input->SelectMaterialCommand();
-        input->Ctl<QListWidget>("lstMaterial")->setCurrentRow(ListRowOf("Cherry"));
-        input->MaterialOk();
-        input->AutoProcessCommand();
-        RunDeferredDeletes();
-        auto* results = qobject_cast<CFrmEngrave*>(FindForm("frmEngrave"));
+        CFrmEngrave* results = Process(true, width, height, 0, dpi);
         if (!results) return nullptr;
         results->PlaqueCommand();
         RunDeferredDeletes();

@@ -50,26 +50,6 @@ public:
         CWindowsTest::TearDown();
     }
 
-    // The input window with a generated photo and the cherry material,
-    // then Auto Process: the results window after its pass.
-    CFrmEngrave* Process(bool simulation, int width = 160, int height = 120)
-    {
-        CProgram& p = Program();
-        p.Session.SimulationOption = simulation ? -1 : 0;
-        QPointer<CFrmImage> input = LoadInput();
-        if (!input) return nullptr;
-        photo = WriteGray("Photo.bmp", width, height);
-        answers.push_back(photo);
-        input->OpenImageCommand();
-        if (p.InputSlot == 0) return nullptr;
-        input->SelectMaterialCommand();
-        input->Ctl<QListWidget>("lstMaterial")->setCurrentRow(ListRowOf("Cherry"));
-        input->MaterialOk();
-        input->AutoProcessCommand();
-        RunDeferredDeletes();
-        return qobject_cast<CFrmEngrave*>(FindForm("frmEngrave"));
-    }
-
     static bool HavePoppler()
     {
         return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty() &&
@@ -110,7 +90,6 @@ public:
         QFile::copy(QString::fromStdString(pdf), to);
     }
 
-    std::string photo;
     std::string pdf;
     bool printerAnswer = true;
     bool landscape = false;

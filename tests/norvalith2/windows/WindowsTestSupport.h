@@ -2,11 +2,13 @@
 // over a program folder, scratch data folder, design screen) with the
 // catalogue read, a defined machine, no reminder due, scripted file
 // dialogs and stand-ins for the process and results windows that record
-// that they were loaded.
+// that they were loaded; and the way through the input window to the
+// results window after a pass over a generated photo.
 #pragma once
 
 #include "CCommonDialog.h"
 #include "FormsTextRules.h"
+#include "CFrmEngrave.h"
 #include "CFrmImage.h"
 #include "CFrmMaterial.h"
 #include "CMsgBoxScript.h"
@@ -14,6 +16,7 @@
 #include "Nv2BmpFixtures.h"
 #include "ShellTestSupport.h"
 
+#include <QListWidget>
 #include <QPointer>
 
 #include <cmath>
@@ -98,6 +101,31 @@ public:
         return -1;
     }
 
+    // The input window with a generated photo (`photo`, width x height at
+    // dpi) open and the cherry material, the set's mirror switch as given,
+    // then Auto Process with the simulation on or off: the results window
+    // after its pass (a test that wants the real one sets its loader).
+    CFrmEngrave* Process(bool simulation, int width = 160, int height = 120, std::int16_t mirror = 0,
+                         int dpi = 300)
+    {
+        CProgram& p = Program();
+        p.Session.SimulationOption = simulation ? -1 : 0;
+        QPointer<CFrmImage> input = LoadInput();
+        if (!input) return nullptr;
+        photo = WriteGray("Photo.bmp", width, height, dpi);
+        answers.push_back(photo);
+        input->OpenImageCommand();
+        if (p.InputSlot == 0) return nullptr;
+        input->SelectMaterialCommand();
+        input->Ctl<QListWidget>("lstMaterial")->setCurrentRow(ListRowOf("Cherry"));
+        input->MaterialOk();
+        p.Session.CurrentParams.MirrorOn = mirror;
+        input->AutoProcessCommand();
+        RunDeferredDeletes();
+        return qobject_cast<CFrmEngrave*>(FindForm("frmEngrave"));
+    }
+
+    std::string photo;
     std::deque<std::string> answers;
     std::vector<CFileDialogRequest> requests;
     std::vector<MainWindow> loaded;

@@ -294,7 +294,7 @@ TEST_F(PrintReportTest, WindowTitleOnTheFormBodyOnTheSlate)
         double base;
     };
     for (const Case c : {Case {1024, 12}, Case {800, 10}, Case {640, 8}, Case {1280, 12}}) {
-        CScopedScreen screen(c.width, c.width * 3 / 4);
+        CScopedScreen sized(c.width, c.width * 3 / 4);
         CRecordingSurface window(13875, 10935), slate(13275, 12447);
         window.SetPrinter(false);
         slate.SetPrinter(false);

@@ -41,27 +41,6 @@ public:
         CWindowsTest::TearDown();
     }
 
-    // The input window with a generated photo open and the cherry material,
-    // then Auto Process: the results window after its pass.
-    CFrmEngrave* Process(bool simulation, int width = 160, int height = 120, std::int16_t mirror = 0)
-    {
-        CProgram& p = Program();
-        p.Session.SimulationOption = simulation ? -1 : 0;
-        QPointer<CFrmImage> input = LoadInput();
-        if (!input) return nullptr;
-        photo = WriteGray("Photo.bmp", width, height);
-        answers.push_back(photo);
-        input->OpenImageCommand();
-        if (p.InputSlot == 0) return nullptr;
-        input->SelectMaterialCommand();
-        input->Ctl<QListWidget>("lstMaterial")->setCurrentRow(ListRowOf("Cherry"));
-        input->MaterialOk();
-        p.Session.CurrentParams.MirrorOn = mirror;
-        input->AutoProcessCommand();
-        RunDeferredDeletes();
-        return qobject_cast<CFrmEngrave*>(FindForm("frmEngrave"));
-    }
-
     std::string StatusText(CFrmEngrave* w) const
     {
         return w->Ctl<CSSPanel>("pnlStatImg")->Caption().toStdString();
@@ -73,7 +52,6 @@ public:
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
-    std::string photo;
     int beeps = 0;
 
 private:
