@@ -164,6 +164,94 @@ TEST_F(AppTest, CheckForUpdatesStartsTheInstalledUpdaterOrSaysThereIsNone)
     EXPECT_EQ(m_launched[0], updater + " 0 Norvalith.exe");
 }
 
+TEST_F(AppTest, TheUpdatersCommandLineKeepsAProgramFolderWithBlanksInOneWord)
+{
+    namespace fs = std::filesystem;
+    const std::string folder = m_dir.File("prog dir \"x\"/");
+    fs::copy(m_dir.Path() / "program", folder, fs::copy_options::recursive);
+    const std::string updater = folder + "nvupdate";
+    WriteAll(updater, {'#', '!', '/', 'b', 'i', 'n', '/', 's', 'h', '\n'});
+    ::chmod(updater.c_str(), 0755);
+    CNVAppOptions options = Options();
+    options.strProgramFolder = folder;
+    ASSERT_TRUE(Start({}, options, true));
+    m_app->OnCheckForUpdates();
+    ASSERT_EQ(m_launched.size(), 1u);
+    // The launcher splits the line as a shell would: the program stays one word.
+    const QStringList words = QProcess::splitCommand(QString::fromStdString(m_launched[0]));
+    ASSERT_EQ(words.size(), 3);
+    EXPECT_EQ(words[0].toStdString(), updater);
+    EXPECT_EQ(words[1], QStringLiteral("0"));
+    EXPECT_EQ(words[2], QStringLiteral("Norvalith.exe"));
+}
+
+namespace {
+
+struct CSplashSeen {
+    int calls = 0;
+    std::string path;
+    int stepMs = 0, displayMs = 0, delayMs = 0;
+};
+
+CSplashSeen& SplashSeen()
+{
+    static CSplashSeen seen;
+    return seen;
+}
+
+// Records what the program asks of the splash screen and shows the main
+// window at once, as the splash does when it has no picture.
+void* RecordSplash(NVSPLASHINFO* info)
+{
+    CSplashSeen& seen = SplashSeen();
+    ++seen.calls;
+    seen.path = info->pszBitmapPath ? info->pszBitmapPath : "";
+    seen.stepMs = info->nStepMs;
+    seen.displayMs = info->nDisplayMs;
+    seen.delayMs = info->nDelayMs;
+    static_cast<QWidget*>(info->hMainWnd)->show();
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(AppTest, TheSplashGetsItsPictureOrNoneWhenThePathWouldBeCut)
+{
+    namespace fs = std::filesystem;
+    // A folder whose path, with the picture's name, does not fit the
+    // splash record's 512 bytes.
+    std::string deep = m_dir.File("deep");
+    while (deep.size() < 600) deep += "/" + std::string(40, 'd');
+    deep += "/";
+    fs::create_directories(deep);
+    fs::copy(m_dir.Path() / "program", deep, fs::copy_options::recursive);
+
+    struct Case {
+        std::string folder;
+        std::string expectedPath;
+    };
+    const Case cases[] = {
+        {m_dir.File("program/"), m_dir.File("program/nv.sp")},
+        {deep, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.size());
+        SplashSeen() = CSplashSeen();
+        CNVAppOptions options = Options();
+        options.strProgramFolder = c.folder;
+        options.bShowSplash = true;
+        options.dialogs.pSplashScreen = &RecordSplash;
+        ASSERT_TRUE(Start({}, options, true));
+        EXPECT_EQ(SplashSeen().calls, 1);
+        EXPECT_EQ(SplashSeen().path, c.expectedPath);
+        EXPECT_EQ(SplashSeen().stepMs, 10);
+        EXPECT_EQ(SplashSeen().displayMs, 2000);
+        EXPECT_EQ(SplashSeen().delayMs, 2000);
+        EXPECT_TRUE(Frame().isVisible());
+        Quit();
+    }
+}
+
 TEST_F(AppTest, SessionCommandsWithNoSessionOpenDoNothing)
 {
     ASSERT_TRUE(Start());

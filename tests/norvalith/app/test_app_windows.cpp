@@ -91,6 +91,33 @@ TEST_F(AppTest, OptionSwitchesAreKeptAsSettingBitsAcrossARestart)
     EXPECT_TRUE(MenuChecked(Frame(), NvCmd::DefaultMaximizeSpeed));
 }
 
+TEST_F(AppTest, TheSmallToolBarsSwitchFollowsWhatTheUserSees)
+{
+    ASSERT_TRUE(Start());
+    CSmallToolBar& bar = Frame().m_wndToolBar;
+    ASSERT_TRUE(bar.isVisibleTo(&Frame()));
+    ASSERT_EQ(m_app->Env().m_bShowSmallToolbar, 1);
+    // Floated and docked again while shown: the switch stays on.
+    emit bar.topLevelChanged(true);
+    emit bar.topLevelChanged(false);
+    EXPECT_EQ(m_app->Env().m_bShowSmallToolbar, 1);
+    // The bar menu's entry hides it: the switch and the menu's mark follow.
+    bar.toggleViewAction()->trigger();
+    EXPECT_FALSE(bar.isVisibleTo(&Frame()));
+    EXPECT_EQ(m_app->Env().m_bShowSmallToolbar, 0);
+    EXPECT_TRUE(MenuChecked(Frame(), NvCmd::HideSmallToolbar));
+    // Docking a hidden bar does not turn the switch back on.
+    emit bar.topLevelChanged(true);
+    emit bar.topLevelChanged(false);
+    EXPECT_EQ(m_app->Env().m_bShowSmallToolbar, 0);
+    Quit();
+
+    // The next start keeps the bar hidden.
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(Frame().m_wndToolBar.isVisibleTo(&Frame()));
+    EXPECT_TRUE(MenuChecked(Frame(), NvCmd::HideSmallToolbar));
+}
+
 TEST_F(AppTest, CompareLaysOutTheLastPairOfTheWindowOrder)
 {
     ASSERT_TRUE(Start());
