@@ -267,6 +267,43 @@ TEST_F(ResultsWindow, UnsavedImagesAreAskedAboutBeforeLeaving)
     }
 }
 
+TEST_F(ResultsWindow, AFailedSaveIsToldAndKeepsTheStateAndTheWindow)
+{
+    CFrmEngrave* w = Process(true);
+    ASSERT_TRUE(w);
+    w->ShowImage(2);
+    const nv2::PassResults& r = Program().Engine->Results;
+    const std::string folder = Program().Session.ImageFolder;
+    // A folder that does not exist: the file cannot be made.
+    const std::string bad = data.File("no such folder/e.bmp");
+    {
+        CMsgBoxScript script {IDOK};
+        answers.push_back(bad);
+        EXPECT_FALSE(w->SaveCommand());
+        ASSERT_EQ(script.Calls().size(), 1u);
+        EXPECT_EQ(script.Calls()[0].text, "The File " + bad + " could not be written.  The image has not been saved.");
+        EXPECT_EQ(script.Calls()[0].caption, "Image Not Saved");
+    }
+    EXPECT_EQ(r.EngravedState, 1);
+    EXPECT_EQ(r.EngravedName, "");
+    EXPECT_EQ(Program().Session.ImageFolder, folder);
+    EXPECT_FALSE(std::filesystem::exists(data.File("no such folder")));
+
+    // Yes to saving before exiting, and that save fails: the window stays,
+    // with nothing more asked.
+    {
+        CMsgBoxScript script {IDYES, IDOK};
+        answers.push_back(bad);
+        w->ExitCommand();
+        ASSERT_EQ(script.Calls().size(), 2u);
+        EXPECT_EQ(script.Calls()[0].caption, "Engraved Image NOT saved");
+        EXPECT_EQ(script.Calls()[1].caption, "Image Not Saved");
+    }
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(FindForm("frmEngrave"), w);
+    EXPECT_EQ(r.EngravedState, 1);
+}
+
 TEST_F(ResultsWindow, MinimizeMessagesAsksNothingAndReprocessNeverAsks)
 {
     CFrmEngrave* w = Process(true);
