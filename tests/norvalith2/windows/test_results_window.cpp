@@ -13,6 +13,7 @@
 #include "GrabWidget.h"
 #include "Navigation.h"
 #include "NvBytes.h"
+#include "PrintImage.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -385,6 +386,29 @@ TEST_F(ResultsWindow, MouseZoomsAllThreePicturesTogether)
     w->PictureMouseDown(1, 1, 1, 150, 150);
     w->PictureMouseUp(1, 1, 1, 150, 150);
     EXPECT_FLOAT_EQ(w->ViewScale(), scale);
+}
+
+TEST_F(ResultsWindow, ThePrintedPageCountsEveryShownColumn)
+{
+    // Actual Size prints the shown columns at the image's resolution, so
+    // the count must include both the region's first and last column.
+    CFrmEngrave* w = Process(true, 400, 300);
+    ASSERT_TRUE(w);
+    w->ShowImage(2);
+    PrintedPicture page = w->PrintedPage();
+    EXPECT_DOUBLE_EQ(page.ShownColumns, 400);
+    EXPECT_DOUBLE_EQ(page.ImageDpi, 300);
+    EXPECT_EQ(page.Title, "Engraved Image");
+    EXPECT_EQ(page.FileLine, "IMAGE NOT SAVED");
+    w->PictureMouseDown(2, 1, 0, 100, 100);
+    w->PictureMouseUp(2, 1, 0, 100, 100);
+    ASSERT_FLOAT_EQ(w->ViewScale(), 2.0f);
+    page = w->PrintedPage();
+    EXPECT_DOUBLE_EQ(page.ShownColumns, 200);
+    // At 300 dpi on a 600 dpi page each shown column takes two printer
+    // pixels, whatever the picture's size on the screen.
+    const PrintedPageLayout plan = PlanPrintedPage(5100, 6600, 600, page, kPrintActualSize);
+    EXPECT_NEAR(plan.Width, 2 * 200, 1e-6);
 }
 
 TEST_F(ResultsWindow, ToolbarSwitchKeepsTheZoom)
