@@ -164,6 +164,7 @@ TEST(PlaqueArithmetic, CaptionRowsAreCutAtThePlaqueEdgesAndBounds)
         {{10, 20, 21, 8, 0}, 15, false, {}},                // wholly right
         {{10, 20, 1, 0, 0}, 15, false, {}},                 // no width
         {{-5, 2, 1, 4, 1}, 1, true, {7, 1, 1, 4}},          // a box reaching below the plaque
+        {{39990, 40010, 5, 8, 0}, 40000, true, {11, 5, 1, 8}},  // plaque rows past 16 bits
     };
     for (const Case& c : cases) {
         CaptionCut cut;
