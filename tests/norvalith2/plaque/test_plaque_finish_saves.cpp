@@ -96,6 +96,18 @@ public:
             }
     }
 
+    // A save that did not happen: the folder holds only the old file, the
+    // plaque still counts as unsaved, the image folder is the one before.
+    void ExpectUnsaved(const std::string& folder, const std::string& imageFolderBefore)
+    {
+        for (const auto& e : fs::directory_iterator(folder)) EXPECT_EQ(e.path().filename(), "keep.bmp");
+        EXPECT_EQ(States().EngravedState, 1);
+        EXPECT_EQ(States().SimState, 1);
+        EXPECT_EQ(States().EngravedFileSize, 0);
+        EXPECT_EQ(Program().Session.ImageFolder, imageFolderBefore);
+        ExpectNothingLeft();
+    }
+
     PlaqueFinishInputs inputs;
     int rasterised = 0;
     int captionsAlive = 0;
@@ -302,12 +314,7 @@ TEST_F(PlaqueSaves, CancelAndFailuresLeaveTheStateAndTheOldFile)
         EXPECT_EQ(boxes.Calls().back().caption, "Image Not Saved");
     }
     fs::remove(data.File("out/plaque.bmp"));
-    for (const auto& e : fs::directory_iterator(data.File("kept"))) EXPECT_EQ(e.path().filename(), "keep.bmp");
-    EXPECT_EQ(States().EngravedState, 1);
-    EXPECT_EQ(States().SimState, 1);
-    EXPECT_EQ(States().EngravedFileSize, 0);
-    EXPECT_EQ(Program().Session.ImageFolder, before);
-    ExpectNothingLeft();
+    ExpectUnsaved(data.File("kept"), before);
 }
 
 TEST_F(PlaqueSaves, AFolderThatTakesNoNewFileKeepsTheStateAndTheOldFile)
@@ -333,12 +340,7 @@ TEST_F(PlaqueSaves, AFolderThatTakesNoNewFileKeepsTheStateAndTheOldFile)
                   "The File " + target + " could not be written.  The image has not been saved.");
         EXPECT_EQ(ReadAll(target), (std::vector<std::uint8_t> {'o', 'l', 'd'}));
     }
-    for (const auto& e : fs::directory_iterator(locked)) EXPECT_EQ(e.path().filename(), "keep.bmp");
-    EXPECT_EQ(States().EngravedState, 1);
-    EXPECT_EQ(States().SimState, 1);
-    EXPECT_EQ(States().EngravedFileSize, 0);
-    EXPECT_EQ(Program().Session.ImageFolder, before);
-    ExpectNothingLeft();
+    ExpectUnsaved(locked, before);
 }
 
 TEST_F(PlaqueSaves, SaveSimulationTakesTheCanvasOnceResized)
