@@ -15,6 +15,7 @@
 #include "NvColors.h"
 #include "NvCp1252.h"
 #include "NvDialogRecords.h"
+#include "NvFormat.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -39,6 +40,12 @@ QString ToQString(const std::string& text) { return QString::fromUtf8(text.data(
 constexpr int kSeparator = 0;
 constexpr int kRecentFiles = -1;     // where the recent files go
 constexpr NvColorRef kPaneBack = NvRgb(252, 193, 177);
+
+const char kDefaultMaterialNotFound[] =
+    "The material \"%s\" is not in the materials database %s. New sessions keep the default material.";
+const char kDefaultMaterialUnusable[] =
+    "The material \"%s\" holds no readable parameter set. New sessions keep the default material and its "
+    "parameters as they were.";
 
 }  // namespace
 
@@ -577,14 +584,25 @@ void CMainFrame::OnSelectMaterial()
     NvMaterialRecord record(material, env.m_strMaterialFolder, env.m_strPatternPath);
     if (m_app.DialogLibrary().SelectMaterial(&record.info) != NVDG_RESULT_OK) return;
 
+    // New sessions start from the default material and its parameter set
+    // together: a choice the database does not hold, or whose DATA gives no
+    // parameter set, leaves both as they were and says so.
+    const std::string chosenName = record.ChosenName();
     CMaterial chosen(material.m_strPath);
-    if (!NvLoadChosenMaterial(material.m_strPath, record.ChosenType(), record.ChosenName(), chosen))
+    if (!NvLoadChosenMaterial(material.m_strPath, record.ChosenType(), chosenName, chosen)) {
+        m_app.Dialogs().MessageBox(NvFormat(kDefaultMaterialNotFound, Cp1252ToUtf8(chosenName).c_str(),
+                                            material.m_strPath.c_str()),
+                                   NvMb::Ok | NvMb::IconWarning);
         return;
-    material = chosen;
-    // New sessions start from the new material's parameter set when its
-    // DATA gives one.
+    }
     CParameterSet set;
-    if (set.FromBase64(material.m_strData)) env.m_defaultParameters = set;
+    if (!set.FromBase64(chosen.m_strData)) {
+        m_app.Dialogs().MessageBox(NvFormat(kDefaultMaterialUnusable, Cp1252ToUtf8(chosen.m_strName).c_str()),
+                                   NvMb::Ok | NvMb::IconWarning);
+        return;
+    }
+    material = chosen;
+    env.m_defaultParameters = set;
     C3WaySplitterFrame* active = MDIGetActive();
     if (!active || !active->GetDocument()) m_wndStatusBar.SetPaneText(3, Cp1252ToUtf8(material.m_strName));
 }

@@ -558,21 +558,21 @@ bool CFrmEngrave::SaveCommand()
 
 // --- printing -------------------------------------------------------------------------------------
 
-void CFrmEngrave::PrintCommand()
+PrintedPicture CFrmEngrave::PrintedPage() const
 {
+    PrintedPicture page;
     CProgram& p = Program();
-    if (!p.Engine) return;
     const int shown = ShownImage();
-    if (shown < 1 || shown > 3) return;
+    if (!p.Engine || shown < 1 || shown > 3) return page;
     const nv2::PassResults& r = Results();
     const std::string input = p.InputSlot > 0 ? p.Slots.Slot(p.InputSlot).FilePath : std::string();
     const CScreenFacts& screen = FormsScreen();
     const CFitRect box = TwipsRect(&Picture(shown));
 
-    PrintedPicture page;
     page.Picture = Picture(shown).Image();
     page.WidthPixels = box.width / screen.twipsPerPixelX;
     page.HeightPixels = box.height / screen.twipsPerPixelY;
+    // The region's first and last columns are both shown.
     page.ShownColumns = m_region.X1 - m_region.X0 + 1;
     page.ImageDpi = p.ImageDpi;
     page.Title = kTitles[shown - 1];
@@ -589,7 +589,15 @@ void CFrmEngrave::PrintCommand()
         page.FooterPrefix = Nv2Text(PrintCreatedFrom) + input;
         break;
     }
-    PrintPictureCommand(this, page);
+    return page;
+}
+
+void CFrmEngrave::PrintCommand()
+{
+    if (!Program().Engine) return;
+    const int shown = ShownImage();
+    if (shown < 1 || shown > 3) return;
+    PrintPictureCommand(this, PrintedPage());
 }
 
 // --- the pass ----------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 
 class CFormTimer;
 class CPictureBox;
+struct PrintedPicture;
 
 class CFrmEngrave : public CForm, public nv2::IPassObserver {
     Q_OBJECT
@@ -52,6 +53,9 @@ public:
     bool SaveCommand();
     // Prints the shown image as it is shown (PrintImage.h).
     void PrintCommand();
+    // The printed page of the shown image: the picture as drawn, its size
+    // on the screen, the image columns shown across it, title and file line.
+    PrintedPicture PrintedPage() const;
     void ExitCommand();
     void NewImageCommand();
     void ReprocessCommand();

@@ -349,20 +349,6 @@ CHelpCarry* ArmContextHelp(CForm& form, const HelpTable& table)
     return first;
 }
 
-bool IsHelpButton(const QObject* dragged)
-{
-    if (!dragged) return false;
-    return dragged->objectName().compare(QStringLiteral("cmdQuest"), Qt::CaseInsensitive) == 0;
-}
-
-std::optional<int> HelpForDrop(const QObject* dragged, QWidget* target, std::optional<int> number)
-{
-    if (!IsHelpButton(dragged) || !target) return std::nullopt;
-    if (!number) number = CForm::HelpNumberFor(target);
-    if (number) CHelpService::Instance().Popup(target->window(), *number);
-    return number;
-}
-
 QString PopupTextFor(int number) { return CHelpService::Instance().PopupText(number); }
 
 }  // namespace nv2help

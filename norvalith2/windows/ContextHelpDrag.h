@@ -20,9 +20,9 @@
 // the same answer from the table alone, for windows and tests that have no
 // form at hand.
 //
-// Drop targets that also receive other drags (the plaque's pictures and
-// caption labels) ask HelpForDrop: only the "?" button makes a help drop,
-// a caption or preview dragged over a help target shows no pop-up.
+// Only the "?" makes a help drop: other drags in these windows (the plaque's
+// caption labels) follow their own mouse events and never reach the help,
+// so a caption let go over a control shows no pop-up.
 #pragma once
 
 #include <QString>
@@ -35,7 +35,6 @@
 
 class CForm;
 class CHelpCarry;
-class QObject;
 class QWidget;
 
 namespace nv2help {
@@ -86,16 +85,6 @@ int ApplyHelpTable(CForm& form, const HelpTable& table, std::vector<std::string>
 // picks the "?" up. Arming again does no harm. Returns the carrier of the
 // first "?" button (nullptr when the form has none).
 CHelpCarry* ArmContextHelp(CForm& form, const HelpTable& table);
-
-// Whether a dragged control is a "?" button (its name is "cmdQuest",
-// compared without regard to case).
-bool IsHelpButton(const QObject* dragged);
-
-// A drop of dragged on target for the targets that also take other drags:
-// when dragged is a "?" button, the pop-up of number (or, when number is
-// empty, of the target's own help) is shown and its number returned;
-// anything else dropped shows nothing.
-std::optional<int> HelpForDrop(const QObject* dragged, QWidget* target, std::optional<int> number = std::nullopt);
 
 // The pop-up text the program shows for a help number.
 QString PopupTextFor(int number);

@@ -36,6 +36,8 @@ struct CDialogStubs {
     std::string machineModel;
     int exportCalls = 0;
     std::vector<int> exportKinds;     // the kinds to choose, in order; then Cancel
+    std::string materialName;         // the material the user picks ("": Cancel)
+    std::string materialType;
 };
 
 inline CDialogStubs& Stubs()
@@ -95,6 +97,12 @@ protected:
             if (Stubs().exportKinds.empty()) return NVDG_RESULT_CANCEL;
             info->nImageKind = Stubs().exportKinds.front();
             Stubs().exportKinds.erase(Stubs().exportKinds.begin());
+            return NVDG_RESULT_OK;
+        };
+        o.dialogs.pSelectMaterial = [](NVMATERIALINFO* info) {
+            if (Stubs().materialName.empty()) return NVDG_RESULT_CANCEL;
+            std::snprintf(info->pszName, NVDG_TEXT_SHORT, "%s", Stubs().materialName.c_str());
+            std::snprintf(info->pszType, NVDG_TEXT_SHORT, "%s", Stubs().materialType.c_str());
             return NVDG_RESULT_OK;
         };
         o.launcher = [this](const char* commandLine) {

@@ -37,6 +37,13 @@ bool MenuChecked(CMainFrame& frame, int id)
     return false;
 }
 
+std::vector<std::uint8_t> SetBytes(const CParameterSet& set)
+{
+    std::vector<std::uint8_t> bytes(CParameterSet::kSize);
+    set.ToBytes(bytes.data());
+    return bytes;
+}
+
 }  // namespace
 
 TEST_F(AppTest, OptionSwitchesAreKeptAsSettingBitsAcrossARestart)
@@ -116,6 +123,66 @@ TEST_F(AppTest, TheSmallToolBarsSwitchFollowsWhatTheUserSees)
     ASSERT_TRUE(Start());
     EXPECT_FALSE(Frame().m_wndToolBar.isVisibleTo(&Frame()));
     EXPECT_TRUE(MenuChecked(Frame(), NvCmd::HideSmallToolbar));
+}
+
+// The default material and its parameter set change together: a choice
+// the database does not hold, or whose DATA is no parameter set, leaves
+// both as they were and tells the user.
+TEST_F(AppTest, SelectMaterialChangesTheDefaultMaterialAndItsParametersTogether)
+{
+    ASSERT_TRUE(Start());
+    CAppEnvironment& env = m_app->Env();
+    {
+        // An entry whose DATA is three bytes, not a parameter set.
+        const std::string database = env.m_material.m_strPath;
+        std::vector<std::uint8_t> bytes = ReadAll(database);
+        std::string text(bytes.begin(), bytes.end());
+        const std::string type = "<MATERIAL-TYPE NAME=\"Wood\">";
+        const std::size_t at = text.find(type);
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at + type.size(), "\n<MATERIAL NAME=\"Oak\" DEFAULT=\"1\" VERSION=\"1.0\" IMAGE=\"Cherry.bmp\">"
+                                      "<DATA>T2Fr</DATA><BMP /></MATERIAL>");
+        WriteAll(database, std::vector<std::uint8_t>(text.begin(), text.end()));
+    }
+    ASSERT_TRUE(m_app->CloseAllSessions());
+    Settle();
+
+    struct Case {
+        const char* name;
+        const char* message;      // "": none, and the choice is taken
+        const char* wantName;
+    };
+    const Case cases[] = {
+        {"Oak", "The material \"Oak\" holds no readable parameter set. New sessions keep the default material and "
+                "its parameters as they were.",
+         "Cherry"},
+        {"Pine", "is not in the materials database", "Cherry"},
+        {"Walnut", "", "Walnut"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CParameterSet before = env.m_defaultParameters;
+        Stubs().materialName = c.name;
+        Stubs().materialType = "Wood";
+        m_messages.clear();
+        Frame().OnSelectMaterial();
+        EXPECT_EQ(env.m_material.m_strName, c.wantName);
+        CParameterSet want;
+        ASSERT_TRUE(want.FromBase64(env.m_material.m_strData));
+        EXPECT_EQ(SetBytes(env.m_defaultParameters), SetBytes(want));
+        if (*c.message) {
+            ASSERT_EQ(m_messages.size(), 1u);
+            EXPECT_NE(m_messages[0].find(c.message), std::string::npos) << m_messages[0];
+            EXPECT_EQ(SetBytes(env.m_defaultParameters), SetBytes(before));
+        } else {
+            EXPECT_TRUE(m_messages.empty());
+        }
+    }
+    // A new session starts from the chosen material.
+    m_app->OnFileNew();
+    Settle();
+    ASSERT_NE(Active(), nullptr);
+    EXPECT_EQ(Active()->GetDocument()->m_material.m_strName, "Walnut");
 }
 
 TEST_F(AppTest, CompareLaysOutTheLastPairOfTheWindowOrder)

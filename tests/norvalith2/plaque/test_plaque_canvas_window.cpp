@@ -2,6 +2,7 @@
 // results pass.
 #include "WindowsTestSupport.h"
 
+#include "CFormLabel.h"
 #include "CFrmCaption.h"
 #include "CFrmEngrave.h"
 #include "CFrmPlaque.h"
@@ -15,7 +16,10 @@
 #include "PlaqueComposeParts.h"
 #include "PlaqueFonts.h"
 
+#include <QApplication>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QTest>
 
 #include <algorithm>
 #include <filesystem>
@@ -176,6 +180,66 @@ TEST_F(PlaqueComposing, CaptionsAddedOnThePlaqueKeepTheirPlaceAndRasterize)
     const QPointF back = box->ToDevice(c.Left, c.Top);
     EXPECT_NEAR(captions->Label(1)->x(), back.x(), 1);
     EXPECT_NEAR(captions->Label(1)->y(), back.y(), 1);
+}
+
+TEST_F(PlaqueComposing, ACaptionDraggedOntoAControlShowsNoHelpWhereTheQuestionMarkDoes)
+{
+    CFrmPlaque* w = Open();
+    ASSERT_TRUE(w);
+    GridPlaque(w, 140, 180);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    CPlaqueCaptions* captions = PlaqueCaptionsOf(*w);
+    ASSERT_TRUE(captions);
+    PlaqueCaption text;
+    text.Text = QStringLiteral("Drag");
+    text.FontName = QStringLiteral("Sans Serif");
+    text.FontSize = 12;
+    text.Left = 20;
+    text.Top = 150;
+    const int k = captions->Insert(text);
+    CFormLabel* label = captions->Label(k);
+    ASSERT_TRUE(label);
+    QWidget* quest = w->Control("cmdQuest", 1);   // the command row's "?"
+    ASSERT_TRUE(quest);
+    auto* view = w->Ctl<CPictureBox>("picPlaque");
+    struct Case {
+        QWidget* target;
+        QPoint at;        // in the target
+        bool moves;       // let go over the plaque picture, the caption moves
+    };
+    const Case cases[] = {
+        // Beside the caption on the plaque picture, and a command button.
+        {view, view->mapFromGlobal(label->mapToGlobal(QPoint(label->width() + 10, label->height() + 10))), true},
+        {w->Control("cmdAddText"), QPoint(5, 5), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target->objectName().toStdString());
+        ASSERT_TRUE(c.target->isVisible());
+        const QPoint global = c.target->mapToGlobal(c.at);
+        ASSERT_EQ(QApplication::widgetAt(global), c.target);
+        const std::optional<int> number = CForm::HelpNumberFor(c.target);
+        ASSERT_TRUE(number.has_value());
+        help.calls.clear();
+
+        // The "?" carried there shows the control's pop-up.
+        QTest::mousePress(quest, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+        QTest::mouseRelease(quest, Qt::LeftButton, Qt::NoModifier, quest->mapFromGlobal(global));
+        ASSERT_EQ(help.calls.size(), 1u);
+        EXPECT_EQ(help.calls[0].number, *number);
+        help.calls.clear();
+
+        // A caption pressed, carried and let go there: no pop-up.
+        const float left = captions->Caption(k).Left;
+        QTest::mousePress(label, Qt::LeftButton, Qt::NoModifier, QPoint(4, 3));
+        QMouseEvent move(QEvent::MouseMove, label->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(label, &move);
+        QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, label->mapFromGlobal(global));
+        QApplication::processEvents();
+        EXPECT_EQ(captions->Caption(k).Left != left, c.moves);
+        EXPECT_EQ(captions->Dragging(), 0);
+        EXPECT_TRUE(help.calls.empty());
+    }
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ TEST(CaptionBoxes, FromTheCaptionAndItsMargin)
         {50, 100, 40, 20, 7.5f, 0, {78, 103, 42, 55, 0}},
         {-10.5f, 20.5f, 30, 10.5f, 3, 1, {8, 24, -14, 36, 1}},   // left of the plaque
         {5, 2, 10, 12, 2.25f, 1, {-12, 5, 3, 14, 1}},           // below the plaque
+        {50, 40000, 40, 20, 7.5f, 0, {39978, 40003, 42, 55, 0}},  // rows past 16 bits
     };
     for (const Case& c : cases) {
         PlaqueCaption caption;

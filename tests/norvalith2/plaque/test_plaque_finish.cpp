@@ -100,6 +100,14 @@ protected:
             EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
     }
 
+    // Every slot a save took was given back: only the two sources are open.
+    void ExpectOnlyTheSourcesOpen() const
+    {
+        int open = 0;
+        for (std::int16_t i = 1; i <= nv2::kImageSlotCount; ++i) open += store.Slot(i).FileNumber != 0;
+        EXPECT_EQ(open, 2);
+    }
+
     CTempDir dir;
     nv2::CProgramFolders folders {dir.File("app"), dir.File("data")};
     nv2::CImageSlotStore store {folders};
@@ -164,6 +172,7 @@ TEST(PlaqueArithmetic, CaptionRowsAreCutAtThePlaqueEdgesAndBounds)
         {{10, 20, 21, 8, 0}, 15, false, {}},                // wholly right
         {{10, 20, 1, 0, 0}, 15, false, {}},                 // no width
         {{-5, 2, 1, 4, 1}, 1, true, {7, 1, 1, 4}},          // a box reaching below the plaque
+        {{39990, 40010, 5, 8, 0}, 40000, true, {11, 5, 1, 8}},  // plaque rows past 16 bits
     };
     for (const Case& c : cases) {
         CaptionCut cut;
@@ -421,27 +430,33 @@ TEST_F(PlaqueFiles, AFailedSaveKeepsTheOldFileAndLeavesNothing)
         EXPECT_EQ(ReadAll(target), old);
     }
 
-    // A folder that takes no new file (unless the tests run as root).
+    EXPECT_EQ(size, -7);
+    ExpectNoLeftovers();
+    ExpectOnlyTheSourcesOpen();
+}
+
+TEST_F(PlaqueFiles, AFolderThatTakesNoNewFileKeepsTheOldFile)
+{
+    if (RunningAsRoot()) GTEST_SKIP() << "permissions do not bind root";
+    const std::vector<std::uint8_t> old {'o', 'l', 'd'};
     fs::create_directory(dir.File("locked"));
     WriteAll(dir.File("locked/keep.bmp"), old);
     ::chmod(dir.File("locked").c_str(), 0555);
-    if (!RunningAsRoot()) {
-        q.Path = dir.File("locked/keep.bmp");
-        EXPECT_FALSE(WriteEngravedPlaque(store, q, size));
-        EXPECT_EQ(ReadAll(q.Path), old);
-        SimulationPlaqueRequest s;
-        s.SourceSlot = sim;
-        s.Path = q.Path;
-        EXPECT_FALSE(WriteSimulationPlaque(store, s, size));
-        EXPECT_EQ(ReadAll(q.Path), old);
-    }
+    std::int64_t size = -7;
+    EngravedPlaqueRequest q;
+    q.SourceSlot = engraved;
+    q.Layout = TableLayout();
+    q.Path = dir.File("locked/keep.bmp");
+    EXPECT_FALSE(WriteEngravedPlaque(store, q, size));
+    EXPECT_EQ(ReadAll(q.Path), old);
+    SimulationPlaqueRequest s;
+    s.SourceSlot = sim;
+    s.Path = q.Path;
+    EXPECT_FALSE(WriteSimulationPlaque(store, s, size));
+    EXPECT_EQ(ReadAll(q.Path), old);
     ::chmod(dir.File("locked").c_str(), 0755);
     EXPECT_EQ(size, -7);
-    ExpectNoLeftovers();
     for (const auto& e : fs::directory_iterator(dir.File("locked")))
         EXPECT_EQ(e.path().filename(), "keep.bmp");
-    // Every slot the saves took was given back.
-    int open = 0;
-    for (std::int16_t i = 1; i <= nv2::kImageSlotCount; ++i) open += store.Slot(i).FileNumber != 0;
-    EXPECT_EQ(open, 2);
+    ExpectOnlyTheSourcesOpen();
 }

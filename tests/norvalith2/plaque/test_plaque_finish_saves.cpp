@@ -269,25 +269,11 @@ TEST_F(PlaqueSaves, CancelAndFailuresLeaveTheStateAndTheOldFile)
         EXPECT_EQ(boxes.Calls()[0].caption, kCaptionFailedTitle);
     }
     inputs.RasterizeCaptions = nullptr;
-    // A folder that takes no new file: the old file survives, a message.
-    fs::create_directories(data.File("locked"));
-    const std::string target = data.File("locked/keep.bmp");
+    // An old file the failed saves below must leave as it is.
+    fs::create_directories(data.File("kept"));
+    const std::string target = data.File("kept/keep.bmp");
     WriteAll(target, {'o', 'l', 'd'});
-    ::chmod(data.File("locked").c_str(), 0555);
-    if (!RunningAsRoot()) {
-        for (int kind = 0; kind < 2; ++kind) {
-            answers.push_back(target);
-            CMsgBoxScript boxes {IDYES, IDOK};
-            EXPECT_FALSE(kind == 0 ? SaveEngravedPlaque(inputs) : SaveSimulationPlaque(inputs));
-            ASSERT_EQ(boxes.Calls().size(), 2u);
-            EXPECT_EQ(boxes.Calls()[1].text,
-                      "The File " + target + " could not be written.  The image has not been saved.");
-            EXPECT_EQ(ReadAll(target), (std::vector<std::uint8_t> {'o', 'l', 'd'}));
-        }
-    }
-    ::chmod(data.File("locked").c_str(), 0755);
-    // A write error part way (the file size limit cuts the file short),
-    // also when the tests run as root.
+    // A write error part way (the file size limit cuts the file short).
     for (int kind = 0; kind < 2; ++kind) {
         answers.push_back(target);
         CMsgBoxScript boxes {IDYES, IDOK};
@@ -316,7 +302,38 @@ TEST_F(PlaqueSaves, CancelAndFailuresLeaveTheStateAndTheOldFile)
         EXPECT_EQ(boxes.Calls().back().caption, "Image Not Saved");
     }
     fs::remove(data.File("out/plaque.bmp"));
-    for (const auto& e : fs::directory_iterator(data.File("locked"))) EXPECT_EQ(e.path().filename(), "keep.bmp");
+    for (const auto& e : fs::directory_iterator(data.File("kept"))) EXPECT_EQ(e.path().filename(), "keep.bmp");
+    EXPECT_EQ(States().EngravedState, 1);
+    EXPECT_EQ(States().SimState, 1);
+    EXPECT_EQ(States().EngravedFileSize, 0);
+    EXPECT_EQ(Program().Session.ImageFolder, before);
+    ExpectNothingLeft();
+}
+
+TEST_F(PlaqueSaves, AFolderThatTakesNoNewFileKeepsTheStateAndTheOldFile)
+{
+    if (RunningAsRoot()) GTEST_SKIP() << "permissions do not bind root";
+    const std::string before = Program().Session.ImageFolder;
+    const std::string locked = data.File("locked");
+    fs::create_directories(locked);
+    const std::string target = data.File("locked/keep.bmp");
+    WriteAll(target, {'o', 'l', 'd'});
+    ::chmod(locked.c_str(), 0555);
+    struct Unlock {
+        std::string folder;
+        ~Unlock() { ::chmod(folder.c_str(), 0755); }
+    } unlock {locked};
+    for (int kind = 0; kind < 2; ++kind) {
+        answers.push_back(target);
+        CMsgBoxScript boxes {IDYES, IDOK};
+        EXPECT_FALSE(kind == 0 ? SaveEngravedPlaque(inputs) : SaveSimulationPlaque(inputs));
+        ASSERT_EQ(boxes.Calls().size(), 2u);
+        EXPECT_EQ(boxes.Calls()[1].caption, "Image Not Saved");
+        EXPECT_EQ(boxes.Calls()[1].text,
+                  "The File " + target + " could not be written.  The image has not been saved.");
+        EXPECT_EQ(ReadAll(target), (std::vector<std::uint8_t> {'o', 'l', 'd'}));
+    }
+    for (const auto& e : fs::directory_iterator(locked)) EXPECT_EQ(e.path().filename(), "keep.bmp");
     EXPECT_EQ(States().EngravedState, 1);
     EXPECT_EQ(States().SimState, 1);
     EXPECT_EQ(States().EngravedFileSize, 0);

@@ -5,6 +5,7 @@
 // the unsaved-image checks, New Image, the size panel and its OK commands.
 #include "WindowsTestSupport.h"
 
+#include "CFrmCaption.h"
 #include "CFrmEngrave.h"
 #include "CFrmPlaque.h"
 #include "CHelpService.h"
@@ -26,6 +27,8 @@
 #include <QAction>
 #include <QListWidget>
 #include <QMenu>
+
+#include <cmath>
 
 using namespace wintest;
 using namespace plaque;
@@ -266,6 +269,24 @@ TEST(PlaquePlacement, FreePlacementCropsOneSideAndFillsTheOther)
     EXPECT_EQ(r.LastSourceColumn, 1000);
 }
 
+TEST(PlaquePlacement, ATextureOfNoSizeCountsAsOnePixel)
+{
+    // A material picture of no width or height: every placement is the one
+    // for a texture of one pixel, whose phases continue past the image.
+    for (int key = 1; key <= 9; ++key) {
+        PlacementRecord none, one;
+        ASSERT_TRUE(PlaceOnGrid(300, 200, 100, 100, 0, 0, key, none)) << key;
+        ASSERT_TRUE(PlaceOnGrid(300, 200, 100, 100, 1, 1, key, one));
+        EXPECT_EQ(none, one) << key;
+    }
+    PlacementRecord none, one;
+    PlaceFree(1200, 1000, 1000, 800, 0, 0, 1199, 999, 100, 100, none);
+    PlaceFree(1200, 1000, 1000, 800, 1, 1, 1199, 999, 100, 100, one);
+    EXPECT_EQ(none, one);
+    EXPECT_EQ(one.TextureColLeft, 2);
+    EXPECT_EQ(one.TextureRowTop, 1);
+}
+
 TEST(PlaquePlacement, BevelWidthCheck)
 {
     // 0.5 inch at 300 dpi = 150 pixels: exactly half of a 300-pixel side.
@@ -277,6 +298,9 @@ TEST(PlaquePlacement, BevelWidthCheck)
     EXPECT_FALSE(BevelFitsGrid(300, -0.1f, 300, 400));
     EXPECT_FALSE(BevelFitsFree(300, -0.1f, 300, 400));
     EXPECT_FALSE(BevelFitsFree(300, 1e30f, 300, 400));
+    // A bevel that is not a number is refused by both checks.
+    EXPECT_FALSE(BevelFitsGrid(300, std::nanf(""), 300, 400));
+    EXPECT_FALSE(BevelFitsFree(300, std::nanf(""), 300, 400));
 }
 
 TEST(PlaquePlacement, PictureFitAndPreviewLayout)
@@ -527,6 +551,26 @@ TEST_F(PlaqueWindow, ExitAndTheCloseBoxAskFirst)
         EXPECT_EQ(script.Calls().size(), 2u);
         EXPECT_EQ(ends, 1);
     }
+}
+
+TEST_F(PlaqueWindow, ClosingTheCaptionDialogRunsThePlaquesExit)
+{
+    CFrmPlaque* w = Open();
+    ASSERT_TRUE(w);
+    CFrmPlaque::SaveStates().EngravedState = 1;
+    CFrmCaption& dialog = CFrmCaption::Instance();
+    dialog.Show();
+    // The dialog's close box, a close the program did not make: the
+    // plaque's Exit asks about the unsaved image, and Cancel keeps it.
+    CMsgBoxScript script {IDCANCEL};
+    dialog.close();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(script.Calls().size(), 1u);
+    EXPECT_EQ(script.Calls()[0].caption, "Engraved Image NOT saved");
+    EXPECT_EQ(script.Calls()[0].text,
+              "You have NOT saved the Engraved Image.  Do you want to save that image before exiting?");
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(FindForm("frmPlaque"), w);
 }
 
 TEST_F(PlaqueWindow, MinimizeMessagesLeavesWithoutAsking)

@@ -51,10 +51,15 @@ TEST_F(StartUp, DisplaysOf8BitsOrFewerAreRefusedWithTheMessage)
         CScopedScreen restore(1024, 768);
         SetFormsScreen(facts);
         bool startVisible = false;
+        std::string startTitle;
         std::vector<std::pair<std::string, unsigned>> boxes;
         CScopedMessageBoxHandler handler([&](const std::string& text, const std::string& caption, unsigned type) {
             boxes.emplace_back(caption + "|" + text, type);
-            if (CForm* start = FindForm("frmStart")) startVisible = start->isVisible();
+            if (CForm* start = FindForm("frmStart")) {
+                startVisible = start->isVisible();
+                startTitle = start->Caption().toStdString();
+                if (c.depth == 8) EXPECT_TRUE(GrabWidget(start, "v2_start_display_depth"));
+            }
             return IDOK;
         });
         EXPECT_EQ(StartProgram(), c.starts);
@@ -72,6 +77,8 @@ TEST_F(StartUp, DisplaysOf8BitsOrFewerAreRefusedWithTheMessage)
                       "(See the Norvalith User's guide, Section x.x.x).");
             EXPECT_EQ(boxes[0].second, NvMb::Ok | NvMb::IconError);
             EXPECT_TRUE(startVisible);
+            // The start-up window has no controls: its title says what to do.
+            EXPECT_EQ(startTitle, "Change the Display Palette to High Color or True Color");
             EXPECT_TRUE(CForm::Forms().empty());
             EXPECT_FALSE(std::filesystem::exists(DataFile("NORVALTH.INI")));
         }
@@ -106,6 +113,8 @@ TEST_F(StartUp, AMissingOrWrongShippedFileIsNamedAndNothingStarts)
         {"MATERIAL/CHERRY.DAT", empty},
         {"NVdefult.mch", remove},
         {"SCREENS/SQUIGGL2.BMP", remove},
+        {"SCREENS/SQUIGGL2.BMP", smallPattern},
+        {"SCREENS/SQUIGGL2.BMP", colourPattern},
         {"SCREENS/FR1000.BMP", smallPattern},
         {"SCREENS/FR1000.BMP", colourPattern},
     };

@@ -10,7 +10,6 @@
 #include "FormsTestSupport.h"
 #include "ShellTestSupport.h"
 
-#include <QLabel>
 #include <QTest>
 
 #include <optional>
@@ -264,25 +263,4 @@ TEST_F(ContextHelpDrop, ControlsTheFormDoesNotHaveAreReportedAndSkipped)
     EXPECT_NE(std::find(missing.begin(), missing.end(), "pnlF(1)"), missing.end());
     EXPECT_EQ(std::find(missing.begin(), missing.end(), "lblBlack"), missing.end());
     EXPECT_EQ(form->HelpNumber(), 3000);
-}
-
-TEST_F(ContextHelpDrop, OnlyTheQuestionMarkMakesAHelpDropOnATargetThatTakesOtherDrags)
-{
-    // A caption label dragged over a help target shows nothing.
-    QLabel caption;
-    caption.setObjectName(QStringLiteral("lblText"));
-    QWidget* target = form->Control("txtBlack");
-    EXPECT_EQ(HelpForDrop(&caption, target), std::nullopt);
-    EXPECT_EQ(HelpForDrop(nullptr, target), std::nullopt);
-    EXPECT_TRUE(help.calls.empty());
-
-    // The "?" (its name compared without regard to case) shows the target's
-    // help, or the number the window chooses for it.
-    EXPECT_EQ(HelpForDrop(form->Control("cmdQuest"), target), 3039);
-    QLabel other;
-    other.setObjectName(QStringLiteral("CMDQUEST"));
-    EXPECT_EQ(HelpForDrop(&other, target, 5028), 5028);
-    ASSERT_EQ(help.calls.size(), 2u);
-    EXPECT_EQ(help.calls[0].number, 3039);
-    EXPECT_EQ(help.calls[1].number, 5028);
 }

@@ -7,10 +7,12 @@
 
 #include "CFrmDPI.h"
 #include "CFrmWelcome.h"
+#include "CFormTimer.h"
 #include "CMenuArray.h"
 #include "CPictureBox.h"
 #include "CSSCommand.h"
 #include "CSSPanel.h"
+#include "FormsClock.h"
 #include "FormsTextRules.h"
 
 #include <QAction>
@@ -292,6 +294,27 @@ TEST_F(InputWindow, ExitAsksUnlessMessagesAreMinimised)
     emit window->Ctl<CSSCommand>("cmdExit")->Click();
     EXPECT_TRUE(boxes.Calls().empty());
     EXPECT_TRUE(ProgramEnding());
+}
+
+TEST_F(InputWindow, TheStatusShowsTheDateAndTimeAndTheClockKeepsTheTime)
+{
+    CScopedManualClock manual;
+    CFormsDateTime now {2024, 3, 5, 14, 7, 0, 0};
+    CScopedFormsClock clock([&] { return now; });
+    // A window loaded on the test's clock.
+    window->Unload();
+    RunDeferredDeletes();
+    window = LoadInput();
+    ASSERT_TRUE(window);
+    const auto panel = [&](const char* name) { return window->Ctl<CSSPanel>(name)->Caption().trimmed().toStdString(); };
+    EXPECT_EQ(panel("pnlStatDate"), "05-Mar-24");
+    EXPECT_EQ(panel("pnlStatTime"), "02:07 PM");
+    // Its "Clock" shows the time again every five seconds.
+    now = CFormsDateTime {2024, 3, 5, 15, 8, 0, 0};
+    CFormTimer::AdvanceManualClock(4999);
+    EXPECT_EQ(panel("pnlStatTime"), "02:07 PM");
+    CFormTimer::AdvanceManualClock(1);
+    EXPECT_EQ(panel("pnlStatTime"), "03:08 PM");
 }
 
 // The reminder at load, once per session, listing only the values set.

@@ -126,6 +126,19 @@ TEST_F(ReportWindow, PrintsTheReportAndTheWrappedComments)
             ASSERT_NE(at, std::string::npos) << line;
         }
     }
+
+    // Narrow letters put more than 120 characters on one line of the box:
+    // the line is printed whole.
+    std::filesystem::remove(pdf);
+    comments->setPlainText(QStringLiteral("il ").repeated(300));
+    QCoreApplication::processEvents();
+    const QString wide = comments->VisualLine(0, 1 << 20);
+    EXPECT_GT(wide.size(), 120);
+    EXPECT_TRUE(w->PrintCommand());
+    if (HavePoppler()) {
+        const std::string page = PdfText();
+        EXPECT_NE(page.find(wide.trimmed().toStdString()), std::string::npos) << page;
+    }
     w->CloseCommand();
 }
 

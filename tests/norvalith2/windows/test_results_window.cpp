@@ -13,6 +13,7 @@
 #include "GrabWidget.h"
 #include "Navigation.h"
 #include "NvBytes.h"
+#include "PrintImage.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -267,6 +268,43 @@ TEST_F(ResultsWindow, UnsavedImagesAreAskedAboutBeforeLeaving)
     }
 }
 
+TEST_F(ResultsWindow, AFailedSaveIsToldAndKeepsTheStateAndTheWindow)
+{
+    CFrmEngrave* w = Process(true);
+    ASSERT_TRUE(w);
+    w->ShowImage(2);
+    const nv2::PassResults& r = Program().Engine->Results;
+    const std::string folder = Program().Session.ImageFolder;
+    // A folder that does not exist: the file cannot be made.
+    const std::string bad = data.File("no such folder/e.bmp");
+    {
+        CMsgBoxScript script {IDOK};
+        answers.push_back(bad);
+        EXPECT_FALSE(w->SaveCommand());
+        ASSERT_EQ(script.Calls().size(), 1u);
+        EXPECT_EQ(script.Calls()[0].text, "The File " + bad + " could not be written.  The image has not been saved.");
+        EXPECT_EQ(script.Calls()[0].caption, "Image Not Saved");
+    }
+    EXPECT_EQ(r.EngravedState, 1);
+    EXPECT_EQ(r.EngravedName, "");
+    EXPECT_EQ(Program().Session.ImageFolder, folder);
+    EXPECT_FALSE(std::filesystem::exists(data.File("no such folder")));
+
+    // Yes to saving before exiting, and that save fails: the window stays,
+    // with nothing more asked.
+    {
+        CMsgBoxScript script {IDYES, IDOK};
+        answers.push_back(bad);
+        w->ExitCommand();
+        ASSERT_EQ(script.Calls().size(), 2u);
+        EXPECT_EQ(script.Calls()[0].caption, "Engraved Image NOT saved");
+        EXPECT_EQ(script.Calls()[1].caption, "Image Not Saved");
+    }
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(FindForm("frmEngrave"), w);
+    EXPECT_EQ(r.EngravedState, 1);
+}
+
 TEST_F(ResultsWindow, MinimizeMessagesAsksNothingAndReprocessNeverAsks)
 {
     CFrmEngrave* w = Process(true);
@@ -348,6 +386,29 @@ TEST_F(ResultsWindow, MouseZoomsAllThreePicturesTogether)
     w->PictureMouseDown(1, 1, 1, 150, 150);
     w->PictureMouseUp(1, 1, 1, 150, 150);
     EXPECT_FLOAT_EQ(w->ViewScale(), scale);
+}
+
+TEST_F(ResultsWindow, ThePrintedPageCountsEveryShownColumn)
+{
+    // Actual Size prints the shown columns at the image's resolution, so
+    // the count must include both the region's first and last column.
+    CFrmEngrave* w = Process(true, 400, 300);
+    ASSERT_TRUE(w);
+    w->ShowImage(2);
+    PrintedPicture page = w->PrintedPage();
+    EXPECT_DOUBLE_EQ(page.ShownColumns, 400);
+    EXPECT_DOUBLE_EQ(page.ImageDpi, 300);
+    EXPECT_EQ(page.Title, "Engraved Image");
+    EXPECT_EQ(page.FileLine, "IMAGE NOT SAVED");
+    w->PictureMouseDown(2, 1, 0, 100, 100);
+    w->PictureMouseUp(2, 1, 0, 100, 100);
+    ASSERT_FLOAT_EQ(w->ViewScale(), 2.0f);
+    page = w->PrintedPage();
+    EXPECT_DOUBLE_EQ(page.ShownColumns, 200);
+    // At 300 dpi on a 600 dpi page each shown column takes two printer
+    // pixels, whatever the picture's size on the screen.
+    const PrintedPageLayout plan = PlanPrintedPage(5100, 6600, 600, page, kPrintActualSize);
+    EXPECT_NEAR(plan.Width, 2 * 200, 1e-6);
 }
 
 TEST_F(ResultsWindow, ToolbarSwitchKeepsTheZoom)

@@ -24,22 +24,29 @@ protected:
 
 }  // namespace
 
-TEST_F(PictureBoxTest, KeptLayerSurvivesHideAndShow)
+TEST_F(PictureBoxTest, KeptAndTransientDrawingsSurviveHideAndShow)
 {
     box.show();
     box.SetScaleMode(ScaleMode::Pixels);
     box.SetKeep(true);
     box.FilledBox(10, 10, 30, 30, Qt::red);
+    // A drawing made with keeping off stays on the screen until Cls, also
+    // through a hide, a show and the repaints they cause.
+    box.SetKeep(false);
+    box.FilledBox(100, 10, 120, 30, Qt::blue);
     box.hide();
     QCoreApplication::processEvents();
     box.show();
     QCoreApplication::processEvents();
+    box.repaint();
     const QImage shown = box.grab().toImage();
     EXPECT_EQ(shown.pixel(20, 20) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(shown.pixel(110, 20) & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(shown.pixel(50, 50) & 0xFFFFFF, 0xFFFFFFu);
-    // Growing the box keeps the drawing and fills the new area.
+    // Growing the box keeps both drawings and fills the new area.
     box.resize(300, 150);
     EXPECT_EQ(At(20, 20), 0xFF0000u);
+    EXPECT_EQ(At(110, 20), 0x0000FFu);
     EXPECT_EQ(At(250, 120), 0xFFFFFFu);
 }
 
