@@ -2,6 +2,7 @@
 
 #include "CFixedText.h"
 #include "NvFile.h"
+#include "NvModulePath.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -82,9 +83,7 @@ CProgramFolders CProgramFolders::ForRunningProgram()
 
 std::string CProgramFolders::RunningProgramFolder()
 {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return WithSlash(ec ? std::string(".") : exe.parent_path().string());
+    return WithSlash(NvRunningProgramFolder());
 }
 
 std::string CProgramFolders::DefaultUserDataFolder()

@@ -1,7 +1,8 @@
 // Where the running program and its modules lie: the one lookup the
 // programs, the component layer and the dialog library use to find the
 // files they ship beside themselves (databases, Material, the class store,
-// pictures).
+// pictures). Without a Qt application it asks the system (NvModulePath.h,
+// which the headless libraries use directly).
 #pragma once
 
 #include <string>

@@ -1,10 +1,7 @@
 #include "CNvComModule.h"
 
-#include <climits>
-#include <cstdlib>
-#include <dlfcn.h>
-
 #include "CNvClassStore.h"
+#include "NvModulePath.h"
 
 CNvComModule::CNvComModule(CNvFactoryList& factories, const CNvTypeLib& typeLib,
                            const void* addressInModule)
@@ -20,11 +17,7 @@ CNvComModule::~CNvComModule()
 
 std::string CNvComModule::ModulePath() const
 {
-    Dl_info info{};
-    if (!dladdr(m_address, &info) || !info.dli_fname) return std::string();
-    char resolved[PATH_MAX];
-    if (realpath(info.dli_fname, resolved)) return resolved;
-    return info.dli_fname;
+    return NvModulePathAt(m_address);
 }
 
 CNvObjectFactory* CNvComModule::FindFactory(const CNvGuid& clsid) const

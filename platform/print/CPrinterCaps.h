@@ -1,8 +1,11 @@
 // What a report asks of the printer it draws on: the device's resolution,
 // the whole sheet and the part of it the device can print, all in device
-// pixels. Both programs' reports lay themselves out from these values, so a
-// page comes out the same on any printer with the same sheet, margins and
-// resolution; tests print to PDF.
+// pixels. Version 3's session report and its print preview lay themselves
+// out from these values, so a page comes out the same on any printer with
+// the same sheet, margins and resolution; tests print to PDF. Version 2
+// prints through the forms run-time's printer surface (platform/forms,
+// CPrinterSurface), which measures the printer itself and does not use
+// these values.
 #pragma once
 
 class QPrinter;

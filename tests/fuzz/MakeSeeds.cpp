@@ -2,7 +2,7 @@
 // small images of every depth in every format, parameter files, session
 // files with and without an embedded photograph, coded buffers, trimmed
 // copies of the shipped databases, a settings file, a class store and
-// version 2's files.
+// version 2's files (with its shipped pop-up help texts).
 //
 //   nvfuzz_seeds <folder>      writes <folder>/<target>/seed-*
 //
@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -317,6 +318,15 @@ void Version2()
     library.Entries[0].DpiCount = 3;
     library.Entries[1].Name = nv2::CFixedText<20>("Arcwright 60");
     Write("nv2_machine_library", "NVcurrnt.mch", nv2::BuildMachineFile(library, nv2::kCurrentMachineSignature));
+    // The pop-up help texts the program ships, cut to their first 2 KB of
+    // whole lines.
+    for (const auto& entry : fs::directory_iterator(std::string(NV_SOURCE_DIR) + "/data/program2/HELP")) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".TXT") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text.size() > 2048) text.resize(text.rfind('\n', 2048) + 1);
+        Write("nv2_popups", entry.path().filename().string(), std::vector<std::uint8_t>(text.begin(), text.end()));
+    }
 }
 
 }  // namespace
