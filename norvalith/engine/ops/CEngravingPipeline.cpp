@@ -311,7 +311,7 @@ private:
     // Zeroes the bytes past the pixels of rows of `pixelBytes` a pixel
     // (buffers hold what they held before; the files store whole rows).
     void ClearPadding(std::uint8_t* rows, int count, std::size_t stride, int pixelBytes) const;
-    bool DiffuseStrip(int index);
+    void DiffuseStrip(int index);
     // The screen on the calling thread while helpers do the rest: false
     // when the run failed or was cancelled on the way.
     bool DiffuseAlongside(int& reported, bool& cancelled);
@@ -895,10 +895,12 @@ bool CStripRun::BurnStrip(int index)
     return ok;
 }
 
-bool CStripRun::DiffuseStrip(int index)
+void CStripRun::DiffuseStrip(int index)
 {
     // The strip's grey rows and its screen rows were set before its grey
-    // strip was counted ready, and stay until the screen has passed them.
+    // strip was counted ready, and stay until the screen has passed them
+    // (the grey task takes both buffers, so the screen itself needs no
+    // memory and cannot fail).
     const std::uint8_t* grey = m_strips[index].grey;
     const int y0 = m_strips[index].y0, y1 = m_strips[index].y1;
     int published = m_nScreenRows.load(std::memory_order_relaxed);
@@ -911,7 +913,6 @@ bool CStripRun::DiffuseStrip(int index)
         }
         m_nScreenRows.store(published);
     }
-    return true;
 }
 
 void CStripRun::ReportFinished(int& reported, bool& cancelled)
@@ -947,15 +948,7 @@ bool CStripRun::DiffuseAlongside(int& reported, bool& cancelled)
             m_changed.wait(lock);
         }
         if (m_bHalted.load()) return false;
-        try {
-            DiffuseStrip(index);
-        } catch (const std::bad_alloc&) {
-            ReportBmpFileError("FILE ERROR: Not enough memory for the image rows.");
-            std::lock_guard<CBriefLock> lock(m_mutex);
-            m_bFailed = true;
-            Halt();
-            return false;
-        }
+        DiffuseStrip(index);
         m_nDiffuse = index + 1;
         ReportFinished(reported, cancelled);
         if (!cancelled) cancelled = *m_setup.cancelled && (*m_setup.cancelled)();
@@ -1013,15 +1006,9 @@ CEngravingPipeline::Outcome CStripRun::Run()
         if (m_setup.screen && m_nDiffuse < m_nStrips && m_strips[m_nDiffuse].greyDone) {
             const int index = m_nDiffuse++;
             lock.unlock();
-            bool ok = false;
-            try {
-                ok = DiffuseStrip(index);
-            } catch (const std::bad_alloc&) {
-                ReportBmpFileError("FILE ERROR: Not enough memory for the image rows.");
-            }
+            DiffuseStrip(index);
             cancelled = *m_setup.cancelled && (*m_setup.cancelled)();
             lock.lock();
-            if (!ok) m_bFailed = true;
             Schedule();
             continue;
         }
