@@ -34,6 +34,7 @@
 #include "NvRound.h"
 #include "ParamSetCommands.h"
 #include "PictureDrawing.h"
+#include "ProcessControls.h"
 #include "ProcessLayout.h"
 #include "ProcessParams.h"
 #include "ProcessPart.h"
@@ -61,6 +62,10 @@
 namespace {
 
 using namespace Nv2Ids;
+using nv2proc::CheckValue;
+using nv2proc::SetCheck;
+using nv2proc::SetText;
+using nv2proc::SetVisible;
 
 constexpr int kProcessTopic = 120;     // the window's help topic
 constexpr int kProcessHelp = 3000;     // the window's pop-up
@@ -174,23 +179,9 @@ CFormSpec ProcessSpec()
     return s;
 }
 
-// Control values by name; a control the window does not have (yet) reads
-// as absent and is not set.
-CSSCheck* Check(const CForm& f, const char* name) { return f.Ctl<CSSCheck>(name); }
+// Bar values by name; a bar the window does not have (yet) reads as absent
+// and is not set (ProcessControls.h has the other controls).
 CFormScrollBar* Bar(const CForm& f, const char* name) { return f.Ctl<CFormScrollBar>(name); }
-
-std::int16_t CheckValue(const CForm& f, const char* name, std::int16_t otherwise)
-{
-    if (auto* c = Check(f, name)) return c->Value() != 0 ? -1 : 0;
-    if (auto* o = f.Ctl<CSSOption>(name)) return o->Value() != 0 ? -1 : 0;
-    return otherwise;
-}
-
-void SetCheck(const CForm& f, const char* name, std::int16_t value, int index = -1)
-{
-    if (auto* c = f.Ctl<CSSCheck>(name, index)) c->SetValue(value != 0 ? -1 : 0);
-    else if (auto* o = f.Ctl<CSSOption>(name, index)) o->SetValue(value != 0 ? -1 : 0);
-}
 
 // A bar's value, or the record's when the window has no such bar.
 int BarValue(const CForm& f, const char* name, int otherwise)
@@ -209,21 +200,6 @@ int SetBar(const CForm& f, const char* name, int value)
     const int v = std::clamp(value, lo, hi);
     b->SetValue(v);
     return v;
-}
-
-void SetText(const CForm& f, const char* name, const std::string& text)
-{
-    QWidget* w = f.Control(name);
-    const QString t = QString::fromStdString(text);
-    if (auto* box = qobject_cast<CTextBox*>(w)) box->setText(t);
-    else if (auto* label = qobject_cast<CFormLabel*>(w)) label->SetCaption(t);
-    else if (auto* panel = qobject_cast<CSSPanel*>(w)) panel->SetCaption(t);
-    else if (auto* command = qobject_cast<CSSCommand*>(w)) command->SetCaption(t);
-}
-
-void SetVisible(const CForm& f, const char* name, bool visible, int index = -1)
-{
-    if (QWidget* w = f.Control(name, index)) w->setVisible(visible);
 }
 
 // The lens spot text of the machine's lists (".005") read back as a number.

@@ -18,6 +18,7 @@
 #include "FormsServices.h"
 #include "Nv2Strings.h"
 #include "NvRound.h"
+#include "ProcessControls.h"
 
 #include <QComboBox>
 
@@ -120,13 +121,6 @@ const CFormControlSpec kControls[] = {
 const char* const kCalibrationControls[] = {"hsbKenergy", "txtKenergy", "lblKenergy", "hsbKsigma",
                                             "txtKsigma",  "lblKsigma",  "lblCalibrationMode"};
 
-void SetText(CForm& f, const char* name, const std::string& text)
-{
-    if (auto* box = f.Ctl<CTextBox>(name)) box->setText(QString::fromStdString(text));
-    else if (auto* label = f.Ctl<CFormLabel>(name)) label->SetCaption(QString::fromStdString(text));
-    else if (auto* panel = f.Ctl<CSSPanel>(name)) panel->SetCaption(QString::fromStdString(text));
-}
-
 std::string TextOf(CForm& f, const char* name)
 {
     auto* box = f.Ctl<CTextBox>(name);
@@ -217,12 +211,6 @@ void CProcessEngraver::ConnectCalibrationSwatch()
 
 CPictureBox* CProcessEngraver::Focus() const { return Form().Ctl<CPictureBox>("picFocus"); }
 
-bool CProcessEngraver::Checked(const char* name) const
-{
-    auto* c = Form().Ctl<CSSCheck>(name);
-    return c && c->Value() != 0;
-}
-
 void CProcessEngraver::Rerun()
 {
     if (!Form().Settings().Engrave) return;
@@ -304,7 +292,7 @@ void CProcessEngraver::FocusXChange(int value)
     eng.EngraverFocusX = static_cast<float>(value);
     SetText(f, "txtFocusX", FormatNumber(value, "###0"));
     f.State().LastFocusX = -1;
-    if (Checked("chkFocusSynch")) {
+    if (CheckValue(f, "chkFocusSynch") != 0) {
         CBusyScope busy;
         eng.EngraverFocusY = eng.EngraverFocusX;
         SetText(f, "txtFocusY", TextOf(f, "txtFocusX"));
@@ -322,7 +310,7 @@ void CProcessEngraver::FocusYChange(int value)
     eng.EngraverFocusY = static_cast<float>(value);
     SetText(f, "txtFocusY", FormatNumber(value, "###0"));
     f.State().LastFocusX = 0;
-    if (Checked("chkFocusSynch")) {
+    if (CheckValue(f, "chkFocusSynch") != 0) {
         CBusyScope busy;
         eng.EngraverFocusX = eng.EngraverFocusY;
         SetText(f, "txtFocusX", TextOf(f, "txtFocusY"));
@@ -335,8 +323,8 @@ void CProcessEngraver::FocusYChange(int value)
 void CProcessEngraver::FocusSynchClick()
 {
     if (BusyFlag == -1) return;
-    if (!Checked("chkFocusSynch")) return;
     CFrmProcess& f = Form();
+    if (CheckValue(f, "chkFocusSynch") == 0) return;
     const nv2::EngraverSettings& eng = f.Engine().Laser.Engraver;
     if (eng.EngraverFocusX == eng.EngraverFocusY) return;
     if (f.State().LastFocusX == -1) FocusXChange(f.Ctl<CFormScrollBar>("hsbFocusX")->Value());
@@ -407,8 +395,7 @@ void CProcessEngraver::CalibrationMouseUp(int button, int shift)
     p.CalibrationMode = p.CalibrationMode != 0 ? 0 : -1;
     e.Laser.CalibrationMode = p.CalibrationMode;
     const bool on = p.CalibrationMode != 0;
-    for (const char* name : kCalibrationControls)
-        if (QWidget* w = f.Control(name)) w->setVisible(on);
+    for (const char* name : kCalibrationControls) SetVisible(f, name, on);
     if (on) {
         const nv2::MaterialRecord& material = p.Session.CurrentMaterial;
         if (e.Laser.Kenergy <= 0.0f) e.Laser.Kenergy = material.CalibTable(1);
@@ -471,7 +458,7 @@ void CProcessEngraver::DrawSpotOutline(int mode)
     if (!box) return;
     CFrmProcess& f = Form();
     const nv2::CEngineState& e = f.Engine();
-    const bool showSpot = Checked("chkShowSpot");
+    const bool showSpot = CheckValue(f, "chkShowSpot") != 0;
     if (showSpot || mode == 0) {
         box->SetKeep(true);
         box->Cls();

@@ -60,7 +60,6 @@ private:
     void ConnectCalibrationSwatch();
     // Reruns the preview from the Simulation stage when that stage is on.
     void Rerun();
-    bool Checked(const char* name) const;
     CPictureBox* Focus() const;
 
     bool m_swatchConnected = false;

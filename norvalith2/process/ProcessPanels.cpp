@@ -252,9 +252,8 @@ void CProcessPanels::ShowStagePanel()
     const int panel = CurrentPanel();
     if (panel < 1 || panel > 5) return;
     if (QWidget* p = m_form.Control("pnlP", panel)) {
-        const QRectF r = ControlRect(p);
-        const QPointF at = m_calls.PanelPlace ? m_calls.PanelPlace(panel) : r.topLeft();
-        CForm::SetTwipsRect(p, CFitRect {static_cast<float>(at.x()), static_cast<float>(at.y()), static_cast<float>(r.width()), static_cast<float>(r.height())});
+        const QPointF at = m_calls.PanelPlace ? m_calls.PanelPlace(panel) : ControlRect(p).topLeft();
+        CForm::Move(p, at.x(), at.y());
         p->show();
     }
     FrameStageButton();

@@ -11,6 +11,7 @@
 #include "FormsBusy.h"
 #include "FormsScreen.h"
 #include "PictureDrawing.h"
+#include "ProcessControls.h"
 
 #include <QAction>
 
@@ -21,17 +22,6 @@ using namespace nv2proc;
 namespace {
 
 const QColor kYellow(255, 255, 0);
-
-short CheckOf(const CForm& f, const char* name)
-{
-    auto* c = f.Ctl<CSSCheck>(name);
-    return c && c->Value() != 0 ? -1 : 0;
-}
-
-void SetCheckOf(const CForm& f, const char* name, bool on)
-{
-    if (auto* c = f.Ctl<CSSCheck>(name)) c->SetValue(on ? -1 : 0);
-}
 
 }  // namespace
 
@@ -54,9 +44,9 @@ void CProcessViews::Connect()
     connect(f.Ctl<CSSCheck>("chkBigQuality"), &CSSCheck::Click, this, [this](short, bool) { BigQualityClick(); });
     // The menu items set their check boxes, whose clicks do the work.
     connect(f.MenuItem("mnuSynch"), &QAction::triggered, this,
-            [this](bool checked) { SetCheckOf(Form(), "chkSynch", checked); });
+            [this](bool checked) { SetCheck(Form(), "chkSynch", checked ? -1 : 0); });
     connect(f.MenuItem("mnuBigPics"), &QAction::triggered, this,
-            [this](bool checked) { SetCheckOf(Form(), "chkBigPics", checked); });
+            [this](bool checked) { SetCheck(Form(), "chkBigPics", checked ? -1 : 0); });
 }
 
 CPictureBox& CProcessViews::Left() const { return *Form().Ctl<CPictureBox>("picLeft"); }
@@ -295,7 +285,7 @@ void CProcessViews::SynchClick()
     CFrmProcess& f = Form();
     if (!f.HasPipeline()) return;
     CBusyScope busy;
-    const short synch = CheckOf(f, "chkSynch");
+    const short synch = CheckValue(f, "chkSynch");
     f.Pipeline().View.Zoom.SynchViews = synch;
     f.Engine().Work.SynchViews = synch;
     if (QAction* item = f.MenuItem("mnuSynch")) item->setChecked(synch != 0);
@@ -309,8 +299,7 @@ void CProcessViews::SynchClick()
 static bool BigViewsRefusedOnSmallScreen(CFrmProcess& f, nv2::ZoomSettings& z)
 {
     if (FormsScreen().width != 640) return false;
-    for (const char* name : {"chkBigPics", "chkBigQuality"})
-        if (QWidget* w = f.Control(name)) w->setVisible(false);
+    for (const char* name : {"chkBigPics", "chkBigQuality"}) SetVisible(f, name, false);
     if (QAction* item = f.MenuItem("mnuBigPics")) item->setVisible(false);
     z.BigPics = z.BigQuality = 0;
     f.Engine().Work.BigPics = f.Engine().Work.BigQuality = 0;
@@ -323,13 +312,13 @@ void CProcessViews::BigPicsClick()
     CFrmProcess& f = Form();
     if (!f.HasPipeline()) return;
     nv2::ZoomSettings& z = f.Pipeline().View.Zoom;
-    const short value = CheckOf(f, "chkBigPics");
+    const short value = CheckValue(f, "chkBigPics");
     if (value == z.BigPics) return;
     if (BigViewsRefusedOnSmallScreen(f, z)) return;
     z.BigPics = value;
     f.Engine().Work.BigPics = value;
     if (QAction* item = f.MenuItem("mnuBigPics")) item->setChecked(value != 0);
-    if (QWidget* w = f.Control("chkBigQuality")) w->setVisible(value != 0);
+    SetVisible(f, "chkBigQuality", value != 0);
     RedrawViews();
 }
 
@@ -339,7 +328,7 @@ void CProcessViews::BigQualityClick()
     CFrmProcess& f = Form();
     if (!f.HasPipeline()) return;
     nv2::ZoomSettings& z = f.Pipeline().View.Zoom;
-    const short value = CheckOf(f, "chkBigQuality");
+    const short value = CheckValue(f, "chkBigQuality");
     if (value == z.BigQuality) return;
     if (BigViewsRefusedOnSmallScreen(f, z)) return;
     z.BigQuality = value;
