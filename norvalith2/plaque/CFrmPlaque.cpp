@@ -36,7 +36,6 @@
 #include "WindowMenus.h"
 
 #include <QAction>
-#include <QButtonGroup>
 #include <QCursor>
 #include <QFile>
 #include <QImage>
@@ -390,16 +389,6 @@ CFrmPlaque::CFrmPlaque() : CForm(PlaqueSpec(), PlaqueControls())
     });
     Parts.SaveParams = [this] { SaveParameterSet(*this); };
     InstallComposeParts(*this);   // the canvas and the captions
-
-    // Each option array is a group of its own, whichever containers the
-    // panel's three arrays share.
-    auto group = [this](const char* name) {
-        auto* g = new QButtonGroup(this);
-        for (int i : Indexes(name)) g->addButton(Ctl<CSSOption>(name, i));
-    };
-    group("optPosition");
-    group("optPlqSize");
-    group("optMatT2");
 
     // The size panel.
     connect(Ctl<CSSCommand>("cmdCancel"), &CSSCommand::Click, this, [this] { SizePanelCancel(); });
