@@ -433,10 +433,7 @@ CFrmPlaque::CFrmPlaque() : CForm(PlaqueSpec(), PlaqueControls())
 
     m_clock = new CFormTimer(this, 5000, false);
     connect(m_clock, &CFormTimer::Timer, this, [this] { ShowStatusTime(*this); });
-    // The refused close runs this a moment later, when the window may be gone.
-    SetExitRoutine([self = QPointer<CFrmPlaque>(this)] {
-        if (self) self->ExitCommand();
-    });
+    SetExitRoutine([this] { ExitCommand(); });
 
     // --- the parts of the plaque (one line each) ---
     // canvas and captions:

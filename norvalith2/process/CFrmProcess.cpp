@@ -222,11 +222,7 @@ CFrmProcess::CFrmProcess() : CForm(ProcessSpec(), WithStatusPanels(kControls))
     m_msgTimer = new CFormTimer(this, 1000, false);
     connect(m_msgTimer, &CFormTimer::Timer, this, [this] { MsgTimerTick(); });
     connect(this, &CForm::Resized, this, [this] { OnResize(); });
-    // A refused close runs this once control is back in the event loop,
-    // when the window may be gone.
-    SetExitRoutine([guard = QPointer<CFrmProcess>(this)] {
-        if (guard) guard->ExitCommand();
-    });
+    SetExitRoutine([this] { ExitCommand(); });
 
     // The parts of the window (one line each).
     // -- stage strip, parameter bars, histogram:

@@ -119,7 +119,8 @@ public:
     static std::vector<CForm*> Forms();
     static void UnloadAllForms();
 
-    // What a close by the user runs.
+    // What a close by the user runs, once the refused close has returned;
+    // it is dropped when the form is deleted before then.
     void SetExitRoutine(std::function<void()> routine) { m_exitRoutine = std::move(routine); }
     static void SetDefaultExitRoutine(std::function<void()> routine);
 
