@@ -110,6 +110,8 @@ public:
 signals:
     // The active session window changed (null: none is active).
     void sessionActivated(C3WaySplitterFrame* frame);
+    // The files a later copy of the program handed over have been opened.
+    void filesHandedOver();
 
 protected:
     void RegisterCommands() override;
