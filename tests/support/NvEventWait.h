@@ -18,7 +18,7 @@
 namespace nvtest {
 
 // A wait that reaches this has hung.
-inline constexpr int kHangMs = 300000;
+inline constexpr int kHangMs = 120000;
 
 namespace detail {
 
