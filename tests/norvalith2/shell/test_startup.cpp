@@ -10,12 +10,14 @@
 #include "CFrmImage.h"
 #include "CSSPanel.h"
 #include "GrabWidget.h"
+#include "NvEventWait.h"
 #include "NvQtTestApp.h"
 #include "ShellTestSupport.h"
 #include "StartUp.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QImage>
 #include <QProcess>
 #include <QTest>
@@ -284,15 +286,17 @@ TEST(SecondCopy, EndsAtOnceWithoutShowingOrWritingAnything)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(run.File("")));
     env.insert(QStringLiteral("NV2_DATA_DIR"), QString::fromStdString(run.File("first")));
+    // The first copy holds its claim, a lock file in the runtime folder,
+    // once it is past its start: the test waits for the folder to change.
+    const std::string lock = run.File("nv-norvalith2-" + std::to_string(::getuid()) + ".lock");
+    QFileSystemWatcher folder({QString::fromStdString(run.Path().string())});
     QProcess first;
     first.setProcessEnvironment(env);
     first.start(program, {});
     ASSERT_TRUE(first.waitForStarted(10000));
-    // The first copy holds its claim once it is past its start.
-    const std::string lock = run.File("nv-norvalith2-" + std::to_string(::getuid()) + ".lock");
-    for (int i = 0; i < 600 && !std::filesystem::exists(lock); ++i) QTest::qWait(50);
-    ASSERT_TRUE(std::filesystem::exists(lock));
-    QTest::qWait(500);
+    ASSERT_TRUE(nvtest::WaitForSignal(&folder, &QFileSystemWatcher::directoryChanged,
+                                      [&] { return std::filesystem::exists(lock); }))
+        << first.readAllStandardError().toStdString();
     ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
 
     env.insert(QStringLiteral("NV2_DATA_DIR"), QString::fromStdString(run.File("second")));
