@@ -1,7 +1,8 @@
 # nv_add_test(<name> LIBS <libs...> [SOURCES <files...>])
 # Builds a GoogleTest executable from the given sources (default: every
-# test_*.cpp beside the calling CMakeLists.txt) and registers its cases. The
-# shared helpers of tests/support/ are on its include path.
+# test_*.cpp beside the calling CMakeLists.txt) and registers its cases. It
+# links nvtest_support (tests/support/ on its include path); a program that
+# needs version 2's shared fixtures names nvtest_support_v2 among its LIBS.
 # GUI tests run on Qt's offscreen platform; sanitizer reports fail the test.
 function(nv_add_test name)
   cmake_parse_arguments(NT "" "" "LIBS;SOURCES" ${ARGN})
@@ -10,8 +11,7 @@ function(nv_add_test name)
   endif()
   add_executable(${name} ${NT_SOURCES})
   set_property(GLOBAL APPEND PROPERTY NV_TEST_FOLDERS ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${NT_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  target_link_libraries(${name} PRIVATE ${NT_LIBS} nvtest_support GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE NV_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              NV_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name}
