@@ -4,6 +4,9 @@
 # links nvtest_support (tests/support/ on its include path); a program that
 # needs version 2's shared fixtures names nvtest_support_v2 among its LIBS.
 # GUI tests run on Qt's offscreen platform; sanitizer reports fail the test.
+# Cases of a suite named <Something>Shots only make pictures for a person
+# to look at: they are not CTest tests (a picture cannot fail), and
+# scripts/shots.sh runs them.
 function(nv_add_test name)
   cmake_parse_arguments(NT "" "" "LIBS;SOURCES" ${ARGN})
   if(NOT NT_SOURCES)
@@ -16,6 +19,7 @@ function(nv_add_test name)
                                              NV_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
+    TEST_FILTER "-*Shots.*"
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     DISCOVERY_MODE PRE_TEST)
 endfunction()
