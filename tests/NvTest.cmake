@@ -15,6 +15,13 @@ function(nv_add_test name)
   add_executable(${name} ${NT_SOURCES})
   set_property(GLOBAL APPEND PROPERTY NV_TEST_FOLDERS ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${NT_LIBS} nvtest_support GTest::gtest GTest::gtest_main GTest::gmock)
+  # The GUI test programs (those with QTest) precompile Qt's headers too.
+  if("Qt6::Test" IN_LIST NT_LIBS)
+    target_link_libraries(${name} PRIVATE Qt6::Widgets)
+    nv_use_pch(${name} QT TEST)
+  else()
+    nv_use_pch(${name} TEST)
+  endif()
   target_compile_definitions(${name} PRIVATE NV_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              NV_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name}
