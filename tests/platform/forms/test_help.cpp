@@ -7,10 +7,13 @@
 #include "CSSPanel.h"
 #include "FormsTestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +181,16 @@ TEST(ContextHelp, PopupTextsAndTopics)
     help.SetTopicFolder(std::string());
 }
 
+// The help viewer, the screen's own display: the window it opens and the
+// page it shows for each request, found among the application's windows.
+static QTextBrowser* HelpViewer()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* v = qobject_cast<QTextBrowser*>(w); v && v->windowTitle() == QStringLiteral("Norvalith Help"))
+            return v;
+    return nullptr;
+}
+
 TEST(ContextHelp, ViewerShowsTopicsAndCloses)
 {
     QTemporaryDir dir;
@@ -187,10 +200,33 @@ TEST(ContextHelp, ViewerShowsTopicsAndCloses)
     }
     CHelpService& help = CHelpService::Instance();
     help.SetTopicFolder(dir.path().toStdString());
+    ASSERT_EQ(HelpViewer(), nullptr);
+
     help.Topic(nullptr, 120);
+    QTextBrowser* viewer = HelpViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->source(), QUrl::fromLocalFile(dir.filePath(QStringLiteral("120.html"))));
+    EXPECT_TRUE(viewer->toPlainText().contains(QStringLiteral("Tune.")));
+
+    // A topic without a page says so in the same window.
+    help.Topic(nullptr, 121);
+    EXPECT_EQ(HelpViewer(), viewer);
+    EXPECT_EQ(viewer->toPlainText(), QStringLiteral("Help topic 121 is not available."));
+
+    // The index lists the pages by their titles, linked to their files.
     help.Search(nullptr);
+    EXPECT_EQ(HelpViewer(), viewer);
+    EXPECT_TRUE(viewer->toPlainText().contains(QStringLiteral("Help Topics")));
+    EXPECT_TRUE(viewer->toPlainText().contains(QStringLiteral("Interactive Process Window")));
+    EXPECT_TRUE(viewer->toHtml().contains(QStringLiteral("120.html")));
+
     help.HelpOnHelp(nullptr);
+    EXPECT_EQ(HelpViewer(), viewer);
+    EXPECT_TRUE(viewer->toPlainText().contains(QStringLiteral("Search for Help On")));
+
+    // Quit closes the viewer and lets it go.
     help.Quit();
+    EXPECT_EQ(HelpViewer(), nullptr);
     help.SetTopicFolder(std::string());
-    SUCCEED();
 }
