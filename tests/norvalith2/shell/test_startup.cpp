@@ -60,7 +60,6 @@ TEST_F(StartUp, DisplaysOf8BitsOrFewerAreRefusedWithTheMessage)
             if (CForm* start = FindForm("frmStart")) {
                 startVisible = start->isVisible();
                 startTitle = start->Caption().toStdString();
-                if (c.depth == 8) EXPECT_TRUE(GrabWidget(start, "v2_start_display_depth"));
             }
             return IDOK;
         });
@@ -87,6 +86,28 @@ TEST_F(StartUp, DisplaysOf8BitsOrFewerAreRefusedWithTheMessage)
         CForm::UnloadAllForms();
         RunDeferredDeletes();
     }
+}
+
+// The start-up window over the refusal on an 8-bit display, for a person to
+// look at (scripts/shots.sh; not a CTest test).
+class StartUpShots : public CShellTest {};
+
+TEST_F(StartUpShots, TheStartWindowOnAnEightBitDisplay)
+{
+    UseProgramFolder(kProgramDir);
+    CScreenFacts facts = FormsScreen();
+    facts.colorDepth = 8;
+    CScopedScreen restore(1024, 768);
+    SetFormsScreen(facts);
+    bool grabbed = false;
+    CScopedMessageBoxHandler handler([&](const std::string&, const std::string&, unsigned) {
+        if (CForm* start = FindForm("frmStart")) grabbed = GrabWidget(start, "v2_start_display_depth");
+        return IDOK;
+    });
+    EXPECT_FALSE(StartProgram());
+    EXPECT_TRUE(grabbed);
+    CForm::UnloadAllForms();
+    RunDeferredDeletes();
 }
 
 TEST_F(StartUp, AMissingOrWrongShippedFileIsNamedAndNothingStarts)
