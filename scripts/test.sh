@@ -6,11 +6,12 @@
 #               runs at its own speed
 # The two builds compile side by side from one pool of jobs (one make whose
 # job slots both builds share), so neither waits for the other's last steps.
-# Both test runs go to the end; the script fails if either failed.
+# Both test runs go to the end; the script fails if either failed. NV_JOBS
+# limits the jobs of the builds and of the test runs (all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-jobs=$(nproc)
+jobs=${NV_JOBS:-$(nproc)}
 start=$SECONDS
 
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DNV_SANITIZE=ON -DNV_BUILD_TESTS=ON
