@@ -18,6 +18,12 @@ packages=(
 if [[ "${1:-}" == "--tools" ]]; then
   packages+=(xvfb xauth imagemagick xdotool)
 fi
+# The benchmarks' real photograph (bench/BenchPhoto.h): a photograph of the
+# MATE desktop's backgrounds (GPL-2+), so no picture is kept in the
+# repository or fetched from elsewhere.
+if [[ "${1:-}" == "--bench" ]]; then
+  packages+=(mate-backgrounds)
+fi
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
 fi
