@@ -100,7 +100,7 @@ struct RunSetup {
 // Buffers hold whatever they held before.
 class CStripBuffers {
 public:
-    enum Kind { kStrip, kMask, kRgb, kOut, kScratch, kKinds };
+    enum Kind { kStrip, kMask, kOut, kScratch, kKinds };
 
     // The kept block when it is large enough, else a new one.
     static std::unique_ptr<CStripBuffers> Make(const std::size_t* bytes, const int* most)
@@ -391,12 +391,15 @@ CStripRun::CStripRun(const RunSetup& setup)
     const int c = setup.burn.c;
     std::size_t bytes[Buffers::kKinds];
     bytes[Buffers::kStrip] = m_nStride * static_cast<std::size_t>(rows);
-    bytes[Buffers::kMask] = setup.plan.bSimulated ? width * static_cast<std::size_t>(rows + 2 * c) : 0;
-    bytes[Buffers::kRgb] = setup.plan.bSimulated ? 3 * width : 0;
+    bytes[Buffers::kMask] =
+        setup.plan.bSimulated
+            ? CImageProcessor::BurnMaskStride(w) * sizeof(std::uint16_t) * static_cast<std::size_t>(rows + 2 * c)
+            : 0;
     std::size_t directStride = 0;
     const bool direct = m_images.SimulatedRows(0, directStride) != nullptr;
     bytes[Buffers::kOut] = setup.plan.bSimulated && !direct
-                               ? static_cast<std::size_t>(RowStride(w, 24)) * static_cast<std::size_t>(rows)
+                               ? static_cast<std::size_t>(RowStride(w, 8 * m_images.SimulatedPixelBytes())) *
+                                     static_cast<std::size_t>(rows)
                                : 0;
     bytes[Buffers::kScratch] = setup.enhance ? 3 * width * sizeof(std::int32_t) : 0;
     int most[Buffers::kKinds];
@@ -848,8 +851,7 @@ bool CStripRun::BurnStrip(int index)
     const int w = m_setup.width, h = m_setup.height, c = burn.c;
     const int y0 = m_strips[index].y0, y1 = m_strips[index].y1, n = y1 - y0;
     const int lowest = y0 - c;   // the source row of the first mask row
-    std::uint8_t* masks;
-    std::uint8_t* rgb;
+    std::uint16_t* masks;
     std::uint8_t* out = nullptr;
     // The result rows within c rows of the strip, from their strips.
     std::vector<const std::uint8_t*> results(static_cast<std::size_t>(n + 2 * c), nullptr);
@@ -857,40 +859,40 @@ bool CStripRun::BurnStrip(int index)
     std::uint8_t* direct = m_images.SimulatedRows(y0, outStride);
     {
         std::lock_guard<CBriefLock> lock(m_mutex);
-        masks = m_pBuffers->Take(Buffers::kMask);
-        rgb = m_pBuffers->Take(Buffers::kRgb);
+        masks = reinterpret_cast<std::uint16_t*>(m_pBuffers->Take(Buffers::kMask));
         if (!direct) out = m_pBuffers->Take(Buffers::kOut);
         for (int s = std::max(lowest, 0); s <= std::min(y1 - 1 + c, h - 1); ++s) {
             Strip& from = m_strips[StripOf(s)];
             results[static_cast<std::size_t>(s - lowest)] = Row(from.result, from.y0, s);
         }
     }
-    if (!direct) outStride = static_cast<std::size_t>(RowStride(w, 24));
+    const int pixelBytes = m_images.SimulatedPixelBytes();
+    if (!direct) outStride = static_cast<std::size_t>(RowStride(w, 8 * pixelBytes));
 
-    // The burn masks of the rows that burn.
+    // The burn masks of the rows that burn, each between zero bytes.
     const bool burns = burn.Burns(h);
     const int top = burn.TopBurnRow(h), bottom = burn.BottomBurnRow();
-    std::vector<const std::uint8_t*> maskOf(results.size(), nullptr);
+    const std::size_t maskStride = CImageProcessor::BurnMaskStride(w);
+    std::vector<const std::uint16_t*> maskOf(results.size(), nullptr);
     for (int s = lowest; s <= y1 - 1 + c; ++s) {
         if (!burns || s < bottom || s > top) continue;
-        std::uint8_t* mask = masks + static_cast<std::size_t>(s - lowest) * static_cast<std::size_t>(w);
+        std::uint16_t* row = masks + static_cast<std::size_t>(s - lowest) * maskStride;
+        std::uint16_t* mask = row + CImageProcessor::kBurnMaskPad;
+        std::fill(row, mask, 0);
+        std::fill(mask + w, row + maskStride, 0);
         if (CImageProcessor::MakeBurnMask(results[static_cast<std::size_t>(s - lowest)], 8, w, burn, mask))
             maskOf[static_cast<std::size_t>(s - lowest)] = mask;
     }
-    const RgbRowPlanes planes {rgb, rgb + w, rgb + 2 * static_cast<std::size_t>(w)};
-    for (int y = y1 - 1; y >= y0; --y) {
-        m_setup.processor->BurnOutputRow(burn, y, w, h, maskOf.data() + (y - y0), planes);
-        if (direct)
-            CImageProcessor::StoreRgbRow(planes, direct + static_cast<std::size_t>(y - y0) * outStride, w);
-        else
-            CImageProcessor::WriteRgbRow(planes, out + static_cast<std::size_t>(y - y0) * outStride, w);
-    }
-    if (!direct) ClearPadding(out, n, outStride, 3);
+    // The burn writes the output rows: in place, or into the strip's rows
+    // of the file.
+    m_setup.processor->BurnOutputRows(burn, y0, y1, w, h, maskOf.data(), direct ? direct : out, outStride,
+                                      pixelBytes);
+    if (!direct) ClearPadding(out, n, outStride, pixelBytes);
     const bool ok = direct || m_images.Store(CPipelineImages::kSimulated, y0, n, out, outStride);
 
     std::lock_guard<CBriefLock> lock(m_mutex);
-    m_pBuffers->Give(Buffers::kMask, masks);
-    m_pBuffers->Give(Buffers::kRgb, rgb);
+    std::uint8_t* maskBytes = reinterpret_cast<std::uint8_t*>(masks);
+    m_pBuffers->Give(Buffers::kMask, maskBytes);
     m_pBuffers->Give(Buffers::kOut, out);
     return ok;
 }

@@ -5,6 +5,7 @@
 #include "NvRound.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 const char* const kPatternFallbackText =
@@ -56,7 +57,7 @@ void CErrorDiffuser::Start(int width, int height, float gainPositive, float gain
         m_pPlain = std::make_unique<CImageProcessor::DiffusionRow>();
         m_pPlain->Prepare(plain, *m_pTables);
     }
-    for (std::vector<std::int32_t>& row : m_rows) row.assign(static_cast<std::size_t>(width), 0);
+    for (std::vector<std::uint8_t>& row : m_rows) row.assign(static_cast<std::size_t>(width), 0);
 }
 
 const CImageProcessor::DiffusionRow& CErrorDiffuser::Thresholds(int y, CImageProcessor::DiffusionRow& room) const
@@ -82,8 +83,7 @@ int CErrorDiffuser::LastThreshold() const
 void CErrorDiffuser::Feed(const std::uint8_t* row)
 {
     if (m_nFed >= m_nHeight) return;
-    std::int32_t* into = Work(m_nFed);
-    for (int x = 0; x < m_nWidth; ++x) into[x] = row[x];
+    std::memcpy(Work(m_nFed), row, static_cast<std::size_t>(m_nWidth));
     ++m_nFed;
     // Two rows are diffused once the row after them is in.
     if (m_nFed - m_nDone == 3) {
@@ -106,7 +106,7 @@ void CErrorDiffuser::Finish()
     }
     // The last row: thresholded, not diffused.
     const int last = LastThreshold();
-    const std::int32_t* cur = Work(m_nDone);
+    const std::uint8_t* cur = Work(m_nDone);
     std::uint8_t* out = m_outputRow(m_nDone);
     for (int x = 0; x < m_nWidth; ++x) out[x] = cur[x] > last ? 255 : 0;
     ++m_nDone;

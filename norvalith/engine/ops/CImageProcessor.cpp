@@ -421,8 +421,9 @@ struct DiffusionChain {
     int belowRight;
 };
 
-// Pixel x (1 .. width - 2) of a diffusing row.
-inline __attribute__((always_inline)) void DiffusePixel(std::int32_t* cur, std::int32_t* next,
+// Pixel x (1 .. width - 2) of a diffusing row. The rows hold levels 0..255
+// as bytes: three rows of a wide image stay in the first-level cache.
+inline __attribute__((always_inline)) void DiffusePixel(std::uint8_t* cur, std::uint8_t* next,
                                                         const CImageProcessor::DiffusionRow& row, std::uint8_t* out,
                                                         int x, DiffusionChain& c,
                                                         const std::int16_t (*shareOfDiff)[4],
@@ -435,7 +436,7 @@ inline __attribute__((always_inline)) void DiffusePixel(std::int32_t* cur, std::
     const int white = (row.t[x & 255] - c.v) >> 31;   // -1 when v > T
     out[x] = static_cast<std::uint8_t>(white);
     const std::int16_t* share = shareOfDiff[c.v - (white & 255)];
-    cur[x + 1] = right;
+    cur[x + 1] = static_cast<std::uint8_t>(right);
     next[x - 1] = settle[2 * c.below + share[1]];
     c.below = settle[2 * c.belowRight + share[2]];
     c.belowRight = settle[2 * next[x + 1] + share[3]];
@@ -453,7 +454,7 @@ void CImageProcessor::DiffuseRow(std::int32_t* cur, std::int32_t* next, const in
     DiffuseErrorRowKernel(cur, next, tables, width, out, [&t](int x) { return t[x & 255]; });
 }
 
-void CImageProcessor::DiffuseRow(std::int32_t* cur, std::int32_t* next, const DiffusionRow& row,
+void CImageProcessor::DiffuseRow(std::uint8_t* cur, std::uint8_t* next, const DiffusionRow& row,
                                  const DiffusionTables& tables, int width, std::uint8_t* out)
 {
     out[0] = cur[0] > row.t[0] ? 255 : 0;
@@ -463,13 +464,13 @@ void CImageProcessor::DiffuseRow(std::int32_t* cur, std::int32_t* next, const Di
         const std::uint8_t* settle = ErrorDiffusionTables::SettleTable();
         DiffusionChain c {cur[1], next[0], next[1]};
         for (int x = 1; x < width - 1; ++x) DiffusePixel(cur, next, row, out, x, c, shareOfDiff, settle);
-        next[width - 2] = c.below;
-        next[width - 1] = c.belowRight;
+        next[width - 2] = static_cast<std::uint8_t>(c.below);
+        next[width - 1] = static_cast<std::uint8_t>(c.belowRight);
     }
     out[width - 1] = cur[width - 1] > row.t[(width - 1) & 255] ? 255 : 0;
 }
 
-void CImageProcessor::DiffuseRowPair(std::int32_t* cur, std::int32_t* mid, std::int32_t* next,
+void CImageProcessor::DiffuseRowPair(std::uint8_t* cur, std::uint8_t* mid, std::uint8_t* next,
                                      const DiffusionRow& rowA, const DiffusionRow& rowB,
                                      const DiffusionTables& tables, int width, std::uint8_t* outA,
                                      std::uint8_t* outB)
@@ -495,12 +496,12 @@ void CImageProcessor::DiffuseRowPair(std::int32_t* cur, std::int32_t* mid, std::
         DiffusePixel(cur, mid, rowA, outA, x, a, shareOfDiff, settle);
         DiffusePixel(mid, next, rowB, outB, x - 2, b, shareOfDiff, settle);
     }
-    mid[width - 2] = a.below;
-    mid[width - 1] = a.belowRight;
+    mid[width - 2] = static_cast<std::uint8_t>(a.below);
+    mid[width - 1] = static_cast<std::uint8_t>(a.belowRight);
     outA[width - 1] = cur[width - 1] > rowA.t[(width - 1) & 255] ? 255 : 0;
     for (int x = width - 3; x < width - 1; ++x) DiffusePixel(mid, next, rowB, outB, x, b, shareOfDiff, settle);
-    next[width - 2] = b.below;
-    next[width - 1] = b.belowRight;
+    next[width - 2] = static_cast<std::uint8_t>(b.below);
+    next[width - 1] = static_cast<std::uint8_t>(b.belowRight);
     outB[width - 1] = mid[width - 1] > rowB.t[(width - 1) & 255] ? 255 : 0;
 }
 
