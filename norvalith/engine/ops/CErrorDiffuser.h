@@ -49,7 +49,8 @@ public:
 private:
     // The integer row holding row y (the rows in work take turns).
     std::uint8_t* Work(int y) { return m_rows[static_cast<std::size_t>(y % 3)].data(); }
-    const CImageProcessor::DiffusionRow& Thresholds(int y, CImageProcessor::DiffusionRow& room) const;
+    // Row y's keys with the run's thresholds.
+    CImageProcessor::DiffusionRow Thresholds(int y) const;
     int LastThreshold() const;
     void Finish();
 
@@ -61,8 +62,7 @@ private:
     const CPatternImage* m_pPattern = nullptr;
     int m_anLevelThreshold[256] = {};
     std::unique_ptr<CImageProcessor::DiffusionTables> m_pTables;
-    std::unique_ptr<CImageProcessor::DiffusionRow> m_pPlain;       // the rows' thresholds without noise
-    std::unique_ptr<CImageProcessor::DiffusionRow> m_pRowRoom[2];  // room for two rows' with noise
+    std::unique_ptr<CImageProcessor::DiffusionKeys> m_pKeys;   // the run's thresholds by key
     std::vector<std::uint8_t> m_rows[3];
     std::function<std::uint8_t*(int)> m_outputRow;
 };

@@ -401,7 +401,7 @@ bool CImageProcessor::UnsharpMaskFile(CBmpFileImage& source, CBmpFileImage& dest
 // ---------------------------------------------------------------------------
 // Error diffusion
 
-void CImageProcessor::DiffusionRow::Prepare(const int* thresholds, const DiffusionTables& tables)
+void CImageProcessor::DiffusionKeys::Prepare(const int* thresholds, const DiffusionTables& tables)
 {
     // Thresholds are held within the tables' range (a run's own always lie in it).
     for (int i = 0; i < 256; ++i) {
@@ -424,16 +424,19 @@ struct DiffusionChain {
 // Pixel x (1 .. width - 2) of a diffusing row. The rows hold levels 0..255
 // as bytes: three rows of a wide image stay in the first-level cache.
 inline __attribute__((always_inline)) void DiffusePixel(std::uint8_t* cur, std::uint8_t* next,
-                                                        const CImageProcessor::DiffusionRow& row, std::uint8_t* out,
+                                                        const std::uint8_t* key,
+                                                        const CImageProcessor::DiffusionKeys& keys, std::uint8_t* out,
                                                         int x, DiffusionChain& c,
                                                         const std::int16_t (*shareOfDiff)[4],
                                                         const std::uint8_t* settle)
 {
-    // The chain from one pixel to the next: two lookups and an add.
-    const int right = settle[2 * cur[x + 1] + row.rightOf[x & 255][c.v]];
+    // The chain from one pixel to the next: two lookups and an add (the
+    // pixel's key and what it gives lie off the chain).
+    const int k = key[x & 255];
+    const int right = settle[2 * cur[x + 1] + keys.rightOf[k][c.v]];
     // Off the chain: the output (without a branch: the screen's outcome is
     // as good as random) and the shares below.
-    const int white = (row.t[x & 255] - c.v) >> 31;   // -1 when v > T
+    const int white = (keys.t[k] - c.v) >> 31;   // -1 when v > T
     out[x] = static_cast<std::uint8_t>(white);
     const std::int16_t* share = shareOfDiff[c.v - (white & 255)];
     cur[x + 1] = static_cast<std::uint8_t>(right);
@@ -457,17 +460,18 @@ void CImageProcessor::DiffuseRow(std::int32_t* cur, std::int32_t* next, const in
 void CImageProcessor::DiffuseRow(std::uint8_t* cur, std::uint8_t* next, const DiffusionRow& row,
                                  const DiffusionTables& tables, int width, std::uint8_t* out)
 {
-    out[0] = cur[0] > row.t[0] ? 255 : 0;
+    const CImageProcessor::DiffusionKeys& keys = *row.keys;
+    out[0] = cur[0] > keys.t[row.key[0]] ? 255 : 0;
     if (width < 2) return;
     if (width > 2) {
         const std::int16_t (*shareOfDiff)[4] = tables.shares + 255;
         const std::uint8_t* settle = ErrorDiffusionTables::SettleTable();
         DiffusionChain c {cur[1], next[0], next[1]};
-        for (int x = 1; x < width - 1; ++x) DiffusePixel(cur, next, row, out, x, c, shareOfDiff, settle);
+        for (int x = 1; x < width - 1; ++x) DiffusePixel(cur, next, row.key, keys, out, x, c, shareOfDiff, settle);
         next[width - 2] = static_cast<std::uint8_t>(c.below);
         next[width - 1] = static_cast<std::uint8_t>(c.belowRight);
     }
-    out[width - 1] = cur[width - 1] > row.t[(width - 1) & 255] ? 255 : 0;
+    out[width - 1] = cur[width - 1] > keys.t[row.key[(width - 1) & 255]] ? 255 : 0;
 }
 
 void CImageProcessor::DiffuseRowPair(std::uint8_t* cur, std::uint8_t* mid, std::uint8_t* next,
@@ -482,27 +486,30 @@ void CImageProcessor::DiffuseRowPair(std::uint8_t* cur, std::uint8_t* mid, std::
     }
     const std::int16_t (*shareOfDiff)[4] = tables.shares + 255;
     const std::uint8_t* settle = ErrorDiffusionTables::SettleTable();
+    const CImageProcessor::DiffusionKeys& keys = *rowA.keys;   // the same for both rows
+    const std::uint8_t* keyA = rowA.key;
+    const std::uint8_t* keyB = rowB.key;
     // Row A (cur, errors into mid) runs two pixels ahead of row B (mid,
     // errors into next): B's pixel x reads mid[x] and mid[x + 1], which A
     // finishes with its pixels x + 1 and x + 2, and writes mid[x + 1] only
     // after A's last share to it.
-    outA[0] = cur[0] > rowA.t[0] ? 255 : 0;
+    outA[0] = cur[0] > keys.t[keyA[0]] ? 255 : 0;
     DiffusionChain a {cur[1], mid[0], mid[1]};
-    DiffusePixel(cur, mid, rowA, outA, 1, a, shareOfDiff, settle);   // mid[0] final
-    outB[0] = mid[0] > rowB.t[0] ? 255 : 0;
-    DiffusePixel(cur, mid, rowA, outA, 2, a, shareOfDiff, settle);   // mid[1] final
+    DiffusePixel(cur, mid, keyA, keys, outA, 1, a, shareOfDiff, settle);   // mid[0] final
+    outB[0] = mid[0] > keys.t[keyB[0]] ? 255 : 0;
+    DiffusePixel(cur, mid, keyA, keys, outA, 2, a, shareOfDiff, settle);   // mid[1] final
     DiffusionChain b {mid[1], next[0], next[1]};
     for (int x = 3; x < width - 1; ++x) {
-        DiffusePixel(cur, mid, rowA, outA, x, a, shareOfDiff, settle);
-        DiffusePixel(mid, next, rowB, outB, x - 2, b, shareOfDiff, settle);
+        DiffusePixel(cur, mid, keyA, keys, outA, x, a, shareOfDiff, settle);
+        DiffusePixel(mid, next, keyB, keys, outB, x - 2, b, shareOfDiff, settle);
     }
     mid[width - 2] = static_cast<std::uint8_t>(a.below);
     mid[width - 1] = static_cast<std::uint8_t>(a.belowRight);
-    outA[width - 1] = cur[width - 1] > rowA.t[(width - 1) & 255] ? 255 : 0;
-    for (int x = width - 3; x < width - 1; ++x) DiffusePixel(mid, next, rowB, outB, x, b, shareOfDiff, settle);
+    outA[width - 1] = cur[width - 1] > keys.t[keyA[(width - 1) & 255]] ? 255 : 0;
+    for (int x = width - 3; x < width - 1; ++x) DiffusePixel(mid, next, keyB, keys, outB, x, b, shareOfDiff, settle);
     next[width - 2] = static_cast<std::uint8_t>(b.below);
     next[width - 1] = static_cast<std::uint8_t>(b.belowRight);
-    outB[width - 1] = mid[width - 1] > rowB.t[(width - 1) & 255] ? 255 : 0;
+    outB[width - 1] = mid[width - 1] > keys.t[keyB[(width - 1) & 255]] ? 255 : 0;
 }
 
 void CImageProcessor::GetPatternRow(const CPatternImage& pattern, int y, std::uint8_t* out, int count)

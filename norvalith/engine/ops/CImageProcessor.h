@@ -270,22 +270,30 @@ public:
     // nothing.
     static void DiffuseRow(std::int32_t* cur, std::int32_t* next, const int* thresholds,
                            const DiffusionTables& tables, int width, std::uint8_t* out);
-    // The thresholds of one row as the row loop reads them: T of x mod 256
-    // held within the tables' range, and the right-hand share table of each.
-    struct DiffusionRow {
+    // The thresholds of a run by key, as the row loop reads them: a run's
+    // threshold depends on the noise pattern's value at the pixel (its
+    // key, 0..255), so T of each key held within the tables' range and the
+    // right-hand share table of each are made once for the run.
+    struct DiffusionKeys {
         int t[256];
         const std::int16_t* rightOf[256];
         void Prepare(const int* thresholds, const DiffusionTables& tables);
     };
+    // One row's keys: column x has key[x & 255] (a row of the noise
+    // pattern, or 256 zeros for the plain threshold).
+    struct DiffusionRow {
+        const std::uint8_t* key;
+        const DiffusionKeys* keys;
+    };
     // The same over rows of bytes (levels 0..255 fit a byte), with the
-    // thresholds of one row prepared.
+    // thresholds by key.
     static void DiffuseRow(std::uint8_t* cur, std::uint8_t* next, const DiffusionRow& row,
                            const DiffusionTables& tables, int width, std::uint8_t* out);
     // Two rows of the error diffusion at once, with the same values as
     // DiffuseRow on cur and mid, then on mid and next: the second row runs
     // two pixels behind the first (it only reads pixels of mid that the
     // first row has finished), so the two rows' chains from pixel to pixel
-    // overlap in the processor.
+    // overlap in the processor. Both rows have the same thresholds by key.
     static void DiffuseRowPair(std::uint8_t* cur, std::uint8_t* mid, std::uint8_t* next, const DiffusionRow& rowA,
                                const DiffusionRow& rowB, const DiffusionTables& tables, int width, std::uint8_t* outA,
                                std::uint8_t* outB);
