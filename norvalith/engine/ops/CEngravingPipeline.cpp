@@ -5,6 +5,7 @@
 #include "CLevelTable.h"
 #include "CMaterialImage.h"
 #include "CParameterSet.h"
+#include "CPatternImage.h"
 #include "CPipelinePictures.h"
 #include "CWorkerPool.h"
 #include "ImageRowStreams.h"
@@ -87,6 +88,11 @@ struct RunSetup {
     int threads = 1;
     int stripRows = 1;
     const std::function<bool()>* cancelled = nullptr;
+    // The planes the images keep between runs (null: none): the stages of
+    // those planes are made straight in them, and the kept ones are taken
+    // as they are.
+    std::uint8_t* stagePlane[CStagePlanes::kStageCount] = {};
+    bool reuse[CStagePlanes::kStageCount] = {};
 };
 
 // The buffers of one run: one block of memory reserved for the most the run
@@ -291,6 +297,11 @@ private:
     void RunTask(std::unique_lock<CBriefLock>& lock, const Task& task);
     void Halt();
     void KeepOrGiveResult(Strip& s, std::uint8_t* result);
+    // A strip's rows of a stage: in the stage's kept plane when there is
+    // one, else a buffer of the run (under the lock); and back (a plane's
+    // rows are not the run's to give).
+    std::uint8_t* TakeStrip(CStagePlanes::Stage stage, int index);
+    void GiveStrip(std::uint8_t*& rows);
 
     // Without the lock. A helper reaches its run through a link the run
     // cuts when it ends, so a helper the pool starts late does nothing.
@@ -324,6 +335,7 @@ private:
     std::size_t m_nStride = 0;
     int m_nStrips = 0;
     int m_nLookahead = 0;
+    bool m_bTone = false;        // toned strips are made for the unsharp mask
     int m_nReach = 0;            // rows the unsharp mask reads beyond a strip, up and down
     int m_nToneAhead = 0;        // strips toned ahead of the grey strips that need them
     std::unique_ptr<CStripBuffers> m_pBuffers;
@@ -374,7 +386,8 @@ CStripRun::CStripRun(const RunSetup& setup)
     // image, enough rows for the grey work to run well ahead of the screen
     // while the burns trail behind it), and the toned strips the unsharp
     // windows of those reach.
-    m_nReach = setup.enhance ? (setup.kernel - 1) / 2 : 0;
+    m_bTone = setup.enhance && !setup.reuse[CStagePlanes::kGrey];
+    m_nReach = m_bTone ? (setup.kernel - 1) / 2 : 0;
     m_nToneAhead = (m_nReach + rows - 1) / rows;
     const int aheadRows = static_cast<int>(std::clamp<std::size_t>(kLookaheadBytes / m_nStride, 1, kLookaheadRows));
     m_nLookahead = std::max({6, setup.threads + 3, (aheadRows + rows - 1) / rows});
@@ -493,7 +506,7 @@ void CStripRun::Schedule()
     if (m_bStop) return;
     while (m_nFirst < m_nStrips && m_strips[m_nFirst].complete) ++m_nFirst;
     const int end = std::min(m_nStrips, m_nFirst + m_nLookahead);
-    if (m_setup.enhance) {
+    if (m_bTone) {
         for (int i = m_nFirst; i < std::min(m_nStrips, end + m_nToneAhead); ++i)
             if (!m_strips[i].toneQueued) {
                 m_strips[i].toneQueued = true;
@@ -502,7 +515,7 @@ void CStripRun::Schedule()
     }
     for (int i = m_nFirst; i < end; ++i) {
         Strip& s = m_strips[i];
-        if (!s.greyQueued && (!m_setup.enhance || TonesReady(i))) {
+        if (!s.greyQueued && (!m_bTone || TonesReady(i))) {
             s.greyQueued = true;
             Queue({kGreyTask, i});
         }
@@ -614,7 +627,7 @@ void CStripRun::Finished(const Task& task, bool ok)
         int first, last;
         WindowStrips(task.strip, first, last);
         for (int j = first; j <= last; ++j)
-            if (m_strips[j].toned && GreysDone(j)) m_pBuffers->Give(Buffers::kStrip, m_strips[j].toned);
+            if (m_strips[j].toned && GreysDone(j)) GiveStrip(m_strips[j].toned);
         if (!m_setup.screen) {
             // The grey task stored the grey output or the thresholded result.
             s.resultDone = true;
@@ -636,7 +649,7 @@ void CStripRun::Finished(const Task& task, bool ok)
         for (int j = first; j <= last; ++j)
             if (m_strips[j].resultKept && BurnsDone(j)) {
                 m_strips[j].resultKept = false;
-                m_pBuffers->Give(Buffers::kStrip, m_strips[j].result);
+                GiveStrip(m_strips[j].result);
             }
         break;
     }
@@ -739,9 +752,29 @@ bool CStripRun::ToneStrip(int index)
     return ok;
 }
 
+std::uint8_t* CStripRun::TakeStrip(CStagePlanes::Stage stage, int index)
+{
+    if (std::uint8_t* plane = m_setup.stagePlane[stage])
+        return plane + static_cast<std::size_t>(m_strips[index].y0) * m_nStride;
+    return m_pBuffers->Take(Buffers::kStrip);
+}
+
+void CStripRun::GiveStrip(std::uint8_t*& rows)
+{
+    const std::size_t planeBytes = m_nStride * static_cast<std::size_t>(m_setup.height);
+    for (std::uint8_t* plane : m_setup.stagePlane)
+        if (plane && rows >= plane && rows < plane + planeBytes) {
+            rows = nullptr;
+            return;
+        }
+    m_pBuffers->Give(Buffers::kStrip, rows);
+}
+
 bool CStripRun::GreyStrip(int index)
 {
     const int y0 = m_strips[index].y0, y1 = m_strips[index].y1, n = y1 - y0;
+    const bool made = !m_setup.reuse[CStagePlanes::kGrey];
+    const bool threshold = !m_setup.screen && m_setup.plan.nResultBits;
     std::uint8_t* grey;
     std::uint8_t* scratch = nullptr;
     std::uint8_t* result = nullptr;
@@ -749,8 +782,8 @@ bool CStripRun::GreyStrip(int index)
     int lo = 0;
     {
         std::lock_guard<CBriefLock> lock(m_mutex);
-        grey = m_pBuffers->Take(Buffers::kStrip);
-        if (m_setup.enhance) {
+        grey = TakeStrip(CStagePlanes::kGrey, index);
+        if (made && m_setup.enhance) {
             scratch = m_pBuffers->Take(Buffers::kScratch);
             // The toned rows of every output row's window.
             int hi, unused;
@@ -761,13 +794,15 @@ bool CStripRun::GreyStrip(int index)
                 window.push_back(Row(from.toned, from.y0, r));
             }
         }
-        if (!m_setup.screen && m_setup.plan.nResultBits) result = m_pBuffers->Take(Buffers::kStrip);
+        if (threshold) result = TakeStrip(CStagePlanes::kResult, index);
         // The screen's rows of the strip: set before the screen learns the
         // strip is ready, so it takes no lock.
-        if (m_setup.screen && !m_strips[index].screen) m_strips[index].screen = m_pBuffers->Take(Buffers::kStrip);
+        if (m_setup.screen && !m_strips[index].screen) m_strips[index].screen = TakeStrip(CStagePlanes::kScreen, index);
     }
     bool ok = true;
-    if (m_setup.enhance) {
+    if (!made) {
+        // The kept grey stage.
+    } else if (m_setup.enhance) {
         CImageProcessor::UnsharpStrip(window.data(), lo, m_setup.width, m_setup.height, m_setup.kernel,
                                       m_setup.strength, y0, y1, grey, m_nStride,
                                       reinterpret_cast<std::int32_t*>(scratch));
@@ -776,15 +811,17 @@ bool CStripRun::GreyStrip(int index)
         if (ok) PrepareRows(grey, n);
     }
     if (ok && !m_setup.screen) {
-        if (m_setup.plan.nResultBits) {
-            for (int y = y0; y < y1; ++y)
-                CImageProcessor::ThresholdRow(Row(grey, y0, y), m_setup.values.nThreshold, m_setup.width,
-                                              Row(result, y0, y));
-            ClearPadding(result, n, m_nStride, 1);
+        if (threshold) {
+            if (!m_setup.reuse[CStagePlanes::kResult]) {
+                for (int y = y0; y < y1; ++y)
+                    CImageProcessor::ThresholdRow(Row(grey, y0, y), m_setup.values.nThreshold, m_setup.width,
+                                                  Row(result, y0, y));
+                ClearPadding(result, n, m_nStride, 1);
+            }
             ok = m_images.Store(static_cast<CPipelineImages::Slot>(m_setup.plan.nResultSlot), y0, n, result,
                                 m_nStride);
         } else {
-            ClearPadding(grey, n, m_nStride, 1);
+            if (made) ClearPadding(grey, n, m_nStride, 1);
             ok = m_images.Store(static_cast<CPipelineImages::Slot>(m_setup.plan.nGreySlot), y0, n, grey, m_nStride);
         }
     }
@@ -795,7 +832,7 @@ bool CStripRun::GreyStrip(int index)
     if (m_setup.screen) {
         s.grey = grey;   // for the screen and the mix
     } else {
-        m_pBuffers->Give(Buffers::kStrip, grey);
+        GiveStrip(grey);
         KeepOrGiveResult(s, result);
     }
     return ok;
@@ -808,27 +845,30 @@ bool CStripRun::MixStrip(int index)
     std::uint8_t* screen;
     {
         std::lock_guard<CBriefLock> lock(m_mutex);
-        result = m_pBuffers->Take(Buffers::kStrip);
+        result = TakeStrip(CStagePlanes::kResult, index);
         grey = m_strips[index].grey;
         screen = m_strips[index].screen;
     }
     const int y0 = m_strips[index].y0, y1 = m_strips[index].y1, w = m_setup.width;
     const int a = m_setup.imageWeight, b = m_setup.screenWeight;
-    for (int y = y0; y < y1; ++y) {
-        const std::size_t at = static_cast<std::size_t>(y - y0) * m_nStride;
-        if (m_setup.threshold)
-            CImageProcessor::MixThresholdRow(grey + at, screen + at, a, b, m_setup.values.nThreshold, w, result + at);
-        else
-            CImageProcessor::MixRow(grey + at, screen + at, a, b, w, result + at);
+    if (!m_setup.reuse[CStagePlanes::kResult]) {
+        for (int y = y0; y < y1; ++y) {
+            const std::size_t at = static_cast<std::size_t>(y - y0) * m_nStride;
+            if (m_setup.threshold)
+                CImageProcessor::MixThresholdRow(grey + at, screen + at, a, b, m_setup.values.nThreshold, w,
+                                                 result + at);
+            else
+                CImageProcessor::MixRow(grey + at, screen + at, a, b, w, result + at);
+        }
+        ClearPadding(result, y1 - y0, m_nStride, 1);
     }
-    ClearPadding(result, y1 - y0, m_nStride, 1);
     const bool ok = m_images.Store(static_cast<CPipelineImages::Slot>(m_setup.plan.nResultSlot), y0, y1 - y0, result,
                                    m_nStride);
 
     std::lock_guard<CBriefLock> lock(m_mutex);
     Strip& s = m_strips[index];
-    m_pBuffers->Give(Buffers::kStrip, s.grey);
-    m_pBuffers->Give(Buffers::kStrip, s.screen);
+    GiveStrip(s.grey);
+    GiveStrip(s.screen);
     KeepOrGiveResult(s, result);
     return ok;
 }
@@ -841,7 +881,7 @@ void CStripRun::KeepOrGiveResult(Strip& s, std::uint8_t* result)
         s.result = result;
         s.resultKept = true;
     } else {
-        m_pBuffers->Give(Buffers::kStrip, result);
+        GiveStrip(result);
     }
 }
 
@@ -885,8 +925,10 @@ bool CStripRun::BurnStrip(int index)
     }
     // The burn writes the output rows: in place, or into the strip's rows
     // of the file.
+    std::size_t fourthStride = 0;
+    const std::uint8_t* fourth = direct ? m_images.SimulatedFourthBytes(y0, fourthStride) : nullptr;
     m_setup.processor->BurnOutputRows(burn, y0, y1, w, h, maskOf.data(), direct ? direct : out, outStride,
-                                      pixelBytes);
+                                      pixelBytes, fourth, fourthStride);
     if (!direct) ClearPadding(out, n, outStride, pixelBytes);
     const bool ok = direct || m_images.Store(CPipelineImages::kSimulated, y0, n, out, outStride);
 
@@ -968,7 +1010,11 @@ bool CStripRun::DiffuseAlongside(int& reported, bool& cancelled)
 CEngravingPipeline::Outcome CStripRun::Run()
 {
     const ImageStageValues& v = m_setup.values;
-    if (m_setup.screen) {
+    if (m_setup.screen && m_setup.reuse[CStagePlanes::kScreen]) {
+        // The kept screen: every row of it is there.
+        m_nScreenRows.store(m_setup.height);
+        m_nDiffuse = m_nStrips;
+    } else if (m_setup.screen) {
         // The screen writes its rows into a few rows of its own, which stay
         // in this thread's cache, and copies each finished row out to its
         // strip: written in place, every row would first have to be fetched
@@ -985,7 +1031,7 @@ CEngravingPipeline::Outcome CStripRun::Run()
     // then joins the helpers for what is left; otherwise it works through
     // the queue with them from the start (with one thread: between the
     // strips of the screen).
-    if (m_setup.screen && m_setup.threads > 1) {
+    if (m_setup.screen && m_nDiffuse < m_nStrips && m_setup.threads > 1) {
         {
             std::lock_guard<CBriefLock> lock(m_mutex);
             m_bAlongside = true;
@@ -1031,6 +1077,49 @@ CEngravingPipeline::Outcome CStripRun::Run()
     if (m_bFailed) return CEngravingPipeline::kFailed;
     if (cancelled) return CEngravingPipeline::kCancelled;
     return CEngravingPipeline::kDone;
+}
+
+// Appends the bytes of a value to a key.
+template <class T>
+void Append(std::vector<std::uint8_t>& key, const T& value)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+    key.insert(key.end(), bytes, bytes + sizeof value);
+}
+
+// The keys of the stages a run of the set-up makes (CStagePlanes): each
+// holds every value its stage and the stages before it depend on, besides
+// the input (the images forget their planes when it changes).
+void StageKeys(const RunSetup& setup, std::vector<std::uint8_t>* keys)
+{
+    std::vector<std::uint8_t>& grey = keys[CStagePlanes::kGrey];
+    grey.clear();
+    Append(grey, setup.width);
+    Append(grey, setup.height);
+    Append(grey, setup.tone);
+    if (setup.tone) Append(grey, setup.toneMap);
+    Append(grey, setup.mirror);
+    Append(grey, setup.enhance);
+    if (setup.enhance) {
+        Append(grey, setup.kernel);
+        Append(grey, setup.strength);
+    }
+    std::vector<std::uint8_t>& screen = keys[CStagePlanes::kScreen];
+    screen = grey;
+    const ImageStageValues& v = setup.values;
+    Append(screen, v.fGainPositive);
+    Append(screen, v.fGainNegative);
+    Append(screen, v.fNoise);
+    const CPatternImage* pattern = setup.pictures->Pattern();
+    Append(screen, pattern != nullptr);
+    if (pattern) screen.insert(screen.end(), pattern->Row(0), pattern->Row(0) + CPatternImage::kPixelBytes);
+    std::vector<std::uint8_t>& result = keys[CStagePlanes::kResult];
+    result = setup.screen ? screen : grey;
+    Append(result, setup.screen);
+    Append(result, setup.threshold);
+    Append(result, setup.imageWeight);
+    Append(result, setup.screenWeight);
+    Append(result, v.nThreshold);
 }
 
 }  // namespace
@@ -1106,10 +1195,27 @@ CEngravingPipeline::Outcome CEngravingPipeline::Run(CPipelineImages& images)
     setup.stripRows = std::clamp(m_nStripRows > 0 ? m_nStripRows : StripRows(w, h, setup.threads), 1, h);
 
     Outcome outcome = kFailed;
+    CStagePlanes* stages = nullptr;
+    std::vector<std::uint8_t> keys[CStagePlanes::kStageCount];
     const bool guarded = Guarded([&] {
-        if (plan.bSimulated) m_processor.PrepareSimulation(p, m_pictures.Material(), setup.burn);
         if (setup.threads > 1) setup.threads = std::min(setup.threads, CWorkerPool::Shared().Reserve(setup.threads - 1) + 1);
         if (!images.Begin(plan)) return false;
+        const std::uint8_t* texture = nullptr;
+        stages = images.StagePlanes();
+        if (stages) {
+            StageKeys(setup, keys);
+            using K = CStagePlanes;
+            setup.reuse[K::kGrey] = stages->Holds(K::kGrey, keys[K::kGrey]);
+            setup.reuse[K::kScreen] = setup.screen && setup.reuse[K::kGrey] && stages->Holds(K::kScreen, keys[K::kScreen]);
+            setup.reuse[K::kResult] = plan.nResultBits && setup.reuse[setup.screen ? K::kScreen : K::kGrey] &&
+                                      stages->Holds(K::kResult, keys[K::kResult]);
+            for (int k = 0; k < K::kStageCount; ++k) {
+                setup.stagePlane[k] = stages->Plane(static_cast<K::Stage>(k));
+                if (!setup.reuse[k]) stages->Forget(static_cast<K::Stage>(k));
+            }
+            if (plan.bSimulated && m_pictures.Material()) texture = stages->Texture(p, *m_pictures.Material());
+        }
+        if (plan.bSimulated) m_processor.PrepareSimulation(p, m_pictures.Material(), setup.burn, texture);
         {
             CStripRun run(setup);
             outcome = run.Run();
@@ -1122,6 +1228,12 @@ CEngravingPipeline::Outcome CEngravingPipeline::Run(CPipelineImages& images)
     }
     if (!images.End(outcome == kDone) && outcome == kDone) outcome = kFailed;
     if (outcome != kDone) return outcome;
+    if (stages) {
+        // What this run made, for the next.
+        stages->Keep(CStagePlanes::kGrey, std::move(keys[CStagePlanes::kGrey]));
+        if (setup.screen) stages->Keep(CStagePlanes::kScreen, std::move(keys[CStagePlanes::kScreen]));
+        if (plan.nResultBits) stages->Keep(CStagePlanes::kResult, std::move(keys[CStagePlanes::kResult]));
+    }
     m_made.nResult = plan.nResultBits ? plan.nResultSlot : -1;
     m_made.bGrayAdjusted = setup.tone;
     m_made.bEnhanced = setup.enhance;

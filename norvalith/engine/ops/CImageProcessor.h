@@ -386,11 +386,13 @@ public:
     // masks[s - (y0 - c)] is row s's burn mask (with the padding above), or
     // null where row s does not burn (outside the rows that burn, or no
     // burning pixel). Row y goes to out + (y - y0) x stride, pixelBytes (3:
-    // blue, green, red; 4: the same and the fourth byte left as it was) a
-    // pixel.
+    // blue, green, red; 4: the same and a fourth byte) a pixel. The fourth
+    // byte is that of the pixels fourth (4 bytes a pixel, row y at fourth +
+    // (y - y0) x fourthStride; they may be out's), or without them left as
+    // it was.
     void BurnOutputRows(const BurnSetup& setup, int y0, int y1, int width, int height,
-                        const std::uint16_t* const* masks, std::uint8_t* out, std::size_t stride,
-                        int pixelBytes) const;
+                        const std::uint16_t* const* masks, std::uint8_t* out, std::size_t stride, int pixelBytes,
+                        const std::uint8_t* fourth = nullptr, std::size_t fourthStride = 0) const;
 
     // --- progress, for the pipeline that drives the stages ------------------
     // The range the processor reports on, and a position on it for the sink.

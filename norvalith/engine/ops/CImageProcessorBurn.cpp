@@ -312,21 +312,25 @@ std::vector<std::uint8_t> CImageProcessor::TexturePlanes(const CParameterSet& pa
 
 namespace {
 
-// The burn works on blocks of 16 output pixels held in 16-bit lanes (GCC's
-// vector extensions: one AVX2 register per channel in the AVX2 copy, two
-// SSE2 registers in the baseline one). Pixels and weights keep every
-// product and sum within 16 bits: v x k + (128 - k) x colour <= 128 x 255.
-// Masks are rows of 16-bit words, 0xFFFF where the pixel burns, so a
-// block's mask is one load.
+// The burn works on blocks of 32 output pixels, two halves of 16 held in
+// 16-bit lanes (GCC's vector extensions: one AVX2 register per half and
+// channel in the AVX2 copy, two SSE2 registers in the baseline one); the
+// six chains of values a block takes through the burning pixels are
+// independent, so one's multiply overlaps the others'. Pixels and weights
+// keep every product and sum within 16 bits: v x k + (128 - k) x colour <=
+// 128 x 255. Masks are rows of 16-bit words, 0xFFFF where the pixel burns,
+// so a half's mask is one load.
+constexpr int kHalf = 16;
+constexpr int kBlock = 2 * kHalf;
 using U8x16 = std::uint8_t __attribute__((vector_size(16)));
 using I8x32 = std::int8_t __attribute__((vector_size(32)));
 using U16x16 = std::uint16_t __attribute__((vector_size(32)));
-using U32x16 = std::uint32_t __attribute__((vector_size(64)));
+using U32x8 = std::uint32_t __attribute__((vector_size(32)));
 using U64x4 = std::uint64_t __attribute__((vector_size(32)));
 
 // (Helpers take their vectors by reference: a vector passed by value would
 // have a different calling convention in the two copies of the loop.)
-inline __attribute__((always_inline)) void Load16(U16x16& v, const std::uint8_t* p)
+inline __attribute__((always_inline)) void LoadHalf(U16x16& v, const std::uint8_t* p)
 {
     U8x16 bytes;
     std::memcpy(&bytes, p, sizeof bytes);
@@ -343,17 +347,27 @@ inline __attribute__((always_inline)) void Take(U16x16& v, const I8x32& mask, co
 #endif
 }
 
-// Whether any of the 32 words from p burns.
-inline __attribute__((always_inline)) bool Any32(const std::uint16_t* p)
+// Whether any of the 48 words from p burns.
+inline __attribute__((always_inline)) bool Any48(const std::uint16_t* p)
 {
-    U64x4 a, b;
+    U64x4 a, b, c;
     std::memcpy(&a, p, sizeof a);
     std::memcpy(&b, p + 16, sizeof b);
-    const U64x4 o = a | b;
+    std::memcpy(&c, p + 32, sizeof c);
+    const U64x4 o = a | b | c;
     return (o[0] | o[1] | o[2] | o[3]) != 0;
 }
 
-// One simulated row: for every block of 16 output pixels the material's
+// Eight pixels as words of blue, green, red and a fourth byte of 0.
+inline __attribute__((always_inline)) void PixelWords(U32x8& words, const U16x16& red, const U16x16& green,
+                                                      const U16x16& blue, int from)
+{
+    for (int j = 0; j < 8; ++j)
+        words[j] = static_cast<std::uint32_t>(blue[from + j]) | static_cast<std::uint32_t>(green[from + j]) << 8 |
+                   static_cast<std::uint32_t>(red[from + j]) << 16;
+}
+
+// One simulated row: for every block of 32 output pixels the material's
 // colours (texture: the red, green and blue planes of the picture's row)
 // are taken into registers, then darkened by every burning pixel that
 // reaches them, in burn order (masks[r]: source row y + c - r, r = 0 ..
@@ -364,62 +378,79 @@ inline __attribute__((always_inline)) bool Any32(const std::uint16_t* p)
 // value as it is.
 NV_ROW_LOOP_CLONES
 void BurnBlocks(const CImageProcessor::BurnSetup& setup, bool colour, const std::uint8_t* const* texture,
-                const std::uint16_t* const* masks, int width, std::uint8_t* out, int pixelBytes)
+                const std::uint16_t* const* masks, int width, std::uint8_t* out, int pixelBytes,
+                const std::uint8_t* fourth)
 {
     const int rows = 2 * setup.c + 1;
-    for (int q0 = 0; q0 < width; q0 += 16) {
+    for (int q0 = 0; q0 < width; q0 += kBlock) {
         const int t0 = q0 & (CMaterialImage::kSize - 1);   // blocks never cross a tile's edge
-        U16x16 red, green, blue;
-        Load16(red, texture[0] + t0);
-        Load16(green, texture[1] + t0);
-        Load16(blue, texture[2] + t0);
+        U16x16 r0, r1, g0, g1, b0, b1;
+        LoadHalf(r0, texture[0] + t0);
+        LoadHalf(r1, texture[0] + t0 + kHalf);
+        LoadHalf(g0, texture[1] + t0);
+        LoadHalf(g1, texture[1] + t0 + kHalf);
+        LoadHalf(b0, texture[2] + t0);
+        LoadHalf(b1, texture[2] + t0 + kHalf);
         for (int r = 0; r < rows; ++r) {
             const std::uint16_t* mask = masks[r];
-            if (!mask || !Any32(mask + q0 - 8)) continue;
+            if (!mask || !Any48(mask + q0 - 8)) continue;
             const CImageProcessor::BurnSetup::Step* step = setup.steps[r];
             for (int n = setup.stepCount[r]; n > 0; --n, ++step) {
-                I8x32 m;
-                std::memcpy(&m, mask + q0 - step->dx, sizeof m);
+                I8x32 m0, m1;
+                std::memcpy(&m0, mask + q0 - step->dx, sizeof m0);
+                std::memcpy(&m1, mask + q0 + kHalf - step->dx, sizeof m1);
                 const std::uint16_t k = step->k;
                 if (colour) {
-                    Take(red, m, (red * k + step->term[0]) >> 7);
-                    Take(green, m, (green * k + step->term[1]) >> 7);
-                    Take(blue, m, (blue * k + step->term[2]) >> 7);
+                    const std::uint16_t tr = step->term[0], tg = step->term[1], tb = step->term[2];
+                    Take(r0, m0, (r0 * k + tr) >> 7);
+                    Take(r1, m1, (r1 * k + tr) >> 7);
+                    Take(g0, m0, (g0 * k + tg) >> 7);
+                    Take(g1, m1, (g1 * k + tg) >> 7);
+                    Take(b0, m0, (b0 * k + tb) >> 7);
+                    Take(b1, m1, (b1 * k + tb) >> 7);
                 } else {
-                    Take(red, m, (red * k) >> 7);
-                    Take(green, m, (green * k) >> 7);
-                    Take(blue, m, (blue * k) >> 7);
+                    Take(r0, m0, (r0 * k) >> 7);
+                    Take(r1, m1, (r1 * k) >> 7);
+                    Take(g0, m0, (g0 * k) >> 7);
+                    Take(g1, m1, (g1 * k) >> 7);
+                    Take(b0, m0, (b0 * k) >> 7);
+                    Take(b1, m1, (b1 * k) >> 7);
                 }
             }
         }
         // Blue, green, red (and the fourth byte) of each pixel as one word.
-        const int n = std::min(16, width - q0);
+        const int n = std::min(kBlock, width - q0);
         std::uint8_t* p = out + static_cast<std::size_t>(pixelBytes) * static_cast<std::size_t>(q0);
-        U32x16 pixels = __builtin_convertvector(blue, U32x16) | (__builtin_convertvector(green, U32x16) << 8) |
-                        (__builtin_convertvector(red, U32x16) << 16);
+        U32x8 words[4];
+        PixelWords(words[0], r0, g0, b0, 0);
+        PixelWords(words[1], r0, g0, b0, 8);
+        PixelWords(words[2], r1, g1, b1, 0);
+        PixelWords(words[3], r1, g1, b1, 8);
+        std::uint32_t pixels[kBlock];
+        std::memcpy(pixels, words, sizeof pixels);
         if (pixelBytes == 4) {
-            if (n == 16) {
-                // The fourth byte kept.
-                U32x16 old;
-                std::memcpy(&old, p, sizeof old);
-                pixels |= old & 0xFF000000u;
-                std::memcpy(p, &pixels, sizeof pixels);
+            // The fourth byte from the given pixels, or kept.
+            const std::uint8_t* from = fourth ? fourth + 4 * static_cast<std::size_t>(q0) : p;
+            if (n == kBlock) {
+                for (int j = 0; j < 4; ++j) {
+                    U32x8 old;
+                    std::memcpy(&old, from + 32 * j, sizeof old);
+                    words[j] |= old & 0xFF000000u;
+                }
+                std::memcpy(p, words, sizeof words);
             } else {
-                for (int j = 0; j < n; ++j) std::memcpy(p + 4 * j, &pixels[j], 3);
+                for (int j = 0; j < n; ++j) {
+                    std::memcpy(p + 4 * j, &pixels[j], 3);
+                    p[4 * j + 3] = from[4 * j + 3];
+                }
             }
         } else {
             // Three bytes a pixel: each word stored whole, its fourth byte
             // overwritten by the next pixel; the row's last pixel byte by
             // byte, so nothing past the row is touched.
-            const int whole = q0 + 16 < width ? 16 : n - 1;
-            for (int j = 0; j < whole; ++j) {
-                const std::uint32_t word = pixels[j];
-                std::memcpy(p + 3 * j, &word, 4);
-            }
-            for (int j = whole; j < n; ++j) {
-                const std::uint32_t word = pixels[j];
-                std::memcpy(p + 3 * j, &word, 3);
-            }
+            const int whole = q0 + kBlock < width ? kBlock : n - 1;
+            for (int j = 0; j < whole; ++j) std::memcpy(p + 3 * j, &pixels[j], 4);
+            for (int j = whole; j < n; ++j) std::memcpy(p + 3 * j, &pixels[j], 3);
         }
     }
 }
@@ -468,7 +499,7 @@ bool CImageProcessor::MakeBurnMask(const std::uint8_t* row, int bits, int width,
 
 void CImageProcessor::BurnOutputRows(const BurnSetup& setup, int y0, int y1, int width, int height,
                                      const std::uint16_t* const* masks, std::uint8_t* out, std::size_t stride,
-                                     int pixelBytes) const
+                                     int pixelBytes, const std::uint8_t* fourth, std::size_t fourthStride) const
 {
     const int c = setup.c;
     constexpr int kTile = CMaterialImage::kSize;
@@ -488,7 +519,8 @@ void CImageProcessor::BurnOutputRows(const BurnSetup& setup, int y0, int y1, int
         const std::uint16_t* rowMasks[5];
         for (int r = 0; r <= 2 * c; ++r) rowMasks[r] = masks[(y + c - r) - (y0 - c)];
         BurnBlocks(setup, setup.model == 2, texture, rowMasks, width,
-                   out + static_cast<std::size_t>(y - y0) * stride, pixelBytes);
+                   out + static_cast<std::size_t>(y - y0) * stride, pixelBytes,
+                   fourth ? fourth + static_cast<std::size_t>(y - y0) * fourthStride : nullptr);
     }
 }
 
