@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -61,7 +62,7 @@ public:
 
 private:
     static constexpr int kFree = 0, kHeld = 1, kWaited = 2;
-    static constexpr int kSpins = 2000;
+    static constexpr int kSpins = 200;
     std::atomic<int> m_state{kFree};
 };
 
@@ -362,8 +363,26 @@ private:
     std::atomic<int> m_nGreyReady{0};    // m_nGreyContiguous, once the strips' buffers are set
     std::atomic<int> m_nScreenRows{0};   // screen rows finished
     std::atomic<int> m_nDone{0};         // m_nFinished
-    std::atomic<bool> m_bSpinning{false};    // a helper waits a moment for work (set under the lock)
+    std::atomic<bool> m_bSpinning{false};    // a helper waits for work (set under the lock)
+    std::atomic<bool> m_bAsleep{false};      // that helper sleeps on m_nSignal
     std::atomic<bool> m_bHalted{false};      // m_bStop
+    // Bumped when the screen finishes a strip and when the run halts; the
+    // waiting helper sleeps on it.
+    std::atomic<int> m_nSignal{0};
+    std::atomic<int> m_nScreenStrips{0};         // strips the screen has finished
+    std::atomic<std::int64_t> m_nLastStripNs{0};   // when the screen finished the last (NowNs)
+    std::atomic<std::int64_t> m_nStripPaceNs{0};   // the time a strip takes it, averaged
+    // A waiting helper spins for at most this long (a thread woken from
+    // sleep takes tens of microseconds to run again on a virtual machine);
+    // without the screen running, briefly.
+    static constexpr std::int64_t kMaxSpinNs = 100000;
+    static constexpr std::int64_t kShortSpinNs = 20000;
+    static std::int64_t NowNs()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 
     static constexpr int kScreenRing = 4;   // the most rows the screen finishes in one step
     std::uint8_t* ScreenRow(int y)
@@ -537,12 +556,19 @@ void CStripRun::Schedule()
 void CStripRun::PostHelpers()
 {
     // A helper for every task no running helper is free to take, up to
-    // threads - 1 of them, woken together.
+    // threads - 1 of them, woken together; a helper asleep waiting for the
+    // screen is woken when no other can be had.
     const int idle = m_nHelpers - m_nBusy - (m_bSpinning.load(std::memory_order_relaxed) ? 1 : 0);
     const int open = static_cast<int>(
         std::count_if(m_queue.begin(), m_queue.end(), [this](const Task& t) { return !ForTheScreen(t); }));
     const int wanted = std::min(m_setup.threads - 1 - m_nHelpers, open - idle);
-    if (wanted < 1) return;
+    if (wanted < 1) {
+        if (open > idle && m_bAsleep.load()) {
+            m_nSignal.fetch_add(1);
+            m_nSignal.notify_one();
+        }
+        return;
+    }
     m_nHelpers += wanted;
     CWorkerPool::Shared().Post([link = m_pLink] { StartHelper(link); }, wanted);
 }
@@ -592,6 +618,8 @@ void CStripRun::Halt()
 {
     m_bStop = true;
     m_bHalted.store(true);
+    m_nSignal.fetch_add(1);
+    m_nSignal.notify_all();
 }
 
 // Runs a popped task without the lock and books it.
@@ -671,30 +699,52 @@ void CStripRun::Helper()
             Schedule();   // the screen has finished rows since
             continue;
         }
-        // One helper at a time waits a moment for the next task before it
-        // ends: a thread put to sleep and woken again costs more than the
-        // wait (the screen hands on a strip every few hundred microseconds).
-        // It also watches the screen's rows, so the calling thread need not
-        // schedule the mixes.
+        // One helper at a time waits for the next task before it ends, so
+        // the calling thread need not schedule the mixes of the strips the
+        // screen finishes: the waiter wakes at each (m_nSignal). It spins
+        // only while the next strip is due sooner than a sleeping thread
+        // could be woken (a preview's narrow strips); otherwise, and after
+        // the spin, it sleeps until the screen signals. Without the screen
+        // running it waits briefly for the tasks other helpers make, then
+        // ends.
         if (m_bStop || m_nFinished == m_nStrips || m_bSpinning.load(std::memory_order_relaxed)) break;
         m_bSpinning.store(true);
         const int screenRows = m_nScreenSeen;
         const int pushed = m_nPushed.load(std::memory_order_relaxed);
+        const int signal = m_nSignal.load();
+        const bool screenRunning = m_bAlongside;
         lock.unlock();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-        for (int spins = 0; m_nPushed.load(std::memory_order_acquire) == pushed &&
-                            m_nScreenRows.load(std::memory_order_acquire) == screenRows &&
-                            !m_bHalted.load(std::memory_order_relaxed);
-             ++spins) {
-            if ((spins & 63) == 63 && std::chrono::steady_clock::now() >= until) break;
+        auto changed = [&] {
+            return m_nPushed.load(std::memory_order_acquire) != pushed || m_nSignal.load() != signal ||
+                   m_bHalted.load(std::memory_order_relaxed);
+        };
+        const std::int64_t now = NowNs();
+        std::int64_t spin = kShortSpinNs;
+        if (screenRunning) {
+            // When the next strip is due, from the screen's pace so far.
+            const std::int64_t last = m_nLastStripNs.load(std::memory_order_relaxed);
+            const std::int64_t pace = m_nStripPaceNs.load(std::memory_order_relaxed);
+            const std::int64_t due = pace > 0 ? last + pace - now : kMaxSpinNs;
+            spin = due <= kMaxSpinNs ? std::clamp<std::int64_t>(due + due / 4, kShortSpinNs, kMaxSpinNs) : 0;
+        }
+        for (int spins = 0; spin > 0 && !changed(); ++spins) {
+            if ((spins & 63) == 63 && NowNs() - now >= spin) break;
             CpuRelax();
         }
+        if (screenRunning && !changed()) {
+            // Asleep until the screen finishes a strip (or the run halts);
+            // the screen wakes a sleeper only (m_bAsleep), and not once it
+            // has diffused its last strip.
+            m_bAsleep.store(true);
+            if (m_nScreenStrips.load() < m_nStrips && m_nSignal.load() == signal) m_nSignal.wait(signal);
+            m_bAsleep.store(false);
+        }
         lock.lock();
-        // Cleared before the last look at the screen's rows: the calling
-        // thread schedules for itself once it sees no helper waiting, and
-        // between the two one of them sees the other's rows.
+        // Cleared before the last look at the signal: the calling thread
+        // schedules for itself once it sees no helper waiting, and between
+        // the two one of them sees the other's strip.
         m_bSpinning.store(false);
-        if (m_nPushed.load(std::memory_order_relaxed) == pushed && m_nScreenRows.load() == m_nScreenSeen) break;
+        if (!changed() && m_nScreenRows.load() == m_nScreenSeen) break;
     }
     --m_nHelpers;
     --m_nActive;
@@ -994,6 +1044,17 @@ bool CStripRun::DiffuseAlongside(int& reported, bool& cancelled)
         if (m_bHalted.load()) return false;
         DiffuseStrip(index);
         m_nDiffuse = index + 1;
+        // The strip's pace, and the signal to a helper waiting for it.
+        const std::int64_t now = NowNs();
+        const std::int64_t last = m_nLastStripNs.load(std::memory_order_relaxed);
+        if (index > 0) {
+            const std::int64_t pace = m_nStripPaceNs.load(std::memory_order_relaxed);
+            m_nStripPaceNs.store(pace > 0 ? (3 * pace + (now - last)) / 4 : now - last, std::memory_order_relaxed);
+        }
+        m_nLastStripNs.store(now, std::memory_order_relaxed);
+        m_nScreenStrips.store(index + 1);
+        m_nSignal.fetch_add(1);
+        if (m_bAsleep.load()) m_nSignal.notify_one();
         ReportFinished(reported, cancelled);
         if (!cancelled) cancelled = *m_setup.cancelled && (*m_setup.cancelled)();
         if (cancelled) return false;
@@ -1077,6 +1138,33 @@ CEngravingPipeline::Outcome CStripRun::Run()
     if (m_bFailed) return CEngravingPipeline::kFailed;
     if (cancelled) return CEngravingPipeline::kCancelled;
     return CEngravingPipeline::kDone;
+}
+
+// The threads a run can use. With the screen, the one serial stage, the
+// helpers need only keep pace with it: the other stages' work per pixel,
+// as a share of the screen's (from an instruction profile of the Final
+// Process: tone map and mirror 0.15, unsharp mask 0.65, mix and threshold
+// 0.2, each burn step of the kernel 0.05 with its mask, reading and writing
+// files 0.3), a quarter more for the waits between them, and the calling
+// thread; more would only wake threads that then wait, and take turns on
+// the processors from the screen. Without the screen every stage runs on
+// all threads, up to one for two strips.
+int ThreadsFor(const RunSetup& setup)
+{
+    const int strips = (setup.height + setup.stripRows - 1) / setup.stripRows;
+    if (!setup.screen || setup.reuse[CStagePlanes::kScreen]) return std::max(1, strips / 2);
+    double work = 0.2;   // the mix
+    if (!setup.reuse[CStagePlanes::kGrey]) {
+        if (setup.tone || setup.mirror) work += 0.15;
+        if (setup.enhance) work += 0.65;
+    }
+    if (setup.plan.bSimulated) {
+        int steps = 0;
+        for (int r = 0; r <= 2 * setup.burn.c; ++r) steps += setup.burn.stepCount[r];
+        work += 0.05 * (steps + 1);
+    }
+    if (!setup.stagePlane[CStagePlanes::kGrey]) work += 0.3;   // files, not planes
+    return 1 + static_cast<int>(std::ceil(1.25 * work));
 }
 
 // Appends the bytes of a value to a key.
@@ -1198,7 +1286,6 @@ CEngravingPipeline::Outcome CEngravingPipeline::Run(CPipelineImages& images)
     CStagePlanes* stages = nullptr;
     std::vector<std::uint8_t> keys[CStagePlanes::kStageCount];
     const bool guarded = Guarded([&] {
-        if (setup.threads > 1) setup.threads = std::min(setup.threads, CWorkerPool::Shared().Reserve(setup.threads - 1) + 1);
         if (!images.Begin(plan)) return false;
         const std::uint8_t* texture = nullptr;
         stages = images.StagePlanes();
@@ -1216,6 +1303,8 @@ CEngravingPipeline::Outcome CEngravingPipeline::Run(CPipelineImages& images)
             if (plan.bSimulated && m_pictures.Material()) texture = stages->Texture(p, *m_pictures.Material());
         }
         if (plan.bSimulated) m_processor.PrepareSimulation(p, m_pictures.Material(), setup.burn, texture);
+        if (m_nThreads <= 0) setup.threads = std::min(setup.threads, ThreadsFor(setup));
+        if (setup.threads > 1) setup.threads = std::min(setup.threads, CWorkerPool::Shared().Reserve(setup.threads - 1) + 1);
         {
             CStripRun run(setup);
             outcome = run.Run();
