@@ -609,6 +609,20 @@ void CImageProcessor::MixRow(const std::uint8_t* image, const std::uint8_t* scre
 void CImageProcessor::MixThresholdRow(const std::uint8_t* image, const std::uint8_t* screen, int a, int b,
                                       int threshold, int width, std::uint8_t* out)
 {
+    if (a >= 0 && b >= 0 && a + b <= 256) {
+        // The weights of a screen mix (a + b = 128): every sum fits 16 bits,
+        // so the row is worked in 16-bit lanes, sixteen pixels an
+        // instruction; the mix lies within 0..510, so a threshold beyond
+        // that range compares alike held at its edge.
+        const std::uint16_t t = static_cast<std::uint16_t>(std::clamp(threshold, -1, 510) + 1);
+        const std::uint16_t wa = static_cast<std::uint16_t>(a), wb = static_cast<std::uint16_t>(b);
+        for (int x = 0; x < width; ++x) {
+            const std::uint16_t v = static_cast<std::uint16_t>(static_cast<std::uint16_t>(wb * screen[x]) +
+                                                               static_cast<std::uint16_t>(wa * image[x])) >> 7;
+            out[x] = v >= t ? 255 : 0;
+        }
+        return;
+    }
     for (int x = 0; x < width; ++x) out[x] = threshold < ((b * screen[x] + a * image[x]) >> 7) ? 255 : 0;
 }
 
