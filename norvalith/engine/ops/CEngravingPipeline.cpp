@@ -433,7 +433,7 @@ CStripRun::CStripRun(const RunSetup& setup)
                                ? static_cast<std::size_t>(RowStride(w, 8 * m_images.SimulatedPixelBytes())) *
                                      static_cast<std::size_t>(rows)
                                : 0;
-    bytes[Buffers::kScratch] = setup.enhance ? 3 * width * sizeof(std::int32_t) : 0;
+    bytes[Buffers::kScratch] = setup.enhance ? 2 * width * sizeof(std::int32_t) : 0;
     int most[Buffers::kKinds];
     most[Buffers::kStrip] = 4 * (m_nLookahead + 2 * m_nToneAhead + 3);
     for (int k = Buffers::kMask; k < Buffers::kKinds; ++k) most[k] = setup.threads + 1;
@@ -709,7 +709,6 @@ void CStripRun::Helper()
         // ends.
         if (m_bStop || m_nFinished == m_nStrips || m_bSpinning.load(std::memory_order_relaxed)) break;
         m_bSpinning.store(true);
-        const int screenRows = m_nScreenSeen;
         const int pushed = m_nPushed.load(std::memory_order_relaxed);
         const int signal = m_nSignal.load();
         const bool screenRunning = m_bAlongside;

@@ -328,6 +328,17 @@ void AddToColumns(std::int32_t* columns, const std::uint8_t* row, int width)
     for (int x = 0; x < width; ++x) columns[x] += row[x];
 }
 
+void SubtractFromColumns(std::int32_t* columns, const std::uint8_t* row, int width)
+{
+    for (int x = 0; x < width; ++x) columns[x] -= row[x];
+}
+
+// The window one row further down: the entering row in, the leaving row out.
+void SlideColumns(std::int32_t* columns, const std::uint8_t* leaving, const std::uint8_t* entering, int width)
+{
+    for (int x = 0; x < width; ++x) columns[x] += entering[x] - leaving[x];
+}
+
 }  // namespace
 
 void CImageProcessor::UnsharpStrip(const std::uint8_t* const* rows, int first, int width, int height, int k, float s,
@@ -336,35 +347,30 @@ void CImageProcessor::UnsharpStrip(const std::uint8_t* const* rows, int first, i
     if (y0 >= y1) return;
     std::int32_t* acc = scratch;
     std::int32_t* columns = scratch + width;
-    std::int32_t* box = scratch + 2 * static_cast<std::size_t>(width);
     auto row = [&](int r) { return rows[r - first]; };
 
-    // The first output row's window: the box sums of its column sums are
-    // the sum of its rows' box sums (integers, so the order of the adding
-    // changes nothing).
+    // Each output row's window as column sums (the sum of its rows' pixels
+    // in each column), kept from row to row: the rows entering the window
+    // are added and those leaving it taken away, one vectorised pass each.
+    // Its box sums are the sum of its rows' box sums (integers, so the order
+    // of the adding changes nothing).
     int lo, hi;
     UnsharpWindow(y0, k, height, lo, hi);
     std::fill(columns, columns + width, 0);
     for (int r = lo; r <= hi; ++r) AddToColumns(columns, row(r), width);
-    BoxColumnSums(columns, width, k, acc);
     for (int y = y0;; ++y) {
+        BoxColumnSums(columns, width, k, acc);
         SharpenRow(row(y), acc, width, k * (hi - lo + 1), s, out + static_cast<std::size_t>(y - y0) * outStride);
         if (y + 1 == y1) break;
         int nextLo, nextHi;
         UnsharpWindow(y + 1, k, height, nextLo, nextHi);
         if (nextLo == lo + 1 && nextHi == hi + 1) {
-            SlideRows(acc, row(lo), row(nextHi), width, k);
+            SlideColumns(columns, row(lo), row(nextHi), width);
         } else {
             // The first and last rows of the image: the window grows or
             // shrinks by two rows.
-            for (int r = hi + 1; r <= nextHi; ++r) {
-                BoxRowSums(row(r), width, k, box);
-                AccumulateRows(acc, box, width, 1);
-            }
-            for (int r = lo; r < nextLo; ++r) {
-                BoxRowSums(row(r), width, k, box);
-                AccumulateRows(acc, box, width, -1);
-            }
+            for (int r = hi + 1; r <= nextHi; ++r) AddToColumns(columns, row(r), width);
+            for (int r = lo; r < nextLo; ++r) SubtractFromColumns(columns, row(r), width);
         }
         lo = nextLo;
         hi = nextHi;

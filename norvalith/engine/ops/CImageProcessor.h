@@ -312,7 +312,7 @@ public:
     // rows[r - first] for r = lo(y0) .. hi(y1 - 1). Output row y goes to
     // out + (y - y0) x outStride. The strip builds its own window (the
     // column sums of its first window, then slides), so strips need nothing
-    // from each other's work. scratch: 3 x width integers.
+    // from each other's work. scratch: 2 x width integers.
     static void UnsharpStrip(const std::uint8_t* const* rows, int first, int width, int height, int k, float s,
                              int y0, int y1, std::uint8_t* out, std::size_t outStride, std::int32_t* scratch);
     // The point stages on one row of width pixels (weights as the row forms
