@@ -23,18 +23,26 @@ constexpr std::int64_t kLargePass = 1000000;   // pixels above which the wait wi
 
 const char* const kStageFileNames[5] = {"", "TMP___01.TMP", "TMP___02.TMP", "TMP___03.TMP", "TMP___04.TMP"};
 
-// The stages read and write their files in bands of kStageBand rows, each
-// band's rows together in one transfer. The grey mapping and edge
-// enhancement makes a band in chunks of kChunkRows rows on the worker pool:
-// this thread reads the band and writes its results, the chunks are made by
-// whichever threads are free.
+// The stages read and write their files in bands of about kBandBytes of
+// rows (BandRows), each band's rows together in one transfer. The grey
+// mapping and edge enhancement makes a band of kStageBand rows in chunks of
+// kChunkRows rows on the worker pool: this thread reads the band and writes
+// its results, the chunks are made by whichever threads are free.
+constexpr std::size_t kBandBytes = std::size_t(256) << 10;
 constexpr std::int32_t kStageBand = 64;
 constexpr std::int32_t kChunkRows = 8;
 // The burn simulation holds the material rows of kBurnBand centres at a
-// time, and shares each band out in parts of the width of at least
-// kBurnPartPixels pixels.
-constexpr std::int32_t kBurnBand = 16;
-constexpr std::int32_t kBurnPartPixels = 256;
+// time, and shares each band out in parts of the width of kBurnPartPixels
+// pixels or so (a part's rows stay in a processor's cache), at least two a
+// thread where the width allows.
+constexpr std::int32_t kBurnBand = 8;
+constexpr std::int32_t kBurnPartPixels = 768;
+constexpr std::int32_t kBurnPartLeast = 192;
+
+std::int32_t BandRows(std::size_t stride)
+{
+    return static_cast<std::int32_t>(std::clamp<std::size_t>(kBandBytes / std::max<std::size_t>(stride, 1), 8, 64));
+}
 
 bool IsOn(std::int16_t flag) { return flag == -1; }
 
@@ -66,15 +74,15 @@ private:
 class CFullResolutionPass::CBandReader {
 public:
     CBandReader(CFullResolutionPass& pass, std::int16_t file, std::int32_t height, std::size_t stride)
-        : m_pass(pass), m_file(file), m_nHeight(height), m_nStride(stride),
-          m_rows(static_cast<std::size_t>(kStageBand) * stride, 0)
+        : m_pass(pass), m_file(file), m_nHeight(height), m_nStride(stride), m_nBand(BandRows(stride)),
+          m_rows(static_cast<std::size_t>(m_nBand) * stride, 0)
     {
     }
     const std::uint8_t* Row(std::int32_t r)
     {
         if (r < m_nFirst || r >= m_nFirst + m_nCount) {
             m_nFirst = r;
-            m_nCount = std::min(kStageBand, m_nHeight - r + 1);
+            m_nCount = std::min(m_nBand, m_nHeight - r + 1);
             if (m_nCount < 1 || !m_pass.ReadRows(m_file, r, m_nCount, m_rows.data(), m_nStride)) {
                 m_nCount = 0;
                 return nullptr;
@@ -88,6 +96,7 @@ private:
     std::int16_t m_file;
     std::int32_t m_nHeight;
     std::size_t m_nStride;
+    std::int32_t m_nBand;
     std::vector<std::uint8_t> m_rows;
     std::int32_t m_nFirst = 0;
     std::int32_t m_nCount = 0;
@@ -99,8 +108,8 @@ private:
 class CFullResolutionPass::CBandWriter {
 public:
     CBandWriter(CFullResolutionPass& pass, std::int16_t file, std::int32_t height, std::size_t stride)
-        : m_pass(pass), m_file(file), m_nHeight(height), m_nStride(stride),
-          m_rows(static_cast<std::size_t>(kStageBand) * stride, 0)
+        : m_pass(pass), m_file(file), m_nHeight(height), m_nStride(stride), m_nBand(BandRows(stride)),
+          m_rows(static_cast<std::size_t>(m_nBand) * stride, 0)
     {
     }
     std::uint8_t* Row(std::int32_t r)
@@ -112,7 +121,7 @@ public:
     bool Done(std::int32_t r)
     {
         ++m_nCount;
-        if (m_nCount < kStageBand && r < m_nHeight) return true;
+        if (m_nCount < m_nBand && r < m_nHeight) return true;
         const bool ok = m_pass.WriteRows(m_file, m_nFirst, m_nCount, m_rows.data(), m_nStride);
         m_nCount = 0;
         return ok;
@@ -123,6 +132,7 @@ private:
     std::int16_t m_file;
     std::int32_t m_nHeight;
     std::size_t m_nStride;
+    std::int32_t m_nBand;
     std::vector<std::uint8_t> m_rows;
     std::int32_t m_nFirst = 0;
     std::int32_t m_nCount = 0;
@@ -451,9 +461,10 @@ bool CFullResolutionPass::RunGrayEnhanceStage()
     const std::int32_t k = enhance ? FittedKernel(2 * Fix(w.EdgeKernelSize / 2.0) + 1, W, H) : 1;
     if (k == 1) {
         CProgress progress(m_observer, H, 5);
-        std::vector<std::uint8_t> rows(static_cast<std::size_t>(kStageBand) * stride, 0);
-        for (std::int32_t r0 = 1; r0 <= H && ok; r0 += kStageBand) {
-            const std::int32_t r1 = std::min(H, r0 + kStageBand - 1);
+        const std::int32_t band = BandRows(stride);
+        std::vector<std::uint8_t> rows(static_cast<std::size_t>(band) * stride, 0);
+        for (std::int32_t r0 = 1; r0 <= H && ok; r0 += band) {
+            const std::int32_t r1 = std::min(H, r0 + band - 1);
             read(r0, r1, rows.data());
             write(r0, r1, rows.data());
             for (std::int32_t r = r0; r <= r1 && ok; ++r) progress.At(r);
@@ -731,7 +742,7 @@ bool CFullResolutionPass::RunSimulationStage()
     // width: each part takes every centre of the band in turn, and a pixel's
     // updates come in the same order whatever part makes it.
     const int threads = CWorkerPool::DefaultThreads();
-    const std::int32_t parts = std::max<std::int32_t>(1, std::min<std::int32_t>(2 * threads, W / kBurnPartPixels));
+    const std::int32_t parts = std::max({1, std::min<std::int32_t>(2 * threads, W / kBurnPartLeast), W / kBurnPartPixels});
     for (std::int32_t m = 1; m <= k - 1; ++m) material.GetTextureRow(m, ring.Row(slotOf(m)), W, palette, status);
     CProgress progress(m_observer, H, 10);
     for (std::int32_t c0 = h + 1; c0 <= H - h && ok; c0 += kBurnBand) {
