@@ -421,10 +421,11 @@ namespace {
 // The pixel in work and the two pending pixels of the next row of one
 // diffusing row: next[x - 1] is final after pixel x, next[x] still takes
 // 3/16 from pixel x + 1. They stay in registers.
+// (Word-sized, like the indexes they make: no widening on the chain.)
 struct DiffusionChain {
-    int v;
-    int below;
-    int belowRight;
+    std::ptrdiff_t v;
+    std::ptrdiff_t below;
+    std::ptrdiff_t belowRight;
 };
 
 // Pixel x (1 .. width - 2) of a diffusing row. The rows hold levels 0..255
@@ -432,23 +433,23 @@ struct DiffusionChain {
 inline __attribute__((always_inline)) void DiffusePixel(std::uint8_t* cur, std::uint8_t* next,
                                                         const std::uint8_t* key,
                                                         const CImageProcessor::DiffusionKeys& keys, std::uint8_t* out,
-                                                        int x, DiffusionChain& c,
+                                                        std::ptrdiff_t x, DiffusionChain& c,
                                                         const std::int16_t (*shareOfDiff)[4],
                                                         const std::uint8_t* settle)
 {
     // The chain from one pixel to the next: two lookups and an add (the
     // pixel's key and what it gives lie off the chain).
-    const int k = key[x & 255];
-    const int right = settle[2 * cur[x + 1] + keys.rightOf[k][c.v]];
+    const std::ptrdiff_t k = key[x & 255];
+    const std::ptrdiff_t right = settle[2 * static_cast<std::ptrdiff_t>(cur[x + 1]) + keys.rightOf[k][c.v]];
     // Off the chain: the output (without a branch: the screen's outcome is
     // as good as random) and the shares below.
-    const int white = (keys.t[k] - c.v) >> 31;   // -1 when v > T
+    const std::ptrdiff_t white = (keys.t[k] - c.v) >> 63;   // -1 when v > T
     out[x] = static_cast<std::uint8_t>(white);
     const std::int16_t* share = shareOfDiff[c.v - (white & 255)];
     cur[x + 1] = static_cast<std::uint8_t>(right);
     next[x - 1] = settle[2 * c.below + share[1]];
     c.below = settle[2 * c.belowRight + share[2]];
-    c.belowRight = settle[2 * next[x + 1] + share[3]];
+    c.belowRight = settle[2 * static_cast<std::ptrdiff_t>(next[x + 1]) + share[3]];
     c.v = right;
 }
 
