@@ -20,7 +20,8 @@
 //
 // The outputs are checked: every run of a program writes the same
 // engravable and simulated files, byte for byte, whatever its thread count
-// (the driver fails otherwise). The two programs' results are alike but
+// (the driver fails otherwise). A child run with NV_BENCH_KEEP naming a
+// folder copies its result files there. The two programs' results are alike but
 // not the same: their noise thresholds round differently, and each burns on
 // its own material, so the rows compare the programs' designs.
 #include "CBmpFileImage.h"
@@ -102,6 +103,19 @@ std::uint64_t ResultHash(const std::string& engraved, const std::string& simulat
     return bench::FileHash(engraved) * 31 + bench::FileHash(simulated);
 }
 
+// With NV_BENCH_KEEP naming a folder, a run's result files are copied there
+// (to compare the files of runs at different thread counts).
+void KeepFiles(const std::vector<std::string>& files)
+{
+    const char* folder = std::getenv("NV_BENCH_KEEP");
+    if (!folder || !*folder) return;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    for (const std::string& file : files)
+        if (!file.empty()) fs::copy_file(file, fs::path(folder) / fs::path(file).filename(),
+                                         fs::copy_options::overwrite_existing, ec);
+}
+
 // An 8-bit pattern picture read into an array (row 1 the bottom row).
 bool ReadPattern(nv2::CImageSlotStore& store, const std::string& path, nv2::ByteImage& out)
 {
@@ -180,6 +194,10 @@ int RunVersion2(const std::string& program2, const std::string& work, const std:
     const std::uint64_t hash =
         ResultHash(engine.Store.Slot(engine.StageSlots[nv2::kStageEngraved]).FilePath,
                    simulation ? engine.Store.Slot(engine.StageSlots[nv2::kStageSimulation]).FilePath : "");
+    KeepFiles({engine.Store.Slot(engine.StageSlots[nv2::kStageGrayEdge]).FilePath,
+               engine.Store.Slot(engine.StageSlots[nv2::kStageScreen]).FilePath,
+               engine.Store.Slot(engine.StageSlots[nv2::kStageEngraved]).FilePath,
+               simulation ? engine.Store.Slot(engine.StageSlots[nv2::kStageSimulation]).FilePath : ""});
     engine.Store.DeleteTempImages(engine.StageSlots, slot);
     std::printf("%.6f %llx\n", s, static_cast<unsigned long long>(hash));
     for (const auto& [caption, seconds] : clock.stages) std::printf("%.6f %s\n", seconds, caption.c_str());
@@ -225,6 +243,8 @@ int RunVersion3(const std::string& program, const std::string& work, const std::
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
     const std::uint64_t hash = ResultHash(input.astrFiles[CFinalProcessJob::kFileEngraved8],
                                           simulation ? input.astrFiles[CFinalProcessJob::kFileSimulated] : "");
+    KeepFiles({input.astrFiles[CFinalProcessJob::kFileEngraved], input.astrFiles[CFinalProcessJob::kFileEngraved8],
+               simulation ? input.astrFiles[CFinalProcessJob::kFileSimulated] : ""});
     std::printf("%.6f %llx\n", s, static_cast<unsigned long long>(hash));
     return 0;
 }
