@@ -9,8 +9,9 @@ namespace nv2 {
 namespace {
 
 // Row loops get an AVX2 copy beside the baseline one on x86-64, chosen at
-// run time; both give the same integers.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// run time; both give the same integers. Not under ThreadSanitizer, whose
+// run time is not up yet when the choice is made.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define NV2_ROW_LOOP_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define NV2_ROW_LOOP_CLONES
