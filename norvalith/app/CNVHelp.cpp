@@ -150,6 +150,8 @@ CHelpWindow* CNVHelp::OpenWindow()
     return m_window;
 }
 
+CHelpWindow* CNVHelp::Window() const { return m_window.data(); }
+
 void CNVHelp::ShowTopics()
 {
     if (CHelpWindow* w = OpenWindow()) w->ShowContents();

@@ -48,7 +48,7 @@ public:
     static QString TopicOfAction(const QAction* action);
 
     // The help window once it was opened, else null.
-    CHelpWindow* Window() const { return m_window.data(); }
+    CHelpWindow* Window() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

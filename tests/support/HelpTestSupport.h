@@ -8,6 +8,7 @@
 #include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpIndexWidget>
+#include <QHelpLink>
 #include <QSignalSpy>
 #include <QStringList>
 
