@@ -2,7 +2,7 @@
 // process: the splash window's background (lion8.bmp, an 8-bit engraving of
 // a lion's head in sepia) and centre picture (Norvalth.bmp, the name in
 // gold dots over a laser line). The pop-up help texts of the windows,
-// HELP/NVHLP1.TXT, are written by hand (data/program2/HELP/).
+// HELP/NVHLP1.TXT, are written by hand (data/help/norvalith2/).
 //
 // Plain arithmetic only (square roots, and angles through Chebyshev
 // polynomials of the direction rather than library trigonometry), so every
