@@ -36,6 +36,8 @@ public:
 
     QVariant loadResource(int type, const QUrl& name) override
     {
+        // The document names a page's style sheet and pictures by URLs
+        // resolved against the page's own.
         if (name.scheme() == QLatin1String("qthelp")) return m_engine.fileData(name);
         return QTextBrowser::loadResource(type, name);
     }
@@ -89,6 +91,8 @@ CHelpWindow::CHelpWindow(const CHelpFiles& files, QWidget* parent) : QWidget(par
             return;
         m_contentsReady = m_engine->contentModel()->rowCount() > 0;
         if (!m_contentsReady) return;
+        // The contents open one level deep: the pages under the first one.
+        m_engine->contentWidget()->expandToDepth(0);
         if (!m_indexFilter->text().isEmpty()) m_engine->indexWidget()->filterIndices(m_indexFilter->text());
         emit ContentsReady();
     };

@@ -12,7 +12,9 @@
 #include <QHelpIndexWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -60,9 +62,13 @@ TEST_F(HelpWindow, ATopicOpensWithItsTitle)
         EXPECT_EQ(shown.last().at(1).toString(), QString::fromLatin1(c.title));
     }
     EXPECT_TRUE(w.isVisible());
-    // The page's text comes out of the compressed help.
+    // The page's text, and its style sheet named relative to it, come out
+    // of the compressed help: the heading takes the sheet's colour.
     ASSERT_TRUE(w.ShowTopic(QStringLiteral("alpha")));
     EXPECT_TRUE(w.Browser().toPlainText().contains(QStringLiteral("zanzibar")));
+    const QTextBlock heading = w.Browser().document()->firstBlock();
+    EXPECT_EQ(heading.text(), QStringLiteral("Alpha Window"));
+    EXPECT_EQ(heading.begin().fragment().charFormat().foreground().color(), QColor(0x5a, 0x2d, 0x0c));
     // A topic the help does not have leaves the page as it was.
     EXPECT_FALSE(w.HasTopic(QStringLiteral("gamma")));
     EXPECT_FALSE(w.ShowTopic(QStringLiteral("gamma")));
@@ -101,6 +107,9 @@ TEST_F(HelpWindow, TheContentsListEveryPage)
     const QStringList titles = ContentTitles(w);
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Test Help"), QStringLiteral("Alpha Window"),
                                    QStringLiteral("Beta Window"), QStringLiteral("Beta Settings")}));
+    // The contents open one level deep, showing the pages under the first.
+    QHelpContentWidget* tree = w.Engine().contentWidget();
+    EXPECT_TRUE(tree->isExpanded(tree->model()->index(0, 0)));
     // The index lists the keywords; narrowing it keeps those that begin so.
     const QStringList keywords = IndexKeywords(w);
     EXPECT_TRUE(keywords.contains(QStringLiteral("alpha window")));
