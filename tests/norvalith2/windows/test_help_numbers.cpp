@@ -46,6 +46,8 @@ TEST_F(HelpNumbers, EachWindowHasItsOwnNumbersAndEveryOneHasItsText)
         SCOPED_TRACE(f->Name());
         const std::set<int> numbers = ExpectEveryHelpNumberHasItsText(*f, Program().PopupHelpFile);
         EXPECT_GE(numbers.size(), 3u);
+        // How many numbers each window carries (in the test's XML report).
+        RecordProperty(f->Name(), static_cast<int>(numbers.size()));
         for (int n : numbers) users[n].insert(f->Name());
     }
     for (const auto& [number, windows] : users) {
