@@ -6,11 +6,16 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-image-formats-plugins libgl-dev
+  qt6-tools-dev qt6-tools-dev-tools libqt6help6 libqt6sql6-sqlite
   libtinyxml-dev
   libgtest-dev libgmock-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation
   poppler-utils
 )
+# qt6-tools-dev, qt6-tools-dev-tools, libqt6help6: Qt's help module and its
+# generator (qhelpgenerator, in /usr/lib/qt6/libexec), which makes the
+# programs' help at build time; the help is a SQLite file, read through
+# libqt6sql6-sqlite.
 # poppler-utils: the printing tests read their PDF pages with pdftotext and
 # pdftoppm (and skip those checks where the tools are missing).
 # Extra tools for looking at the programs and for the benchmarks; the

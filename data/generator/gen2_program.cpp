@@ -12,7 +12,6 @@
 //                          (24-bit, which version 2 refuses)
 //   lion8.bmp, Norvalth.bmp the splash window's background and centre picture
 //   picBack.bmp, picText.bmp the about box's board and its burnt text
-//   HELP/NVHLP1.TXT        the windows' pop-up help texts
 // The wood pictures and the noise pattern FR1000 are the ones version 3
 // ships; the build copies them into MATERIAL/ and SCREENS/.
 //
@@ -352,7 +351,7 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path out = argv[argc - 1];
     std::error_code ec;
-    for (const char* sub : {"MATERIAL", "SCREENS", "SAMPLES", "HELP"}) {
+    for (const char* sub : {"MATERIAL", "SCREENS", "SAMPLES"}) {
         if (large && std::strcmp(sub, "SAMPLES") != 0) continue;
         std::filesystem::create_directories(out / sub, ec);
     }
@@ -370,7 +369,6 @@ int main(int argc, char** argv)
         ok = WriteSamples(out / "SAMPLES") && ok;
         ok = gen2shell::WriteLion(out / "lion8.bmp") && ok;
         ok = gen2shell::WriteNameplate(out / "Norvalth.bmp") && ok;
-        ok = gen2shell::WriteHelpTexts(out / "HELP" / "NVHLP1.TXT") && ok;
         ok = gen2about::WriteAboutPictures(out) && ok;
     }
     if (!ok) {

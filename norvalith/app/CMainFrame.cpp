@@ -371,7 +371,7 @@ void CMainFrame::BuildAccelerators()
         {QKeySequence(Qt::CTRL | Qt::Key_S), FileSave},
         {QKeySequence(Qt::CTRL | Qt::Key_P), FilePrint},
         {QKeySequence(Qt::Key_F1), HelpTopics},
-        {QKeySequence(Qt::SHIFT | Qt::Key_F1), HelpTopics},
+        {QKeySequence(Qt::SHIFT | Qt::Key_F1), ContextHelp},
         {QKeySequence(Qt::Key_F6), Pane1Original},
         {QKeySequence(Qt::Key_F7), Pane1Gray},
         {QKeySequence(Qt::Key_F8), Pane1Engraved},

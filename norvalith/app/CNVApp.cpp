@@ -5,6 +5,7 @@
 #include "CAppJobs.h"
 #include "CMainFrame.h"
 #include "CNVDoc.h"
+#include "CNVHelp.h"
 #include "CStringTable.h"
 #include "NvAppStrings.h"
 #include "NvCp1252.h"
@@ -18,13 +19,11 @@
 #include "nvw32.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QTimer>
-#include <QUrl>
 
 #include <fstream>
 #include <sys/stat.h>
@@ -37,7 +36,6 @@ CNVApp* g_pApp = nullptr;
 const char kNoUpdater[] =
     "No updater is installed for Norvalith, so it cannot look for a newer version.\n\n"
     "The updater would be the program %s.";
-const char kNoHelp[] = "The help topics are not installed.\n\nThey would be the file %s.";
 
 // The fields of the session template's document string (string 129):
 // window title, document name, new-file name, filter name, extension,
@@ -494,6 +492,7 @@ void CNVApp::RegisterCommands()
     AddCommand(CheckForUpdates, [this] { OnCheckForUpdates(); });
     AddCommand(AppAbout, [this] { OnAppAbout(); });
     AddCommand(HelpTopics, [this] { OnHelpTopics(); });
+    AddCommand(ContextHelp, [this] { OnContextHelp(); });
     AddCommand(PrintSetup, [this] { OnPrintSetup(); });
     AddCommandRange(RecentFileFirst, RecentFileLast, [this](int id) { OnRecentFile(id - RecentFileFirst); },
                     [this](CCmdUI& ui) { ui.Enable(ui.GetID() - RecentFileFirst < m_recentFiles.GetCount()); });
@@ -636,12 +635,15 @@ void CNVApp::OnAppAbout()
     m_options.dialogs.About(&info);
 }
 
-void CNVApp::OnHelpTopics()
+CNVHelp& CNVApp::Help()
 {
-    const std::string path = m_env.m_strProgramFolder + "help/index.html";
-    if (!FileExists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path))))
-        m_pDialogs->MessageBox(NvFormat(kNoHelp, path.c_str()), NvMb::Ok | NvMb::IconInformation);
+    if (!m_pHelp) m_pHelp = std::make_unique<CNVHelp>(m_env, *m_pDialogs);
+    return *m_pHelp;
 }
+
+void CNVApp::OnHelpTopics() { Help().ShowTopics(); }
+
+void CNVApp::OnContextHelp() { Help().StartContextHelp(); }
 
 QPrinter& CNVApp::GetPrinter()
 {

@@ -47,7 +47,7 @@ public:
     // machine library, PARAMS, TEMP).
     nv2::CProgramFolders Folders;
     std::string PopupHelpFile;                  // HELP/NVHLP1.TXT: the pop-up texts
-    std::string TopicHelpFile;                  // HELP/NVHLP2/: the topic pages
+    std::string TopicHelpFile;                  // HELP/NVHLP2.qhc: the topic pages
 
     // --- the session ----------------------------------------------------------
     // CurrentParams, CurrentMaterial, CurrentMachine, ParamSetName,

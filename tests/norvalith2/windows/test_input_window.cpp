@@ -18,7 +18,11 @@
 #include <QAction>
 #include <QListWidget>
 
+#include "PopupTestSupport.h"
+
 #include <filesystem>
+#include <optional>
+#include <set>
 
 using namespace wintest;
 
@@ -372,6 +376,30 @@ TEST_F(Reminder, AFirstRunAsksForTheMachineInsteadOfReminding)
     EXPECT_EQ(p.Session.MachineDefined, -1);
     EXPECT_TRUE(boxes.Calls().empty());
     EXPECT_TRUE(w && w->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// Every control of the window, and the window itself, answers a "?" drop
+// with a number whose pop-up text is shipped: the toolbar, the picture, the
+// material list with its two buttons and the status panels.
+TEST_F(InputWindow, EveryNumberADropCanShowHasItsText)
+{
+    Open(WriteGray("photo.bmp", 200, 100));
+    const std::set<int> numbers = ExpectEveryHelpNumberHasItsText(*window, Program().PopupHelpFile);
+    EXPECT_EQ(window->HelpNumber(), 100);
+    for (const char* name : {"cmdOpenImage", "cmdCloseImage", "cmdLoadParams", "cmdInfo", "cmdStdMaterial",
+                             "cmdModMaterial", "cmdManualProcess", "cmdAutoProcess", "cmdExit", "picImg",
+                             "lstMaterial", "cmdMatOK", "cmdMatCancel", "pnlStatImg", "pnlStatMat", "pnlStatDate",
+                             "pnlStatTime"}) {
+        SCOPED_TRACE(name);
+        const std::optional<int> n = CForm::HelpNumberFor(window->Control(name));
+        ASSERT_TRUE(n);
+        EXPECT_NE(*n, window->HelpNumber());      // each has a pop-up of its own
+    }
+    EXPECT_EQ(numbers.size(), 18u);               // the window's, 13 controls', 4 status panels'
 }
 
 }  // namespace

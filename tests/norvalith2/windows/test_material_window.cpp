@@ -9,8 +9,12 @@
 
 #include <QListWidget>
 
+#include "PopupTestSupport.h"
+
 #include <cctype>
 #include <filesystem>
+#include <optional>
+#include <set>
 
 using namespace wintest;
 
@@ -233,6 +237,32 @@ TEST_F(MaterialFilesWindow, AMissingPictureOrDataFileIsReportedByName)
         window->Unload();
         RunDeferredDeletes();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Every control of the window, and the window itself, answers a "?" drop
+// with a number whose pop-up text is shipped: the toolbar, the list, the two
+// pictures, the adjustment bars (their labels and value boxes showing the
+// bar's), Reset and the status panels.
+TEST_F(MaterialWindow, EveryNumberADropCanShowHasItsText)
+{
+    LoadWindow();
+    Accept("Cherry");
+    const std::set<int> numbers = ExpectEveryHelpNumberHasItsText(*window, Program().PopupHelpFile);
+    EXPECT_EQ(window->HelpNumber(), 220);
+    // The labels and value boxes of a bar show the bar's pop-up.
+    for (int i = 1; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        const std::optional<int> bar = CForm::HelpNumberFor(window->Control("hsbAdjust", i));
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(CForm::HelpNumberFor(window->Control("lblAdjust", i)), bar);
+        EXPECT_EQ(CForm::HelpNumberFor(window->Control("txtAdjust", i)), bar);
+    }
+    // 220, 2201-2213 and the four status panels.
+    EXPECT_EQ(numbers.size(), 18u);
 }
 
 }  // namespace
