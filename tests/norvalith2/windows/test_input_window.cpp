@@ -358,6 +358,7 @@ TEST_F(Reminder, ShowsOnlyTheAlwaysUseValuesThatAreSet)
 TEST_F(Reminder, AFirstRunAsksForTheMachineInsteadOfReminding)
 {
     CProgram& p = Program();
+    p.Session.LoadSession(p.Folders, false);   // a first run: Cherry's settings
     p.Session.MachineDefined = 0;
     p.ReminderPending = -1;
     p.Session.CurrentMachine.AlwaysUseDpi = 600;
