@@ -21,11 +21,7 @@ CStripPart::CStripPart(CFrmProcess& form) : CProcessPart(form)
 void CStripPart::DrawStageArrows() { m_panels->DrawStageArrows(); }
 void CStripPart::ShowStageStates() { m_panels->ShowStageStates(); }
 
-bool CStripPart::ShowStagePanel()
-{
-    m_panels->ShowStagePanel();
-    return true;
-}
+void CStripPart::ShowStagePanel() { m_panels->ShowStagePanel(); }
 
 void CStripPart::PlotHist() { m_panels->PlotHist(); }
 void CStripPart::TrianglePlot() { m_panels->TrianglePlot(); }

@@ -1,6 +1,7 @@
 // The stage strip, the parameter bars and the histogram as a part of the
 // interactive process window: the window makes it once in its constructor
-// and calls its hooks; the controls and their handlers are CProcessPanels'.
+// and calls its procedures; the controls and their handlers are
+// CProcessPanels'.
 #pragma once
 
 #include "ProcessPart.h"
@@ -13,12 +14,21 @@ class CStripPart : public CProcessPart {
 public:
     explicit CStripPart(CFrmProcess& form);
 
-    void DrawStageArrows() override;
-    void ShowStageStates() override;
-    bool ShowStagePanel() override;
-    void PlotHist() override;
-    void TrianglePlot() override;
-    void ControlsLoaded() override;
+    // Arrows between the stage buttons, drawn into the kept layer of
+    // picFunctions.
+    void DrawStageArrows();
+    // The stage buttons' colours and OFF/ON labels from the stage switches.
+    void ShowStageStates();
+    // Places and shows the panel of CurrentPanel (hiding the others) and
+    // frames its stage button.
+    void ShowStagePanel();
+    // The histogram picture (raw or equalised) and the level markers with
+    // the Black, White and Gamma fields.
+    void PlotHist();
+    void TrianglePlot();
+    // After ParamsToControls has set the controls from the record: the
+    // histogram's fields and working values from its controls.
+    void ControlsLoaded();
     nv2::CProcessPanels& Panels() { return *m_panels; }
 
 private:
