@@ -48,10 +48,14 @@ TEST(DpiDialogModel, TypingBoundsTheValueAndThePrintedSizeFollows)
         {"", "300", "300", "6.67", "5.00"},
         {"", "0", "1", "2000.00", "1500.00"},
         {"", "-5", "1", "2000.00", "1500.00"},    // "-" is left alone, then -5 -> 1
-        {"", "-", "-", "8.00", "6.00"},
-        {"", "2a", "", "1000.00", "750.00"},      // a letter empties the box
-        {"250", "\b\b\b", "", "1000.00", "750.00"},// emptied by deleting: the size of "2" stays
-        {"", "12345", "", "1.62", "1.22"},        // a fifth character: not a 4-digit integer
+        // No resolution in the box, no printed size: a lone "-", a letter
+        // (which empties the box), the box emptied by deleting, a fifth
+        // character (not a 4-digit integer).
+        {"", "-", "-", "", ""},
+        {"", "2a", "", "", ""},
+        {"250", "\b\b\b", "", "", ""},
+        {"", "12345", "", "", ""},
+        {"250", "\b\b\b3", "3", "666.67", "500.00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -158,12 +162,15 @@ TEST_F(DpiWindow, KeysAreCheckedAsTheyAreReleasedAndOkFollowsTheBox)
     QTest::keyClick(box, Qt::Key_Minus);
     EXPECT_EQ(box->text(), QStringLiteral("-"));
     EXPECT_FALSE(form->Control("cmdOK")->isEnabled());
+    EXPECT_EQ(form->Ctl<CFormLabel>("lblWide")->text(), QString());
+    EXPECT_EQ(form->Ctl<CFormLabel>("lblHigh")->text(), QString());
     QTest::keyClick(box, Qt::Key_5);
     EXPECT_EQ(box->text(), QStringLiteral("1"));
     EXPECT_TRUE(form->Control("cmdOK")->isEnabled());
     QTest::keyClick(box, Qt::Key_X);
     EXPECT_EQ(box->text(), QString());
     EXPECT_FALSE(form->Control("cmdOK")->isEnabled());
+    EXPECT_EQ(form->Ctl<CFormLabel>("lblWide")->text(), QString());
     QTest::keyClicks(box, QStringLiteral("300"));
     EXPECT_EQ(form->Ctl<CFormLabel>("lblWide")->text(), QStringLiteral("6.67"));
     EXPECT_EQ(form->Ctl<CFormLabel>("lblHigh")->text(), QStringLiteral("5.00"));
