@@ -493,14 +493,20 @@ void CFrmPlaque::Load()
     Show();
     SetTexts();
     LayoutStatusPanels(*this);
+    FitSizePanelAboveStatus();
     // The caption-centring arrows of the smaller screens.
     const int sw = FormsScreen().width;
     if (sw == 800 || sw == 640) {
         const std::string size = sw == 800 ? "800" : "640";
         const QImage h(Q(p.Folders.AppPath("icons/harow" + size + ".ico")));
         const QImage v(Q(p.Folders.AppPath("icons/varow" + size + ".ico")));
-        if (!h.isNull()) Ctl<CSSCommand>("cmdHcap")->SetPicture(h);
-        if (!v.isNull()) Ctl<CSSCommand>("cmdVcap")->SetPicture(v);
+        // A picture takes the place of the layout's text.
+        for (const auto& [name, picture] : {std::pair {"cmdHcap", h}, std::pair {"cmdVcap", v}}) {
+            if (picture.isNull()) continue;
+            auto* command = Ctl<CSSCommand>(name);
+            command->SetPicture(picture);
+            command->SetCaption(QString());
+        }
     }
     ShowDiskSpaceCaption(*this);
     DoEvents();
@@ -875,6 +881,27 @@ void CFrmPlaque::SetSizeGroup(const char* prefix, std::int32_t w, std::int32_t h
     Ctl<CFormLabel>(p + "Hpixels")->SetCaption(Q(std::to_string(h)));
     Ctl<CFormLabel>(p + "Winches")->SetCaption(Q(plaque::InchesText(w / static_cast<double>(dpi))));
     Ctl<CFormLabel>(p + "Hinches")->SetCaption(Q(plaque::InchesText(h / static_cast<double>(dpi))));
+}
+
+void CFrmPlaque::FitSizePanelAboveStatus()
+{
+    // The panel is laid out for the design's height; on a smaller screen
+    // the menu bar, which keeps its height, leaves less room, and the panel
+    // would reach over the status bar. It ends at the status bar then, and
+    // the row of commands at its foot moves up with it.
+    QWidget* panel = Control("pnlSize");
+    const int statusTop = Control("pnlStatImg")->geometry().top();
+    QRect r = panel->geometry();
+    const int over = r.bottom() + 1 - statusTop;
+    if (over <= 0) return;
+    r.setHeight(r.height() - over);
+    panel->setGeometry(r);
+    for (QWidget* c : panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!CForm::IsControl(c)) continue;
+        const QRect g = c->geometry();
+        const int beyond = g.bottom() + 1 - r.height();
+        if (beyond > 0) c->move(g.left(), g.top() - beyond);
+    }
 }
 
 void CFrmPlaque::ShowSizePanel()

@@ -172,6 +172,8 @@ private:
     bool PrepareGeometry(bool freeForm, plaque::PlaqueGeometry& g);
     void BuildCanvas(const plaque::PlaqueGeometry& g);
     void DrawPreviewBevel();
+    // The size panel ends at the status bar (smaller screens).
+    void FitSizePanelAboveStatus();
     void SetSizeGroup(const char* prefix, std::int32_t w, std::int32_t h);
 
     // What the plaque is composed of (size, placement, captions) as text,

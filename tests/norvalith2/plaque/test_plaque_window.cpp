@@ -923,10 +923,17 @@ TEST_F(PlaqueWindow, FreePlacementFromTheDraggedPreview)
 
 TEST_F(PlaqueWindow, SizePanelFitsOnSmallerScreens)
 {
-    for (const auto& [width, height] : {std::pair {800, 600}, std::pair {640, 480}}) {
+    for (const auto& [width, height] : {std::pair {1024, 768}, std::pair {800, 600}, std::pair {640, 480}}) {
         CScopedScreen small(width, height);
         CFrmPlaque* w = Open();
         ASSERT_TRUE(w);
+        // The caption-centring commands show their arrow pictures on the
+        // smaller screens, the layout's arrows of text at 1024.
+        for (const char* name : {"cmdHcap", "cmdVcap"}) {
+            const auto* command = w->Ctl<CSSCommand>(name);
+            EXPECT_EQ(command->Picture().isNull(), width == 1024) << name << " at " << width;
+            EXPECT_EQ(command->Caption().isEmpty(), width != 1024) << name << " at " << width;
+        }
         w->ResizeCommand();
         w->Ctl<CSSOption>("optPosition", 2)->SetValue(-1);
         EXPECT_EQ(w->Ctl<CSSOption>("optPosition", 1)->Value(), 0);
@@ -936,7 +943,16 @@ TEST_F(PlaqueWindow, SizePanelFitsOnSmallerScreens)
             if (!CForm::IsControl(c) || !c->isVisible()) continue;
             EXPECT_TRUE(panel.contains(c->geometry())) << c->objectName().toStdString() << " at " << width;
         }
-        EXPECT_TRUE(GrabWidget(w, width == 800 ? "plaque_size_panel_800" : "plaque_size_panel_640"));
+        // The size panel leaves the status bar in view, and what it holds
+        // (the free placement's commands too) lies inside it.
+        QWidget* size = w->Ctl<QWidget>("pnlSize");
+        EXPECT_LE(size->geometry().bottom(), w->Ctl<QWidget>("pnlStatImg")->geometry().top() - 1) << width;
+        for (QWidget* c : size->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!CForm::IsControl(c)) continue;
+            EXPECT_TRUE(size->rect().contains(c->geometry())) << c->objectName().toStdString() << " at " << width;
+        }
+        EXPECT_TRUE(GrabWidget(w, width == 1024 ? "plaque_size_panel_1024"
+                                                : width == 800 ? "plaque_size_panel_800" : "plaque_size_panel_640"));
         CForm::UnloadAllForms();
         RunDeferredDeletes();
     }
