@@ -934,6 +934,14 @@ TEST_F(PlaqueWindow, SizePanelFitsOnSmallerScreens)
             EXPECT_EQ(command->Picture().isNull(), width == 1024) << name << " at " << width;
             EXPECT_EQ(command->Caption().isEmpty(), width != 1024) << name << " at " << width;
         }
+        // A caption added (and selected) shows them.
+        WhenShown("frmCaption", [](CForm* f) {
+            f->Ctl<CMultiLineText>("txtCaption")->setPlainText(QStringLiteral("Plaque"));
+            f->Ctl<CSSCommand>("cmdFontOK")->SetValue(true);
+        });
+        emit w->Ctl<CSSCommand>("cmdAddText")->Click();
+        EXPECT_TRUE(w->Ctl<QWidget>("cmdHcap")->isVisible());
+        EXPECT_TRUE(GrabWidget(w, ("plaque_caption_commands_" + std::to_string(width)).c_str()));
         w->ResizeCommand();
         w->Ctl<CSSOption>("optPosition", 2)->SetValue(-1);
         EXPECT_EQ(w->Ctl<CSSOption>("optPosition", 1)->Value(), 0);

@@ -190,3 +190,33 @@ TEST_F(DpiWindow, KeysAreCheckedAsTheyAreReleasedAndOkFollowsTheBox)
     EXPECT_EQ(p.ImageDpi, 300.0f);
     EXPECT_EQ(p.DpiRejectFlag, 1);
 }
+
+TEST_F(DpiWindow, AnEmptyBoxShowsNoSizeOnEveryScreen)
+{
+    CProgram& p = Program();
+    p.ImageWidth = 2000;
+    p.ImageHeight = 1500;
+    p.ImageDpi = 300;
+    p.DpiDialogMode = 1;
+    for (const auto& [width, height] : {std::pair {1024, 768}, std::pair {800, 600}, std::pair {640, 480}}) {
+        CScopedScreen scoped(width, height);
+        QPointer<CFrmDPI> form = new CFrmDPI;
+        form->Load();
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        auto* box = form->Ctl<CTextBox>("txtDPI");
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        EXPECT_EQ(box->text(), QString());
+        EXPECT_EQ(form->Ctl<CFormLabel>("lblWide")->text(), QString()) << width;
+        EXPECT_EQ(form->Ctl<CFormLabel>("lblHigh")->text(), QString()) << width;
+        EXPECT_FALSE(form->Control("cmdOK")->isEnabled());
+        // Everything the dialog shows lies inside it.
+        for (QWidget* c : form->Controls())
+            if (c->isVisible() && c->parentWidget() == form->Control("pnlDPI")->parentWidget())
+                EXPECT_TRUE(c->parentWidget()->rect().contains(c->geometry())) << CForm::ControlName(c) << " at " << width;
+        EXPECT_TRUE(GrabWidget(form, ("v2_dpi_empty_" + std::to_string(width)).c_str()));
+        form->Unload();
+    }
+}
