@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QTest>
 
 using namespace wintest;
 
@@ -111,6 +112,11 @@ TEST_F(MachineFitScenario, TheMaterialsSettingsAreFittedToTheNewMachine)
     EXPECT_EQ(f->Ctl<CFormScrollBar>("vsbSpeed")->Value(), 10000);
     EXPECT_EQ(f->Engine().Laser.Engraver.EngraverDpi, 300.0f);
     EXPECT_EQ(f->Engine().Laser.Engraver.EngraverLens, 0.005f);
+    // The engraver panel with the fitted settings (a click on the
+    // Simulation stage), for a look.
+    QTest::mouseClick(f->Control("pnlF", 6), Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(f->CurrentPanel(), 5);
+    EXPECT_TRUE(f->Control("pnlP", 5)->isVisible());
     EXPECT_TRUE(GrabWidget(f, "v2_process_after_machine_fit"));
 }
 
