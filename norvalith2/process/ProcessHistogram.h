@@ -15,7 +15,6 @@
 #include <QObject>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 class CForm;

@@ -14,7 +14,6 @@
 #include <QObject>
 #include <QPointF>
 
-#include <functional>
 #include <memory>
 
 class CForm;
