@@ -565,8 +565,8 @@ TEST_F(PlaqueWindow, AComposedPlaqueIsAskedAboutUntilItIsSavedAsItStands)
     CFrmPlaque::SaveStates().EngravedState = 2;
     CFrmPlaque::SaveStates().SimState = 2;
     const std::string E = "Engraved Image NOT saved", S = "Simulation Image NOT saved";
-    const auto asked = [w](int wherefrom, std::initializer_list<int> answers) {
-        CMsgBoxScript script(answers);
+    const auto asked = [w](int wherefrom, std::initializer_list<int> given) {
+        CMsgBoxScript script(given);
         const int flag = w->CheckForSaves(wherefrom);
         std::vector<std::string> titles;
         for (const auto& call : script.Calls()) titles.push_back(call.caption);

@@ -213,9 +213,10 @@ TEST_F(DpiWindow, AnEmptyBoxShowsNoSizeOnEveryScreen)
         EXPECT_EQ(form->Ctl<CFormLabel>("lblHigh")->text(), QString()) << width;
         EXPECT_FALSE(form->Control("cmdOK")->isEnabled());
         // Everything the dialog shows lies inside it.
-        for (QWidget* c : form->Controls())
-            if (c->isVisible() && c->parentWidget() == form->Control("pnlDPI")->parentWidget())
-                EXPECT_TRUE(c->parentWidget()->rect().contains(c->geometry())) << CForm::ControlName(c) << " at " << width;
+        for (QWidget* c : form->Controls()) {
+            if (!c->isVisible() || c->parentWidget() != form->Control("pnlDPI")->parentWidget()) continue;
+            EXPECT_TRUE(c->parentWidget()->rect().contains(c->geometry())) << CForm::ControlName(c) << " at " << width;
+        }
         EXPECT_TRUE(GrabWidget(form, ("v2_dpi_empty_" + std::to_string(width)).c_str()));
         form->Unload();
     }
