@@ -160,7 +160,9 @@ public:
 
     // --- headers (status into ImageStatus; true when written) ----------------
     // The source image's size, depth, resolution and colour table as the
-    // headers of a newly created image.
+    // headers of a newly created image; its colours-used and
+    // colours-important fields are copied as they are (when they fit the
+    // depth).
     bool CopyImageHeader(std::int16_t source, std::int16_t target);
     // Headers of a new 1-, 8- or 24-bit image at the given dpi (the input
     // image's), with table256 (8 bits) or table2 (1 bit) as colour table.
@@ -201,7 +203,8 @@ private:
     std::int16_t WriteRow(std::int16_t fileNumber, std::int64_t row, const std::uint8_t* buffer, std::size_t size);
     bool WriteHeaders(std::int16_t target, std::uint16_t reserved1, std::uint16_t reserved2, std::int32_t width,
                       std::int32_t height, std::int32_t depth, std::int32_t pelsX, std::int32_t pelsY,
-                      const std::uint32_t* table, int tableEntries);
+                      const std::uint32_t* table, int tableEntries, std::uint32_t colorsUsed = 0,
+                      std::uint32_t colorsImportant = 0);
     void ReadTemplate(std::int16_t source, ::BmpFileHeader& file, ::BmpInfoHeader& info);
     std::uint8_t* Scratch(std::vector<std::uint8_t>& buffer, std::size_t size);
     // Byte offset of row r (1 = the first row stored, the bottom of the picture).

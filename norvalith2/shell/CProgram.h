@@ -29,7 +29,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,11 +133,6 @@ public:
     std::int16_t PolarityByte = 0;              // 0 positive, 255 reverse
     std::int16_t ReminderPending = -1;          // the 'Always Use' reminder is still to come
     std::int16_t FontsLoaded = 0;               // the plaque's caption font list is filled
-
-    // --- the laser model's fit ------------------------------------------------
-    // MatchMachineSettings (MachineFit.h) hands the calling window to this
-    // fitter; until the laser model is installed here, nothing is refitted.
-    std::function<void(CForm* form)> MachineFitter;
 
     // --- the end --------------------------------------------------------------
     // Set by the exit routine as it begins: a window that gets control back

@@ -370,6 +370,9 @@ void CFrmImage::OpenInputImage(int mode, const std::string& pathIn)
         }
     }
     if (p.InputSlot == 0) return;
+    // An image whose resolution was refused stays open but is not shown,
+    // and a redraw does not bring it back.
+    if (!(p.ImageDpi > 0 && p.ImageDpi <= kMaxDpi)) return;
     const nv2::ImageSlot& slot = p.Slots.Slot(p.InputSlot);
     p.InputFileNumber = slot.FileNumber;
     if (mode == 3) path = slot.FilePath;

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QListWidget>
+#include <QMenu>
 
 #include "PopupTestSupport.h"
 
@@ -275,13 +276,60 @@ TEST_F(InputWindow, HidingTheToolbarRefitsTheImageIntoTheTallerBand)
 {
     Open(WriteGray("tall.bmp", 300, 3000));
     const int shown = window->Picture().Image().height();
+    // The image as it is drawn: fitted to its own shape (1 : 10), the top
+    // stored row at the top.
+    const auto drawnAsTheImage = [this] {
+        CPictureBox& box = window->Picture();
+        const QImage image = box.Image();
+        EXPECT_TRUE(box.isVisible());
+        EXPECT_NEAR(box.width() * 10, box.height(), 10);
+        EXPECT_EQ(image.size(), box.contentsRect().size());
+        // Stored row r, column j holds (r + j) % 256; the top-left pixel
+        // shows one of the top rows (about 3000 / 600 rows a pixel), column
+        // 1, the bottom-left one of the bottom rows.
+        EXPECT_NEAR(qRed(image.pixel(0, 0)), (3000 + 1) % 256, 6);
+        EXPECT_NEAR(qRed(image.pixel(0, image.height() - 1)), (1 + 1) % 256, 6);
+    };
     window->ViewToolBarCommand();
     EXPECT_FALSE(window->Control("pnlCommands")->isVisible());
     EXPECT_EQ(window->MenuItem("mnuViewToolBar")->text(), QStringLiteral("Show ToolBar"));
     EXPECT_GT(window->Picture().Image().height(), shown);
     EXPECT_EQ(Program().ToolbarVisible[0], 0);
+    drawnAsTheImage();
     window->ViewToolBarCommand();
     EXPECT_EQ(window->Picture().Image().height(), shown);
+    drawnAsTheImage();
+}
+
+TEST_F(InputWindow, AnImageWhoseResolutionWasRefusedStaysHiddenWhenTheToolbarChanges)
+{
+    WhenShown("frmDPI", [](CForm* f) { static_cast<CFrmDPI*>(f)->CloseClicked(); });
+    Open(WriteGray("nodpi.bmp", 40, 30, 0));
+    CProgram& p = Program();
+    ASSERT_NE(p.InputSlot, 0);   // still open, as after CLOSE
+    ASSERT_EQ(p.ImageDpi, 0);
+    for (int i = 0; i < 2; ++i) {
+        window->ViewToolBarCommand();
+        EXPECT_FALSE(window->Picture().isVisible());
+        EXPECT_FALSE(window->Control("cmdAutoProcess")->isEnabled());
+        EXPECT_FALSE(window->Control("cmdManualProcess")->isEnabled());
+        EXPECT_FALSE(window->Menu("mnuTools")->isEnabled());
+        EXPECT_EQ(p.ImageDpi, 0);
+    }
+}
+
+TEST_F(InputWindow, LastSessionShowsTheSessionsMaterialAndSet)
+{
+    CProgram& p = Program();
+    nv2::CSessionState saved;
+    saved.LoadSession(p.Folders, false);
+    ASSERT_TRUE(saved.SelectMaterial(p.Folders, "walnut").Ok());
+    saved.ParamSetName = "evening";
+    ASSERT_TRUE(saved.SaveSession(p.Folders).Ok());
+    window->LastSessionCommand();
+    EXPECT_EQ(p.Session.CurrentMaterial.MaterialName.Trimmed(), "Walnut");
+    EXPECT_EQ(p.Session.ParamSetName, "evening");
+    EXPECT_EQ(window->Ctl<CSSPanel>("pnlStatMat")->Caption().toStdString(), " Material:  Walnut  --  evening");
 }
 
 TEST_F(InputWindow, ExitAsksUnlessMessagesAreMinimised)
@@ -362,6 +410,7 @@ TEST_F(Reminder, ShowsOnlyTheAlwaysUseValuesThatAreSet)
 TEST_F(Reminder, AFirstRunAsksForTheMachineInsteadOfReminding)
 {
     CProgram& p = Program();
+    p.Session.LoadSession(p.Folders, false);   // a first run: Cherry's settings
     p.Session.MachineDefined = 0;
     p.ReminderPending = -1;
     p.Session.CurrentMachine.AlwaysUseDpi = 600;
