@@ -3,6 +3,7 @@
 #include "C3WaySplitterFrame.h"
 #include "CAppDialogs.h"
 #include "CAppJobs.h"
+#include "CDlgPrintSetup.h"
 #include "CMainFrame.h"
 #include "CNVDoc.h"
 #include "CStringTable.h"
@@ -21,7 +22,6 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMdiArea>
-#include <QPageSetupDialog>
 #include <QPrinter>
 #include <QTimer>
 #include <QUrl>
@@ -651,7 +651,8 @@ QPrinter& CNVApp::GetPrinter()
 
 void CNVApp::OnPrintSetup()
 {
-    QPageSetupDialog dialog(&GetPrinter(), GetMainWindowWidget());
+    // The program's printer, which every print and the preview use.
+    CDlgPrintSetup dialog(GetPrinter(), GetMainWindowWidget());
     dialog.exec();
 }
 

@@ -7,6 +7,7 @@
 #include "CMyPreviewView.h"
 #include "CNVDoc.h"
 #include "CNVViewBitmap.h"
+#include "CPrintHost.h"
 #include "CProfile.h"
 #include "CScreenInfo.h"
 #include "CSessionDialogsUi.h"
@@ -42,6 +43,23 @@ public:
     std::vector<bool> previewStates;
 };
 
+// The program's printer, and the preview shown over the panes' host.
+class CTestPrintHost : public CPrintHost {
+public:
+    QPrinter& GetPrinter() override { return printer; }
+    void ShowPreviewPage(QWidget* page) override
+    {
+        ++shown;
+        if (!host) return;
+        page->setParent(host);
+        page->setGeometry(host->rect());
+        page->show();
+    }
+    QPrinter printer{QPrinter::HighResolution};
+    QWidget* host = nullptr;
+    int shown = 0;
+};
+
 class CCommentsDialogs : public CSessionDialogsUi {
 public:
     bool EditComments(std::string& comments) override
@@ -64,8 +82,9 @@ protected:
         m_doc = std::make_unique<CNVDoc>(m_env, CNVDocWindows{nullptr, &m_frame, &m_dialogs, nullptr});
         m_host = std::make_unique<QWidget>();
         m_host->resize(900, 400);
-        m_pane[0] = static_cast<CNVViewBitmap*>(NvCreateImagePane(*m_doc, m_host.get()));
-        m_pane[1] = static_cast<CNVViewBitmap*>(NvCreateImagePane(*m_doc, m_host.get()));
+        m_print.host = m_host.get();
+        m_pane[0] = static_cast<CNVViewBitmap*>(NvCreateImagePane(*m_doc, m_print, m_host.get()));
+        m_pane[1] = static_cast<CNVViewBitmap*>(NvCreateImagePane(*m_doc, m_print, m_host.get()));
         m_pane[0]->setGeometry(0, 0, 600, 400);
         m_pane[1]->setGeometry(600, 0, 300, 400);
         for (CNVViewBitmap* pane : m_pane) pane->OnInitialUpdate();
@@ -123,6 +142,7 @@ protected:
     CProfile::CScopedFile m_settings{m_dir.File("Norvalith.ini")};
     CAppEnvironment m_env;
     CStatusFrame m_frame;
+    CTestPrintHost m_print;
     CCommentsDialogs m_dialogs;
     std::unique_ptr<CNVDoc> m_doc;
     std::unique_ptr<QWidget> m_host;
