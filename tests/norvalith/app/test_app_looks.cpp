@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -260,6 +261,15 @@ TEST_F(AppTest, TheInformationPanelScrollsInANarrowSessionWindow)
     ASSERT_NE(scroller, nullptr);
     QScrollBar* across = scroller->horizontalScrollBar();
     EXPECT_TRUE(across->isVisible());
+    // Both windows and the scroll bar lie within the session area, not
+    // below its edge.
+    QWidget* sessionArea = Frame().GetMDIClient()->viewport();
+    for (C3WaySplitterFrame* f : Frame().GetSessionWindows())
+        EXPECT_TRUE(sessionArea->rect().contains(f->geometry()));
+    const QRect bar(across->mapTo(sessionArea, QPoint(0, 0)), across->size());
+    EXPECT_TRUE(sessionArea->rect().contains(bar))
+        << bar.x() << "," << bar.y() << " " << bar.width() << "x" << bar.height() << " in " << sessionArea->width()
+        << "x" << sessionArea->height();
     across->setValue(across->maximum());
     const QRect shown(dpi->mapTo(scroller->viewport(), QPoint(0, 0)), dpi->size());
     EXPECT_TRUE(shown.left() >= 0 && shown.right() < scroller->viewport()->width())
