@@ -30,6 +30,8 @@ constexpr int kZoomInCursor = 144;
 constexpr int kZoomOutCursor = 145;
 constexpr int kPanCursor = 188;
 
+const char kReportNotPrinted[] = "The session report could not be printed: the printer or its file could not be opened.";
+
 CNVViewBitmap::PrinterSetup& PrinterSetupStep()
 {
     static CNVViewBitmap::PrinterSetup setup;
@@ -224,12 +226,18 @@ void CNVViewBitmap::OnFilePrint(bool direct)
     QPrinter& printer = m_host.GetPrinter();
     printer.setDocName(QStringLiteral("Norvalith Report"));
     printer.setFromTo(1, 1);
+    // A printer that prints to a file not yet named (no printer on this
+    // machine) asks for the file even for a direct print.
+    if (direct && printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())
+        direct = false;
     const PrinterSetup& setup = PrinterSetupStep();
     const bool ready = setup ? setup(printer, direct) : StandardPrinterSetup(printer, direct, window());
     // The pane draws its image again whether the page printed, the user
-    // cancelled or the printer failed.
-    if (ready) PrintReportOn(printer);
+    // cancelled or the printer failed; a failure says so.
+    const bool printed = ready && PrintReportOn(printer);
     OnEndPrinting();
+    if (ready && !printed)
+        NvMessageBox(kReportNotPrinted, "Norvalith", NvMb::Ok | NvMb::IconWarning);
 }
 
 void CNVViewBitmap::OnFilePrintPreview()

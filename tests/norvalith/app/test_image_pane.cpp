@@ -363,6 +363,11 @@ TEST_F(ImagePane, DrawsItsImageOnGreyOrTheWordMark)
 TEST_F(ImagePane, CancelledOrFailedPrintReturnsThePaneToItsImage)
 {
     LoadImage(40);
+    std::vector<std::string> messages;
+    CScopedMessageBoxHandler record([&](const std::string& text, const std::string&, unsigned type) {
+        messages.push_back(text);
+        return NvMessageBoxDefaultAnswer(type);
+    });
     bool sawReport = false;
     CNVViewBitmap::SetPrinterSetup([&](QPrinter&, bool) {
         // While the print runs the pane draws the report, not the image.
@@ -374,6 +379,7 @@ TEST_F(ImagePane, CancelledOrFailedPrintReturnsThePaneToItsImage)
     EXPECT_TRUE(sawReport);
     EXPECT_FALSE(m_pane[0]->IsPrinting());
     EXPECT_EQ(m_pane[0]->grab().toImage().pixelColor(300, 200), QColor(40, 40, 40));
+    EXPECT_TRUE(messages.empty());   // cancelled: nothing to say
 
     // A printer that cannot start (no file can be written there).
     CNVViewBitmap::SetPrinterSetup([&](QPrinter& printer, bool) {
@@ -384,6 +390,22 @@ TEST_F(ImagePane, CancelledOrFailedPrintReturnsThePaneToItsImage)
     m_pane[0]->OnFilePrint(true);
     EXPECT_FALSE(m_pane[0]->IsPrinting());
     EXPECT_EQ(m_pane[0]->grab().toImage().pixelColor(300, 200), QColor(40, 40, 40));
+    // The failure is not taken for a print.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("could not be printed"), std::string::npos) << messages[0];
+
+    // A direct print to a file not yet named asks for it (the dialog's step).
+    std::vector<bool> directs;
+    CNVViewBitmap::SetPrinterSetup([&](QPrinter&, bool direct) {
+        directs.push_back(direct);
+        return false;
+    });
+    m_print.printer.setOutputFormat(QPrinter::PdfFormat);
+    m_print.printer.setOutputFileName(QString());
+    m_pane[0]->OnFilePrint(true);
+    m_print.printer.setOutputFileName(QString::fromStdString(m_dir.File("named.pdf")));
+    m_pane[0]->OnFilePrint(true);
+    EXPECT_EQ(directs, (std::vector<bool>{false, true}));
 }
 
 TEST_F(ImagePane, PrintsTheReportToAPdfPage)
