@@ -3,6 +3,7 @@
 #include "C3WaySplitterFrame.h"
 #include "CAppDialogs.h"
 #include "CAppJobs.h"
+#include "CDlgPrintSetup.h"
 #include "CMainFrame.h"
 #include "CNVDoc.h"
 #include "CNVHelp.h"
@@ -21,10 +22,10 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMdiArea>
-#include <QPageSetupDialog>
 #include <QPrinter>
 #include <QTimer>
 
+#include <algorithm>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -542,9 +543,13 @@ void CNVApp::CompareSessions(int layout)
     std::vector<C3WaySplitterFrame*> frames;
     while (C3WaySplitterFrame* f = m_pMainFrame->GetNextMDIChild()) frames.push_back(f);
     if (frames.empty()) return;
+    // The client less the bars' usual 95 pixels, and never more than the
+    // session area without its scroll bars, less 4 (taller bars would push
+    // the windows' lower panels out of sight).
     const QRect client = m_pMainFrame->GetClientRect();
-    const int w = client.width() - 4;
-    const int h = client.height() - 95;
+    const QSize area = m_pMainFrame->GetMDIClient()->contentsRect().size();
+    const int w = std::min(client.width() - 4, area.width() - 4);
+    const int h = std::min(client.height() - 95, area.height() - 4);
     if (frames.size() < 2) {
         frames[0]->setGeometry(0, 0, w, h);
         if (CNVDoc* doc = frames[0]->GetDocument()) doc->FitImageToPane(0, true);
@@ -653,7 +658,8 @@ QPrinter& CNVApp::GetPrinter()
 
 void CNVApp::OnPrintSetup()
 {
-    QPageSetupDialog dialog(&GetPrinter(), GetMainWindowWidget());
+    // The program's printer, which every print and the preview use.
+    CDlgPrintSetup dialog(GetPrinter(), GetMainWindowWidget());
     dialog.exec();
 }
 

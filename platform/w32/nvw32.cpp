@@ -301,7 +301,10 @@ int W32_GetVersionInfo(char* buffer, int bufferSize, const char* key, const void
 {
     const std::string k = key ? key : "";
     std::string text;
-    if (k == "FileDescription" || k == "ProductName") text = "Norvalith";
+    // The description follows the product's name in the about box's
+    // caption ("About Norvalith Photo Engraving").
+    if (k == "FileDescription") text = "Photo Engraving";
+    else if (k == "ProductName") text = "Norvalith";
     else if (k == "ProductNameVer") text = NvFormat("Norvalith %d.%d", NV_VERSION_MAJOR, NV_VERSION_MINOR);
     else if (k == "LegalCopyright") text = "Copyright (C) Corvanta, LLC. All rights reserved.";
     else if (k == "CompanyName") text = "Corvanta, LLC";

@@ -180,14 +180,17 @@ void CParameterSet::InterpolateCalibration(float x, float& factor) const
     factor = m_fCalibBase;
     if (m_nCalibCount <= 2) return;
     const int k = std::min((m_nCalibCount - 1) / 2, 5);
-    float X[5], Y[5];
+    float X[5] = {}, Y[5] = {};
     for (int i = 0; i < k; ++i) {
         const double a = m_fCalibPairs[2 * i];
         const double b = m_fCalibPairs[2 * i + 1];
         X[i] = StoreFloat(a * m_fCalibScale / (static_cast<double>(m_fCalibDivisorB) * m_fCalibDivisorA * 500.0));
         Y[i] = StoreFloat(b / a * m_fCalibBase);
     }
-    if (x <= X[0]) {
+    // One pair, or an intensity that is not a number (a zero power over a
+    // zero speed): no pair after the first to interpolate towards, so the
+    // first pair's factor.
+    if (k < 2 || !(x > X[0])) {
         factor = Y[0];
     } else if (x >= X[k - 1]) {
         factor = Y[k - 1];

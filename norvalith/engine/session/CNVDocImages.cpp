@@ -244,7 +244,8 @@ bool CNVDoc::LoadSourceImage(const std::string& path, int width, int height, int
         m_bLargeImage = 0;
     }
     // A picture that may be incomplete, or one page of several, is shown
-    // with a word about it.
+    // with a word about it, once the loading window has gone.
+    progress.reset();
     if (!m_strImportWarning.empty()) Dialogs().MessageBox(m_strImportWarning, NvMb::Ok | NvMb::IconWarning);
     return true;
 }

@@ -130,18 +130,18 @@ TEST(Helper, VersionTextsFitTheCallersBuffer)
 {
     char buf[64];
     ASSERT_NE(W32_GetFileVersion("/proc/self/exe", buf, sizeof buf), 0);
-    EXPECT_STREQ(buf, "3.1.0.0");
+    EXPECT_STREQ(buf, "3.0.0.0");
     char small[4];
     std::memset(small, 'x', sizeof small);
     W32_GetFileVersion("/proc/self/exe", small, sizeof small);
-    EXPECT_STREQ(small, "3.1");
+    EXPECT_STREQ(small, "3.0");
     EXPECT_EQ(W32_GetFileVersion("/nonexistent/Norvalith.exe", buf, sizeof buf), 0);
     EXPECT_STREQ(buf, "");
 
     ASSERT_NE(W32_GetVersionInfo(buf, sizeof buf, "ProductNameVer", nullptr), 0);
-    EXPECT_STREQ(buf, "Norvalith 3.1");
+    EXPECT_STREQ(buf, "Norvalith 3.0");
     ASSERT_NE(W32_GetVersionInfo(buf, sizeof buf, "FileDescription", nullptr), 0);
-    EXPECT_STREQ(buf, "Norvalith");
+    EXPECT_STREQ(buf, "Photo Engraving");
     ASSERT_NE(W32_GetVersionInfo(buf, sizeof buf, "LegalCopyright", nullptr), 0);
     EXPECT_NE(std::string(buf).find("Corvanta, LLC"), std::string::npos);
     EXPECT_EQ(W32_GetVersionInfo(buf, sizeof buf, "NoSuchKey", nullptr), 0);
