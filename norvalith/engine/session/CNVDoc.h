@@ -210,7 +210,9 @@ public:
     void OnResizeImage();
     // Writes the source image file to dest in the format of ext (tif, bmp,
     // jpg or png in any case), mirrored as asked. False, nothing written,
-    // for any other extension or a failed read or write.
+    // for any other extension or a failed read or write; the reason (a full
+    // disk, say) is then in m_strExportError.
+    std::string m_strExportError;
     bool ExportImage(const std::string& dest, const std::string& source, const std::string& ext,
                      bool mirrorHorizontal, bool mirrorVertical);
     void OnSaveImages();
