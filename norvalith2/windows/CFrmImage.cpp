@@ -96,6 +96,19 @@ bool Exists(const std::string& path)
     return std::filesystem::is_regular_file(path, ec);
 }
 
+bool IsFolder(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+// A folder named where an image file was asked for.
+std::string FolderText(const std::string& path)
+{
+    return "The name " + path + " is that of a folder, not of an image file.  Select an image file.";
+}
+const char kFolderTitle[] = "Not an Image File";
+
 }  // namespace
 
 CFrmImage::CFrmImage() : CForm(ImageSpec(), WithStatusPanels(kControls))
@@ -335,6 +348,10 @@ void CFrmImage::OpenInputImage(int mode, const std::string& pathIn)
         if (p.InputSlot != 0) {
             p.Slots.CloseImage(p.InputSlot);
             p.InputSlot = 0;
+        }
+        if (IsFolder(path)) {
+            FailOpen(FolderText(path), kFolderTitle);
+            return;
         }
         if (!Exists(path)) {
             FailOpen(Nv2Text(DiskText1) + path + Nv2Text(DiskText2), Nv2Text(DiskTitle));
