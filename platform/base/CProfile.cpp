@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
@@ -46,6 +47,7 @@ public:
     CScratchFolder()
     {
         const std::string temp = QDir::tempPath().toStdString();
+        if (temp.empty()) return;            // no such folder
         RemoveStale(temp);
         std::string tmpl = temp + "/" + kPrefix + "XXXXXX";
         if (!::mkdtemp(tmpl.data())) return;
@@ -107,23 +109,29 @@ class CSettingsCopy {
 public:
     CSettingsCopy() : m_path(SettingsPath())
     {
-        if (!m_scratch.IsValid()) return;
         const QString copy = m_scratch.FilePath("settings.ini");
         std::vector<std::uint8_t> bytes;
         // A file that is there but cannot be read is never written over.
-        m_readable = !NvFileExists(m_path) || NvReadFile(m_path, bytes, kMaxSettingsBytes);
-        if (m_readable && !bytes.empty() && !NvWriteFileAtomic(copy.toStdString(), bytes.data(), bytes.size()))
-            m_readable = false;
-        m_settings = std::make_unique<QSettings>(copy, QSettings::IniFormat);
+        m_copied = m_scratch.IsValid() && (!NvFileExists(m_path) || NvReadFile(m_path, bytes, kMaxSettingsBytes));
+        if (m_copied && !bytes.empty()) {
+            QFile file(copy);
+            m_copied = file.open(QIODevice::WriteOnly) &&
+                       file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
+                           static_cast<qint64>(bytes.size());
+        }
+        // Without a copy (no room in the temporary folder, say) the values
+        // are still read, from the file itself, but none is written.
+        m_settings = std::make_unique<QSettings>(m_copied ? copy : QString::fromStdString(m_path), QSettings::IniFormat);
     }
 
-    // Null when no scratch folder could be made.
     QSettings* operator->() { return m_settings.get(); }
-    explicit operator bool() const { return m_settings != nullptr; }
+    // Whether a change may be made: only on a copy (a change to the
+    // QSettings of the file itself would be written by QSettings).
+    bool Writable() const { return m_copied; }
 
     bool Commit()
     {
-        if (!m_settings || !m_readable) return false;
+        if (!m_copied) return false;
         m_settings->sync();
         if (m_settings->status() != QSettings::NoError) return false;
         std::vector<std::uint8_t> bytes;
@@ -139,7 +147,7 @@ private:
     std::string m_path;
     CScratchFolder m_scratch;
     std::unique_ptr<QSettings> m_settings;
-    bool m_readable = false;
+    bool m_copied = false;
 };
 
 QString Key(const std::string& section, const std::string& entry)
@@ -152,7 +160,7 @@ QString Key(const std::string& section, const std::string& entry)
 QVariant Value(const std::string& section, const std::string& entry)
 {
     CSettingsCopy s;
-    return s ? s->value(Key(section, entry)) : QVariant();
+    return s->value(Key(section, entry));
 }
 
 }  // namespace
@@ -183,7 +191,7 @@ bool CProfile::WriteInt(const std::string& section, const std::string& entry, in
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     CSettingsCopy s;
-    if (!s) return false;
+    if (!s.Writable()) return false;
     s->setValue(Key(section, entry), value);
     return s.Commit();
 }
@@ -202,7 +210,7 @@ bool CProfile::WriteString(const std::string& section, const std::string& entry,
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     CSettingsCopy s;
-    if (!s) return false;
+    if (!s.Writable()) return false;
     s->setValue(Key(section, entry), QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
     return s.Commit();
 }
@@ -224,7 +232,7 @@ bool CProfile::WriteBinary(const std::string& section, const std::string& entry,
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     CSettingsCopy s;
-    if (!s) return false;
+    if (!s.Writable()) return false;
     s->setValue(Key(section, entry), QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(size)));
     return s.Commit();
 }
@@ -233,14 +241,14 @@ bool CProfile::HasValue(const std::string& section, const std::string& entry)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     CSettingsCopy s;
-    return s && s->contains(Key(section, entry));
+    return s->contains(Key(section, entry));
 }
 
 bool CProfile::DeleteValue(const std::string& section, const std::string& entry)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     CSettingsCopy s;
-    if (!s) return false;
+    if (!s.Writable()) return false;
     s->remove(Key(section, entry));
     return s.Commit();
 }

@@ -105,7 +105,7 @@ bool SaveWithQt(const CCodecImage& image, const std::string& path, const QByteAr
     std::string why;
     {
         CDescriptorDevice device(target.Handle());
-        if (device.open(QIODevice::ReadWrite)) {
+        if (device.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
             QImageWriter writer(&device, format);
             if (compression >= 0) writer.setCompression(compression);
             if (quality >= 0) writer.setQuality(quality);
