@@ -102,13 +102,6 @@ bool IsFolder(const std::string& path)
     return std::filesystem::is_directory(path, ec);
 }
 
-// A folder named where an image file was asked for.
-std::string FolderText(const std::string& path)
-{
-    return "The name " + path + " is that of a folder, not of an image file.  Select an image file.";
-}
-const char kFolderTitle[] = "Not an Image File";
-
 }  // namespace
 
 CFrmImage::CFrmImage() : CForm(ImageSpec(), WithStatusPanels(kControls))
@@ -350,7 +343,8 @@ void CFrmImage::OpenInputImage(int mode, const std::string& pathIn)
             p.InputSlot = 0;
         }
         if (IsFolder(path)) {
-            FailOpen(FolderText(path), kFolderTitle);
+            // A folder named where an image file was asked for.
+            FailOpen(Nv2Text(FolderText1) + path + Nv2Text(FolderText2), Nv2Text(FolderTitle));
             return;
         }
         if (!Exists(path)) {
