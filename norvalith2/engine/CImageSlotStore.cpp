@@ -6,6 +6,7 @@
 #include "Nv2RowOps.h"
 #include "Nv2ToneStage.h"
 #include "NvBytes.h"
+#include "NvFile.h"
 
 #include <algorithm>
 #include <cassert>
@@ -130,6 +131,21 @@ void CImageSlotStore::OpenImage(std::int16_t& slot, const std::string& path, std
     if (reading) ReadHeaders(slot, status);
 }
 
+void CImageSlotStore::OpenImageForSave(std::int16_t& slot, const CAtomicFile& save, std::int16_t& status)
+{
+    if (!TakeSlot(slot, status)) return;
+    auto file = std::make_unique<OpenFile>();
+    if (!file->disk.OpenDescriptor(save.Handle())) {
+        slot = 0;
+        status = kImageFileError;
+        return;
+    }
+    ImageSlot& s = m_slots[slot - 1];
+    s.FileNumber = FreeFileNumber();
+    s.FilePath = save.TargetPath();
+    m_files[slot - 1] = std::move(file);
+}
+
 void CImageSlotStore::OpenImageBytes(std::int16_t& slot, std::vector<std::uint8_t> bytes, std::int16_t& status)
 {
     if (!TakeSlot(slot, status)) return;
@@ -245,6 +261,31 @@ std::int16_t CImageSlotStore::WriteRow(std::int16_t fileNumber, std::int64_t row
     return kImageDone;
 }
 
+std::int16_t CImageSlotStore::MoveRows(std::int16_t fileNumber, std::int64_t first, std::int64_t count,
+                                       std::uint8_t* in, const std::uint8_t* out, std::size_t size)
+{
+    OpenFile* file = nullptr;
+    const ImageSlot* s = SlotOfFile(fileNumber, &file);
+    if (!s) return kImageFileError;
+    if (count < 1 || first < 1 || first + count - 1 > s->Height || s->RowStride <= 0) return kImageRowOutside;
+    const std::size_t bytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(s->RowStride);
+    if (size < bytes) return kImageRowOutside;
+    const bool moved = in ? file->ReadAt(in, bytes, RowOffset(*s, first)) : file->WriteAt(out, bytes, RowOffset(*s, first));
+    return moved ? kImageDone : kImageFileError;
+}
+
+void CImageSlotStore::GetImageRows(std::int16_t fileNumber, std::int32_t first, std::int32_t count,
+                                   std::span<std::uint8_t> rows, std::int16_t& status)
+{
+    status = MoveRows(fileNumber, first, count, rows.data(), nullptr, rows.size());
+}
+
+void CImageSlotStore::PutImageRows(std::int16_t fileNumber, std::int32_t first, std::int32_t count,
+                                   std::span<const std::uint8_t> rows)
+{
+    ImageStatus = MoveRows(fileNumber, first, count, nullptr, rows.data(), rows.size());
+}
+
 // A count of row bytes to use: n, but never more than the bytes the row
 // holds (a caller's count beyond a short row, or a 1-bit row, reads no
 // further than the row).
@@ -358,7 +399,8 @@ void CImageSlotStore::ReadTemplate(std::int16_t source, BmpFileHeader& file, Bmp
 
 bool CImageSlotStore::WriteHeaders(std::int16_t target, std::uint16_t reserved1, std::uint16_t reserved2,
                                    std::int32_t width, std::int32_t height, std::int32_t depth, std::int32_t pelsX,
-                                   std::int32_t pelsY, const std::uint32_t* table, int tableEntries)
+                                   std::int32_t pelsY, const std::uint32_t* table, int tableEntries,
+                                   std::uint32_t colorsUsed, std::uint32_t colorsImportant)
 {
     // The file holds 256 entries at 8 bits, 2 at 1 bit and none at 24; the
     // slot keeps every entry it was given.
@@ -377,6 +419,8 @@ bool CImageSlotStore::WriteHeaders(std::int16_t target, std::uint16_t reserved1,
     MakeBmpHeaders(width, height, depth, written, pelsX, pelsY, fh, ih);
     fh.reserved1 = reserved1;
     fh.reserved2 = reserved2;
+    ih.colorsUsed = colorsUsed;
+    ih.colorsImportant = colorsImportant;
     const std::int64_t stride = ::RowStride(width, depth);
     const std::int32_t offset = static_cast<std::int32_t>(fh.dataOffset);
 
@@ -415,8 +459,13 @@ bool CImageSlotStore::CopyImageHeader(std::int16_t source, std::int16_t target)
     ReadTemplate(source, fh, ih);
     const ImageSlot& s = m_slots[source - 1];
     const std::array<std::uint32_t, 256> palette = s.Palette;
+    // The colour counts are the source's, unless they name more colours
+    // than the depth has (the file is written with its whole table).
+    const std::uint32_t colours = s.BitCount <= 8 ? 1u << s.BitCount : 0u;
+    const std::uint32_t used = ih.colorsUsed <= colours ? ih.colorsUsed : 0;
+    const std::uint32_t important = ih.colorsImportant <= colours ? ih.colorsImportant : 0;
     return WriteHeaders(target, fh.reserved1, fh.reserved2, s.Width, s.Height, s.BitCount, s.PelsPerMeterX,
-                        ih.yPelsPerMeter, palette.data(), 256);
+                        ih.yPelsPerMeter, palette.data(), 256, used, important);
 }
 
 bool CImageSlotStore::WriteImageHeader(std::int16_t source, std::int16_t target, std::int32_t width,

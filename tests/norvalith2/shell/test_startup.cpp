@@ -309,7 +309,7 @@ TEST(SecondCopy, EndsAtOnceWithoutShowingOrWritingAnything)
     env.insert(QStringLiteral("NV2_DATA_DIR"), QString::fromStdString(run.File("first")));
     // The first copy holds its claim, a lock file in the runtime folder,
     // once it is past its start: the test waits for the folder to change.
-    const std::string lock = run.File("nv-norvalith2-" + std::to_string(::getuid()) + ".lock");
+    const std::string lock = run.File("norvalith2.lock");
     QFileSystemWatcher folder({QString::fromStdString(run.Path().string())});
     QProcess first;
     first.setProcessEnvironment(env);
