@@ -208,8 +208,8 @@ public:
     std::string m_strImportError;
     std::string m_strImportWarning;
     void OnResizeImage();
-    // Writes the source image file to dest in the format of ext (tif, bmp,
-    // jpg or png in any case), mirrored as asked. False, nothing written,
+    // Writes the source image file to dest in the format of ext (tif or
+    // tiff, bmp, jpg, jpeg or jpe, png; in any case), mirrored as asked. False, nothing written,
     // for any other extension or a failed read or write.
     bool ExportImage(const std::string& dest, const std::string& source, const std::string& ext,
                      bool mirrorHorizontal, bool mirrorVertical);

@@ -284,9 +284,12 @@ void CNVDoc::OnResizeImage()
 bool CNVDoc::ExportImage(const std::string& dest, const std::string& source, const std::string& ext,
                          bool mirrorHorizontal, bool mirrorVertical)
 {
-    // The encoder by the extension, compared in lower case; any other
+    // The encoder by the extension, compared in lower case, in any of the
+    // usual names of its format (tif or tiff, jpg, jpeg or jpe); any other
     // extension writes nothing.
-    const std::string lower = Lower(ext);
+    std::string lower = Lower(ext);
+    if (lower == "tiff") lower = "tif";
+    if (lower == "jpeg" || lower == "jpe") lower = "jpg";
     if (lower != "tif" && lower != "bmp" && lower != "jpg" && lower != "png") return false;
     const std::string mime = CImageEncoder::MimeTypeFromExtension(lower);
 
