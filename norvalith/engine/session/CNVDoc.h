@@ -96,8 +96,11 @@ public:
     // --- life and parameter sets (CNVDoc.cpp) -------------------------------
     void Reset();
     // True when the current set differs from the session-file set, or, when
-    // there is none, from the saved set (what closing asks about).
+    // there is none, from the saved set.
     bool ParametersChanged() const;
+    // What closing asks about: the parameters changed, or a photo came into
+    // the session after its file was last written or read.
+    bool HasUnsavedWork() const { return ParametersChanged() || m_bPhotoUnsaved != 0; }
     // The material's set (with decode: its DATA decoded into the current
     // set), fitted to the machine and the histogram, becomes the saved set.
     // False when the DATA gives no whole parameter set: nothing changes and
@@ -361,6 +364,10 @@ public:
     int m_bInteractive = 0;
     int m_bHideLowerPanel = 0;
     int m_bImported = 0;
+    // A photo came into the session (the file dispatcher's open) and no
+    // session file has been written or read since: closing asks about it
+    // even when the parameters are as saved.
+    int m_bPhotoUnsaved = 0;
     int m_nHorzMinutes = 0;
     int m_nVertMinutes = 0;
     double m_dHorzSeconds = 0.0;

@@ -215,11 +215,13 @@ void CNVDoc::OnFileSendMail()
                                           : GetTemplateInfo().strFilterExt.substr(0, GetTemplateInfo().strFilterExt.find(';'));
         path = m_env.m_strTempFolder + "/" + MailCopyName(GetTitle(), extension);
         const bool modified = IsModified();
+        const int photoUnsaved = m_bPhotoUnsaved;
         const CParameterSet saved = m_savedParams;
         std::unique_ptr<CParameterSet> finalParams;
         if (m_pFinalParams) finalParams = std::make_unique<CParameterSet>(*m_pFinalParams);
         const bool written = OnSaveDocument(path);
         SetModifiedFlag(modified);
+        m_bPhotoUnsaved = photoUnsaved;
         m_savedParams = saved;
         m_pFinalParams = std::move(finalParams);
         if (!written) return;

@@ -180,6 +180,7 @@ void CNVDoc::ForgetPhoto()
     m_nOrigDpiX = m_nOrigDpiY = 0;
     m_nOrigWidth = m_nOrigHeight = 0;
     m_bFinalDone = 0;
+    m_bPhotoUnsaved = 0;
     m_nHorzMinutes = m_nVertMinutes = 0;
     m_dHorzSeconds = m_dVertSeconds = 0.0;
     for (int p = 0; p < 2; ++p) Window().InvalidatePane(p, true);

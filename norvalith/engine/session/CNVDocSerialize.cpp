@@ -292,6 +292,7 @@ bool CNVDoc::OnSaveDocument(const std::string& path)
     if (m_pFinalParams) finalParams = std::make_unique<CParameterSet>(*m_pFinalParams);
     m_strPhotoLeftOut.clear();
     if (CDocument::OnSaveDocument(path)) {
+        m_bPhotoUnsaved = 0;
         if (!m_strPhotoLeftOut.empty())
             Dialogs().MessageBox(NvFormat(kSavedWithoutPhoto, m_strPhotoLeftOut.c_str()), NvMb::Ok | NvMb::IconWarning);
         m_strPhotoLeftOut.clear();

@@ -125,12 +125,19 @@ protected:
         return ok;
     }
 
-    // Closes the main window as the user does (settings written) and ends
-    // the application object.
+    // Closes the main window as the user does (settings written), saving
+    // nothing ("No" to each session's save question), and ends the
+    // application object.
     void Quit()
     {
         if (!m_app) return;
+        const NvMessageBoxHandler kept =
+            NvSetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned type) {
+                m_messages.push_back(text);
+                return (type & NvMb::ButtonsMask) == NvMb::YesNoCancel ? IDNO : NvMessageBoxDefaultAnswer(type);
+            });
         if (CMainFrame* frame = m_app->GetMainFrame()) frame->close();
+        NvSetMessageBoxHandler(kept);
         Settle();
         m_app->ExitInstance();
         m_app.reset();

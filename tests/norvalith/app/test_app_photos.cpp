@@ -1,15 +1,58 @@
 // Photographs coming into the program's sessions: the names the file
-// dispatcher and the Open dialogs take for each picture format.
+// dispatcher and the Open dialogs take for each picture format, and the
+// question Exit asks about a session whose only change is a new photo,
+// whichever way the photo came in.
 #include "AppFixture.h"
 
 #include "CAppDialogs.h"
 #include "CStringTable.h"
 #include "NvAppStrings.h"
+#include "NvCommandIds.h"
 #include "NvFileKinds.h"
+#include "nvw32.h"
 
 #include <QDir>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QUrl>
 
 namespace {
+
+// Answers the file dialogs with a path as each one shows: the answer is
+// queued from the dialog's show event and taken by the dialog's own loop.
+class CFileDialogAnswer : public QObject {
+public:
+    explicit CFileDialogAnswer(std::string path) : m_path(QString::fromStdString(path))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~CFileDialogAnswer() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    std::vector<std::string> titles;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QFileDialog*>(object);
+        if (!dialog || event->type() != QEvent::Show) return false;
+        titles.push_back(dialog->windowTitle().toStdString());
+        const QString path = m_path;
+        QMetaObject::invokeMethod(dialog, [dialog, path] {
+            dialog->selectFile(path);
+            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(path);
+            static_cast<QDialog*>(dialog)->accept();     // QFileDialog's own accept checks the folder first
+        }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QString m_path;
+};
 
 // The patterns of the first choice of a classic filter text.
 QStringList FirstChoicePatterns(const std::string& filter)
@@ -64,4 +107,121 @@ TEST_F(AppTest, EveryUsualNameOfAPictureFormatOpensAsAPhoto)
     }
     // Still one session: every photo went into it.
     EXPECT_EQ(m_app->GetSessions().size(), 1u);
+}
+
+namespace {
+
+enum class PhotoWay { None, OpenImage, CommandLine, SecondStart, Drop, RecentList };
+
+}  // namespace
+
+// Exit asks about every session whose only change is a photo, whichever
+// way the photo came in; Cancel keeps the program and its sessions.
+TEST_F(AppTest, ExitAsksAboutASessionWhoseOnlyChangeIsANewPhoto)
+{
+    const struct {
+        const char* what;
+        PhotoWay way;
+    } cases[] = {
+        {"no photo", PhotoWay::None},
+        {"Open Image", PhotoWay::OpenImage},
+        {"the command line", PhotoWay::CommandLine},
+        {"a second start hands it over", PhotoWay::SecondStart},
+        {"dropped on the main window", PhotoWay::Drop},
+        {"the recent-file list", PhotoWay::RecentList},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string photo = WritePhoto(std::string("photo ") + std::to_string(static_cast<int>(c.way)) + ".png");
+        ASSERT_TRUE(Start(c.way == PhotoWay::CommandLine ? std::vector<std::string>{photo} : std::vector<std::string>{}));
+        switch (c.way) {
+        case PhotoWay::None:
+        case PhotoWay::CommandLine:
+            break;
+        case PhotoWay::OpenImage: {
+            CFileDialogAnswer answer(photo);
+            EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::OpenImage));
+            EXPECT_EQ(answer.titles, std::vector<std::string>{"Open Image From File"});
+            break;
+        }
+        case PhotoWay::SecondStart: {
+            QProcess second;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("NORVALITH_INSTANCE"), QString::fromStdString(InstanceName()));
+            env.insert(QStringLiteral("NORVALITH_SETTINGS"), QString::fromStdString(m_dir.File("second.ini")));
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            second.setProcessEnvironment(env);
+            // The handed files are opened by a queued call before the
+            // program comes forward; the loop ends once both the second
+            // copy has ended and the request has been served.
+            QEventLoop loop;
+            bool served = false, ended = false;
+            const W32FrontHandler previous = W32_SetBringToFrontHandler([&] {
+                QMetaObject::invokeMethod(&loop, [&] {
+                    served = true;
+                    if (ended) loop.quit();
+                }, Qt::QueuedConnection);
+            });
+            QObject::connect(&second, &QProcess::finished, &loop, [&] {
+                ended = true;
+                if (served) loop.quit();
+            });
+            QObject::connect(&second, &QProcess::errorOccurred, &loop, [&] { loop.quit(); });
+            second.start(QCoreApplication::applicationDirPath() + QStringLiteral("/norvalith"),
+                         {QString::fromStdString(photo)});
+            loop.exec();
+            W32_SetBringToFrontHandler(previous);
+            ASSERT_TRUE(served && ended) << second.errorString().toStdString();
+            EXPECT_EQ(second.exitCode(), 0);
+            break;
+        }
+        case PhotoWay::Drop: {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(QString::fromStdString(photo))});
+            QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&Frame(), &enter);
+            EXPECT_TRUE(enter.isAccepted());
+            QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&Frame(), &drop);
+            EXPECT_TRUE(drop.isAccepted());
+            QCoreApplication::sendPostedEvents();          // the drop opens its files once it has ended
+            break;
+        }
+        case PhotoWay::RecentList:
+            m_app->RecentFiles().Add(photo);
+            EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::RecentFileFirst));
+            break;
+        }
+        const std::vector<CNVDoc*> sessions = m_app->GetSessions();
+        CNVDoc* withPhoto = nullptr;
+        for (CNVDoc* doc : sessions)
+            if (doc->m_strImagePath == photo) withPhoto = doc;
+        ASSERT_EQ(withPhoto != nullptr, c.way != PhotoWay::None);
+        const std::string title = withPhoto ? withPhoto->GetTitle() : std::string();
+
+        // Exit: one question, about the session with the photo; Cancel
+        // keeps the program and that session.
+        std::vector<std::string> questions;
+        const NvMessageBoxHandler fixture = NvSetMessageBoxHandler(
+            [&questions](const std::string& text, const std::string&, unsigned type) {
+                questions.push_back(text);
+                return (type & NvMb::ButtonsMask) == NvMb::YesNoCancel ? IDCANCEL : NvMessageBoxDefaultAnswer(type);
+            });
+        EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::AppExit));
+        NvSetMessageBoxHandler(fixture);
+        if (c.way == PhotoWay::None) {
+            EXPECT_TRUE(questions.empty());
+            EXPECT_FALSE(Frame().isVisible());
+            continue;
+        }
+        EXPECT_EQ(questions, std::vector<std::string>{"Save changes to " + title + "?"});
+        EXPECT_TRUE(Frame().isVisible());
+        // Sessions above it with nothing to ask about may have closed.
+        const std::vector<CNVDoc*> left = m_app->GetSessions();
+        if (std::find(left.begin(), left.end(), withPhoto) == left.end()) {
+            ADD_FAILURE() << "the session with the photo was closed";
+            continue;
+        }
+        EXPECT_EQ(withPhoto->m_strImagePath, photo);
+    }
 }
