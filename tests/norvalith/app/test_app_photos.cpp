@@ -5,6 +5,8 @@
 #include "AppFixture.h"
 
 #include "CAppDialogs.h"
+#include "CFormBuilder.h"
+#include "CNVViewDlgInfo.h"
 #include "CStringTable.h"
 #include "NvAppStrings.h"
 #include "NvCommandIds.h"
@@ -224,4 +226,48 @@ TEST_F(AppTest, ExitAsksAboutASessionWhoseOnlyChangeIsANewPhoto)
         }
         EXPECT_EQ(withPhoto->m_strImagePath, photo);
     }
+}
+
+// A parameter file opened into a session that shows a photo keeps the
+// photo: the information panel still names it and the next save with "Save
+// Image with this Session" writes it into the session file.
+TEST_F(AppTest, AParameterFileKeepsTheSessionsPhoto)
+{
+    const std::string photo = WritePhoto("kept.png", 200, 120);
+    ASSERT_TRUE(Start());
+    m_app->Env().m_bAlertSelectMachine = 0;
+    m_app->OpenDocumentFile(photo);
+    CNVDoc* doc = m_app->GetActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->m_strImagePath, photo);
+    CParameterSet set = doc->m_params;
+    set.m_nThreshold = 99;
+    const std::string nvp = m_dir.File("set.nvp");
+    ASSERT_TRUE(set.ExportFile(nvp));
+
+    m_app->OpenDocumentFile(nvp);
+    ASSERT_EQ(m_app->GetActiveDocument(), doc);
+    EXPECT_EQ(doc->m_params.m_nThreshold, 99);
+    EXPECT_EQ(doc->m_bImported, 1);
+    EXPECT_EQ(doc->m_strImagePath, photo);
+    EXPECT_EQ(doc->m_strOriginalName, photo);
+    EXPECT_EQ(doc->m_nWidth, 200);
+    doc->OnImageInfo();
+    auto* info = m_app->GetFrameOf(doc)->findChild<CNVViewDlgInfo*>();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(CFormBuilder::GetItemText(info->GetDlgItem(1027)), photo);
+
+    // Saved with the photo, the session file brings the photo back.
+    doc->m_bSaveImageWithSession = 1;
+    const std::string session = m_dir.File("kept.nvs");
+    ASSERT_TRUE(doc->OnSaveDocument(session));
+    m_app->OpenDocumentFile(session);
+    CNVDoc* again = m_app->GetActiveDocument();
+    ASSERT_NE(again, doc);
+    EXPECT_EQ(again->m_strOriginalName, photo);
+    ASSERT_FALSE(again->m_strImagePath.empty());
+    EXPECT_EQ(again->m_nWidth, 200);
+    EXPECT_FALSE(again->m_images[NV_IMAGE_GRAY].IsEmpty());
+    EXPECT_EQ(again->m_params.m_nThreshold, 99);
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
 }
