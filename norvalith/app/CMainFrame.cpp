@@ -226,7 +226,8 @@ void CMainFrame::BuildMenus()
         {0, "Message Alerts on/off",
          {{AlertDpiMismatch, "Show 'Image/Machine DPI Mismatch'", {}},
           {AlertSaveImage, "Show 'Save Image Successfully'", {}},
-          {AlertSelectMachine, "Show 'Select Machine on Session Open'", {}}}},
+          {AlertSelectMachine, "Show 'Select Machine on Session Open'", {}},
+          {AlertSessionWithoutPhoto, "Show 'Session Saved without Image'", {}}}},
     };
     const std::vector<MenuItem> help = {
         {HelpTopics, "&Help Topics\tF1", {}},
@@ -532,6 +533,7 @@ void CMainFrame::RegisterCommands()
     toggle(AlertDpiMismatch, &CAppEnvironment::m_bAlertDpiMismatch, false);
     toggle(AlertSaveImage, &CAppEnvironment::m_bAlertSaveImage, false);
     toggle(AlertSelectMachine, &CAppEnvironment::m_bAlertSelectMachine, false);
+    toggle(AlertSessionWithoutPhoto, &CAppEnvironment::m_bAlertSessionWithoutPhoto, false);
     AddCommand(DefaultMaximizePower, [&env] { env.m_bMaximizePower = 1; },
                [&env, check](CCmdUI& ui) { check(env.m_bMaximizePower == 1)(ui); });
     AddCommand(DefaultMaximizeSpeed, [&env] { env.m_bMaximizePower = 0; },

@@ -192,6 +192,7 @@ std::uint32_t CAppEnvironment::GetAlertBits() const
     if (m_bAlertSelectMachine) b |= 1u << 12;
     if (m_bShowPrimaryToolbar) b |= 1u << 16;
     if (m_bShowSmallToolbar) b |= 1u << 20;
+    if (!m_bAlertSessionWithoutPhoto) b |= 1u << 24;
     return b;
 }
 
@@ -203,6 +204,7 @@ void CAppEnvironment::SetAlertBits(std::uint32_t b)
     m_bAlertSelectMachine = (b >> 12) & 1;
     m_bShowPrimaryToolbar = (b >> 16) & 1;
     m_bShowSmallToolbar = (b >> 20) & 1;
+    m_bAlertSessionWithoutPhoto = ((b >> 24) & 1) ? 0 : 1;
 }
 
 bool CAppEnvironment::LoadSettings()

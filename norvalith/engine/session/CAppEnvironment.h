@@ -125,6 +125,10 @@ public:
     int m_bAlertSaveImage = 1;
     int m_bAlertReserved = 0;
     int m_bAlertSelectMachine = 1;
+    // The question when a session with a photo is saved while "Save Image
+    // with this Session" is off. MsgAlerts bit 24 is set while it is off,
+    // so settings written before the question existed keep it on.
+    int m_bAlertSessionWithoutPhoto = 1;
     int m_bAlwaysSaveImage = 0;
     int m_bShowPrimaryToolbar = 1;
     int m_bShowSmallToolbar = 1;

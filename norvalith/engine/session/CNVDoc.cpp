@@ -128,6 +128,7 @@ bool CNVDoc::OnOpenDocument(const std::string& path)
             if (!ApplyMaterial(true)) ApplyMaterial(false);
             m_params.m_bColorAdjusted = colorAdjusted;
             m_bPhotoUnsaved = 1;
+            m_bAskedAboutPhoto = false;     // a new photo: the save may ask about it
             SetModifiedFlag(true);
         } else if (!m_strParamPath.empty() && ImportParameters(false)) {
             SetModifiedFlag(true);

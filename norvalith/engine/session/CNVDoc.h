@@ -315,6 +315,12 @@ public:
     // A failed save also keeps the saved and session-file parameter sets
     // as they were before it.
     bool OnSaveDocument(const std::string& path) override;
+    // A save of the session (Save, Save As, the close prompt's Yes). A
+    // session with a photo saved while "Save Image with this Session" is
+    // off is asked once, while its alert is on, whether to keep the photo
+    // in the file after all (YES turns the option on); the check box turns
+    // the alert off. A copy written for mail is no save and asks nothing.
+    bool DoSave(const std::string& path, bool replace = true) override;
     // The rest of a session file after its signature, current and older
     // layout. The whole file is read and checked before the session
     // changes; damage throws CArchiveException with the session untouched.
@@ -395,6 +401,9 @@ private:
     // The photograph a save left out because it could not be read; told to
     // the user once the save has succeeded.
     std::string m_strPhotoLeftOut;
+    // The question about a photo the session file will not keep has been
+    // asked for this session's photo (DoSave).
+    bool m_bAskedAboutPhoto = false;
     // The unreadable noise pattern has been told (NotePatternRead).
     bool m_bPatternReported = false;
     // The preview's planes, kept from one preview to the next (a slider
