@@ -378,6 +378,10 @@ public:
     int m_nVertMinutes = 0;
     double m_dHorzSeconds = 0.0;
     double m_dVertSeconds = 0.0;
+    // The four figures above were computed for the session's image as it
+    // is; a new image (or the photo at a new size) clears them to "not
+    // computed" until EstimateEngravingTime succeeds for it.
+    bool m_bTimeEstimated = false;
     int m_nLowerPanel = 0;
     CLevelTable m_histogram;
     CLevelTable m_toneTable;

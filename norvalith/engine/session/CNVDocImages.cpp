@@ -217,6 +217,10 @@ bool CNVDoc::LoadSourceImage(const std::string& path, int width, int height, int
     m_images[NV_IMAGE_ENGRAVED].Clear();
     m_images[NV_IMAGE_SIMULATED].Clear();
     if (!resize) m_images[NV_IMAGE_RESAMPLED].Clear();
+    // The engraving time was the earlier image's: not computed for this one.
+    m_nHorzMinutes = m_nVertMinutes = 0;
+    m_dHorzSeconds = m_dVertSeconds = 0.0;
+    m_bTimeEstimated = false;
     CDibImage& gray = m_images[NV_IMAGE_GRAY];
     gray.Copy(m_images[NV_IMAGE_ORIGINAL]);
     if (m_images[NV_IMAGE_ORIGINAL].m_nGray != 1) gray.MakeGray();

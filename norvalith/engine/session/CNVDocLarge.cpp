@@ -183,6 +183,7 @@ void CNVDoc::ForgetPhoto()
     m_bPhotoUnsaved = 0;
     m_nHorzMinutes = m_nVertMinutes = 0;
     m_dHorzSeconds = m_dVertSeconds = 0.0;
+    m_bTimeEstimated = false;
     for (int p = 0; p < 2; ++p) Window().InvalidatePane(p, true);
 }
 

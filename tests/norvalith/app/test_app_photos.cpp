@@ -11,6 +11,8 @@
 #include "NvAppStrings.h"
 #include "NvCommandIds.h"
 #include "NvFileKinds.h"
+#include "NvFormat.h"
+#include "NvReport.h"
 #include "nvw32.h"
 
 #include <QDir>
@@ -269,5 +271,66 @@ TEST_F(AppTest, AParameterFileKeepsTheSessionsPhoto)
     EXPECT_EQ(again->m_nWidth, 200);
     EXPECT_FALSE(again->m_images[NV_IMAGE_GRAY].IsEmpty());
     EXPECT_EQ(again->m_params.m_nThreshold, 99);
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+}
+
+namespace {
+
+// The texts of the report page laid out for the session on a 300 dpi
+// Letter sheet.
+std::vector<std::string> ReportTexts(const CNVDoc& doc)
+{
+    CPrinterCaps caps;
+    caps.m_nLogPixelsX = caps.m_nLogPixelsY = 300;
+    caps.m_nPhysicalWidth = 2550;
+    caps.m_nPhysicalHeight = 3300;
+    caps.m_nPhysicalOffsetX = caps.m_nPhysicalOffsetY = 50;
+    caps.m_nHorzRes = 2450;
+    caps.m_nVertRes = 3200;
+    const CReportLayout layout = NvLayoutReport(caps, NvReportSnapshot(doc, "3.0"), std::tm{}, [](const std::string& t) {
+        return CReportExtent{40 * static_cast<int>(t.size()), 40};
+    });
+    std::vector<std::string> texts;
+    for (const ReportTextItem& item : layout.items) texts.push_back(item.text);
+    return texts;
+}
+
+int CountOf(const std::vector<std::string>& texts, const std::string& text)
+{
+    return static_cast<int>(std::count(texts.begin(), texts.end(), text));
+}
+
+}  // namespace
+
+// After a Final Process a new photo in the same session has no engraving
+// time until one is computed for it: the report says "not computed", not
+// the earlier photo's time.
+TEST_F(AppTest, TheReportNeverShowsAnEarlierPhotosEngravingTime)
+{
+    ASSERT_TRUE(Start());
+    CAppEnvironment& env = m_app->Env();
+    env.m_bAlertDpiMismatch = 0;
+    m_app->OpenDocumentFile(WritePhoto("large.png", 600, 400));
+    CNVDoc* doc = m_app->GetActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::FinalProcess));
+    ASSERT_EQ(doc->m_bFinalDone, 1);
+    ASSERT_TRUE(doc->m_bTimeEstimated);
+    const std::string horz = NvFormat("%d min %1.1f sec", doc->m_nHorzMinutes, doc->m_dHorzSeconds);
+    EXPECT_EQ(CountOf(ReportTexts(*doc), horz), 1);
+    EXPECT_EQ(CountOf(ReportTexts(*doc), "not computed"), 0);
+
+    m_app->OpenDocumentFile(WritePhoto("small.png", 64, 64));
+    ASSERT_EQ(m_app->GetActiveDocument(), doc);
+    ASSERT_EQ(doc->m_nWidth, 64);
+    const std::vector<std::string> texts = ReportTexts(*doc);
+    EXPECT_EQ(CountOf(texts, horz), 0);
+    EXPECT_EQ(CountOf(texts, "not computed"), 2);        // Horz Time and Vert Time
+
+    // Computed for the new photo.
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::FinalProcess));
+    ASSERT_TRUE(doc->m_bTimeEstimated);
+    EXPECT_EQ(CountOf(ReportTexts(*doc), "not computed"), 0);
+    EXPECT_EQ(CountOf(ReportTexts(*doc), NvFormat("%d min %1.1f sec", doc->m_nVertMinutes, doc->m_dVertSeconds)), 1);
     EXPECT_TRUE(m_messages.empty()) << m_messages.front();
 }
