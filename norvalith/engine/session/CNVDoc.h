@@ -392,6 +392,12 @@ private:
     // The image fitted to the first pane (never 0 pixels wide or high).
     bool FitToFirstPane(int width, int height, CNvRect& fit, double& scale) const;
 
+    // Drops what the last preview and Final Process made (after a change
+    // that makes them another material's burn): the engravable and
+    // simulated images, the Final Process's files and done flag, the time
+    // estimate; a pane that showed a result shows the grayscale image.
+    void DropResults();
+
     // Drops the session's photograph: its in-memory images, the panes'
     // images and geometry, its temporary and restored files, its path,
     // original facts, results and time estimate.
