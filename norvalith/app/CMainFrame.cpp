@@ -611,8 +611,11 @@ void CMainFrame::OnSelectMaterial()
 
 void CMainFrame::RunFirstRun()
 {
-    // The value "firstrun" at the top of the program's settings.
-    if (CProfile::GetInt(std::string(), "firstrun", 0) != 1) return;
+    // The value "firstrun" at the top of the program's settings, or no
+    // settings at all. The question opens on the machine the settings name,
+    // else the database's default one, with its values.
+    if (!CAppEnvironment::IsFirstRun()) return;
+    m_app.Env().LoadMachineSetting();
     OnSelectMachine();
     CProfile::DeleteValue(std::string(), "firstrun");
     const CMachine& machine = m_app.Env().m_machine;

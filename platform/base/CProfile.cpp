@@ -119,6 +119,12 @@ bool CProfile::HasValue(const std::string& section, const std::string& entry)
     return OpenSettings()->contains(Key(section, entry));
 }
 
+bool CProfile::IsEmpty()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return OpenSettings()->allKeys().isEmpty();
+}
+
 bool CProfile::DeleteValue(const std::string& section, const std::string& entry)
 {
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -76,6 +76,13 @@ public:
     // else the default material (LoadDefaultMaterial(1)): the first whose
     // DATA gives a whole parameter set. False only when none does.
     bool LoadSettings();
+    // The machine the settings name ("Machine", "MachineModel") from the
+    // machines database, else the database's default machine, with its
+    // values. LoadSettings reads it so; the first-run question starts from it.
+    void LoadMachineSetting();
+    // The first start on this computer: the installer's "firstrun" value
+    // is 1, or there are no settings at all.
+    static bool IsFirstRun();
     // Reads view mode, splitter heights, the bar state and "Window"; true
     // when a window placement was read.
     bool LoadViewSettings();

@@ -10,6 +10,7 @@
 #include "CStringTable.h"
 #include "NvAppStrings.h"
 #include "NvCommandIds.h"
+#include "NvCp1252.h"
 #include "NvFileKinds.h"
 #include "NvFormat.h"
 #include "NvReport.h"
@@ -333,4 +334,37 @@ TEST_F(AppTest, TheReportNeverShowsAnEarlierPhotosEngravingTime)
     EXPECT_EQ(CountOf(ReportTexts(*doc), "not computed"), 0);
     EXPECT_EQ(CountOf(ReportTexts(*doc), NvFormat("%d min %1.1f sec", doc->m_nVertMinutes, doc->m_dVertSeconds)), 1);
     EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+}
+
+// The first start on a machine: no settings at all counts as a first run as
+// much as the installer's "firstrun" value. The machine question comes
+// before the window shows and opens on a real model with its values.
+TEST_F(AppTest, AStartWithoutSettingsAsksForTheMachineOnARealModel)
+{
+    const std::string settings = CProfile::GetFilePath();
+    ASSERT_FALSE(std::filesystem::exists(settings));
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Stubs().machineCalls, 1);
+    EXPECT_FALSE(Stubs().mainWindowVisibleAtMachine);
+    EXPECT_FALSE(Stubs().machineGivenMake.empty());
+    EXPECT_FALSE(Stubs().machineGivenModel.empty());
+    EXPECT_GT(Stubs().machineGivenPower, 0.0f);
+    EXPECT_GT(Stubs().machineGivenSpeed, 0.0f);
+    EXPECT_GT(Stubs().machineGivenDpi, 0);
+    // The model the question opened on is the one the program starts with.
+    const CMachine& machine = m_app->Env().m_machine;
+    EXPECT_EQ(machine.m_strModel, Stubs().machineGivenModel);
+    EXPECT_EQ(CProfile::GetString("Settings", "MachineModel"), Cp1252ToUtf8(machine.m_strModel));
+    Quit();
+
+    // The next start has settings: no question.
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Stubs().machineCalls, 1);
+    Quit();
+
+    // Settings of any kind (here only the recent files) are no first run.
+    std::filesystem::remove(settings);
+    ASSERT_TRUE(CProfile::WriteString("Recent File List", "File1", "/photos/a.png"));
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Stubs().machineCalls, 1);
 }
