@@ -179,9 +179,10 @@ int RunWindows(int argc, char** argv, const std::string& program, const std::str
     CProfile::WriteInt("Settings", "Bench", 1);      // an installed program, not a first run
 
     std::vector<std::string> messages;
+    // Every question answered with its default, but nothing is saved.
     NvSetMessageBoxHandler([&messages](const std::string& text, const std::string&, unsigned type) {
         messages.push_back(text);
-        return NvMessageBoxDefaultAnswer(type);
+        return (type & NvMb::ButtonsMask) == NvMb::YesNoCancel ? IDNO : NvMessageBoxDefaultAnswer(type);
     });
     CNVAppOptions options;
     options.strProgramFolder = folder;

@@ -147,8 +147,24 @@ public:
     // Reloads the session images for the visible rectangle of the pane
     // (m_panes.m_rcFit) from the region of the image (image coordinates): from the
     // result files, or, in Interactive Mode, the original at full resolution
-    // with the preview run on it when asked.
+    // (within the working budget, InteractiveWorkingSize) with the preview
+    // run on it when asked, else, after a Final Process, its result files.
+    // Reads of many pixels run on a worker in the progress dialog.
     void LoadVisibleRegions(int pane, const CNvRect& region, bool preview);
+    // The size Interactive Mode reads a region of rw x rh image pixels at
+    // for a visible rectangle of vw x vh: the region itself while it has at
+    // most max(minPixels, kInteractivePaneFactor x vw x vh) pixels, else
+    // the region scaled down to that many (aspect kept, at least one row
+    // and one column), so the working images follow the pane, not the
+    // photo.
+    static constexpr int kInteractivePaneFactor = 16;
+    static void InteractiveWorkingSize(int rw, int rh, int vw, int vh, std::int64_t minPixels, int& width,
+                                       int& height);
+    std::int64_t m_nInteractiveMinPixels = 4000000;
+    // Region reads of more pixels than this (summed over the images read)
+    // run on a worker in the progress dialog, so the window answers and
+    // shows how far the read is.
+    std::int64_t m_nLoadInBackgroundPixels = 16000000;
     // A pane point in the session image's coordinates (clip: outside the
     // image gives the origin).
     void PaneToImagePoint(int pane, CNvPoint& point, bool clip) const

@@ -446,7 +446,9 @@ void CNVDoc::OnFinalProcess()
         m_savedParams = m_params;
         EstimateEngravingTime();
         m_bFinalDone = 1;
-        FitImageToPane(0, true);
+        // The panes show the results as written, read fitted to the pane
+        // (in Interactive Mode too: no preview of the region over them).
+        FitImageToPane(0, false);
         if (m_panes.m_nPaneKind[pane] == NV_IMAGE_ORIGINAL || m_panes.m_nPaneKind[pane] == NV_IMAGE_GRAY) {
             if (!simulated.IsEmpty())
                 m_panes.m_nPaneKind[pane] = NV_IMAGE_SIMULATED;

@@ -1,10 +1,13 @@
 // Photographs coming into the program's sessions: the names the file
-// dispatcher and the Open dialogs take for each picture format, and the
-// question Exit asks about a session whose only change is a new photo,
-// whichever way the photo came in.
+// dispatcher and the Open dialogs take for each picture format, the
+// question Exit asks about a session whose only change is a new photo
+// (whichever way the photo came in), a parameter file that keeps the photo,
+// the engraving time of an earlier photo, the first start's machine
+// question, and the panes' reads of large photos in the progress dialog.
 #include "AppFixture.h"
 
 #include "CAppDialogs.h"
+#include "CDlgWorkerWithProgress.h"
 #include "CFormBuilder.h"
 #include "CNVViewDlgInfo.h"
 #include "CStringTable.h"
@@ -25,6 +28,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QUrl>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -367,4 +374,51 @@ TEST_F(AppTest, AStartWithoutSettingsAsksForTheMachineOnARealModel)
     ASSERT_TRUE(CProfile::WriteString("Recent File List", "File1", "/photos/a.png"));
     ASSERT_TRUE(Start());
     EXPECT_EQ(Stubs().machineCalls, 1);
+}
+
+namespace {
+
+// The titles of the job progress dialogs as each one shows.
+class CProgressDialogsSeen : public QObject {
+public:
+    CProgressDialogsSeen() { QCoreApplication::instance()->installEventFilter(this); }
+    ~CProgressDialogsSeen() override { QCoreApplication::instance()->removeEventFilter(this); }
+    std::vector<std::string> titles;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<CDlgWorkerWithProgress*>(object))
+                titles.push_back(dialog->windowTitle().toStdString());
+        return false;
+    }
+};
+
+}  // namespace
+
+// The panes' images of a large photo are read on a worker in the progress
+// dialog, so the window keeps answering; they are the same as read on the
+// spot.
+TEST_F(AppTest, LargeReadsIntoThePanesRunInTheProgressDialog)
+{
+    ASSERT_TRUE(Start());
+    m_app->Env().m_bAlertDpiMismatch = 0;
+    m_app->OpenDocumentFile(WritePhoto("photo.png", 320, 200));
+    CNVDoc* doc = m_app->GetActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::FinalProcess));
+    const std::vector<std::uint8_t> simulated(doc->m_images[NV_IMAGE_SIMULATED].m_pBits,
+                                              doc->m_images[NV_IMAGE_SIMULATED].m_pBits +
+                                                  doc->m_images[NV_IMAGE_SIMULATED].ImageBytes());
+    ASSERT_FALSE(simulated.empty());
+
+    doc->m_nLoadInBackgroundPixels = 0;        // every read counts as large
+    CProgressDialogsSeen seen;
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::ZoomToFit));
+    EXPECT_EQ(seen.titles, std::vector<std::string>{"Loading Image..."});
+    const CDibImage& again = doc->m_images[NV_IMAGE_SIMULATED];
+    ASSERT_EQ(again.ImageBytes(), simulated.size());
+    EXPECT_EQ(0, std::memcmp(again.m_pBits, simulated.data(), simulated.size()));
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
 }
