@@ -1,11 +1,10 @@
 // Timed driver for a very large photograph in the program's real windows: a
 // generated 16000 x 12000 colour TIFF (192 megapixels) is opened into a
 // session of the main window and put through the Final Process, as a user
-// does: once as the program starts (the panes show the results the Final
-// Process wrote), once with Interactive Mode switched on first (the panes
-// show the preview of what they show). For each step it prints the wall
-// time, the longest time the window did not respond and the peak memory of
-// the process.
+// does: once as the program starts, once with Interactive Mode switched on
+// and a preview run before the Final Process. For each step it prints the
+// wall time, the longest time the window did not respond and the peak
+// memory of the process.
 //
 //   bench_window_large_photo [--program <folder>] [--work <folder>] [--size 16000x12000]
 //                            [--photo <tiff>]
@@ -216,6 +215,9 @@ int RunWindows(int argc, char** argv, const std::string& program, const std::str
     if (interactive) {
         steps.push_back(Measure(meter, [&] { frame.ExecuteCommand(NvCmd::InteractiveMode); }));
         if (!doc->m_bInteractive) return failed("Interactive Mode did not come on");
+        bool previewed = false;
+        steps.push_back(Measure(meter, [&] { previewed = frame.ExecuteCommand(NvCmd::Preview); }));
+        if (!previewed || doc->m_images[NV_IMAGE_SIMULATED].IsEmpty()) return failed("the preview did not run");
     }
     steps.push_back(Measure(meter, [&] { frame.ExecuteCommand(NvCmd::FinalProcess); }));
     if (!doc->m_bFinalDone) return failed("the Final Process did not finish");
@@ -294,7 +296,10 @@ int main(int argc, char** argv)
         const bool ok = RunChild({self, "--child", program, runWork.string(), photo, mode}, out) == 0;
         const bool interactive = std::string(mode) == "interactive";
         std::vector<const char*> names = {"open the photo"};
-        if (interactive) names.push_back("Interactive Mode on");
+        if (interactive) {
+            names.push_back("Interactive Mode on");
+            names.push_back("Preview (Interactive Mode)");
+        }
         names.push_back(interactive ? "Final Process (Interactive Mode)" : "Final Process");
         std::ifstream in(out);
         for (const char* name : names) {
