@@ -316,8 +316,11 @@ void CNVDoc::LoadVisibleRegions(int pane, const CNvRect& region, bool preview)
         const auto [s, e] = addResults();
         RunReads(*this, reads);
         if (take(o, original)) {
+            // The region was read in colour: the grayscale image is made grey
+            // whatever its flag said of what it held before.
             gray.Copy(original);
-            if (gray.m_nGray != 1) gray.MakeGray();
+            gray.MakeGray();
+            gray.m_nGray = 1;
         }
         take(s, simulated);
         take(e, engraved);
@@ -340,6 +343,7 @@ void CNVDoc::LoadVisibleRegions(int pane, const CNvRect& region, bool preview)
         original.Resize(vw, vh);
         gray.Copy(original);
         gray.MakeGray();
+        gray.m_nGray = 1;
     }
     if (results) {
         take(r.first, simulated);

@@ -121,3 +121,32 @@ TEST_F(PaneMemory, LargeReadsRunOnAWorkerAndGiveTheSameImages)
     EXPECT_EQ(m_ui.jobCalls.size(), 2u);
     EXPECT_EQ(Pixels(m_doc->m_images[NV_IMAGE_ORIGINAL]), before);
 }
+
+// A refit reads the original's region anew, in colour; the grayscale image
+// made from it is grey again (the preview reads it as grey), whatever its
+// grey flag said of what it held before. In both modes.
+TEST_F(PaneMemory, ARefitMakesTheGrayscaleImageGreyAgain)
+{
+    for (const int interactive : {0, 1}) {
+        SCOPED_TRACE(interactive ? "Interactive Mode" : "not Interactive Mode");
+        m_doc->m_bInteractive = interactive;
+        CDibImage& gray = m_doc->m_images[NV_IMAGE_GRAY];
+        MakeSessionImage(gray, 30, 20);
+        gray.m_nGray = 1;                       // as opening the photo leaves it
+        m_doc->FitImageToPane(0, false);
+        ASSERT_EQ(gray.Width(), 30);
+        const CDibImage& original = m_doc->m_images[NV_IMAGE_ORIGINAL];
+        ASSERT_EQ(original.Width(), 30);
+        int colour = 0, wrong = 0;
+        for (int y = 0; y < gray.Height(); ++y)
+            for (int x = 0; x < gray.Width(); ++x) {
+                const std::uint8_t* g = gray.Row(y) + 4 * x;
+                const std::uint8_t* o = original.Row(y) + 4 * x;
+                colour += g[0] != g[1] || g[1] != g[2];
+                wrong += g[0] != DibGrayValue(o[0], o[1], o[2]);
+            }
+        EXPECT_EQ(colour, 0);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(gray.m_nGray, 1);
+    }
+}
