@@ -6,21 +6,32 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-image-formats-plugins libgl-dev
+  qt6-tools-dev qt6-tools-dev-tools libqt6help6 libqt6sql6-sqlite
   libtinyxml-dev
   libgtest-dev libgmock-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation
   poppler-utils
 )
+# qt6-tools-dev, qt6-tools-dev-tools, libqt6help6: Qt's help module and its
+# generator (qhelpgenerator, in /usr/lib/qt6/libexec), which makes the
+# programs' help at build time; the help is a SQLite file, read through
+# libqt6sql6-sqlite.
 # poppler-utils: the printing tests read their PDF pages with pdftotext and
 # pdftoppm (and skip those checks where the tools are missing).
-# Extra tools for looking at the programs and for the benchmarks; the
-# compiler and libFuzzer run-time of the fuzz targets.
-if [[ "${1:-}" == "--tools" ]]; then
-  packages+=(xvfb xauth imagemagick xdotool)
-fi
-if [[ "${1:-}" == "--fuzz" ]]; then
-  packages+=(clang libclang-rt-14-dev)
-fi
+# Options, any number of them:
+#   --tools    tools for looking at the programs and for the benchmarks
+#   --fuzz     the compiler and libFuzzer run-time of the fuzz targets
+#   --desktop  what scripts/install-desktop.sh needs to tell the desktop
+#              about Norvalith: xdg-mime (xdg-utils), update-desktop-database
+#              (desktop-file-utils), update-mime-database (shared-mime-info)
+for option in "$@"; do
+  case "$option" in
+    --tools) packages+=(xvfb xauth imagemagick xdotool) ;;
+    --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    --desktop) packages+=(xdg-utils desktop-file-utils shared-mime-info) ;;
+    *) echo "install-deps.sh: unknown option $option (--tools, --fuzz, --desktop)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

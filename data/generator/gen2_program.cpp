@@ -12,7 +12,8 @@
 //                          (24-bit, which version 2 refuses)
 //   lion8.bmp, Norvalth.bmp the splash window's background and centre picture
 //   picBack.bmp, picText.bmp the about box's board and its burnt text
-//   HELP/NVHLP1.TXT        the windows' pop-up help texts
+//   icons/                 the plaque window's caption-centring arrows for
+//                          800- and 640-pixel screens (harow800.ico, ...)
 // The wood pictures and the noise pattern FR1000 are the ones version 3
 // ships; the build copies them into MATERIAL/ and SCREENS/.
 //
@@ -23,6 +24,7 @@
 // run writes the same bytes. Usage: nvgen2_program [--large] <output folder>
 #include "CBmpFileImage.h"
 #include "Gen2AboutData.h"
+#include "Gen2PlaqueIcons.h"
 #include "Gen2ShellData.h"
 #include "MachineLibrary.h"
 #include "MaterialFiles.h"
@@ -352,7 +354,7 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path out = argv[argc - 1];
     std::error_code ec;
-    for (const char* sub : {"MATERIAL", "SCREENS", "SAMPLES", "HELP"}) {
+    for (const char* sub : {"MATERIAL", "SCREENS", "SAMPLES", "icons"}) {
         if (large && std::strcmp(sub, "SAMPLES") != 0) continue;
         std::filesystem::create_directories(out / sub, ec);
     }
@@ -370,8 +372,8 @@ int main(int argc, char** argv)
         ok = WriteSamples(out / "SAMPLES") && ok;
         ok = gen2shell::WriteLion(out / "lion8.bmp") && ok;
         ok = gen2shell::WriteNameplate(out / "Norvalth.bmp") && ok;
-        ok = gen2shell::WriteHelpTexts(out / "HELP" / "NVHLP1.TXT") && ok;
         ok = gen2about::WriteAboutPictures(out) && ok;
+        ok = gen2icons::WriteCaptionArrows(out / "icons") && ok;
     }
     if (!ok) {
         std::fprintf(stderr, "nvgen2_program: could not write the files into %s\n", out.string().c_str());

@@ -128,8 +128,8 @@ bool C3WaySplitterFrame::OnCreateClient()
     m_pSplitterPanes->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     m_pSplitter->SetActiveViewSource([this] { return static_cast<QWidget*>(GetActiveView()); });
     m_pSplitterPanes->SetActiveViewSource([this] { return static_cast<QWidget*>(GetActiveView()); });
-    CSessionView* pane1 = NvCreateImagePane(*m_pDoc, m_pSplitterPanes);
-    CSessionView* pane2 = pane1 ? NvCreateImagePane(*m_pDoc, m_pSplitterPanes) : nullptr;
+    CSessionView* pane1 = NvCreateImagePane(*m_pDoc, m_mainFrame, m_pSplitterPanes);
+    CSessionView* pane2 = pane1 ? NvCreateImagePane(*m_pDoc, m_mainFrame, m_pSplitterPanes) : nullptr;
     CSessionView* lower = NvCreateInfoPanel(*m_pDoc, m_pSplitter);
     if (!pane1 || !pane2 || !lower) {
         delete pane1;
@@ -180,6 +180,8 @@ CSessionView* C3WaySplitterFrame::GetActiveView() const
 
 void C3WaySplitterFrame::DetachDocument()
 {
+    // The session's print preview ends with it.
+    if (CSessionView* pane = GetView(kPane1)) pane->EndPrintPreview();
     m_pDoc = nullptr;
     m_pRefitTimer->stop();
     if (m_pBinder) m_pBinder->StartIdleUpdates(0);
@@ -210,7 +212,7 @@ void C3WaySplitterFrame::SwitchView(int viewId, int pane)
     // image pane takes the slot the old one left.
     const QRect geometry = old ? old->geometry() : QRect();
     delete old;
-    CSessionView* view = NvCreateSessionView(viewId, doc, splitter);
+    CSessionView* view = NvCreateSessionView(viewId, doc, m_mainFrame, splitter);
     if (!view) {
         doc.SetModifiedFlag(modified);
         return;

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -38,8 +39,23 @@ QStringList CAppDialogs::NameFilters(const std::string& filter)
             patterns.append(pattern == QStringLiteral("*.*") ? QStringLiteral("*") : pattern);
         }
         if (patterns.isEmpty()) patterns.append(QStringLiteral("*"));
-        // The last parenthesised group names the patterns.
-        filters.append(description + QStringLiteral(" (") + patterns.join(u' ') + u')');
+        // The dialog takes the patterns from the description's last
+        // parenthesised group. A description that ends in its own patterns
+        // ("Norvalith 3.0 Files (*.nvs)") keeps them once, with "*.*" read
+        // as every file; any other gets its patterns added.
+        const QString joined = patterns.join(u' ');
+        const qsizetype open = description.lastIndexOf(u'(');
+        if (open >= 0 && description.endsWith(u')')) {
+            QStringList named;
+            for (const QString& p : description.mid(open + 1, description.size() - open - 2)
+                                        .split(QRegularExpression(QStringLiteral("[;\\s]+")), Qt::SkipEmptyParts))
+                named.append(p == QStringLiteral("*.*") ? QStringLiteral("*") : p);
+            if (named == patterns) {
+                filters.append(description.left(open) + u'(' + joined + u')');
+                continue;
+            }
+        }
+        filters.append(description + QStringLiteral(" (") + joined + u')');
     }
     return filters;
 }

@@ -382,6 +382,13 @@ void CColorStatusBar::mouseDoubleClickEvent(QMouseEvent* event)
     event->accept();
 }
 
+void CColorStatusBar::SetBusy(bool busy)
+{
+    m_bBusy = busy ? 1 : 0;
+    // Only the hand or not-allowed cursor of the first panes is set here.
+    if (testAttribute(Qt::WA_SetCursor)) setCursor(m_bBusy ? Qt::ForbiddenCursor : Qt::PointingHandCursor);
+}
+
 void CColorStatusBar::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();

@@ -62,6 +62,10 @@ public:
     int GetTimerId() const { return m_timer.isActive() ? kTimerId : 0; }
     QWidget* GetOwner() const { return m_pOwner; }
 
+    // Sets m_bBusy; a pointer over panes 0 to 2 shows the new cursor at
+    // once.
+    void SetBusy(bool busy);
+
     // While set, the cursor over panes 0 to 2 is the not-allowed cursor
     // instead of the hand (and the main window ignores pane clicks).
     int m_bBusy = 0;

@@ -1,6 +1,7 @@
 #include "CDlgWorkerWithProgress.h"
 
 #include "NvMessageBox.h"
+#include "NvWidgetMessageBox.h"
 
 #include <QMetaObject>
 #include <QProgressBar>
@@ -78,6 +79,9 @@ bool CDlgWorkerWithProgress::OnInitDialog()
     if (m_ctrlProgress) {
         m_ctrlProgress->setTextVisible(false);
         m_ctrlProgress->setRange(0, kRange);
+        // The question whether to abort leaves the bar it asks about in
+        // sight.
+        NvKeepUncoveredByMessageBoxes(m_ctrlProgress);
     }
     return true;
 }

@@ -17,11 +17,14 @@
 #include "NvDialogRecords.h"
 #include "NvFormat.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -29,6 +32,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QUrl>
 
 #include <algorithm>
@@ -63,7 +67,7 @@ CMainFrame* GetMainFrame()
 }
 
 CMainFrame::CMainFrame(CNVApp& app)
-    : m_wndDlgBar(app.Env()), m_wndToolBar(app.Env()), m_app(app)
+    : m_wndDlgBar(app.Env()), m_wndToolBar(app.Env()), m_app(app), m_pLockKeys(CLockKeys::System())
 {
     NvAddAppStrings();
     m_pRouter = std::make_unique<CCommandRouter>([this] {
@@ -82,6 +86,11 @@ CMainFrame::CMainFrame(CNVApp& app)
 
 CMainFrame::~CMainFrame()
 {
+    // Nothing reaches this window once it is going.
+    if (QCoreApplication* core = QCoreApplication::instance()) core->removeEventFilter(this);
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        disconnect(dispatcher, nullptr, this, nullptr);
+    if (m_pPreviewPage) disconnect(m_pPreviewPage, nullptr, this, nullptr);
     if (m_pMdiArea) disconnect(m_pMdiArea, nullptr, this, nullptr);
     // The session windows go before the bars they reach.
     if (m_pMdiArea)
@@ -98,11 +107,13 @@ bool CMainFrame::Create()
     setAcceptDrops(true);
     setObjectName(QStringLiteral("nvMainFrame"));
 
-    // 1. The session area.
-    m_pMdiArea = new QMdiArea(this);
+    // 1. The session area; the print preview takes its place while it shows.
+    m_pCentral = new QStackedWidget(this);
+    m_pMdiArea = new QMdiArea(m_pCentral);
     m_pMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_pMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setCentralWidget(m_pMdiArea);
+    m_pCentral->addWidget(m_pMdiArea);
+    setCentralWidget(m_pCentral);
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
 
     // 2-3. The small tool bar.
@@ -130,6 +141,13 @@ bool CMainFrame::Create()
     UpdateMenus();
     UpdateFrameTitle();
     m_pBinder->StartIdleUpdates(250);
+    // A menu or a modal dialog that waits for input: the status panes stay
+    // current meanwhile (the event loop is about to wait).
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &CMainFrame::OnEventLoopIdle);
+    // The lock keys' panes follow the keys.
+    QCoreApplication::instance()->installEventFilter(this);
+    UpdateKeyIndicators();
 
     // 9. The first run asks for the machine.
     RunFirstRun();
@@ -159,8 +177,6 @@ void CMainFrame::SetUpStatusPanes()
     }
     bar.SetPaneBitmaps(0, 4053, 4050);
     bar.SetPaneBitmaps(1, 4054, 4051);
-    // The lock keys cannot be read here: their panes stay dimmed.
-    for (int i = 5; i <= 7; ++i) bar.ChangePaneStyle(i, NvSbps::Disabled);
     // The indicator texts only size the panes; they start empty.
     for (int i = 2; i <= 4; ++i) bar.SetPaneText(i, std::string());
     const int h = bar.sizeHint().height();
@@ -372,7 +388,7 @@ void CMainFrame::BuildAccelerators()
         {QKeySequence(Qt::CTRL | Qt::Key_S), FileSave},
         {QKeySequence(Qt::CTRL | Qt::Key_P), FilePrint},
         {QKeySequence(Qt::Key_F1), HelpTopics},
-        {QKeySequence(Qt::SHIFT | Qt::Key_F1), HelpTopics},
+        {QKeySequence(Qt::SHIFT | Qt::Key_F1), ContextHelp},
         {QKeySequence(Qt::Key_F6), Pane1Original},
         {QKeySequence(Qt::Key_F7), Pane1Gray},
         {QKeySequence(Qt::Key_F8), Pane1Engraved},
@@ -454,6 +470,9 @@ void CMainFrame::MDIActivate(C3WaySplitterFrame* frame)
 void CMainFrame::AddSessionWindow(C3WaySplitterFrame* frame)
 {
     if (!frame || !m_pMdiArea) return;
+    // A new session is seen: a preview open in place of the session area
+    // ends.
+    if (m_pPreviewPage) m_pPreviewPage->close();
     m_pMdiArea->addSubWindow(frame);
     connect(frame, &QObject::destroyed, this, [this] {
         // The last session window went: the menus of no session.
@@ -472,6 +491,8 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window)
     if (frame && !frame->GetDocument()) return;
     m_pActive = frame;
     if (frame) frame->OnSetFocus();
+    // No session: no cursor position or scale to show.
+    else m_wndStatusBar.SetPaneText(4, std::string());
     UpdateMenus();
     UpdateFrameTitle();
     m_pBinder->UpdateAll();
@@ -636,6 +657,85 @@ void CMainFrame::OnLButtonUp(const QPoint& barPoint)
     if (!doc) return;
     if (pane == 0) doc->OnImageInfo();
     else if (pane == 1) doc->OnParameterInfo();
+}
+
+void CMainFrame::SetPreviewState(bool inPreview)
+{
+    m_bPreview = inPreview;
+    m_wndStatusBar.SetBusy(inPreview);
+}
+
+// --- printing -------------------------------------------------------------------------
+
+QPrinter& CMainFrame::GetPrinter() { return m_app.GetPrinter(); }
+
+void CMainFrame::ShowPreviewPage(QWidget* page)
+{
+    if (!page || !m_pCentral) return;
+    if (m_pPreviewPage && m_pPreviewPage != page) m_pPreviewPage->close();
+    if (m_pPreviewPage != page) {
+        m_pPreviewPage = page;
+        m_pCentral->addWidget(page);
+        connect(page, &QObject::destroyed, this, &CMainFrame::OnPreviewPageGone);
+        page->installEventFilter(this);
+    }
+    m_pCentral->setCurrentWidget(page);
+    page->setFocus();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    // A lock key pressed or let go anywhere in the program, or the program
+    // becoming active again (a key may have changed meanwhile).
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_ScrollLock)
+            QMetaObject::invokeMethod(this, &CMainFrame::UpdateKeyIndicators, Qt::QueuedConnection);
+    } else if (type == QEvent::ApplicationActivate && watched == QCoreApplication::instance()) {
+        UpdateKeyIndicators();
+    }
+    // The preview page closed (it goes away a moment later): the preview
+    // has ended, the session area shows again at once.
+    if (watched == m_pPreviewPage.data() && event->type() == QEvent::Hide && !event->spontaneous() &&
+        m_pCentral && m_pCentral->currentWidget() == watched) {
+        disconnect(m_pPreviewPage, nullptr, this, nullptr);
+        m_pPreviewPage->removeEventFilter(this);
+        OnPreviewPageGone();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::OnPreviewPageGone()
+{
+    // The page is gone (closed, or its session closed): the session area
+    // shows again, and so does nothing of the preview.
+    m_pPreviewPage = nullptr;
+    if (m_pCentral && m_pMdiArea) m_pCentral->setCurrentWidget(m_pMdiArea);
+    SetPreviewState(false);
+}
+
+void CMainFrame::OnEventLoopIdle()
+{
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) OnEnterIdle();
+}
+
+void CMainFrame::UpdateKeyIndicators()
+{
+    const CLockKeyState state = m_pLockKeys->Read();
+    for (int k = 0; k < 3; ++k) {
+        const int pane = 5 + k;
+        if (pane >= m_wndStatusBar.GetCount()) break;
+        m_wndStatusBar.SetPaneText(pane, state.known ? CStringTable::App().Get(kIndicators[pane]) : std::string());
+        m_wndStatusBar.ChangePaneStyle(pane, state.known && !state.on[k] ? NvSbps::Disabled : NvSbps::Normal);
+    }
+}
+
+void CMainFrame::SetLockKeys(std::unique_ptr<CLockKeys> keys)
+{
+    if (!keys) return;
+    m_pLockKeys = std::move(keys);
+    UpdateKeyIndicators();
 }
 
 void CMainFrame::OnEnterIdle()

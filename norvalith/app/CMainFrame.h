@@ -16,7 +16,9 @@
 
 #include "CCmdTarget.h"
 #include "CColorStatusBar.h"
+#include "CLockKeys.h"
 #include "CNVDlgBar.h"
+#include "CPrintHost.h"
 #include "CSmallToolBar.h"
 
 #include <QMainWindow>
@@ -32,10 +34,11 @@ class CNVApp;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QStackedWidget;
 struct CMainWindowState;
 struct CWindowPlacement;
 
-class CMainFrame : public QMainWindow, public CCmdTarget {
+class CMainFrame : public QMainWindow, public CCmdTarget, public CPrintHost {
     Q_OBJECT
 
 public:
@@ -81,11 +84,19 @@ public:
     void OnSelectMaterial();
     // A click released on the status bar (bar coordinates).
     void OnLButtonUp(const QPoint& barPoint);
-    // A menu opens: the status panes show the active session's state.
+    // A menu or a modal dialog waits for input: the status panes show the
+    // active session's state.
     void OnEnterIdle();
     // Writes the settings, then closes every session; false when a session
     // stays open (the user cancelled its save question).
     bool OnClose();
+
+    // CAP, NUM and SCRL show the lock keys: black while a key is on, dimmed
+    // while it is off, blank while the desktop does not tell. They follow
+    // the keys as they are pressed and when the program becomes active.
+    void UpdateKeyIndicators();
+    // Where the keys' state is read (the desktop's, unless replaced).
+    void SetLockKeys(std::unique_ptr<CLockKeys> keys);
 
     // The title: " Norvalith 3.0", with the active session's name.
     void UpdateFrameTitle();
@@ -96,9 +107,17 @@ public:
     CMainWindowState GetWindowState() const;
     void ApplyPlacement(const CWindowPlacement& placement);
     void ApplyBarState(const std::vector<std::uint8_t>& state);
-    // The first pane of the active session shows the print preview.
-    void SetPreviewState(bool inPreview) { m_bPreview = inPreview; }
+    // The first pane of the active session shows the print preview: the
+    // status bar is busy meanwhile (its icons switch no panel).
+    void SetPreviewState(bool inPreview);
     bool GetPreviewState() const { return m_bPreview; }
+
+    // --- CPrintHost: the program's printer, and the print preview in place
+    // of the session area.
+    QPrinter& GetPrinter() override;
+    void ShowPreviewPage(QWidget* page) override;
+    // The preview page shown, or null.
+    QWidget* GetPreviewPage() const { return m_pPreviewPage.data(); }
 
     CColorStatusBar m_wndStatusBar;
     CNVDlgBar m_wndDlgBar;
@@ -111,6 +130,7 @@ signals:
 protected:
     void RegisterCommands() override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void customEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -128,8 +148,14 @@ private:
     void ToggleSwitch(int& value) { value = value ? 0 : 1; }
     void RunFirstRun();
 
+    void OnPreviewPageGone();
+    void OnEventLoopIdle();
+
     CNVApp& m_app;
+    QStackedWidget* m_pCentral = nullptr;   // the session area, or the preview in its place
     QMdiArea* m_pMdiArea = nullptr;
+    QPointer<QWidget> m_pPreviewPage;
+    std::unique_ptr<CLockKeys> m_pLockKeys;
     std::unique_ptr<CCommandRouter> m_pRouter;
     CCommandBinder* m_pBinder = nullptr;
     std::vector<QMenu*> m_menus[2];

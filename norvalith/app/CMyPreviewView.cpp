@@ -5,6 +5,7 @@
 #include "CFormBuilder.h"
 #include "CNVDoc.h"
 #include "CNVViewBitmap.h"
+#include "CPrintHost.h"
 
 #include <QCloseEvent>
 #include <QPainter>
@@ -118,10 +119,11 @@ const char* ToolTip(int id)
 
 }  // namespace
 
-CMyPreviewView::CMyPreviewView(CNVViewBitmap* pane, QWidget* parent) : QWidget(parent, Qt::Window), m_pPane(pane)
+CMyPreviewView::CMyPreviewView(CNVViewBitmap* pane, QWidget* parent) : QWidget(parent), m_pPane(pane)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Norvalith Report"));
+    setObjectName(QStringLiteral("nvPrintPreview"));
 }
 
 CMyPreviewView::~CMyPreviewView()
@@ -132,9 +134,17 @@ CMyPreviewView::~CMyPreviewView()
 bool CMyPreviewView::OnCreate()
 {
     if (!m_pPane) return false;
-    // The page is laid out for a printer of no more than 300 dpi: the
-    // preview scales it onto the screen anyway.
+    // The page of the program's printer (paper, orientation, margins), laid
+    // out at no more than 300 dpi: the preview scales it onto the screen
+    // anyway.
+    const QPrinter& program = m_pPane->GetPrintHost().GetPrinter();
     m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (program.outputFormat() == QPrinter::NativeFormat && !program.printerName().isEmpty())
+        m_pPrinter->setPrinterName(program.printerName());
+    else
+        m_pPrinter->setOutputFormat(QPrinter::PdfFormat);
+    m_pPrinter->setFullPage(program.fullPage());
+    m_pPrinter->setPageLayout(program.pageLayout());
     if (m_pPrinter->resolution() > 300) m_pPrinter->setResolution(300);
 
     CDialogTemplate tmpl;
@@ -190,7 +200,6 @@ bool CMyPreviewView::OnCreate()
     layout->setSpacing(0);
     layout->addWidget(m_pToolBar);
     layout->addWidget(m_pPage, 1);
-    resize(std::max(bar.width(), 640), 820);
     m_pPage->updatePreview();
     OnUpdateNumPageChange();
     return true;

@@ -1,7 +1,10 @@
-// The print preview of the session report: a window with the preview
-// tool bar (template 236: picture buttons for print and zoom, "&Close" and
+// The print preview of the session report: a page with the preview tool bar
+// (template 236: picture buttons for print and zoom, "&Close" and
 // "Engraver's Comments"; the page buttons stay hidden, the report being one
 // page) above the page as the first image pane draws it for the printer.
+// The pane's print host shows it in place of the session area. The page is
+// laid out on the program printer's paper, orientation and margins, at no
+// more than 300 dpi (the preview scales it onto the screen anyway).
 //
 // CMappedBitmapButton is a picture button whose bitmap holds four images
 // side by side (normal, pushed, focused, disabled); the bitmap's standard
@@ -68,6 +71,8 @@ public:
     // The tool bar's control of the id (null for none).
     QWidget* GetControl(int id) const;
     QPrintPreviewWidget* GetPreviewWidget() const { return m_pPage; }
+    // The printer the page is laid out for.
+    QPrinter* GetPreviewPrinter() const { return m_pPrinter.get(); }
     // The page-count button: bitmap 324 when one page is shown, 322 when
     // more; enabled only when not zoomed in and more pages could show.
     void OnUpdateNumPageChange();

@@ -3,8 +3,10 @@
 #include "C3WaySplitterFrame.h"
 #include "CAppDialogs.h"
 #include "CAppJobs.h"
+#include "CDlgPrintSetup.h"
 #include "CMainFrame.h"
 #include "CNVDoc.h"
+#include "CNVHelp.h"
 #include "CStringTable.h"
 #include "NvAppStrings.h"
 #include "NvCp1252.h"
@@ -18,14 +20,12 @@
 #include "nvw32.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QMdiArea>
-#include <QPageSetupDialog>
 #include <QPrinter>
 #include <QTimer>
-#include <QUrl>
 
+#include <algorithm>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,7 +37,6 @@ CNVApp* g_pApp = nullptr;
 const char kNoUpdater[] =
     "No updater is installed for Norvalith, so it cannot look for a newer version.\n\n"
     "The updater would be the program %s.";
-const char kNoHelp[] = "The help topics are not installed.\n\nThey would be the file %s.";
 
 // The fields of the session template's document string (string 129):
 // window title, document name, new-file name, filter name, extension,
@@ -333,13 +332,17 @@ void CNVApp::OpenSupportedFile(const std::string& path, const std::string& exten
     } else {
         if (!doc->m_strImagePath.empty()) {
             // The photograph again, at the size and resolution the session
-            // had when it was saved.
+            // had when it was saved. A photograph that cannot be loaded (its
+            // copy in the file damaged, or gone) is reported; the session
+            // stays open with everything else it holds.
             const int dpiX = doc->m_nDpiX, dpiY = doc->m_nDpiY;
             const int width = doc->m_nWidth, height = doc->m_nHeight;
-            if (doc->OpenImage(doc->m_strImagePath) &&
-                (doc->m_nOrigDpiX != dpiX || doc->m_nOrigDpiY != dpiY || doc->m_nOrigWidth != width ||
-                 doc->m_nOrigHeight != height))
-                doc->ResizeImage(width, height, dpiX);
+            if (!doc->OpenImage(doc->m_strImagePath))
+                m_pDialogs->MessageBox(doc->ImportFailureText(), NvMb::Ok | NvMb::IconWarning);
+            else if ((doc->m_nOrigDpiX != dpiX || doc->m_nOrigDpiY != dpiY || doc->m_nOrigWidth != width ||
+                      doc->m_nOrigHeight != height) &&
+                     !doc->ResizeImage(width, height, dpiX))
+                m_pDialogs->MessageBox(doc->ImportFailureText(), NvMb::Ok | NvMb::IconWarning);
         }
         doc->RestoreSavedParameters();
     }
@@ -500,6 +503,7 @@ void CNVApp::RegisterCommands()
     AddCommand(CheckForUpdates, [this] { OnCheckForUpdates(); });
     AddCommand(AppAbout, [this] { OnAppAbout(); });
     AddCommand(HelpTopics, [this] { OnHelpTopics(); });
+    AddCommand(ContextHelp, [this] { OnContextHelp(); });
     AddCommand(PrintSetup, [this] { OnPrintSetup(); });
     AddCommandRange(RecentFileFirst, RecentFileLast, [this](int id) { OnRecentFile(id - RecentFileFirst); },
                     [this](CCmdUI& ui) { ui.Enable(ui.GetID() - RecentFileFirst < m_recentFiles.GetCount()); });
@@ -549,9 +553,13 @@ void CNVApp::CompareSessions(int layout)
     std::vector<C3WaySplitterFrame*> frames;
     while (C3WaySplitterFrame* f = m_pMainFrame->GetNextMDIChild()) frames.push_back(f);
     if (frames.empty()) return;
+    // The client less the bars' usual 95 pixels, and never more than the
+    // session area without its scroll bars, less 4 (taller bars would push
+    // the windows' lower panels out of sight).
     const QRect client = m_pMainFrame->GetClientRect();
-    const int w = client.width() - 4;
-    const int h = client.height() - 95;
+    const QSize area = m_pMainFrame->GetMDIClient()->contentsRect().size();
+    const int w = std::min(client.width() - 4, area.width() - 4);
+    const int h = std::min(client.height() - 95, area.height() - 4);
     if (frames.size() < 2) {
         frames[0]->setGeometry(0, 0, w, h);
         if (CNVDoc* doc = frames[0]->GetDocument()) doc->FitImageToPane(0, true);
@@ -642,12 +650,15 @@ void CNVApp::OnAppAbout()
     m_options.dialogs.About(&info);
 }
 
-void CNVApp::OnHelpTopics()
+CNVHelp& CNVApp::Help()
 {
-    const std::string path = m_env.m_strProgramFolder + "help/index.html";
-    if (!FileExists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path))))
-        m_pDialogs->MessageBox(NvFormat(kNoHelp, path.c_str()), NvMb::Ok | NvMb::IconInformation);
+    if (!m_pHelp) m_pHelp = std::make_unique<CNVHelp>(m_env, *m_pDialogs);
+    return *m_pHelp;
 }
+
+void CNVApp::OnHelpTopics() { Help().ShowTopics(); }
+
+void CNVApp::OnContextHelp() { Help().StartContextHelp(); }
 
 QPrinter& CNVApp::GetPrinter()
 {
@@ -657,7 +668,8 @@ QPrinter& CNVApp::GetPrinter()
 
 void CNVApp::OnPrintSetup()
 {
-    QPageSetupDialog dialog(&GetPrinter(), GetMainWindowWidget());
+    // The program's printer, which every print and the preview use.
+    CDlgPrintSetup dialog(GetPrinter(), GetMainWindowWidget());
     dialog.exec();
 }
 

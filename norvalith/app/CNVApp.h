@@ -36,6 +36,7 @@ class CAppDialogs;
 class CAppJobs;
 class CMainFrame;
 class CNVDoc;
+class CNVHelp;
 class QPrinter;
 class QWidget;
 
@@ -132,6 +133,7 @@ public:
     void OnCheckForUpdates();
     void OnAppAbout();
     void OnHelpTopics();
+    void OnContextHelp();
     void OnPrintSetup();
     void OnRecentFile(int index);
 
@@ -140,6 +142,8 @@ public:
     CMainFrame* GetMainFrame() const { return m_pMainFrame.get(); }
     CAppDialogs& Dialogs() const { return *m_pDialogs; }
     CAppJobs& Jobs() const { return *m_pJobs; }
+    // The help: Help Topics, context help and the help window.
+    CNVHelp& Help();
     const CDialogLibrary& DialogLibrary() const { return m_options.dialogs; }
     CRecentFileList& RecentFiles() { return m_recentFiles; }
     QPrinter& GetPrinter();
@@ -169,6 +173,7 @@ private:
     std::vector<std::unique_ptr<CNVDoc>> m_sessions;
     CRecentFileList m_recentFiles{kRecentFiles};
     std::unique_ptr<QPrinter> m_pPrinter;
+    std::unique_ptr<CNVHelp> m_pHelp;
     int m_nUntitled = 0;
     int m_nExitCode = 0;
 };

@@ -5,6 +5,7 @@
 #include "CMyPreviewView.h"
 #include "CNVApp.h"
 #include "CNVDoc.h"
+#include "CPrintHost.h"
 #include "CPrinterCaps.h"
 #include "NvDibImage.h"
 #include "NvMessageBox.h"
@@ -28,6 +29,8 @@ constexpr int kLogoMaskBitmap = 196;
 constexpr int kZoomInCursor = 144;
 constexpr int kZoomOutCursor = 145;
 constexpr int kPanCursor = 188;
+
+const char kReportNotPrinted[] = "The session report could not be printed: the printer or its file could not be opened.";
 
 CNVViewBitmap::PrinterSetup& PrinterSetupStep()
 {
@@ -78,8 +81,9 @@ CPrinterCaps ScreenCaps(const QWidget& widget)
 
 }  // namespace
 
-CNVViewBitmap::CNVViewBitmap(QWidget* parent)
+CNVViewBitmap::CNVViewBitmap(CPrintHost& host, QWidget* parent)
     : CSessionView(NvViewId::ImagePane, parent),
+      m_host(host),
       m_zoomInCursor(MakeCursor(kZoomInCursor, 11, 11)),
       m_zoomOutCursor(MakeCursor(kZoomOutCursor, 11, 11)),
       m_panCursor(MakeCursor(kPanCursor, 14, 14))
@@ -217,28 +221,35 @@ void CNVViewBitmap::OnFilePrint(bool direct)
 {
     m_bPrint = 1;
     update();
-    QPrinter printer(QPrinter::HighResolution);
+    // The program's printer: its paper and orientation (Print Setup) and
+    // what the print dialog chose last time hold for this print too.
+    QPrinter& printer = m_host.GetPrinter();
     printer.setDocName(QStringLiteral("Norvalith Report"));
     printer.setFromTo(1, 1);
+    // A printer that prints to a file not yet named (no printer on this
+    // machine) asks for the file even for a direct print.
+    if (direct && printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())
+        direct = false;
     const PrinterSetup& setup = PrinterSetupStep();
     const bool ready = setup ? setup(printer, direct) : StandardPrinterSetup(printer, direct, window());
     // The pane draws its image again whether the page printed, the user
-    // cancelled or the printer failed.
-    if (ready) PrintReportOn(printer);
+    // cancelled or the printer failed; a failure says so.
+    const bool printed = ready && PrintReportOn(printer);
     OnEndPrinting();
+    if (ready && !printed)
+        NvMessageBox(kReportNotPrinted, "Norvalith", NvMb::Ok | NvMb::IconWarning);
 }
 
 void CNVViewBitmap::OnFilePrintPreview()
 {
     if (m_pPreview) {
-        m_pPreview->raise();
-        m_pPreview->activateWindow();
+        m_host.ShowPreviewPage(m_pPreview);
         return;
     }
     m_bPreview = 1;
     CNVDoc* doc = GetNVDoc();
     if (doc) doc->Frame().SetMainWindowPreviewState(true);
-    auto* preview = new CMyPreviewView(this, window());
+    auto* preview = new CMyPreviewView(this, nullptr);
     if (!preview->OnCreate()) {
         delete preview;
         OnEndPrinting();
@@ -246,8 +257,15 @@ void CNVViewBitmap::OnFilePrintPreview()
         return;
     }
     m_pPreview = preview;
-    preview->show();
+    // The preview takes the session area's place; the pane is not seen
+    // meanwhile.
+    m_host.ShowPreviewPage(preview);
     update();
+}
+
+void CNVViewBitmap::EndPrintPreview()
+{
+    if (m_pPreview) m_pPreview->close();
 }
 
 // --- mouse mode ---------------------------------------------------------------------------

@@ -12,8 +12,10 @@
 // Each mode has its own cursor; every move stores the cursor position in
 // the session and updates the status bar.
 //
-// The first pane also prints and previews the session report: while its
-// print or preview flag is set it draws the report instead of the image.
+// The first pane also prints and previews the session report, through its
+// print host (the program's printer; the preview page shows in place of the
+// session area): while its print or preview flag is set it draws the report
+// instead of the image.
 #pragma once
 
 #include "CSessionView.h"
@@ -26,6 +28,7 @@
 #include <functional>
 
 class CMyPreviewView;
+class CPrintHost;
 class QPainter;
 class QPrinter;
 
@@ -38,7 +41,7 @@ public:
     // Total size of the scroll area, in logical units.
     static constexpr int kScrollTotal = 100;
 
-    explicit CNVViewBitmap(QWidget* parent = nullptr);
+    CNVViewBitmap(CPrintHost& host, QWidget* parent = nullptr);
     ~CNVViewBitmap() override;
 
     // --- the framework's view steps ------------------------------------------
@@ -52,11 +55,13 @@ public:
     void OnEndPrinting();
 
     // --- printing -------------------------------------------------------------
-    // Prints the report: with the print dialog, or straight to the printer
-    // (direct). A cancelled or failed print leaves the pane drawing its
-    // image again.
+    // Prints the report on the program's printer: with the print dialog
+    // (whose choices the printer keeps for the next print), or straight to
+    // the printer as it is set up (direct). A cancelled or failed print
+    // leaves the pane drawing its image again.
     void OnFilePrint(bool direct);
-    // Opens the print preview of the report (CMyPreviewView).
+    // Opens the print preview of the report (CMyPreviewView) in the host's
+    // preview place, on the program printer's paper and orientation.
     void OnFilePrintPreview();
     // Draws the report on a printer's page; false when nothing could be
     // drawn on it.
@@ -72,7 +77,9 @@ public:
     bool IsPrinting() const { return m_bPrint != 0; }
     void PrintReport(bool direct) override { OnFilePrint(direct); }
     void PrintPreview() override { OnFilePrintPreview(); }
+    void EndPrintPreview() override;
     CMyPreviewView* GetPreview() const;
+    CPrintHost& GetPrintHost() const { return m_host; }
 
     // --- mouse mode -------------------------------------------------------------
     // Space: pan; else Alt or a right drag: zoom out; else zoom in. Shows
@@ -106,6 +113,7 @@ private:
     void ReadKeyState(QKeyEvent* event, bool pressed);
     void StoreCursor(const QPoint& point);
 
+    CPrintHost& m_host;
     QImage m_logo;                 // the word mark, light on black
     QImage m_logoMask;             // black where the word mark is
     CNvRect m_rcClient;

@@ -177,11 +177,13 @@ CDialogTemplate CNVViewDlg::MakeTemplate()
     items.push_back({5507, "STATIC", "White:", 140, 134, 26, 10, label, 0});
     items.push_back({kWhiteBox, "EDIT", "", 172, 132, 25, 12, readOnlyBox, 0});
 
-    // The six track-bar rows of the middle column, in their groups.
+    // The six track-bar rows of the middle column, in their groups. A label
+    // ends two units short of its bar, so that its longest text ("ED
+    // Density", "Threshold") keeps clear of the bar.
     auto sliderRow = [&](const CSliderRow& r, const char* text, int y, int labelX, int labelY, int labelHeight,
                          bool percent) {
-        items.push_back({r.label, "STATIC", text, labelX, labelY, 254 - labelX, labelHeight, label, 0});
-        items.push_back({r.track, "msctls_trackbar32", "", 254, y, 86, 12, track, 0});
+        items.push_back({r.label, "STATIC", text, labelX, labelY, 255 - labelX, labelHeight, label, 0});
+        items.push_back({r.track, "msctls_trackbar32", "", 257, y, 83, 12, track, 0});
         items.push_back({r.reset, "BUTTON", "", 340, y, 11, 11, reset, 0});
         items.push_back({r.box, "EDIT", "", 351, y, 25, 12, numberBox, 0});
         if (percent) items.push_back({-1, "STATIC", "%", 377, y + 2, 8, 9, label, 0});
@@ -269,6 +271,9 @@ CNVViewDlg::CNVViewDlg(QWidget* parent) : CSessionView(kTemplateId, parent)
 CNVViewDlg::~CNVViewDlg()
 {
     if (qApp) qApp->removeEventFilter(this);
+    // A box losing the focus as the panel goes reaches the panel no more.
+    for (const CSliderRow& r : kRows)
+        if (QWidget* e = GetDlgItem(r.box)) disconnect(e, nullptr, this, nullptr);
 }
 
 QWidget* CNVViewDlg::GetDlgItem(int id) const { return CFormBuilder::FindItem(this, id); }
@@ -307,8 +312,11 @@ void CNVViewDlg::ConnectControls()
 {
     for (const CSliderRow& r : kRows) {
         const int box = r.box, trackId = r.track;
-        if (auto* e = qobject_cast<QLineEdit*>(GetDlgItem(box)))
+        if (auto* e = qobject_cast<QLineEdit*>(GetDlgItem(box))) {
             connect(e, &QLineEdit::textChanged, this, [this, box] { OnBoxChanged(box); });
+            // Enter, or leaving the box: it shows the value it stored.
+            connect(e, &QLineEdit::editingFinished, this, [this, box] { OnBoxEditingFinished(box); });
+        }
         // Programmatic moves are made with the bar's signals blocked, so
         // this is the user scrolling.
         if (auto* s = qobject_cast<QSlider*>(GetDlgItem(trackId)))
@@ -529,6 +537,18 @@ void CNVViewDlg::OnBoxChanged(int box)
     }
     if (r->pInt) doc->m_params.*r->pInt = v;
     else doc->m_params.*r->pFloat = static_cast<float>(v);
+}
+
+void CNVViewDlg::OnBoxEditingFinished(int box)
+{
+    CNVDoc* doc = GetNVDoc();
+    const CSliderRow* r = RowOfBox(box);
+    if (!doc || !r || !r->pInt) return;
+    const std::string shown = NvFormat("%d", doc->m_params.*r->pInt);
+    if (GetItemText(box) == shown) return;
+    m_bUpdating = 1;
+    SetBoxText(box, shown);
+    m_bUpdating = 0;
 }
 
 void CNVViewDlg::OnMachineDpiChanged()

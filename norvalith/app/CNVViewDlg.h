@@ -101,6 +101,9 @@ private:
 
     // Handlers.
     void OnBoxChanged(int box);
+    // Typing ended (Enter, or the box lost the focus): the box shows the
+    // value it stored, within its bar's range.
+    void OnBoxEditingFinished(int box);
     void OnMachineDpiChanged();
     void OnHScroll(int track, int code);
     void OnStepSwitch(int id);

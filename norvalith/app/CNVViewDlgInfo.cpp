@@ -53,12 +53,14 @@ CNVViewDlgInfo::CNVViewDlgInfo(QWidget* parent) : CSessionView(kTemplateId, pare
     CFormBuilder::Options options;
     options.setCaption = false;
     options.fixedSize = false;
-    CFormBuilder::Build(MakeTemplate(), this, options);
+    m_pPage = CreateFormPage();
+    CFormBuilder::Build(MakeTemplate(), m_pPage, options);
+    resize(m_pPage->size());
 }
 
 CNVViewDlgInfo::~CNVViewDlgInfo() = default;
 
-QWidget* CNVViewDlgInfo::GetDlgItem(int id) const { return CFormBuilder::FindItem(this, id); }
+QWidget* CNVViewDlgInfo::GetDlgItem(int id) const { return CFormBuilder::FindItem(m_pPage, id); }
 
 std::string CNVViewDlgInfo::GetDlgItemText(int id) const { return CFormBuilder::GetItemText(GetDlgItem(id)); }
 

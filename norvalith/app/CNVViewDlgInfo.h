@@ -26,4 +26,7 @@ public:
 
     QWidget* GetDlgItem(int id) const;
     std::string GetDlgItemText(int id) const;
+
+private:
+    QWidget* m_pPage = nullptr;   // the form, scrolled within the view
 };

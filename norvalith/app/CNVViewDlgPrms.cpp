@@ -71,7 +71,9 @@ CNVViewDlgPrms::CNVViewDlgPrms(QWidget* parent) : CSessionView(kTemplateId, pare
     CFormBuilder::Options options;
     options.setCaption = false;
     options.fixedSize = false;
-    CFormBuilder::Build(MakeTemplate(), this, options);
+    m_pPage = CreateFormPage();
+    CFormBuilder::Build(MakeTemplate(), m_pPage, options);
+    resize(m_pPage->size());
     // Indicators show; they take no clicks and no focus.
     for (int id = 1601; id <= 1607; ++id)
         if (auto* b = qobject_cast<QAbstractButton*>(GetDlgItem(id))) {
@@ -82,7 +84,7 @@ CNVViewDlgPrms::CNVViewDlgPrms(QWidget* parent) : CSessionView(kTemplateId, pare
 
 CNVViewDlgPrms::~CNVViewDlgPrms() = default;
 
-QWidget* CNVViewDlgPrms::GetDlgItem(int id) const { return CFormBuilder::FindItem(this, id); }
+QWidget* CNVViewDlgPrms::GetDlgItem(int id) const { return CFormBuilder::FindItem(m_pPage, id); }
 
 std::string CNVViewDlgPrms::GetDlgItemText(int id) const { return CFormBuilder::GetItemText(GetDlgItem(id)); }
 

@@ -36,6 +36,7 @@ public:
     bool IsIndicatorOn(int id) const;
 
 private:
+    QWidget* m_pPage = nullptr;   // the form, scrolled within the view
     QImage m_bmpOn;
     QImage m_bmpOff;
 };

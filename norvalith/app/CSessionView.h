@@ -48,9 +48,18 @@ public:
     virtual bool IsInPreview() const { return false; }
     virtual void PrintReport(bool /*direct*/) {}
     virtual void PrintPreview() {}
+    // Closes the print preview, if one is open (its session is closing).
+    virtual void EndPrintPreview() {}
 
     // The framework's updates: repaint.
     void OnUpdate(CView* sender, long hint, void* object) override;
+
+protected:
+    // A form's page: the form's controls go on it, and the view scrolls it
+    // (scroll bars as needed) while the view is smaller than the form, so a
+    // narrow session window never cuts a panel off. Made once; the view
+    // owns it.
+    QWidget* CreateFormPage();
 
 private:
     int m_nViewId;

@@ -387,7 +387,11 @@ CReportLayout NvLayoutReport(const CPrinterCaps& caps, const CReportSnapshot& s,
         {Id::EngravingDpi, NvFormat("%d %s", s.machineDpi, Str(Id::DotsPerInch).c_str())},
         {Id::Lens, NvFormat("%1.3f %s", static_cast<double>(s.machineSpotSize), Str(Id::Inches).c_str())},
         {Id::MaxSpeed, NvFormat("%1.1f %s", static_cast<double>(s.machineMaxSpeed), Str(Id::InchesPerSec).c_str())},
-        {Id::ActualSpeed, NvFormat("%1.1f %s", 0.0, Str(Id::InchesPerSec).c_str())},
+        // The speed the job runs at: the machine's maximum at the set's
+        // speed percentage.
+        {Id::ActualSpeed, NvFormat("%1.1f %s",
+                                   static_cast<double>(s.machineMaxSpeed) * s.speedPercent * 0.01,
+                                   Str(Id::InchesPerSec).c_str())},
         {Id::TurnTime, NvFormat("%1.3f %s", static_cast<double>(s.machineTurnTime), Str(Id::SecPerTurn).c_str())},
     };
     int top = e1 + 6 * g;

@@ -6,9 +6,9 @@
 #include "CNVViewDlgInfo.h"
 #include "CNVViewDlgPrms.h"
 
-CSessionView* NvCreateImagePane(CNVDoc& doc, QWidget* parent)
+CSessionView* NvCreateImagePane(CNVDoc& doc, CPrintHost& host, QWidget* parent)
 {
-    auto* view = new CNVViewBitmap(parent);
+    auto* view = new CNVViewBitmap(host, parent);
     doc.AddImagePane(view);
     return view;
 }
@@ -34,10 +34,10 @@ CSessionView* NvCreateInteractivePanel(CNVDoc& doc, QWidget* parent)
     return view;
 }
 
-CSessionView* NvCreateSessionView(int viewId, CNVDoc& doc, QWidget* parent)
+CSessionView* NvCreateSessionView(int viewId, CNVDoc& doc, CPrintHost& host, QWidget* parent)
 {
     switch (viewId) {
-    case NvViewId::ImagePane: return NvCreateImagePane(doc, parent);
+    case NvViewId::ImagePane: return NvCreateImagePane(doc, host, parent);
     case NvViewId::Info: return NvCreateInfoPanel(doc, parent);
     case NvViewId::Params: return NvCreateParamsPanel(doc, parent);
     case NvViewId::Interactive: return NvCreateInteractivePanel(doc, parent);

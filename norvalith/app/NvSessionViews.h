@@ -16,12 +16,15 @@
 #include "CSessionView.h"
 
 class CNVDoc;
+class CPrintHost;
 class QWidget;
 
-CSessionView* NvCreateImagePane(CNVDoc& doc, QWidget* parent);
+// An image pane prints and previews the session report through the host
+// (the main window: the program's printer and the place of the preview).
+CSessionView* NvCreateImagePane(CNVDoc& doc, CPrintHost& host, QWidget* parent);
 CSessionView* NvCreateInfoPanel(CNVDoc& doc, QWidget* parent);
 CSessionView* NvCreateParamsPanel(CNVDoc& doc, QWidget* parent);
 CSessionView* NvCreateInteractivePanel(CNVDoc& doc, QWidget* parent);
 
 // The factory of the view id (NvViewId); null for another id.
-CSessionView* NvCreateSessionView(int viewId, CNVDoc& doc, QWidget* parent);
+CSessionView* NvCreateSessionView(int viewId, CNVDoc& doc, CPrintHost& host, QWidget* parent);

@@ -528,9 +528,11 @@ bool CFullResolutionPass::RunSimulationStage()
     if (material.SampleSlot != 0) store.GetImagePalette(material.SampleFileNumber, palette);
 
     e.Laser.BuildBurnKernel(e.LaserRecords());
-    // A kernel taller or wider than the image is cut to the largest odd
-    // size that fits, so every row has its centre.
-    const std::int32_t k = FittedKernel(e.Laser.KernelSize, W, H);
+    // A kernel taller than the image is cut to the largest odd size that
+    // fits, so the image has centre rows. Its width does not matter: a
+    // centre row's first and last h pixels never burn, so an image no wider
+    // than 2h burns nothing rather than under a smaller kernel.
+    const std::int32_t k = FittedKernel(e.Laser.KernelSize, e.Laser.KernelSize, H);
     const std::int32_t h = k / 2, offset = (5 - k) / 2;
     const std::int16_t mode = record.ColorMode;
     std::int16_t kernel[5][5] = {}, terms[5][15] = {};

@@ -6,6 +6,7 @@
 #include "Nv2RowOps.h"
 #include "Nv2ToneStage.h"
 #include "NvBytes.h"
+#include "NvFile.h"
 
 #include <algorithm>
 #include <cassert>
@@ -128,6 +129,21 @@ void CImageSlotStore::OpenImage(std::int16_t& slot, const std::string& path, std
     s.FilePath = path;
     m_files[slot - 1] = std::move(file);
     if (reading) ReadHeaders(slot, status);
+}
+
+void CImageSlotStore::OpenImageForSave(std::int16_t& slot, const CAtomicFile& save, std::int16_t& status)
+{
+    if (!TakeSlot(slot, status)) return;
+    auto file = std::make_unique<OpenFile>();
+    if (!file->disk.OpenDescriptor(save.Handle())) {
+        slot = 0;
+        status = kImageFileError;
+        return;
+    }
+    ImageSlot& s = m_slots[slot - 1];
+    s.FileNumber = FreeFileNumber();
+    s.FilePath = save.TargetPath();
+    m_files[slot - 1] = std::move(file);
 }
 
 void CImageSlotStore::OpenImageBytes(std::int16_t& slot, std::vector<std::uint8_t> bytes, std::int16_t& status)
@@ -358,7 +374,8 @@ void CImageSlotStore::ReadTemplate(std::int16_t source, BmpFileHeader& file, Bmp
 
 bool CImageSlotStore::WriteHeaders(std::int16_t target, std::uint16_t reserved1, std::uint16_t reserved2,
                                    std::int32_t width, std::int32_t height, std::int32_t depth, std::int32_t pelsX,
-                                   std::int32_t pelsY, const std::uint32_t* table, int tableEntries)
+                                   std::int32_t pelsY, const std::uint32_t* table, int tableEntries,
+                                   std::uint32_t colorsUsed, std::uint32_t colorsImportant)
 {
     // The file holds 256 entries at 8 bits, 2 at 1 bit and none at 24; the
     // slot keeps every entry it was given.
@@ -377,6 +394,8 @@ bool CImageSlotStore::WriteHeaders(std::int16_t target, std::uint16_t reserved1,
     MakeBmpHeaders(width, height, depth, written, pelsX, pelsY, fh, ih);
     fh.reserved1 = reserved1;
     fh.reserved2 = reserved2;
+    ih.colorsUsed = colorsUsed;
+    ih.colorsImportant = colorsImportant;
     const std::int64_t stride = ::RowStride(width, depth);
     const std::int32_t offset = static_cast<std::int32_t>(fh.dataOffset);
 
@@ -415,8 +434,13 @@ bool CImageSlotStore::CopyImageHeader(std::int16_t source, std::int16_t target)
     ReadTemplate(source, fh, ih);
     const ImageSlot& s = m_slots[source - 1];
     const std::array<std::uint32_t, 256> palette = s.Palette;
+    // The colour counts are the source's, unless they name more colours
+    // than the depth has (the file is written with its whole table).
+    const std::uint32_t colours = s.BitCount <= 8 ? 1u << s.BitCount : 0u;
+    const std::uint32_t used = ih.colorsUsed <= colours ? ih.colorsUsed : 0;
+    const std::uint32_t important = ih.colorsImportant <= colours ? ih.colorsImportant : 0;
     return WriteHeaders(target, fh.reserved1, fh.reserved2, s.Width, s.Height, s.BitCount, s.PelsPerMeterX,
-                        ih.yPelsPerMeter, palette.data(), 256);
+                        ih.yPelsPerMeter, palette.data(), 256, used, important);
 }
 
 bool CImageSlotStore::WriteImageHeader(std::int16_t source, std::int16_t target, std::int32_t width,

@@ -23,7 +23,7 @@
 // refuse), and the caller closes it. The colour table is read at 14 + the
 // information header's size, colours-used entries long (all 2^bits when 0).
 //
-// Creating (read flag 0) creates or empties the file; a header procedure
+// Creating (read flag 0, or OpenImageForSave) creates or empties the file; a header procedure
 // (CopyImageHeader, WriteImageHeader, CreatePaletteImage) runs next and
 // writes standard headers (signature "BM", a 40-byte information header, one
 // plane, no compression) and sizes the file to the whole image, so a file
@@ -43,6 +43,7 @@
 
 struct BmpFileHeader;
 struct BmpInfoHeader;
+class CAtomicFile;
 
 namespace nv2 {
 
@@ -111,6 +112,12 @@ public:
     // --- slots ---------------------------------------------------------------
     // Opens path into the lowest free slot (slot = its index, or 0).
     void OpenImage(std::int16_t& slot, const std::string& path, std::int16_t readFlag, std::int16_t& status);
+    // Creating into the temporary file of a replace-on-success save (an
+    // opened CAtomicFile): as OpenImage in create mode, with the slot's path
+    // the save's target. After CloseImage the caller's Commit gives the
+    // finished file its name. status kImageFileError (slot 0) when the save
+    // has no open file.
+    void OpenImageForSave(std::int16_t& slot, const CAtomicFile& save, std::int16_t& status);
     // Reading from bytes in memory instead of a file (read-only; for checks
     // of untrusted data): the same header checks and row reads.
     void OpenImageBytes(std::int16_t& slot, std::vector<std::uint8_t> bytes, std::int16_t& status);
@@ -160,7 +167,9 @@ public:
 
     // --- headers (status into ImageStatus; true when written) ----------------
     // The source image's size, depth, resolution and colour table as the
-    // headers of a newly created image.
+    // headers of a newly created image; its colours-used and
+    // colours-important fields are copied as they are (when they fit the
+    // depth).
     bool CopyImageHeader(std::int16_t source, std::int16_t target);
     // Headers of a new 1-, 8- or 24-bit image at the given dpi (the input
     // image's), with table256 (8 bits) or table2 (1 bit) as colour table.
@@ -201,7 +210,8 @@ private:
     std::int16_t WriteRow(std::int16_t fileNumber, std::int64_t row, const std::uint8_t* buffer, std::size_t size);
     bool WriteHeaders(std::int16_t target, std::uint16_t reserved1, std::uint16_t reserved2, std::int32_t width,
                       std::int32_t height, std::int32_t depth, std::int32_t pelsX, std::int32_t pelsY,
-                      const std::uint32_t* table, int tableEntries);
+                      const std::uint32_t* table, int tableEntries, std::uint32_t colorsUsed = 0,
+                      std::uint32_t colorsImportant = 0);
     void ReadTemplate(std::int16_t source, ::BmpFileHeader& file, ::BmpInfoHeader& info);
     std::uint8_t* Scratch(std::vector<std::uint8_t>& buffer, std::size_t size);
     // Byte offset of row r (1 = the first row stored, the bottom of the picture).

@@ -10,6 +10,7 @@
 #include "FormsNumberText.h"
 #include "FormsTextRules.h"
 #include "NvMessageBox.h"
+#include "PlaqueFonts.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -104,10 +105,11 @@ QPointer<CFrmCaption>& TheDialog()
 
 QString FromStd(const std::string& s) { return QString::fromStdString(s); }
 
-std::function<void(CFrmCaption&)>& ListSource()
+QStringList ToList(const std::vector<std::string>& items)
 {
-    static std::function<void(CFrmCaption&)> source;
-    return source;
+    QStringList out;
+    for (const std::string& s : items) out << QString::fromStdString(s);
+    return out;
 }
 
 }  // namespace
@@ -169,8 +171,6 @@ void CFrmCaption::Load()
 
 QListWidget* CFrmCaption::List(const char* name) const { return Ctl<QListWidget>(name); }
 
-void CFrmCaption::SetListSource(std::function<void(CFrmCaption&)> source) { ListSource() = std::move(source); }
-
 QStringList CFrmCaption::StandardSizes()
 {
     return {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"};
@@ -211,7 +211,11 @@ bool CFrmCaption::Open(int editedCaption, const Edit* edit, std::function<void(C
 {
     m_apply = std::move(apply);
     m_dialogOK = false;
-    if (List("lstFonts")->count() == 0 && ListSource()) ListSource()(*this);
+    // The lists the plaque window's font loading made.
+    if (List("lstFonts")->count() == 0) {
+        const plaque::CaptionFontLists& lists = plaque::CaptionLists();
+        FillLists(ToList(lists.Fonts), ToList(lists.Sizes), ToList(lists.Styles));
+    }
     if (edit) {
         m_fontName = edit->FontName;
         m_bold = edit->Bold;

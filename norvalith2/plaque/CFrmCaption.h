@@ -40,9 +40,6 @@ public:
     // The sizes "8" .. "72" and the four styles, in the lists' order.
     static QStringList StandardSizes();
     static QStringList StandardStyles();
-    // Where the lists come from when the dialog is opened with empty lists
-    // (the plaque window's font loading); called with the dialog.
-    static void SetListSource(std::function<void(CFrmCaption&)> source);
     // The colour swatches of the two plaque colours.
     void SetSwatchColours(const QColor& first, const QColor& second);
 

@@ -28,7 +28,7 @@
 #include "NvRound.h"
 #include "ParamSetCommands.h"
 #include "PictureDrawing.h"
-#include "PlaqueFinished.h"
+#include "PlaqueParts.h"
 #include "PlaqueFonts.h"
 #include "PlaqueSizes.h"
 #include "ProgramStatus.h"
@@ -367,28 +367,22 @@ CFrmPlaque::CFrmPlaque() : CForm(PlaqueSpec(), PlaqueControls())
     connect(Ctl<CSSCommand>("cmdOriginalSize"), &CSSCommand::Click, this, [this] { OriginalSizeCommand(); });
     connect(Ctl<CSSPanel>("pnlStatMat"), &CSSPanel::Click, this, [this] { ShowMaterialStatus(*this, 0); });
 
-    // Commands of the parts: each runs its part's handler when installed.
-    auto part = [this](const char* name, std::function<void()> PlaqueParts::*handler) {
-        connect(Ctl<CSSCommand>(name), &CSSCommand::Click, this, [this, handler] {
-            if (Parts.*handler) (Parts.*handler)();
-        });
+    // The parts: the caption model over the plaque view, then the canvas,
+    // captions, finished plaque, saves and prints.
+    m_parts = std::make_unique<CPlaqueParts>(*this, MakePlaqueCaptions(*this));
+    auto part = [this](const char* name, void (CPlaqueParts::*command)()) {
+        connect(Ctl<CSSCommand>(name), &CSSCommand::Click, this, [this, command] { (*m_parts.*command)(); });
     };
-    part("cmdAddText", &PlaqueParts::AddText);
-    part("cmdHcap", &PlaqueParts::CentreCaptionHorizontally);
-    part("cmdVcap", &PlaqueParts::CentreCaptionVertically);
-    part("cmdDeleteCap", &PlaqueParts::DeleteCaption);
-    part("cmdFinished", &PlaqueParts::Finished);
-    part("cmdSaveParams", &PlaqueParts::SaveParams);
-    part("cmdPrintSim", &PlaqueParts::PrintSimulation);
-    part("cmdPrintEngrv", &PlaqueParts::PrintEngraved);
-    connect(Ctl<CSSCommand>("cmdSaveBin"), &CSSCommand::Click, this, [this] {
-        if (Parts.SaveEngraved) Parts.SaveEngraved();
-    });
-    connect(Ctl<CSSCommand>("cmdSaveSim"), &CSSCommand::Click, this, [this] {
-        if (Parts.SaveSimulation) Parts.SaveSimulation();
-    });
-    Parts.SaveParams = [this] { SaveParameterSet(*this); };
-    InstallComposeParts(*this);   // the canvas and the captions
+    part("cmdAddText", &CPlaqueParts::AddText);
+    part("cmdHcap", &CPlaqueParts::CentreCaptionHorizontally);
+    part("cmdVcap", &CPlaqueParts::CentreCaptionVertically);
+    part("cmdDeleteCap", &CPlaqueParts::DeleteCaption);
+    part("cmdFinished", &CPlaqueParts::Finished);
+    part("cmdPrintSim", &CPlaqueParts::PrintSimulation);
+    part("cmdPrintEngrv", &CPlaqueParts::PrintEngraved);
+    connect(Ctl<CSSCommand>("cmdSaveBin"), &CSSCommand::Click, this, [this] { SaveEngraved(); });
+    connect(Ctl<CSSCommand>("cmdSaveSim"), &CSSCommand::Click, this, [this] { SaveSimulation(); });
+    connect(Ctl<CSSCommand>("cmdSaveParams"), &CSSCommand::Click, this, [this] { SaveParameterSet(*this); });
 
     // The size panel.
     connect(Ctl<CSSCommand>("cmdCancel"), &CSSCommand::Click, this, [this] { SizePanelCancel(); });
@@ -434,16 +428,16 @@ CFrmPlaque::CFrmPlaque() : CForm(PlaqueSpec(), PlaqueControls())
     m_clock = new CFormTimer(this, 5000, false);
     connect(m_clock, &CFormTimer::Timer, this, [this] { ShowStatusTime(*this); });
     SetExitRoutine([this] { ExitCommand(); });
-
-    // --- the parts of the plaque (one line each) ---
-    // canvas and captions:
-    // finished plaque, saves and prints:
-    plaque::InstallPlaqueFinish(*this);
 }
 
 CFrmPlaque::~CFrmPlaque()
 {
     if (Current() == this) Current() = nullptr;
+}
+
+void CFrmPlaque::UseParts(std::unique_ptr<CPlaqueParts> parts)
+{
+    if (parts) m_parts = std::move(parts);
 }
 
 CForm* CFrmPlaque::LoadNew()
@@ -499,14 +493,20 @@ void CFrmPlaque::Load()
     Show();
     SetTexts();
     LayoutStatusPanels(*this);
+    FitSizePanelAboveStatus();
     // The caption-centring arrows of the smaller screens.
     const int sw = FormsScreen().width;
     if (sw == 800 || sw == 640) {
         const std::string size = sw == 800 ? "800" : "640";
         const QImage h(Q(p.Folders.AppPath("icons/harow" + size + ".ico")));
         const QImage v(Q(p.Folders.AppPath("icons/varow" + size + ".ico")));
-        if (!h.isNull()) Ctl<CSSCommand>("cmdHcap")->SetPicture(h);
-        if (!v.isNull()) Ctl<CSSCommand>("cmdVcap")->SetPicture(v);
+        // A picture takes the place of the layout's text.
+        for (const auto& [name, picture] : {std::pair {"cmdHcap", h}, std::pair {"cmdVcap", v}}) {
+            if (picture.isNull()) continue;
+            auto* command = Ctl<CSSCommand>(name);
+            command->SetPicture(picture);
+            command->SetCaption(QString());
+        }
     }
     ShowDiskSpaceCaption(*this);
     DoEvents();
@@ -702,17 +702,72 @@ int CFrmPlaque::CheckForSaves(int wherefrom)
     };
     for (const Ask& a : asks) {
         const nv2::PassResults& r = SaveStates();
-        if ((a.engraved ? r.EngravedState : r.SimState) != 1) continue;
+        const std::int16_t state = a.engraved ? r.EngravedState : r.SimState;
+        // A resize and the captions are work of this window that the saved
+        // result images do not hold: they are asked about until the plaque
+        // is saved as it stands.
+        if (state != 1 && !(state != 0 && ComposedUnsaved(a.engraved))) continue;
         const int answer = NvMessageBox(a.text + tail, a.title, NvMb::YesNoCancel | NvMb::IconQuestion);
         if (answer == IDCANCEL) return -1;
         if (answer == IDYES) {
             // A save the user then cancels, or one that fails, keeps the
             // window: leaving now would lose the image they meant to keep.
-            const auto& save = a.engraved ? Parts.SaveEngraved : Parts.SaveSimulation;
-            if (!save || !save()) return -1;
+            if (!(a.engraved ? SaveEngraved() : SaveSimulation())) return -1;
         }
     }
     return 0;
+}
+
+bool CFrmPlaque::Composed() const
+{
+    if (PlaqueResized == -1) return true;
+    if (const CPlaqueCaptions* captions = PlaqueCaptionsOf(*this))
+        for (const PlaqueCaption& c : captions->Captions())
+            if (!c.Text.isEmpty()) return true;
+    return false;
+}
+
+std::string CFrmPlaque::CompositionKey() const
+{
+    std::string key;
+    const auto add = [&key](double v) { key += std::to_string(v) + ' '; };
+    if (PlaqueResized == -1) {
+        const plaque::PlaqueGeometry& g = Geometry;
+        for (double v : {double(g.PlaqueWidth), double(g.PlaqueHeight), double(g.BevelWidth), double(g.Fill),
+                         double(g.Placement.PadLeft), double(g.Placement.PadBottom),
+                         double(g.Placement.FirstSourceColumn), double(g.Placement.FirstSourceRow)})
+            add(v);
+    }
+    key += '|';
+    if (const CPlaqueCaptions* captions = PlaqueCaptionsOf(*this))
+        for (const PlaqueCaption& c : captions->Captions()) {
+            if (c.Text.isEmpty()) continue;
+            key += c.Text.toStdString() + '\n' + c.FontName.toStdString() + ' ';
+            for (double v : {double(c.Bold), double(c.Italic), c.FontSize, double(c.ColourChoice),
+                             double(c.Alignment), double(c.Left), double(c.Top)})
+                add(v);
+            key += '|';
+        }
+    return key;
+}
+
+bool CFrmPlaque::ComposedUnsaved(bool engraved) const
+{
+    return Composed() && m_savedComposition[engraved ? 0 : 1] != CompositionKey();
+}
+
+bool CFrmPlaque::SaveEngraved()
+{
+    if (!m_parts->SaveEngraved()) return false;
+    if (IsLoaded()) m_savedComposition[0] = CompositionKey();
+    return true;
+}
+
+bool CFrmPlaque::SaveSimulation()
+{
+    if (!m_parts->SaveSimulation()) return false;
+    if (IsLoaded()) m_savedComposition[1] = CompositionKey();
+    return true;
 }
 
 void CFrmPlaque::NewImageCommand()
@@ -826,6 +881,27 @@ void CFrmPlaque::SetSizeGroup(const char* prefix, std::int32_t w, std::int32_t h
     Ctl<CFormLabel>(p + "Hpixels")->SetCaption(Q(std::to_string(h)));
     Ctl<CFormLabel>(p + "Winches")->SetCaption(Q(plaque::InchesText(w / static_cast<double>(dpi))));
     Ctl<CFormLabel>(p + "Hinches")->SetCaption(Q(plaque::InchesText(h / static_cast<double>(dpi))));
+}
+
+void CFrmPlaque::FitSizePanelAboveStatus()
+{
+    // The panel is laid out for the design's height; on a smaller screen
+    // the menu bar, which keeps its height, leaves less room, and the panel
+    // would reach over the status bar. It ends at the status bar then, and
+    // the row of commands at its foot moves up with it.
+    QWidget* panel = Control("pnlSize");
+    const int statusTop = Control("pnlStatImg")->geometry().top();
+    QRect r = panel->geometry();
+    const int over = r.bottom() + 1 - statusTop;
+    if (over <= 0) return;
+    r.setHeight(r.height() - over);
+    panel->setGeometry(r);
+    for (QWidget* c : panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!CForm::IsControl(c)) continue;
+        const QRect g = c->geometry();
+        const int beyond = g.bottom() + 1 - r.height();
+        if (beyond > 0) c->move(g.left(), g.top() - beyond);
+    }
 }
 
 void CFrmPlaque::ShowSizePanel()
@@ -973,7 +1049,7 @@ void CFrmPlaque::BuildCanvas(const plaque::PlaqueGeometry& g)
 {
     const std::uint8_t previousFill = PolarityByte();
     SetPolarityByte(g.Fill);
-    const bool built = Parts.BuildCanvas && Parts.BuildCanvas(g);
+    const bool built = m_parts->BuildCanvas(g);
     if (built) {
         Geometry = g;
         PlaqueResized = -1;

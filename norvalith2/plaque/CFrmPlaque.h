@@ -10,13 +10,17 @@
 // the command sets enabled in each phase, the size panel and the placement
 // on it, the display toggle, the unsaved-image checks and the ways out
 // (New Image, Exit, the close box). The canvas, the captions, the finished
-// plaque, its saves and prints are parts of their own that hook in through
-// Parts (below), each installed by one line in the constructor.
+// plaque, its saves and prints are parts of their own (PlaqueParts.h) that
+// the constructor makes and the commands call.
 //
 // The window keeps the geometry (size, bevel, fill, placement) of the
 // canvas it shows. A size OK prepares a new geometry and the window takes
 // it only when the canvas for it is built: a cancelled question, a refused
 // value or a failed build leave the plaque as it was.
+//
+// A composed plaque (resized, or with captions) counts as unsaved as an
+// image until that image is saved from this window with the plaque as it
+// now is: New Image and Exit ask about it as about an unsaved result image.
 #pragma once
 
 #include "CForm.h"
@@ -24,13 +28,15 @@
 
 #include <QColor>
 
+#include <array>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CFormTimer;
 class CPictureBox;
+class CPlaqueParts;
 
 namespace nv2 {
 struct PassResults;
@@ -48,31 +54,13 @@ public:
     static CFrmPlaque* Instance();
     void Load();
 
-    // --- the parts that hook in -----------------------------------------------------------------
-    // Each part installs its handlers here from the constructor; a handler
-    // not installed does nothing (a save or build not installed reports
-    // failure, so nothing is lost).
-    struct PlaqueParts {
-        // Builds the plaque canvas for the geometry (the window has set
-        // PolarityByte to its fill) and shows it in picPlaque. The old
-        // canvas is closed and deleted first. True when the new canvas is
-        // built; false (the part said why) leaves no canvas.
-        std::function<bool(const plaque::PlaqueGeometry& geometry)> BuildCanvas;
-        // Captions: Add Text, the two centring commands, Delete.
-        std::function<void()> AddText;
-        std::function<void()> CentreCaptionHorizontally;
-        std::function<void()> CentreCaptionVertically;
-        std::function<void()> DeleteCaption;
-        // Finished: the composing commands give way to the output commands.
-        std::function<void()> Finished;
-        // The saves: true when the file was written.
-        std::function<bool()> SaveEngraved;
-        std::function<bool()> SaveSimulation;
-        std::function<void()> SaveParams;
-        std::function<void()> PrintSimulation;
-        std::function<void()> PrintEngraved;
-    };
-    PlaqueParts Parts;
+    // --- its parts -------------------------------------------------------------------------------
+    // The canvas, captions, finished plaque, saves and prints, made with the
+    // window.
+    CPlaqueParts& Parts() const { return *m_parts; }
+    // Other parts in place of the window's (a test's, recording calls);
+    // nothing changes for null.
+    void UseParts(std::unique_ptr<CPlaqueParts> parts);
 
     // --- state of the window --------------------------------------------------------------------
     // The geometry of the canvas shown while PlaqueResized is -1.
@@ -109,7 +97,19 @@ public:
     // --- procedures -----------------------------------------------------------------------------
     // -1 when the user chose Cancel, or when a save they asked for was
     // cancelled or failed; else 0. wherefrom: 1 exiting, 2 a new image.
+    // An image is asked about when its result is unsaved (state 1), or
+    // when it exists and the plaque is composed and was not saved as that
+    // image since.
     int CheckForSaves(int wherefrom);
+    // Whether the plaque is composed: resized, or with a caption.
+    bool Composed() const;
+    // Whether the composed plaque was changed since it was last saved as
+    // the engraved (or simulation) image, or was never saved so.
+    bool ComposedUnsaved(bool engraved) const;
+    // The two saves through the parts; a written file marks the plaque as
+    // it is saved as that image.
+    bool SaveEngraved();
+    bool SaveSimulation();
     void EnableMainCommands(bool enable);
     void EnableTopMenus(bool enable);
     void EnableOutputCommands(bool enable);
@@ -172,9 +172,19 @@ private:
     bool PrepareGeometry(bool freeForm, plaque::PlaqueGeometry& g);
     void BuildCanvas(const plaque::PlaqueGeometry& g);
     void DrawPreviewBevel();
+    // The size panel ends at the status bar (smaller screens).
+    void FitSizePanelAboveStatus();
     void SetSizeGroup(const char* prefix, std::int32_t w, std::int32_t h);
 
+    // What the plaque is composed of (size, placement, captions) as text,
+    // for telling whether it changed since a save.
+    std::string CompositionKey() const;
+
     plaque::PlaqueGeometry m_pending;
+    std::unique_ptr<CPlaqueParts> m_parts;
+    // The composition as it was last saved as the engraved [0] and the
+    // simulation [1] image ("" never).
+    std::array<std::string, 2> m_savedComposition;
     CFormTimer* m_clock = nullptr;
     bool m_dragging = false;
 };

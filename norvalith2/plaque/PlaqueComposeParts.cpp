@@ -1,6 +1,5 @@
 #include "PlaqueComposeParts.h"
 
-#include "CFrmCaption.h"
 #include "CFrmPlaque.h"
 #include "CPictureBox.h"
 #include "CProgram.h"
@@ -9,21 +8,10 @@
 #include "NvMessageBox.h"
 #include "PlaqueCanvas.h"
 #include "PlaqueCaptions.h"
-#include "PlaqueFonts.h"
 
 #include <cmath>
 
-namespace {
-
-QStringList ToList(const std::vector<std::string>& items)
-{
-    QStringList out;
-    for (const std::string& s : items) out << QString::fromStdString(s);
-    return out;
-}
-
-// The canvas for the geometry, shown in the plaque picture.
-bool BuildCanvasPart(CFrmPlaque& window, CPlaqueCaptions& captions, const plaque::PlaqueGeometry& g)
+bool BuildPlaqueCanvas(CFrmPlaque& window, CPlaqueCaptions& captions, const plaque::PlaqueGeometry& g)
 {
     CHourglass wait;
     CProgram& p = Program();
@@ -55,9 +43,7 @@ bool BuildCanvasPart(CFrmPlaque& window, CPlaqueCaptions& captions, const plaque
     return true;
 }
 
-}  // namespace
-
-void InstallComposeParts(CFrmPlaque& window)
+CPlaqueCaptions& MakePlaqueCaptions(CFrmPlaque& window)
 {
     CPlaqueCaptions::Host host;
     host.Form = &window;
@@ -68,20 +54,7 @@ void InstallComposeParts(CFrmPlaque& window)
     host.FillColour = [&window](int i) { return window.FillColor(i); };
     auto* captions = new CPlaqueCaptions(host);
     captions->setObjectName(QStringLiteral("plaqueCaptions"));
-
-    window.Parts.BuildCanvas = [&window, captions](const plaque::PlaqueGeometry& g) {
-        return BuildCanvasPart(window, *captions, g);
-    };
-    window.Parts.AddText = [captions] { captions->AddText(); };
-    window.Parts.CentreCaptionHorizontally = [captions] { captions->CentreHorizontally(); };
-    window.Parts.CentreCaptionVertically = [captions] { captions->CentreVertically(); };
-    window.Parts.DeleteCaption = [captions] { captions->DeleteSelected(); };
-
-    // The caption dialog takes the lists the window's font loading made.
-    CFrmCaption::SetListSource([](CFrmCaption& dialog) {
-        const plaque::CaptionFontLists& lists = plaque::CaptionLists();
-        dialog.FillLists(ToList(lists.Fonts), ToList(lists.Sizes), ToList(lists.Styles));
-    });
+    return *captions;
 }
 
 CPlaqueCaptions* PlaqueCaptionsOf(const CForm& plaque)

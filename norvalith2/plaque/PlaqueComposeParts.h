@@ -1,7 +1,7 @@
 // The composing parts of the plaque window: the plaque canvas with its
-// bevel guide, and the captions with their dialog. InstallComposeParts
-// hooks them into the window's parts (the canvas build and the caption
-// commands) and puts the caption model over the plaque view.
+// bevel guide, and the captions with their dialog. The window makes its
+// caption model over the plaque view with MakePlaqueCaptions; its parts
+// (PlaqueParts.h) build the canvas with BuildPlaqueCanvas.
 //
 // The finished plaque's builds reach the captions through
 // PlaqueCaptionsOf and draw them into work files with
@@ -15,7 +15,18 @@ class CForm;
 class CFrmPlaque;
 class CPlaqueCaptions;
 
-void InstallComposeParts(CFrmPlaque& plaque);
+namespace plaque {
+struct PlaqueGeometry;
+}
+
+// The caption model over the window's plaque view (a child of the window,
+// found again by PlaqueCaptionsOf).
+CPlaqueCaptions& MakePlaqueCaptions(CFrmPlaque& plaque);
+
+// Builds the plaque canvas for the geometry and shows it in the plaque
+// view with the captions laid out again. False, with a message, when the
+// canvas could not be built.
+bool BuildPlaqueCanvas(CFrmPlaque& plaque, CPlaqueCaptions& captions, const plaque::PlaqueGeometry& geometry);
 
 // The caption model of the plaque window (nullptr before the parts are in).
 CPlaqueCaptions* PlaqueCaptionsOf(const CForm& plaque);

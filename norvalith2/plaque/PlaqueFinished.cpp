@@ -198,14 +198,4 @@ void PrintPlaqueCommand(CFrmPlaque& window, int kind)
     PrintPictureCommand(&window, page);
 }
 
-void InstallPlaqueFinish(CFrmPlaque& window)
-{
-    CFrmPlaque* w = &window;
-    window.Parts.Finished = [w] { FinishPlaque(*w); };
-    window.Parts.SaveEngraved = [w] { return SaveEngravedCommand(*w); };
-    window.Parts.SaveSimulation = [w] { return SaveSimulationCommand(*w); };
-    window.Parts.PrintSimulation = [w] { PrintPlaqueCommand(*w, 1); };
-    window.Parts.PrintEngraved = [w] { PrintPlaqueCommand(*w, 2); };
-}
-
 }  // namespace plaque

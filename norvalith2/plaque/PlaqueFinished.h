@@ -1,8 +1,8 @@
 // The plaque window's last phase: "Finished" paints the captions into the
 // plaque picture, shows the engraved plaque and changes the command row
 // over to the outputs; Save Engraved, Save Simulation, Print Simulation
-// and Print Engraved act on the finished plaque. InstallPlaqueFinish hooks
-// them into the window's parts.
+// and Print Engraved act on the finished plaque. The window's parts
+// (PlaqueParts.h) run them.
 #pragma once
 
 #include "PlaqueSaves.h"
@@ -10,9 +10,6 @@
 class CFrmPlaque;
 
 namespace plaque {
-
-// Installs Finished, the two saves and the two prints into window.Parts.
-void InstallPlaqueFinish(CFrmPlaque& window);
 
 // What the finishing commands take from the window: its plaque geometry,
 // fill, entry polarity, the two plaque colours and its captions.

@@ -6,7 +6,6 @@
 #include "CFormLabel.h"
 #include "CFormScrollBar.h"
 #include "CFormTimer.h"
-#include "CHelpCarry.h"
 #include "CHelpService.h"
 #include "CMenuArray.h"
 #include "CPictureBox.h"
@@ -224,19 +223,14 @@ CFrmProcess::CFrmProcess() : CForm(ProcessSpec(), WithStatusPanels(kControls))
     connect(this, &CForm::Resized, this, [this] { OnResize(); });
     SetExitRoutine([this] { ExitCommand(); });
 
-    // The parts of the window (one line each).
-    // -- stage strip, parameter bars, histogram:
-    AddPart(std::make_unique<CStripPart>(*this));
-
-    // -- engraver panel, views, context help:
-    AddPart(std::make_unique<CProcessEngraver>(*this));
-    AddPart(std::make_unique<CProcessViews>(*this));
-
+    // The parts of the window: stage strip with the parameter bars and the
+    // histogram; engraver panel; views with their zoom and context help.
+    m_strip = std::make_unique<CStripPart>(*this);
+    m_engraver = std::make_unique<CProcessEngraver>(*this);
+    m_views = std::make_unique<CProcessViews>(*this);
 }
 
 CFrmProcess::~CFrmProcess() = default;
-
-void CFrmProcess::AddPart(std::unique_ptr<CProcessPart> part) { m_parts.push_back(std::move(part)); }
 
 void CFrmProcess::BuildMenus()
 {
@@ -606,60 +600,14 @@ void CFrmProcess::HideInfo()
 
 // --- the parts ----------------------------------------------------------------------------------------------
 
-void CFrmProcess::DrawStageArrows()
-{
-    for (auto& part : m_parts) part->DrawStageArrows();
-}
-
-void CFrmProcess::ShowStageStates()
-{
-    for (auto& part : m_parts) part->ShowStageStates();
-}
-
-void CFrmProcess::ShowStagePanel()
-{
-    bool done = false;
-    for (auto& part : m_parts) done = part->ShowStagePanel() || done;
-    if (done) return;
-    const std::int16_t panel = CurrentPanel();
-    for (int i = 1; i <= 5; ++i) {
-        QWidget* w = Control("pnlP", i);
-        if (i == panel) {
-            Move(w, m_state.PanelLeft[i], m_state.PanelTop);
-            w->show();
-        } else {
-            w->hide();
-        }
-    }
-    RestoreGraphics();
-}
-
-void CFrmProcess::PlotHist()
-{
-    for (auto& part : m_parts) part->PlotHist();
-}
-
-void CFrmProcess::TrianglePlot()
-{
-    for (auto& part : m_parts) part->TrianglePlot();
-}
-
-void CFrmProcess::DrawSpotOutline(int flag)
-{
-    for (auto& part : m_parts) part->DrawSpotOutline(flag);
-}
-
-void CFrmProcess::FrameRightRegion()
-{
-    for (auto& part : m_parts) part->FrameRightRegion();
-}
-
-void CFrmProcess::ArmContextHelp()
-{
-    bool done = false;
-    for (auto& part : m_parts) done = part->ArmContextHelp() || done;
-    if (!done) CHelpCarry::Arm(Ctl<CSSCommand>("cmdQuest"));
-}
+void CFrmProcess::DrawStageArrows() { m_strip->DrawStageArrows(); }
+void CFrmProcess::ShowStageStates() { m_strip->ShowStageStates(); }
+void CFrmProcess::ShowStagePanel() { m_strip->ShowStagePanel(); }
+void CFrmProcess::PlotHist() { m_strip->PlotHist(); }
+void CFrmProcess::TrianglePlot() { m_strip->TrianglePlot(); }
+void CFrmProcess::DrawSpotOutline(int flag) { m_engraver->DrawSpotOutline(flag); }
+void CFrmProcess::FrameRightRegion() { m_views->FrameRightRegion(); }
+void CFrmProcess::ArmContextHelp() { m_views->ArmContextHelp(); }
 
 // --- the preview ---------------------------------------------------------------------------------------------
 
@@ -844,7 +792,7 @@ void CFrmProcess::ParamsToControls()
     SetCheck(*this, "optMirror", e.Work.MirrorFlag == 0 ? -1 : 0, 1);
     SetCheck(*this, "optPolarity", -1, e.Work.PolarityByte == 0 ? 1 : 2);
     SetText(*this, "cmdHE", Nv2Text(e.Tone.HistEqFlag != 0 ? ProcHistEqOn : ProcHistEqOff));
-    for (auto& part : m_parts) part->ControlsLoaded();
+    m_strip->ControlsLoaded();
     m_state.DragGamma = 0;
     BusyFlag = 0;
 }
@@ -1019,7 +967,6 @@ void CFrmProcess::Proceed()
     // loads (and lets events run) no command of this one acts.
     m_leaving = true;
     EnableCommands(false);
-    for (auto& part : m_parts) part->Leaving();
     m_pipeline.reset();
     for (const char* name : {"picLeft", "picRight"}) {
         auto* box = Ctl<CPictureBox>(name);

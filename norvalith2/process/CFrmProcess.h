@@ -30,7 +30,9 @@
 class CFormTimer;
 class CMenuArray;
 class CPictureBox;
-class CProcessPart;
+class CProcessEngraver;
+class CProcessViews;
+class CStripPart;
 
 namespace nv2 {
 class CEngineState;
@@ -140,7 +142,6 @@ public:
     void HelpItem(int index);
 
 private:
-    void AddPart(std::unique_ptr<CProcessPart> part);
     void BuildMenus();
     // The command panel and the File and Options menus (off while the
     // load runs).
@@ -158,7 +159,11 @@ private:
     ProcessFormState m_state;
     nv2::CEngineState* m_engine = nullptr;
     std::unique_ptr<nv2::CPreviewPipeline> m_pipeline;
-    std::vector<std::unique_ptr<CProcessPart>> m_parts;
+    // The parts (ProcessPart.h): stage strip with bars and histogram,
+    // engraver panel, views.
+    std::unique_ptr<CStripPart> m_strip;
+    std::unique_ptr<CProcessEngraver> m_engraver;
+    std::unique_ptr<CProcessViews> m_views;
     CFormTimer* m_clock = nullptr;
     CFormTimer* m_msgTimer = nullptr;
     CMenuArray* m_mnuParam = nullptr;

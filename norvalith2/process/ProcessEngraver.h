@@ -31,8 +31,10 @@ public:
 
     explicit CProcessEngraver(CFrmProcess& form);
 
-    // --- hooks of the window ----------------------------------------------------------
-    void DrawSpotOutline(int mode) override;
+    // --- procedures of the window -------------------------------------------------------
+    // The laser spot outline on the focus picture: mode 0 draws it afresh,
+    // -1 redraws the transient outline. Returns at once while BusyFlag is -1.
+    void DrawSpotOutline(int mode);
 
     // --- handlers (the controls' events) ----------------------------------------------
     void PowerChange(int value);

@@ -231,8 +231,8 @@ const CFormControlSpec kGrayPanel[] = {
 
 }  // namespace
 
-CProcessHistogram::CProcessHistogram(CForm& form, HistogramCalls calls)
-    : QObject(&form), m_form(form), m_calls(std::move(calls))
+CProcessHistogram::CProcessHistogram(CForm& form, IHistogramHost& host)
+    : QObject(&form), m_form(form), m_calls(host)
 {
 }
 

@@ -15,7 +15,6 @@
 #include <QObject>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 class CForm;
@@ -88,19 +87,23 @@ int RawCurveSegments(const std::int32_t heights[256], HistSegment out[258]);
 // levels only, then the last point to (255, E(255)).
 int EqualizedCurveSegments(const std::int32_t heights[256], HistSegment out[258]);
 
-// The window's calls the histogram needs.
-struct HistogramCalls {
-    std::function<CEngineState&()> Engine;        // Levels, HistEqFlag, EqualizeTable
-    std::function<CPreviewPipeline*()> Pipeline;  // PreviewHistogram; nullptr while there is none
-    std::function<bool()> GrayOn;                 // chkGray ticked
-    std::function<void(int)> RunProcess;          // FirstStage = n; Process
+// What the histogram needs of the window (its panels implement it).
+class IHistogramHost {
+public:
+    virtual CEngineState& Engine() const = 0;          // Levels, HistEqFlag, EqualizeTable
+    virtual CPreviewPipeline* Pipeline() const = 0;    // PreviewHistogram; nullptr while there is none
+    virtual bool GrayOn() const = 0;                   // chkGray ticked
+    virtual void RunProcess(int firstStage) = 0;       // FirstStage = n; Process
+
+protected:
+    ~IHistogramHost() = default;
 };
 
 // The picture `picHist` with its markers, the three fields and the two
 // buttons of the gray panel. The controls are made by AddControls.
 class CProcessHistogram : public QObject {
 public:
-    CProcessHistogram(CForm& form, HistogramCalls calls);
+    CProcessHistogram(CForm& form, IHistogramHost& host);
 
     // The gray panel's controls inside pnlP(1) and their handlers.
     void AddControls();
@@ -125,7 +128,7 @@ private:
     std::int16_t* Levels() const;
 
     CForm& m_form;
-    HistogramCalls m_calls;
+    IHistogramHost& m_calls;
     int m_dragged = 0;
     float m_dragGamma = 0.0f;
 };

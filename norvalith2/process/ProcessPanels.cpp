@@ -113,18 +113,14 @@ int FieldHelp(Bar bar)
 
 }  // namespace
 
-CProcessPanels::CProcessPanels(CForm& form, ProcessPanelCalls calls)
-    : QObject(&form), m_form(form), m_calls(std::move(calls))
+CProcessPanels::CProcessPanels(CForm& form, IProcessPanelHost& host) : QObject(&form), m_form(form), m_calls(host)
 {
     m_strip = std::make_unique<CStageStrip>(static_cast<IStageStripHost&>(*this), BusyFlag);
     m_bars = std::make_unique<CParameterBars>(static_cast<IParameterBarsHost&>(*this), BusyFlag);
-    HistogramCalls hc;
-    hc.Engine = m_calls.Engine;
-    hc.Pipeline = m_calls.Pipeline;
-    hc.GrayOn = [this] { return StageChecked(kGrayStage); };
-    hc.RunProcess = [this](int stage) { RunProcess(stage); };
-    m_histogram = new CProcessHistogram(form, std::move(hc));
+    m_histogram = new CProcessHistogram(form, static_cast<IHistogramHost&>(*this));
 }
+
+bool CProcessPanels::GrayOn() const { return StageChecked(kGrayStage); }
 
 CProcessPanels::~CProcessPanels() = default;
 
@@ -252,12 +248,12 @@ void CProcessPanels::ShowStagePanel()
     const int panel = CurrentPanel();
     if (panel < 1 || panel > 5) return;
     if (QWidget* p = m_form.Control("pnlP", panel)) {
-        const QPointF at = m_calls.PanelPlace ? m_calls.PanelPlace(panel) : ControlRect(p).topLeft();
+        const QPointF at = m_calls.PanelPlace(panel);
         CForm::Move(p, at.x(), at.y());
         p->show();
     }
     FrameStageButton();
-    if (panel == kSimulationStage && m_calls.DrawSpotOutline) m_calls.DrawSpotOutline(-1);
+    if (panel == kSimulationStage) m_calls.DrawSpotOutline(-1);
     if (panel == kGrayStage) TrianglePlot();
 }
 

@@ -14,7 +14,6 @@
 #include <QObject>
 #include <QPointF>
 
-#include <functional>
 #include <memory>
 
 class CForm;
@@ -24,19 +23,27 @@ namespace nv2 {
 class CEngineState;
 class CPreviewPipeline;
 
-// What the panels need of the window.
-struct ProcessPanelCalls {
-    std::function<CEngineState&()> Engine;       // CurrentPanel, tone, pattern and screen cell
-    std::function<CPreviewPipeline*()> Pipeline; // nullptr while there is none
-    std::function<void(int)> SetFirstStage;      // the window's FirstStage
-    std::function<void()> Process;               // the preview from FirstStage on
-    std::function<void(int)> DrawSpotOutline;    // the engraver panel's spot outline (mode)
-    std::function<QPointF(int)> PanelPlace;      // PanelLeft(i), PanelTop of parameter panel i
+// What the panels need of the window (the window's strip part implements
+// it; every call is there, the compiler sees to it).
+class IProcessPanelHost {
+public:
+    virtual CEngineState& Engine() const = 0;                 // CurrentPanel, tone, pattern and screen cell
+    virtual CPreviewPipeline* Pipeline() const = 0;           // nullptr while there is none
+    virtual void SetFirstStage(int stage) = 0;                // the window's FirstStage
+    virtual void Process() = 0;                               // the preview from FirstStage on
+    virtual void DrawSpotOutline(int mode) = 0;               // the engraver panel's spot outline
+    virtual QPointF PanelPlace(int panel) const = 0;          // PanelLeft(i), PanelTop of parameter panel i
+
+protected:
+    ~IProcessPanelHost() = default;
 };
 
-class CProcessPanels : public QObject, private IStageStripHost, private IParameterBarsHost {
+class CProcessPanels : public QObject,
+                       private IStageStripHost,
+                       private IParameterBarsHost,
+                       private IHistogramHost {
 public:
-    CProcessPanels(CForm& form, ProcessPanelCalls calls);
+    CProcessPanels(CForm& form, IProcessPanelHost& host);
     ~CProcessPanels() override;
 
     // The strip's buttons and legend inside picFunctions, the contents of
@@ -88,11 +95,16 @@ private:
     void SetFirstStage(int stage) override { m_calls.SetFirstStage(stage); }
     void Process() override { m_calls.Process(); }
 
+    // IHistogramHost
+    CEngineState& Engine() const override { return m_calls.Engine(); }
+    CPreviewPipeline* Pipeline() const override { return m_calls.Pipeline(); }
+    bool GrayOn() const override;
+
     void AddBarRows();
     void Connect();
 
     CForm& m_form;
-    ProcessPanelCalls m_calls;
+    IProcessPanelHost& m_calls;
     std::unique_ptr<CStageStrip> m_strip;
     std::unique_ptr<CParameterBars> m_bars;
     CProcessHistogram* m_histogram;   // owned as a child QObject of the form

@@ -62,10 +62,9 @@ ViewScale CProcessViews::ScaleOf(const CPictureBox& view)
     return ViewScale {view.ScaleLeft(), view.ScaleTop(), view.ScaleWidth(), view.ScaleHeight()};
 }
 
-bool CProcessViews::ArmContextHelp()
+void CProcessViews::ArmContextHelp()
 {
     nv2help::ArmContextHelp(Form(), nv2help::ProcessHelpTable());
-    return true;
 }
 
 // --- the zoom ----------------------------------------------------------------------------------------

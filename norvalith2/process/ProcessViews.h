@@ -27,9 +27,12 @@ class CProcessViews : public QObject, public CProcessPart {
 public:
     explicit CProcessViews(CFrmProcess& form);
 
-    // --- hooks of the window ----------------------------------------------------------
-    void FrameRightRegion() override;
-    bool ArmContextHelp() override;
+    // --- procedures of the window -------------------------------------------------------
+    // The frame on Image In around the region Image Out shows (views not
+    // synchronised).
+    void FrameRightRegion();
+    // Arms the "?" button with the window's context help table.
+    void ArmContextHelp();
 
     // --- the zoom -------------------------------------------------------------------------
     // Zooms (mode 0 a click step, 1 the whole image, 2 the dragged square,

@@ -106,6 +106,8 @@ CFileReport CSessionState::Unpack(const std::uint8_t* data, std::size_t size, bo
     do {
         ParameterRecord params;
         if (!params.Unpack(in)) break;
+        // A value no window can show is damage like a file cut short.
+        if (!params.SinglesInRange()) break;
         params.ClampToRanges();
         CurrentParams = params;
         if (paramsRead) *paramsRead = true;
@@ -142,9 +144,13 @@ CFileReport CSessionState::Unpack(const std::uint8_t* data, std::size_t size, bo
 
         const std::uint8_t* machine = in.View(MachineRecord::kSize);
         if (!machine) break;
-        CurrentMachine.Unpack(machine);
-        clamped |= CurrentMachine.ClampCounts();
-        CurrentMachine.ClampValues();
+        MachineRecord m;
+        m.Unpack(machine);
+        const bool countsClamped = m.ClampCounts();
+        if (!m.SinglesInRange()) break;
+        clamped |= countsClamped;
+        m.ClampValues();
+        CurrentMachine = m;
         MachineDefined = -1;
 
         std::int16_t option = 0;

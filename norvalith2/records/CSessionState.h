@@ -68,7 +68,9 @@ public:
     // The file's bytes for this state.
     std::vector<std::uint8_t> Pack() const;
     // Reads a state file's bytes into this state, field by field up to any
-    // damage; what was read before the damage stays. MachineDefined becomes
+    // damage (a file cut short, or a parameter or machine record with a
+    // Single outside its range, which is not taken); what was read before
+    // the damage stays. MachineDefined becomes
     // -1 only when the machine record was read. Returns Ok, Clamped or
     // Damaged (with the message for path); paramsRead tells whether even
     // the parameter record was there.

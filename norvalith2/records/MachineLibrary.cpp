@@ -87,6 +87,10 @@ CFileReport ParseMachineFile(const std::uint8_t* data, std::size_t size, const s
         MachineRecord r;
         r.Unpack(data + kMachineFileHeaderSize + static_cast<std::size_t>(i - 1) * MachineRecord::kSize);
         clamped |= r.ClampCounts();
+        // A value no machine can have: the file is damaged, none is taken.
+        if (!r.SinglesInRange())
+            return {FileStatus::Damaged, kMachineTitle,
+                    "The machine file " + path + " is damaged.  No machine could be read from it."};
         r.ClampValues();
         UnpackLibraryEntry(r, lib, i);
     }

@@ -56,9 +56,11 @@ MachineRecord PackLibraryEntry(const MachineLibrary& library, int i);
 void UnpackLibraryEntry(const MachineRecord& record, MachineLibrary& library, int i);
 
 // The whole file into the library. A missing file leaves the library as it
-// was; a file shorter than its count promises gives the complete records;
-// a record with more lenses or resolutions than its arrays hold is clamped.
-// Each of these comes with a message.
+// was, and so does a file with a machine whose Singles are not within their
+// ranges (MachineRecord::SinglesInRange); a file shorter than its count
+// promises gives the complete records; a record with more lenses or
+// resolutions than its arrays hold is clamped. Each of these comes with a
+// message.
 CFileReport ReadMachineFile(MachineLibrary& library, const std::string& path);
 CFileReport ParseMachineFile(const std::uint8_t* data, std::size_t size, const std::string& path,
                              MachineLibrary& library);

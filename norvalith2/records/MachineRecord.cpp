@@ -1,7 +1,9 @@
 #include "MachineRecord.h"
 
 #include "PackCursor.h"
+#include "RecordRanges.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace nv2 {
@@ -67,6 +69,18 @@ bool MachineRecord::ClampCounts()
     bool changed = ClampCount(LensCount, kMaxLenses);
     changed |= ClampCount(DpiCount, kMaxDpis);
     return changed;
+}
+
+bool MachineRecord::SinglesInRange() const
+{
+    using namespace ranges;
+    for (float v : LensSpots)
+        if (!std::isfinite(v)) return false;
+    const int lenses = std::clamp<int>(LensCount, 0, kMaxLenses);
+    for (int k = 1; k <= lenses; ++k)
+        if (!ZeroOrInRange(LensSpots(k), kLensMin, kLensMax)) return false;
+    return ZeroOrInRange(LaserWatts, kWattsMin, kWattsMax) && ZeroOrInRange(MaxSpeed, kSpeedMin, kSpeedMax) &&
+           InRange(TurnTime, 0.0f, kTurnMax) && ZeroOrInRange(AlwaysUseLens, kLensMin, kLensMax);
 }
 
 void MachineRecord::ClampValues()

@@ -41,6 +41,13 @@ struct MachineRecord {
     // A LensIndex or DpiIndex that names no listed entry (other than 0 or -1,
     // none chosen) becomes -1; Singles that are not finite numbers become 0.
     void ClampValues();
+    // Whether every Single is a finite number within the range the machine
+    // windows show: 1 to 300 watts and 10 to 50 inches/second (0 for a
+    // record that names no machine), a turn time of 0 to 1 second, the
+    // listed lens spots and an 'Always Use' lens .001 to .02 inches (0 for
+    // an empty place or none). A machine file or session file whose machine fails this is
+    // refused (the session file from the machine on).
+    bool SinglesInRange() const;
 
     bool operator==(const MachineRecord&) const = default;
 };

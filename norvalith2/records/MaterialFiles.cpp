@@ -89,14 +89,21 @@ CFileReport ParseMaterialFile(const std::uint8_t* data, std::size_t size, const 
                               MaterialRecord* material, ParameterRecord* params)
 {
     if (size != kMaterialFileSize) return MaterialDamaged(path);
-    if (material) {
-        material->Unpack(data);
-        material->ClampCounts();
-        material->ClampValues();
-    }
+    MaterialRecord m;
+    m.Unpack(data);
+    m.ClampCounts();
+    ParameterRecord p;
+    p.Unpack(data + MaterialRecord::kSize);
+    // Both records are checked whichever is wanted: a value no window can
+    // show means the file is damaged.
+    if (!m.SinglesInRange() || !p.SinglesInRange())
+        return {FileStatus::Damaged, kMaterialTitle,
+                "The material file " + path + " is damaged (it holds values no material can have).  The previous "
+                "material settings are kept."};
+    if (material) *material = m;
     if (params) {
-        params->Unpack(data + MaterialRecord::kSize);
-        params->ClampToRanges();
+        p.ClampToRanges();
+        *params = p;
     }
     return {};
 }

@@ -51,7 +51,8 @@ struct MaterialCategory {
 };
 std::vector<std::uint8_t> BuildMaterialCatalogue(const std::vector<MaterialCategory>& categories);
 
-// Reads a material data file. It must be exactly 418 bytes; otherwise
+// Reads a material data file. It must be exactly 418 bytes and every
+// Single of both records within its range (SinglesInRange); otherwise
 // nothing changes and the report says why. Either output may be null (a
 // session or parameter-set load reads only the material record).
 CFileReport ReadMaterialFile(const std::string& path, MaterialRecord* material, ParameterRecord* params);

@@ -1,7 +1,9 @@
 #include "MaterialRecord.h"
 
 #include "PackCursor.h"
+#include "RecordRanges.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace nv2 {
@@ -66,6 +68,29 @@ bool MaterialRecord::ClampCounts()
         }
     }
     return changed;
+}
+
+bool MaterialRecord::SinglesInRange() const
+{
+    using namespace ranges;
+    for (float v : ColorModel)
+        if (!std::isfinite(v)) return false;
+    for (const auto* table : {&CalibTable, &SigmaTable})
+        for (float v : *table)
+            if (!std::isfinite(v)) return false;
+    if (!std::isfinite(Spare4)) return false;
+    for (int k = 1; k <= 6; ++k)
+        if (!InRange(ColorModel(k), 0.0f, kColourMax)) return false;
+    if (!InRange(CalibTable(1), kEnergyMin, kEnergyMax)) return false;
+    // The (power %, value) pairs the calibration has.
+    const int count = std::clamp<int>(CalibCount, 0, 11);
+    for (int k = 2; k + 1 <= count; k += 2) {
+        if (!(CalibTable(k) > 0.0f && CalibTable(k) <= kPlainMax)) return false;
+        if (!InRange(CalibTable(k + 1), 0.0f, kPlainMax)) return false;
+    }
+    return InRange(SigmaTable(1), kSigmaMin, kSigmaMax) && InRange(CalibLens, kLensMin, kLensMax) &&
+           InRange(CalibWatts, kWattsMin, kWattsMax) && InRange(CalibMaxSpeed, kSpeedMin, kSpeedMax) &&
+           CalibSpeedPercent > 0.0f && CalibSpeedPercent <= kPercentMax;
 }
 
 void MaterialRecord::ClampValues()

@@ -50,6 +50,14 @@ struct MaterialRecord {
     bool ClampCounts();
     // Singles that are not finite numbers become 0.
     void ClampValues();
+    // Whether every Single is a finite number, and those the windows and
+    // the laser model use lie within their ranges: the colour bases and
+    // spreads 0 to 255, the base energy 10 to 3000, the calibration pairs'
+    // powers above 0 and values from 0 (both at most 10000), the base spot
+    // width 0.1 to 5, the calibration lens .001 to .02 inches, laser 1 to
+    // 300 watts at 10 to 50 inches/second and a speed % above 0 and at most
+    // 100. A material file whose record fails this is refused.
+    bool SinglesInRange() const;
 
     bool operator==(const MaterialRecord&) const = default;
 };

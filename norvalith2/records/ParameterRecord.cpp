@@ -2,6 +2,7 @@
 
 #include "NvBytes.h"
 #include "NvPrmLayout.h"
+#include "RecordRanges.h"
 
 #include <cmath>
 
@@ -166,6 +167,14 @@ bool ParameterRecord::ClampToRanges()
     changed |= Clamp(MaxSpeed, 10.0f, 50.0f);
     changed |= Clamp(Polarity, 0, 1);
     return changed;
+}
+
+bool ParameterRecord::SinglesInRange() const
+{
+    using namespace ranges;
+    return InRange(Gamma, kGammaMin, kGammaMax) && InRange(PowerPercent, 0.0f, kPercentMax) &&
+           InRange(SpeedPercent, 0.0f, kPercentMax) && InRange(LensSpot, kLensMin, kLensMax) &&
+           InRange(LaserWatts, kWattsMin, kWattsMax) && InRange(MaxSpeed, kSpeedMin, kSpeedMax);
 }
 
 void ParameterRecord::ResetLevels()

@@ -74,6 +74,11 @@ struct ParameterRecord {
     // read from files go through this before anyone computes with them.
     // True when something had to change.
     bool ClampToRanges();
+    // Whether every Single is a finite number within the range its window
+    // shows: gamma 0.1 to 10, power % and speed % 0 to 100, lens spot .001
+    // to .02 inches, laser 1 to 300 watts at 10 to 50 inches/second. A
+    // record read from a file that fails this is refused with the file.
+    bool SinglesInRange() const;
 
     // Image-dependent grey levels: all three -1.
     void ResetLevels();

@@ -46,9 +46,14 @@ bool ParseParameterSetFile(const std::uint8_t* data, std::size_t size, CFixedTex
     if (size < L::kFileSize) return false;
     for (std::size_t i = 0; i < L::kSignatureSize; ++i)
         if (LowerAscii(static_cast<char>(data[i])) != LowerAscii(L::kSignature[i])) return false;
+    // A record with a Single no window can show (a NaN, an infinity, a
+    // negative or huge value) is damaged: the file is refused.
+    ParameterRecord read;
+    read.Unpack(data + L::kRecordOffset);
+    if (!read.SinglesInRange()) return false;
+    read.ClampToRanges();
     description.Load(data + L::kDescriptionOffset);
-    params.Unpack(data + L::kRecordOffset);
-    params.ClampToRanges();
+    params = read;
     return true;
 }
 

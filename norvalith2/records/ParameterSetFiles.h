@@ -19,7 +19,9 @@
 namespace nv2 {
 
 // A .prm file's bytes: at least 227 (more are ignored), the signature
-// compared without regard to case. False, outputs unchanged, otherwise.
+// compared without regard to case, every Single of the record within its
+// range (ParameterRecord::SinglesInRange). False, outputs unchanged,
+// otherwise.
 bool ParseParameterSetFile(const std::uint8_t* data, std::size_t size, CFixedText<100>& description,
                            ParameterRecord& params);
 std::vector<std::uint8_t> BuildParameterSetFile(const CFixedText<100>& description, const ParameterRecord& params);
@@ -39,7 +41,8 @@ struct CParamSetLoad {
 // into CurrentParams with the grey levels reset to -1, the path into the
 // recent list (an entry already listed is not moved), then the material
 // record named by its MaterialCode. A missing or empty file, a file that is
-// not a parameter set (wrong signature, fewer than 227 bytes) and an
+// not a parameter set (wrong signature, fewer than 227 bytes, a damaged
+// value in its record) and an
 // unreachable disk each leave the state as it was and come back as a
 // report with the system's message; the first also asks for a rebuilt menu.
 // The caller then closes the material picture, fits the set to the machine

@@ -35,11 +35,18 @@ void CDpiDialogModel::KeyUp(std::string& text)
 {
     std::string trimmed = text;
     const int check = CheckIntegerText(trimmed);
+    // With no resolution in the box there is no printed size to show.
     if (check == kTextBad) {
         text.clear();
+        m_wide.clear();
+        m_high.clear();
         return;
     }
-    if (check == kTextEmpty) return;
+    if (check == kTextEmpty) {
+        m_wide.clear();
+        m_high.clear();
+        return;
+    }
     const int v = std::clamp(static_cast<int>(Val(trimmed)), 1, 2400);
     text = FormatNumber(v, "###0");
     ShowSize(v);

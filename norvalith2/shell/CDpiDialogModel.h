@@ -7,7 +7,7 @@
 // after each key release a typed whole number is bounded to 1..2400 and the
 // printed size follows, a text that is not a whole number of at most four
 // characters empties the box, and an empty box or a lone "-" is left as it
-// is. OK is offered only while the box holds a resolution of 1 to 2400, so
+// is; while the box holds no resolution the printed size is blank. OK is offered only while the box holds a resolution of 1 to 2400, so
 // no resolution of 0 is ever stored. OK stores the box's value in ImageDpi;
 // CLOSE sets DpiRejectFlag, and in mode 0 ImageDpi = 0.
 #pragma once

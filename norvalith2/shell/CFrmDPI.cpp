@@ -18,7 +18,7 @@ namespace {
 
 using namespace Nv2Ids;
 
-constexpr int kDpiHelp = 2200;
+constexpr int kDpiHelp = 2400;
 
 // Inner area 8055 x 6180 twips: the title panel with the explanation, the
 // two ways out (1. a resolution and OK, 2. CLOSE), the printed size.
@@ -30,7 +30,7 @@ const CFormControlSpec kControls[] = {
     {.name = "Label3", .kind = FormCtl::Label, .left = 360, .top = 2340, .width = 360, .height = 315,
      .textId = DpiStep1, .help = kHelpForm, .bold = 1},
     {.name = "txtDPI", .kind = FormCtl::TextBox, .left = 720, .top = 2280, .width = 1080, .height = 375,
-     .help = 2201, .alignment = 1},
+     .help = 2401, .alignment = 1},
     {.name = "lbldpicap", .kind = FormCtl::Label, .left = 1920, .top = 2340, .width = 600, .height = 315,
      .textId = DpiUnit, .helpFrom = "txtDPI"},
     {.name = "Label7", .kind = FormCtl::Label, .left = 2640, .top = 2340, .width = 840, .height = 315,
@@ -46,13 +46,13 @@ const CFormControlSpec kControls[] = {
     {.name = "Label8", .kind = FormCtl::Label, .left = 1320, .top = 3660, .width = 1020, .height = 315,
      .textId = DpiCloseWord, .help = kHelpForm, .bold = 1, .foreColor = kColorBlue, .alignment = 2},
     {.name = "cmdOK", .kind = FormCtl::Command3D, .left = 6360, .top = 2220, .width = 1440, .height = 495,
-     .textId = PrefOk, .help = 2203, .bold = 1},
+     .textId = PrefOk, .help = 2403, .bold = 1},
     {.name = "cmdClose", .kind = FormCtl::Command3D, .left = 6360, .top = 3600, .width = 1440, .height = 495,
-     .textId = DpiCloseWord, .help = 2204, .bold = 1},
+     .textId = DpiCloseWord, .help = 2404, .bold = 1},
     {.name = "lblDPI", .index = 1, .kind = FormCtl::Label, .left = 360, .top = 4500, .width = 3180, .height = 315,
      .textId = DpiSizeIntro, .helpFrom = "lblWide"},
     {.name = "lblWide", .kind = FormCtl::Label, .left = 3540, .top = 4500, .width = 720, .height = 315,
-     .help = 2202, .bold = 1, .foreColor = kColorBlue, .alignment = 1},
+     .help = 2402, .bold = 1, .foreColor = kColorBlue, .alignment = 1},
     {.name = "lblDPI", .index = 2, .kind = FormCtl::Label, .left = 4260, .top = 4500, .width = 900, .height = 315,
      .textId = DpiWide, .helpFrom = "lblWide"},
     {.name = "lblHigh", .kind = FormCtl::Label, .left = 5160, .top = 4500, .width = 720, .height = 315,

@@ -16,7 +16,7 @@ std::unique_ptr<CProgram>& Installed()
 CProgram::CProgram(nv2::CProgramFolders folders) : Folders(folders), Slots(std::move(folders))
 {
     PopupHelpFile = Folders.AppPath("HELP/NVHLP1.TXT");
-    TopicHelpFile = Folders.AppPath("HELP/NVHLP2") + "/";
+    TopicHelpFile = Folders.AppPath("HELP/NVHLP2.qhc");
 }
 
 CProgram& Program()

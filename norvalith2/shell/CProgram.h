@@ -29,7 +29,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,7 +46,7 @@ public:
     // machine library, PARAMS, TEMP).
     nv2::CProgramFolders Folders;
     std::string PopupHelpFile;                  // HELP/NVHLP1.TXT: the pop-up texts
-    std::string TopicHelpFile;                  // HELP/NVHLP2/: the topic pages
+    std::string TopicHelpFile;                  // HELP/NVHLP2.qhc: the topic pages
 
     // --- the session ----------------------------------------------------------
     // CurrentParams, CurrentMaterial, CurrentMachine, ParamSetName,
@@ -134,11 +133,6 @@ public:
     std::int16_t PolarityByte = 0;              // 0 positive, 255 reverse
     std::int16_t ReminderPending = -1;          // the 'Always Use' reminder is still to come
     std::int16_t FontsLoaded = 0;               // the plaque's caption font list is filled
-
-    // --- the laser model's fit ------------------------------------------------
-    // MatchMachineSettings (MachineFit.h) hands the calling window to this
-    // fitter; until the laser model is installed here, nothing is refitted.
-    std::function<void(CForm* form)> MachineFitter;
 
     // --- the end --------------------------------------------------------------
     // Set by the exit routine as it begins: a window that gets control back

@@ -1,7 +1,6 @@
 #include "Navigation.h"
 
 #include "CForm.h"
-#include "CPlaceholderWindow.h"
 #include "CProgram.h"
 #include "FormsBusy.h"
 
@@ -30,6 +29,11 @@ WindowLoader SetWindowLoader(MainWindow kind, WindowLoader loader)
     return previous;
 }
 
+void RegisterProgramWindows()
+{
+    Loaders().clear();
+}
+
 CForm* LoadMainWindow(MainWindow kind)
 {
     if (ProgramEnding()) return nullptr;
@@ -39,7 +43,7 @@ CForm* LoadMainWindow(MainWindow kind)
         const WindowLoader loader = it->second;   // a loader may register others
         return loader();
     }
-    return CPlaceholderWindow::LoadFor(kind);
+    return LoadProgramWindow(kind);
 }
 
 CForm* MoveToWindow(CForm& current, MainWindow next)

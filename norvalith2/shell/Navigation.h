@@ -8,12 +8,11 @@
 // makes the next window (its load shows it), lets pending events run and
 // unloads the current one.
 //
-// Each main window is made by its loader, registered by window kind in
-// RegisterProgramWindows (ProgramWindows.cpp). A loader constructs the
-// window and runs its load handler, which shows it, and returns it (nullptr
-// when the load ended the program or gave up). A kind with no loader gets
-// a stand-in window (CPlaceholderWindow) so the program can be tried while
-// the windows are built. Tests register loaders of their own.
+// Each main window is made by its own class's loader (LoadProgramWindow in
+// ProgramWindows.cpp, one direct call per kind): it constructs the window
+// and runs its load handler, which shows it, and returns it (nullptr when
+// the load ended the program or gave up). A test may register a loader of
+// its own that stands in for a kind's window.
 //
 // The modal windows (preferences, first run, resolution, description,
 // about, report, print size) are not moved to: the window that needs one
@@ -28,10 +27,12 @@ enum class MainWindow { Input, Material, Process, Results, Plaque };
 
 using WindowLoader = std::function<CForm*()>;
 
-// Registers (or, with an empty loader, removes) the loader of a kind and
-// returns the previous one.
+// The program's own window of the kind, made and loaded.
+CForm* LoadProgramWindow(MainWindow kind);
+// Registers (or, with an empty loader, removes) a loader that stands in for
+// the kind's own window and returns the previous one.
 WindowLoader SetWindowLoader(MainWindow kind, WindowLoader loader);
-// Every kind's loader as the program has them.
+// Removes every stand-in: each kind loads the program's own window.
 void RegisterProgramWindows();
 
 // Makes and loads a main window of the kind (with the wait pointer while it

@@ -5,14 +5,15 @@
 #include "CFrmProcess.h"
 #include "Navigation.h"
 
-// Each main window's loader. A window registers itself here once it is
-// built; until then Navigation.h shows its stand-in (CPlaceholderWindow).
-// A loader makes the window, runs its load (which shows it) and returns it.
-void RegisterProgramWindows()
+// Each main window of the program, made and loaded by its own class.
+CForm* LoadProgramWindow(MainWindow kind)
 {
-    SetWindowLoader(MainWindow::Input, [] { return CFrmImage::LoadNew(); });
-    SetWindowLoader(MainWindow::Material, [] { return CFrmMaterial::LoadNew(); });
-    SetWindowLoader(MainWindow::Process, [] { return CFrmProcess::LoadNew(); });
-    SetWindowLoader(MainWindow::Results, [] { return CFrmEngrave::LoadNew(); });
-    SetWindowLoader(MainWindow::Plaque, [] { return CFrmPlaque::LoadNew(); });
+    switch (kind) {
+    case MainWindow::Input: return CFrmImage::LoadNew();
+    case MainWindow::Material: return CFrmMaterial::LoadNew();
+    case MainWindow::Process: return CFrmProcess::LoadNew();
+    case MainWindow::Results: return CFrmEngrave::LoadNew();
+    case MainWindow::Plaque: return CFrmPlaque::LoadNew();
+    }
+    return nullptr;
 }

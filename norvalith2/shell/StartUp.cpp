@@ -156,9 +156,11 @@ bool InitializeProgram(CForm& startForm)
     p.DevelopersText = Nv2Text(Nv2Ids::DevelopersText);
     p.RightsLine = Nv2Text(Nv2Ids::RightsBefore) + "\u00A9" + Nv2Text(Nv2Ids::RightsAfter);
 
-    // 7. Help: the pop-up texts and the topic pages.
+    // 7. Help: the pop-up texts and the topic pages (whose help window keeps
+    // its working copy in the program's own TEMP folder).
     CHelpService::Instance().LoadPopups(p.PopupHelpFile);
-    CHelpService::Instance().SetTopicFolder(p.TopicHelpFile);
+    CHelpService::Instance().SetTopicHelp(p.TopicHelpFile, p.Folders.TempFolder() + "HELP/",
+                                          QStringLiteral("Norvalith 2.11 Help"));
 
     // 8. The free-space figure watches the disk of the work files.
     FreeSpaceMonitor = -1;

@@ -96,6 +96,12 @@ bool Exists(const std::string& path)
     return std::filesystem::is_regular_file(path, ec);
 }
 
+bool IsFolder(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
 }  // namespace
 
 CFrmImage::CFrmImage() : CForm(ImageSpec(), WithStatusPanels(kControls))
@@ -336,6 +342,11 @@ void CFrmImage::OpenInputImage(int mode, const std::string& pathIn)
             p.Slots.CloseImage(p.InputSlot);
             p.InputSlot = 0;
         }
+        if (IsFolder(path)) {
+            // A folder named where an image file was asked for.
+            FailOpen(Nv2Text(FolderText1) + path + Nv2Text(FolderText2), Nv2Text(FolderTitle));
+            return;
+        }
         if (!Exists(path)) {
             FailOpen(Nv2Text(DiskText1) + path + Nv2Text(DiskText2), Nv2Text(DiskTitle));
             return;
@@ -370,6 +381,9 @@ void CFrmImage::OpenInputImage(int mode, const std::string& pathIn)
         }
     }
     if (p.InputSlot == 0) return;
+    // An image whose resolution was refused stays open but is not shown,
+    // and a redraw does not bring it back.
+    if (!(p.ImageDpi > 0 && p.ImageDpi <= kMaxDpi)) return;
     const nv2::ImageSlot& slot = p.Slots.Slot(p.InputSlot);
     p.InputFileNumber = slot.FileNumber;
     if (mode == 3) path = slot.FilePath;

@@ -1,16 +1,13 @@
 #include "CHelpService.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
-#include <QTextBrowser>
-#include <QWhatsThis>
-#include <QWidget>
+#include "CHelpWindow.h"
+#include "NvMessageBox.h"
+
 #include <QCoreApplication>
 #include <QCursor>
-
-#include <cstdlib>
+#include <QFile>
+#include <QWhatsThis>
+#include <QWidget>
 
 namespace {
 
@@ -21,29 +18,6 @@ std::string WindowName(QWidget* window)
     QWidget* top = window ? window->window() : nullptr;
     return top ? top->objectName().toStdString() : std::string();
 }
-
-QString TitleOf(const QString& file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return QString();
-    const QString html = QString::fromUtf8(f.read(64 * 1024));
-    static const QRegularExpression re(QStringLiteral("<title>(.*?)</title>"),
-                                       QRegularExpression::CaseInsensitiveOption |
-                                           QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = re.match(html);
-    return m.hasMatch() ? m.captured(1).trimmed() : QFileInfo(file).completeBaseName();
-}
-
-const char* const kHelpOnHelp =
-    "<html><head><title>How to Use Help</title></head><body>"
-    "<h2>How to Use Help</h2>"
-    "<p>Choose <b>Table of Contents</b> in the Help menu for the list of topics, or the window's own "
-    "entry for the topic of the window you are working in.</p>"
-    "<p>Choose <b>Search for Help On</b> for an index of every topic; click a title to open it.</p>"
-    "<p>For help on a single control, press the <b>?</b> button of the window, carry it to the control "
-    "and release it there: a short explanation appears. Release it on the window's background for help "
-    "on the window. Press Esc to put the <b>?</b> down without help.</p>"
-    "</body></html>";
 
 }  // namespace
 
@@ -86,13 +60,15 @@ QString CHelpService::PopupText(int number) const
 
 bool CHelpService::HasPopup(int number) const { return m_popups.count(number) != 0; }
 
-void CHelpService::SetTopicFolder(const std::string& folder) { m_topicFolder = folder; }
-
-QString CHelpService::TopicFile(int topic) const
+void CHelpService::SetTopicHelp(const std::string& collection, const std::string& workFolder, const QString& title)
 {
-    if (m_topicFolder.empty()) return QString();
-    return QDir(QString::fromStdString(m_topicFolder)).filePath(QString::number(topic) + QStringLiteral(".html"));
+    if (m_window) delete m_window.data();
+    m_collection = collection;
+    m_workFolder = workFolder;
+    m_title = title;
 }
+
+CHelpWindow* CHelpService::TopicWindow() const { return m_window.data(); }
 
 CHelpService::Display CHelpService::SetDisplay(Display display)
 {
@@ -116,7 +92,7 @@ void CHelpService::Popup(QWidget* window, int number)
 
 void CHelpService::Topic(QWidget* window, int topic)
 {
-    Send(CHelpCall{HelpRequest::Topic, topic, WindowName(window), TopicFile(topic)}, window);
+    Send(CHelpCall{HelpRequest::Topic, topic, WindowName(window), QString::number(topic)}, window);
 }
 
 void CHelpService::Search(QWidget* window)
@@ -126,7 +102,8 @@ void CHelpService::Search(QWidget* window)
 
 void CHelpService::HelpOnHelp(QWidget* window)
 {
-    Send(CHelpCall{HelpRequest::HelpOnHelp, 0, WindowName(window), QString()}, window);
+    Send(CHelpCall{HelpRequest::HelpOnHelp, kHelpOnHelpTopic, WindowName(window), QString::number(kHelpOnHelpTopic)},
+         window);
 }
 
 void CHelpService::Quit()
@@ -145,41 +122,36 @@ bool CHelpService::HelpMenuCommand(QWidget* window, int item, int windowTopic)
     }
 }
 
-QTextBrowser* CHelpService::Viewer()
+CHelpWindow* CHelpService::Window()
 {
-    if (!m_viewer) {
-        m_viewer = new QTextBrowser(nullptr);
-        // The viewer is a window of its own; it goes with the application.
+    if (!m_window) {
+        m_window = new CHelpWindow(CHelpFiles{QString::fromStdString(m_collection), QString::fromStdString(m_workFolder),
+                                              m_title, QString::number(1)});
+        // The window goes with the application when no Quit came first.
         static bool cleanupAdded = false;
         if (!cleanupAdded) {
-            qAddPostRoutine([] { delete Instance().m_viewer.data(); });
+            qAddPostRoutine([] { delete Instance().m_window.data(); });
             cleanupAdded = true;
         }
-        m_viewer->setAttribute(Qt::WA_DeleteOnClose, false);
-        m_viewer->setWindowTitle(QStringLiteral("Norvalith Help"));
-        m_viewer->setOpenLinks(true);
-        m_viewer->resize(640, 520);
-        if (!m_topicFolder.empty()) m_viewer->setSearchPaths({QString::fromStdString(m_topicFolder)});
     }
-    return m_viewer;
+    if (!m_window->IsInstalled()) {
+        const std::string problem = m_window->Problem().toStdString();
+        delete m_window.data();
+        NvMessageBox("The help topics are not installed.\n\n" + problem, "Norvalith Help",
+                     NvMb::Ok | NvMb::IconInformation);
+        return nullptr;
+    }
+    return m_window;
 }
 
-QString CHelpService::IndexPage() const
+void CHelpService::ShowTopic(int topic, QWidget*)
 {
-    QString html = QStringLiteral("<html><head><title>Search</title></head><body><h2>Help Topics</h2><ul>");
-    std::map<int, QString> topics;
-    if (!m_topicFolder.empty()) {
-        const QDir dir(QString::fromStdString(m_topicFolder));
-        for (const QFileInfo& fi : dir.entryInfoList({QStringLiteral("*.html")}, QDir::Files)) {
-            bool ok = false;
-            const int n = fi.completeBaseName().toInt(&ok);
-            if (ok) topics[n] = TitleOf(fi.absoluteFilePath());
-        }
-    }
-    for (const auto& [n, title] : topics)
-        html += QStringLiteral("<li><a href=\"%1.html\">%2</a></li>").arg(n).arg(title.toHtmlEscaped());
-    html += QStringLiteral("</ul></body></html>");
-    return html;
+    CHelpWindow* w = Window();
+    if (!w) return;
+    if (topic == 1) w->ShowContents();
+    else if (!w->ShowTopic(QString::number(topic)))
+        NvMessageBox("Help topic " + std::to_string(topic) + " is not available.", "Norvalith Help",
+                     NvMb::Ok | NvMb::IconInformation);
 }
 
 void CHelpService::Show(const CHelpCall& call, QWidget* window)
@@ -189,33 +161,18 @@ void CHelpService::Show(const CHelpCall& call, QWidget* window)
         QWhatsThis::showText(QCursor::pos(), call.text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")),
                              window);
         break;
-    case HelpRequest::Topic: {
-        QTextBrowser* v = Viewer();
-        if (QFileInfo::exists(call.text)) v->setSource(QUrl::fromLocalFile(call.text));
-        else v->setHtml(QStringLiteral("<p>Help topic %1 is not available.</p>").arg(call.number));
-        v->show();
-        v->raise();
+    case HelpRequest::Topic:
+    case HelpRequest::HelpOnHelp:
+        ShowTopic(call.number, window);
         break;
-    }
-    case HelpRequest::Search: {
-        QTextBrowser* v = Viewer();
-        v->setHtml(IndexPage());
-        v->show();
-        v->raise();
+    case HelpRequest::Search:
+        if (CHelpWindow* w = Window()) w->ShowSearch();
         break;
-    }
-    case HelpRequest::HelpOnHelp: {
-        QTextBrowser* v = Viewer();
-        v->setHtml(QString::fromLatin1(kHelpOnHelp));
-        v->show();
-        v->raise();
-        break;
-    }
     case HelpRequest::Quit:
         QWhatsThis::hideText();
-        if (m_viewer) {
-            m_viewer->close();
-            delete m_viewer.data();
+        if (m_window) {
+            m_window->close();
+            delete m_window.data();
         }
         break;
     }

@@ -3,15 +3,20 @@
 //
 //   Popup(window, number)   a small pop-up with the text of that number at
 //                           the pointer (the control pop-ups)
-//   Topic(window, topic)    the topic page in the help viewer (1 = contents)
-//   Search(window)          the viewer's index of all topics
-//   HelpOnHelp(window)      how to use the help viewer
-//   Quit()                  closes the viewer and any pop-up
+//   Topic(window, topic)    the topic's page in the help window (1 = the
+//                           table of contents)
+//   Search(window)          the help window's full-text search
+//   HelpOnHelp(window)      the page on how to use help (topic 2)
+//   Quit()                  closes the help window and any pop-up
 //
 // Pop-up texts come from a text file of lines "number<TAB>text" ("\n" in a
-// text breaks the line; lines starting with "#" are comments); topics are
-// HTML pages "<topic>.html" in a folder (their <title> names them in the
-// index). A number without a text shows that no help is available.
+// text breaks the line; lines starting with "#" are comments). A number
+// without a text shows that no help is available.
+//
+// Topics come from the program's help collection (CHelpWindow), whose
+// topic identifiers are the topic numbers ("120"). The help window is made
+// at the first request (it copies the help into the work folder and builds
+// its search index then) and goes with Quit.
 //
 // Every request goes to the display, which tests replace to record what
 // the windows ask for.
@@ -24,8 +29,8 @@
 #include <map>
 #include <string>
 
+class CHelpWindow;
 class QWidget;
-class QTextBrowser;
 
 enum class HelpRequest { Popup, Topic, Search, HelpOnHelp, Quit };
 
@@ -33,7 +38,7 @@ struct CHelpCall {
     HelpRequest request = HelpRequest::Popup;
     int number = 0;
     std::string window;     // the object name of the window that asked
-    QString text;           // the pop-up text or the topic page's file
+    QString text;           // the pop-up text; the topic's identifier
 };
 
 class CHelpService {
@@ -46,8 +51,13 @@ public:
     void SetPopupText(int number, const QString& text);
     QString PopupText(int number) const;
     bool HasPopup(int number) const;
-    void SetTopicFolder(const std::string& folder);
-    QString TopicFile(int topic) const;
+    // The help collection (.qhc) of the topics, a folder of the user's own
+    // for the help window's working copy, and the help window's caption.
+    void SetTopicHelp(const std::string& collection, const std::string& workFolder, const QString& title);
+    // The help window of the topics, once a request opened it (else null).
+    CHelpWindow* TopicWindow() const;
+    // The topic HelpOnHelp shows.
+    static constexpr int kHelpOnHelpTopic = 2;
 
     void Popup(QWidget* window, int number);
     void Topic(QWidget* window, int topic);
@@ -68,11 +78,13 @@ private:
     CHelpService() = default;
     void Send(const CHelpCall& call, QWidget* window);
     void Show(const CHelpCall& call, QWidget* window);
-    QTextBrowser* Viewer();
-    QString IndexPage() const;
+    CHelpWindow* Window();
+    void ShowTopic(int topic, QWidget* window);
 
     std::map<int, QString> m_popups;
-    std::string m_topicFolder;
+    std::string m_collection;
+    std::string m_workFolder;
+    QString m_title;
     Display m_display;
-    QPointer<QTextBrowser> m_viewer;
+    QPointer<CHelpWindow> m_window;
 };

@@ -6,9 +6,52 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
+
+constexpr char kKeepUncovered[] = "nvKeepUncovered";
+constexpr int kGap = 8;
+
+// A message box that, once it knows its size, moves off the widgets it must
+// not cover.
+class CMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);   // sized and centred over its parent
+        if (!event->spontaneous()) KeepClear();
+    }
+
+private:
+    void KeepClear()
+    {
+        QRect box = frameGeometry();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top == this || !top->isVisible()) continue;
+            for (QWidget* w : top->findChildren<QWidget*>()) {
+                if (!w->property(kKeepUncovered).toBool() || !w->isVisible()) continue;
+                const QRect kept(w->mapToGlobal(QPoint(0, 0)), w->size());
+                if (!box.intersects(kept)) continue;
+                const QScreen* screen = w->screen();
+                const QRect avail = screen ? screen->availableGeometry() : QRect();
+                // Below the widget; above it when the screen ends first.
+                int y = kept.bottom() + 1 + kGap;
+                if (avail.isValid() && y + box.height() > avail.bottom() + 1)
+                    y = std::max(avail.top(), kept.top() - kGap - box.height());
+                box.moveTop(y);
+            }
+        }
+        if (box.topLeft() != frameGeometry().topLeft()) move(box.topLeft());
+    }
+};
 
 QMessageBox::StandardButton ToStandard(int id)
 {
@@ -26,7 +69,7 @@ QMessageBox::StandardButton ToStandard(int id)
 
 int ShowOnThisThread(QWidget* parent, const std::string& text, const std::string& caption, unsigned type)
 {
-    QMessageBox box(parent ? parent : QApplication::activeWindow());
+    CMessageBox box(parent ? parent : QApplication::activeWindow());
     box.setWindowTitle(NvQ(caption));
     box.setTextFormat(Qt::PlainText);
     box.setText(NvQ(text));
@@ -75,4 +118,9 @@ void NvUseWidgetMessageBox()
     NvSetMessageBoxHandler([](const std::string& text, const std::string& caption, unsigned type) {
         return NvShowMessageBox(nullptr, text, caption, type);
     });
+}
+
+void NvKeepUncoveredByMessageBoxes(QWidget* widget)
+{
+    if (widget) widget->setProperty(kKeepUncovered, true);
 }

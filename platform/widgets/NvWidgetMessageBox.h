@@ -18,3 +18,8 @@ int NvShowMessageBox(QWidget* parent, const std::string& text, const std::string
 
 // Makes NvMessageBox show NvShowMessageBox. Called once at start-up.
 void NvUseWidgetMessageBox();
+
+// A message box never covers this widget while it shows (a progress bar
+// the box asks about): it goes below it, or above when the screen has no
+// room below.
+void NvKeepUncoveredByMessageBoxes(QWidget* widget);

@@ -320,7 +320,7 @@ void Version2()
     Write("nv2_machine_library", "NVcurrnt.mch", nv2::BuildMachineFile(library, nv2::kCurrentMachineSignature));
     // The pop-up help texts the program ships, cut to their first 2 KB of
     // whole lines.
-    for (const auto& entry : fs::directory_iterator(std::string(NV_SOURCE_DIR) + "/data/program2/HELP")) {
+    for (const auto& entry : fs::directory_iterator(std::string(NV_SOURCE_DIR) + "/data/help/norvalith2")) {
         if (!entry.is_regular_file() || entry.path().extension() != ".TXT") continue;
         std::ifstream in(entry.path(), std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

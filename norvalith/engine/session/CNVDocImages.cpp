@@ -248,7 +248,8 @@ bool CNVDoc::LoadSourceImage(const std::string& path, int width, int height, int
         m_bLargeImage = 0;
     }
     // A picture that may be incomplete, or one page of several, is shown
-    // with a word about it.
+    // with a word about it, once the loading window has gone.
+    progress.reset();
     if (!m_strImportWarning.empty()) Dialogs().MessageBox(m_strImportWarning, NvMb::Ok | NvMb::IconWarning);
     return true;
 }
@@ -291,6 +292,7 @@ bool CNVDoc::ExportImage(const std::string& dest, const std::string& source, con
     // The encoder by the extension, compared in lower case, in any of the
     // usual names of its format (tif or tiff, jpg, jpeg or jpe); any other
     // extension writes nothing.
+    m_strExportError.clear();
     std::string lower = Lower(ext);
     if (lower == "tiff") lower = "tif";
     if (lower == "jpeg" || lower == "jpe") lower = "jpg";
@@ -300,6 +302,7 @@ bool CNVDoc::ExportImage(const std::string& dest, const std::string& source, con
     CImageDecoder decoder(source);
     CCodecImage image;
     if (!decoder.Read(image)) {
+        m_strExportError = decoder.ErrorText();
         std::fprintf(stderr, "%s\n", decoder.ErrorText().c_str());
         return false;
     }
@@ -320,6 +323,7 @@ bool CNVDoc::ExportImage(const std::string& dest, const std::string& source, con
     }
     std::string error;
     if (!CImageEncoder::Save(image, dest, mime, parameters, &error)) {
+        m_strExportError = error;
         std::fprintf(stderr, "%s\n", error.c_str());
         return false;
     }
@@ -364,7 +368,10 @@ void CNVDoc::OnSaveImages()
             const std::string& chosen = request.strFileName;
             if (!ExportImage(chosen, GetTempFilePath(kind.tempKind), GetFileExtension(chosen),
                              info.bMirrorHorizontal != 0, info.bMirrorVertical != 0)) {
-                Dialogs().MessageBox(texts.Get(NvIds::ExportFailed), NvMb::Ok | NvMb::IconWarning);
+                // With the reason, when there is one (a full disk, say).
+                const std::string text = texts.Get(NvIds::ExportFailed);
+                Dialogs().MessageBox(m_strExportError.empty() ? text : text + "\n\n" + m_strExportError,
+                                     NvMb::Ok | NvMb::IconWarning);
             } else if (m_env.m_bAlertSaveImage) {
                 CSessionDialogsUi::CDontShowBoxRequest box;
                 box.strTitle = texts.Get(NvFrameworkIds::AppTitle);

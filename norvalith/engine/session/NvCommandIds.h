@@ -30,6 +30,7 @@ constexpr int RecentFileLast = 57631;
 constexpr int AppExit = 57665;
 constexpr int AppAbout = 57664;
 constexpr int HelpTopics = 57667;           // F1
+constexpr int ContextHelp = 57669;          // Shift+F1: the topic of what the next click lands on
 constexpr int WindowCascade = 57650;
 constexpr int WindowTile = 57651;
 constexpr int CloneActive = 32820;

@@ -15,6 +15,8 @@
 #include <QMdiArea>
 #include <QSplitterHandle>
 
+#include <algorithm>
+
 namespace {
 
 std::uint32_t SettingBits(const char* name)
@@ -189,8 +191,12 @@ TEST_F(AppTest, SelectMaterialChangesTheDefaultMaterialAndItsParametersTogether)
 TEST_F(AppTest, CompareLaysOutTheLastPairOfTheWindowOrder)
 {
     ASSERT_TRUE(Start());
+    // The client less 4 across and 95 down, within the session area (less
+    // 4, without its scroll bars).
     const QRect client = Frame().GetClientRect();
-    const int w = client.width() - 4, h = client.height() - 95;
+    const QSize area = Frame().GetMDIClient()->contentsRect().size();
+    const int w = std::min(client.width() - 4, area.width() - 4);
+    const int h = std::min(client.height() - 95, area.height() - 4);
     ASSERT_GT(w, 100);
     ASSERT_GT(h, 100);
     // The pair: two windows those two; three the topmost and the lowest;

@@ -7,6 +7,7 @@
 #include "CMyPreviewView.h"
 #include "CNVDoc.h"
 #include "CNVViewBitmap.h"
+#include "CPrintHost.h"
 #include "CProfile.h"
 #include "CScreenInfo.h"
 #include "CSessionDialogsUi.h"
@@ -42,6 +43,23 @@ public:
     std::vector<bool> previewStates;
 };
 
+// The program's printer, and the preview shown over the panes' host.
+class CTestPrintHost : public CPrintHost {
+public:
+    QPrinter& GetPrinter() override { return printer; }
+    void ShowPreviewPage(QWidget* page) override
+    {
+        ++shown;
+        if (!host) return;
+        page->setParent(host);
+        page->setGeometry(host->rect());
+        page->show();
+    }
+    QPrinter printer{QPrinter::HighResolution};
+    QWidget* host = nullptr;
+    int shown = 0;
+};
+
 class CCommentsDialogs : public CSessionDialogsUi {
 public:
     bool EditComments(std::string& comments) override
@@ -64,8 +82,9 @@ protected:
         m_doc = std::make_unique<CNVDoc>(m_env, CNVDocWindows{nullptr, &m_frame, &m_dialogs, nullptr});
         m_host = std::make_unique<QWidget>();
         m_host->resize(900, 400);
-        m_pane[0] = static_cast<CNVViewBitmap*>(NvCreateImagePane(*m_doc, m_host.get()));
-        m_pane[1] = static_cast<CNVViewBitmap*>(NvCreateImagePane(*m_doc, m_host.get()));
+        m_print.host = m_host.get();
+        m_pane[0] = static_cast<CNVViewBitmap*>(NvCreateImagePane(*m_doc, m_print, m_host.get()));
+        m_pane[1] = static_cast<CNVViewBitmap*>(NvCreateImagePane(*m_doc, m_print, m_host.get()));
         m_pane[0]->setGeometry(0, 0, 600, 400);
         m_pane[1]->setGeometry(600, 0, 300, 400);
         for (CNVViewBitmap* pane : m_pane) pane->OnInitialUpdate();
@@ -123,6 +142,7 @@ protected:
     CProfile::CScopedFile m_settings{m_dir.File("Norvalith.ini")};
     CAppEnvironment m_env;
     CStatusFrame m_frame;
+    CTestPrintHost m_print;
     CCommentsDialogs m_dialogs;
     std::unique_ptr<CNVDoc> m_doc;
     std::unique_ptr<QWidget> m_host;
@@ -343,6 +363,11 @@ TEST_F(ImagePane, DrawsItsImageOnGreyOrTheWordMark)
 TEST_F(ImagePane, CancelledOrFailedPrintReturnsThePaneToItsImage)
 {
     LoadImage(40);
+    std::vector<std::string> messages;
+    CScopedMessageBoxHandler record([&](const std::string& text, const std::string&, unsigned type) {
+        messages.push_back(text);
+        return NvMessageBoxDefaultAnswer(type);
+    });
     bool sawReport = false;
     CNVViewBitmap::SetPrinterSetup([&](QPrinter&, bool) {
         // While the print runs the pane draws the report, not the image.
@@ -354,6 +379,7 @@ TEST_F(ImagePane, CancelledOrFailedPrintReturnsThePaneToItsImage)
     EXPECT_TRUE(sawReport);
     EXPECT_FALSE(m_pane[0]->IsPrinting());
     EXPECT_EQ(m_pane[0]->grab().toImage().pixelColor(300, 200), QColor(40, 40, 40));
+    EXPECT_TRUE(messages.empty());   // cancelled: nothing to say
 
     // A printer that cannot start (no file can be written there).
     CNVViewBitmap::SetPrinterSetup([&](QPrinter& printer, bool) {
@@ -364,6 +390,22 @@ TEST_F(ImagePane, CancelledOrFailedPrintReturnsThePaneToItsImage)
     m_pane[0]->OnFilePrint(true);
     EXPECT_FALSE(m_pane[0]->IsPrinting());
     EXPECT_EQ(m_pane[0]->grab().toImage().pixelColor(300, 200), QColor(40, 40, 40));
+    // The failure is not taken for a print.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("could not be printed"), std::string::npos) << messages[0];
+
+    // A direct print to a file not yet named asks for it (the dialog's step).
+    std::vector<bool> directs;
+    CNVViewBitmap::SetPrinterSetup([&](QPrinter&, bool direct) {
+        directs.push_back(direct);
+        return false;
+    });
+    m_print.printer.setOutputFormat(QPrinter::PdfFormat);
+    m_print.printer.setOutputFileName(QString());
+    m_pane[0]->OnFilePrint(true);
+    m_print.printer.setOutputFileName(QString::fromStdString(m_dir.File("named.pdf")));
+    m_pane[0]->OnFilePrint(true);
+    EXPECT_EQ(directs, (std::vector<bool>{false, true}));
 }
 
 TEST_F(ImagePane, PrintsTheReportToAPdfPage)

@@ -218,7 +218,7 @@ TEST(ReportLayout, ItemTextsFollowTheSession)
         "Engraving Material:   Cherry", "Edge Enhance:  OFF", "Screen:  ON", "Image/Screen Mix:  OFF",
         "Simulation:  ON", "Engraving Time Estimate:", "12", "240", "1.25", "50 %", "-20 %", "30 %", "5",
         "35 %", "65 %", "80 %", "45 %", "12 min 30.5 sec", "9 min 4.0 sec", "ON", "POS", "127", "NO",
-        "40 watts", "600 dots/inch", "0.005 inches", "80.0 inches/sec", "0.0 inches/sec", "/photos/dog.jpg",
+        "40 watts", "600 dots/inch", "0.005 inches", "80.0 inches/sec", "36.0 inches/sec", "/photos/dog.jpg",
         "3000 W x 2000 H (pix)", "10.000 W x 6.667 H (in)", "300 Dots/Inch (DPI)", "1205.63 KB (Actual File Size)",
         "Bits/Pixel:   24", "Image Weight:", "Actual Speed:", "Cherry, sanded to 320 grit.", "Two passes."};
     for (const char* t : texts) EXPECT_NE(Find(L, t), nullptr) << t;
@@ -263,6 +263,33 @@ TEST(ReportLayout, ItemTextsFollowTheSession)
     EXPECT_NE(Find(E, "Simulation Image"), nullptr);
     // A 300 x 200 image fills its box's width, centred down it.
     EXPECT_EQ(L.fitA, (CNvRect{200, 350 + 375, 2450, 350 + 375 + 1500}));
+}
+
+// "Actual Speed:" is the speed the job runs at: the machine's maximum at
+// the set's speed percentage, the figure the engraving-time estimate uses.
+TEST(ReportLayout, ActualSpeedIsTheMaximumAtTheSpeedPercentage)
+{
+    struct Case {
+        float maxSpeed, percent;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {80.0f, 45.0f, "36.0 inches/sec"}, {80.0f, 100.0f, "80.0 inches/sec"}, {64.0f, 33.0f, "21.1 inches/sec"},
+        {25.0f, 0.0f, "0.0 inches/sec"},   {0.0f, 50.0f, "0.0 inches/sec"},    {120.0f, 7.5f, "9.0 inches/sec"},
+    };
+    for (const Case& c : cases) {
+        CReportSnapshot s = Sample();
+        s.machineMaxSpeed = c.maxSpeed;
+        s.speedPercent = c.percent;
+        const CReportLayout L = NvLayoutReport(Caps(300), s, Now(), FixedMeasure);
+        const auto label = std::find_if(L.items.begin(), L.items.end(),
+                                        [](const ReportTextItem& i) { return i.text == "Actual Speed:"; });
+        ASSERT_NE(label, L.items.end());
+        ASSERT_NE(label + 1, L.items.end());
+        // The value follows its label on the same row.
+        EXPECT_EQ((label + 1)->text, c.shown) << c.maxSpeed << " x " << c.percent << " %";
+        EXPECT_EQ((label + 1)->clip.top, label->clip.top);
+    }
 }
 
 TEST(ReportLayout, CommentsWrapAtTheWordThatCrossesTheLimit)

@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
@@ -142,6 +143,58 @@ TEST_F(PanelTest, TypedNumbersAreClampedForStorageAndTheBoxKeepsTheText)
     m_doc->RefreshViews();
     EXPECT_EQ(Text(1009), "7");
     EXPECT_EQ(Text(1032), "255");
+}
+
+// A value typed out of its bar's range is stored clamped; once the typing
+// ends (Enter, or the box loses the focus) the box shows what was stored.
+TEST_F(PanelTest, AValueOutOfRangeShowsItsStoredValueOnceTypingEnds)
+{
+    MakePanel();
+    struct Case {
+        int box;
+        const char* typed;
+        bool enter;          // else the focus moves on
+        const char* shown;
+    };
+    const Case cases[] = {
+        {1009, "150", true, "100"}, {1010, "-150", true, "-100"}, {1032, "300", false, "255"},
+        {1012, "-5", false, "0"},   {1011, "-", true, "0"},       {1011, "-35", true, "-35"},
+    };
+    for (const Case& c : cases) {
+        auto* box = Item<QLineEdit>(c.box);
+        TypeInto(box, c.typed);
+        EXPECT_EQ(Text(c.box), c.typed);
+        if (c.enter)
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            Item<QLineEdit>(c.box == 1009 ? 1010 : 1009)->setFocus();
+        EXPECT_EQ(Text(c.box), c.shown) << c.typed;
+    }
+    // Enter previews with what the box now shows.
+    EXPECT_EQ(m_doc->m_params.m_nExtent, 100);
+    EXPECT_EQ(m_doc->m_params.m_nThreshold, 255);
+}
+
+// Every track bar's label ends short of its bar (the text measured in the
+// label's own font), so no label touches its slider.
+TEST_F(PanelTest, SliderLabelsKeepClearOfTheirBars)
+{
+    MakePanel();
+    const std::pair<int, int> rows[] = {{5508, 1100}, {5509, 1101}, {5510, 1102}, {5511, 1103},
+                                        {5512, 1104}, {5513, 1105}, {5526, 1106}, {5527, 1107}};
+    for (const auto& [labelId, trackId] : rows) {
+        auto* label = Item<QLabel>(labelId);
+        QWidget* track = m_panel->GetDlgItem(trackId);
+        ASSERT_NE(track, nullptr) << trackId;
+        const QString text = label->text();
+        // The widest line of the label as it wraps.
+        int widest = 0;
+        const QRect lines = label->fontMetrics().boundingRect(label->contentsRect(), Qt::TextWordWrap, text);
+        widest = label->wordWrap() ? lines.width() : label->fontMetrics().horizontalAdvance(text);
+        EXPECT_LE(label->x() + widest + 2, track->x()) << text.toStdString();
+        // And the text is not cut off by its own box.
+        EXPECT_LE(widest, label->contentsRect().width()) << text.toStdString();
+    }
 }
 
 TEST_F(PanelTest, PowerAndSpeedBecomeTheWholeNumbersTheyShow)

@@ -12,7 +12,9 @@ namespace {
 
 std::string ItemText(const QWidget* form, int id)
 {
-    return CFormBuilder::GetItemText(CFormBuilder::FindItem(form, id));
+    // The panels keep their controls on the page they scroll.
+    const QWidget* page = form->findChild<QWidget*>(QStringLiteral("nvFormPage"));
+    return CFormBuilder::GetItemText(CFormBuilder::FindItem(page ? page : form, id));
 }
 
 }  // namespace

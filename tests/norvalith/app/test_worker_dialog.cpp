@@ -2,9 +2,12 @@
 #include "GrabWidget.h"
 #include "NvMessageBox.h"
 #include "NvQtTestApp.h"
+#include "NvWidgetMessageBox.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -96,6 +100,27 @@ bool AllWidgetsOnGuiThread()
         if (w->thread() != qApp->thread()) return false;
     return true;
 }
+
+// Sees every event of the program while it lives (an application event
+// filter).
+class CEventWatcher : public QObject {
+public:
+    explicit CEventWatcher(std::function<void(QObject*, QEvent*)> look) : m_look(std::move(look))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~CEventWatcher() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        m_look(o, e);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> m_look;
+};
 
 struct CQuestion {
     std::string caption;
@@ -289,4 +314,52 @@ TEST(WorkerDialog, DropsReportsOfAnEndedRun)
     EXPECT_EQ(std::count(dlg.m_positions.begin(), dlg.m_positions.end(), CThreadJob::kFinished), 1);
     EXPECT_EQ(dlg.m_positions.back(), CThreadJob::kFinished);
     EXPECT_EQ(dlg.m_ctrlProgress->value(), 1000);
+}
+
+// The question whether to abort, on the screen as the program shows it,
+// leaves the progress bar it asks about in sight (the box goes below the
+// bar, or above it where the screen ends), and is answered there.
+TEST(WorkerDialog, TheAbortQuestionDoesNotCoverTheProgressBar)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The dialog in the middle of the screen, then low on it.
+    for (int dialogTop : {screen.center().y() - 60, screen.bottom() - 130}) {
+        SCOPED_TRACE(dialogTop);
+        CLoopJob job;
+        job.m_waitForAnswer = true;
+        job.m_strConfirmCaption = "Aborting Job...";
+        job.m_strConfirmText = "Are you sure you would want to ABORT this job?";
+        CTestDialog dlg;
+        dlg.SetJob(&job);
+        dlg.m_strCaption = "Processing Image...";
+        CScopedMessageBoxHandler onScreen([&](const std::string& text, const std::string& caption, unsigned type) {
+            const int answer = NvShowMessageBox(nullptr, text, caption, type);
+            job.m_answered = true;
+            return answer;
+        });
+        // Looks at the box once it shows, then answers No.
+        QRect boxRect, barRect;
+        bool seen = false;
+        CEventWatcher watcher([&](QObject* o, QEvent* e) {
+            auto* box = qobject_cast<QMessageBox*>(o);
+            if (!box || e->type() != QEvent::Show || seen) return;
+            seen = true;
+            QMetaObject::invokeMethod(box, [&, box] {
+                boxRect = box->frameGeometry();
+                barRect = QRect(dlg.m_ctrlProgress->mapToGlobal(QPoint(0, 0)), dlg.m_ctrlProgress->size());
+                box->button(QMessageBox::No)->click();
+            }, Qt::QueuedConnection);
+        });
+        QTimer::singleShot(0, &dlg, [&dlg, dialogTop] {
+            dlg.move(dlg.x(), dialogTop);
+            QTest::mouseClick(dlg.GetDlgItemAs<QPushButton>(IDCANCEL), Qt::LeftButton);
+        });
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        ASSERT_TRUE(seen);
+        ASSERT_TRUE(barRect.isValid());
+        EXPECT_FALSE(boxRect.intersects(barRect))
+            << "box " << boxRect.x() << "," << boxRect.y() << " " << boxRect.width() << "x" << boxRect.height()
+            << " bar " << barRect.x() << "," << barRect.y() << " " << barRect.width() << "x" << barRect.height();
+        EXPECT_TRUE(screen.contains(boxRect.topLeft()));
+    }
 }

@@ -392,6 +392,51 @@ TEST_F(PassFixture, SmallImagesWriteCompleteFiles)
             }
 }
 
+TEST_F(PassFixture, ANarrowImageKeepsItsKernelSoItsEdgeColumnsBurnNothing)
+{
+    LoadMaterial();
+    engine->Laser.CalibrationMode = -1;   // a spot wide enough for the 5 x 5 kernel
+    engine->Laser.Kenergy = 400;
+    engine->Laser.Ksigma = 1.5f;
+    // Every engraved pixel burns: no grey, enhancement or screen, and the
+    // threshold above every pixel.
+    ParameterRecord& p = Params();
+    p.GrayOn = p.SharpOn = p.ScreenOn = 0;
+    p.ThreshOn = p.EngraveOn = -1;
+    p.ThreshLevel = 255;
+    p.Polarity = 0;
+    struct Case {
+        int w, h;
+        bool burns;   // some column is two or more from both edges
+    };
+    for (const Case c : {Case {2, 90, false}, Case {4, 20, false}, Case {5, 20, true}}) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        OpenPhoto(c.w, c.h);
+        ASSERT_TRUE(RunPass());
+        ASSERT_EQ(engine->Laser.KernelSize, 5);
+        ExpectComplete(Temp(4), c.w, c.h, 24);
+        // A centre row's first and last two pixels never burn: with at most
+        // four columns the simulation is the material as it is.
+        const std::vector<std::uint8_t> sim = ReadAll(Temp(4));
+        const std::size_t stride = static_cast<std::size_t>(SpecStride(c.w, 24));
+        ColorTable table;
+        engine->Store.GetImagePalette(engine->Material.SampleFileNumber, table);
+        std::vector<std::int16_t> texture(3 * static_cast<std::size_t>(c.w));
+        std::int16_t status = 0;
+        int changed = 0;
+        for (int r = 1; r <= c.h; ++r) {
+            engine->Material.GetTextureRow(r, texture.data(), c.w, table, status);
+            for (int x = 1; x <= c.w; ++x) {
+                const std::uint8_t* px = &sim[54 + (r - 1) * stride + 3 * (x - 1)];
+                changed += px[0] != texture[3 * (x - 1) + 2] || px[1] != texture[3 * (x - 1) + 1] ||
+                           px[2] != texture[3 * (x - 1)];
+            }
+        }
+        if (c.burns) EXPECT_GT(changed, 0);
+        else EXPECT_EQ(changed, 0);
+    }
+}
+
 TEST_F(PassFixture, FileErrorsStopThePassAndLeaveNoFiles)
 {
     OpenPhoto(20, 12);

@@ -405,6 +405,7 @@ TEST_F(SlotStoreTest, CopiedHeadersMakeAWholeStandardFile)
     auto input = MakeBmp({.width = 7, .height = 2, .signature = "bm", .headerSize = 124, .colorsUsed = 200,
                           .paletteEntries = 200, .pelsY = 5000});
     nv::PutU16(input.data() + 6, 0x1234);
+    nv::PutU32(input.data() + 50, 180);   // colours important
     std::int16_t status = -9;
     std::int16_t in = OpenBytes(input, status);
     ASSERT_EQ(status, kImageDone);
@@ -423,7 +424,9 @@ TEST_F(SlotStoreTest, CopiedHeadersMakeAWholeStandardFile)
     EXPECT_EQ(nv::GetU32(bytes.data() + 10), 1078u);
     EXPECT_EQ(nv::GetI32(bytes.data() + 38), 11806);
     EXPECT_EQ(nv::GetI32(bytes.data() + 42), 5000);
-    EXPECT_EQ(nv::GetU32(bytes.data() + 46), 0u);
+    // Colours used and important as the input has them.
+    EXPECT_EQ(nv::GetU32(bytes.data() + 46), 200u);
+    EXPECT_EQ(nv::GetU32(bytes.data() + 50), 180u);
     // Read back, the copy has the input's palette.
     std::int16_t back = 0;
     store.OpenImage(back, dir.File("Temp/TMP___01.TMP"), kOpenExisting, status);

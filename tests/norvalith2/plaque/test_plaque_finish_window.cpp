@@ -13,6 +13,7 @@
 #include "NvQtTestApp.h"
 #include "PlaqueCaptions.h"
 #include "PlaqueComposeParts.h"
+#include "PlaqueParts.h"
 #include "PlaqueFonts.h"
 #include "PrintImage.h"
 
@@ -318,7 +319,7 @@ TEST_F(PlaqueFinishWindow, ASaveAskedForWhileComposingKeepsTheComposingView)
     // The unsaved-image question of Exit saves through the part; cancelled
     // here, the window stays as it was.
     CMsgBoxScript boxes;
-    EXPECT_FALSE(w->Parts.SaveEngraved());
+    EXPECT_FALSE(w->Parts().SaveEngraved());
     EXPECT_TRUE(w->Control("picPlaque")->isVisible());
     EXPECT_FALSE(w->Control("picBinary")->isVisible());
     EXPECT_FALSE(w->MenuItem("mnuDisplayEither", 1)->isVisible());
@@ -326,7 +327,7 @@ TEST_F(PlaqueFinishWindow, ASaveAskedForWhileComposingKeepsTheComposingView)
     // Saved: the whole engraved image as the plaque, the view unchanged.
     const std::string out = data.File("composing.bmp");
     answers.push_back(out);
-    EXPECT_TRUE(w->Parts.SaveEngraved());
+    EXPECT_TRUE(w->Parts().SaveEngraved());
     EXPECT_EQ(ReadAll(out).size(), 62u + 20 * 120);
     EXPECT_TRUE(w->Control("picPlaque")->isVisible());
     EXPECT_FALSE(w->Control("cmdSaveBin")->isVisible());

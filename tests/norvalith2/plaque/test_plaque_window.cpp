@@ -20,7 +20,10 @@
 #include "GrabWidget.h"
 #include "NvQtTestApp.h"
 #include "Navigation.h"
+#include "PlaqueCaptions.h"
+#include "PlaqueComposeParts.h"
 #include "PlaqueFonts.h"
+#include "PlaqueParts.h"
 #include "PlaquePlacement.h"
 #include "PlaqueSizes.h"
 
@@ -355,6 +358,37 @@ TEST(PlaqueFonts, ListIsSortedAndTheFirstEntriesChosen)
 
 // --- the window ---------------------------------------------------------------------------------
 
+// The window's parts with the canvas build and the two saves recorded and
+// answered as a test sets them (each unset one is the window's own).
+class CRecordingParts : public CPlaqueParts {
+public:
+    CRecordingParts(CFrmPlaque& window) : CPlaqueParts(window, *PlaqueCaptionsOf(window)) {}
+
+    bool BuildCanvas(const PlaqueGeometry& g) override
+    {
+        if (!builds) return CPlaqueParts::BuildCanvas(g);
+        builds->push_back(g);
+        return built;
+    }
+    bool SaveEngraved() override
+    {
+        if (!saves) return CPlaqueParts::SaveEngraved();
+        ++engravedSaves;
+        return engravedSaveWorks;
+    }
+    bool SaveSimulation() override
+    {
+        if (!saves) return CPlaqueParts::SaveSimulation();
+        ++simSaves;
+        return simSaveWorks;
+    }
+
+    std::vector<PlaqueGeometry>* builds = nullptr;   // the builds, recorded here
+    bool built = true;
+    bool saves = false, engravedSaveWorks = true, simSaveWorks = true;
+    int engravedSaves = 0, simSaves = 0;
+};
+
 class PlaqueWindow : public CWindowsTest {
 public:
     void SetUp() override
@@ -384,13 +418,13 @@ public:
         return qobject_cast<CFrmPlaque*>(FindForm("frmPlaque"));
     }
 
-    // Installs a canvas builder that records its calls and answers built.
+    // Parts that record the canvas builds (into builds) and answer built.
     void FakeCanvas(CFrmPlaque* w, bool built = true)
     {
-        w->Parts.BuildCanvas = [this, built](const PlaqueGeometry& g) {
-            builds.push_back(g);
-            return built;
-        };
+        auto parts = std::make_unique<CRecordingParts>(*w);
+        parts->builds = &builds;
+        parts->built = built;
+        w->UseParts(std::move(parts));
     }
 
     static std::string Text(CFrmPlaque* w, const char* name)
@@ -497,15 +531,14 @@ TEST_F(PlaqueWindow, CheckForSavesTable)
         {"engraved only, No", 1, 2, {IDNO}, true, true, 0, {E}, 0, 0},
     };
     for (const Case& c : cases) {
-        int engravedSaves = 0, simSaves = 0;
-        w->Parts.SaveEngraved = [&] {
-            ++engravedSaves;
-            return c.engravedSaveWorks;
-        };
-        w->Parts.SaveSimulation = [&] {
-            ++simSaves;
-            return c.simSaveWorks;
-        };
+        auto parts = std::make_unique<CRecordingParts>(*w);
+        CRecordingParts& saves = *parts;
+        saves.saves = true;
+        saves.engravedSaveWorks = c.engravedSaveWorks;
+        saves.simSaveWorks = c.simSaveWorks;
+        w->UseParts(std::move(parts));
+        const int& engravedSaves = saves.engravedSaves;
+        const int& simSaves = saves.simSaves;
         CFrmPlaque::SaveStates().EngravedState = c.engraved;
         CFrmPlaque::SaveStates().SimState = c.sim;
         CMsgBoxScript script;
@@ -522,6 +555,74 @@ TEST_F(PlaqueWindow, CheckForSavesTable)
     EXPECT_EQ(w->CheckForSaves(2), -1);
     EXPECT_EQ(script.Calls()[0].text,
               "You have NOT saved the Engraved Image.  Do you want to save that image before selecting a new image?");
+}
+
+TEST_F(PlaqueWindow, AComposedPlaqueIsAskedAboutUntilItIsSavedAsItStands)
+{
+    CFrmPlaque* w = Open(100, 150, 25);
+    ASSERT_TRUE(w);
+    // Both result images were saved in the results window.
+    CFrmPlaque::SaveStates().EngravedState = 2;
+    CFrmPlaque::SaveStates().SimState = 2;
+    const std::string E = "Engraved Image NOT saved", S = "Simulation Image NOT saved";
+    const auto asked = [w](int wherefrom, std::initializer_list<int> given) {
+        CMsgBoxScript script(given);
+        const int flag = w->CheckForSaves(wherefrom);
+        std::vector<std::string> titles;
+        for (const auto& call : script.Calls()) titles.push_back(call.caption);
+        return std::make_pair(flag, titles);
+    };
+    using Asked = std::pair<int, std::vector<std::string>>;
+    EXPECT_FALSE(w->Composed());
+    EXPECT_EQ(asked(1, {}), (Asked {0, {}}));
+
+    // Resized: both images are asked about, Exit and New Image alike.
+    FakeCanvas(w);
+    w->ResizeCommand();
+    w->GridOk();
+    ASSERT_EQ(w->PlaqueResized, -1);
+    EXPECT_TRUE(w->Composed());
+    EXPECT_EQ(asked(1, {IDNO, IDNO}), (Asked {0, {E, S}}));
+    EXPECT_EQ(asked(2, {IDCANCEL}), (Asked {-1, {E}}));
+    {
+        CMsgBoxScript script {IDCANCEL};
+        w->ExitCommand();
+        EXPECT_EQ(script.Calls().size(), 1u);
+        EXPECT_EQ(ends, 0);
+        w->NewImageCommand();
+        EXPECT_EQ(script.Calls().size(), 2u);
+        EXPECT_EQ(FindForm("frmPlaque"), w);
+    }
+
+    // Saved as the engraved image: only the simulation is asked about.
+    auto parts = std::make_unique<CRecordingParts>(*w);
+    CRecordingParts& saves = *parts;
+    saves.saves = true;
+    w->UseParts(std::move(parts));
+    EXPECT_EQ(asked(1, {IDYES, IDNO}), (Asked {0, {E, S}}));
+    EXPECT_EQ(saves.engravedSaves, 1);
+    EXPECT_EQ(asked(1, {IDNO}), (Asked {0, {S}}));
+    // A caption added since: asked again; saved as both, nothing is asked.
+    PlaqueCaption caption;
+    caption.Text = QStringLiteral("In memory");
+    caption.FontName = QStringLiteral("Arial");
+    caption.FontSize = 12;
+    caption.Left = 10;
+    caption.Top = 140;
+    PlaqueCaptionsOf(*w)->Insert(caption);
+    EXPECT_EQ(asked(1, {IDYES, IDYES}), (Asked {0, {E, S}}));
+    EXPECT_EQ(saves.engravedSaves, 2);
+    EXPECT_EQ(saves.simSaves, 1);
+    EXPECT_EQ(asked(1, {}), (Asked {0, {}}));
+    // A save that did not happen leaves the plaque unsaved.
+    PlaqueCaptionsOf(*w)->Insert(caption);
+    saves.engravedSaveWorks = false;
+    EXPECT_EQ(asked(1, {IDYES}), (Asked {-1, {E}}));
+    EXPECT_TRUE(w->ComposedUnsaved(true));
+
+    // With no result image of that kind, nothing to ask about it.
+    CFrmPlaque::SaveStates().SimState = 0;
+    EXPECT_EQ(asked(1, {IDNO}), (Asked {0, {E}}));
 }
 
 TEST_F(PlaqueWindow, ExitAndTheCloseBoxAskFirst)
@@ -822,10 +923,25 @@ TEST_F(PlaqueWindow, FreePlacementFromTheDraggedPreview)
 
 TEST_F(PlaqueWindow, SizePanelFitsOnSmallerScreens)
 {
-    for (const auto& [width, height] : {std::pair {800, 600}, std::pair {640, 480}}) {
+    for (const auto& [width, height] : {std::pair {1024, 768}, std::pair {800, 600}, std::pair {640, 480}}) {
         CScopedScreen small(width, height);
         CFrmPlaque* w = Open();
         ASSERT_TRUE(w);
+        // The caption-centring commands show their arrow pictures on the
+        // smaller screens, the layout's arrows of text at 1024.
+        for (const char* name : {"cmdHcap", "cmdVcap"}) {
+            const auto* command = w->Ctl<CSSCommand>(name);
+            EXPECT_EQ(command->Picture().isNull(), width == 1024) << name << " at " << width;
+            EXPECT_EQ(command->Caption().isEmpty(), width != 1024) << name << " at " << width;
+        }
+        // A caption added (and selected) shows them.
+        WhenShown("frmCaption", [](CForm* f) {
+            f->Ctl<CMultiLineText>("txtCaption")->setPlainText(QStringLiteral("Plaque"));
+            f->Ctl<CSSCommand>("cmdFontOK")->SetValue(true);
+        });
+        emit w->Ctl<CSSCommand>("cmdAddText")->Click();
+        EXPECT_TRUE(w->Ctl<QWidget>("cmdHcap")->isVisible());
+        EXPECT_TRUE(GrabWidget(w, ("plaque_caption_commands_" + std::to_string(width)).c_str()));
         w->ResizeCommand();
         w->Ctl<CSSOption>("optPosition", 2)->SetValue(-1);
         EXPECT_EQ(w->Ctl<CSSOption>("optPosition", 1)->Value(), 0);
@@ -835,7 +951,16 @@ TEST_F(PlaqueWindow, SizePanelFitsOnSmallerScreens)
             if (!CForm::IsControl(c) || !c->isVisible()) continue;
             EXPECT_TRUE(panel.contains(c->geometry())) << c->objectName().toStdString() << " at " << width;
         }
-        EXPECT_TRUE(GrabWidget(w, width == 800 ? "plaque_size_panel_800" : "plaque_size_panel_640"));
+        // The size panel leaves the status bar in view, and what it holds
+        // (the free placement's commands too) lies inside it.
+        QWidget* size = w->Ctl<QWidget>("pnlSize");
+        EXPECT_LE(size->geometry().bottom(), w->Ctl<QWidget>("pnlStatImg")->geometry().top() - 1) << width;
+        for (QWidget* c : size->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!CForm::IsControl(c)) continue;
+            EXPECT_TRUE(size->rect().contains(c->geometry())) << c->objectName().toStdString() << " at " << width;
+        }
+        EXPECT_TRUE(GrabWidget(w, width == 1024 ? "plaque_size_panel_1024"
+                                                : width == 800 ? "plaque_size_panel_800" : "plaque_size_panel_640"));
         CForm::UnloadAllForms();
         RunDeferredDeletes();
     }

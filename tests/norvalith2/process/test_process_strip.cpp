@@ -593,7 +593,7 @@ const CFormControlSpec kWindow[] = {
      .visible = false},
 };
 
-struct PanelsFixture : ::testing::Test {
+struct PanelsFixture : ::testing::Test, IProcessPanelHost {
     CTempDir dir;
     CSessionState session;
     std::unique_ptr<CEngineState> engine;
@@ -613,21 +613,7 @@ struct PanelsFixture : ::testing::Test {
         form = new CForm(CFormSpec {.name = "frmProcess", .caption = "Interactive Process Window", .left = 60,
                                     .top = 585, .width = 15240, .height = 10830, .fontSize = 9.75f, .bold = true},
                          kWindow);
-        ProcessPanelCalls calls;
-        calls.Engine = [this]() -> CEngineState& { return *engine; };
-        calls.Pipeline = [this] { return preview.get(); };
-        calls.SetFirstStage = [this](int s) { firstStage = s; };
-        calls.Process = [this] {
-            runs.push_back(firstStage);
-            CBusyScope busy;   // as the window's preview run
-            PreviewSettings s;
-            s.Gray = Ctl<CSSCheck>("chkGray")->Value() != 0;
-            s.Threshold = static_cast<std::int16_t>(Ctl<CFormScrollBar>("hsbThresh")->Value());
-            preview->Process(firstStage, s);
-        };
-        calls.DrawSpotOutline = [this](int mode) { spots.push_back(mode); };
-        calls.PanelPlace = [](int i) { return QPointF(i == 5 ? 3540 : 3840, 7300); };
-        panels = new CProcessPanels(*form, calls);
+        panels = new CProcessPanels(*form, static_cast<IProcessPanelHost&>(*this));
         panels->AddControls();
         preview->View.Zoom.RegionWidth = 225;
         preview->View.Zoom.RegionHeight = 225;
@@ -643,6 +629,23 @@ struct PanelsFixture : ::testing::Test {
         form->Unload();
         QCoreApplication::processEvents();
     }
+
+    // What the window gives the panels: the test's engine and preview, the
+    // runs and spot outlines recorded.
+    CEngineState& Engine() const override { return *engine; }
+    CPreviewPipeline* Pipeline() const override { return preview.get(); }
+    void SetFirstStage(int s) override { firstStage = s; }
+    void Process() override
+    {
+        runs.push_back(firstStage);
+        CBusyScope busy;   // as the window's preview run
+        PreviewSettings s;
+        s.Gray = Ctl<CSSCheck>("chkGray")->Value() != 0;
+        s.Threshold = static_cast<std::int16_t>(Ctl<CFormScrollBar>("hsbThresh")->Value());
+        preview->Process(firstStage, s);
+    }
+    void DrawSpotOutline(int mode) override { spots.push_back(mode); }
+    QPointF PanelPlace(int i) const override { return QPointF(i == 5 ? 3540 : 3840, 7300); }
     template <class T>
     T* Ctl(const char* name, int index = -1)
     {

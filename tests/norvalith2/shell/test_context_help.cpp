@@ -1,15 +1,19 @@
 // Context help of the shell's dialogs: what a "?" dropped on each control
 // shows, and that every number a drop can show has its text in the shipped
-// pop-up file.
+// pop-up file; and the topic help the Help menus open.
 #include "CFrmDPI.h"
 #include "CFrmParamDescrip.h"
 #include "CFrmPreferences.h"
 #include "CHelpCarry.h"
 #include "CHelpService.h"
+#include "CHelpWindow.h"
 #include "CMsgBoxScript.h"
 #include "CSSCommand.h"
+#include "HelpTestSupport.h"
+#include "Nv2Strings.h"
 #include "ShellTestSupport.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <optional>
@@ -131,4 +135,116 @@ TEST_F(ContextHelp, EveryNumberADropCanShowHasItsText)
         EXPECT_GE(answering, 3);
         f->Unload();
     }
+}
+
+namespace {
+
+// The topic help the program ships (HELP/NVHLP2.qhc), opened through the
+// Help menu's items as the windows ask for them, on the screen's help
+// window rather than the recorder.
+class TopicHelp : public CShellTest {
+protected:
+    void SetUp() override
+    {
+        CShellTest::SetUp();
+        m_recorded = CHelpService::Instance().SetDisplay({});
+        CHelpService::Instance().SetTopicHelp(Program().TopicHelpFile, data.File("helpwork"),
+                                              QStringLiteral("Norvalith 2.11 Help"));
+    }
+    void TearDown() override
+    {
+        CHelpService::Instance().Quit();
+        CHelpService::Instance().SetTopicHelp(std::string(), std::string(), QString());
+        CHelpService::Instance().SetDisplay(std::move(m_recorded));
+        CShellTest::TearDown();
+    }
+
+    CHelpWindow& Viewer()
+    {
+        CHelpWindow* w = CHelpService::Instance().TopicWindow();
+        EXPECT_NE(w, nullptr);
+        return *w;
+    }
+
+    // The caption of a main window's item 2, "\"Input Selection\" Window".
+    static QString WindowItem(int nameId)
+    {
+        return QString::fromStdString("\"" + Nv2Text(nameId) + "\"" + Nv2Text(Nv2Ids::HelpWindowSuffix));
+    }
+
+    CHelpService::Display m_recorded;
+};
+
+}  // namespace
+
+TEST_F(TopicHelp, EachHelpMenuItemOpensItsTopicWithItsTitle)
+{
+    CMsgBoxScript boxes;
+    QWidget window;
+    CHelpService& service = CHelpService::Instance();
+    struct Case {
+        int topic;
+        int nameId;
+    };
+    // Item 2 of each main window: its topic, titled as the item reads.
+    const Case windows[] = {
+        {100, Nv2Ids::HelpNameInput},   {220, Nv2Ids::HelpNameMaterial}, {120, Nv2Ids::HelpNameProcess},
+        {140, Nv2Ids::HelpNameResults}, {160, Nv2Ids::HelpNamePlaque},
+    };
+    for (const Case& c : windows) {
+        SCOPED_TRACE(c.topic);
+        ASSERT_TRUE(service.HelpMenuCommand(&window, 2, c.topic));
+        ASSERT_NE(service.TopicWindow(), nullptr);
+        EXPECT_TRUE(Viewer().isVisible());
+        EXPECT_EQ(Viewer().CurrentTitle(), WindowItem(c.nameId));
+        EXPECT_TRUE(Viewer().CurrentPage().toString().endsWith(QStringLiteral("/%1.html").arg(c.topic)));
+    }
+    // Item 1: the table of contents; item 4: how to use help; item 3: the
+    // search, ready for a word.
+    ASSERT_TRUE(service.HelpMenuCommand(&window, 1, 100));
+    EXPECT_EQ(Viewer().CurrentTitle(), QStringLiteral("Norvalith 2.11 Help"));
+    EXPECT_EQ(Viewer().CurrentTab(), CHelpWindow::ContentsTab);
+    ASSERT_TRUE(service.HelpMenuCommand(&window, 4, 100));
+    EXPECT_EQ(Viewer().CurrentTitle(), QString::fromStdString(Nv2Text(Nv2Ids::HelpHowTo)));
+    ASSERT_TRUE(service.HelpMenuCommand(&window, 3, 100));
+    EXPECT_EQ(Viewer().CurrentTab(), CHelpWindow::SearchTab);
+    EXPECT_TRUE(boxes.Calls().empty());      // no topic was missing
+}
+
+TEST_F(TopicHelp, TheSearchFindsTheOneTopicThatHoldsAWord)
+{
+    QWidget window;
+    ASSERT_TRUE(CHelpService::Instance().HelpMenuCommand(&window, 3, 120));
+    CHelpWindow& viewer = Viewer();
+    QSignalSpy finished(&viewer, &CHelpWindow::SearchFinished);
+    // Only the processing parameters name the crosshatch pattern.
+    viewer.ShowSearch(QStringLiteral("crosshatch"));
+    ASSERT_TRUE(WaitFor(finished));
+    ASSERT_EQ(viewer.SearchHits().size(), 1);
+    EXPECT_TRUE(viewer.SearchHits().first().toString().endsWith(QStringLiteral("/6.html")));
+    // A word of every window's page finds them all.
+    finished.clear();
+    viewer.ShowSearch(QStringLiteral("window"));
+    ASSERT_TRUE(WaitFor(finished));
+    EXPECT_GE(viewer.SearchHits().size(), 10);
+}
+
+TEST_F(TopicHelp, TheContentsListEveryWindowsTopic)
+{
+    QWidget window;
+    ASSERT_TRUE(CHelpService::Instance().HelpMenuCommand(&window, 1, 100));
+    const QStringList titles = ContentTitles(Viewer());
+    ASSERT_FALSE(titles.isEmpty());
+    EXPECT_EQ(titles.first(), QStringLiteral("Norvalith 2.11 Help"));
+    for (int nameId : {Nv2Ids::HelpNameInput, Nv2Ids::HelpNameMaterial, Nv2Ids::HelpNameProcess,
+                       Nv2Ids::HelpNameResults, Nv2Ids::HelpNamePlaque})
+        EXPECT_TRUE(titles.contains(WindowItem(nameId))) << WindowItem(nameId).toStdString();
+    // The dialogs and the topics every window leads to.
+    for (const char* t : {"Plaque Captions", "Preferences: Your Engraver and Options", "The First Start",
+                          "Image Resolution", "Parameter Sets", "Printing Pictures", "Information Report",
+                          "Processing Parameters", "From Photograph to Engraving", "Files and Folders", "Messages",
+                          "How to Use Help"})
+        EXPECT_TRUE(titles.contains(QString::fromLatin1(t))) << t;
+    // Every entry of the contents is a page of the help.
+    for (const QString& t : titles) EXPECT_FALSE(t.isEmpty());
 }

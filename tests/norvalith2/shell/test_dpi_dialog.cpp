@@ -48,10 +48,14 @@ TEST(DpiDialogModel, TypingBoundsTheValueAndThePrintedSizeFollows)
         {"", "300", "300", "6.67", "5.00"},
         {"", "0", "1", "2000.00", "1500.00"},
         {"", "-5", "1", "2000.00", "1500.00"},    // "-" is left alone, then -5 -> 1
-        {"", "-", "-", "8.00", "6.00"},
-        {"", "2a", "", "1000.00", "750.00"},      // a letter empties the box
-        {"250", "\b\b\b", "", "1000.00", "750.00"},// emptied by deleting: the size of "2" stays
-        {"", "12345", "", "1.62", "1.22"},        // a fifth character: not a 4-digit integer
+        // No resolution in the box, no printed size: a lone "-", a letter
+        // (which empties the box), the box emptied by deleting, a fifth
+        // character (not a 4-digit integer).
+        {"", "-", "-", "", ""},
+        {"", "2a", "", "", ""},
+        {"250", "\b\b\b", "", "", ""},
+        {"", "12345", "", "", ""},
+        {"250", "\b\b\b3", "3", "666.67", "500.00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -158,12 +162,15 @@ TEST_F(DpiWindow, KeysAreCheckedAsTheyAreReleasedAndOkFollowsTheBox)
     QTest::keyClick(box, Qt::Key_Minus);
     EXPECT_EQ(box->text(), QStringLiteral("-"));
     EXPECT_FALSE(form->Control("cmdOK")->isEnabled());
+    EXPECT_EQ(form->Ctl<CFormLabel>("lblWide")->text(), QString());
+    EXPECT_EQ(form->Ctl<CFormLabel>("lblHigh")->text(), QString());
     QTest::keyClick(box, Qt::Key_5);
     EXPECT_EQ(box->text(), QStringLiteral("1"));
     EXPECT_TRUE(form->Control("cmdOK")->isEnabled());
     QTest::keyClick(box, Qt::Key_X);
     EXPECT_EQ(box->text(), QString());
     EXPECT_FALSE(form->Control("cmdOK")->isEnabled());
+    EXPECT_EQ(form->Ctl<CFormLabel>("lblWide")->text(), QString());
     QTest::keyClicks(box, QStringLiteral("300"));
     EXPECT_EQ(form->Ctl<CFormLabel>("lblWide")->text(), QStringLiteral("6.67"));
     EXPECT_EQ(form->Ctl<CFormLabel>("lblHigh")->text(), QStringLiteral("5.00"));
@@ -182,4 +189,35 @@ TEST_F(DpiWindow, KeysAreCheckedAsTheyAreReleasedAndOkFollowsTheBox)
     QTest::mouseClick(change->Control("cmdClose"), Qt::LeftButton);
     EXPECT_EQ(p.ImageDpi, 300.0f);
     EXPECT_EQ(p.DpiRejectFlag, 1);
+}
+
+TEST_F(DpiWindow, AnEmptyBoxShowsNoSizeOnEveryScreen)
+{
+    CProgram& p = Program();
+    p.ImageWidth = 2000;
+    p.ImageHeight = 1500;
+    p.ImageDpi = 300;
+    p.DpiDialogMode = 1;
+    for (const auto& [width, height] : {std::pair {1024, 768}, std::pair {800, 600}, std::pair {640, 480}}) {
+        CScopedScreen scoped(width, height);
+        QPointer<CFrmDPI> form = new CFrmDPI;
+        form->Load();
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        auto* box = form->Ctl<CTextBox>("txtDPI");
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        EXPECT_EQ(box->text(), QString());
+        EXPECT_EQ(form->Ctl<CFormLabel>("lblWide")->text(), QString()) << width;
+        EXPECT_EQ(form->Ctl<CFormLabel>("lblHigh")->text(), QString()) << width;
+        EXPECT_FALSE(form->Control("cmdOK")->isEnabled());
+        // Everything the dialog shows lies inside it.
+        for (QWidget* c : form->Controls()) {
+            if (!c->isVisible() || c->parentWidget() != form->Control("pnlDPI")->parentWidget()) continue;
+            EXPECT_TRUE(c->parentWidget()->rect().contains(c->geometry())) << CForm::ControlName(c) << " at " << width;
+        }
+        EXPECT_TRUE(GrabWidget(form, ("v2_dpi_empty_" + std::to_string(width)).c_str()));
+        form->Unload();
+    }
 }

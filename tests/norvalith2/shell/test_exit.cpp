@@ -8,7 +8,6 @@
 #include "CFrmSelect.h"
 #include "CMsgBoxScript.h"
 #include "CPictureBox.h"
-#include "CPlaceholderWindow.h"
 #include "CSSCommand.h"
 #include "ParamSetCommands.h"
 #include "ShellTestSupport.h"

@@ -5,13 +5,13 @@
 #include "CFrmParamDescrip.h"
 #include "CMenuArray.h"
 #include "CMsgBoxScript.h"
-#include "CPlaceholderWindow.h"
 #include "CSSCommand.h"
 #include "CSSPanel.h"
 #include "CTextBox.h"
 #include "GrabWidget.h"
 #include "ParamSetCommands.h"
 #include "ParameterSetFiles.h"
+#include "ShellHostWindow.h"
 #include "ShellTestSupport.h"
 
 #include <QAction>
@@ -35,7 +35,7 @@ protected:
             return answer.empty() ? std::optional<CFileDialogAnswer>()
                                   : std::optional<CFileDialogAnswer>(CFileDialogAnswer{answer, 1});
         });
-        window = new CPlaceholderWindow(MainWindow::Results);
+        window = new CShellHostWindow;
         window->Load();
     }
     void TearDown() override
@@ -63,7 +63,7 @@ protected:
         return t;
     }
 
-    QPointer<CPlaceholderWindow> window;
+    QPointer<CShellHostWindow> window;
     std::vector<CFileDialogRequest> requests;
     std::string answer;
 

@@ -17,8 +17,13 @@
 
 #include <QAction>
 #include <QListWidget>
+#include <QMenu>
+
+#include "PopupTestSupport.h"
 
 #include <filesystem>
+#include <optional>
+#include <set>
 
 using namespace wintest;
 
@@ -118,6 +123,19 @@ TEST_F(InputWindow, RefusesWhatIsNotAnEightBitBmp)
     EXPECT_EQ(boxes.Calls()[0].caption, "Disk Not Available");
     EXPECT_NE(boxes.Calls()[0].text.find(gone), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(gone));
+    // A folder is told as a folder, not as a disk that is not there.
+    {
+        CMsgBoxScript folderBoxes {IDOK};
+        const std::string folder = data.File("photos.bmp");
+        std::filesystem::create_directories(folder);
+        Open(folder);
+        ASSERT_EQ(folderBoxes.Calls().size(), 1u);
+        EXPECT_EQ(folderBoxes.Calls()[0].caption, "Not an Image File");
+        EXPECT_EQ(folderBoxes.Calls()[0].text,
+                  "The name " + folder + " is that of a folder, not of an image file.  Select an image file.");
+        EXPECT_EQ(Program().InputSlot, 0);
+        EXPECT_EQ(OpenSlots(), 0);
+    }
     // Close Image comes back disabled: no stale slot is left to close.
     CFormTimer::UseManualClock(true);
     window->DelayTimer().SetEnabled(false);
@@ -271,13 +289,60 @@ TEST_F(InputWindow, HidingTheToolbarRefitsTheImageIntoTheTallerBand)
 {
     Open(WriteGray("tall.bmp", 300, 3000));
     const int shown = window->Picture().Image().height();
+    // The image as it is drawn: fitted to its own shape (1 : 10), the top
+    // stored row at the top.
+    const auto drawnAsTheImage = [this] {
+        CPictureBox& box = window->Picture();
+        const QImage image = box.Image();
+        EXPECT_TRUE(box.isVisible());
+        EXPECT_NEAR(box.width() * 10, box.height(), 10);
+        EXPECT_EQ(image.size(), box.contentsRect().size());
+        // Stored row r, column j holds (r + j) % 256; the top-left pixel
+        // shows one of the top rows (about 3000 / 600 rows a pixel), column
+        // 1, the bottom-left one of the bottom rows.
+        EXPECT_NEAR(qRed(image.pixel(0, 0)), (3000 + 1) % 256, 6);
+        EXPECT_NEAR(qRed(image.pixel(0, image.height() - 1)), (1 + 1) % 256, 6);
+    };
     window->ViewToolBarCommand();
     EXPECT_FALSE(window->Control("pnlCommands")->isVisible());
     EXPECT_EQ(window->MenuItem("mnuViewToolBar")->text(), QStringLiteral("Show ToolBar"));
     EXPECT_GT(window->Picture().Image().height(), shown);
     EXPECT_EQ(Program().ToolbarVisible[0], 0);
+    drawnAsTheImage();
     window->ViewToolBarCommand();
     EXPECT_EQ(window->Picture().Image().height(), shown);
+    drawnAsTheImage();
+}
+
+TEST_F(InputWindow, AnImageWhoseResolutionWasRefusedStaysHiddenWhenTheToolbarChanges)
+{
+    WhenShown("frmDPI", [](CForm* f) { static_cast<CFrmDPI*>(f)->CloseClicked(); });
+    Open(WriteGray("nodpi.bmp", 40, 30, 0));
+    CProgram& p = Program();
+    ASSERT_NE(p.InputSlot, 0);   // still open, as after CLOSE
+    ASSERT_EQ(p.ImageDpi, 0);
+    for (int i = 0; i < 2; ++i) {
+        window->ViewToolBarCommand();
+        EXPECT_FALSE(window->Picture().isVisible());
+        EXPECT_FALSE(window->Control("cmdAutoProcess")->isEnabled());
+        EXPECT_FALSE(window->Control("cmdManualProcess")->isEnabled());
+        EXPECT_FALSE(window->Menu("mnuTools")->isEnabled());
+        EXPECT_EQ(p.ImageDpi, 0);
+    }
+}
+
+TEST_F(InputWindow, LastSessionShowsTheSessionsMaterialAndSet)
+{
+    CProgram& p = Program();
+    nv2::CSessionState saved;
+    saved.LoadSession(p.Folders, false);
+    ASSERT_TRUE(saved.SelectMaterial(p.Folders, "walnut").Ok());
+    saved.ParamSetName = "evening";
+    ASSERT_TRUE(saved.SaveSession(p.Folders).Ok());
+    window->LastSessionCommand();
+    EXPECT_EQ(p.Session.CurrentMaterial.MaterialName.Trimmed(), "Walnut");
+    EXPECT_EQ(p.Session.ParamSetName, "evening");
+    EXPECT_EQ(window->Ctl<CSSPanel>("pnlStatMat")->Caption().toStdString(), " Material:  Walnut  --  evening");
 }
 
 TEST_F(InputWindow, ExitAsksUnlessMessagesAreMinimised)
@@ -358,6 +423,7 @@ TEST_F(Reminder, ShowsOnlyTheAlwaysUseValuesThatAreSet)
 TEST_F(Reminder, AFirstRunAsksForTheMachineInsteadOfReminding)
 {
     CProgram& p = Program();
+    p.Session.LoadSession(p.Folders, false);   // a first run: Cherry's settings
     p.Session.MachineDefined = 0;
     p.ReminderPending = -1;
     p.Session.CurrentMachine.AlwaysUseDpi = 600;
@@ -372,6 +438,30 @@ TEST_F(Reminder, AFirstRunAsksForTheMachineInsteadOfReminding)
     EXPECT_EQ(p.Session.MachineDefined, -1);
     EXPECT_TRUE(boxes.Calls().empty());
     EXPECT_TRUE(w && w->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// Every control of the window, and the window itself, answers a "?" drop
+// with a number whose pop-up text is shipped: the toolbar, the picture, the
+// material list with its two buttons and the status panels.
+TEST_F(InputWindow, EveryNumberADropCanShowHasItsText)
+{
+    Open(WriteGray("photo.bmp", 200, 100));
+    const std::set<int> numbers = ExpectEveryHelpNumberHasItsText(*window, Program().PopupHelpFile);
+    EXPECT_EQ(window->HelpNumber(), 100);
+    for (const char* name : {"cmdOpenImage", "cmdCloseImage", "cmdLoadParams", "cmdInfo", "cmdStdMaterial",
+                             "cmdModMaterial", "cmdManualProcess", "cmdAutoProcess", "cmdExit", "picImg",
+                             "lstMaterial", "cmdMatOK", "cmdMatCancel", "pnlStatImg", "pnlStatMat", "pnlStatDate",
+                             "pnlStatTime"}) {
+        SCOPED_TRACE(name);
+        const std::optional<int> n = CForm::HelpNumberFor(window->Control(name));
+        ASSERT_TRUE(n);
+        EXPECT_NE(*n, window->HelpNumber());      // each has a pop-up of its own
+    }
+    EXPECT_EQ(numbers.size(), 18u);               // the window's, 13 controls', 4 status panels'
 }
 
 }  // namespace

@@ -9,8 +9,12 @@
 
 #include <QListWidget>
 
+#include "PopupTestSupport.h"
+
 #include <cctype>
 #include <filesystem>
+#include <optional>
+#include <set>
 
 using namespace wintest;
 
@@ -168,6 +172,74 @@ TEST_F(MaterialWindow, LeavingHandsOnTheAdjustedSampleAndTheBarValues)
     }
 }
 
+// The full pass from the material window: the bars' adjustment reaches
+// the simulation whichever bar moved.
+class MaterialWindowPass : public MaterialWindow {
+protected:
+    void SetUp() override
+    {
+        MaterialWindow::SetUp();
+        SetWindowLoader(MainWindow::Results, [] { return CFrmEngrave::LoadNew(); });
+        Program().Session.SimulationOption = -1;
+        photo = WriteGray("Photo.bmp", 120, 90);
+    }
+
+    // The simulation image's bytes after Auto Process from the material
+    // window with Cherry and the given brightness (the other bars neutral).
+    std::vector<std::uint8_t> SimulationWithBrightness(int brightness)
+    {
+        CProgram& p = Program();
+        QPointer<CFrmImage> input = LoadInput();
+        if (!input) return {};
+        answers.push_back(photo);
+        input->OpenImageCommand();
+        input->ModifyMaterialCommand();
+        RunDeferredDeletes();
+        window = qobject_cast<CFrmMaterial*>(FindForm("frmMaterial"));
+        if (!window) return {};
+        Accept("Cherry");
+        window->Bar(1).SetValue(brightness);
+        window->AutoProcessCommand();
+        RunDeferredDeletes();
+        QPointer<CForm> results = FindForm("frmEngrave");
+        if (!results || p.StageSlots[nv2::kStageSimulation] <= 0) return {};
+        std::vector<std::uint8_t> bytes = ReadAll(p.Slots.Slot(p.StageSlots[nv2::kStageSimulation]).FilePath);
+        // Back to no image and no material picture for the next pass.
+        results->Unload();
+        RunDeferredDeletes();
+        p.Slots.DeleteTempImages(p.StageSlots, p.InputSlot);
+        p.Slots.CloseImage(p.InputSlot);
+        p.InputSlot = 0;
+        p.Slots.CloseImage(p.SampleSlot);
+        p.Material.SampleSlot = p.SampleSlot = 0;
+        return bytes;
+    }
+
+    std::string photo;
+};
+
+TEST_F(MaterialWindowPass, ABrightnessAloneCountsAsAnAdjustmentAndThePassAppliesIt)
+{
+    const std::vector<std::uint8_t> plain = SimulationWithBrightness(0);
+    EXPECT_EQ(Program().Session.CurrentParams.ColorAdjusted, 0);
+    const std::vector<std::uint8_t> brighter = SimulationWithBrightness(40);
+    EXPECT_EQ(Program().Session.CurrentParams.ColorAdjusted, -1);
+    EXPECT_EQ(Program().Session.CurrentParams.ColorAdjust(1), 40);
+    ASSERT_EQ(plain.size(), brighter.size());
+    ASSERT_GT(plain.size(), 54u);
+    // The burn scales the material down, so a brighter material is at least
+    // as bright everywhere under the same burn, and clearly brighter on
+    // average.
+    std::int64_t gain = 0;
+    int darker = 0;
+    for (std::size_t i = 54; i < plain.size(); ++i) {
+        gain += brighter[i] - plain[i];
+        darker += brighter[i] < plain[i];
+    }
+    EXPECT_EQ(darker, 0);
+    EXPECT_GT(gain / static_cast<std::int64_t>(plain.size() - 54), 10);
+}
+
 // Material files of a copied program folder.
 class MaterialFilesWindow : public MaterialWindow {
 protected:
@@ -233,6 +305,32 @@ TEST_F(MaterialFilesWindow, AMissingPictureOrDataFileIsReportedByName)
         window->Unload();
         RunDeferredDeletes();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Every control of the window, and the window itself, answers a "?" drop
+// with a number whose pop-up text is shipped: the toolbar, the list, the two
+// pictures, the adjustment bars (their labels and value boxes showing the
+// bar's), Reset and the status panels.
+TEST_F(MaterialWindow, EveryNumberADropCanShowHasItsText)
+{
+    LoadWindow();
+    Accept("Cherry");
+    const std::set<int> numbers = ExpectEveryHelpNumberHasItsText(*window, Program().PopupHelpFile);
+    EXPECT_EQ(window->HelpNumber(), 220);
+    // The labels and value boxes of a bar show the bar's pop-up.
+    for (int i = 1; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        const std::optional<int> bar = CForm::HelpNumberFor(window->Control("hsbAdjust", i));
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(CForm::HelpNumberFor(window->Control("lblAdjust", i)), bar);
+        EXPECT_EQ(CForm::HelpNumberFor(window->Control("txtAdjust", i)), bar);
+    }
+    // 220, 2201-2213 and the four status panels.
+    EXPECT_EQ(numbers.size(), 18u);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 #include "CFormLabel.h"
 #include "CHelpCarry.h"
 #include "CHelpService.h"
+#include "CHelpWindow.h"
+#include "HelpTestSupport.h"
+#include "NvMessageBox.h"
 #include "CSSCommand.h"
 #include "CPictureBox.h"
 #include "CSSPanel.h"
@@ -9,6 +12,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -159,7 +164,6 @@ TEST(ContextHelp, PopupTextsAndTopics)
     EXPECT_TRUE(help.HasPopup(3039));      // a failed load keeps what was there
 
     CHelpRecorder rec;
-    help.SetTopicFolder(dir.path().toStdString());
     QWidget window;
     window.setObjectName(QStringLiteral("frmProcess"));
     help.Popup(&window, 4242);
@@ -171,26 +175,67 @@ TEST(ContextHelp, PopupTextsAndTopics)
     EXPECT_EQ(rec.calls[1].request, HelpRequest::Topic);
     EXPECT_EQ(rec.calls[1].number, 1);
     EXPECT_EQ(rec.calls[2].number, 120);
-    EXPECT_EQ(rec.calls[2].text, dir.filePath(QStringLiteral("120.html")));
+    EXPECT_EQ(rec.calls[2].text, QStringLiteral("120"));
     EXPECT_EQ(rec.calls[3].request, HelpRequest::Search);
     EXPECT_EQ(rec.calls[4].request, HelpRequest::HelpOnHelp);
+    EXPECT_EQ(rec.calls[4].number, CHelpService::kHelpOnHelpTopic);
     EXPECT_EQ(rec.calls[5].request, HelpRequest::Quit);
-    help.SetTopicFolder(std::string());
 }
 
-TEST(ContextHelp, ViewerShowsTopicsAndCloses)
+// The Help menu's items on the screen: the help window opens the topic of
+// the number with its title, its search runs, How to Use Help has a topic
+// of its own, and Quit closes the window.
+TEST(ContextHelp, HelpMenuItemsOpenTheHelpWindow)
 {
-    QTemporaryDir dir;
-    {
-        std::ofstream f(dir.filePath(QStringLiteral("120.html")).toStdString());
-        f << "<html><head><title>Interactive Process Window</title></head><body><p>Tune.</p></body></html>";
-    }
+    QTemporaryDir work;
     CHelpService& help = CHelpService::Instance();
-    help.SetTopicFolder(dir.path().toStdString());
-    help.Topic(nullptr, 120);
-    help.Search(nullptr);
-    help.HelpOnHelp(nullptr);
+    help.SetTopicHelp(NV_TEST_HELP_COLLECTION, work.path().toStdString(), QStringLiteral("Test Help"));
+    QWidget window;
+    window.setObjectName(QStringLiteral("frmProcess"));
+
+    ASSERT_TRUE(help.HelpMenuCommand(&window, 2, 120));
+    QPointer<CHelpWindow> viewer = help.TopicWindow();
+    ASSERT_TRUE(viewer);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Test Help"));
+    EXPECT_EQ(viewer->CurrentTitle(), QStringLiteral("Alpha Window"));
+
+    ASSERT_TRUE(help.HelpMenuCommand(&window, 1, 120));
+    EXPECT_EQ(viewer->CurrentTitle(), QStringLiteral("Test Help"));
+    EXPECT_EQ(viewer->CurrentTab(), CHelpWindow::ContentsTab);
+
+    ASSERT_TRUE(help.HelpMenuCommand(&window, 4, 120));
+    EXPECT_EQ(viewer->CurrentTitle(), QStringLiteral("Beta Window"));
+
+    ASSERT_TRUE(help.HelpMenuCommand(&window, 3, 120));
+    EXPECT_EQ(viewer->CurrentTab(), CHelpWindow::SearchTab);
+    QSignalSpy finished(viewer.data(), &CHelpWindow::SearchFinished);
+    viewer->ShowSearch(QStringLiteral("zanzibar"));
+    ASSERT_TRUE(WaitFor(finished));
+    EXPECT_EQ(viewer->SearchHits().size(), 1);
+
+    // A topic the help does not have: a message, the page stays.
+    std::vector<std::string> messages;
+    const NvMessageBoxHandler previous = NvSetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+        messages.push_back(text);
+        return IDOK;
+    });
+    help.Topic(&window, 4242);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("4242"), std::string::npos);
+    EXPECT_EQ(viewer->CurrentTitle(), QStringLiteral("Beta Window"));
+
     help.Quit();
-    help.SetTopicFolder(std::string());
-    SUCCEED();
+    EXPECT_FALSE(viewer);
+    EXPECT_EQ(help.TopicWindow(), nullptr);
+
+    // Without the help files the window does not open; a message says so.
+    help.SetTopicHelp(work.filePath(QStringLiteral("missing.qhc")).toStdString(), work.path().toStdString(),
+                      QStringLiteral("Test Help"));
+    help.Topic(&window, 120);
+    EXPECT_EQ(help.TopicWindow(), nullptr);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[1].find("not installed"), std::string::npos);
+    NvSetMessageBoxHandler(previous);
+    help.SetTopicHelp(std::string(), std::string(), QString());
 }

@@ -74,13 +74,11 @@ TEST(Helper, ASecondCopyHandsItsFilesToTheFirst)
 
     // Requests that break the rules change nothing: an unknown line, a
     // request cut off before "front", an overlong line. (The first copy
-    // listens at "nv-<program name in lower case>-<uid>.sock" in the
-    // user's runtime folder.)
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QFileInfo(folder).isDir() || !QFileInfo(folder).isWritable()) folder = QDir::tempPath();
-    const QString socketName = QStringLiteral("%1/nv-%2-%3.sock")
-                                   .arg(folder, QString::fromStdString(title).toLower())
-                                   .arg(::getuid());
+    // listens at "<program name in lower case>.sock" in the user's private
+    // folder.)
+    const QString socketName = QStringLiteral("%1/%2.sock")
+                                   .arg(QString::fromStdString(W32_InstanceFolder()),
+                                        QString::fromStdString(title).toLower());
     for (const QByteArray& bad : {QByteArray("open /tmp/x\nrm -rf /\nfront\n"), QByteArray("open /tmp/y\n"),
                                   QByteArray("open ") + QByteArray(4 * W32_kMaxHandedPath, 'a') + "\nfront\n"}) {
         QLocalSocket socket;
@@ -130,18 +128,18 @@ TEST(Helper, VersionTextsFitTheCallersBuffer)
 {
     char buf[64];
     ASSERT_NE(W32_GetFileVersion("/proc/self/exe", buf, sizeof buf), 0);
-    EXPECT_STREQ(buf, "3.1.0.0");
+    EXPECT_STREQ(buf, "3.0.0.0");
     char small[4];
     std::memset(small, 'x', sizeof small);
     W32_GetFileVersion("/proc/self/exe", small, sizeof small);
-    EXPECT_STREQ(small, "3.1");
+    EXPECT_STREQ(small, "3.0");
     EXPECT_EQ(W32_GetFileVersion("/nonexistent/Norvalith.exe", buf, sizeof buf), 0);
     EXPECT_STREQ(buf, "");
 
     ASSERT_NE(W32_GetVersionInfo(buf, sizeof buf, "ProductNameVer", nullptr), 0);
-    EXPECT_STREQ(buf, "Norvalith 3.1");
+    EXPECT_STREQ(buf, "Norvalith 3.0");
     ASSERT_NE(W32_GetVersionInfo(buf, sizeof buf, "FileDescription", nullptr), 0);
-    EXPECT_STREQ(buf, "Norvalith");
+    EXPECT_STREQ(buf, "Photo Engraving");
     ASSERT_NE(W32_GetVersionInfo(buf, sizeof buf, "LegalCopyright", nullptr), 0);
     EXPECT_NE(std::string(buf).find("Corvanta, LLC"), std::string::npos);
     EXPECT_EQ(W32_GetVersionInfo(buf, sizeof buf, "NoSuchKey", nullptr), 0);

@@ -135,6 +135,23 @@ TEST(ParameterSet, CalibrationInterpolation)
     }
     s.InterpolateCalibration(100.0f, f);
     EXPECT_FLOAT_EQ(f, 4.0f);
+
+    // An intensity that is not a number (no power at no speed) takes the
+    // first pair's factor, with one pair or several; nothing past the pairs
+    // is read.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int count : {3, 4, 5, 1000}) {
+        s.m_nCalibCount = count;
+        f = -1.0f;
+        s.InterpolateCalibration(nan, f);
+        EXPECT_FLOAT_EQ(f, 2.0f) << count;
+    }
+    // One pair: its factor on either side of it.
+    s.m_nCalibCount = 3;
+    for (float x : {0.5f, 1.0f, 7.0f}) {
+        s.InterpolateCalibration(x, f);
+        EXPECT_FLOAT_EQ(f, 2.0f) << x;
+    }
 }
 
 TEST(ParameterSet, BurnIntensity)

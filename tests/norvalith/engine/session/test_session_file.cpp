@@ -439,7 +439,9 @@ TEST_F(SessionFile, SavingWithoutThePhotoAsksOnceWhetherToKeepIt)
             ASSERT_TRUE(reader.OnOpenDocument(file));
             EXPECT_EQ(reader.m_bSaveImageWithSession, c.embeds ? 1 : 0);
             EXPECT_EQ(reader.m_strImagePath.empty(), !c.embeds || !c.hasPhoto);
-            if (c.embeds && c.hasPhoto) EXPECT_EQ(ReadAll(reader.m_strImagePath), ReadAll(photo));
+            if (c.embeds && c.hasPhoto) {
+                EXPECT_EQ(ReadAll(reader.m_strImagePath), ReadAll(photo));
+            }
         }
         // Once per session: the next save does not ask again.
         ui.dontShowAnswers = {c.answer};

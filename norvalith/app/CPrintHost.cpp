@@ -1,0 +1,3 @@
+#include "CPrintHost.h"
+
+CPrintHost::~CPrintHost() = default;

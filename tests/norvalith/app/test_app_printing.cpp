@@ -1,0 +1,227 @@
+// Printing on the real main window: the program has one printer. Print
+// Setup edits it; its paper and orientation hold for the print preview, a
+// print with the dialog and a direct print, and what the print dialog
+// chose is kept for the next print. The preview takes the session area's
+// place (not a window of its own), and while it shows the status bar is
+// busy: its dimmed icon switches no panel and shows the not-allowed cursor.
+#include "AppFixture.h"
+
+#include "CCommandBinder.h"
+#include "CDlgPrintSetup.h"
+#include "CMyPreviewView.h"
+#include "CNVViewBitmap.h"
+#include "NvCommandIds.h"
+#include "ShellTestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+
+// "Page size: 595.276 x 419.528 pts (A5)" from pdfinfo: width and height.
+QSizeF PdfPageSize(const std::string& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {QString::fromStdString(path)});
+    if (!p.waitForFinished(60000)) return {};
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n')) {
+        if (!line.startsWith(QStringLiteral("Page size:"))) continue;
+        const QStringList parts = line.mid(10).simplified().split(u' ');
+        if (parts.size() >= 3) return QSizeF(parts[0].toDouble(), parts[2].toDouble());
+    }
+    return {};
+}
+
+class PrintingTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+            GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+        ASSERT_TRUE(Start());
+        ASSERT_NE(m_app->OpenDocumentFile(WritePhoto("photo.png")), nullptr);
+        Settle();
+    }
+    void TearDown() override { CNVViewBitmap::SetPrinterSetup({}); }
+
+    // Print Setup as the user does it: landscape A5 in its dialog, OK.
+    void ChooseLandscapeA5()
+    {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<CDlgPrintSetup*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            seen = true;
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Print Setup"));
+            auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("nvPrinterName"));
+            auto* sizes = dialog->findChild<QComboBox*>(QStringLiteral("nvPaperSize"));
+            auto* landscape = dialog->findChild<QRadioButton*>(QStringLiteral("nvLandscape"));
+            ASSERT_TRUE(printers && sizes && landscape);
+            // The program's printer prints to a PDF file here.
+            EXPECT_EQ(printers->currentText(), CDlgPrintSetup::PdfFileName());
+            landscape->click();
+            const int a5 = sizes->findText(QStringLiteral("A5"), Qt::MatchStartsWith);
+            EXPECT_GE(a5, 0);
+            sizes->setCurrentIndex(a5);
+            dialog->accept();
+        });
+        ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::PrintSetup));
+        ASSERT_TRUE(seen);
+    }
+
+    // Print Setup cancelled: nothing changes.
+    void CancelPrintSetup()
+    {
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<CDlgPrintSetup*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->findChild<QRadioButton*>(QStringLiteral("nvPortrait"))->click();
+            dialog->reject();
+        });
+        ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::PrintSetup));
+    }
+
+    std::string Pdf(const char* name) const { return m_dir.File(name); }
+};
+
+// A landscape A5 page in points.
+bool IsLandscapeA5(const QSizeF& size)
+{
+    return std::abs(size.width() - 595.3) < 1.0 && std::abs(size.height() - 419.5) < 1.0;
+}
+
+}  // namespace
+
+TEST_F(PrintingTest, PrintSetupHoldsForThePreviewAndEveryPrint)
+{
+    QPrinter& printer = m_app->GetPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    ChooseLandscapeA5();
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A5);
+    CancelPrintSetup();
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+
+    // The preview lays its page out on that paper.
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::FilePrintPreview));
+    auto* preview = qobject_cast<CMyPreviewView*>(Frame().GetPreviewPage());
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(preview->GetPreviewPrinter(), nullptr);
+    EXPECT_EQ(preview->GetPreviewPrinter()->pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(preview->GetPreviewPrinter()->pageLayout().pageSize().id(), QPageSize::A5);
+    EXPECT_EQ(preview->GetPreviewWidget()->orientation(), QPageLayout::Landscape);
+    preview->close();
+    Settle();
+
+    // A print with the dialog: the dialog is shown the program's printer,
+    // on the paper chosen; what it chooses stays for the next print.
+    std::vector<QPrinter*> asked;
+    CNVViewBitmap::SetPrinterSetup([&](QPrinter& p, bool direct) {
+        asked.push_back(&p);
+        EXPECT_FALSE(direct);
+        EXPECT_EQ(p.pageLayout().orientation(), QPageLayout::Landscape);
+        if (asked.size() == 1) {
+            p.setOutputFileName(QString::fromStdString(Pdf("dialog.pdf")));
+            p.setCopyCount(2);
+        } else {
+            EXPECT_EQ(p.outputFileName().toStdString(), Pdf("dialog.pdf"));
+            EXPECT_EQ(p.copyCount(), 2);
+        }
+        return true;
+    });
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::FilePrint));
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::FilePrint));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], &printer);
+    EXPECT_EQ(asked[1], &printer);
+    EXPECT_TRUE(IsLandscapeA5(PdfPageSize(Pdf("dialog.pdf"))));
+
+    // A direct print: no dialog, the printer as it is set up.
+    CNVViewBitmap::SetPrinterSetup({});
+    printer.setOutputFileName(QString::fromStdString(Pdf("direct.pdf")));
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::FilePrintDirect));
+    const QSizeF direct = PdfPageSize(Pdf("direct.pdf"));
+    EXPECT_TRUE(IsLandscapeA5(direct)) << direct.width() << " x " << direct.height();
+}
+
+TEST_F(PrintingTest, PreviewTakesTheSessionAreasPlaceAndTheStatusBarIsBusy)
+{
+    C3WaySplitterFrame* frame = Active();
+    ASSERT_NE(frame, nullptr);
+    CNVDoc* doc = frame->GetDocument();
+    doc->OnImageInfo();
+    Settle();
+    CColorStatusBar& bar = Frame().m_wndStatusBar;
+    const QPoint dimmedIcon = bar.GetItemRect(1).center();
+    ASSERT_TRUE(bar.GetPaneStyle(1) & NvSbps::Disabled);
+    auto* central = qobject_cast<QStackedWidget*>(Frame().centralWidget());
+    ASSERT_NE(central, nullptr);
+
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::FilePrintPreview));
+    Settle();
+    QWidget* page = Frame().GetPreviewPage();
+    ASSERT_NE(page, nullptr);
+    // In the main window, where the sessions were; no window of its own.
+    EXPECT_FALSE(page->isWindow());
+    EXPECT_EQ(page->window(), &Frame());
+    EXPECT_EQ(central->currentWidget(), page);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_FALSE(Frame().GetMDIClient()->isVisible());
+    EXPECT_EQ(page->size(), central->size());
+    GrabAndSave(&Frame(), "app_print_preview");
+
+    // The status bar is busy: the dimmed icon does nothing, its cursor says
+    // so (also with the pointer resting on it as the preview opens).
+    EXPECT_TRUE(bar.m_bBusy);
+    QTest::mouseMove(&bar, dimmedIcon);
+    EXPECT_EQ(bar.cursor().shape(), Qt::ForbiddenCursor);
+    QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, dimmedIcon);
+    Settle();
+    EXPECT_EQ(frame->GetView(C3WaySplitterFrame::kLowerPanel)->GetViewId(), NvViewId::Info);
+    // The idle update of the session's commands keeps it so.
+    Frame().GetBinder().UpdateAll();
+    EXPECT_TRUE(bar.m_bBusy);
+
+    // Its Close ends it: the sessions show again, the bar is not busy and
+    // the cursor over it is the hand again.
+    auto* close = qobject_cast<QPushButton*>(qobject_cast<CMyPreviewView*>(page)->GetControl(CMyPreviewView::IdClose));
+    ASSERT_NE(close, nullptr);
+    close->click();
+    EXPECT_EQ(central->currentWidget(), Frame().GetMDIClient());
+    Settle();
+    EXPECT_EQ(Frame().GetPreviewPage(), nullptr);
+    EXPECT_TRUE(Frame().GetMDIClient()->isVisible());
+    EXPECT_FALSE(bar.m_bBusy);
+    EXPECT_EQ(bar.cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, dimmedIcon);
+    Settle();
+    EXPECT_EQ(frame->GetView(C3WaySplitterFrame::kLowerPanel)->GetViewId(), NvViewId::Params);
+    EXPECT_FALSE(static_cast<CNVViewBitmap*>(frame->GetView(C3WaySplitterFrame::kPane1))->IsInPreview());
+
+    // A session closed with its preview open takes the preview with it; a
+    // new session ends a preview.
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::FilePrintPreview));
+    ASSERT_NE(Frame().GetPreviewPage(), nullptr);
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::FileNew));
+    Settle();
+    EXPECT_EQ(Frame().GetPreviewPage(), nullptr);
+    EXPECT_FALSE(bar.m_bBusy);
+    Frame().MDIActivate(frame);
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::FilePrintPreview));
+    ASSERT_NE(Frame().GetPreviewPage(), nullptr);
+    doc->SetModifiedFlag(false);
+    doc->m_bPhotoUnsaved = 0;       // nothing to ask about on closing
+    ASSERT_TRUE(m_app->CloseSession(doc));
+    Settle();
+    EXPECT_EQ(Frame().GetPreviewPage(), nullptr);
+    EXPECT_EQ(central->currentWidget(), Frame().GetMDIClient());
+    EXPECT_FALSE(bar.m_bBusy);
+}

@@ -1,0 +1,199 @@
+// The help window on a small help made by the build: topics open with their
+// titles, the search finds the one page that holds a word, the contents
+// list every page, and missing or damaged help files leave the window
+// closed with a reason instead of a crash.
+#include "CHelpWindow.h"
+#include "HelpTestSupport.h"
+#include "NvQtTestApp.h"
+
+#include <QFile>
+#include <QHelpContentWidget>
+#include <QHelpEngine>
+#include <QHelpIndexWidget>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kCollection = QStringLiteral(NV_TEST_HELP_COLLECTION);
+
+class HelpWindow : public ::testing::Test {
+protected:
+    CHelpFiles Files(const QString& collection = kCollection) const
+    {
+        return CHelpFiles{collection, m_work.filePath(QStringLiteral("work")), QStringLiteral("Test Help"),
+                          QStringLiteral("home")};
+    }
+    QString Page(const char* name) const
+    {
+        return QStringLiteral("qthelp://com.corvanta.nvtest.help/doc/") + QLatin1String(name);
+    }
+
+    QTemporaryDir m_work;
+};
+
+TEST_F(HelpWindow, ATopicOpensWithItsTitle)
+{
+    CHelpWindow w(Files());
+    ASSERT_TRUE(w.IsInstalled()) << w.Problem().toStdString();
+    QSignalSpy shown(&w, &CHelpWindow::PageShown);
+    struct Case {
+        const char* id;
+        const char* title;
+        const char* page;
+    };
+    const Case cases[] = {
+        {"alpha", "Alpha Window", "alpha.html"},
+        {"beta", "Beta Window", "beta.html"},
+        {"beta.settings", "Beta Window", "beta.html#settings"},
+        {"home", "Test Help", "index.html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(w.ShowTopic(QString::fromLatin1(c.id)));
+        EXPECT_EQ(w.CurrentTitle(), QString::fromLatin1(c.title));
+        EXPECT_EQ(w.CurrentPage().toString(), Page(c.page));
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown.last().at(1).toString(), QString::fromLatin1(c.title));
+    }
+    EXPECT_TRUE(w.isVisible());
+    // The page's text, and its style sheet named relative to it, come out
+    // of the compressed help: the heading takes the sheet's colour.
+    ASSERT_TRUE(w.ShowTopic(QStringLiteral("alpha")));
+    EXPECT_TRUE(w.Browser().toPlainText().contains(QStringLiteral("zanzibar")));
+    const QTextBlock heading = w.Browser().document()->firstBlock();
+    EXPECT_EQ(heading.text(), QStringLiteral("Alpha Window"));
+    EXPECT_EQ(heading.begin().fragment().charFormat().foreground().color(), QColor(0x5a, 0x2d, 0x0c));
+    // A topic the help does not have leaves the page as it was.
+    EXPECT_FALSE(w.HasTopic(QStringLiteral("gamma")));
+    EXPECT_FALSE(w.ShowTopic(QStringLiteral("gamma")));
+    EXPECT_EQ(w.CurrentPage().toString(), Page("alpha.html"));
+
+    w.ShowContents();
+    EXPECT_EQ(w.CurrentTab(), CHelpWindow::ContentsTab);
+    EXPECT_EQ(w.CurrentTitle(), QStringLiteral("Test Help"));
+}
+
+TEST_F(HelpWindow, TheSearchFindsTheOnePageThatHoldsAWord)
+{
+    CHelpWindow w(Files());
+    ASSERT_TRUE(w.IsInstalled()) << w.Problem().toStdString();
+    QSignalSpy finished(&w, &CHelpWindow::SearchFinished);
+    // Asked for before the index is ready: it runs once the index is built.
+    w.ShowSearch(QStringLiteral("zanzibar"));
+    EXPECT_EQ(w.CurrentTab(), CHelpWindow::SearchTab);
+    ASSERT_TRUE(WaitFor(finished));
+    EXPECT_TRUE(w.IsSearchReady());
+    EXPECT_EQ(finished.last().at(0).toInt(), 1);
+    ASSERT_EQ(w.SearchHits().size(), 1);
+    EXPECT_EQ(w.SearchHits().first().toString(), Page("alpha.html"));
+
+    // A word every page holds finds them all.
+    finished.clear();
+    w.ShowSearch(QStringLiteral("engraving"));
+    ASSERT_TRUE(WaitFor(finished));
+    EXPECT_EQ(w.SearchHits().size(), 3);
+}
+
+TEST_F(HelpWindow, TheContentsListEveryPage)
+{
+    CHelpWindow w(Files());
+    ASSERT_TRUE(w.IsInstalled()) << w.Problem().toStdString();
+    const QStringList titles = ContentTitles(w);
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Test Help"), QStringLiteral("Alpha Window"),
+                                   QStringLiteral("Beta Window"), QStringLiteral("Beta Settings")}));
+    // The contents open one level deep, showing the pages under the first.
+    QHelpContentWidget* tree = w.Engine().contentWidget();
+    EXPECT_TRUE(tree->isExpanded(tree->model()->index(0, 0)));
+    // The index lists the keywords; narrowing it keeps those that begin so.
+    const QStringList keywords = IndexKeywords(w);
+    EXPECT_TRUE(keywords.contains(QStringLiteral("alpha window")));
+    EXPECT_TRUE(keywords.contains(QStringLiteral("settings")));
+    w.ShowIndex(QStringLiteral("be"));
+    EXPECT_EQ(w.CurrentTab(), CHelpWindow::IndexTab);
+    EXPECT_EQ(w.Engine().indexWidget()->model()->rowCount(), 1);
+}
+
+TEST_F(HelpWindow, TheShippedFilesAreOnlyRead)
+{
+    // A program folder the user may not write: the window works on its copy.
+    QTemporaryDir program;
+    for (const char* name : {"testhelp.qhc", "testhelp.qch"}) {
+        const QString target = program.filePath(QLatin1String(name));
+        ASSERT_TRUE(QFile::copy(QFileInfo(kCollection).absolutePath() + u'/' + QLatin1String(name), target));
+        QFile(target).setPermissions(QFile::ReadOwner);
+    }
+    const QString shipped = program.filePath(QStringLiteral("testhelp.qhc"));
+    QFile before(shipped);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    {
+        CHelpWindow w(Files(shipped));
+        ASSERT_TRUE(w.IsInstalled()) << w.Problem().toStdString();
+        QSignalSpy finished(&w, &CHelpWindow::SearchFinished);
+        w.ShowSearch(QStringLiteral("zanzibar"));
+        ASSERT_TRUE(WaitFor(finished));
+        EXPECT_EQ(w.SearchHits().size(), 1);
+    }
+    QFile after(shipped);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+    // A second window of a later run opens its own fresh copy.
+    CHelpWindow again(Files(shipped));
+    EXPECT_TRUE(again.IsInstalled()) << again.Problem().toStdString();
+}
+
+TEST_F(HelpWindow, MissingOrDamagedHelpLeavesTheWindowClosed)
+{
+    QFile good(kCollection);
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray qhc = good.readAll();
+    QFile goodQch(QFileInfo(kCollection).absolutePath() + QStringLiteral("/testhelp.qch"));
+    ASSERT_TRUE(goodQch.open(QIODevice::ReadOnly));
+    const QByteArray qch = goodQch.readAll();
+
+    struct Case {
+        const char* what;
+        QByteArray collection;   // empty: no file at all
+        QByteArray compressed;   // empty: no file
+    };
+    const Case cases[] = {
+        {"missing", {}, {}},
+        {"empty collection", QByteArray(""), qch},
+        {"garbage collection", QByteArray(4096, '\x5a'), qch},
+        {"truncated collection", qhc.left(qhc.size() / 3), qch},
+        {"collection without its pages", qhc, {}},
+        {"garbage pages", qhc, QByteArray(8192, '\x01')},
+        {"truncated pages", qhc, qch.left(qch.size() / 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir program;
+        const QString path = program.filePath(QStringLiteral("testhelp.qhc"));
+        if (!c.collection.isNull()) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.collection);
+        }
+        if (!c.compressed.isNull()) {
+            QFile f(program.filePath(QStringLiteral("testhelp.qch")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.compressed);
+        }
+        QTemporaryDir work;
+        CHelpWindow w(CHelpFiles{path, work.path(), QStringLiteral("Test Help"), QStringLiteral("home")});
+        EXPECT_FALSE(w.IsInstalled());
+        EXPECT_FALSE(w.Problem().isEmpty());
+        w.ShowContents();
+        w.ShowSearch(QStringLiteral("zanzibar"));
+        EXPECT_FALSE(w.ShowTopic(QStringLiteral("alpha")));
+        EXPECT_FALSE(w.isVisible());
+    }
+}
+
+}  // namespace
