@@ -197,15 +197,15 @@ TEST_F(ColorStatusBarTest, EachStateHasItsColoursTextsAndBitmaps)
     shot = GrabAndSave(&m_bar, "status_bar");
     expectShown(shot, 0, first);
     expectShown(shot, 1, disabled);
-    // Background by state: the key panes start dimmed; the default disabled
-    // colours.
+    // Background by state: the key panes start normal (blank until the
+    // lock keys are known); the default disabled colours.
     m_bar.SetPaneBkColor(6, NvRgb(200, 0, 0), NvRgb(0, 0, 200));
     const QPoint inside = m_bar.GetItemRect(6).topLeft() + QPoint(2, 2);
-    EXPECT_EQ(m_bar.grab().toImage().pixel(inside), qRgb(0, 0, 200));
-    EXPECT_EQ(m_bar.ChangePaneStyle(6, NvSbps::Normal), NvSbps::Disabled);
     EXPECT_EQ(m_bar.grab().toImage().pixel(inside), qRgb(200, 0, 0));
     EXPECT_EQ(m_bar.ChangePaneStyle(6, NvSbps::Disabled), NvSbps::Normal);
     EXPECT_EQ(m_bar.grab().toImage().pixel(inside), qRgb(0, 0, 200));
+    EXPECT_EQ(m_bar.ChangePaneStyle(6, NvSbps::Normal), NvSbps::Disabled);
+    EXPECT_EQ(m_bar.grab().toImage().pixel(inside), qRgb(200, 0, 0));
     m_bar.SetPaneBkColor(6, NvRgb(200, 0, 0));
     EXPECT_EQ(m_bar.GetPane(6).clrBackDisabled, NvSysColor::Menu());
     m_bar.SetPaneTextColor(6, NvRgb(1, 1, 1));
