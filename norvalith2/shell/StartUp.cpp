@@ -13,7 +13,6 @@
 #include "FormsServices.h"
 #include "FormsStatus.h"
 #include "MachineLibrary.h"
-#include "Navigation.h"
 #include "Nv2Strings.h"
 #include "NvMessageBox.h"
 #include "NvWidgetMessageBox.h"
@@ -204,7 +203,6 @@ bool StartProgram()
 {
     Nv2AddProgramStrings();
     CForm::SetDefaultExitRoutine(ExitApplication);
-    RegisterProgramWindows();
     QPointer<CFrmStart> start = new CFrmStart;
     if (!InitializeProgram(*start)) {
         AbandonStart();
@@ -217,14 +215,14 @@ bool StartProgram()
     return true;
 }
 
-int RunNorvalith2(QApplication& app)
+int RunNorvalith2(QApplication& app, IMainWindowMaker& windows)
 {
     // A second copy ends at once, without a word.
     if (PrevInstance("norvalith2")) return 0;
     app.setQuitOnLastWindowClosed(false);
     NvUseWidgetMessageBox();
     ReadScreenFacts();
-    InstallProgram(std::make_unique<CProgram>(FoldersForRun()));
+    InstallProgram(std::make_unique<CProgram>(FoldersForRun(), windows));
     if (!StartProgram()) return 1;
     const int code = app.exec();
     RemoveProgram();

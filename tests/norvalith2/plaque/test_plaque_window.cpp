@@ -395,6 +395,7 @@ public:
     {
         CWindowsTest::SetUp();
         SetWindowLoader(MainWindow::Results, [] { return CFrmEngrave::LoadNew(); });
+        SetWindowLoader(MainWindow::Plaque, [] { return CFrmPlaque::LoadNew(); });
         m_previousFonts = SetFontSource([this] {
             ++fontReads;
             return fonts;
