@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -94,36 +95,38 @@ CAtomicFile::CAtomicFile(std::string targetPath) : m_target(std::move(targetPath
 
 CAtomicFile::~CAtomicFile() { Discard(); }
 
+bool CAtomicFile::Fail(int error)
+{
+    m_failed = true;
+    if (m_error == 0) m_error = error;
+    errno = error;
+    return false;
+}
+
 bool CAtomicFile::Open()
 {
     Discard();
     m_failed = true;
+    m_error = 0;
     // The file a plain write would reach: through the links, and only when
     // it may be written.
     m_real = FollowLinks(m_target);
-    if (m_real.empty()) {
-        errno = ELOOP;
-        return false;
-    }
+    if (m_real.empty()) return Fail(ELOOP);
     struct stat st {};
     mode_t mode = 0644;
     if (::stat(m_real.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            errno = EISDIR;
-            return false;
-        }
-        // Read-only: no write bit at all, or none for this user.
-        if ((st.st_mode & 0222) == 0 || ::access(m_real.c_str(), W_OK) != 0) {
-            errno = EACCES;
-            return false;
-        }
+        if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
+        // Read-only: no write bit at all, or none for this user (or a
+        // read-only disk).
+        if ((st.st_mode & 0222) == 0) return Fail(EACCES);
+        if (::access(m_real.c_str(), W_OK) != 0) return Fail(errno == EROFS ? EROFS : EACCES);
         mode = st.st_mode & 07777;
     }
     NvRemoveStaleTemporaries(m_real);
 
     std::string tmpl = m_real + kTempMark + "XXXXXX";
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return Fail(errno);
     // Locked while it is written, so a sweep never takes it for a leftover.
     ::flock(fd, LOCK_EX | LOCK_NB);
     ::fchmod(fd, mode);
@@ -144,8 +147,7 @@ bool CAtomicFile::Write(const void* data, std::size_t size)
         ssize_t n = ::write(m_fd, p, size);
         if (n < 0) {
             if (errno == EINTR) continue;
-            m_failed = true;
-            return false;
+            return Fail(errno);
         }
         p += n;
         size -= static_cast<std::size_t>(n);
@@ -157,18 +159,24 @@ bool CAtomicFile::Commit()
 {
     if (m_fd < 0 || m_failed) {
         Discard();
+        if (m_error == 0) m_error = EBADF;
+        m_failed = true;
         return false;
     }
-    bool ok = ::fsync(m_fd) == 0;
-    ok = (::close(m_fd) == 0) && ok;
+    // On disk before it takes the name: a crash right after the rename
+    // leaves the new file whole, never an empty one.
+    int error = 0;
+    if (::fsync(m_fd) != 0) error = errno;
+    if (::close(m_fd) != 0 && error == 0) error = errno;
     m_fd = -1;
-    if (ok) ok = std::rename(m_temp.c_str(), m_real.c_str()) == 0;
-    if (!ok) {
+    if (error == 0 && std::rename(m_temp.c_str(), m_real.c_str()) != 0) error = errno;
+    if (error != 0) {
         ::unlink(m_temp.c_str());
-        m_failed = true;
+        m_temp.clear();
+        return Fail(error);
     }
     m_temp.clear();
-    return ok;
+    return true;
 }
 
 void CAtomicFile::Discard()
@@ -180,6 +188,24 @@ void CAtomicFile::Discard()
     if (!m_temp.empty()) {
         ::unlink(m_temp.c_str());
         m_temp.clear();
+    }
+}
+
+std::string NvWriteFailureText(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: return "the disk is full";
+    case EFBIG: return "the file is larger than the disk or the system allows";
+    case EROFS: return "the disk may only be read";
+    case EACCES:
+    case EPERM: return "the file or its folder may not be written";
+    case EISDIR: return "the name is that of a folder";
+    case ENOENT:
+    case ENOTDIR: return "the folder does not exist";
+    case ELOOP: return "the name leads round a loop of links";
+    case 0: return "the file could not be written";
+    default: return std::strerror(error);
     }
 }
 

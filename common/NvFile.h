@@ -37,6 +37,9 @@ public:
     void Discard();
     bool IsOpen() const { return m_fd >= 0; }
     bool Failed() const { return m_failed; }
+    // The error number of the first failure (Open, Write or Commit); 0 when
+    // none. NvWriteFailureText words it for the user.
+    int Error() const { return m_error; }
     const std::string& TargetPath() const { return m_target; }
     // The file the commit replaces: the target with its links followed
     // (set by Open).
@@ -51,7 +54,15 @@ private:
     std::string m_temp;
     int m_fd = -1;
     bool m_failed = false;
+    int m_error = 0;
+
+    bool Fail(int error);
 };
+
+// Why a file could not be written, for a message: "the disk is full" for a
+// full disk or a used-up quota, and so on; the system's own words for an
+// error not named here. Lower case, without a full stop, to follow a colon.
+std::string NvWriteFailureText(int error);
 
 // Writes the bytes with CAtomicFile; false on any error, the old file kept.
 bool NvWriteFileAtomic(const std::string& path, const void* data, std::size_t size);

@@ -18,7 +18,9 @@
 # leak-, timeout-, oom- files) to build-fuzz/fuzz-findings/<target>/. A
 # finding is kept as tests/fuzz/corpus/<target>/repro-<what> once it is
 # fixed, so CTest replays it in every build (test fuzz_replay_<target>).
-# The table at the end gives each target's executions and findings.
+# The table at the end gives each target's executions, executions per
+# second, coverage (libFuzzer's cov and ft of its last status line), the
+# corpus it ended with (inputs/size) and its findings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,7 +35,7 @@ while [[ $# -gt 0 ]]; do
     --jobs) jobs="$2"; shift 2 ;;
     --seed) seed=1; shift ;;
     --merge) merge=1; shift ;;
-    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
   esac
@@ -111,13 +113,25 @@ for t in "${targets[@]}"; do
 done
 wait
 
-printf '%-24s %14s %10s %9s\n' target executions "exec/s" findings
+# Coverage as libFuzzer counts it in its last status line ("#N DONE cov: C
+# ft: F corp: U/S ..."): cov the code edges reached, ft the features (edges
+# with hit counts and the like), corp the inputs of the run's corpus.
+status_field() {
+  { grep -E '^#[0-9]+[[:space:]]+(DONE|INITED|NEW|REDUCE|pulse|RELOAD)' "$2" || true; } |
+    { grep -o "$1: [0-9/]*[a-zA-Z]*" || true; } | tail -1 | awk '{print $2}'
+}
+
+printf '%-24s %14s %10s %8s %8s %12s %9s\n' target executions "exec/s" cov ft corpus findings
 status=0
 for t in "${targets[@]}"; do
-  runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$work/$t.log" | tail -1 | awk '{print $2 + 0}')
+  log="$work/$t.log"
+  runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | awk '{print $2 + 0}')
   runs=${runs:-0}
+  cov=$(status_field cov "$log"); cov=${cov:--}
+  ft=$(status_field ft "$log"); ft=${ft:--}
+  corp=$(status_field corp "$log"); corp=${corp:--}
   found=$(find "$findings/$t" -type f | wc -l)
-  printf '%-24s %14s %10s %9s\n' "$t" "$runs" "$((runs / seconds))" "$found"
+  printf '%-24s %14s %10s %8s %8s %12s %9s\n' "$t" "$runs" "$((runs / seconds))" "$cov" "$ft" "$corp" "$found"
   [[ $found -gt 0 ]] && status=1
   [[ $merge -eq 1 ]] && merge_into_corpus "$t" "$work/$t"
 done

@@ -326,13 +326,17 @@ void CNVApp::OpenSupportedFile(const std::string& path, const std::string& exten
     } else {
         if (!doc->m_strImagePath.empty()) {
             // The photograph again, at the size and resolution the session
-            // had when it was saved.
+            // had when it was saved. A photograph that cannot be loaded (its
+            // copy in the file damaged, or gone) is reported; the session
+            // stays open with everything else it holds.
             const int dpiX = doc->m_nDpiX, dpiY = doc->m_nDpiY;
             const int width = doc->m_nWidth, height = doc->m_nHeight;
-            if (doc->OpenImage(doc->m_strImagePath) &&
-                (doc->m_nOrigDpiX != dpiX || doc->m_nOrigDpiY != dpiY || doc->m_nOrigWidth != width ||
-                 doc->m_nOrigHeight != height))
-                doc->ResizeImage(width, height, dpiX);
+            if (!doc->OpenImage(doc->m_strImagePath))
+                m_pDialogs->MessageBox(doc->ImportFailureText(), NvMb::Ok | NvMb::IconWarning);
+            else if ((doc->m_nOrigDpiX != dpiX || doc->m_nOrigDpiY != dpiY || doc->m_nOrigWidth != width ||
+                      doc->m_nOrigHeight != height) &&
+                     !doc->ResizeImage(width, height, dpiX))
+                m_pDialogs->MessageBox(doc->ImportFailureText(), NvMb::Ok | NvMb::IconWarning);
         }
         doc->RestoreSavedParameters();
     }

@@ -6,6 +6,7 @@
 #include "Nv2RowOps.h"
 #include "Nv2ToneStage.h"
 #include "NvBytes.h"
+#include "NvFile.h"
 
 #include <algorithm>
 #include <cassert>
@@ -128,6 +129,21 @@ void CImageSlotStore::OpenImage(std::int16_t& slot, const std::string& path, std
     s.FilePath = path;
     m_files[slot - 1] = std::move(file);
     if (reading) ReadHeaders(slot, status);
+}
+
+void CImageSlotStore::OpenImageForSave(std::int16_t& slot, const CAtomicFile& save, std::int16_t& status)
+{
+    if (!TakeSlot(slot, status)) return;
+    auto file = std::make_unique<OpenFile>();
+    if (!file->disk.OpenDescriptor(save.Handle())) {
+        slot = 0;
+        status = kImageFileError;
+        return;
+    }
+    ImageSlot& s = m_slots[slot - 1];
+    s.FileNumber = FreeFileNumber();
+    s.FilePath = save.TargetPath();
+    m_files[slot - 1] = std::move(file);
 }
 
 void CImageSlotStore::OpenImageBytes(std::int16_t& slot, std::vector<std::uint8_t> bytes, std::int16_t& status)

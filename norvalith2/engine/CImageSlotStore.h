@@ -23,7 +23,7 @@
 // refuse), and the caller closes it. The colour table is read at 14 + the
 // information header's size, colours-used entries long (all 2^bits when 0).
 //
-// Creating (read flag 0) creates or empties the file; a header procedure
+// Creating (read flag 0, or OpenImageForSave) creates or empties the file; a header procedure
 // (CopyImageHeader, WriteImageHeader, CreatePaletteImage) runs next and
 // writes standard headers (signature "BM", a 40-byte information header, one
 // plane, no compression) and sizes the file to the whole image, so a file
@@ -43,6 +43,7 @@
 
 struct BmpFileHeader;
 struct BmpInfoHeader;
+class CAtomicFile;
 
 namespace nv2 {
 
@@ -111,6 +112,12 @@ public:
     // --- slots ---------------------------------------------------------------
     // Opens path into the lowest free slot (slot = its index, or 0).
     void OpenImage(std::int16_t& slot, const std::string& path, std::int16_t readFlag, std::int16_t& status);
+    // Creating into the temporary file of a replace-on-success save (an
+    // opened CAtomicFile): as OpenImage in create mode, with the slot's path
+    // the save's target. After CloseImage the caller's Commit gives the
+    // finished file its name. status kImageFileError (slot 0) when the save
+    // has no open file.
+    void OpenImageForSave(std::int16_t& slot, const CAtomicFile& save, std::int16_t& status);
     // Reading from bytes in memory instead of a file (read-only; for checks
     // of untrusted data): the same header checks and row reads.
     void OpenImageBytes(std::int16_t& slot, std::vector<std::uint8_t> bytes, std::int16_t& status);

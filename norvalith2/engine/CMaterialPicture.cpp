@@ -223,7 +223,7 @@ void CMaterialPicture::AverageMaterialColor(std::array<std::uint8_t, 3>& colour)
     float sums[3] = {0.0f, 0.0f, 0.0f};
     std::uint8_t patch[5 * 3];
     for (std::int32_t r = 101; r <= 105; ++r) {
-        GetTextureWindow(r, patch, 1, 100, 5, table);
+        GetTextureWindow(r, patch, 0, 100, 5, table);
         for (int p = 0; p < 5; ++p)
             for (int k = 0; k < 3; ++k) sums[k] = F32(static_cast<double>(sums[k]) + patch[3 * p + k]);
     }
@@ -263,10 +263,12 @@ void CMaterialPicture::GetTextureRow(std::int32_t row, std::int16_t* out, std::i
     if (rest > 0) std::memcpy(out + period * copies, out, 3 * static_cast<std::size_t>(rest) * sizeof(std::int16_t));
 }
 
-void CMaterialPicture::GetTextureWindow(std::int32_t row, std::uint8_t* target, std::int32_t t, std::int32_t c,
-                                        std::int32_t n, const ColorTable& table, std::span<const std::uint8_t> fillRow)
+bool CMaterialPicture::GetTextureWindow(std::int32_t row, std::span<std::uint8_t> target, std::int32_t t,
+                                        std::int32_t c, std::int32_t n, const ColorTable& table,
+                                        std::span<const std::uint8_t> fillRow)
 {
-    if (n < 1) return;
+    if (n < 1) return true;
+    if (t < 0 || static_cast<std::uint64_t>(t) + static_cast<std::uint64_t>(n) > target.size() / 3) return false;
     const std::int32_t w = TextureWidth();
     // A start column past the width wraps, so every window is one picture
     // row repeated with the picture's period.
@@ -284,7 +286,7 @@ void CMaterialPicture::GetTextureWindow(std::int32_t row, std::uint8_t* target, 
         std::memcpy(m_window.data(), fillRow.data(), have);
         std::fill(m_window.begin() + static_cast<std::ptrdiff_t>(have), m_window.begin() + static_cast<std::ptrdiff_t>(bytes), 0);
     }
-    std::uint8_t* out = target + 3 * static_cast<std::size_t>(t - 1);
+    std::uint8_t* out = target.data() + 3 * static_cast<std::size_t>(t);
     std::int32_t from = c;
     while (n > 0) {
         const std::int32_t run = std::min(n, w - from + 1);
@@ -293,6 +295,7 @@ void CMaterialPicture::GetTextureWindow(std::int32_t row, std::uint8_t* target, 
         n -= run;
         from = 1;
     }
+    return true;
 }
 
 }  // namespace nv2

@@ -106,13 +106,16 @@ public:
     // own colour table for 1- and 8-bit pictures is `table`.
     void GetTextureRow(std::int32_t row, std::int16_t* out, std::int32_t n, const ColorTable& table,
                        std::int16_t& status);
-    // n pixels of texture row `row` from source column c (any column:
-    // columns wrap), as blue, green, red bytes into target pixels t onward.
+    // n pixels of texture row `row` from source column c (1-based, any
+    // column: columns wrap), as blue, green, red bytes into the target's
+    // pixels t, t + 1, ... (t counts from 0, 3 bytes a pixel). A window that
+    // does not lie wholly in the target (t < 0, or t + n pixels beyond its
+    // end) writes nothing and gives false.
     // With a fill row (non-null; the plaque's reverse-polarity background)
     // its pixels are copied instead of the picture's, with the picture's
     // width as their period; pixels beyond the fill row's end are black.
-    void GetTextureWindow(std::int32_t row, std::uint8_t* target, std::int32_t t, std::int32_t c, std::int32_t n,
-                          const ColorTable& table, std::span<const std::uint8_t> fillRow = {});
+    bool GetTextureWindow(std::int32_t row, std::span<std::uint8_t> target, std::int32_t t, std::int32_t c,
+                          std::int32_t n, const ColorTable& table, std::span<const std::uint8_t> fillRow = {});
 
     // The picture's width and height as texture (1 x 1 without a picture).
     std::int32_t TextureWidth() const { return SampleSlot != 0 ? SampleWidth : 1; }

@@ -121,7 +121,7 @@ bool BuildPlaqueCanvasFile(nv2::CImageSlotStore& store, nv2::CMaterialPicture& m
         fillRow.assign(3 * static_cast<std::size_t>(Tw), 0);   // no picture: black
     }
     const auto texture = [&](std::int32_t textureRow, std::int32_t target, std::int32_t column, std::int32_t n) {
-        material.GetTextureWindow(textureRow, row.data(), target, column, n, textureTable, fillRow);
+        material.GetTextureWindow(textureRow, row, target - 1, column, n, textureTable, fillRow);
     };
 
     const CanvasPlacement& p = request.Place;

@@ -96,6 +96,12 @@ bool Exists(const std::string& path)
     return std::filesystem::is_regular_file(path, ec);
 }
 
+bool IsFolder(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
 }  // namespace
 
 CFrmImage::CFrmImage() : CForm(ImageSpec(), WithStatusPanels(kControls))
@@ -335,6 +341,11 @@ void CFrmImage::OpenInputImage(int mode, const std::string& pathIn)
         if (p.InputSlot != 0) {
             p.Slots.CloseImage(p.InputSlot);
             p.InputSlot = 0;
+        }
+        if (IsFolder(path)) {
+            // A folder named where an image file was asked for.
+            FailOpen(Nv2Text(FolderText1) + path + Nv2Text(FolderText2), Nv2Text(FolderTitle));
+            return;
         }
         if (!Exists(path)) {
             FailOpen(Nv2Text(DiskText1) + path + Nv2Text(DiskText2), Nv2Text(DiskTitle));

@@ -3,48 +3,16 @@
 #include "CCommonDialog.h"
 #include "CImageSlotStore.h"
 #include "Nv2RowOps.h"
+#include "NvFile.h"
 #include "NvMessageBox.h"
 
 #include <QString>
 
 #include <algorithm>
 #include <filesystem>
-#include <random>
 #include <vector>
 
-#include <unistd.h>
-
 namespace fs = std::filesystem;
-
-namespace {
-
-// The file a save replaces: a link is followed to the file it names.
-fs::path ReplacedFile(const fs::path& target)
-{
-    std::error_code ec;
-    if (fs::is_symlink(target, ec)) {
-        const fs::path real = fs::weakly_canonical(target, ec);
-        if (!ec) return real;
-    }
-    return target;
-}
-
-fs::path TemporaryBeside(const fs::path& target)
-{
-    static std::mt19937 random {std::random_device {}()};
-    const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        std::string suffix = ".~";
-        for (int i = 0; i < 6; ++i) suffix += letters[random() % 62];
-        fs::path candidate = target;
-        candidate += suffix;
-        std::error_code ec;
-        if (!fs::exists(candidate, ec)) return candidate;
-    }
-    return {};
-}
-
-}  // namespace
 
 bool WriteResultImage(nv2::CImageSlotStore& store, const ResultSaveRequest& q, std::int64_t& fileSize)
 {
@@ -89,21 +57,20 @@ bool WriteImageFile(nv2::CImageSlotStore& store, const ImageFileSpec& q, const I
     if (q.Width < 1 || q.Height < 1 || (q.Depth != 1 && q.Depth != 8 && q.Depth != 24)) return false;
     const std::int32_t w = q.Width, h = q.Height;
 
-    const fs::path target = ReplacedFile(fs::path(q.Path));
-    // A file the user may not write is not replaced behind their back.
-    std::error_code exists;
-    if (fs::exists(target, exists) && (!fs::is_regular_file(target, exists) || ::access(target.c_str(), W_OK) != 0))
-        return false;
-    const fs::path temp = TemporaryBeside(target);
-    if (temp.empty()) return false;
-
+    // The program's replace-on-success writer: it refuses a file the user
+    // may not write, keeps the replaced file's permission bits, clears the
+    // leftovers of earlier saves of this file that were cut off, and flushes
+    // the new file to disk before it takes the name.
+    CAtomicFile save(q.Path);
+    if (!save.Open()) return false;
     std::int16_t slot = 0, status = nv2::kImageDone;
-    store.OpenImage(slot, temp.string(), nv2::kOpenCreate, status);
+    store.OpenImageForSave(slot, save, status);
     bool ok = slot != 0 && status == nv2::kImageDone;
     if (ok) {
         if (q.Depth == 1) nv2::CImageSlotStore::BlackWhitePalette(store.BinaryPalette);
         ok = store.WriteImageHeader(q.HeaderSlot, slot, w, h, q.Depth, store.AppPalette, store.BinaryPalette, q.Dpi);
     }
+    std::int64_t size = 0;
     if (ok) {
         const nv2::ImageSlot& made = store.Slot(slot);
         const std::size_t stride = static_cast<std::size_t>(std::max(made.RowStride, 1));
@@ -127,16 +94,16 @@ bool WriteImageFile(nv2::CImageSlotStore& store, const ImageFileSpec& q, const I
             }
             ok = store.ImageStatus == nv2::kImageDone;
         }
-        if (ok) fileSize = made.FileSize;
+        size = made.FileSize;
     }
     store.CloseImage(slot);
-    std::error_code ec;
-    if (ok) {
-        fs::rename(temp, target, ec);
-        ok = !ec;
+    if (!ok) {
+        save.Discard();
+        return false;
     }
-    if (!ok) fs::remove(temp, ec);
-    return ok;
+    if (!save.Commit()) return false;
+    fileSize = size;
+    return true;
 }
 
 void ReportImageNotSaved(const std::string& path)

@@ -4,9 +4,12 @@
 // optionally flipped left to right) or the burn simulation (24 bits). The
 // headers come from the source image's; the resolution is the session's.
 //
-// The file is written beside its target under a temporary name and moved
-// over the target only when every row is written, so a failed save keeps
-// whatever file was there.
+// The file is written with the program's replace-on-success writer
+// (CAtomicFile): beside its target under a temporary name, flushed to disk
+// and moved over the target only when every row is written, so a failed save
+// keeps whatever file was there, and the replaced file's permission bits
+// stay. A save cut off midway (the program killed) leaves its temporary;
+// the next save of that file removes it.
 #pragma once
 
 #include <cstdint>
@@ -57,9 +60,9 @@ struct ImageFileSpec {
 // stops the save as failed.
 using ImageRowMaker = std::function<bool(std::int32_t row, std::span<std::uint8_t> bytes)>;
 // Writes the file beside the target and renames it over the target only
-// when every row is written; false, the target untouched and no temporary
-// left, on any error (a read-only target, a folder that takes no file, a
-// write error, a row the maker could not make).
+// when every row is written and flushed; false, the target untouched and no
+// temporary left, on any error (a read-only target, a folder that takes no
+// file, a full disk, a row the maker could not make).
 bool WriteImageFile(nv2::CImageSlotStore& store, const ImageFileSpec& spec, const ImageRowMaker& makeRow,
                     std::int64_t& fileSize);
 

@@ -6,6 +6,11 @@
 // "firstrun"); every other section is a group of its own. Texts are UTF-8.
 // Binary values are kept as byte blocks; integers as decimal text.
 //
+// Every write replaces the file through the program's replace-on-success
+// writer (CAtomicFile): a write that fails or is cut short leaves the file
+// as it was, a read-only file is not written, the file keeps its permission
+// bits, and a temporary left by a write that was killed goes at the next.
+//
 // Tests and tools point the settings at a file of their own with SetFile (or
 // the environment variable NORVALITH_SETTINGS before the first use), so they
 // never read or change the user's settings.

@@ -37,6 +37,9 @@ public:
     bool Commit();
     void Discard();
 
+    // The error number of the file's failure (CAtomicFile::Error), 0 when
+    // none or when the picture itself was refused.
+    int Error() const { return m_file.Error(); }
     std::int64_t Stride() const { return m_nStride; }
     int RowsWritten() const { return m_nRows; }
 

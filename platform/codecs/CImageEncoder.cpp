@@ -4,13 +4,17 @@
 #include "NvFile.h"
 
 #include <QByteArray>
-#include <QFile>
+#include <QIODevice>
 #include <QImage>
 #include <QImageWriter>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,33 +29,89 @@ bool SaveBmp(const CCodecImage& image, const std::string& path, std::string* err
     CBmpStreamWriter writer(path);
     std::uint8_t table[256 * 4] = {};
     const int colors = image.GetColorTable(table, 256);
+    const auto failed = [&](const char* what) {
+        std::string why = "The BMP file \"" + path + "\" cannot be " + what;
+        if (writer.Error() != 0) why += ": " + NvWriteFailureText(writer.Error());
+        return Fail(error, why + ".");
+    };
     if (!writer.Begin(image.Width(), image.Height(), image.BitsPerPixel(), image.DotsPerMeterX(),
                       image.DotsPerMeterY(), colors > 0 ? table : nullptr, colors))
-        return Fail(error, "The BMP file \"" + path + "\" cannot be created.");
+        return failed("created");
     for (int r = 0; r < image.Height(); ++r)
-        if (!writer.WriteRow(image.StoredRow(r))) return Fail(error, "The BMP file \"" + path + "\" cannot be written.");
-    if (!writer.Commit()) return Fail(error, "The BMP file \"" + path + "\" cannot be written.");
+        if (!writer.WriteRow(image.StoredRow(r))) return failed("written");
+    if (!writer.Commit()) return failed("written");
     return true;
 }
 
+// The temporary file of a save as a device for Qt's image writers: reads
+// and writes at the device's position (the TIFF writer seeks in what it
+// writes), keeping the error number of the first transfer that failed, so
+// a full disk is told as such.
+class CDescriptorDevice : public QIODevice {
+public:
+    explicit CDescriptorDevice(int fd) : m_fd(fd) {}
+    bool isSequential() const override { return false; }
+    qint64 size() const override
+    {
+        struct stat st {};
+        return ::fstat(m_fd, &st) == 0 ? static_cast<qint64>(st.st_size) : 0;
+    }
+    int Error() const { return m_error; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        for (;;) {
+            const ssize_t n = ::pread(m_fd, data, static_cast<std::size_t>(maxSize), static_cast<off_t>(pos()));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return Failed(errno);
+            return n;
+        }
+    }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        qint64 done = 0;
+        while (done < size) {
+            const ssize_t n = ::pwrite(m_fd, data + done, static_cast<std::size_t>(size - done),
+                                       static_cast<off_t>(pos() + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return Failed(n < 0 ? errno : ENOSPC);
+            done += n;
+        }
+        return done;
+    }
+
+private:
+    qint64 Failed(int error)
+    {
+        if (m_error == 0) m_error = error;
+        setErrorString(QString::fromStdString(NvWriteFailureText(error)));
+        return -1;
+    }
+
+    int m_fd;
+    int m_error = 0;
+};
+
 // The other formats go through Qt's writers, into the temporary file of a
-// CAtomicFile (the TIFF writer seeks in what it writes).
+// CAtomicFile.
 bool SaveWithQt(const CCodecImage& image, const std::string& path, const QByteArray& format, int compression,
                 int quality, std::string* error)
 {
     CAtomicFile target(path);
-    if (!target.Open()) return Fail(error, "The file \"" + path + "\" cannot be created.");
+    if (!target.Open())
+        return Fail(error, "The file \"" + path + "\" cannot be created: " + NvWriteFailureText(target.Error()) + ".");
     bool ok = false;
     std::string why;
     {
-        QFile device;
-        if (device.open(target.Handle(), QIODevice::ReadWrite, QFileDevice::DontCloseHandle)) {
+        CDescriptorDevice device(target.Handle());
+        if (device.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
             QImageWriter writer(&device, format);
             if (compression >= 0) writer.setCompression(compression);
             if (quality >= 0) writer.setQuality(quality);
             ok = writer.write(image.Image());
-            if (!ok) why = writer.errorString().toStdString();
-            ok = device.flush() && ok;
+            // The disk's own word first: the writer only knows that it failed.
+            if (!ok) why = device.Error() != 0 ? NvWriteFailureText(device.Error()) : writer.errorString().toStdString();
             device.close();
         } else {
             why = device.errorString().toStdString();
@@ -61,7 +121,8 @@ bool SaveWithQt(const CCodecImage& image, const std::string& path, const QByteAr
         target.Discard();
         return Fail(error, "The image cannot be written to \"" + path + "\": " + why + ".");
     }
-    if (!target.Commit()) return Fail(error, "The file \"" + path + "\" cannot be written.");
+    if (!target.Commit())
+        return Fail(error, "The file \"" + path + "\" cannot be written: " + NvWriteFailureText(target.Error()) + ".");
     return true;
 }
 

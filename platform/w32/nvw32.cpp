@@ -14,16 +14,21 @@
 #include <QProcess>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,18 +63,82 @@ std::string InstanceKey(const char* name)
     return key;
 }
 
-// A folder only this user can use when the desktop offers one.
-QString InstanceFolder()
+uid_t Me() { return ::geteuid(); }
+
+// A folder fit for the lock and the socket: a folder itself (not a link to
+// one), owned by this user, that no one else may write. With exact, only
+// this user may use it at all (mode 0700 or less).
+bool IsPrivateFolder(const std::string& path, bool exact)
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).isWritable()) return runtime;
-    return QDir::tempPath();
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != Me()) return false;
+    return (st.st_mode & (exact ? mode_t(077) : mode_t(S_IWGRP | S_IWOTH))) == 0;
 }
 
-QString InstanceBase(const std::string& key)
+// A folder that others may write holds our private folder safely only when
+// its sticky bit keeps them from renaming or removing what is not theirs.
+bool SafeParent(const std::string& path)
 {
-    return InstanceFolder() + QStringLiteral("/nv-%1-%2").arg(QString::fromStdString(key)).arg(::getuid());
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0;
 }
+
+// An entry of the private folder that this copy may believe: missing, or of
+// the expected kind and owned by this user.
+enum class EntryState { Missing, Ours, Foreign };
+EntryState CheckEntry(const std::string& path, mode_t kind)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? EntryState::Missing : EntryState::Foreign;
+    return (st.st_mode & S_IFMT) == kind && st.st_uid == Me() ? EntryState::Ours : EntryState::Foreign;
+}
+
+std::string g_refusedFolder;           // the last folder refused (reported once)
+
+void ReportRefusedFolder(const std::string& folder)
+{
+    if (folder == g_refusedFolder) return;
+    g_refusedFolder = folder;
+    std::fprintf(stderr,
+                 "The folder %s is not private to this user (or cannot be made); the program runs without "
+                 "noticing other copies of itself.\n",
+                 folder.c_str());
+}
+
+// The folder of the lock and the socket (see W32_InstanceFolder).
+std::string InstanceFolder()
+{
+    const std::string runtime = qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString();
+    if (!runtime.empty() && runtime[0] == '/' && IsPrivateFolder(runtime, false)) return runtime;
+    const std::string temp = QDir::tempPath().toStdString();
+    const std::string own = temp + "/norvalith-" + std::to_string(Me());
+    if (SafeParent(temp) && (::mkdir(own.c_str(), 0700) == 0 || errno == EEXIST) && IsPrivateFolder(own, true))
+        return own;
+    ReportRefusedFolder(own);
+    return std::string();
+}
+
+QString InstancePath(const std::string& folder, const std::string& key, const char* suffix)
+{
+    return QString::fromStdString(folder + "/" + key + suffix);
+}
+
+// The user id of the process at the other end of a local connection, or
+// -1 when it cannot be told.
+long long PeerUid(qintptr descriptor)
+{
+    if (descriptor < 0) return -1;
+    struct ucred cred {};
+    socklen_t size = sizeof cred;
+    if (::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0 ||
+        size != sizeof cred)
+        return -1;
+    return static_cast<long long>(cred.uid);
+}
+
+std::atomic<int> g_requestTimeoutMs {10000};
 
 std::mutex g_mutex;
 W32FrontHandler g_frontHandler;
@@ -161,15 +230,30 @@ void ServeConnection(QLocalSocket* s)
         readLines();
         s->deleteLater();
     });
+    // A request that never ends is not waited for: the connection goes.
+    QTimer::singleShot(g_requestTimeoutMs.load(), s, [s, done] {
+        if (*done) return;
+        *done = true;
+        s->abort();
+    });
     readLines();
 }
 
 bool SendRequest(const char* programFileName, const QByteArray& request)
 {
-    const QString name = InstanceBase(InstanceKey(programFileName)) + QStringLiteral(".sock");
+    // Only a socket of this user's, in this user's private folder, served
+    // by a process of this user's, gets the request.
+    const std::string folder = InstanceFolder();
+    if (folder.empty()) return false;
+    const QString name = InstancePath(folder, InstanceKey(programFileName), ".sock");
+    if (CheckEntry(name.toStdString(), S_IFSOCK) != EntryState::Ours) return false;
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(5000)) return false;
+    if (PeerUid(socket.socketDescriptor()) != static_cast<long long>(Me())) {
+        socket.abort();
+        return false;
+    }
     socket.write(request);
     bool ok = true;
     while (ok && socket.bytesToWrite() > 0) ok = socket.waitForBytesWritten(5000);
@@ -220,8 +304,19 @@ int W32_IsFirstInstance(const char* appTitle)
     const std::string key = InstanceKey(appTitle);
     if (Instances().count(key)) return 1;    // this process is that first copy
 
-    const QString base = InstanceBase(key);
-    auto* lock = new QLockFile(base + QStringLiteral(".lock"));
+    // Without a private folder, or with a lock there that is not this
+    // user's, no other copy can be told apart from someone else's files:
+    // this copy runs on its own, without a lock and without listening.
+    const std::string folder = InstanceFolder();
+    const QString lockPath = folder.empty() ? QString() : InstancePath(folder, key, ".lock");
+    if (folder.empty() || CheckEntry(lockPath.toStdString(), S_IFREG) == EntryState::Foreign) {
+        if (!folder.empty())
+            std::fprintf(stderr, "The lock %s is not this user's; it is left alone.\n",
+                         lockPath.toStdString().c_str());
+        Instances()[key] = Instance();
+        return 1;
+    }
+    auto* lock = new QLockFile(lockPath);
     lock->setStaleLockTime(0);               // a lock whose process is gone is taken over
     if (!lock->tryLock(0)) {
         delete lock;
@@ -230,23 +325,41 @@ int W32_IsFirstInstance(const char* appTitle)
     Instance inst;
     inst.lock = lock;
     if (QCoreApplication::instance()) {
-        // Holding the lock, any socket left at this name is a dead copy's.
-        const QString name = base + QStringLiteral(".sock");
+        // Holding the lock, any socket left at this name is a dead copy's
+        // (the folder is this user's alone).
+        const QString name = InstancePath(folder, key, ".sock");
         QLocalServer::removeServer(name);
         auto* server = new QLocalServer();
         server->setSocketOptions(QLocalServer::UserAccessOption);
         if (server->listen(name)) {
             QObject::connect(server, &QLocalServer::newConnection, server, [server] {
-                while (QLocalSocket* s = server->nextPendingConnection()) ServeConnection(s);
+                while (QLocalSocket* s = server->nextPendingConnection()) {
+                    // Requests come from this user's own programs only.
+                    if (PeerUid(s->socketDescriptor()) != static_cast<long long>(Me())) {
+                        s->abort();
+                        s->deleteLater();
+                        continue;
+                    }
+                    ServeConnection(s);
+                }
             });
             inst.server = server;
         } else {
             delete server;
         }
-        if (Instances().empty()) qAddPostRoutine(ReleaseInstances);
+        static bool releaseAtExit = false;
+        if (!releaseAtExit) qAddPostRoutine(ReleaseInstances);
+        releaseAtExit = true;
     }
     Instances()[key] = inst;
     return 1;
+}
+
+std::string W32_InstanceFolder() { return InstanceFolder(); }
+
+int W32_SetRequestTimeout(int milliseconds)
+{
+    return g_requestTimeoutMs.exchange(std::max(1, milliseconds));
 }
 
 int W32_BringAppToFront(const char* programFileName)

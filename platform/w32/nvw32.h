@@ -6,6 +6,14 @@
 // to the front; a second copy finds the lock taken and asks the first to
 // show itself. A second copy may also hand the first the files it was
 // asked to open, as a desktop's open request reaches a running program.
+//
+// The lock and the socket lie only in a folder that this user owns and no
+// one else may write (W32_InstanceFolder), and each is believed only when
+// it is this user's: a lock or socket of another user's is never taken for
+// another copy, and a request goes only to a process that runs as this
+// user (checked on the connection before anything is sent). The first copy
+// in turn serves only this user's processes, and drops a connection that
+// has not finished its request within the request timeout.
 #pragma once
 
 #include <QColor>
@@ -27,7 +35,22 @@ struct W32Rect {
 
 // Nonzero when no other copy of the program runs for this user; this copy
 // then becomes the one that others bring forward. 0 when another copy runs.
+// Without a private folder, or with a lock there that is not this user's,
+// no other copy can be told: nonzero, and this copy runs on its own (no
+// lock, no listening).
 int W32_IsFirstInstance(const char* appTitle);
+
+// The folder of the lock and the socket: XDG_RUNTIME_DIR when it is a
+// folder of this user's that no one else may write; else "norvalith-<uid>"
+// in the temporary folder (TMPDIR, else /tmp), made with mode 0700 and used
+// only while it is a real folder of this user's with that mode (and its
+// parent lets no one else rename it). Empty when neither can be had: each
+// copy then runs on its own, and nothing is sent to anyone.
+std::string W32_InstanceFolder();
+
+// How long the first copy waits for a connection to finish its request
+// before it drops it (default 10 s). Returns the previous value.
+int W32_SetRequestTimeout(int milliseconds);
 
 // Asks the running copy of the program to bring its main window to the
 // front. Nonzero when the request was delivered.

@@ -32,6 +32,24 @@ bool CRowFile::Open(const std::string& path, Mode mode)
     return true;
 }
 
+bool CRowFile::OpenDescriptor(int fd)
+{
+    Close();
+    if (fd < 0) return false;
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return false;
+    struct stat st {};
+    const int access = ::fcntl(copy, F_GETFL);
+    if (::fstat(copy, &st) != 0 || !S_ISREG(st.st_mode) || access < 0 || (access & O_ACCMODE) != O_RDWR) {
+        ::close(copy);
+        return false;
+    }
+    m_fd = copy;
+    m_bFailed = false;
+    m_bWritable = true;
+    return true;
+}
+
 void CRowFile::Close()
 {
     if (m_fd >= 0) ::close(m_fd);

@@ -25,6 +25,10 @@ public:
     // kRead and kReadWrite open an existing file; kCreate creates or
     // truncates one for reading and writing.
     bool Open(const std::string& path, Mode mode);
+    // Opens a copy of a descriptor the caller keeps (the temporary file of a
+    // replace-on-success save, say) for reading and writing. False when it
+    // is not an open plain file.
+    bool OpenDescriptor(int fd);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     bool Failed() const { return m_bFailed.load(std::memory_order_relaxed); }

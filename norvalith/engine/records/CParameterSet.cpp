@@ -248,23 +248,45 @@ void CParameterSet::CheckEdgeStep()
     if (n <= 1 || m_nStrength * 0.05 == 0.0) m_bEnhanceEdges = 0;
 }
 
-void CParameterSet::ClampToPanelRanges()
+CRangeChanges CParameterSet::ClampToPanelRanges()
 {
-    auto clampInt = [](std::int32_t& v, std::int32_t lo, std::int32_t hi) { v = v < lo ? lo : (v > hi ? hi : v); };
-    auto clampPercent = [](float& v) { v = !(v >= 0.0f) ? 0.0f : (v > 100.0f ? 100.0f : v); };
-    clampInt(m_nBlack, -1, 255);
-    clampInt(m_nMid, -1, 255);
-    clampInt(m_nWhite, -1, 255);
-    clampInt(m_nExtent, 0, 100);
-    clampInt(m_nStrength, -100, 100);
-    clampInt(m_nNoiseGain, 0, 100);
-    clampInt(m_nEdDensity, -100, 100);
-    clampInt(m_nScreenMix, 0, 100);
-    clampInt(m_nThreshold, 0, 255);
-    clampPercent(m_fPowerPercent);
-    clampPercent(m_fSpeedPercent);
+    CRangeChanges changes;
+    const auto intText = [](std::int32_t v) { return std::to_string(v); };
+    const auto floatText = [](float v) {
+        if (std::isnan(v)) return std::string("not a number");
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+        return std::string(text);
+    };
+    auto clampInt = [&](const char* name, std::int32_t& v, std::int32_t lo, std::int32_t hi) {
+        const std::int32_t was = v;
+        v = v < lo ? lo : (v > hi ? hi : v);
+        if (name && v != was) changes.push_back({name, intText(was), intText(v)});
+    };
+    auto noteFloat = [&](const char* name, float was, float now) {
+        if (!(was == now)) changes.push_back({name, floatText(was), floatText(now)});
+    };
+    auto clampPercent = [&](const char* name, float& v) {
+        const float was = v;
+        v = !(v >= 0.0f) ? 0.0f : (v > 100.0f ? 100.0f : v);
+        noteFloat(name, was, v);
+    };
+    clampInt(nullptr, m_nBlack, -1, 255);
+    clampInt(nullptr, m_nMid, -1, 255);
+    clampInt(nullptr, m_nWhite, -1, 255);
+    const float gamma = m_fGamma;
     if (!(m_fGamma > 0.0f) || std::isnan(m_fGamma)) m_fGamma = 1.0f;
     else m_fGamma = std::clamp(m_fGamma, 0.1f, 10.0f);
+    noteFloat("Gamma", gamma, m_fGamma);
+    clampInt("Extent", m_nExtent, 0, 100);
+    clampInt("Strength", m_nStrength, -100, 100);
+    clampInt("ED Density", m_nEdDensity, -100, 100);
+    clampInt("Noise Gain", m_nNoiseGain, 0, 100);
+    clampInt("Screen", m_nScreenMix, 0, 100);
+    clampInt("Threshold Level", m_nThreshold, 0, 255);
+    clampPercent("Power", m_fPowerPercent);
+    clampPercent("Speed", m_fSpeedPercent);
+    return changes;
 }
 
 // ---------------------------------------------------------------------------
@@ -305,7 +327,7 @@ bool ReadVersion2ParameterFile(std::uint8_t* buffer, const std::string& path)
     return true;
 }
 
-bool CParameterSet::ImportFile(const std::string& path)
+bool CParameterSet::ImportFile(const std::string& path, CRangeChanges* changes)
 {
     std::uint8_t file[kNvpFileSize];
     long got = ReadPrefix(path, file, sizeof file);
@@ -315,7 +337,8 @@ bool CParameterSet::ImportFile(const std::string& path)
         std::uint8_t record[kPrmFileSize];
         if (!ReadVersion2ParameterFile(record, path)) return false;
         FromVersion2Record(record);
-        ClampToPanelRanges();
+        CRangeChanges changed = ClampToPanelRanges();
+        if (changes) *changes = std::move(changed);
         return true;
     }
     if (std::memcmp(file, kNvpSignature, 9) == 0) {
@@ -325,8 +348,11 @@ bool CParameterSet::ImportFile(const std::string& path)
         std::memcpy(bytes, file + 9, static_cast<std::size_t>(got) - 9);
         CParameterSet temp;
         temp.FromBytes(bytes);
+        // The file's own values are checked before they are taken.
+        CRangeChanges changed = temp.ClampToPanelRanges();
         CopyImportedValues(temp);
         ClampToPanelRanges();
+        if (changes) *changes = std::move(changed);
         return true;
     }
     return false;

@@ -11,6 +11,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// A value that a reader brought into the range the panel allows: its name
+// on the panel, the value as stored and as taken, as text.
+struct CRangeChange {
+    std::string name;
+    std::string stored;
+    std::string taken;
+    bool operator==(const CRangeChange&) const = default;
+};
+using CRangeChanges = std::vector<CRangeChange>;
 
 class CParameterSet {
 public:
@@ -51,11 +62,16 @@ public:
     // from outside (parameter files, session files, the materials database)
     // calls it, so no stored value reaches the image stages out of range.
     // Fields the panel does not edit are kept as they are.
-    void ClampToPanelRanges();
+    // The values it changed, in the panel's order, for a note to the user;
+    // black, mid and white are left out of the list, as every reader takes
+    // them from the image afterwards.
+    CRangeChanges ClampToPanelRanges();
 
-    // Parameter files (.nvp written and read, version-2 .prm read).
+    // Parameter files (.nvp written and read, version-2 .prm read). The
+    // import brings the values into the panel's ranges and, given changes,
+    // lists there what it had to change.
     bool ExportFile(const std::string& path) const;
-    bool ImportFile(const std::string& path);
+    bool ImportFile(const std::string& path, CRangeChanges* changes = nullptr);
     bool CopyImportedValues(const CParameterSet& source);
     void FromVersion2Record(const std::uint8_t* buffer);   // a whole 227-byte .prm file
 

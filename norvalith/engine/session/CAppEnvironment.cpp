@@ -71,8 +71,12 @@ std::string WritableDatabase(const std::string& programFolder, const std::string
     if (CanWrite(shipped, programFolder)) return shipped;
     const std::string copy = userFolder + "/" + name;
     std::error_code ec;
-    if (!std::filesystem::exists(copy, ec) && MakeOwnFolder(userFolder))
-        std::filesystem::copy_file(shipped, copy, ec);
+    // The copy takes its name only once it is whole: a start cut off while
+    // it copied never leaves half a database to be read the next time.
+    if (!std::filesystem::exists(copy, ec) && MakeOwnFolder(userFolder)) {
+        std::vector<std::uint8_t> bytes;
+        if (NvReadFile(shipped, bytes)) NvWriteFileAtomic(copy, bytes.data(), bytes.size());
+    }
     return std::filesystem::exists(copy, ec) ? copy : shipped;
 }
 

@@ -27,6 +27,10 @@ const char kMaterialDataUnreadable[] =
     "The material \"%s\" holds no readable parameter set. The session keeps its material and parameters as "
     "they were.";
 
+const char kRangesChanged[] =
+    "Some values in the file lie outside the ranges the parameter panel allows. They have been brought into "
+    "them:\n";
+
 const std::uint32_t* Bins(const CLevelTable& table)
 {
     return reinterpret_cast<const std::uint32_t*>(table.m_anEntry);
@@ -118,6 +122,10 @@ bool CNVDoc::OnOpenDocument(const std::string& path)
         SetModifiedFlag(wasModified);       // a refused file leaves the session as it was
         return false;
     }
+    if (m_bSessionFile && !m_readRangeChanges.empty()) {
+        Dialogs().MessageBox(RangeChangesText(m_readRangeChanges), NvMb::Ok | NvMb::IconInformation);
+        m_readRangeChanges.clear();
+    }
     if (!m_bSessionFile) {
         m_strImportError.clear();
         if (!m_strImagePath.empty() && OpenImage(m_strImagePath)) {
@@ -185,15 +193,25 @@ void CNVDoc::RestoreSavedParameters()
     RefreshViews();
 }
 
+std::string CNVDoc::RangeChangesText(const CRangeChanges& changes)
+{
+    if (changes.empty()) return std::string();
+    std::string text = kRangesChanged;
+    for (const CRangeChange& c : changes) text += "\n     " + c.name + ":  " + c.stored + "  ->  " + c.taken;
+    return text;
+}
+
 bool CNVDoc::ImportParameters(bool showSuccess)
 {
     const CParameterSet before = m_params;
-    if (!m_params.ImportFile(m_strParamPath)) {
+    CRangeChanges changes;
+    if (!m_params.ImportFile(m_strParamPath, &changes)) {
         m_params = before;
         Dialogs().MessageBox(CStringTable::App().Get(NvIds::ImportFailed), NvMb::Ok);
         return false;
     }
     if (showSuccess) Dialogs().MessageBox(CStringTable::App().Get(NvIds::ImportSucceeded), NvMb::Ok);
+    if (!changes.empty()) Dialogs().MessageBox(RangeChangesText(changes), NvMb::Ok | NvMb::IconInformation);
     m_bImported = 1;
     SyncMachineToParameters();
     ApplyAutoLevels(false);

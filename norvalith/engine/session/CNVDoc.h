@@ -207,10 +207,18 @@ public:
     // decoder said it; "" when nothing.
     std::string m_strImportError;
     std::string m_strImportWarning;
+    // The values of the parameter set that the last session file read had
+    // to bring into the panel's ranges (shown when the file has opened).
+    CRangeChanges m_readRangeChanges;
+    // The note that tells which values of a file were brought into the
+    // panel's ranges ("" for none).
+    static std::string RangeChangesText(const CRangeChanges& changes);
     void OnResizeImage();
     // Writes the source image file to dest in the format of ext (tif, bmp,
     // jpg or png in any case), mirrored as asked. False, nothing written,
-    // for any other extension or a failed read or write.
+    // for any other extension or a failed read or write; the reason (a full
+    // disk, say) is then in m_strExportError.
+    std::string m_strExportError;
     bool ExportImage(const std::string& dest, const std::string& source, const std::string& ext,
                      bool mirrorHorizontal, bool mirrorVertical);
     void OnSaveImages();

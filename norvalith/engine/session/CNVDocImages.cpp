@@ -287,6 +287,7 @@ bool CNVDoc::ExportImage(const std::string& dest, const std::string& source, con
 {
     // The encoder by the extension, compared in lower case; any other
     // extension writes nothing.
+    m_strExportError.clear();
     const std::string lower = Lower(ext);
     if (lower != "tif" && lower != "bmp" && lower != "jpg" && lower != "png") return false;
     const std::string mime = CImageEncoder::MimeTypeFromExtension(lower);
@@ -294,6 +295,7 @@ bool CNVDoc::ExportImage(const std::string& dest, const std::string& source, con
     CImageDecoder decoder(source);
     CCodecImage image;
     if (!decoder.Read(image)) {
+        m_strExportError = decoder.ErrorText();
         std::fprintf(stderr, "%s\n", decoder.ErrorText().c_str());
         return false;
     }
@@ -314,6 +316,7 @@ bool CNVDoc::ExportImage(const std::string& dest, const std::string& source, con
     }
     std::string error;
     if (!CImageEncoder::Save(image, dest, mime, parameters, &error)) {
+        m_strExportError = error;
         std::fprintf(stderr, "%s\n", error.c_str());
         return false;
     }
@@ -358,7 +361,10 @@ void CNVDoc::OnSaveImages()
             const std::string& chosen = request.strFileName;
             if (!ExportImage(chosen, GetTempFilePath(kind.tempKind), GetFileExtension(chosen),
                              info.bMirrorHorizontal != 0, info.bMirrorVertical != 0)) {
-                Dialogs().MessageBox(texts.Get(NvIds::ExportFailed), NvMb::Ok | NvMb::IconWarning);
+                // With the reason, when there is one (a full disk, say).
+                const std::string text = texts.Get(NvIds::ExportFailed);
+                Dialogs().MessageBox(m_strExportError.empty() ? text : text + "\n\n" + m_strExportError,
+                                     NvMb::Ok | NvMb::IconWarning);
             } else if (m_env.m_bAlertSaveImage) {
                 CSessionDialogsUi::CDontShowBoxRequest box;
                 box.strTitle = texts.Get(NvFrameworkIds::AppTitle);

@@ -396,6 +396,7 @@ void CNVDoc::Serialize(CArchive& ar)
     // on to the framework's open, which says "Unexpected file format.". In
     // both cases the session is as it was.
     m_bLoadFailed = 0;
+    m_readRangeChanges.clear();
     char signature[sizeof kSignature];
     ar.Read(signature, sizeof signature);
     if (std::memcmp(signature, kSignature, sizeof kSignature) == 0) {
@@ -504,7 +505,7 @@ void CNVDoc::ReadSession(CArchive& ar)
     m_material.m_strImage = r.strMaterialImage;
     m_material.m_strData = r.strMaterialData;
     m_params.FromBytes(r.params);
-    m_params.ClampToPanelRanges();
+    m_readRangeChanges = m_params.ClampToPanelRanges();
     m_nLowerPanel = r.nLowerPanel;
     m_bSplitWindow = r.bSplitWindow;
     m_panes.m_nZoomSliderPos = r.nZoomSlider;
@@ -583,7 +584,7 @@ void CNVDoc::ReadLegacySession(CArchive& ar)
     m_material.LoadByName(r.strMaterialName, 0);
 
     m_params.FromBytes(r.params);
-    m_params.ClampToPanelRanges();
+    m_readRangeChanges = m_params.ClampToPanelRanges();
     m_strComments = r.strComments;
     RestoreImage(b, *this);
 }

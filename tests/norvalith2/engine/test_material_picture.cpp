@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -292,13 +295,14 @@ TEST_F(MaterialFixture, TextureRowsAndWindowsTile)
     EXPECT_EQ(wrapped, first);
 
     // A window from column 510 of five pixels: 510, 511, 512, 1, 2; one
-    // starting past the width wraps first (1030 is column 6).
+    // starting past the width wraps first (1030 is column 6). The target's
+    // pixels count from 0.
     std::uint8_t window[3 * 7] = {};
-    picture.GetTextureWindow(3, window, 2, 510, 5, table);
+    EXPECT_TRUE(picture.GetTextureWindow(3, window, 1, 510, 5, table));
     const int expected[] = {510, 511, 512, 1, 2};
     for (int p = 0; p < 5; ++p) EXPECT_EQ(window[3 * (p + 1)], index(3, expected[p])) << p;
     EXPECT_EQ(window[0], 0);   // target pixels before t are not touched
-    picture.GetTextureWindow(3, window, 1, 1030, 3, table);
+    picture.GetTextureWindow(3, window, 0, 1030, 3, table);
     EXPECT_EQ(window[0], index(3, 6));
     EXPECT_EQ(window[6], index(3, 8));
 
@@ -310,7 +314,7 @@ TEST_F(MaterialFixture, TextureRowsAndWindowsTile)
     picture.GetTextureRow(3, row.data(), 600, table, status);
     EXPECT_EQ(blue(1), std::min(255, index(3, 1) + 10));
     EXPECT_EQ(blue(513), std::min(255, index(3, 1) + 10));
-    picture.GetTextureWindow(3, window, 1, 512, 2, table);
+    picture.GetTextureWindow(3, window, 0, 512, 2, table);
     EXPECT_EQ(window[0], std::min(255, index(3, 512) + 10));
     EXPECT_EQ(window[3], std::min(255, index(3, 1) + 10));
 
@@ -318,15 +322,48 @@ TEST_F(MaterialFixture, TextureRowsAndWindowsTile)
     std::vector<std::uint8_t> fill(3 * 512, 0);
     fill[3 * 511] = 9;     // pixel 512
     fill[0] = 7;           // pixel 1
-    picture.GetTextureWindow(3, window, 1, 512, 3, table, fill);
+    picture.GetTextureWindow(3, window, 0, 512, 3, table, fill);
     EXPECT_EQ(window[0], 9);
     EXPECT_EQ(window[3], 7);
     EXPECT_EQ(window[6], 0);
     // A fill row shorter than the period reads black beyond its end.
     std::vector<std::uint8_t> shortFill(3 * 4, 50);
-    picture.GetTextureWindow(3, window, 1, 3, 3, table, shortFill);
+    picture.GetTextureWindow(3, window, 0, 3, 3, table, shortFill);
     EXPECT_EQ(window[3], 50);
     EXPECT_EQ(window[6], 0);
+}
+
+TEST_F(MaterialFixture, TextureWindowsOutsideTheTargetWriteNothing)
+{
+    // The target's first pixel is 0; a window that would start before it or
+    // run past its end is refused whole, and the bytes around it stay.
+    ColorTable table;
+    struct Case {
+        std::int32_t t, n;
+        bool fits;
+    };
+    const Case cases[] = {
+        {0, 4, true}, {3, 1, true}, {-1, 2, false}, {0, 5, false}, {4, 1, false}, {2, 3, false},
+        {INT32_MIN, 1, false}, {1, INT32_MAX, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "t " << c.t << ", n " << c.n);
+        std::array<std::uint8_t, 3 * 6> bytes {};
+        bytes.fill(77);
+        // The target is pixels 1 to 4 of six: the outer two are guards.
+        const std::span<std::uint8_t> target(bytes.data() + 3, 3 * 4);
+        EXPECT_EQ(picture.GetTextureWindow(3, target, c.t, 1, c.n, table), c.fits);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(bytes[k], 77);
+            EXPECT_EQ(bytes[3 * 5 + k], 77);
+        }
+        if (!c.fits) {
+            for (std::uint8_t b : target) EXPECT_EQ(b, 77);
+        } else {
+            // No picture: the plain white texture.
+            for (std::int32_t p = c.t; p < c.t + c.n; ++p) EXPECT_EQ(target[3 * p], 255);
+        }
+    }
 }
 
 TEST_F(MaterialFixture, DamagedPicturesFromBytesNeverReadOutside)
@@ -372,7 +409,7 @@ TEST_F(MaterialFixture, DamagedPicturesFromBytesNeverReadOutside)
         }
         if (picture.SampleSlot) store.GetImagePalette(picture.SampleFileNumber, table);
         picture.GetTextureRow(517, row.data(), 100, table, status);
-        picture.GetTextureWindow(-3, window, 1, 36, 9, table);
+        picture.GetTextureWindow(-3, window, 0, 36, 9, table);
         std::array<std::uint8_t, 3> colour {};
         picture.AverageMaterialColor(colour);
         picture.ClosePicture();

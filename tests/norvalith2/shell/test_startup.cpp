@@ -192,8 +192,9 @@ TEST(SecondCopy, EndsAtOnceWithoutShowingOrWritingAnything)
     first.setProcessEnvironment(env);
     first.start(program, {});
     ASSERT_TRUE(first.waitForStarted(10000));
-    // The first copy holds its claim once it is past its start.
-    const std::string lock = run.File("nv-norvalith2-" + std::to_string(::getuid()) + ".lock");
+    // The first copy holds its claim once it is past its start (in the
+    // runtime folder, which is this user's alone).
+    const std::string lock = run.File("norvalith2.lock");
     for (int i = 0; i < 600 && !std::filesystem::exists(lock); ++i) QTest::qWait(50);
     ASSERT_TRUE(std::filesystem::exists(lock));
     QTest::qWait(500);

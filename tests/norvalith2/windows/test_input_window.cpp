@@ -123,6 +123,19 @@ TEST_F(InputWindow, RefusesWhatIsNotAnEightBitBmp)
     EXPECT_EQ(boxes.Calls()[0].caption, "Disk Not Available");
     EXPECT_NE(boxes.Calls()[0].text.find(gone), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(gone));
+    // A folder is told as a folder, not as a disk that is not there.
+    {
+        CMsgBoxScript folderBoxes {IDOK};
+        const std::string folder = data.File("photos.bmp");
+        std::filesystem::create_directories(folder);
+        Open(folder);
+        ASSERT_EQ(folderBoxes.Calls().size(), 1u);
+        EXPECT_EQ(folderBoxes.Calls()[0].caption, "Not an Image File");
+        EXPECT_EQ(folderBoxes.Calls()[0].text,
+                  "The name " + folder + " is that of a folder, not of an image file.  Select an image file.");
+        EXPECT_EQ(Program().InputSlot, 0);
+        EXPECT_EQ(OpenSlots(), 0);
+    }
     // Close Image comes back disabled: no stale slot is left to close.
     CFormTimer::UseManualClock(true);
     window->DelayTimer().SetEnabled(false);

@@ -4,9 +4,14 @@
 #include "NvMessageBox.h"
 #include "NvTestSupport.h"
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 TEST(Profile, ValuesBySectionAndNameRoundTripThroughTheFile)
 {
@@ -122,4 +127,41 @@ TEST(MessageBox, AnswersComeFromTheInstalledHandler)
     EXPECT_EQ(seenCaption, "Norvalith");
     EXPECT_EQ(seenType, NvMb::YesNo | NvMb::IconWarning);
     EXPECT_EQ(NvMessageBox("t", "c", NvMb::YesNo), IDYES);   // handler gone with its scope
+}
+
+TEST(Profile, WritesReplaceTheFileWholeAndRereadsSeeEveryWrite)
+{
+    CTempDir dir;
+    const std::string ini = dir.File("Norvalith.ini");
+    CProfile::CScopedFile scoped(ini);
+    // Writes of the same length in quick turn are each read back.
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(CProfile::WriteInt("Settings", "Round", 10 + i));
+        EXPECT_EQ(CProfile::GetInt("Settings", "Round", 0), 10 + i);
+    }
+    // The file is replaced whole: no lock or temporary of its own beside
+    // it, and its permission bits stay.
+    ::chmod(ini.c_str(), 0600);
+    ASSERT_TRUE(CProfile::WriteString("Settings", "Machine", "Arcwright"));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string> {"Norvalith.ini"});
+    names.clear();
+    struct stat st {};
+    ASSERT_EQ(::stat(ini.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    // Without room for the scratch copy (the temporary folder is no
+    // folder) the values are still read, and nothing is written.
+    const QByteArray temp = qgetenv("TMPDIR");
+    WriteAll(dir.File("not a folder"), {'x'});
+    qputenv("TMPDIR", QByteArray::fromStdString(dir.File("not a folder")));
+    const std::vector<std::uint8_t> before = ReadAll(ini);
+    EXPECT_EQ(CProfile::GetString("Settings", "Machine"), "Arcwright");
+    EXPECT_EQ(CProfile::GetInt("Settings", "Round", 0), 29);
+    EXPECT_FALSE(CProfile::WriteString("Settings", "Machine", "Kestrel"));
+    EXPECT_FALSE(CProfile::DeleteValue("Settings", "Round"));
+    if (temp.isEmpty()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", temp);
+    EXPECT_EQ(ReadAll(ini), before);
 }

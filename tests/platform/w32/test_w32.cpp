@@ -74,13 +74,11 @@ TEST(Helper, ASecondCopyHandsItsFilesToTheFirst)
 
     // Requests that break the rules change nothing: an unknown line, a
     // request cut off before "front", an overlong line. (The first copy
-    // listens at "nv-<program name in lower case>-<uid>.sock" in the
-    // user's runtime folder.)
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QFileInfo(folder).isDir() || !QFileInfo(folder).isWritable()) folder = QDir::tempPath();
-    const QString socketName = QStringLiteral("%1/nv-%2-%3.sock")
-                                   .arg(folder, QString::fromStdString(title).toLower())
-                                   .arg(::getuid());
+    // listens at "<program name in lower case>.sock" in the user's private
+    // folder.)
+    const QString socketName = QStringLiteral("%1/%2.sock")
+                                   .arg(QString::fromStdString(W32_InstanceFolder()),
+                                        QString::fromStdString(title).toLower());
     for (const QByteArray& bad : {QByteArray("open /tmp/x\nrm -rf /\nfront\n"), QByteArray("open /tmp/y\n"),
                                   QByteArray("open ") + QByteArray(4 * W32_kMaxHandedPath, 'a') + "\nfront\n"}) {
         QLocalSocket socket;

@@ -325,10 +325,47 @@ TEST(ParameterFiles, ValuesOutsideThePanelRangesAreClampedWhereTheyAreRead)
 TEST(ParameterFiles, TheFuzzersScreenMixFileImportsWithinRange)
 {
     // The fuzzers' finding: an .nvp file whose screen mix is INT_MIN made
-    // the stage values compute 128 - mix. It imports with the mix at 0.
+    // the stage values compute 128 - mix. It imports with the mix at 0, and
+    // says so.
     const std::string path =
         std::string(NV_TEST_SOURCE_DIR) + "/tests/fuzz/corpus/parameter_files/repro-screen-mix-int-min.nvp";
     CParameterSet s = FilledSet(2);
-    ASSERT_TRUE(s.ImportFile(path));
+    CRangeChanges changes;
+    ASSERT_TRUE(s.ImportFile(path, &changes));
     EXPECT_EQ(s.m_nScreenMix, 0);
+    EXPECT_EQ(changes, (CRangeChanges {{"Screen", "-2147483648", "0"}}));
+}
+
+TEST(ParameterFiles, AnImportListsTheValuesItBroughtIntoRange)
+{
+    // Each value the panel edits that the file holds out of range is listed
+    // by its name on the panel, in the panel's order, with the value as
+    // stored and as taken; a file within the ranges lists nothing, and
+    // neither do the levels, which come from the image anyway.
+    CTempDir dir;
+    CParameterSet stored = FilledSet(1);
+    ASSERT_TRUE(stored.ExportFile(dir.File("fine.nvp")));
+    CParameterSet s = FilledSet(2);
+    CRangeChanges changes {{"x", "y", "z"}};
+    ASSERT_TRUE(s.ImportFile(dir.File("fine.nvp"), &changes));
+    EXPECT_TRUE(changes.empty());
+
+    stored.m_nBlack = 900;
+    stored.m_fGamma = std::nanf("");
+    stored.m_nThreshold = 300;
+    stored.m_nStrength = -101;
+    stored.m_fPowerPercent = 250.5f;
+    ASSERT_TRUE(stored.ExportFile(dir.File("wide.nvp")));
+    ASSERT_TRUE(s.ImportFile(dir.File("wide.nvp"), &changes));
+    EXPECT_EQ(changes, (CRangeChanges {{"Gamma", "not a number", "1"},
+                                       {"Strength", "-101", "-100"},
+                                       {"Threshold Level", "300", "255"},
+                                       {"Power", "250.5", "100"}}));
+
+    // Version 2's file.
+    std::vector<std::uint8_t> prm = MakePrm();
+    nv::PutI16(prm.data() + 187, -32768);        // screen percent
+    WriteAll(dir.File("v2.prm"), prm);
+    ASSERT_TRUE(s.ImportFile(dir.File("v2.prm"), &changes));
+    EXPECT_EQ(changes, (CRangeChanges {{"Screen", "-32768", "0"}}));
 }

@@ -3,6 +3,7 @@
 #include "CParameterSet.h"
 #include "NvBytes.h"
 #include "NvTestSupport.h"
+#include "SaveFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -430,6 +431,39 @@ TEST_F(Environment, AReadOnlyProgramFolderKeepsWritablePartsInTheUsersFolder)
     EXPECT_EQ(env.m_material.m_strPath, user + "/nv.mtl");
     EXPECT_EQ(ReadAll(user + "/nv.mch"), ReadAll(m_program + "nv.mch"));
     EXPECT_EQ(env.m_strMaterialFolder, m_program + "Material");
+}
+
+TEST_F(Environment, AStartCutOffWhileItCopiesADatabaseLeavesNoHalfCopy)
+{
+    // A program folder that cannot be written (a read-only disk for root,
+    // whom permissions do not bind): the databases are copied into the
+    // user's folder. A start killed in the middle of a copy leaves no half
+    // database under its name, and the next start copies it whole.
+    nvtest::CFaultFolder program(m_dir.File("read-only program"), RunningAsRoot());
+    if (RunningAsRoot() && !program.Mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    const std::string folder = m_dir.File("read-only program/");
+    fs::copy_file(kProgram + "nv.mch", folder + "nv.mch");
+    fs::copy_file(kProgram + "nv.mtl", folder + "nv.mtl");
+    ASSERT_TRUE(program.MakeReadOnly());
+    const std::string user = m_dir.File("user");
+
+    nvtest::CChildProcess start;
+    ASSERT_TRUE(start.Start([&](int) {
+        nvtest::KillWhenAFileGrowsPast(fs::file_size(folder + "nv.mtl") / 2);
+        CAppEnvironment env;
+        env.Init(folder, CScreenInfo(), user);
+        return 0;
+    }));
+    ASSERT_EQ(start.Wait(), -SIGKILL);
+    EXPECT_FALSE(fs::exists(user + "/nv.mtl"));
+
+    CAppEnvironment env;
+    env.Init(folder, CScreenInfo(), user);
+    EXPECT_EQ(env.m_material.m_strPath, user + "/nv.mtl");
+    EXPECT_EQ(ReadAll(user + "/nv.mtl"), ReadAll(folder + "nv.mtl"));
+    EXPECT_EQ(ReadAll(user + "/nv.mch"), ReadAll(folder + "nv.mch"));
+    for (const auto& e : fs::directory_iterator(user))
+        EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
 }
 
 TEST(FileSizeText, DigitsChooseTheUnit)

@@ -302,6 +302,7 @@ TEST_F(SessionRead, DamagedFilesAreRefusedAndChangeNothing)
 TEST_F(SessionRead, ImageThatDoesNotExpandLeavesNoPartialFile)
 {
     SSessionFields f;
+    FilledSet(3).ToBytes(f.params.data());       // within the panel's ranges: no note
     const std::vector<std::uint8_t> photo = RandomBytes(20000, 6);
     f.image.data = Lzw(photo);
     f.image.data.resize(f.image.data.size() / 2);
@@ -342,16 +343,35 @@ TEST_F(SessionRead, StoredParameterValuesAreClampedToThePanelsRanges)
     SLegacySessionFields legacy;
     legacy.params = params;
     for (const auto& bytes : {current.Build(), legacy.Build()}) {
+        m_ui.messages.clear();
         ASSERT_TRUE(Open(bytes));
         EXPECT_EQ(m_doc->m_params.m_nScreenMix, 0);
         EXPECT_EQ(m_doc->m_params.m_nThreshold, 255);
         EXPECT_EQ(m_doc->m_params.m_nExtent, 0);
         EXPECT_EQ(m_doc->m_params.m_nFocusY, -123456);
         EXPECT_EQ(m_doc->m_params.m_nStrength, stored.m_nStrength);
+        // The session opens with a note of what was changed.
+        ASSERT_EQ(m_ui.messages.size(), 1u);
+        EXPECT_EQ(m_ui.messages[0].text,
+                  "Some values in the file lie outside the ranges the parameter panel allows. They have been "
+                  "brought into them:\n"
+                  "\n     Extent:  -9  ->  0"
+                  "\n     Screen:  -2147483645  ->  0"
+                  "\n     Threshold Level:  70000  ->  255");
     }
 
     // The fuzzers' session file with a screen mix of INT_MIN.
+    m_ui.messages.clear();
     ASSERT_TRUE(m_doc->OnOpenDocument(std::string(NV_TEST_SOURCE_DIR) +
                                       "/tests/fuzz/corpus/session_file/repro-screen-mix-int-min.nvs"));
     EXPECT_EQ(m_doc->m_params.m_nScreenMix, 0);
+    ASSERT_FALSE(m_ui.messages.empty());
+    EXPECT_NE(m_ui.messages.back().text.find("\n     Screen:  -2147483648  ->  0"), std::string::npos);
+    // A session within the ranges opens without one.
+    SSessionFields fine;
+    fine.saveImage = 0;
+    FilledSet(3).ToBytes(fine.params.data());
+    m_ui.messages.clear();
+    ASSERT_TRUE(Open(fine.Build()));
+    EXPECT_TRUE(m_ui.messages.empty());
 }

@@ -288,6 +288,28 @@ TEST_F(Life, ImportTakesTheFileFitsTheMachineAndMarksTheStatus)
     EXPECT_TRUE(m_ui.messages.empty());
 }
 
+TEST_F(Life, AParameterFileOutOfTheRangesOpensWithANoteOfWhatChanged)
+{
+    // The fuzzers' file with a screen mix of INT_MIN: taken at 0, and the
+    // note says so, after the success message when there is one.
+    m_doc->m_strParamPath =
+        std::string(NV_TEST_SOURCE_DIR) + "/tests/fuzz/corpus/parameter_files/repro-screen-mix-int-min.nvp";
+    const std::string note =
+        "Some values in the file lie outside the ranges the parameter panel allows. They have been brought into "
+        "them:\n\n     Screen:  -2147483648  ->  0";
+    ASSERT_TRUE(m_doc->ImportParameters(false));
+    EXPECT_EQ(m_doc->m_params.m_nScreenMix, 0);
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_EQ(m_ui.messages[0].text, note);
+    EXPECT_EQ(m_ui.messages[0].type, NvMb::Ok | NvMb::IconInformation);
+
+    m_ui.messages.clear();
+    ASSERT_TRUE(m_doc->ImportParameters(true));
+    ASSERT_EQ(m_ui.messages.size(), 2u);
+    EXPECT_EQ(m_ui.messages[0].text, "Parameters Imported Successfully!");
+    EXPECT_EQ(m_ui.messages[1].text, note);
+}
+
 TEST_F(Life, OpeningImageOrParameterFile)
 {
     {

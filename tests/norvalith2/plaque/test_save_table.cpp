@@ -1,0 +1,140 @@
+// The save table of version 2: each of its savers against a read-only
+// folder, a read-only file, a full disk and a kill while it writes
+// (tests/support/SaveFaults.h): the old file stays as it was, with its
+// permission bits, and no temporary stays beside it (a killed save's goes
+// at the next save of that file). Every saver goes through CAtomicFile.
+#include "CImageSlotStore.h"
+#include "CProgramFolders.h"
+#include "CSessionState.h"
+#include "MachineLibrary.h"
+#include "Nv2BmpFixtures.h"
+#include "NvTestSupport.h"
+#include "ParameterSetFiles.h"
+#include "PlaqueFinish.h"
+#include "ResultImageSave.h"
+#include "SaveFaults.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using nvtest::CSaver;
+using nvtest::RunSaveTable;
+using namespace plaque;
+
+namespace {
+
+class V2SaveTable : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folders.MakeDataFolders();
+        // A 300 x 200 engraved image (0 and 255) and its simulation.
+        BmpSpec spec;
+        spec.width = 300;
+        spec.height = 200;
+        WriteAll(dir.File("engraved.bmp"),
+                 MakeBmp(spec, [](int r, int j) { return static_cast<std::uint8_t>((r * 3 + j) % 7 < 3 ? 255 : 0); }));
+        spec.bits = 24;
+        WriteAll(dir.File("sim.bmp"),
+                 MakeBmp(spec, [](int r, int j) { return static_cast<std::uint8_t>((r * 40 + j) % 256); }));
+        std::int16_t status = 0;
+        store.OpenImage(engraved, dir.File("engraved.bmp"), nv2::kOpenExisting, status);
+        store.OpenImage(sim, dir.File("sim.bmp"), nv2::kOpenExisting, status);
+        ASSERT_NE(engraved, 0);
+        ASSERT_NE(sim, 0);
+    }
+
+    std::string Scratch() const { return dir.File("table"); }
+
+    CTempDir dir;
+    nv2::CProgramFolders folders {dir.File("app/"), dir.File("data/")};
+    nv2::CImageSlotStore store {folders};
+    std::int16_t engraved = 0, sim = 0;
+    int round = 0;
+};
+
+}  // namespace
+
+TEST_F(V2SaveTable, ResultImages)
+{
+    struct Kind {
+        const char* name;
+        ResultImage kind;
+    };
+    for (const Kind& k : {Kind {"result image: copy of the original", ResultImage::Original},
+                          Kind {"result image: engraved", ResultImage::Engraved},
+                          Kind {"result image: simulation", ResultImage::Simulation}}) {
+        RunSaveTable({k.name, "result.bmp",
+                      [&](const std::string& path) {
+                          ResultSaveRequest q;
+                          q.Kind = k.kind;
+                          q.SourceSlot = k.kind == ResultImage::Simulation ? sim : engraved;
+                          q.Path = path;
+                          q.Dpi = 100 + ++round;
+                          std::int64_t size = 0;
+                          return WriteResultImage(store, q, size);
+                      }},
+                     Scratch());
+    }
+}
+
+TEST_F(V2SaveTable, PlaqueImages)
+{
+    RunSaveTable({"plaque: engraved", "plaque.bmp",
+                  [&](const std::string& path) {
+                      EngravedPlaqueRequest q;
+                      q.SourceSlot = engraved;
+                      q.Layout = PlaqueLayout::WholeImage(300, 200);
+                      q.Dpi = 100 + ++round;
+                      q.Path = path;
+                      std::int64_t size = 0;
+                      return WriteEngravedPlaque(store, q, size);
+                  }},
+                 Scratch());
+    RunSaveTable({"plaque: simulation", "plaque.bmp",
+                  [&](const std::string& path) {
+                      SimulationPlaqueRequest q;
+                      q.SourceSlot = sim;
+                      q.Dpi = 100 + ++round;
+                      q.Path = path;
+                      std::int64_t size = 0;
+                      return WriteSimulationPlaque(store, q, size);
+                  }},
+                 Scratch());
+}
+
+TEST_F(V2SaveTable, SessionStateParameterSetsAndMachines)
+{
+    RunSaveTable({"session state (NORVALTH.INI)", "NORVALTH.INI",
+                  [&](const std::string& path) {
+                      const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+                      const nv2::CProgramFolders here(dir.File("app/"), folder);
+                      if (here.StateFile() != path) return false;
+                      nv2::CSessionState state;
+                      state.ImageFolder = "/photos/" + std::to_string(++round) + "/";
+                      return state.SaveSession(here).Ok();
+                  },
+                  {'o', 'l', 'd'},
+                  // The data folders the state's save makes beside it.
+                  [&](const std::string& folder) { nv2::CProgramFolders(dir.File("app/"), folder + "/").MakeDataFolders(); }},
+                 Scratch());
+    RunSaveTable({"parameter set (.prm)", "walnut.prm",
+                  [&](const std::string& path) {
+                      nv2::CSessionState state;
+                      state.ParamSetDescription = "round " + std::to_string(++round);
+                      return nv2::WriteParameterSet(state, path).Ok();
+                  }},
+                 Scratch());
+    RunSaveTable({"current machines (NVcurrnt.mch)", "NVcurrnt.mch",
+                  [&](const std::string& path) {
+                      nv2::MachineLibrary library;
+                      library.Entries.resize(3);
+                      for (int i = 1; i <= 3; ++i) {
+                          library.Entry(i).Name = "Engraver " + std::to_string(i);
+                          library.Entry(i).LaserWatts = static_cast<float>(10 * i + ++round);
+                      }
+                      return nv2::WriteCurrentMachineFile(library, path).Ok();
+                  }},
+                 Scratch());
+}

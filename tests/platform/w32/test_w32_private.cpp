@@ -1,0 +1,338 @@
+// The single-instance lock and socket against another local user: they lie
+// only in a folder of this user's that no one else may write, a lock or a
+// socket of someone else's is never believed, a request goes only to a
+// process of this user's, and a connection that never finishes its
+// request is dropped.
+//
+// A squatter (a child process, as user 65534 when the tests run as root)
+// takes the names the program might use: the private folder's name in the
+// shared temporary folder, the lock (naming a live process: itself) and a
+// listening socket, and the names the lock and socket once had right in
+// the shared folder. It records every byte it is sent.
+#include "DropPrivileges.h"
+#include "NvQtTestApp.h"
+#include "NvTestSupport.h"
+#include "nvw32.h"
+
+#include <QCoreApplication>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using nvtest::CChildProcess;
+
+namespace {
+
+// Sets an environment variable for the life of the object.
+class CScopedEnv {
+public:
+    CScopedEnv(const char* name, const std::string* value) : m_name(name)
+    {
+        m_had = qEnvironmentVariableIsSet(name);
+        m_old = qgetenv(name);
+        if (value) qputenv(name, QByteArray::fromStdString(*value));
+        else qunsetenv(name);
+    }
+    ~CScopedEnv()
+    {
+        if (m_had) qputenv(m_name, m_old);
+        else qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    QByteArray m_old;
+};
+
+// A shared temporary folder of its own (mode 1777, as /tmp), with no
+// runtime folder: where the program's names are predictable.
+struct SharedTemp {
+    CTempDir dir;
+    std::string tmp = dir.File("tmp");
+    std::string uid = std::to_string(::geteuid());
+    std::string own = tmp + "/norvalith-" + uid;
+    SharedTemp()
+    {
+        fs::create_directories(tmp);
+        ::chmod(dir.Path().c_str(), 0755);
+        ::chmod(tmp.c_str(), 01777);
+    }
+};
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+// What the squatter makes, in the order given.
+struct Squat {
+    std::vector<std::pair<std::string, mode_t>> folders;   // made with that mode
+    std::vector<std::string> locks;                         // naming the squatter
+    std::vector<std::string> sockets;                       // listening
+    uid_t chownTo = static_cast<uid_t>(-1);                 // files given to this user (root only)
+    bool dropBeforeListen = false;                          // bound as root, served as user 65534
+};
+
+// Runs in the child: makes the squat, says it is ready, then records each
+// connection's bytes (a connection ends at "front\n" or when the other side
+// closes) until a connection that says "end" ends it.
+int RunSquat(int report, const Squat& s)
+{
+    for (const auto& [folder, mode] : s.folders) {
+        ::mkdir(folder.c_str(), mode);
+        ::chmod(folder.c_str(), mode);
+        if (s.chownTo != static_cast<uid_t>(-1) && ::chown(folder.c_str(), s.chownTo, s.chownTo) != 0) return 10;
+    }
+    std::vector<std::unique_ptr<QLockFile>> locks;
+    for (const std::string& path : s.locks) {
+        locks.push_back(std::make_unique<QLockFile>(QString::fromStdString(path)));
+        if (!locks.back()->tryLock(0)) return 11;
+        if (s.chownTo != static_cast<uid_t>(-1) && ::chown(path.c_str(), s.chownTo, s.chownTo) != 0) return 12;
+    }
+    std::vector<int> listeners;
+    for (const std::string& path : s.sockets) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        if (fd < 0 || path.size() >= sizeof addr.sun_path) return 13;
+        std::copy(path.begin(), path.end(), addr.sun_path);
+        ::unlink(path.c_str());
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return 14;
+        ::chmod(path.c_str(), 0777);
+        if (s.chownTo != static_cast<uid_t>(-1) && ::chown(path.c_str(), s.chownTo, s.chownTo) != 0) return 15;
+        listeners.push_back(fd);
+    }
+    if (s.dropBeforeListen && (::setgid(nvtest::kNoGroup) != 0 || ::setuid(nvtest::kNobody) != 0)) return 16;
+    for (int fd : listeners)
+        if (::listen(fd, 8) != 0) return 17;
+    CChildProcess::Ready(report);
+    for (;;) {
+        std::vector<pollfd> polls;
+        for (int fd : listeners) polls.push_back({fd, POLLIN, 0});
+        if (::poll(polls.data(), polls.size(), -1) < 0) continue;
+        for (const pollfd& p : polls) {
+            if (!(p.revents & POLLIN)) continue;
+            const int c = ::accept(p.fd, nullptr, nullptr);
+            if (c < 0) continue;
+            std::string got;
+            char buffer[1024];
+            ssize_t n;
+            while (got.find("front\n") == std::string::npos && (n = ::read(c, buffer, sizeof buffer)) > 0)
+                got.append(buffer, static_cast<std::size_t>(n));
+            ::close(c);
+            if (got == "end\n") {
+                // The locks stay taken until the child is gone (it ends
+                // without unlocking, as a killed copy would).
+                for (auto& lock : locks) (void)lock.release();
+                return 0;
+            }
+            (void)!::write(report, got.data(), got.size());
+        }
+    }
+}
+
+// Ends the squatter through its first socket, after any request the
+// program made (connections are served in order); what it was sent.
+std::string EndSquat(CChildProcess& child, const std::string& socket)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    std::copy(socket.begin(), socket.end(), addr.sun_path);
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                           ::write(fd, "end\n", 4) == 4;
+    ::close(fd);
+    std::string received = connected ? child.ReadAll() : std::string("(not reachable)");
+    child.Wait();
+    return received;
+}
+
+}  // namespace
+
+TEST(InstanceFolder, TheLockAndTheSocketLieInAFolderOfThisUsersAlone)
+{
+    SharedTemp shared;
+    CScopedEnv tmp("TMPDIR", &shared.tmp);
+    CScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    ASSERT_EQ(W32_InstanceFolder(), shared.own);
+    EXPECT_EQ(ModeOf(shared.own) & 07777, 0700u);
+
+    const std::string title = "NvPrivate" + std::to_string(::getpid());
+    ASSERT_NE(W32_IsFirstInstance(title.c_str()), 0);
+    std::string key = title;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(S_ISREG(ModeOf(shared.own + "/" + key + ".lock")));
+    EXPECT_TRUE(S_ISSOCK(ModeOf(shared.own + "/" + key + ".sock")));
+    // Nothing of the program's lies in the shared folder itself.
+    for (const auto& e : fs::directory_iterator(shared.tmp)) EXPECT_EQ(e.path().string(), shared.own);
+
+    // A runtime folder that is this user's alone is taken as it is; one
+    // that others may write is passed over for the private folder.
+    const std::string run = shared.dir.File("run");
+    fs::create_directories(run);
+    ::chmod(run.c_str(), 0700);
+    {
+        CScopedEnv xdg("XDG_RUNTIME_DIR", &run);
+        EXPECT_EQ(W32_InstanceFolder(), run);
+        ::chmod(run.c_str(), 0777);
+        EXPECT_EQ(W32_InstanceFolder(), shared.own);
+        // A link to a private folder is not that folder.
+        const std::string link = shared.dir.File("run-link");
+        ::chmod(run.c_str(), 0700);
+        fs::create_directory_symlink(run, link);
+        CScopedEnv linked("XDG_RUNTIME_DIR", &link);
+        EXPECT_EQ(W32_InstanceFolder(), shared.own);
+    }
+}
+
+TEST(InstanceFolder, APrivateFolderThatOthersMayWriteIsRefused)
+{
+    // This user's own folder, but with a mode that lets others write into
+    // it: someone may have put a lock and a socket there. The squatter here
+    // runs as this user; the folder alone makes its files untrustworthy.
+    SharedTemp shared;
+    CScopedEnv tmp("TMPDIR", &shared.tmp);
+    CScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    const std::string title = "NvLoose" + std::to_string(::getpid());
+    std::string key = title;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    Squat squat;
+    squat.folders = {{shared.own, 0777}};
+    squat.locks = {shared.own + "/" + key + ".lock"};
+    squat.sockets = {shared.own + "/" + key + ".sock"};
+    CChildProcess squatter;
+    ASSERT_TRUE(squatter.Start([&](int report) { return RunSquat(report, squat); }));
+    ASSERT_TRUE(squatter.WaitReady());
+
+    EXPECT_EQ(W32_InstanceFolder(), std::string());
+    EXPECT_NE(W32_IsFirstInstance(title.c_str()), 0);     // no other copy is believed
+    EXPECT_EQ(W32_HandFilesToFirstInstance(title.c_str(), {"/root/private/a.nvs"}), 0);
+    EXPECT_EQ(W32_BringAppToFront(title.c_str()), 0);
+    EXPECT_EQ(EndSquat(squatter, squat.sockets[0]), "");
+    EXPECT_EQ(ModeOf(shared.own) & 07777, 0777u);          // left as it was
+}
+
+TEST(InstanceFolder, AnotherUsersLockAndSocketAreNeverBelievedNorSentTo)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "another user takes root to play";
+    struct Case {
+        const char* what;
+        // folder of the program's files, and how the squat is made
+        std::function<Squat(const SharedTemp&, const std::string& key)> make;
+        bool runsAsNobody;
+        int firstInstance;            // what W32_IsFirstInstance gives
+    };
+    const Case cases[] = {
+        {"another user took the private folder's name in the shared folder, and the names of old",
+         [](const SharedTemp& s, const std::string& key) {
+             Squat q;
+             q.folders = {{s.own, 0777}};
+             q.locks = {s.own + "/" + key + ".lock", s.tmp + "/nv-" + key + "-" + s.uid + ".lock"};
+             q.sockets = {s.own + "/" + key + ".sock", s.tmp + "/nv-" + key + "-" + s.uid + ".sock"};
+             return q;
+         },
+         true, 1},
+        {"the private folder is ours, its lock and socket another user's",
+         [](const SharedTemp& s, const std::string& key) {
+             Squat q;
+             ::mkdir(s.own.c_str(), 0700);
+             q.locks = {s.own + "/" + key + ".lock"};
+             q.sockets = {s.own + "/" + key + ".sock"};
+             q.chownTo = nvtest::kNobody;
+             return q;
+         },
+         false, 1},
+        {"lock and socket are ours, the process behind the socket another user's",
+         [](const SharedTemp& s, const std::string& key) {
+             Squat q;
+             ::mkdir(s.own.c_str(), 0700);
+             q.locks = {s.own + "/" + key + ".lock"};
+             q.sockets = {s.own + "/" + key + ".sock"};
+             q.dropBeforeListen = true;
+             return q;
+         },
+         false, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SharedTemp shared;
+        CScopedEnv tmp("TMPDIR", &shared.tmp);
+        CScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+        const std::string title = "NvSquat" + std::to_string(::getpid()) + "x" + std::to_string(++n);
+        std::string key = title;
+        for (char& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        const Squat squat = c.make(shared, key);
+        CChildProcess squatter;
+        ASSERT_TRUE(squatter.Start([&](int report) { return RunSquat(report, squat); }, c.runsAsNobody));
+        ASSERT_TRUE(squatter.WaitReady()) << "exit " << squatter.Wait();
+
+        EXPECT_EQ(W32_IsFirstInstance(title.c_str()), c.firstInstance);
+        EXPECT_EQ(W32_HandFilesToFirstInstance(title.c_str(), {"/root/private/photo.nvs"}), 0);
+        EXPECT_EQ(W32_BringAppToFront(title.c_str()), 0);
+        EXPECT_EQ(EndSquat(squatter, squat.sockets[0]), "");
+    }
+}
+
+TEST(InstanceFolder, TheSameSquatOfThisUsersOwnIsTheOtherCopy)
+{
+    // The control of the cases above: a lock and a socket of this user's in
+    // the private folder, served by a process of this user's, are another
+    // copy, and it gets the request.
+    SharedTemp shared;
+    CScopedEnv tmp("TMPDIR", &shared.tmp);
+    CScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    const std::string title = "NvGenuine" + std::to_string(::getpid());
+    std::string key = title;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    Squat squat;
+    squat.folders = {{shared.own, 0700}};
+    squat.locks = {shared.own + "/" + key + ".lock"};
+    squat.sockets = {shared.own + "/" + key + ".sock"};
+    CChildProcess other;
+    ASSERT_TRUE(other.Start([&](int report) { return RunSquat(report, squat); }));
+    ASSERT_TRUE(other.WaitReady());
+    EXPECT_EQ(W32_IsFirstInstance(title.c_str()), 0);
+    EXPECT_EQ(W32_HandFilesToFirstInstance(title.c_str(), {"/tmp/a b.nvs"}), 1);
+    EXPECT_EQ(EndSquat(other, squat.sockets[0]), "open %2Ftmp%2Fa%20b.nvs\nfront\n");
+}
+
+TEST(InstanceFolder, AConnectionThatNeverFinishesItsRequestIsDropped)
+{
+    SharedTemp shared;
+    CScopedEnv tmp("TMPDIR", &shared.tmp);
+    CScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    const std::string title = "NvStalled" + std::to_string(::getpid());
+    std::string key = title;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ASSERT_NE(W32_IsFirstInstance(title.c_str()), 0);
+    int opened = 0;
+    W32OpenFilesHandler previous = W32_SetOpenFilesHandler([&](const std::vector<std::string>&) { ++opened; });
+    const int previousTimeout = W32_SetRequestTimeout(200);
+
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromStdString(shared.own + "/" + key + ".sock"));
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    QSignalSpy dropped(&socket, &QLocalSocket::disconnected);
+    socket.write("open /tmp/x\n");       // and never "front"
+    ASSERT_TRUE(socket.waitForBytesWritten(5000));
+    EXPECT_TRUE(dropped.wait(20000));
+    EXPECT_EQ(opened, 0);
+
+    W32_SetRequestTimeout(previousTimeout);
+    W32_SetOpenFilesHandler(previous);
+}

@@ -1,0 +1,280 @@
+// The save table: every saver of the programs run against the four ways a
+// save is cut short, with what each must leave behind.
+//
+//   read-only folder  the folder takes no new file (a read-only disk as
+//                     root, whom the permission bits do not bind)
+//   read-only file    the file has no write permission (r--r-----)
+//   full disk         no space is left on the disk (a small tmpfs; root only)
+//   killed            the program is killed (SIGKILL) while it writes the
+//                     file: a child process, cut off by a file size limit
+//                     at half the file's length
+//
+// After each: the old file is there as it was, with its permission bits
+// (rw-r-----, or r--r----- for the read-only file), and nothing else lies
+// in the folder. A killed save leaves its temporary behind; the next save
+// of that file must remove it, and keep the permission bits.
+//
+// Mounts are made in a mount namespace of the test's own, so nothing is
+// left mounted when a test ends early.
+#pragma once
+
+#include "DropPrivileges.h"
+#include "NvTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <sched.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace nvtest {
+
+enum class SaveFault { ReadOnlyFolder, ReadOnlyFile, FullDisk, Killed };
+
+inline const char* SaveFaultName(SaveFault f)
+{
+    switch (f) {
+    case SaveFault::ReadOnlyFolder: return "read-only folder";
+    case SaveFault::ReadOnlyFile: return "read-only file";
+    case SaveFault::FullDisk: return "full disk";
+    case SaveFault::Killed: return "killed";
+    }
+    return "?";
+}
+
+// Whether this thread may mount (root), in a mount namespace of its own
+// whose mounts do not reach the rest of the system. Made once.
+inline bool PrivateMounts()
+{
+    static const bool ok = [] {
+        if (::geteuid() != 0) return false;
+        if (::unshare(CLONE_NEWNS) != 0) return false;
+        return ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }();
+    return ok;
+}
+
+// A folder for one row of the table, with the old file in it.
+class CFaultFolder {
+public:
+    CFaultFolder(const std::string& path, bool tmpfs) : m_path(path)
+    {
+        std::filesystem::create_directories(path);
+        if (tmpfs && PrivateMounts())
+            m_mounted = ::mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0755") == 0;
+    }
+    ~CFaultFolder()
+    {
+        ::chmod(m_path.c_str(), 0755);
+        if (m_mounted) ::umount2(m_path.c_str(), MNT_DETACH);
+    }
+    CFaultFolder(const CFaultFolder&) = delete;
+    CFaultFolder& operator=(const CFaultFolder&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+
+    // No new file: a read-only disk when mounted, else the folder's mode.
+    bool MakeReadOnly()
+    {
+        if (m_mounted)
+            return ::mount("tmpfs", m_path.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                           "size=1m") == 0;
+        return ::chmod(m_path.c_str(), 0555) == 0;
+    }
+
+    // Takes all the space that is left (mounted only); the filler is named
+    // so that the check of the folder's names passes it over.
+    bool Fill()
+    {
+        if (!m_mounted) return false;
+        std::FILE* f = std::fopen((m_path + "/" + kFiller).c_str(), "wb");
+        if (!f) return false;
+        std::setvbuf(f, nullptr, _IONBF, 0);
+        const std::vector<char> block(4096, 'f');
+        while (std::fwrite(block.data(), 1, block.size(), f) == block.size()) {
+        }
+        // The last part block, byte by byte, up to the last byte.
+        while (std::fwrite(block.data(), 1, 1, f) == 1) {
+        }
+        std::fclose(f);
+        return true;
+    }
+
+    static constexpr const char* kFiller = "filler.bin";
+
+    // The names in the folder other than the filler.
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(m_path)) {
+            const std::string name = e.path().filename().string();
+            if (name != kFiller && name != "lost+found") names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::string m_path;
+    bool m_mounted = false;
+};
+
+inline mode_t PermissionsOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// In a child: from here on, a write that takes any file past `bytes` ends
+// the process with SIGKILL, as a kill in the middle of that write would.
+inline void KillWhenAFileGrowsPast(std::uint64_t bytes)
+{
+    struct sigaction atLimit {};
+    atLimit.sa_handler = [](int) { ::kill(::getpid(), SIGKILL); };
+    ::sigaction(SIGXFSZ, &atLimit, nullptr);
+    rlimit limit {};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// A saver of the table: writes the file at the path (the folder exists);
+// true when it says it saved. fileName is the name the saver's file has
+// (savers whose file name is fixed give theirs).
+struct CSaver {
+    using SaveFn = std::function<bool(const std::string& path)>;
+    using PrepareFn = std::function<void(const std::string& folder)>;
+
+    CSaver(std::string name_, std::string fileName_, SaveFn save_,
+           std::vector<std::uint8_t> old_ = {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e', '\n'}, PrepareFn prepare_ = {},
+           std::string workFolder_ = {})
+        : name(std::move(name_)), fileName(std::move(fileName_)), save(std::move(save_)), old(std::move(old_)),
+          prepare(std::move(prepare_)), workFolder(std::move(workFolder_))
+    {
+    }
+
+    std::string name;
+    std::string fileName;
+    SaveFn save;
+    // The old file's bytes; a saver that reads its file before it writes
+    // it (a database) gives a sound one. The new file must differ from it.
+    std::vector<std::uint8_t> old;
+    // What the folder holds beside the file before a save (folders of the
+    // saver's own, say); none when not given.
+    PrepareFn prepare;
+    // A folder where the saver does work of its own before it writes the
+    // file (a scratch copy, say): it must be left as clean as the file's.
+    std::string workFolder;
+};
+
+// The names in a folder, sorted ("" for a folder that is not there).
+inline std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// One row of the table, with the checks; prints the row.
+inline void RunSaveRow(const CSaver& saver, SaveFault fault, const std::string& scratch)
+{
+    SCOPED_TRACE(saver.name + ", " + SaveFaultName(fault));
+    const bool needsMount = fault == SaveFault::FullDisk || (fault == SaveFault::ReadOnlyFolder && RunningAsRoot());
+    const std::string folder = scratch + "/" + SaveFaultName(fault);
+    CFaultFolder place(folder, needsMount);
+    if (needsMount && !place.Mounted()) {
+        std::printf("[save table] %-38s %-17s not run: no tmpfs can be mounted here\n", saver.name.c_str(),
+                    SaveFaultName(fault));
+        GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    }
+    const std::string target = folder + "/" + saver.fileName;
+    const std::vector<std::uint8_t>& old = saver.old;
+    WriteAll(target, old);
+    const mode_t mode = fault == SaveFault::ReadOnlyFile ? 0440 : 0640;
+    ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+    if (saver.prepare) saver.prepare(folder);
+    if (!saver.workFolder.empty()) std::filesystem::create_directories(saver.workFolder);
+    // What the folder (and the saver's work folder) hold before the save.
+    const auto snapshot = [&] {
+        std::vector<std::string> names = place.Names();
+        if (!saver.workFolder.empty())
+            for (const std::string& n : NamesIn(saver.workFolder)) names.push_back("work/" + n);
+        return names;
+    };
+    const std::vector<std::string> before = snapshot();
+
+    bool saved = false;
+    bool leftoverAfterKill = false;
+    switch (fault) {
+    case SaveFault::ReadOnlyFolder:
+        ASSERT_TRUE(place.MakeReadOnly());
+        saved = saver.save(target);
+        break;
+    case SaveFault::ReadOnlyFile:
+        saved = saver.save(target);
+        break;
+    case SaveFault::FullDisk:
+        ASSERT_TRUE(place.Fill());
+        saved = saver.save(target);
+        break;
+    case SaveFault::Killed: {
+        // The file's whole length, from a save beside it.
+        const std::string sample = scratch + "/" + saver.fileName;
+        std::filesystem::create_directories(scratch);
+        WriteAll(sample, old);
+        if (saver.prepare) saver.prepare(scratch);
+        ASSERT_TRUE(saver.save(sample));
+        const auto length = std::filesystem::file_size(sample);
+        std::filesystem::remove(sample);
+        ASSERT_GE(length, 2u);
+        CChildProcess child;
+        ASSERT_TRUE(child.Start([&](int) {
+            KillWhenAFileGrowsPast(length / 2);
+            saver.save(target);
+            return 0;
+        }));
+        EXPECT_EQ(child.Wait(), -SIGKILL) << "the save was not cut off while it wrote";
+        leftoverAfterKill = snapshot() != before;
+        break;
+    }
+    }
+    EXPECT_FALSE(saved);
+    const bool oldKept = ReadAll(target) == old;
+    const bool modeKept = PermissionsOf(target) == mode;
+    EXPECT_TRUE(oldKept);
+    EXPECT_EQ(PermissionsOf(target), mode);
+
+    bool noLeftover = snapshot() == before;
+    if (fault == SaveFault::Killed) {
+        // Cut off, the save left its temporary: the next one removes it.
+        EXPECT_TRUE(leftoverAfterKill) << "no temporary: the kill did not come while the file was written";
+        ASSERT_TRUE(saver.save(target));
+        EXPECT_NE(ReadAll(target), old);
+        EXPECT_EQ(PermissionsOf(target), mode);
+        noLeftover = snapshot() == before && PermissionsOf(target) == mode;
+    }
+    EXPECT_TRUE(noLeftover) << ::testing::PrintToString(snapshot());
+    std::printf("[save table] %-38s %-17s old file %-4s mode %-4s leftover %s\n", saver.name.c_str(),
+                SaveFaultName(fault), oldKept ? "kept" : "LOST", modeKept ? "kept" : "LOST",
+                noLeftover ? (fault == SaveFault::Killed ? "removed by the next save" : "none") : "LEFT");
+}
+
+// The whole table of one saver.
+inline void RunSaveTable(const CSaver& saver, const std::string& scratch)
+{
+    for (SaveFault f : {SaveFault::ReadOnlyFolder, SaveFault::ReadOnlyFile, SaveFault::FullDisk, SaveFault::Killed})
+        RunSaveRow(saver, f, scratch);
+}
+
+}  // namespace nvtest
