@@ -121,7 +121,7 @@ class CShellTest : public ::testing::Test {
 public:
     void SetUp() override
     {
-        CTestWindows::Current() = &windows;
+        CTestWindows::Current() = &mainWindows;
         Nv2AddProgramStrings();
         m_previousProbe = SetFreeDiskProbe([](const std::string&) { return std::uint64_t(512) * 1048576; });
         m_previousEnd = SetEndProgramHook([this] { ++ends; });
@@ -145,7 +145,7 @@ public:
     CProgram& UseProgramFolder(const std::string& appFolder)
     {
         return InstallProgram(
-            std::make_unique<CProgram>(nv2::CProgramFolders(appFolder, data.File("data")), windows));
+            std::make_unique<CProgram>(nv2::CProgramFolders(appFolder, data.File("data")), mainWindows));
     }
 
     std::string DataFile(const std::string& name) const { return data.File("data/" + name); }
@@ -196,7 +196,7 @@ public:
         });
     }
 
-    CTestWindows windows;
+    CTestWindows mainWindows;   // the main windows this test makes
     CTempDir data;
     CScopedScreen screen {1024, 768};
     CHelpRecorder help;
