@@ -4,9 +4,6 @@
 
 #include "CFormLabel.h"
 #include "CFormTimer.h"
-#include "CFrmAboutNV.h"
-#include "CFrmImage.h"
-#include "CHelpService.h"
 #include "CPictureBox.h"
 #include "CProgram.h"
 #include "CSSCheck.h"
@@ -354,10 +351,7 @@ CFrmPlaque::CFrmPlaque() : CForm(PlaqueSpec(), PlaqueControls())
     AddMenuItem(view, "mnuSep6", QStringLiteral("-"))->setVisible(false);
     item(view, "mnuViewToolBar", "Hide ToolBar", [this] { ToolBarCommand(); });
 
-    QMenu* help = AddMenu(nullptr, "mnuHelp", QStringLiteral("&Help"));
-    const char* const helpItems[6] = {"Table of Contents", "\"Text/Resize\" Window", "Search for Help On . . .",
-                                      "How to Use Help", "-", "About Norvalith"};
-    for (int i = 1; i <= 6; ++i) item(help, "mnuHelpItem", helpItems[i - 1], [this, i] { HelpMenuCommand(i); }, i);
+    AddHelpMenu(*this, Nv2Ids::HelpNamePlaque, kPlaqueTopic);
 
     // Commands of this window.
     connect(Ctl<CSSCommand>("cmdNewImage"), &CSSCommand::Click, this, [this] { NewImageCommand(); });
@@ -425,8 +419,7 @@ CFrmPlaque::CFrmPlaque() : CForm(PlaqueSpec(), PlaqueControls())
         PreviewDroppedOnFrame(at.x() * screen.twipsPerPixelX, at.y() * screen.twipsPerPixelY);
     });
 
-    m_clock = new CFormTimer(this, 5000, false);
-    connect(m_clock, &CFormTimer::Timer, this, [this] { ShowStatusTime(*this); });
+    m_clock = AddStatusClock(*this, 5000);
     SetExitRoutine([this] { ExitCommand(); });
 }
 
@@ -514,9 +507,7 @@ void CFrmPlaque::Load()
     EnableMainCommands(false);
     EnableOutputCommands(false);
 
-    const bool toolbar = p.ToolbarVisible[kPlaqueIndex] == 1;
-    Ctl<QWidget>("pnlCommands")->setVisible(toolbar);
-    MenuItem("mnuViewToolBar")->setText(QString::fromLatin1(ToolBarItemCaption(toolbar ? 1 : 0)));
+    ShowToolBarAsKept(*this, kPlaqueIndex);
     DoEvents();
 
     EntryPolarity = PolarityByte();
@@ -688,35 +679,20 @@ void CFrmPlaque::DropCanvas()
 
 int CFrmPlaque::CheckForSaves(int wherefrom)
 {
-    const std::string tail = wherefrom == 1 ? " exiting?" : " selecting a new image?";
-    struct Ask {
-        bool engraved;
-        const char* text;
-        const char* title;
-    };
-    static const Ask asks[2] = {
-        {true, "You have NOT saved the Engraved Image.  Do you want to save that image before",
-         "Engraved Image NOT saved"},
-        {false, "You have NOT saved the Simulation Image.  Do you want to save that image before",
-         "Simulation Image NOT saved"},
-    };
-    for (const Ask& a : asks) {
-        const nv2::PassResults& r = SaveStates();
-        const std::int16_t state = a.engraved ? r.EngravedState : r.SimState;
-        // A resize and the captions are work of this window that the saved
-        // result images do not hold: they are asked about until the plaque
-        // is saved as it stands.
-        if (state != 1 && !(state != 0 && ComposedUnsaved(a.engraved))) continue;
-        const int answer = NvMessageBox(a.text + tail, a.title, NvMb::YesNoCancel | NvMb::IconQuestion);
-        if (answer == IDCANCEL) return -1;
-        if (answer == IDYES) {
-            // A save the user then cancels, or one that fails, keeps the
-            // window: leaving now would lose the image they meant to keep.
-            if (!(a.engraved ? SaveEngraved() : SaveSimulation())) return -1;
-        }
-    }
-    return 0;
+    return CheckUnsavedImages(static_cast<LeavingFor>(wherefrom), *this);
 }
+
+bool CFrmPlaque::ResultImageUnsaved(bool engraved) const
+{
+    const nv2::PassResults& r = SaveStates();
+    const std::int16_t state = engraved ? r.EngravedState : r.SimState;
+    // A resize and the captions are work of this window that the saved
+    // result images do not hold: they are asked about until the plaque is
+    // saved as it stands.
+    return state == 1 || (state != 0 && ComposedUnsaved(engraved));
+}
+
+bool CFrmPlaque::SaveResultImage(bool engraved) { return engraved ? SaveEngraved() : SaveSimulation(); }
 
 bool CFrmPlaque::Composed() const
 {
@@ -772,12 +748,7 @@ bool CFrmPlaque::SaveSimulation()
 
 void CFrmPlaque::NewImageCommand()
 {
-    CProgram& p = Program();
-    if (p.Session.MinimizeMessages == 0 && CheckForSaves(2) == -1) return;
-    DeleteStageImages();
-    p.Slots.CloseImage(p.InputSlot);
-    p.InputSlot = 0;
-    p.InputFileNumber = 0;
+    if (!MayLeaveResults(LeavingFor::NewImage, *this)) return;
     auto* box = Ctl<CPictureBox>("picPlaque");
     box->SetKeep(true);
     box->Cls();
@@ -786,18 +757,12 @@ void CFrmPlaque::NewImageCommand()
         if (Control("lblText", i)) UnloadControl("lblText", i);
     CaptionCount = 0;
     SetPolarityByte(EntryPolarity);
-    CHourglass wait;
-    CForm* next = MoveToWindow(*this, MainWindow::Input);
-    if (auto* input = qobject_cast<CFrmImage*>(next)) {
-        input->OpenImageCommand();
-        DoEvents();
-    }
+    RestartWithNewImage(*this);
 }
 
 void CFrmPlaque::ExitCommand()
 {
-    if (Program().Session.MinimizeMessages == 0 && CheckForSaves(1) == -1) return;
-    ExitApplication();
+    if (MayLeaveResults(LeavingFor::Exit, *this)) ExitApplication();
 }
 
 void CFrmPlaque::ExitFromCaptionDialog()
@@ -836,25 +801,7 @@ void CFrmPlaque::DisplayEitherMenu(int index)
 
 void CFrmPlaque::ToolBarCommand()
 {
-    std::int16_t& t = Program().ToolbarVisible[kPlaqueIndex];
-    t = t == 1 ? 0 : 1;
-    MenuItem("mnuViewToolBar")->setText(QString::fromLatin1(ToolBarItemCaption(t)));
-    Ctl<QWidget>("pnlCommands")->setVisible(t == 1);
-    DoEvents();
-}
-
-void CFrmPlaque::HelpMenuCommand(int index)
-{
-    if (index >= 1 && index <= 4) {
-        CHelpService::Instance().HelpMenuCommand(this, index, kPlaqueTopic);
-        return;
-    }
-    if (index != 6) return;
-    m_clock->SetEnabled(false);
-    CFrmAboutNV::ShowModalBox();
-    DoEvents();
-    if (ProgramEnding()) return;
-    m_clock->SetEnabled(true);
+    ToggleToolBar(*this, kPlaqueIndex);
     DoEvents();
 }
 

@@ -1,12 +1,9 @@
 #include "CFrmProcess.h"
 
-#include "CCommonDialog.h"
 #include "CEngineState.h"
-#include "CFrmAboutNV.h"
 #include "CFormLabel.h"
 #include "CFormScrollBar.h"
 #include "CFormTimer.h"
-#include "CHelpService.h"
 #include "CMenuArray.h"
 #include "CPictureBox.h"
 #include "CProgram.h"
@@ -16,6 +13,7 @@
 #include "CSSPanel.h"
 #include "CTextBox.h"
 #include "ExitApplication.h"
+#include "FileReportBox.h"
 #include "FormsBusy.h"
 #include "FormsNumberText.h"
 #include "FormsScreen.h"
@@ -908,22 +906,14 @@ void CFrmProcess::Restore()
 void CFrmProcess::LoadParams()
 {
     if (!AcceptsCommands()) return;
-    CProgram& p = Program();
-    CCommonDialog dialog;
-    dialog.InitDir = p.Session.ParamFolder;
-    dialog.DefaultExt = "prm";
-    dialog.FileName = "*.prm";
-    dialog.DialogTitle = Nv2Text(ProcOpenParamsTitle);
-    dialog.Filter = Nv2Text(ProcOpenParamsFilter);
-    dialog.FilterIndex = 1;
-    if (!dialog.ShowOpen(this) || ProgramEnding()) return;
-    LoadSetAt(dialog.FileName);
+    const std::string path = AskParameterSetToLoad(*this);
+    if (!path.empty()) LoadSetAt(path);
 }
 
 void CFrmProcess::LoadRecentParams(int index)
 {
-    if (!AcceptsCommands() || index < 1) return;
-    if (QAction* item = m_mnuParam->Item(index)) LoadSetAt(RecentItemPath(item->text()));
+    if (!AcceptsCommands()) return;
+    if (const std::optional<std::string> path = RecentItemPathAt(*m_mnuParam, index)) LoadSetAt(*path);
 }
 
 void CFrmProcess::LoadSetAt(const std::string& path)
@@ -938,8 +928,7 @@ void CFrmProcess::LastParams()
 {
     if (!AcceptsCommands()) return;
     CProgram& p = Program();
-    for (const nv2::CFileReport& report : p.Session.LoadSession(p.Folders, true))
-        if (report.HasMessage()) NvMessageBox(report.text, report.title, NvMb::Ok | NvMb::IconWarning);
+    for (const nv2::CFileReport& report : p.Session.LoadSession(p.Folders, true)) ShowFileReport(report);
     if (ProgramEnding()) return;
     if (auto* panel = Ctl<CSSPanel>("pnlStatMat"))
         panel->SetCaption(QString::fromStdString(
@@ -983,22 +972,10 @@ void CFrmProcess::Proceed()
 void CFrmProcess::ExitCommand()
 {
     if (!AcceptsCommands() || ProgramEnding()) return;
-    CProgram& p = Program();
-    if (!p.Session.MinimizeMessages &&
-        NvMessageBox(Nv2Text(ExitQuestion), Nv2Text(ExitTitle), NvMb::YesNo | NvMb::IconQuestion) != IDYES)
-        return;
+    if (!ConfirmExit()) return;
     SetVisible(*this, "pnlMsg", false);
     m_msgTimer->SetEnabled(false);
     UpdateProcessD();
     ExitApplication();
-}
-
-void CFrmProcess::HelpItem(int index)
-{
-    if (index >= 1 && index <= 4) {
-        CHelpService::Instance().HelpMenuCommand(this, index, kProcessTopic);
-        return;
-    }
-    if (index == 6) ShowAboutBox(*this);
 }
 

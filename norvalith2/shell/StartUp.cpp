@@ -7,6 +7,7 @@
 #include "CProgram.h"
 #include "ExitApplication.h"
 #include "FileBytes.h"
+#include "FileReportBox.h"
 #include "FormsBusy.h"
 #include "FormsClock.h"
 #include "FormsScreen.h"
@@ -28,11 +29,6 @@
 namespace {
 
 constexpr int kPatternSize = 256;
-
-void ShowReport(const nv2::CFileReport& report)
-{
-    if (report.HasMessage()) NvMessageBox(report.text, report.title, NvMb::Ok | NvMb::IconWarning);
-}
 
 // The program cannot run without the file: said by name, then the end.
 void RefuseFile(const std::string& path)
@@ -183,10 +179,10 @@ bool InitializeProgram(CForm& startForm)
         RefuseFile(p.Folders.CatalogueFile());
         return false;
     }
-    ShowReport(catalogue);
+    ShowFileReport(catalogue);
 
     // 10. The session state of the last run.
-    for (const nv2::CFileReport& r : p.Session.LoadSession(p.Folders, false)) ShowReport(r);
+    for (const nv2::CFileReport& r : p.Session.LoadSession(p.Folders, false)) ShowFileReport(r);
 
     // 11-13. The working flags and the free-space timer.
     p.Session.ParamSetPath.clear();
