@@ -1,9 +1,11 @@
 // Timed driver for the Final Process: the whole job over temporary BMP files
-// on generated photographs of 24 and 96 megapixels, measured in one run
-// beside its yardstick, the error-diffusion stage alone, and beside
-// ImageMagick dithering the same photograph to one bit.
+// on a real photograph (BenchPhoto.h) scaled to 24 and 96 megapixels,
+// measured round by round beside its yardstick, the error-diffusion stage
+// alone, and (with --imagemagick) beside ImageMagick dithering the same
+// photograph to one bit.
 //
 //   bench_final_process [--program <folder>] [--work <folder>] [--sizes 24,96] [--repeats N]
+//                       [--imagemagick]
 //
 // --program names the folder with Material/ (the material picture and the
 // noise pattern) and nv.mtl; by default the program folder of the build
@@ -11,13 +13,23 @@
 // temporary files go (default: the system's temporary folder); a tmpfs such
 // as /dev/shm takes the disk out of the figures.
 //
+// The yardstick diffuses exactly what the job's screen diffuses: the job's
+// grey stage (tone curve and unsharp mask, made beforehand by the stages'
+// own file forms and not timed) into an 8-bit file, one row after another
+// on one thread, with the same gains and noise pattern. With the screen mix
+// at 100 % and threshold 128 the job's 8-bit result is that diffusion, so
+// every run's output is checked against the yardstick's, byte for byte (the
+// screen-alone row against the diffusion of the grey photograph itself);
+// the driver fails on a difference.
+//
 // Every measured run is a fresh child process, so its peak memory (the
-// child's maximum resident set) and its processor time are its own. The
-// runs of a size alternate: each round runs every row once, in an order
-// that turns by one each round, after removing the outputs of the round
+// child's maximum resident set) and its processor time are its own. Each
+// round runs every row once, in an order turned by one each round and
+// reversed every other round, after removing the outputs of the round
 // before and flushing the disk cache's dirty pages (sync), so no run pays
-// for another's writes. The table gives the median of the rounds and their
-// spread (lowest to highest).
+// for another's writes; each row's time is divided by the yardstick's of
+// the same round. The tables give the lowest, median and highest of the
+// rounds, and the load before and after each size.
 //
 // The job's set is the shipped Cherry material's with the screen mix at
 // 100 % (the one-bit result is then the error diffusion itself; at Cherry's
@@ -27,10 +39,12 @@
 #include "CBmpFileImage.h"
 #include "CFinalProcessJob.h"
 #include "CImageProcessor.h"
+#include "CLevelTable.h"
 #include "CMaterial.h"
 #include "CParameterSet.h"
 #include "CWorkerPool.h"
 
+#include "BenchPhoto.h"
 #include "BenchSupport.h"
 
 #include <sys/resource.h>
@@ -154,28 +168,70 @@ int RunJob(const std::string& program, const std::string& folder, const std::str
     return 0;
 }
 
-// The child: the error-diffusion stage alone, as the Final Process ran it
-// before it became one pipeline: the grey file error-diffused into an 8-bit
-// file, one row after another, with the set's gains and noise. Prints its
-// time in seconds.
-int RunDiffusion(const std::string& program, const std::string& folder)
+// The child: the error-diffusion stage alone: the 8-bit file `from` (in
+// folder) error-diffused into the 8-bit file `to`, one row after another,
+// with the set's gains and noise. Prints its time in seconds (when print).
+int RunDiffusion(const std::string& program, const std::string& folder, const std::string& from,
+                 const std::string& to, bool print = true)
 {
     CParameterSet params;
     std::string texture;
     if (!BenchSet(program, params, texture)) return 1;
     const ImageStageValues v = CImageProcessor::GetStageValues(params);
     bool ok = false;
-    CBmpFileImage grey(folder + "/__G.1.tmp", ok);
+    CBmpFileImage grey(folder + "/" + from, ok);
     if (!ok) return 1;
     const auto t0 = Clock::now();
-    CBmpFileImage screen(folder + "/ed.bmp", grey, 8, &ok);
+    CBmpFileImage screen(folder + "/" + to, grey, 8, &ok);
     CImageProcessor proc(1000, nullptr);
     ok = ok && proc.ErrorDiffuseFile(grey, screen, v.fGainPositive, v.fGainNegative, v.fNoise,
                                      program + "/Material/FR1000.bmp");
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
     if (!ok) return 1;
-    std::printf("%.6f\n", s);
+    if (print) std::printf("%.6f\n", s);
     return 0;
+}
+
+// The job's grey stage as its own file, made by the stages' file forms:
+// the grey photograph copied, tone-mapped in place, then unsharp-masked.
+bool MakeGreyStage(const std::string& program, const std::string& folder, const std::string& to)
+{
+    CParameterSet params;
+    std::string texture;
+    if (!BenchSet(program, params, texture)) return false;
+    CParameterSet p = params;
+    p.CheckEdgeStep();
+    const ImageStageValues v = CImageProcessor::GetStageValues(p);
+    CLevelTable tone;
+    const std::int32_t levels[3] = {p.m_nBlack, p.m_nMid, p.m_nWhite};
+    tone.BuildToneCurve(0, 255, levels);
+    std::error_code ec;
+    fs::copy_file(folder + "/__G.1.tmp", folder + "/toned.bmp", fs::copy_options::overwrite_existing, ec);
+    bool ok = !ec;
+    CBmpFileImage toned(folder + "/toned.bmp", ok);
+    CImageProcessor proc(1000, nullptr);
+    ok = ok && proc.ApplyToneTable(toned, tone);
+    if (!ok || !p.m_bEnhanceEdges) {
+        fs::rename(folder + "/toned.bmp", folder + "/" + to, ec);
+        return ok && !ec;
+    }
+    CBmpFileImage sharp(folder + "/" + to, toned, 8, &ok);
+    ok = ok && proc.UnsharpMaskFile(toned, sharp, v.nKernel, v.fStrength);
+    fs::remove(folder + "/toned.bmp", ec);
+    return ok;
+}
+
+// The child that prepares a size: the grey photograph (__G.1.tmp), the
+// job's grey stage (stage.bmp), its diffusion (expected.bmp, what the job's
+// 8-bit result must be) and the diffusion of the grey photograph itself
+// (expected-screen.bmp, the screen-alone row's).
+int Prepare(const std::string& program, const std::string& folder, int w, int h)
+{
+    if (!bench::WriteGreyPhotoFile(w, h, folder + "/__G.1.tmp")) return 1;
+    if (!MakeGreyStage(program, folder, "stage.bmp")) return 1;
+    const bool ok = RunDiffusion(program, folder, "stage.bmp", "expected.bmp", false) == 0 &&
+                    RunDiffusion(program, folder, "__G.1.tmp", "expected-screen.bmp", false) == 0;
+    return ok ? 0 : 1;
 }
 
 struct Row {
@@ -183,23 +239,10 @@ struct Row {
     std::vector<std::string> args;   // the child's command line
     std::vector<std::string> env;
     bool inside;                     // the child prints its own time
+    std::string output;              // the file checked after each run ("": none)
+    std::string expected;            // what it must hold
     std::vector<Measured> runs;
 };
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-std::string Figure(const std::vector<double>& v, const char* unit)
-{
-    char text[96];
-    const double lo = *std::min_element(v.begin(), v.end()), hi = *std::max_element(v.begin(), v.end());
-    std::snprintf(text, sizeof text, "%.3f %s (%.3f-%.3f)", Median(v), unit, lo, hi);
-    return text;
-}
 
 // The real ImageMagick 6 program, not a wrapper of the same name in front
 // of it on the search path.
@@ -216,20 +259,28 @@ int main(int argc, char** argv)
 {
     const std::string self = fs::canonical("/proc/self/exe").string();
     if (argc == 5 && std::string(argv[1]) == "--job") return RunJob(argv[2], argv[3], argv[4]);
-    if (argc == 4 && std::string(argv[1]) == "--ed") return RunDiffusion(argv[2], argv[3]);
+    if (argc == 6 && std::string(argv[1]) == "--ed") return RunDiffusion(argv[2], argv[3], argv[4], argv[5]);
+    if (argc == 6 && std::string(argv[1]) == "--prepare")
+        return Prepare(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
 
     std::string program = (fs::path(self).parent_path().parent_path() / "bin").string();
     fs::path workRoot = fs::temp_directory_path();
     std::vector<int> sizes = {24, 96};
-    int repeats = 5;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    int repeats = 7;
+    bool imageMagick = false;
+    for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--program") program = argv[i + 1];
-        else if (a == "--work") workRoot = argv[i + 1];
-        else if (a == "--repeats") repeats = std::max(1, std::atoi(argv[i + 1]));
+        if (a == "--imagemagick") {
+            imageMagick = true;
+            continue;
+        }
+        if (i + 1 >= argc) break;
+        if (a == "--program") program = argv[++i];
+        else if (a == "--work") workRoot = argv[++i];
+        else if (a == "--repeats") repeats = std::max(1, std::atoi(argv[++i]));
         else if (a == "--sizes") {
             sizes.clear();
-            for (const char* p = argv[i + 1]; *p;) {
+            for (const char* p = argv[++i]; *p;) {
                 sizes.push_back(std::atoi(p));
                 while (*p && *p != ',') ++p;
                 if (*p == ',') ++p;
@@ -257,42 +308,52 @@ int main(int argc, char** argv)
     const std::string folder = work.string(), gray = (work / "__G.1.tmp").string();
     const std::string threads = std::to_string(CWorkerPool::DefaultThreads());
 
-    std::printf("Final Process benchmark: %s, %d CPUs, load %s, job threads %s, %d rounds, files in %s, %s\n",
-                CpuModel().c_str(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)),
-                [] {
-                    std::ifstream in("/proc/loadavg");
-                    std::string l;
-                    in >> l;
-                    return l;
-                }()
-                    .c_str(),
-                threads.c_str(), repeats, workRoot.string().c_str(), ImageMagick().c_str());
+    std::printf("Final Process benchmark: %s, %d CPUs, job threads %s, %d rounds, files in %s, photograph %s\n",
+                bench::CpuModel().c_str(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)), threads.c_str(),
+                repeats, workRoot.string().c_str(), bench::PhotoPath().c_str());
     for (int mp : sizes) {
         const int w = mp == 96 ? 12000 : mp == 24 ? 6000 : static_cast<int>(std::lround(std::sqrt(mp * 1.5e6)));
         const int h = mp == 96 ? 8000 : mp == 24 ? 4000 : static_cast<int>(std::lround(mp * 1e6 / w));
         const double megapixels = w * static_cast<double>(h) / 1e6;
-        if (!bench::WriteGreyPhoto(gray, w, h, 12345)) {
-            std::fprintf(stderr, "cannot write the %d x %d photograph\n", w, h);
+        // The photograph and the reference files, made by a child of their
+        // own: a child's peak memory counts the memory of the process it was
+        // forked from, so this one stays small.
+        if (!RunChild({self, "--prepare", program, folder, std::to_string(w), std::to_string(h)}, {}, "").ok) {
+            std::fprintf(stderr, "cannot make the %d x %d photograph and the reference files\n", w, h);
             return 1;
         }
+        const std::string expected = (work / "expected.bmp").string();
+        const std::string expectedScreen = (work / "expected-screen.bmp").string();
+        const std::string e8 = (work / "__E8.1.tmp").string(), ed = (work / "ed.bmp").string();
         const std::string imOut = (work / "im.bmp").string();
         std::vector<Row> rows = {
-            {"error diffusion stage alone (yardstick)", {self, "--ed", program, folder}, {}, true, {}},
-            {"Final Process with simulation", {self, "--job", program, folder, "whole"}, {}, true, {}},
-            {"Final Process with simulation, 1 thread", {self, "--job", program, folder, "whole"},
-             {"NV_THREADS=1"}, true, {}},
-            {"Final Process without simulation", {self, "--job", program, folder, "nosim"}, {}, true, {}},
-            {"Final Process, screen alone (like ImageMagick)", {self, "--job", program, folder, "screen"}, {},
-             true, {}},
-            {"ImageMagick Floyd-Steinberg to one bit",
-             {ImageMagick(), gray, "-dither", "FloydSteinberg", "-monochrome", imOut}, {policyEnv}, false, {}},
+            {"error diffusion stage alone (yardstick)", {self, "--ed", program, folder, "stage.bmp", "ed.bmp"}, {},
+             true, ed, expected, {}},
+            {"Final Process with simulation", {self, "--job", program, folder, "whole"}, {}, true, e8, expected, {}},
+            {"Final Process with simulation, 1 thread", {self, "--job", program, folder, "whole"}, {"NV_THREADS=1"},
+             true, e8, expected, {}},
+            {"Final Process with simulation, 2 threads", {self, "--job", program, folder, "whole"},
+             {"NV_THREADS=2"}, true, e8, expected, {}},
+            {"Final Process without simulation", {self, "--job", program, folder, "nosim"}, {}, true, e8, expected,
+             {}},
+            {"Final Process, screen alone (like ImageMagick)", {self, "--job", program, folder, "screen"}, {}, true,
+             e8, expectedScreen, {}},
         };
+        if (imageMagick)
+            rows.push_back({"ImageMagick Floyd-Steinberg to one bit",
+                            {ImageMagick(), gray, "-dither", "FloydSteinberg", "-monochrome", imOut},
+                            {policyEnv},
+                            false,
+                            "",
+                            "",
+                            {}});
         const std::string out = (work / "child.txt").string();
+        const std::string loadBefore = bench::LoadAverage();
         for (int round = 0; round < repeats; ++round)
-            for (std::size_t k = 0; k < rows.size(); ++k) {
-                Row& row = rows[(k + static_cast<std::size_t>(round)) % rows.size()];
+            for (std::size_t k : bench::RoundOrder(rows.size(), round)) {
+                Row& row = rows[k];
                 for (const char* name : {"__E", "__E8", "__S"}) fs::remove(work / (std::string(name) + ".1.tmp"));
-                fs::remove(work / "ed.bmp");
+                fs::remove(ed);
                 fs::remove(imOut);
                 sync();
                 Measured m = RunChild(row.args, row.env, row.inside ? out : "");
@@ -301,12 +362,18 @@ int main(int argc, char** argv)
                                  row.inside ? "" : " (is ImageMagick installed? scripts/install-deps.sh --tools)");
                     return 1;
                 }
+                if (!row.output.empty() && !bench::SamePixels(row.output, row.expected)) {
+                    std::fprintf(stderr, "%s: its result differs from the error diffusion's\n", row.label);
+                    return 1;
+                }
                 row.runs.push_back(m);
             }
 
-        std::printf("\n%d x %d (%.0f MP): median (lowest-highest) of %d rounds\n", w, h, megapixels, repeats);
-        std::printf("%-48s %-26s %-26s %-26s %9s\n", "run", "own time", "process wall time", "cpu", "peak");
-        std::vector<double> yardstick, whole;
+        std::printf("\n%d x %d (%.0f MP), %d rounds, load %s before, %s after; every result checked\n", w, h,
+                    megapixels, repeats, loadBefore.c_str(), bench::LoadAverage().c_str());
+        std::printf("%-44s %-24s %-24s %-24s %-22s %9s\n", "run: median (lowest-highest)", "own time, s",
+                    "x yardstick per round", "process wall time, s", "cpu, s", "peak");
+        std::vector<double> yardstick;
         for (const Row& row : rows) {
             std::vector<double> inside, wall, cpu;
             double peak = 0;
@@ -316,14 +383,14 @@ int main(int argc, char** argv)
                 cpu.push_back(m.cpuSeconds);
                 peak = std::max(peak, m.peakMiB);
             }
-            if (row.args[1] == "--ed") yardstick = inside;
-            if (row.env.empty() && row.args.size() == 5 && row.args[4] == "whole") whole = inside;
-            std::printf("%-48s %-26s %-26s %-26s %5.1f MiB\n", row.label,
-                        row.inside ? Figure(inside, "s").c_str() : "-", Figure(wall, "s").c_str(),
-                        Figure(cpu, "s").c_str(), peak);
+            if (&row == &rows[0]) yardstick = row.inside ? inside : wall;
+            const std::vector<double> ratio = bench::RatiosByRound(row.inside ? inside : wall, yardstick);
+            std::printf("%-44s %-24s %-24s %-24s %-22s %5.1f MiB\n", row.label,
+                        row.inside ? bench::SpreadText(bench::SpreadOf(inside), "%.3f").c_str() : "-",
+                        bench::SpreadText(bench::SpreadOf(ratio)).c_str(),
+                        bench::SpreadText(bench::SpreadOf(wall), "%.3f").c_str(),
+                        bench::SpreadText(bench::SpreadOf(cpu)).c_str(), peak);
         }
-        std::printf("Final Process with simulation / error diffusion alone: %.2f (median of each)\n",
-                    Median(whole) / Median(yardstick));
         std::fflush(stdout);
     }
     fs::remove_all(work);

@@ -1,15 +1,24 @@
 // Timed driver for a slider drag in the interactive parameter panel, on Qt's
 // offscreen platform: the real panel with the real levels control (made by
 // class id from its module, registered in a scratch class store), a session
-// with a pane-sized photo (default 1000 x 700) and every preview stage on,
-// and two image panes that paint the session's pane images. Each drag
-// presses the black slider, moves it in four steps and lets it go; the time
-// runs from the release (the panel's one preview) to the end of the
-// repaint of both panes. Beside it, in the same run, the session's preview
-// alone.
+// with a region of a real photograph (BenchPhoto.h; default 1000 x 700) and
+// every preview stage on (as bench_preview: the shipped Cherry material and
+// noise pattern), and two image panes that paint the session's pane images.
+// Each drag presses the black slider, moves it in four steps and lets it go;
+// the time runs from the release (the panel's one preview: the tone curve
+// feeds the first stage, so every stage runs again) to the end of the
+// repaint of both panes.
 //
-//   bench_panel_drag [width height [repeats]]   (default 1000 x 700, 15 drags)
+// Each round times, in an order turned by one each round and reversed every
+// other round, a drag, the session's preview alone (after a step of the tone
+// curve's white level: every stage too) and the yardstick of bench_preview, a plain
+// Floyd-Steinberg loop over the photo's plane; each is divided by the
+// yardstick of its round.
+//
+//   bench_panel_drag [--program <folder>] [width height [rounds]]
+//                    (default: the build's bin folder, 1000 x 700, 31 rounds)
 #include "CAppEnvironment.h"
+#include "CMaterial.h"
 #include "CNVDoc.h"
 #include "CNVViewDlg.h"
 #include "CNvClassStore.h"
@@ -17,6 +26,7 @@
 #include "NVLevelsCtrlIds.h"
 #include "NvComHost.h"
 
+#include "BenchPhoto.h"
 #include "BenchSupport.h"
 
 #include <QApplication>
@@ -31,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,35 +100,62 @@ void SendMouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button, 
     QApplication::sendEvent(w, &e);
 }
 
-double Median(std::vector<double> v)
+// The yardstick of bench_preview: the textbook Floyd-Steinberg loop over an
+// 8-bit plane.
+void PlainFloydSteinberg(const std::uint8_t* source, std::uint8_t* dest, int w, int h, std::size_t stride,
+                         std::vector<int>& errors)
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    std::fill(errors.begin(), errors.end(), 0);
+    int* below = errors.data() + 1;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* in = source + static_cast<std::size_t>(y) * stride;
+        std::uint8_t* out = dest + static_cast<std::size_t>(y) * stride;
+        int right = 0, pending = 0, pendingRight = 0;
+        for (int x = 0; x < w; ++x) {
+            const int v = in[x] + right + below[x];
+            const int o = v > 127 ? 255 : 0;
+            out[x] = static_cast<std::uint8_t>(o);
+            const int e = v - o;
+            right = (e * 7) >> 4;
+            below[x - 1] = pending + ((e * 3) >> 4);
+            pending = pendingRight + ((e * 5) >> 4);
+            pendingRight = e >> 4;
+        }
+        below[w - 1] = pending;
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    int width = 1000, height = 700, repeats = 15;
-    if (argc >= 3) {
-        width = std::atoi(argv[1]);
-        height = std::atoi(argv[2]);
+    std::error_code ec;
+    const std::string self = fs::read_symlink("/proc/self/exe", ec).string();
+    std::string program = (fs::path(self).parent_path().parent_path() / "bin").string();
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() >= 2 && args[0] == "--program") {
+        program = args[1];
+        args.erase(args.begin(), args.begin() + 2);
     }
-    if (argc >= 4) repeats = std::max(1, std::atoi(argv[3]));
+    int width = 1000, height = 700, rounds = 31;
+    if (args.size() >= 2) {
+        width = std::atoi(args[0].c_str());
+        height = std::atoi(args[1].c_str());
+    }
+    if (args.size() >= 3) rounds = std::max(1, std::atoi(args[2].c_str()));
     if (width < 8 || height < 8) Fail("the size");
 
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const fs::path folder = fs::temp_directory_path() / ("nvbench-drag-" + std::to_string(::getpid()));
-    fs::create_directories(folder / "program" / "Material");
+    fs::create_directories(folder / "program");
     setenv(CNvClassStore::kEnvVar, (folder / "classes.ini").c_str(), 1);
     QApplication app(argc, argv);
     if (NvFailed(NvRegisterModule(NV_LEVELS_MODULE, false))) Fail("registering the levels control");
 
     CAppEnvironment env;
     env.Init((folder / "program").string() + "/", CScreenInfo(), (folder / "user").string());
-    if (!bench::WriteMaterialFiles(env.m_strPatternPath, env.m_strMaterialFolder + "/Bench.bmp"))
-        Fail("writing the pattern and the material");
+    env.m_strMaterialFolder = program + "/Material";
+    env.m_strPatternPath = program + "/Material/FR1000.bmp";
 
     CBenchWindow window;
     CNVDoc* current = nullptr;
@@ -132,11 +170,14 @@ int main(int argc, char** argv)
 
     CNVDoc doc(env, CNVDocWindows{&window, nullptr, nullptr, nullptr});
     current = &doc;
-    doc.m_material.m_strImage = "Bench.bmp";
+    doc.m_material.m_strName = "Cherry";
+    doc.m_material.m_strImage = "Cherry.bmp";
     doc.m_bSplitWindow = 1;
     doc.m_bAutoPreview = 1;
     doc.m_bShowProgress = 0;
     CParameterSet& p = doc.m_params;
+    CMaterial material(program + "/nv.mtl");
+    if (!material.LoadByName("Cherry", 1) || !p.FromBase64(material.m_strData)) Fail("reading the Cherry material");
     p.m_nBlack = 20;
     p.m_nWhite = 230;
     p.m_fGamma = 1.2f;
@@ -153,19 +194,16 @@ int main(int argc, char** argv)
     p.m_nThreshold = 127;
     p.m_bSimulation = 1;
     p.m_nTextureMode = 0;
-    p.m_nBurnModel = 1;
-    p.m_fLaserPower = 40.0f;
-    p.m_fPowerPercent = 60.0f;
-    p.m_fMaxSpeed = 40.0f;
-    p.m_fSpeedPercent = 50.0f;
-    p.m_fImageDpi = p.m_fMachineDpi = 300.0f;
-    p.m_fSpotSize = p.m_fCalibSpotSize = 0.008f;
-    p.m_nCalibCount = 0;
-    p.m_fCalibBase = 300.0f;
-    p.m_fCalib2[0] = 1.0f;
-    if (!bench::MakePhoto(doc.m_images[NV_IMAGE_GRAY], width, height)) Fail("creating the photo");
-    doc.m_images[NV_IMAGE_GRAY].GetHistogram(reinterpret_cast<std::int32_t*>(doc.m_histogram.m_anEntry), 256);
+    CDibImage& gray = doc.m_images[NV_IMAGE_GRAY];
+    if (!bench::GreyPhotoRegion(width, height, folder.string(), gray)) Fail("cutting the photo region");
+    gray.GetHistogram(reinterpret_cast<std::int32_t*>(doc.m_histogram.m_anEntry), 256);
     doc.m_panes.m_rcFit[0] = CNvRect{0, 0, width, height};
+
+    // The yardstick's plane: the photo's grey plane.
+    const std::size_t stride = static_cast<std::size_t>(RowStride(width, 8));
+    std::vector<std::uint8_t> plane(stride * static_cast<std::size_t>(height)), dithered(plane.size());
+    gray.GetPlane(plane.data(), plane.size());
+    std::vector<int> errors(static_cast<std::size_t>(width) + 2);
 
     CNVViewDlg panel;
     doc.AddView(&panel);
@@ -181,10 +219,11 @@ int main(int argc, char** argv)
         return static_cast<int>(level / 255.0 * (control->width() - 30)) + 15;
     };
     const int y = control->height() - 15;
-    std::vector<double> toPreview, toPainted;
-    for (int i = 0; i < repeats; ++i) {
+    int drags = 0;
+    std::vector<double> yardstick, toPreview, toPainted, preview;
+    const auto drag = [&] {
         const int from = pixelOf(p.m_nBlack);
-        const int step = i % 2 == 0 ? 4 : -4;   // right, then back
+        const int step = drags++ % 2 == 0 ? 4 : -4;   // right, then back
         SendMouse(control, QEvent::MouseButtonPress, {from, y}, Qt::LeftButton, Qt::LeftButton);
         for (int k = 1; k <= 4; ++k)
             SendMouse(control, QEvent::MouseMove, {from + k * step, y}, Qt::NoButton, Qt::LeftButton);
@@ -193,32 +232,48 @@ int main(int argc, char** argv)
         const auto t0 = Clock::now();
         SendMouse(control, QEvent::MouseButtonRelease, {from + 4 * step, y}, Qt::LeftButton, Qt::NoButton);
         const auto t1 = Clock::now();
-        while (!pane1.painted || !pane2.painted) QApplication::processEvents();
+        while (!pane1.painted || !pane2.painted) {
+            QApplication::processEvents();
+            if (Clock::now() - t0 > std::chrono::seconds(10)) Fail("repainting the panes after the release");
+        }
         const auto t2 = Clock::now();
         toPreview.push_back(std::chrono::duration<double>(t1 - t0).count());
         toPainted.push_back(std::chrono::duration<double>(t2 - t0).count());
-    }
-
-    std::vector<double> preview;
-    for (int i = 0; i < repeats; ++i) {
+    };
+    const auto previewAlone = [&] {
+        p.m_nWhite = p.m_nWhite == 230 ? 228 : 230;   // a step of the tone curve: every stage
         const auto t0 = Clock::now();
         doc.OnPreview();
         preview.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    std::printf("Slider drag in the interactive panel, %d x %d photo, %d drags, offscreen, the preview on %d "
-                "threads; %s\n",
-                width, height, repeats, CWorkerPool::DefaultThreads(), bench::CpuModel().c_str());
-    const auto report = [](const char* what, const std::vector<double>& v) {
-        std::printf("%-58s best %7.1f ms  median %7.1f ms\n", what, *std::min_element(v.begin(), v.end()) * 1000.0,
-                    Median(v) * 1000.0);
     };
+    const auto loop = [&] {
+        const auto t0 = Clock::now();
+        PlainFloydSteinberg(plane.data(), dithered.data(), width, height, stride, errors);
+        yardstick.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    };
+    const std::string loadBefore = bench::LoadAverage();
+    const std::function<void()> rows[] = {loop, drag, previewAlone};
+    for (int round = 0; round < rounds; ++round)
+        for (std::size_t k : bench::RoundOrder(3, round)) rows[k]();
+
+    std::printf("Slider drag in the interactive panel, a %d x %d region of %s, %d rounds, offscreen, the preview "
+                "on %d threads; load %s before, %s after; %s\n",
+                width, height, bench::PhotoPath().c_str(), rounds, CWorkerPool::DefaultThreads(), loadBefore.c_str(),
+                bench::LoadAverage().c_str(), bench::CpuModel().c_str());
+    std::printf("%-52s %-26s %s\n", "run", "median (lowest-highest)", "x yardstick per round");
+    const auto report = [&](const char* what, const std::vector<double>& v) {
+        std::vector<double> ms;
+        for (double t : v) ms.push_back(t * 1e3);
+        std::printf("%-52s %-26s %s\n", what, (bench::SpreadText(bench::SpreadOf(ms), "%.1f") + " ms").c_str(),
+                    bench::SpreadText(bench::SpreadOf(bench::RatiosByRound(v, yardstick))).c_str());
+    };
+    report("plain Floyd-Steinberg loop (yardstick)", yardstick);
     report("release -> preview done (the panel's one preview)", toPreview);
     report("release -> both panes repainted", toPainted);
-    report("OnPreview alone", preview);
+    report("OnPreview alone, after a tone curve step", preview);
 
     doc.RemoveView(&panel);
     current = nullptr;
-    std::error_code ec;
     fs::remove_all(folder, ec);
     return 0;
 }

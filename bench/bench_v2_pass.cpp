@@ -1,26 +1,39 @@
 // Timed driver for version 2's full-resolution pass beside the main
-// program's Final Process on the same generated photograph of 24 and 96
-// megapixels: each program's whole chain over temporary BMP files (tone
-// curve 12/128/240, unsharp mask, error diffusion with noise, mix and
-// threshold, and in the first rows of each size the burn simulation), with
-// megapixels per second and the peak memory of the run.
+// program's Final Process on the same real photograph (BenchPhoto.h) scaled
+// to 24 and 96 megapixels: each program's whole chain over temporary BMP
+// files (tone curve 12/128/240, unsharp mask of kernel 15 at strength 1.0,
+// error diffusion at density 0 with 20 % noise from the same FR1000 pattern,
+// screen mix 100 %, threshold 127, and in the first rows of each size the
+// burn simulation on each program's own Cherry material), with megapixels
+// per second and the peak memory of the run.
 //
 //   bench_v2_pass [--program <folder>] [--program2 <folder>] [--work <folder>]
 //                 [--sizes 24,96] [--repeats N]
 //
 // --program is the main program's folder (Material/, nv.mtl), --program2
 // version 2's (MATERIAL/, SCREENS/); by default the build's bin and bin2
-// beside this driver. Both use their shipped Cherry material. Every run is
-// a fresh child process, so its peak memory (the child's maximum resident
-// set) is its own; the figures are the median of the runs.
+// beside this driver. Every run is a fresh child process, so its peak memory
+// (the child's maximum resident set) is its own. Each round runs every row
+// once, in an order turned by one each round and reversed every other round;
+// each row's time is divided by the Final Process's of the same round. The
+// tables give the lowest, median and highest of the rounds and the load.
+//
+// The outputs are checked: every run of a program writes the same
+// engravable and simulated files, byte for byte, whatever its thread count
+// (the driver fails otherwise). A child run with NV_BENCH_KEEP naming a
+// folder copies its result files there. The two programs' results are alike but
+// not the same: their noise thresholds round differently, and each burns on
+// its own material, so the rows compare the programs' designs.
 #include "CBmpFileImage.h"
 #include "CEngineState.h"
 #include "CFinalProcessJob.h"
 #include "CFullResolutionPass.h"
 #include "CMaterial.h"
 #include "CParameterSet.h"
+#include "CWorkerPool.h"
 #include "MaterialFiles.h"
 
+#include "BenchPhoto.h"
 #include "BenchSupport.h"
 
 #include <sys/resource.h>
@@ -45,12 +58,15 @@ namespace fs = std::filesystem;
 struct Measured {
     double seconds = 0;      // the chain's own time, as the child reports it
     double peakMiB = 0;
+    std::uint64_t hash = 0;  // of its engravable and simulated files
     bool ok = false;
     std::vector<std::pair<std::string, double>> stages;   // version 2's stages
 };
 
-// Runs the child (this driver with the arguments) and reads the time it prints.
-Measured RunChild(const std::string& self, const std::vector<std::string>& args, const std::string& out)
+// Runs the child (this driver with the arguments, with extra environment
+// entries) and reads the time, the stages and the files' hash it prints.
+Measured RunChild(const std::string& self, const std::vector<std::string>& args, const std::vector<std::string>& env,
+                  const std::string& out)
 {
     std::vector<std::string> all = {self};
     all.insert(all.end(), args.begin(), args.end());
@@ -62,6 +78,7 @@ Measured RunChild(const std::string& self, const std::vector<std::string>& args,
     sync();                // earlier runs' writes do not land in this one
     const pid_t pid = fork();
     if (pid == 0) {
+        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
         if (!std::freopen(out.c_str(), "w", stdout)) _exit(126);
         execv(argv[0], argv.data());
         _exit(127);
@@ -73,11 +90,30 @@ Measured RunChild(const std::string& self, const std::vector<std::string>& args,
     m.peakMiB = usage.ru_maxrss / 1024.0;
     m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     std::ifstream in(out);
-    in >> m.seconds;
+    in >> m.seconds >> std::hex >> m.hash >> std::dec;
     double t = 0;
     std::string caption;
     while (in >> t && std::getline(in, caption)) m.stages.emplace_back(caption.substr(1), t);
     return m;
+}
+
+// The hash of a run's result files.
+std::uint64_t ResultHash(const std::string& engraved, const std::string& simulated)
+{
+    return bench::FileHash(engraved) * 31 + bench::FileHash(simulated);
+}
+
+// With NV_BENCH_KEEP naming a folder, a run's result files are copied there
+// (to compare the files of runs at different thread counts).
+void KeepFiles(const std::vector<std::string>& files)
+{
+    const char* folder = std::getenv("NV_BENCH_KEEP");
+    if (!folder || !*folder) return;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    for (const std::string& file : files)
+        if (!file.empty()) fs::copy_file(file, fs::path(folder) / fs::path(file).filename(),
+                                         fs::copy_options::overwrite_existing, ec);
 }
 
 // An 8-bit pattern picture read into an array (row 1 the bottom row).
@@ -127,6 +163,13 @@ int RunVersion2(const std::string& program2, const std::string& work, const std:
     p.Levels(1) = 12;
     p.Levels(2) = 128;
     p.Levels(3) = 240;
+    // The screen settings both programs run with.
+    p.SmoothExtent = 10;    // kernel 15
+    p.SharpStrength = 20;   // strength 1.0
+    p.NoiseGain = 20;
+    p.EDdensity = 0;
+    p.ScreenPercent = 100;
+    p.ThreshLevel = 127;
     p.GrayOn = p.SharpOn = p.ScreenOn = p.DitherOn = p.ThreshOn = -1;
     p.PatternOn = 0;
     p.EngraveOn = simulation ? -1 : 0;
@@ -148,8 +191,15 @@ int RunVersion2(const std::string& program2, const std::string& work, const std:
     const auto t0 = Clock::now();
     if (!pass.Run()) return 1;
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    const std::uint64_t hash =
+        ResultHash(engine.Store.Slot(engine.StageSlots[nv2::kStageEngraved]).FilePath,
+                   simulation ? engine.Store.Slot(engine.StageSlots[nv2::kStageSimulation]).FilePath : "");
+    KeepFiles({engine.Store.Slot(engine.StageSlots[nv2::kStageGrayEdge]).FilePath,
+               engine.Store.Slot(engine.StageSlots[nv2::kStageScreen]).FilePath,
+               engine.Store.Slot(engine.StageSlots[nv2::kStageEngraved]).FilePath,
+               simulation ? engine.Store.Slot(engine.StageSlots[nv2::kStageSimulation]).FilePath : ""});
     engine.Store.DeleteTempImages(engine.StageSlots, slot);
-    std::printf("%.6f\n", s);
+    std::printf("%.6f %llx\n", s, static_cast<unsigned long long>(hash));
     for (const auto& [caption, seconds] : clock.stages) std::printf("%.6f %s\n", seconds, caption.c_str());
     return 0;
 }
@@ -169,8 +219,13 @@ int RunVersion3(const std::string& program, const std::string& work, const std::
     params.m_nWhite = 240;
     params.m_bGrayAdjust = 1;
     params.m_bEnhanceEdges = 1;
-    if (params.m_nExtent <= 0) params.m_nExtent = 3;
-    if (params.m_nStrength <= 0) params.m_nStrength = 20;
+    // The screen settings both programs run with.
+    params.m_nExtent = 11;     // kernel 15
+    params.m_nStrength = 20;   // strength 1.0
+    params.m_nNoiseGain = 20;
+    params.m_nEdDensity = 0;
+    params.m_nScreenMix = 100;
+    params.m_nThreshold = 127;
     params.m_bApplyScreen = 1;
     params.m_bApplyThreshold = 1;
     params.m_bSimulation = simulation ? 1 : 0;
@@ -186,16 +241,21 @@ int RunVersion3(const std::string& program, const std::string& work, const std::
     if (!job.Start(nullptr, 0)) return 1;
     job.Wait();
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    std::printf("%.6f\n", s);
+    const std::uint64_t hash = ResultHash(input.astrFiles[CFinalProcessJob::kFileEngraved8],
+                                          simulation ? input.astrFiles[CFinalProcessJob::kFileSimulated] : "");
+    KeepFiles({input.astrFiles[CFinalProcessJob::kFileEngraved], input.astrFiles[CFinalProcessJob::kFileEngraved8],
+               simulation ? input.astrFiles[CFinalProcessJob::kFileSimulated] : ""});
+    std::printf("%.6f %llx\n", s, static_cast<unsigned long long>(hash));
     return 0;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+struct Row {
+    std::string label;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    bool v2;
+    std::vector<Measured> runs;
+};
 
 }  // namespace
 
@@ -228,34 +288,59 @@ int main(int argc, char** argv)
     const fs::path work = workRoot / ("nvbench-v2pass-" + std::to_string(getpid()));
     fs::create_directories(work / "v2");
     fs::create_directories(work / "v3");
-    std::printf("Version 2 pass beside the Final Process, %s, %d CPUs, median of %d, files in %s\n",
-                bench::CpuModel().c_str(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)), repeats,
-                workRoot.string().c_str());
-    std::printf("%-52s %10s %10s %12s\n", "run", "time", "MP/s", "peak memory");
+    std::printf("Version 2 pass beside the Final Process, %s, %d CPUs, %d threads, %d rounds, files in %s, "
+                "photograph %s\n",
+                bench::CpuModel().c_str(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)),
+                CWorkerPool::DefaultThreads(), repeats, workRoot.string().c_str(), bench::PhotoPath().c_str());
     for (int mp : sizes) {
         const int w = mp == 96 ? 12000 : mp == 24 ? 6000 : static_cast<int>(std::lround(std::sqrt(mp * 1.5e6)));
         const int h = mp == 96 ? 8000 : mp == 24 ? 4000 : static_cast<int>(std::lround(mp * 1e6 / w));
         const double megapixels = w * static_cast<double>(h) / 1e6;
         const std::string photo = (work / "photo.bmp").string();
-        if (!bench::WriteGreyPhoto(photo, w, h, 12345)) {
+        if (!bench::WriteGreyPhotoFile(w, h, photo)) {
             std::fprintf(stderr, "cannot write the %d x %d photograph\n", w, h);
             return 1;
         }
         for (int simulation : {1, 0}) {
-            for (const char* version : {"--v2", "--v3"}) {
-                const bool v2 = version[3] == '2';
+            const std::string sim = simulation ? "1" : "0";
+            const std::string v2Folder = (work / "v2").string(), v3Folder = (work / "v3").string();
+            const char* with = simulation ? "with simulation" : "no simulation";
+            std::vector<Row> rows = {
+                {std::string("Final Process, ") + with, {"--v3", program, v3Folder, photo, sim}, {}, false, {}},
+                {std::string("version 2 pass, ") + with, {"--v2", program2, v2Folder, photo, sim}, {}, true, {}},
+                {std::string("version 2 pass, ") + with + ", 1 thread", {"--v2", program2, v2Folder, photo, sim},
+                 {"NV_THREADS=1"}, true, {}},
+                {std::string("Final Process, ") + with + ", 1 thread", {"--v3", program, v3Folder, photo, sim},
+                 {"NV_THREADS=1"}, false, {}},
+            };
+            const std::string loadBefore = bench::LoadAverage();
+            for (int round = 0; round < repeats; ++round)
+                for (std::size_t k : bench::RoundOrder(rows.size(), round)) {
+                    Row& row = rows[k];
+                    const Measured m = RunChild(self, row.args, row.env, (work / "time.txt").string());
+                    if (!m.ok || m.hash == 0) {
+                        std::fprintf(stderr, "%s failed\n", row.label.c_str());
+                        return 1;
+                    }
+                    for (const Row& other : rows)
+                        if (other.v2 == row.v2 && !other.runs.empty() && other.runs[0].hash != m.hash) {
+                            std::fprintf(stderr, "%s: its files differ from those of %s\n", row.label.c_str(),
+                                         other.label.c_str());
+                            return 1;
+                        }
+                    row.runs.push_back(m);
+                }
+            std::printf("\n%d x %d (%.0f MP), %s, %d rounds, load %s before, %s after; every program's files the "
+                        "same in every run\n",
+                        w, h, megapixels, with, repeats, loadBefore.c_str(), bench::LoadAverage().c_str());
+            std::printf("%-48s %-24s %-24s %8s %12s\n", "run: median (lowest-highest)", "time, s",
+                        "x Final Process per round", "MP/s", "peak memory");
+            std::vector<double> yardstick;
+            for (const Row& row : rows) {
                 std::vector<double> times, peaks;
                 std::vector<std::vector<double>> stageTimes;
                 std::vector<std::string> stageNames;
-                for (int i = 0; i < repeats; ++i) {
-                    const Measured m = RunChild(self,
-                                                {version, v2 ? program2 : program, (work / (v2 ? "v2" : "v3")).string(),
-                                                 photo, simulation ? "1" : "0"},
-                                                (work / "time.txt").string());
-                    if (!m.ok) {
-                        std::fprintf(stderr, "the %s run failed\n", v2 ? "version 2" : "Final Process");
-                        return 1;
-                    }
+                for (const Measured& m : row.runs) {
                     times.push_back(m.seconds);
                     peaks.push_back(m.peakMiB);
                     stageTimes.resize(m.stages.size());
@@ -265,15 +350,15 @@ int main(int argc, char** argv)
                         stageTimes[k].push_back(m.stages[k].second);
                     }
                 }
-                char label[128];
-                std::snprintf(label, sizeof label, "%d x %d, %s%s", w, h, v2 ? "version 2 pass" : "Final Process",
-                              simulation ? " with simulation" : ", no simulation");
-                const double t = Median(times);
-                std::printf("%-52s %8.2f s %10.1f %8.1f MiB\n", label, t, megapixels / t, Median(peaks));
-                for (std::size_t k = 0; k < stageNames.size(); ++k) {
-                    const double st = Median(stageTimes[k]);
-                    std::printf("    %-48s %8.3f s %10.1f\n", stageNames[k].c_str(), st, megapixels / st);
-                }
+                if (&row == &rows[0]) yardstick = times;
+                const double t = bench::Percentile(times, 0.5);
+                std::printf("%-48s %-24s %-24s %8.1f %8.1f MiB\n", row.label.c_str(),
+                            bench::SpreadText(bench::SpreadOf(times), "%.3f").c_str(),
+                            bench::SpreadText(bench::SpreadOf(bench::RatiosByRound(times, yardstick))).c_str(),
+                            megapixels / t, *std::max_element(peaks.begin(), peaks.end()));
+                for (std::size_t k = 0; k < stageNames.size(); ++k)
+                    std::printf("    %-44s %-24s\n", stageNames[k].c_str(),
+                                bench::SpreadText(bench::SpreadOf(stageTimes[k]), "%.3f").c_str());
                 std::fflush(stdout);
             }
         }

@@ -1,6 +1,9 @@
 #include "CWorkerPool.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <system_error>
 
 CWorkerPool::CWorkerPool() = default;
@@ -71,6 +74,38 @@ void CWorkerPool::Post(const std::function<void()>& task, int copies)
         m_wake.notify_one();
     else
         m_wake.notify_all();
+}
+
+void CWorkerPool::ForEach(int count, int threads, const std::function<void(int)>& body)
+{
+    if (count < 1) return;
+    // The indexes and the count of those run; the workers hold it, so one
+    // that starts late finds every index taken and leaves.
+    struct Shared {
+        std::atomic<int> next{0};
+        std::atomic<int> done{0};
+        int count = 0;
+        const std::function<void(int)>* body = nullptr;
+        std::mutex mutex;
+        std::condition_variable finished;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->count = count;
+    shared->body = &body;
+    auto work = [](Shared& s) {
+        for (int i = s.next.fetch_add(1); i < s.count; i = s.next.fetch_add(1)) {
+            (*s.body)(i);
+            if (s.done.fetch_add(1) + 1 == s.count) {
+                std::lock_guard<std::mutex> lock(s.mutex);
+                s.finished.notify_all();
+            }
+        }
+    };
+    const int helpers = std::min(threads, count) - 1;
+    if (helpers > 0 && Reserve(helpers) > 0) Post([shared, work] { work(*shared); }, helpers);
+    work(*shared);
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    shared->finished.wait(lock, [&] { return shared->done.load() == count; });
 }
 
 void CWorkerPool::WorkerLoop()

@@ -43,6 +43,13 @@ public:
     // workers (waking a thread is a system call; one call for all of them
     // starts a run's helpers sooner than one call each).
     void Post(const std::function<void()>& task, int copies);
+    // Runs body(0) .. body(count - 1), each once, on the calling thread and
+    // up to threads - 1 of the pool's workers (the pool grows to them), and
+    // returns when every one has run. Indexes are taken in order by
+    // whichever thread is free; a worker that starts after the last was
+    // taken does nothing, so a pool busy with other work only leaves more of
+    // them to the calling thread. body must not throw.
+    void ForEach(int count, int threads, const std::function<void(int)>& body);
 
 private:
     void WorkerLoop();

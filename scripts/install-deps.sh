@@ -24,12 +24,16 @@ packages=(
 #   --desktop  what scripts/install-desktop.sh needs to tell the desktop
 #              about Norvalith: xdg-mime (xdg-utils), update-desktop-database
 #              (desktop-file-utils), update-mime-database (shared-mime-info)
+#   --bench    the benchmarks' real photograph (bench/BenchPhoto.h): a
+#              photograph of the MATE desktop's backgrounds (GPL-2+), so no
+#              picture is kept in the repository or fetched from elsewhere
 for option in "$@"; do
   case "$option" in
     --tools) packages+=(xvfb xauth imagemagick xdotool) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --desktop) packages+=(xdg-utils desktop-file-utils shared-mime-info) ;;
-    *) echo "install-deps.sh: unknown option $option (--tools, --fuzz, --desktop)" >&2; exit 2 ;;
+    --bench) packages+=(mate-backgrounds) ;;
+    *) echo "install-deps.sh: unknown option $option (--tools, --fuzz, --desktop, --bench)" >&2; exit 2 ;;
   esac
 done
 

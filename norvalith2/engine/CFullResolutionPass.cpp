@@ -3,6 +3,9 @@
 #include "Nv2Burn.h"
 #include "Nv2Numbers.h"
 #include "Nv2RowOps.h"
+#include "Nv2ToneStage.h"
+
+#include "CWorkerPool.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +22,27 @@ constexpr const char* kFailTitle = "Processing Not Completed";
 constexpr std::int64_t kLargePass = 1000000;   // pixels above which the wait window shows
 
 const char* const kStageFileNames[5] = {"", "TMP___01.TMP", "TMP___02.TMP", "TMP___03.TMP", "TMP___04.TMP"};
+
+// The stages read and write their files in bands of about kBandBytes of
+// rows (BandRows), each band's rows together in one transfer. The grey
+// mapping and edge enhancement makes a band of kStageBand rows in chunks of
+// kChunkRows rows on the worker pool: this thread reads the band and writes
+// its results, the chunks are made by whichever threads are free.
+constexpr std::size_t kBandBytes = std::size_t(256) << 10;
+constexpr std::int32_t kStageBand = 64;
+constexpr std::int32_t kChunkRows = 8;
+// The burn simulation holds the material rows of kBurnBand centres at a
+// time, and shares each band out in parts of the width of kBurnPartPixels
+// pixels or so (a part's rows stay in a processor's cache), at least two a
+// thread where the width allows.
+constexpr std::int32_t kBurnBand = 8;
+constexpr std::int32_t kBurnPartPixels = 768;
+constexpr std::int32_t kBurnPartLeast = 192;
+
+std::int32_t BandRows(std::size_t stride)
+{
+    return static_cast<std::int32_t>(std::clamp<std::size_t>(kBandBytes / std::max<std::size_t>(stride, 1), 8, 64));
+}
 
 bool IsOn(std::int16_t flag) { return flag == -1; }
 
@@ -45,6 +69,75 @@ private:
     std::int32_t m_nStep;
 };
 
+// The rows of an image read in increasing order, a band of rows at a time
+// (one transfer each); null for a row that could not be read.
+class CFullResolutionPass::CBandReader {
+public:
+    CBandReader(CFullResolutionPass& pass, std::int16_t file, std::int32_t height, std::size_t stride)
+        : m_pass(pass), m_file(file), m_nHeight(height), m_nStride(stride), m_nBand(BandRows(stride)),
+          m_rows(static_cast<std::size_t>(m_nBand) * stride, 0)
+    {
+    }
+    const std::uint8_t* Row(std::int32_t r)
+    {
+        if (r < m_nFirst || r >= m_nFirst + m_nCount) {
+            m_nFirst = r;
+            m_nCount = std::min(m_nBand, m_nHeight - r + 1);
+            if (m_nCount < 1 || !m_pass.ReadRows(m_file, r, m_nCount, m_rows.data(), m_nStride)) {
+                m_nCount = 0;
+                return nullptr;
+            }
+        }
+        return m_rows.data() + static_cast<std::size_t>(r - m_nFirst) * m_nStride;
+    }
+
+private:
+    CFullResolutionPass& m_pass;
+    std::int16_t m_file;
+    std::int32_t m_nHeight;
+    std::size_t m_nStride;
+    std::int32_t m_nBand;
+    std::vector<std::uint8_t> m_rows;
+    std::int32_t m_nFirst = 0;
+    std::int32_t m_nCount = 0;
+};
+
+// The rows of an image written in increasing order: each made in the band
+// (Row), then marked done; a full band, or the last row, is written in one
+// transfer. The bytes of a row past what its maker writes stay 0.
+class CFullResolutionPass::CBandWriter {
+public:
+    CBandWriter(CFullResolutionPass& pass, std::int16_t file, std::int32_t height, std::size_t stride)
+        : m_pass(pass), m_file(file), m_nHeight(height), m_nStride(stride), m_nBand(BandRows(stride)),
+          m_rows(static_cast<std::size_t>(m_nBand) * stride, 0)
+    {
+    }
+    std::uint8_t* Row(std::int32_t r)
+    {
+        if (m_nCount == 0) m_nFirst = r;
+        return m_rows.data() + static_cast<std::size_t>(r - m_nFirst) * m_nStride;
+    }
+    // False when a band could not be written.
+    bool Done(std::int32_t r)
+    {
+        ++m_nCount;
+        if (m_nCount < m_nBand && r < m_nHeight) return true;
+        const bool ok = m_pass.WriteRows(m_file, m_nFirst, m_nCount, m_rows.data(), m_nStride);
+        m_nCount = 0;
+        return ok;
+    }
+
+private:
+    CFullResolutionPass& m_pass;
+    std::int16_t m_file;
+    std::int32_t m_nHeight;
+    std::size_t m_nStride;
+    std::int32_t m_nBand;
+    std::vector<std::uint8_t> m_rows;
+    std::int32_t m_nFirst = 0;
+    std::int32_t m_nCount = 0;
+};
+
 CFullResolutionPass::CFullResolutionPass(CEngineState& engine, IPassObserver* observer)
     : m_engine(engine), m_observer(observer ? *observer : m_quiet)
 {
@@ -62,6 +155,42 @@ int CFullResolutionPass::ProgressPercent(std::int32_t r, std::int32_t height, in
     const std::int32_t step = std::max(1, Round(static_cast<double>(height) / parts));
     const std::int64_t percent = static_cast<std::int64_t>(r / step) * (100 / parts);
     return static_cast<int>(std::clamp<std::int64_t>(percent, 0, 100));
+}
+
+bool CFullResolutionPass::ReadRows(std::int16_t file, std::int32_t first, std::int32_t count, std::uint8_t* rows,
+                                   std::size_t stride)
+{
+    CImageSlotStore& store = m_engine.Store;
+    std::int16_t status = kImageDone;
+    const std::int16_t slot = store.FindImageSlot(file);
+    if (slot != 0 && static_cast<std::size_t>(store.Slot(slot).RowStride) == stride) {
+        store.GetImageRows(file, first, count, std::span<std::uint8_t>(rows, static_cast<std::size_t>(count) * stride),
+                           status);
+        return status == kImageDone;
+    }
+    // Rows of another stride: one at a time, as much of each as fits.
+    for (std::int32_t i = 0; i < count && status == kImageDone; ++i)
+        store.GetImageRow(file, first + i, std::span<std::uint8_t>(rows + static_cast<std::size_t>(i) * stride, stride),
+                          status);
+    return status == kImageDone;
+}
+
+bool CFullResolutionPass::WriteRows(std::int16_t file, std::int32_t first, std::int32_t count, const std::uint8_t* rows,
+                                    std::size_t stride)
+{
+    CImageSlotStore& store = m_engine.Store;
+    const std::int16_t slot = store.FindImageSlot(file);
+    if (slot != 0 && static_cast<std::size_t>(store.Slot(slot).RowStride) == stride) {
+        store.PutImageRows(file, first, count,
+                           std::span<const std::uint8_t>(rows, static_cast<std::size_t>(count) * stride));
+        return store.ImageStatus == kImageDone;
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        store.PutImageRow(file, first + i,
+                          std::span<const std::uint8_t>(rows + static_cast<std::size_t>(i) * stride, stride));
+        if (store.ImageStatus != kImageDone) return false;
+    }
+    return true;
 }
 
 std::int16_t CFullResolutionPass::FileOf(int entry) const
@@ -294,12 +423,11 @@ bool CFullResolutionPass::ProcessFullImage()
 
 bool CFullResolutionPass::RunGrayEnhanceStage()
 {
-    CImageSlotStore& store = m_engine.Store;
     const WorkingValues& w = m_engine.Work;
     const ImageSlot& s = SlotOf(kStageGrayEdge);
     const std::int32_t W = s.Width, H = s.Height;
     const std::size_t stride = static_cast<std::size_t>(s.RowStride);
-    const std::int16_t in = m_engine.Input.InputFileNumber, out = FileOf(kStageGrayEdge);
+    const std::int16_t source = m_engine.Input.InputFileNumber, target = FileOf(kStageGrayEdge);
     const bool gray = IsOn(w.GrayStageOn), enhance = IsOn(w.EnhanceStageOn);
     m_observer.SetCaption(gray && enhance ? kGrayAndEdges : (gray ? kGrayOnly : kEdgesOnly));
     m_failedFile = kStageFileNames[kStageGrayEdge];
@@ -315,70 +443,95 @@ bool CFullResolutionPass::RunGrayEnhanceStage()
             for (int v = 0; v < 256; ++v) table[v] = levels[m_engine.Tone.EqualizeTable[v]];
         }
     }
-    std::vector<std::uint8_t> row(stride, 0), result(stride, 0);
     bool ok = true;
-    const auto read = [&](std::int32_t r, std::vector<std::uint8_t>& buffer) {
-        std::int16_t status = kImageDone;
-        store.GetImageRowToned(in, r, buffer, table, W, gray, status);
-        ok = ok && status == kImageDone;
+    // Rows first .. last of the input, toned, into rows stride bytes apart.
+    const auto read = [&](std::int32_t first, std::int32_t last, std::uint8_t* rows) {
+        ok = ok && ReadRows(source, first, last - first + 1, rows, stride);
+        if (ok && gray)
+            for (std::int32_t r = first; r <= last; ++r) {
+                std::uint8_t* row = rows + static_cast<std::size_t>(r - first) * stride;
+                ApplyToneLUTRow(row, row, table, std::min<std::int32_t>(W, static_cast<std::int32_t>(stride)));
+            }
     };
-    const auto write = [&](std::int32_t r, const std::vector<std::uint8_t>& buffer) {
-        store.PutImageRow(out, r, buffer);
-        ok = ok && store.ImageStatus == kImageDone;
+    const auto write = [&](std::int32_t first, std::int32_t last, const std::uint8_t* rows) {
+        ok = ok && WriteRows(target, first, last - first + 1, rows, stride);
     };
 
     // An image smaller than the kernel takes the largest odd kernel that fits.
     const std::int32_t k = enhance ? FittedKernel(2 * Fix(w.EdgeKernelSize / 2.0) + 1, W, H) : 1;
     if (k == 1) {
         CProgress progress(m_observer, H, 5);
-        for (std::int32_t r = 1; r <= H && ok; ++r) {
-            read(r, row);
-            write(r, row);
-            progress.At(r);
+        const std::int32_t band = BandRows(stride);
+        std::vector<std::uint8_t> rows(static_cast<std::size_t>(band) * stride, 0);
+        for (std::int32_t r0 = 1; r0 <= H && ok; r0 += band) {
+            const std::int32_t r1 = std::min(H, r0 + band - 1);
+            read(r0, r1, rows.data());
+            write(r0, r1, rows.data());
+            for (std::int32_t r = r0; r <= r1 && ok; ++r) progress.At(r);
         }
     } else {
+        // Output row c's window: rows lo .. hi around it, shrunk
+        // symmetrically at the first and last rows (rows 1 .. 2c - 1 at the
+        // top, 2c - H .. H at the bottom); its area is (hi - lo + 1) x k.
         const std::int32_t h = k / 2;
+        const auto window = [h, H](std::int32_t c, std::int32_t& lo, std::int32_t& hi) {
+            if (c <= h) {
+                lo = 1;
+                hi = 2 * c - 1;
+            } else if (c <= H - h) {
+                lo = c - h;
+                hi = c + h;
+            } else {
+                lo = 2 * c - H;
+                hi = H;
+            }
+        };
         const float strength = w.EdgeStrength;
-        ShortImage sums(W, 2);
-        std::vector<std::int32_t> columns(static_cast<std::size_t>(W), 0);
-        const auto rowSums = [&](std::int32_t r, std::int32_t slot) {
-            read(r, row);
-            RowBoxSums(sums, slot, row.data(), k, W);
-        };
-        const auto unsharp = [&](std::int32_t c, std::int32_t area) {
-            read(c, row);
-            UnsharpMaskRow(result.data(), row.data(), columns.data(), area, strength, W);
-            write(c, result);
-        };
-        // Top: row c over the 2c - 1 rows 1 .. 2c - 1 centred on it.
-        std::int32_t c = 0;
-        for (std::int32_t i = 1; i <= k && ok; ++i) {
-            rowSums(i, 1);
-            ColumnBoxSums(columns.data(), sums, 1, 0, W, 0);
-            if (i % 2 == 1 && i < k) unsharp(++c, i * k);
-        }
-        // Middle: the full window slides down; the row leaving it is read
-        // again rather than kept.
+        // Bands of output rows: this thread reads the toned rows their
+        // windows need and writes the band; the rows are made in chunks on
+        // the worker pool, each chunk summing its first window afresh and
+        // sliding it (the sums are integers, so every row's are the same
+        // however the rows are shared out).
+        const std::int32_t band = kStageBand;
+        const int threads = CWorkerPool::DefaultThreads();
+        std::vector<std::uint8_t> in(static_cast<std::size_t>(band + k - 1) * stride, 0);
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(band) * stride, 0);
         CProgress progress(m_observer, H, 10);
-        std::int32_t first = 1, last = k;
-        for (c = h + 1; c <= H - h && ok; ++c) {
-            unsharp(c, k * k);
-            if (c < H - h) {
-                rowSums(++last, 2);
-                rowSums(first++, 1);
-                ColumnBoxSums(columns.data(), sums, 1, 2, W, 1);
-            }
-            progress.At(c);
-        }
-        // Bottom: the window shrinks symmetrically down to the last row alone.
-        std::int32_t area = k * k;
-        for (c = H - h + 1; c <= H && ok; ++c) {
-            for (int twice = 0; twice < 2; ++twice) {
-                rowSums(first++, 1);
-                ColumnBoxSums(columns.data(), sums, 1, 0, W, 2);
-            }
-            area -= 2 * k;
-            unsharp(c, area);
+        for (std::int32_t c0 = 1; c0 <= H && ok; c0 += band) {
+            const std::int32_t c1 = std::min(H, c0 + band - 1);
+            std::int32_t first, last, unused;
+            window(c0, first, unused);
+            window(c1, unused, last);
+            read(first, last, in.data());
+            if (!ok) break;
+            const auto rowOf = [&](std::int32_t r) { return in.data() + static_cast<std::size_t>(r - first) * stride; };
+            const std::int32_t chunks = (c1 - c0 + kChunkRows) / kChunkRows;
+            CWorkerPool::Shared().ForEach(chunks, threads, [&](int chunk) {
+                const std::int32_t ca = c0 + chunk * kChunkRows, cb = std::min(c1, ca + kChunkRows - 1);
+                ShortImage sums(W, 1);
+                std::vector<std::int32_t> columns(static_cast<std::size_t>(W), 0);
+                const auto add = [&](std::int32_t r, std::int32_t mode) {
+                    RowBoxSums(sums, 1, rowOf(r), k, W);
+                    ColumnBoxSums(columns.data(), sums, 1, 0, W, mode);
+                };
+                std::int32_t lo, hi;
+                window(ca, lo, hi);
+                for (std::int32_t r = lo; r <= hi; ++r) add(r, 0);
+                for (std::int32_t c = ca;; ++c) {
+                    UnsharpMaskRow(out.data() + static_cast<std::size_t>(c - c0) * stride, rowOf(c), columns.data(),
+                                   (hi - lo + 1) * k, strength, W);
+                    if (c == cb) break;
+                    std::int32_t nextLo, nextHi;
+                    window(c + 1, nextLo, nextHi);
+                    for (std::int32_t r = hi + 1; r <= nextHi; ++r) add(r, 0);
+                    for (std::int32_t r = lo; r < nextLo; ++r) add(r, 2);
+                    lo = nextLo;
+                    hi = nextHi;
+                }
+            });
+            write(c0, c1, out.data());
+            for (std::int32_t c = c0; c <= c1 && ok; ++c)
+                if (c > h && c <= H - h) progress.At(c);
         }
     }
     m_observer.SetCaption("");
@@ -390,7 +543,6 @@ bool CFullResolutionPass::RunGrayEnhanceStage()
 
 bool CFullResolutionPass::RunDiffusionStage()
 {
-    CImageSlotStore& store = m_engine.Store;
     const WorkingValues& w = m_engine.Work;
     const ImageSlot& s = SlotOf(kStageScreen);
     const std::int32_t W = s.Width, H = s.Height;
@@ -402,34 +554,41 @@ bool CFullResolutionPass::RunDiffusionStage()
     NoiseWeights(w.NoiseGainFactor, wn, wb);
     const bool noisy = NoiseThresholdOn(w.NoiseGainFactor);
     ShortImage ring(W, 2);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(s.RowStride), 0);
     std::vector<std::uint8_t> noise(static_cast<std::size_t>(W), 0);
     bool ok = true;
     std::int16_t status = kImageDone;
+    // The rows in and out go through bands of rows, each band one transfer.
+    const std::size_t stride = static_cast<std::size_t>(s.RowStride);
+    CBandReader input(*this, in, H, stride);
+    CBandWriter output(*this, out, H, stride);
+    const auto take = [&](std::int32_t r, std::int32_t slot) {
+        const std::uint8_t* row = input.Row(r);
+        ok = ok && row != nullptr;
+        if (ok) CopyRowInto2D(ring, slot, row, 1, std::min<std::int32_t>(W, static_cast<std::int32_t>(stride)));
+    };
     std::int32_t cur = 1, next = 2;
-    store.GetImageRow2D(in, 1, ring, cur, W, status);
-    ok = status == kImageDone;
+    take(1, cur);
     CProgress progress(m_observer, H, 10);
     for (std::int32_t i = 2; i <= H && ok; ++i) {
-        store.GetImageRow2D(in, i, ring, next, W, status);
-        ok = status == kImageDone;
+        take(i, next);
+        if (!ok) break;
+        std::uint8_t* row = output.Row(i - 1);
         if (!noisy) {
-            DiffuseErrorRow(row.data(), W, 127, ring, cur, next, w.EDGainPositive, w.EDGainNegative);
+            DiffuseErrorRow(row, W, 127, ring, cur, next, w.EDGainPositive, w.EDGainNegative);
         } else {
             TilePatternRow(i - 1, m_engine.Screens.NoisePattern, noise.data(), W, status);
-            DiffuseScreenRow(row.data(), W, ring, cur, next, noise.data(), wn, wb, w.EDGainPositive, w.EDGainNegative);
+            DiffuseScreenRow(row, W, ring, cur, next, noise.data(), wn, wb, w.EDGainPositive, w.EDGainNegative);
         }
-        store.PutImageRow(out, i - 1, row);
-        ok = ok && store.ImageStatus == kImageDone;
+        ok = output.Done(i - 1);
         std::swap(cur, next);
         progress.At(i);
     }
     // The last row holds the error it received: thresholded at 127.
     if (ok) {
         const std::int16_t* last = ring.Row(cur);
-        for (std::int32_t j = 0; j < W; ++j) row[static_cast<std::size_t>(j)] = last[j] > 127 ? 255 : 0;
-        store.PutImageRow(out, H, row);
-        ok = store.ImageStatus == kImageDone;
+        std::uint8_t* row = output.Row(H);
+        for (std::int32_t j = 0; j < W; ++j) row[j] = last[j] > 127 ? 255 : 0;
+        ok = output.Done(H);
     }
     m_observer.SetCaption("");
     m_observer.SetPercent(0);
@@ -469,7 +628,6 @@ bool CFullResolutionPass::RunPatternStage()
 
 bool CFullResolutionPass::RunMixThresholdStage()
 {
-    CImageSlotStore& store = m_engine.Store;
     const WorkingValues& w = m_engine.Work;
     const ImageSlot& s = SlotOf(kStageScreen);
     const std::int32_t W = s.Width, H = s.Height;
@@ -482,25 +640,20 @@ bool CFullResolutionPass::RunMixThresholdStage()
     const bool two = w.ScreenWeight != 0 && w.ImageWeight != 0 && w.ScreenStageOn != 0;
     const std::int16_t a = FileOf(kStageGrayEdge);
     const std::int16_t b = (w.ScreenStageOn != 0 && w.ImageWeight == 0) ? FileOf(kStageScreen) : a;
-    std::vector<std::uint8_t> image(stride, 0), screen(stride, 0), result(stride, 0);
+    CBandReader image(*this, two ? a : b, H, stride), screen(*this, FileOf(kStageScreen), H, stride);
+    CBandWriter result(*this, out, H, stride);
     bool ok = true;
     CProgress progress(m_observer, H, 10);
     for (std::int32_t r = 1; r <= H && ok; ++r) {
-        std::int16_t status = kImageDone;
-        if (two) {
-            store.GetImageRow(a, r, image, status);
-            ok = status == kImageDone;
-            store.GetImageRow(FileOf(kStageScreen), r, screen, status);
-            ok = ok && status == kImageDone;
-            BlendScreenRow(result.data(), W, image.data(), w.ImageWeight, screen.data(), w.ScreenWeight, mode,
-                           w.OutputThreshold);
-        } else {
-            store.GetImageRow(b, r, image, status);
-            ok = status == kImageDone;
-            ThresholdRow(result.data(), W, image.data(), mode, w.OutputThreshold);
-        }
-        store.PutImageRow(out, r, result);
-        ok = ok && store.ImageStatus == kImageDone;
+        const std::uint8_t* in = image.Row(r);
+        const std::uint8_t* dots = two ? screen.Row(r) : nullptr;
+        ok = in && (!two || dots);
+        if (!ok) break;
+        if (two)
+            BlendScreenRow(result.Row(r), W, in, w.ImageWeight, dots, w.ScreenWeight, mode, w.OutputThreshold);
+        else
+            ThresholdRow(result.Row(r), W, in, mode, w.OutputThreshold);
+        ok = result.Done(r);
         progress.At(r);
     }
     m_observer.SetCaption("");
@@ -546,9 +699,14 @@ bool CFullResolutionPass::RunSimulationStage()
     std::vector<std::int16_t> padRow(3 * static_cast<std::size_t>(W), 0);
     for (std::int32_t x = 0; x < W; ++x) std::copy(pad, pad + 3, padRow.begin() + 3 * static_cast<std::ptrdiff_t>(x));
 
-    ShortImage3 ring(W, k);   // material row m in slot (m - 1) mod k + 1
-    const auto slotOf = [k](std::int32_t m) { return (m - 1) % k + 1; };
-    std::vector<std::uint8_t> engravedRow(static_cast<std::size_t>(s.RowStride), 0), bytes(outStride, 0);
+    // Material row m in slot (m - 1) mod R + 1 of a ring that holds the rows
+    // a band of centres burns: centres c0 .. c1 reach rows c0 - h .. c1 + h.
+    const std::int32_t R = kBurnBand + k - 1;
+    ShortImage3 ring(W, R);
+    const auto slotOf = [R](std::int32_t m) { return (m - 1) % R + 1; };
+    const std::size_t engravedStride = static_cast<std::size_t>(s.RowStride);
+    std::vector<std::uint8_t> engravedRows(static_cast<std::size_t>(kBurnBand) * engravedStride, 0);
+    CBandWriter output(*this, out, H, outStride);
     bool ok = true;
     std::int16_t status = kImageDone;
 
@@ -567,23 +725,37 @@ bool CFullResolutionPass::RunSimulationStage()
                 }
             }
         }
-        IntRgbToBgrRow(source, bytes.data(), W);
-        store.PutImageRow(out, n, bytes);
-        ok = ok && store.ImageStatus == kImageDone;
+        IntRgbToBgrRow(source, output.Row(n), W);
+        ok = ok && output.Done(n);
     };
 
+    // The burn of a band of centres runs on the worker pool in parts of the
+    // width: each part takes every centre of the band in turn, and a pixel's
+    // updates come in the same order whatever part makes it.
+    const int threads = CWorkerPool::DefaultThreads();
+    const std::int32_t parts = std::max({1, std::min<std::int32_t>(2 * threads, W / kBurnPartLeast), W / kBurnPartPixels});
     for (std::int32_t m = 1; m <= k - 1; ++m) material.GetTextureRow(m, ring.Row(slotOf(m)), W, palette, status);
     CProgress progress(m_observer, H, 10);
-    std::int16_t* rows[5];
-    for (std::int32_t c = h + 1; c <= H - h && ok; ++c) {
-        store.GetImageRow(engraved, c, engravedRow, status);
-        ok = status == kImageDone;
-        material.GetTextureRow(c + h, ring.Row(slotOf(c + h)), W, palette, status);
-        for (std::int32_t y = 0; y < k; ++y) rows[y] = ring.Row(slotOf(c - h + y));
-        BurnRows(k, engravedRow.data(), rows, K, W, polarity, mode == 1 ? nullptr : T);
-        // Material row c - h takes no further burn.
-        writeRow(c - h, rows[0]);
-        progress.At(c);
+    for (std::int32_t c0 = h + 1; c0 <= H - h && ok; c0 += kBurnBand) {
+        const std::int32_t c1 = std::min(H - h, c0 + kBurnBand - 1);
+        ok = ReadRows(engraved, c0, c1 - c0 + 1, engravedRows.data(), engravedStride);
+        if (!ok) break;
+        for (std::int32_t c = c0; c <= c1; ++c) material.GetTextureRow(c + h, ring.Row(slotOf(c + h)), W, palette, status);
+        CWorkerPool::Shared().ForEach(parts, threads, [&](int part) {
+            const std::int32_t first = 1 + static_cast<std::int32_t>(static_cast<std::int64_t>(W) * part / parts);
+            const std::int32_t last = static_cast<std::int32_t>(static_cast<std::int64_t>(W) * (part + 1) / parts);
+            std::int16_t* rows[5];
+            for (std::int32_t c = c0; c <= c1; ++c) {
+                for (std::int32_t y = 0; y < k; ++y) rows[y] = ring.Row(slotOf(c - h + y));
+                BurnRowsPart(k, engravedRows.data() + static_cast<std::size_t>(c - c0) * engravedStride, rows, K, W,
+                             polarity, mode == 1 ? nullptr : T, first, last);
+            }
+        });
+        // Material rows c0 - h .. c1 - h take no further burn.
+        for (std::int32_t c = c0; c <= c1 && ok; ++c) {
+            writeRow(c - h, ring.Row(slotOf(c - h)));
+            progress.At(c);
+        }
     }
     // The rows below the last centre.
     for (std::int32_t m = H - k + 2; m <= H && ok; ++m) writeRow(m, ring.Row(slotOf(m)));

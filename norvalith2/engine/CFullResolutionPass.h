@@ -97,6 +97,8 @@ public:
 
 private:
     class CProgress;
+    class CBandReader;
+    class CBandWriter;
 
     // Opens TEMP/TMP___0n.TMP for the entry and writes its headers.
     bool MakeStageFile(int entry);
@@ -107,6 +109,13 @@ private:
     // the stage file that failed, "" when no input image is open.
     bool Fail(const std::string& file);
     std::int16_t FileOf(int entry) const;
+    // Rows first .. first + count - 1 of an open image to or from rows
+    // stride bytes apart: one transfer when the image's rows are stride
+    // bytes, else row by row. False when the file could not be read or
+    // written.
+    bool ReadRows(std::int16_t file, std::int32_t first, std::int32_t count, std::uint8_t* rows, std::size_t stride);
+    bool WriteRows(std::int16_t file, std::int32_t first, std::int32_t count, const std::uint8_t* rows,
+                   std::size_t stride);
     const ImageSlot& SlotOf(int entry) const;
 
     CEngineState& m_engine;

@@ -261,6 +261,31 @@ std::int16_t CImageSlotStore::WriteRow(std::int16_t fileNumber, std::int64_t row
     return kImageDone;
 }
 
+std::int16_t CImageSlotStore::MoveRows(std::int16_t fileNumber, std::int64_t first, std::int64_t count,
+                                       std::uint8_t* in, const std::uint8_t* out, std::size_t size)
+{
+    OpenFile* file = nullptr;
+    const ImageSlot* s = SlotOfFile(fileNumber, &file);
+    if (!s) return kImageFileError;
+    if (count < 1 || first < 1 || first + count - 1 > s->Height || s->RowStride <= 0) return kImageRowOutside;
+    const std::size_t bytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(s->RowStride);
+    if (size < bytes) return kImageRowOutside;
+    const bool moved = in ? file->ReadAt(in, bytes, RowOffset(*s, first)) : file->WriteAt(out, bytes, RowOffset(*s, first));
+    return moved ? kImageDone : kImageFileError;
+}
+
+void CImageSlotStore::GetImageRows(std::int16_t fileNumber, std::int32_t first, std::int32_t count,
+                                   std::span<std::uint8_t> rows, std::int16_t& status)
+{
+    status = MoveRows(fileNumber, first, count, rows.data(), nullptr, rows.size());
+}
+
+void CImageSlotStore::PutImageRows(std::int16_t fileNumber, std::int32_t first, std::int32_t count,
+                                   std::span<const std::uint8_t> rows)
+{
+    ImageStatus = MoveRows(fileNumber, first, count, nullptr, rows.data(), rows.size());
+}
+
 // A count of row bytes to use: n, but never more than the bytes the row
 // holds (a caller's count beyond a short row, or a 1-bit row, reads no
 // further than the row).

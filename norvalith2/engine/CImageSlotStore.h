@@ -134,6 +134,15 @@ public:
     void GetImageRow(std::int16_t fileNumber, std::int32_t row, std::span<std::uint8_t> byteRow, std::int16_t& status);
     void GetImageRowShort(std::int16_t fileNumber, std::int16_t row, std::span<std::uint8_t> byteRow,
                           std::int16_t& status);
+    // Rows first .. first + count - 1, whole (RowStride bytes each, rows
+    // RowStride apart in rows): one transfer, as the rows lie together in
+    // the file. The buffer holds count x RowStride bytes; a row outside the
+    // image moves nothing (kImageRowOutside).
+    void GetImageRows(std::int16_t fileNumber, std::int32_t first, std::int32_t count, std::span<std::uint8_t> rows,
+                      std::int16_t& status);
+    // Status into ImageStatus.
+    void PutImageRows(std::int16_t fileNumber, std::int32_t first, std::int32_t count,
+                      std::span<const std::uint8_t> rows);
     // Status into ImageStatus.
     void PutImageRow(std::int16_t fileNumber, std::int32_t row, std::span<const std::uint8_t> byteRow);
     void PutImageRowShort(std::int16_t fileNumber, std::int16_t row, std::span<const std::uint8_t> byteRow);
@@ -207,6 +216,10 @@ private:
     void ReadHeaders(std::int16_t& slot, std::int16_t& status);
     // Transfers one whole row (or the part of it the buffer holds).
     std::int16_t ReadRow(std::int16_t fileNumber, std::int64_t row, std::uint8_t* buffer, std::size_t size);
+    // Transfers whole rows first .. first + count - 1 from or to a buffer of
+    // at least count x RowStride bytes.
+    std::int16_t MoveRows(std::int16_t fileNumber, std::int64_t first, std::int64_t count, std::uint8_t* in,
+                          const std::uint8_t* out, std::size_t size);
     std::int16_t WriteRow(std::int16_t fileNumber, std::int64_t row, const std::uint8_t* buffer, std::size_t size);
     bool WriteHeaders(std::int16_t target, std::uint16_t reserved1, std::uint16_t reserved2, std::int32_t width,
                       std::int32_t height, std::int32_t depth, std::int32_t pelsX, std::int32_t pelsY,

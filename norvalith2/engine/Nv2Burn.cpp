@@ -1,5 +1,6 @@
 #include "Nv2Burn.h"
 
+#include <algorithm>
 #include <cassert>
 #include <vector>
 
@@ -8,8 +9,9 @@ namespace nv2 {
 namespace {
 
 // Row loops get an AVX2 copy beside the baseline one on x86-64, chosen at
-// run time; both give the same integers.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// run time; both give the same integers. Not under ThreadSanitizer, whose
+// run time is not up yet when the choice is made.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define NV2_ROW_LOOP_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define NV2_ROW_LOOP_CLONES
@@ -48,9 +50,18 @@ void BurnRows(std::int32_t size, const std::uint8_t* engraved, std::int16_t* con
               const std::int16_t* const K[], std::int32_t count, std::uint8_t polarity,
               const std::int16_t* const C[])
 {
+    BurnRowsPart(size, engraved, rows, K, count, polarity, C, 1, count);
+}
+
+void BurnRowsPart(std::int32_t size, const std::uint8_t* engraved, std::int16_t* const rows[],
+                  const std::int16_t* const K[], std::int32_t count, std::uint8_t polarity,
+                  const std::int16_t* const C[], std::int32_t firstPixel, std::int32_t lastPixel)
+{
     assert(size == 1 || size == 3 || size == 5);
     const std::int32_t h = size / 2;
-    const std::int32_t first = h + 1, last = count - h;   // burned columns, 1-based
+    // The burned columns (1-based) that reach the pixels: i + k - 1 - h
+    // within firstPixel .. lastPixel for some kernel column k.
+    const std::int32_t first = std::max(h + 1, firstPixel - h), last = std::min(count - h, lastPixel + h);
     if (first > last) return;
     const std::int32_t pixels = last - first + 1;
 
@@ -72,7 +83,8 @@ void BurnRows(std::int32_t size, const std::uint8_t* engraved, std::int16_t* con
     // pixel is reached by the burned columns i = t - k + 1 + h: running the
     // kernel columns k from the last down, each over the burned columns in
     // increasing order, gives every pixel its updates in the order of the
-    // burned columns, as one burned pixel after the other would.
+    // burned columns, as one burned pixel after the other would. Each pass
+    // keeps to the burned columns whose pixel lies within the part.
     for (std::int32_t y = 0; y < size; ++y) {
         // Pixels are 0..255 and so are their unsigned 16-bit forms.
         std::uint16_t* row = reinterpret_cast<std::uint16_t*>(rows[y]);
@@ -83,12 +95,16 @@ void BurnRows(std::int32_t size, const std::uint8_t* engraved, std::int16_t* con
                 for (int ch = 0; ch < 3; ++ch) term[ch] = static_cast<std::uint16_t>(C[y][3 * (k - 1) + ch]);
             const bool plain = term[0] == 0 && term[1] == 0 && term[2] == 0;
             if (weight == 128 && plain) continue;   // leaves every pixel as it is
-            // Pixel t = i + k - 1 - h of burned column i = first.
-            std::uint16_t* p = row + 3 * static_cast<std::ptrdiff_t>(first + k - 2 - h);
+            const std::int32_t from = std::max(first, firstPixel - k + 1 + h);
+            const std::int32_t to = std::min(last, lastPixel - k + 1 + h);
+            if (from > to) continue;
+            // Pixel t = i + k - 1 - h of burned column i = from.
+            std::uint16_t* p = row + 3 * static_cast<std::ptrdiff_t>(from + k - 2 - h);
+            const std::uint16_t* m = mask.data() + 3 * static_cast<std::size_t>(from - first);
             if (plain)
-                PlainPass(p, mask.data(), 3 * pixels, weight);
+                PlainPass(p, m, 3 * (to - from + 1), weight);
             else
-                ColourPass(p, mask.data(), pixels, weight, term);
+                ColourPass(p, m, to - from + 1, weight, term);
         }
     }
 }

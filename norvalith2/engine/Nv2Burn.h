@@ -54,5 +54,11 @@ void Burn3x3Rows(const std::uint8_t* engraved, std::int16_t* const rows[3], cons
 void BurnRows(std::int32_t size, const std::uint8_t* engraved, std::int16_t* const rows[],
               const std::int16_t* const K[], std::int32_t count, std::uint8_t polarity,
               const std::int16_t* const C[]);
+// BurnRows for the material pixels firstPixel .. lastPixel (1-based) alone:
+// each gets the same updates in the same order, so parts of a row made on
+// their own (by several threads at once) give the row BurnRows gives.
+void BurnRowsPart(std::int32_t size, const std::uint8_t* engraved, std::int16_t* const rows[],
+                  const std::int16_t* const K[], std::int32_t count, std::uint8_t polarity,
+                  const std::int16_t* const C[], std::int32_t firstPixel, std::int32_t lastPixel);
 
 }  // namespace nv2

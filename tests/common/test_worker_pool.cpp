@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Every posted task runs once, on the workers and on as many of them as
 // were reserved; the pool only grows.
@@ -67,4 +69,45 @@ TEST(WorkerPool, DefaultThreadsFromTheEnvironment)
     }
     if (before) ::setenv("NV_THREADS", saved.c_str(), 1);
     else ::unsetenv("NV_THREADS");
+}
+
+// ForEach runs every index once and returns only when all have run, on the
+// calling thread and the workers; with every worker held by other work it
+// runs them all on the calling thread and still returns, and a worker that
+// comes to it afterwards finds nothing left to run.
+TEST(WorkerPool, ForEachRunsEveryIndexOnceEvenWhenThePoolIsBusy)
+{
+    CWorkerPool pool;
+    for (int threads : {1, 2, 8}) {
+        SCOPED_TRACE(threads);
+        std::vector<std::atomic<int>> runs(100);
+        std::mutex mutex;
+        std::set<std::thread::id> ran;
+        pool.ForEach(100, threads, [&](int i) {
+            runs[static_cast<std::size_t>(i)].fetch_add(1);
+            std::lock_guard<std::mutex> lock(mutex);
+            ran.insert(std::this_thread::get_id());
+        });
+        for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
+        EXPECT_LE(ran.size(), static_cast<std::size_t>(threads));
+    }
+
+    // Every worker blocked until the caller's indexes are done.
+    const int workers = pool.Reserve(2);
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    for (int i = 0; i < workers; ++i)
+        pool.Post([&] {
+            std::unique_lock<std::mutex> lock(gate);
+            opened.wait(lock, [&] { return open; });
+        });
+    std::vector<int> order;
+    pool.ForEach(5, workers + 1, [&](int i) { order.push_back(i); });   // only the caller can run them
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    {
+        std::lock_guard<std::mutex> lock(gate);
+        open = true;
+    }
+    opened.notify_all();
 }

@@ -9,6 +9,7 @@
 // the thresholds come from, the last row) stays with their drivers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -51,27 +52,29 @@ void DiffuseErrorRowKernel(Level* cur, Level* next, const ErrorDiffusionTables& 
     if (width > 2) {
         const std::int16_t(*shareOfDiff)[4] = tables.shares + 255;
         const std::int16_t* rightShares = tables.right.data();
-        const int low = tables.nLowThreshold;
+        const std::ptrdiff_t low = tables.nLowThreshold;
         const std::uint8_t* settle = ErrorDiffusionTables::SettleTable();
         // The pixel in work and the two pending pixels of the next row stay
         // in registers: next[x - 1] is final after pixel x, next[x] still
-        // takes 3/16 from pixel x + 1.
-        int v = cur[1];
-        int below = next[0];
-        int belowRight = next[1];
+        // takes 3/16 from pixel x + 1. They are word-sized, like the table
+        // indexes they make, so the chain needs no widening.
+        std::ptrdiff_t v = cur[1];
+        std::ptrdiff_t below = next[0];
+        std::ptrdiff_t belowRight = next[1];
         for (int x = 1; x < width - 1; ++x) {
-            const int t = thresholdAt(x);
+            const std::ptrdiff_t t = thresholdAt(x);
             // The chain from one pixel to the next: two lookups and an add.
-            const int right = settle[2 * cur[x + 1] + rightShares[(t - low) * 256 + v]];
+            const std::ptrdiff_t right =
+                settle[2 * static_cast<std::ptrdiff_t>(cur[x + 1]) + rightShares[(t - low) * 256 + v]];
             // Off the chain: the output (without a branch: the screen's
             // outcome is as good as random) and the shares below.
-            const int white = (t - v) >> 31;   // -1 when v > t
+            const std::ptrdiff_t white = (t - v) >> 63;   // -1 when v > t
             out[x] = static_cast<std::uint8_t>(white);
             const std::int16_t* share = shareOfDiff[v - (white & 255)];
             cur[x + 1] = static_cast<Level>(right);
             next[x - 1] = static_cast<Level>(settle[2 * below + share[1]]);
             below = settle[2 * belowRight + share[2]];
-            belowRight = settle[2 * next[x + 1] + share[3]];
+            belowRight = settle[2 * static_cast<std::ptrdiff_t>(next[x + 1]) + share[3]];
             v = right;
         }
         next[width - 2] = static_cast<Level>(below);

@@ -5,6 +5,7 @@
 #include "CLevelTable.h"
 #include "CMaterialImage.h"
 #include "CParameterSet.h"
+#include "CPatternImage.h"
 #include "CPipelinePictures.h"
 #include "CWorkerPool.h"
 #include "ImageRowStreams.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -60,7 +62,7 @@ public:
 
 private:
     static constexpr int kFree = 0, kHeld = 1, kWaited = 2;
-    static constexpr int kSpins = 2000;
+    static constexpr int kSpins = 200;
     std::atomic<int> m_state{kFree};
 };
 
@@ -87,6 +89,11 @@ struct RunSetup {
     int threads = 1;
     int stripRows = 1;
     const std::function<bool()>* cancelled = nullptr;
+    // The planes the images keep between runs (null: none): the stages of
+    // those planes are made straight in them, and the kept ones are taken
+    // as they are.
+    std::uint8_t* stagePlane[CStagePlanes::kStageCount] = {};
+    bool reuse[CStagePlanes::kStageCount] = {};
 };
 
 // The buffers of one run: one block of memory reserved for the most the run
@@ -100,7 +107,7 @@ struct RunSetup {
 // Buffers hold whatever they held before.
 class CStripBuffers {
 public:
-    enum Kind { kStrip, kMask, kRgb, kOut, kScratch, kKinds };
+    enum Kind { kStrip, kMask, kOut, kScratch, kKinds };
 
     // The kept block when it is large enough, else a new one.
     static std::unique_ptr<CStripBuffers> Make(const std::size_t* bytes, const int* most)
@@ -291,6 +298,11 @@ private:
     void RunTask(std::unique_lock<CBriefLock>& lock, const Task& task);
     void Halt();
     void KeepOrGiveResult(Strip& s, std::uint8_t* result);
+    // A strip's rows of a stage: in the stage's kept plane when there is
+    // one, else a buffer of the run (under the lock); and back (a plane's
+    // rows are not the run's to give).
+    std::uint8_t* TakeStrip(CStagePlanes::Stage stage, int index);
+    void GiveStrip(std::uint8_t*& rows);
 
     // Without the lock. A helper reaches its run through a link the run
     // cuts when it ends, so a helper the pool starts late does nothing.
@@ -324,6 +336,7 @@ private:
     std::size_t m_nStride = 0;
     int m_nStrips = 0;
     int m_nLookahead = 0;
+    bool m_bTone = false;        // toned strips are made for the unsharp mask
     int m_nReach = 0;            // rows the unsharp mask reads beyond a strip, up and down
     int m_nToneAhead = 0;        // strips toned ahead of the grey strips that need them
     std::unique_ptr<CStripBuffers> m_pBuffers;
@@ -350,8 +363,26 @@ private:
     std::atomic<int> m_nGreyReady{0};    // m_nGreyContiguous, once the strips' buffers are set
     std::atomic<int> m_nScreenRows{0};   // screen rows finished
     std::atomic<int> m_nDone{0};         // m_nFinished
-    std::atomic<bool> m_bSpinning{false};    // a helper waits a moment for work (set under the lock)
+    std::atomic<bool> m_bSpinning{false};    // a helper waits for work (set under the lock)
+    std::atomic<bool> m_bAsleep{false};      // that helper sleeps on m_nSignal
     std::atomic<bool> m_bHalted{false};      // m_bStop
+    // Bumped when the screen finishes a strip and when the run halts; the
+    // waiting helper sleeps on it.
+    std::atomic<int> m_nSignal{0};
+    std::atomic<int> m_nScreenStrips{0};         // strips the screen has finished
+    std::atomic<std::int64_t> m_nLastStripNs{0};   // when the screen finished the last (NowNs)
+    std::atomic<std::int64_t> m_nStripPaceNs{0};   // the time a strip takes it, averaged
+    // A waiting helper spins for at most this long (a thread woken from
+    // sleep takes tens of microseconds to run again on a virtual machine);
+    // without the screen running, briefly.
+    static constexpr std::int64_t kMaxSpinNs = 100000;
+    static constexpr std::int64_t kShortSpinNs = 20000;
+    static std::int64_t NowNs()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 
     static constexpr int kScreenRing = 4;   // the most rows the screen finishes in one step
     std::uint8_t* ScreenRow(int y)
@@ -374,7 +405,8 @@ CStripRun::CStripRun(const RunSetup& setup)
     // image, enough rows for the grey work to run well ahead of the screen
     // while the burns trail behind it), and the toned strips the unsharp
     // windows of those reach.
-    m_nReach = setup.enhance ? (setup.kernel - 1) / 2 : 0;
+    m_bTone = setup.enhance && !setup.reuse[CStagePlanes::kGrey];
+    m_nReach = m_bTone ? (setup.kernel - 1) / 2 : 0;
     m_nToneAhead = (m_nReach + rows - 1) / rows;
     const int aheadRows = static_cast<int>(std::clamp<std::size_t>(kLookaheadBytes / m_nStride, 1, kLookaheadRows));
     m_nLookahead = std::max({6, setup.threads + 3, (aheadRows + rows - 1) / rows});
@@ -391,14 +423,17 @@ CStripRun::CStripRun(const RunSetup& setup)
     const int c = setup.burn.c;
     std::size_t bytes[Buffers::kKinds];
     bytes[Buffers::kStrip] = m_nStride * static_cast<std::size_t>(rows);
-    bytes[Buffers::kMask] = setup.plan.bSimulated ? width * static_cast<std::size_t>(rows + 2 * c) : 0;
-    bytes[Buffers::kRgb] = setup.plan.bSimulated ? 3 * width : 0;
+    bytes[Buffers::kMask] =
+        setup.plan.bSimulated
+            ? CImageProcessor::BurnMaskStride(w) * sizeof(std::uint16_t) * static_cast<std::size_t>(rows + 2 * c)
+            : 0;
     std::size_t directStride = 0;
     const bool direct = m_images.SimulatedRows(0, directStride) != nullptr;
     bytes[Buffers::kOut] = setup.plan.bSimulated && !direct
-                               ? static_cast<std::size_t>(RowStride(w, 24)) * static_cast<std::size_t>(rows)
+                               ? static_cast<std::size_t>(RowStride(w, 8 * m_images.SimulatedPixelBytes())) *
+                                     static_cast<std::size_t>(rows)
                                : 0;
-    bytes[Buffers::kScratch] = setup.enhance ? 3 * width * sizeof(std::int32_t) : 0;
+    bytes[Buffers::kScratch] = setup.enhance ? 2 * width * sizeof(std::int32_t) : 0;
     int most[Buffers::kKinds];
     most[Buffers::kStrip] = 4 * (m_nLookahead + 2 * m_nToneAhead + 3);
     for (int k = Buffers::kMask; k < Buffers::kKinds; ++k) most[k] = setup.threads + 1;
@@ -490,7 +525,7 @@ void CStripRun::Schedule()
     if (m_bStop) return;
     while (m_nFirst < m_nStrips && m_strips[m_nFirst].complete) ++m_nFirst;
     const int end = std::min(m_nStrips, m_nFirst + m_nLookahead);
-    if (m_setup.enhance) {
+    if (m_bTone) {
         for (int i = m_nFirst; i < std::min(m_nStrips, end + m_nToneAhead); ++i)
             if (!m_strips[i].toneQueued) {
                 m_strips[i].toneQueued = true;
@@ -499,7 +534,7 @@ void CStripRun::Schedule()
     }
     for (int i = m_nFirst; i < end; ++i) {
         Strip& s = m_strips[i];
-        if (!s.greyQueued && (!m_setup.enhance || TonesReady(i))) {
+        if (!s.greyQueued && (!m_bTone || TonesReady(i))) {
             s.greyQueued = true;
             Queue({kGreyTask, i});
         }
@@ -521,12 +556,19 @@ void CStripRun::Schedule()
 void CStripRun::PostHelpers()
 {
     // A helper for every task no running helper is free to take, up to
-    // threads - 1 of them, woken together.
+    // threads - 1 of them, woken together; a helper asleep waiting for the
+    // screen is woken when no other can be had.
     const int idle = m_nHelpers - m_nBusy - (m_bSpinning.load(std::memory_order_relaxed) ? 1 : 0);
     const int open = static_cast<int>(
         std::count_if(m_queue.begin(), m_queue.end(), [this](const Task& t) { return !ForTheScreen(t); }));
     const int wanted = std::min(m_setup.threads - 1 - m_nHelpers, open - idle);
-    if (wanted < 1) return;
+    if (wanted < 1) {
+        if (open > idle && m_bAsleep.load()) {
+            m_nSignal.fetch_add(1);
+            m_nSignal.notify_one();
+        }
+        return;
+    }
     m_nHelpers += wanted;
     CWorkerPool::Shared().Post([link = m_pLink] { StartHelper(link); }, wanted);
 }
@@ -576,6 +618,8 @@ void CStripRun::Halt()
 {
     m_bStop = true;
     m_bHalted.store(true);
+    m_nSignal.fetch_add(1);
+    m_nSignal.notify_all();
 }
 
 // Runs a popped task without the lock and books it.
@@ -611,7 +655,7 @@ void CStripRun::Finished(const Task& task, bool ok)
         int first, last;
         WindowStrips(task.strip, first, last);
         for (int j = first; j <= last; ++j)
-            if (m_strips[j].toned && GreysDone(j)) m_pBuffers->Give(Buffers::kStrip, m_strips[j].toned);
+            if (m_strips[j].toned && GreysDone(j)) GiveStrip(m_strips[j].toned);
         if (!m_setup.screen) {
             // The grey task stored the grey output or the thresholded result.
             s.resultDone = true;
@@ -633,7 +677,7 @@ void CStripRun::Finished(const Task& task, bool ok)
         for (int j = first; j <= last; ++j)
             if (m_strips[j].resultKept && BurnsDone(j)) {
                 m_strips[j].resultKept = false;
-                m_pBuffers->Give(Buffers::kStrip, m_strips[j].result);
+                GiveStrip(m_strips[j].result);
             }
         break;
     }
@@ -655,30 +699,51 @@ void CStripRun::Helper()
             Schedule();   // the screen has finished rows since
             continue;
         }
-        // One helper at a time waits a moment for the next task before it
-        // ends: a thread put to sleep and woken again costs more than the
-        // wait (the screen hands on a strip every few hundred microseconds).
-        // It also watches the screen's rows, so the calling thread need not
-        // schedule the mixes.
+        // One helper at a time waits for the next task before it ends, so
+        // the calling thread need not schedule the mixes of the strips the
+        // screen finishes: the waiter wakes at each (m_nSignal). It spins
+        // only while the next strip is due sooner than a sleeping thread
+        // could be woken (a preview's narrow strips); otherwise, and after
+        // the spin, it sleeps until the screen signals. Without the screen
+        // running it waits briefly for the tasks other helpers make, then
+        // ends.
         if (m_bStop || m_nFinished == m_nStrips || m_bSpinning.load(std::memory_order_relaxed)) break;
         m_bSpinning.store(true);
-        const int screenRows = m_nScreenSeen;
         const int pushed = m_nPushed.load(std::memory_order_relaxed);
+        const int signal = m_nSignal.load();
+        const bool screenRunning = m_bAlongside;
         lock.unlock();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-        for (int spins = 0; m_nPushed.load(std::memory_order_acquire) == pushed &&
-                            m_nScreenRows.load(std::memory_order_acquire) == screenRows &&
-                            !m_bHalted.load(std::memory_order_relaxed);
-             ++spins) {
-            if ((spins & 63) == 63 && std::chrono::steady_clock::now() >= until) break;
+        auto changed = [&] {
+            return m_nPushed.load(std::memory_order_acquire) != pushed || m_nSignal.load() != signal ||
+                   m_bHalted.load(std::memory_order_relaxed);
+        };
+        const std::int64_t now = NowNs();
+        std::int64_t spin = kShortSpinNs;
+        if (screenRunning) {
+            // When the next strip is due, from the screen's pace so far.
+            const std::int64_t last = m_nLastStripNs.load(std::memory_order_relaxed);
+            const std::int64_t pace = m_nStripPaceNs.load(std::memory_order_relaxed);
+            const std::int64_t due = pace > 0 ? last + pace - now : kMaxSpinNs;
+            spin = due <= kMaxSpinNs ? std::clamp<std::int64_t>(due + due / 4, kShortSpinNs, kMaxSpinNs) : 0;
+        }
+        for (int spins = 0; spin > 0 && !changed(); ++spins) {
+            if ((spins & 63) == 63 && NowNs() - now >= spin) break;
             CpuRelax();
         }
+        if (screenRunning && !changed()) {
+            // Asleep until the screen finishes a strip (or the run halts);
+            // the screen wakes a sleeper only (m_bAsleep), and not once it
+            // has diffused its last strip.
+            m_bAsleep.store(true);
+            if (m_nScreenStrips.load() < m_nStrips && m_nSignal.load() == signal) m_nSignal.wait(signal);
+            m_bAsleep.store(false);
+        }
         lock.lock();
-        // Cleared before the last look at the screen's rows: the calling
-        // thread schedules for itself once it sees no helper waiting, and
-        // between the two one of them sees the other's rows.
+        // Cleared before the last look at the signal: the calling thread
+        // schedules for itself once it sees no helper waiting, and between
+        // the two one of them sees the other's strip.
         m_bSpinning.store(false);
-        if (m_nPushed.load(std::memory_order_relaxed) == pushed && m_nScreenRows.load() == m_nScreenSeen) break;
+        if (!changed() && m_nScreenRows.load() == m_nScreenSeen) break;
     }
     --m_nHelpers;
     --m_nActive;
@@ -736,9 +801,29 @@ bool CStripRun::ToneStrip(int index)
     return ok;
 }
 
+std::uint8_t* CStripRun::TakeStrip(CStagePlanes::Stage stage, int index)
+{
+    if (std::uint8_t* plane = m_setup.stagePlane[stage])
+        return plane + static_cast<std::size_t>(m_strips[index].y0) * m_nStride;
+    return m_pBuffers->Take(Buffers::kStrip);
+}
+
+void CStripRun::GiveStrip(std::uint8_t*& rows)
+{
+    const std::size_t planeBytes = m_nStride * static_cast<std::size_t>(m_setup.height);
+    for (std::uint8_t* plane : m_setup.stagePlane)
+        if (plane && rows >= plane && rows < plane + planeBytes) {
+            rows = nullptr;
+            return;
+        }
+    m_pBuffers->Give(Buffers::kStrip, rows);
+}
+
 bool CStripRun::GreyStrip(int index)
 {
     const int y0 = m_strips[index].y0, y1 = m_strips[index].y1, n = y1 - y0;
+    const bool made = !m_setup.reuse[CStagePlanes::kGrey];
+    const bool threshold = !m_setup.screen && m_setup.plan.nResultBits;
     std::uint8_t* grey;
     std::uint8_t* scratch = nullptr;
     std::uint8_t* result = nullptr;
@@ -746,8 +831,8 @@ bool CStripRun::GreyStrip(int index)
     int lo = 0;
     {
         std::lock_guard<CBriefLock> lock(m_mutex);
-        grey = m_pBuffers->Take(Buffers::kStrip);
-        if (m_setup.enhance) {
+        grey = TakeStrip(CStagePlanes::kGrey, index);
+        if (made && m_setup.enhance) {
             scratch = m_pBuffers->Take(Buffers::kScratch);
             // The toned rows of every output row's window.
             int hi, unused;
@@ -758,13 +843,15 @@ bool CStripRun::GreyStrip(int index)
                 window.push_back(Row(from.toned, from.y0, r));
             }
         }
-        if (!m_setup.screen && m_setup.plan.nResultBits) result = m_pBuffers->Take(Buffers::kStrip);
+        if (threshold) result = TakeStrip(CStagePlanes::kResult, index);
         // The screen's rows of the strip: set before the screen learns the
         // strip is ready, so it takes no lock.
-        if (m_setup.screen && !m_strips[index].screen) m_strips[index].screen = m_pBuffers->Take(Buffers::kStrip);
+        if (m_setup.screen && !m_strips[index].screen) m_strips[index].screen = TakeStrip(CStagePlanes::kScreen, index);
     }
     bool ok = true;
-    if (m_setup.enhance) {
+    if (!made) {
+        // The kept grey stage.
+    } else if (m_setup.enhance) {
         CImageProcessor::UnsharpStrip(window.data(), lo, m_setup.width, m_setup.height, m_setup.kernel,
                                       m_setup.strength, y0, y1, grey, m_nStride,
                                       reinterpret_cast<std::int32_t*>(scratch));
@@ -773,15 +860,17 @@ bool CStripRun::GreyStrip(int index)
         if (ok) PrepareRows(grey, n);
     }
     if (ok && !m_setup.screen) {
-        if (m_setup.plan.nResultBits) {
-            for (int y = y0; y < y1; ++y)
-                CImageProcessor::ThresholdRow(Row(grey, y0, y), m_setup.values.nThreshold, m_setup.width,
-                                              Row(result, y0, y));
-            ClearPadding(result, n, m_nStride, 1);
+        if (threshold) {
+            if (!m_setup.reuse[CStagePlanes::kResult]) {
+                for (int y = y0; y < y1; ++y)
+                    CImageProcessor::ThresholdRow(Row(grey, y0, y), m_setup.values.nThreshold, m_setup.width,
+                                                  Row(result, y0, y));
+                ClearPadding(result, n, m_nStride, 1);
+            }
             ok = m_images.Store(static_cast<CPipelineImages::Slot>(m_setup.plan.nResultSlot), y0, n, result,
                                 m_nStride);
         } else {
-            ClearPadding(grey, n, m_nStride, 1);
+            if (made) ClearPadding(grey, n, m_nStride, 1);
             ok = m_images.Store(static_cast<CPipelineImages::Slot>(m_setup.plan.nGreySlot), y0, n, grey, m_nStride);
         }
     }
@@ -792,7 +881,7 @@ bool CStripRun::GreyStrip(int index)
     if (m_setup.screen) {
         s.grey = grey;   // for the screen and the mix
     } else {
-        m_pBuffers->Give(Buffers::kStrip, grey);
+        GiveStrip(grey);
         KeepOrGiveResult(s, result);
     }
     return ok;
@@ -805,27 +894,30 @@ bool CStripRun::MixStrip(int index)
     std::uint8_t* screen;
     {
         std::lock_guard<CBriefLock> lock(m_mutex);
-        result = m_pBuffers->Take(Buffers::kStrip);
+        result = TakeStrip(CStagePlanes::kResult, index);
         grey = m_strips[index].grey;
         screen = m_strips[index].screen;
     }
     const int y0 = m_strips[index].y0, y1 = m_strips[index].y1, w = m_setup.width;
     const int a = m_setup.imageWeight, b = m_setup.screenWeight;
-    for (int y = y0; y < y1; ++y) {
-        const std::size_t at = static_cast<std::size_t>(y - y0) * m_nStride;
-        if (m_setup.threshold)
-            CImageProcessor::MixThresholdRow(grey + at, screen + at, a, b, m_setup.values.nThreshold, w, result + at);
-        else
-            CImageProcessor::MixRow(grey + at, screen + at, a, b, w, result + at);
+    if (!m_setup.reuse[CStagePlanes::kResult]) {
+        for (int y = y0; y < y1; ++y) {
+            const std::size_t at = static_cast<std::size_t>(y - y0) * m_nStride;
+            if (m_setup.threshold)
+                CImageProcessor::MixThresholdRow(grey + at, screen + at, a, b, m_setup.values.nThreshold, w,
+                                                 result + at);
+            else
+                CImageProcessor::MixRow(grey + at, screen + at, a, b, w, result + at);
+        }
+        ClearPadding(result, y1 - y0, m_nStride, 1);
     }
-    ClearPadding(result, y1 - y0, m_nStride, 1);
     const bool ok = m_images.Store(static_cast<CPipelineImages::Slot>(m_setup.plan.nResultSlot), y0, y1 - y0, result,
                                    m_nStride);
 
     std::lock_guard<CBriefLock> lock(m_mutex);
     Strip& s = m_strips[index];
-    m_pBuffers->Give(Buffers::kStrip, s.grey);
-    m_pBuffers->Give(Buffers::kStrip, s.screen);
+    GiveStrip(s.grey);
+    GiveStrip(s.screen);
     KeepOrGiveResult(s, result);
     return ok;
 }
@@ -838,7 +930,7 @@ void CStripRun::KeepOrGiveResult(Strip& s, std::uint8_t* result)
         s.result = result;
         s.resultKept = true;
     } else {
-        m_pBuffers->Give(Buffers::kStrip, result);
+        GiveStrip(result);
     }
 }
 
@@ -848,8 +940,7 @@ bool CStripRun::BurnStrip(int index)
     const int w = m_setup.width, h = m_setup.height, c = burn.c;
     const int y0 = m_strips[index].y0, y1 = m_strips[index].y1, n = y1 - y0;
     const int lowest = y0 - c;   // the source row of the first mask row
-    std::uint8_t* masks;
-    std::uint8_t* rgb;
+    std::uint16_t* masks;
     std::uint8_t* out = nullptr;
     // The result rows within c rows of the strip, from their strips.
     std::vector<const std::uint8_t*> results(static_cast<std::size_t>(n + 2 * c), nullptr);
@@ -857,40 +948,42 @@ bool CStripRun::BurnStrip(int index)
     std::uint8_t* direct = m_images.SimulatedRows(y0, outStride);
     {
         std::lock_guard<CBriefLock> lock(m_mutex);
-        masks = m_pBuffers->Take(Buffers::kMask);
-        rgb = m_pBuffers->Take(Buffers::kRgb);
+        masks = reinterpret_cast<std::uint16_t*>(m_pBuffers->Take(Buffers::kMask));
         if (!direct) out = m_pBuffers->Take(Buffers::kOut);
         for (int s = std::max(lowest, 0); s <= std::min(y1 - 1 + c, h - 1); ++s) {
             Strip& from = m_strips[StripOf(s)];
             results[static_cast<std::size_t>(s - lowest)] = Row(from.result, from.y0, s);
         }
     }
-    if (!direct) outStride = static_cast<std::size_t>(RowStride(w, 24));
+    const int pixelBytes = m_images.SimulatedPixelBytes();
+    if (!direct) outStride = static_cast<std::size_t>(RowStride(w, 8 * pixelBytes));
 
-    // The burn masks of the rows that burn.
+    // The burn masks of the rows that burn, each between zero bytes.
     const bool burns = burn.Burns(h);
     const int top = burn.TopBurnRow(h), bottom = burn.BottomBurnRow();
-    std::vector<const std::uint8_t*> maskOf(results.size(), nullptr);
+    const std::size_t maskStride = CImageProcessor::BurnMaskStride(w);
+    std::vector<const std::uint16_t*> maskOf(results.size(), nullptr);
     for (int s = lowest; s <= y1 - 1 + c; ++s) {
         if (!burns || s < bottom || s > top) continue;
-        std::uint8_t* mask = masks + static_cast<std::size_t>(s - lowest) * static_cast<std::size_t>(w);
+        std::uint16_t* row = masks + static_cast<std::size_t>(s - lowest) * maskStride;
+        std::uint16_t* mask = row + CImageProcessor::kBurnMaskPad;
+        std::fill(row, mask, 0);
+        std::fill(mask + w, row + maskStride, 0);
         if (CImageProcessor::MakeBurnMask(results[static_cast<std::size_t>(s - lowest)], 8, w, burn, mask))
             maskOf[static_cast<std::size_t>(s - lowest)] = mask;
     }
-    const RgbRowPlanes planes {rgb, rgb + w, rgb + 2 * static_cast<std::size_t>(w)};
-    for (int y = y1 - 1; y >= y0; --y) {
-        m_setup.processor->BurnOutputRow(burn, y, w, h, maskOf.data() + (y - y0), planes);
-        if (direct)
-            CImageProcessor::StoreRgbRow(planes, direct + static_cast<std::size_t>(y - y0) * outStride, w);
-        else
-            CImageProcessor::WriteRgbRow(planes, out + static_cast<std::size_t>(y - y0) * outStride, w);
-    }
-    if (!direct) ClearPadding(out, n, outStride, 3);
+    // The burn writes the output rows: in place, or into the strip's rows
+    // of the file.
+    std::size_t fourthStride = 0;
+    const std::uint8_t* fourth = direct ? m_images.SimulatedFourthBytes(y0, fourthStride) : nullptr;
+    m_setup.processor->BurnOutputRows(burn, y0, y1, w, h, maskOf.data(), direct ? direct : out, outStride,
+                                      pixelBytes, fourth, fourthStride);
+    if (!direct) ClearPadding(out, n, outStride, pixelBytes);
     const bool ok = direct || m_images.Store(CPipelineImages::kSimulated, y0, n, out, outStride);
 
     std::lock_guard<CBriefLock> lock(m_mutex);
-    m_pBuffers->Give(Buffers::kMask, masks);
-    m_pBuffers->Give(Buffers::kRgb, rgb);
+    std::uint8_t* maskBytes = reinterpret_cast<std::uint8_t*>(masks);
+    m_pBuffers->Give(Buffers::kMask, maskBytes);
     m_pBuffers->Give(Buffers::kOut, out);
     return ok;
 }
@@ -950,6 +1043,17 @@ bool CStripRun::DiffuseAlongside(int& reported, bool& cancelled)
         if (m_bHalted.load()) return false;
         DiffuseStrip(index);
         m_nDiffuse = index + 1;
+        // The strip's pace, and the signal to a helper waiting for it.
+        const std::int64_t now = NowNs();
+        const std::int64_t last = m_nLastStripNs.load(std::memory_order_relaxed);
+        if (index > 0) {
+            const std::int64_t pace = m_nStripPaceNs.load(std::memory_order_relaxed);
+            m_nStripPaceNs.store(pace > 0 ? (3 * pace + (now - last)) / 4 : now - last, std::memory_order_relaxed);
+        }
+        m_nLastStripNs.store(now, std::memory_order_relaxed);
+        m_nScreenStrips.store(index + 1);
+        m_nSignal.fetch_add(1);
+        if (m_bAsleep.load()) m_nSignal.notify_one();
         ReportFinished(reported, cancelled);
         if (!cancelled) cancelled = *m_setup.cancelled && (*m_setup.cancelled)();
         if (cancelled) return false;
@@ -966,7 +1070,11 @@ bool CStripRun::DiffuseAlongside(int& reported, bool& cancelled)
 CEngravingPipeline::Outcome CStripRun::Run()
 {
     const ImageStageValues& v = m_setup.values;
-    if (m_setup.screen) {
+    if (m_setup.screen && m_setup.reuse[CStagePlanes::kScreen]) {
+        // The kept screen: every row of it is there.
+        m_nScreenRows.store(m_setup.height);
+        m_nDiffuse = m_nStrips;
+    } else if (m_setup.screen) {
         // The screen writes its rows into a few rows of its own, which stay
         // in this thread's cache, and copies each finished row out to its
         // strip: written in place, every row would first have to be fetched
@@ -983,7 +1091,7 @@ CEngravingPipeline::Outcome CStripRun::Run()
     // then joins the helpers for what is left; otherwise it works through
     // the queue with them from the start (with one thread: between the
     // strips of the screen).
-    if (m_setup.screen && m_setup.threads > 1) {
+    if (m_setup.screen && m_nDiffuse < m_nStrips && m_setup.threads > 1) {
         {
             std::lock_guard<CBriefLock> lock(m_mutex);
             m_bAlongside = true;
@@ -1029,6 +1137,76 @@ CEngravingPipeline::Outcome CStripRun::Run()
     if (m_bFailed) return CEngravingPipeline::kFailed;
     if (cancelled) return CEngravingPipeline::kCancelled;
     return CEngravingPipeline::kDone;
+}
+
+// The threads a run can use. With the screen, the one serial stage, the
+// helpers need only keep pace with it: the other stages' work per pixel,
+// as a share of the screen's (from an instruction profile of the Final
+// Process: tone map and mirror 0.15, unsharp mask 0.65, mix and threshold
+// 0.2, each burn step of the kernel 0.05 with its mask, reading and writing
+// files 0.3), a quarter more for the waits between them, and the calling
+// thread; more would only wake threads that then wait, and take turns on
+// the processors from the screen. Without the screen every stage runs on
+// all threads, up to one for two strips.
+int ThreadsFor(const RunSetup& setup)
+{
+    const int strips = (setup.height + setup.stripRows - 1) / setup.stripRows;
+    if (!setup.screen || setup.reuse[CStagePlanes::kScreen]) return std::max(1, strips / 2);
+    double work = 0.2;   // the mix
+    if (!setup.reuse[CStagePlanes::kGrey]) {
+        if (setup.tone || setup.mirror) work += 0.15;
+        if (setup.enhance) work += 0.65;
+    }
+    if (setup.plan.bSimulated) {
+        int steps = 0;
+        for (int r = 0; r <= 2 * setup.burn.c; ++r) steps += setup.burn.stepCount[r];
+        work += 0.05 * (steps + 1);
+    }
+    if (!setup.stagePlane[CStagePlanes::kGrey]) work += 0.3;   // files, not planes
+    return 1 + static_cast<int>(std::ceil(1.25 * work));
+}
+
+// Appends the bytes of a value to a key.
+template <class T>
+void Append(std::vector<std::uint8_t>& key, const T& value)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+    key.insert(key.end(), bytes, bytes + sizeof value);
+}
+
+// The keys of the stages a run of the set-up makes (CStagePlanes): each
+// holds every value its stage and the stages before it depend on, besides
+// the input (the images forget their planes when it changes).
+void StageKeys(const RunSetup& setup, std::vector<std::uint8_t>* keys)
+{
+    std::vector<std::uint8_t>& grey = keys[CStagePlanes::kGrey];
+    grey.clear();
+    Append(grey, setup.width);
+    Append(grey, setup.height);
+    Append(grey, setup.tone);
+    if (setup.tone) Append(grey, setup.toneMap);
+    Append(grey, setup.mirror);
+    Append(grey, setup.enhance);
+    if (setup.enhance) {
+        Append(grey, setup.kernel);
+        Append(grey, setup.strength);
+    }
+    std::vector<std::uint8_t>& screen = keys[CStagePlanes::kScreen];
+    screen = grey;
+    const ImageStageValues& v = setup.values;
+    Append(screen, v.fGainPositive);
+    Append(screen, v.fGainNegative);
+    Append(screen, v.fNoise);
+    const CPatternImage* pattern = setup.pictures->Pattern();
+    Append(screen, pattern != nullptr);
+    if (pattern) screen.insert(screen.end(), pattern->Row(0), pattern->Row(0) + CPatternImage::kPixelBytes);
+    std::vector<std::uint8_t>& result = keys[CStagePlanes::kResult];
+    result = setup.screen ? screen : grey;
+    Append(result, setup.screen);
+    Append(result, setup.threshold);
+    Append(result, setup.imageWeight);
+    Append(result, setup.screenWeight);
+    Append(result, v.nThreshold);
 }
 
 }  // namespace
@@ -1104,10 +1282,28 @@ CEngravingPipeline::Outcome CEngravingPipeline::Run(CPipelineImages& images)
     setup.stripRows = std::clamp(m_nStripRows > 0 ? m_nStripRows : StripRows(w, h, setup.threads), 1, h);
 
     Outcome outcome = kFailed;
+    CStagePlanes* stages = nullptr;
+    std::vector<std::uint8_t> keys[CStagePlanes::kStageCount];
     const bool guarded = Guarded([&] {
-        if (plan.bSimulated) m_processor.PrepareSimulation(p, m_pictures.Material(), setup.burn);
-        if (setup.threads > 1) setup.threads = std::min(setup.threads, CWorkerPool::Shared().Reserve(setup.threads - 1) + 1);
         if (!images.Begin(plan)) return false;
+        const std::uint8_t* texture = nullptr;
+        stages = images.StagePlanes();
+        if (stages) {
+            StageKeys(setup, keys);
+            using K = CStagePlanes;
+            setup.reuse[K::kGrey] = stages->Holds(K::kGrey, keys[K::kGrey]);
+            setup.reuse[K::kScreen] = setup.screen && setup.reuse[K::kGrey] && stages->Holds(K::kScreen, keys[K::kScreen]);
+            setup.reuse[K::kResult] = plan.nResultBits && setup.reuse[setup.screen ? K::kScreen : K::kGrey] &&
+                                      stages->Holds(K::kResult, keys[K::kResult]);
+            for (int k = 0; k < K::kStageCount; ++k) {
+                setup.stagePlane[k] = stages->Plane(static_cast<K::Stage>(k));
+                if (!setup.reuse[k]) stages->Forget(static_cast<K::Stage>(k));
+            }
+            if (plan.bSimulated && m_pictures.Material()) texture = stages->Texture(p, *m_pictures.Material());
+        }
+        if (plan.bSimulated) m_processor.PrepareSimulation(p, m_pictures.Material(), setup.burn, texture);
+        if (m_nThreads <= 0) setup.threads = std::min(setup.threads, ThreadsFor(setup));
+        if (setup.threads > 1) setup.threads = std::min(setup.threads, CWorkerPool::Shared().Reserve(setup.threads - 1) + 1);
         {
             CStripRun run(setup);
             outcome = run.Run();
@@ -1120,6 +1316,12 @@ CEngravingPipeline::Outcome CEngravingPipeline::Run(CPipelineImages& images)
     }
     if (!images.End(outcome == kDone) && outcome == kDone) outcome = kFailed;
     if (outcome != kDone) return outcome;
+    if (stages) {
+        // What this run made, for the next.
+        stages->Keep(CStagePlanes::kGrey, std::move(keys[CStagePlanes::kGrey]));
+        if (setup.screen) stages->Keep(CStagePlanes::kScreen, std::move(keys[CStagePlanes::kScreen]));
+        if (plan.nResultBits) stages->Keep(CStagePlanes::kResult, std::move(keys[CStagePlanes::kResult]));
+    }
     m_made.nResult = plan.nResultBits ? plan.nResultSlot : -1;
     m_made.bGrayAdjusted = setup.tone;
     m_made.bEnhanced = setup.enhance;

@@ -82,7 +82,8 @@ public:
     // The cancel test; none: never cancelled.
     void SetCancelTest(std::function<bool()> cancelled) { m_cancelled = std::move(cancelled); }
     // The threads a run uses, the calling one included (1: everything on
-    // the calling thread); 0, the default: CWorkerPool::DefaultThreads().
+    // the calling thread); 0, the default: as many as the run's stages can
+    // keep busy beside the screen, at most CWorkerPool::DefaultThreads().
     void SetThreads(int threads) { m_nThreads = threads; }
     // Rows per strip; 0, the default: StripRows.
     void SetStripRows(int rows) { m_nStripRows = rows; }

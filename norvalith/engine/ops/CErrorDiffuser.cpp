@@ -5,6 +5,7 @@
 #include "NvRound.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 const char* const kPatternFallbackText =
@@ -49,25 +50,20 @@ void CErrorDiffuser::Start(int width, int height, float gainPositive, float gain
                          *std::max_element(m_anLevelThreshold, m_anLevelThreshold + 256));
     else
         m_pTables->Build(gainPositive, gainNegative, 127, 127);
-    for (auto& room : m_pRowRoom) room = std::make_unique<CImageProcessor::DiffusionRow>();
-    if (!m_pPattern) {
-        int plain[256];
-        std::fill(std::begin(plain), std::end(plain), 127);
-        m_pPlain = std::make_unique<CImageProcessor::DiffusionRow>();
-        m_pPlain->Prepare(plain, *m_pTables);
-    }
-    for (std::vector<std::int32_t>& row : m_rows) row.assign(static_cast<std::size_t>(width), 0);
+    // The thresholds by key: the pattern's value at the pixel, or the one
+    // key 0 of the plain threshold.
+    int thresholds[256];
+    for (int p = 0; p < 256; ++p) thresholds[p] = m_pPattern ? m_anLevelThreshold[p] : 127;
+    m_pKeys = std::make_unique<CImageProcessor::DiffusionKeys>();
+    m_pKeys->Prepare(thresholds, *m_pTables);
+    for (std::vector<std::uint8_t>& row : m_rows) row.assign(static_cast<std::size_t>(width), 0);
 }
 
-const CImageProcessor::DiffusionRow& CErrorDiffuser::Thresholds(int y, CImageProcessor::DiffusionRow& room) const
+CImageProcessor::DiffusionRow CErrorDiffuser::Thresholds(int y) const
 {
-    if (!m_pPattern) return *m_pPlain;
     // Pattern row y mod 256, tiled across the width.
-    const std::uint8_t* p = m_pPattern->Row(y & (CPatternImage::kSize - 1));
-    int thresholds[256];
-    for (int i = 0; i < 256; ++i) thresholds[i] = m_anLevelThreshold[p[i]];
-    room.Prepare(thresholds, *m_pTables);
-    return room;
+    static const std::uint8_t kPlain[256] = {};
+    return {m_pPattern ? m_pPattern->Row(y & (CPatternImage::kSize - 1)) : kPlain, m_pKeys.get()};
 }
 
 int CErrorDiffuser::LastThreshold() const
@@ -82,14 +78,13 @@ int CErrorDiffuser::LastThreshold() const
 void CErrorDiffuser::Feed(const std::uint8_t* row)
 {
     if (m_nFed >= m_nHeight) return;
-    std::int32_t* into = Work(m_nFed);
-    for (int x = 0; x < m_nWidth; ++x) into[x] = row[x];
+    std::memcpy(Work(m_nFed), row, static_cast<std::size_t>(m_nWidth));
     ++m_nFed;
     // Two rows are diffused once the row after them is in.
     if (m_nFed - m_nDone == 3) {
         const int y = m_nDone;
-        CImageProcessor::DiffuseRowPair(Work(y), Work(y + 1), Work(y + 2), Thresholds(y, *m_pRowRoom[0]),
-                                        Thresholds(y + 1, *m_pRowRoom[1]), *m_pTables, m_nWidth,
+        CImageProcessor::DiffuseRowPair(Work(y), Work(y + 1), Work(y + 2), Thresholds(y), Thresholds(y + 1),
+                                        *m_pTables, m_nWidth,
                                         m_outputRow(y), m_outputRow(y + 1));
         m_nDone += 2;
     }
@@ -100,13 +95,13 @@ void CErrorDiffuser::Finish()
 {
     if (m_nFed - m_nDone == 2) {
         const int y = m_nDone;
-        CImageProcessor::DiffuseRow(Work(y), Work(y + 1), Thresholds(y, *m_pRowRoom[0]), *m_pTables, m_nWidth,
+        CImageProcessor::DiffuseRow(Work(y), Work(y + 1), Thresholds(y), *m_pTables, m_nWidth,
                                     m_outputRow(y));
         ++m_nDone;
     }
     // The last row: thresholded, not diffused.
     const int last = LastThreshold();
-    const std::int32_t* cur = Work(m_nDone);
+    const std::uint8_t* cur = Work(m_nDone);
     std::uint8_t* out = m_outputRow(m_nDone);
     for (int x = 0; x < m_nWidth; ++x) out[x] = cur[x] > last ? 255 : 0;
     ++m_nDone;

@@ -8,7 +8,9 @@
 // one threshold without diffusion. The values are those of
 // CImageProcessor::DiffuseRows, which runs on this class.
 //
-// One diffuser belongs to one thread; it keeps three rows of integers.
+// One diffuser belongs to one thread; it keeps three rows of levels, a byte
+// a pixel (the levels stay within 0..255), so a wide image's rows in work
+// stay in the processor's first-level cache.
 #pragma once
 
 #include "CImageProcessor.h"
@@ -46,8 +48,9 @@ public:
 
 private:
     // The integer row holding row y (the rows in work take turns).
-    std::int32_t* Work(int y) { return m_rows[static_cast<std::size_t>(y % 3)].data(); }
-    const CImageProcessor::DiffusionRow& Thresholds(int y, CImageProcessor::DiffusionRow& room) const;
+    std::uint8_t* Work(int y) { return m_rows[static_cast<std::size_t>(y % 3)].data(); }
+    // Row y's keys with the run's thresholds.
+    CImageProcessor::DiffusionRow Thresholds(int y) const;
     int LastThreshold() const;
     void Finish();
 
@@ -59,8 +62,7 @@ private:
     const CPatternImage* m_pPattern = nullptr;
     int m_anLevelThreshold[256] = {};
     std::unique_ptr<CImageProcessor::DiffusionTables> m_pTables;
-    std::unique_ptr<CImageProcessor::DiffusionRow> m_pPlain;       // the rows' thresholds without noise
-    std::unique_ptr<CImageProcessor::DiffusionRow> m_pRowRoom[2];  // room for two rows' with noise
-    std::vector<std::int32_t> m_rows[3];
+    std::unique_ptr<CImageProcessor::DiffusionKeys> m_pKeys;   // the run's thresholds by key
+    std::vector<std::uint8_t> m_rows[3];
     std::function<std::uint8_t*(int)> m_outputRow;
 };

@@ -328,6 +328,17 @@ void AddToColumns(std::int32_t* columns, const std::uint8_t* row, int width)
     for (int x = 0; x < width; ++x) columns[x] += row[x];
 }
 
+void SubtractFromColumns(std::int32_t* columns, const std::uint8_t* row, int width)
+{
+    for (int x = 0; x < width; ++x) columns[x] -= row[x];
+}
+
+// The window one row further down: the entering row in, the leaving row out.
+void SlideColumns(std::int32_t* columns, const std::uint8_t* leaving, const std::uint8_t* entering, int width)
+{
+    for (int x = 0; x < width; ++x) columns[x] += entering[x] - leaving[x];
+}
+
 }  // namespace
 
 void CImageProcessor::UnsharpStrip(const std::uint8_t* const* rows, int first, int width, int height, int k, float s,
@@ -336,35 +347,30 @@ void CImageProcessor::UnsharpStrip(const std::uint8_t* const* rows, int first, i
     if (y0 >= y1) return;
     std::int32_t* acc = scratch;
     std::int32_t* columns = scratch + width;
-    std::int32_t* box = scratch + 2 * static_cast<std::size_t>(width);
     auto row = [&](int r) { return rows[r - first]; };
 
-    // The first output row's window: the box sums of its column sums are
-    // the sum of its rows' box sums (integers, so the order of the adding
-    // changes nothing).
+    // Each output row's window as column sums (the sum of its rows' pixels
+    // in each column), kept from row to row: the rows entering the window
+    // are added and those leaving it taken away, one vectorised pass each.
+    // Its box sums are the sum of its rows' box sums (integers, so the order
+    // of the adding changes nothing).
     int lo, hi;
     UnsharpWindow(y0, k, height, lo, hi);
     std::fill(columns, columns + width, 0);
     for (int r = lo; r <= hi; ++r) AddToColumns(columns, row(r), width);
-    BoxColumnSums(columns, width, k, acc);
     for (int y = y0;; ++y) {
+        BoxColumnSums(columns, width, k, acc);
         SharpenRow(row(y), acc, width, k * (hi - lo + 1), s, out + static_cast<std::size_t>(y - y0) * outStride);
         if (y + 1 == y1) break;
         int nextLo, nextHi;
         UnsharpWindow(y + 1, k, height, nextLo, nextHi);
         if (nextLo == lo + 1 && nextHi == hi + 1) {
-            SlideRows(acc, row(lo), row(nextHi), width, k);
+            SlideColumns(columns, row(lo), row(nextHi), width);
         } else {
             // The first and last rows of the image: the window grows or
             // shrinks by two rows.
-            for (int r = hi + 1; r <= nextHi; ++r) {
-                BoxRowSums(row(r), width, k, box);
-                AccumulateRows(acc, box, width, 1);
-            }
-            for (int r = lo; r < nextLo; ++r) {
-                BoxRowSums(row(r), width, k, box);
-                AccumulateRows(acc, box, width, -1);
-            }
+            for (int r = hi + 1; r <= nextHi; ++r) AddToColumns(columns, row(r), width);
+            for (int r = lo; r < nextLo; ++r) SubtractFromColumns(columns, row(r), width);
         }
         lo = nextLo;
         hi = nextHi;
@@ -401,7 +407,7 @@ bool CImageProcessor::UnsharpMaskFile(CBmpFileImage& source, CBmpFileImage& dest
 // ---------------------------------------------------------------------------
 // Error diffusion
 
-void CImageProcessor::DiffusionRow::Prepare(const int* thresholds, const DiffusionTables& tables)
+void CImageProcessor::DiffusionKeys::Prepare(const int* thresholds, const DiffusionTables& tables)
 {
     // Thresholds are held within the tables' range (a run's own always lie in it).
     for (int i = 0; i < 256; ++i) {
@@ -415,30 +421,35 @@ namespace {
 // The pixel in work and the two pending pixels of the next row of one
 // diffusing row: next[x - 1] is final after pixel x, next[x] still takes
 // 3/16 from pixel x + 1. They stay in registers.
+// (Word-sized, like the indexes they make: no widening on the chain.)
 struct DiffusionChain {
-    int v;
-    int below;
-    int belowRight;
+    std::ptrdiff_t v;
+    std::ptrdiff_t below;
+    std::ptrdiff_t belowRight;
 };
 
-// Pixel x (1 .. width - 2) of a diffusing row.
-inline __attribute__((always_inline)) void DiffusePixel(std::int32_t* cur, std::int32_t* next,
-                                                        const CImageProcessor::DiffusionRow& row, std::uint8_t* out,
-                                                        int x, DiffusionChain& c,
+// Pixel x (1 .. width - 2) of a diffusing row. The rows hold levels 0..255
+// as bytes: three rows of a wide image stay in the first-level cache.
+inline __attribute__((always_inline)) void DiffusePixel(std::uint8_t* cur, std::uint8_t* next,
+                                                        const std::uint8_t* key,
+                                                        const CImageProcessor::DiffusionKeys& keys, std::uint8_t* out,
+                                                        std::ptrdiff_t x, DiffusionChain& c,
                                                         const std::int16_t (*shareOfDiff)[4],
                                                         const std::uint8_t* settle)
 {
-    // The chain from one pixel to the next: two lookups and an add.
-    const int right = settle[2 * cur[x + 1] + row.rightOf[x & 255][c.v]];
+    // The chain from one pixel to the next: two lookups and an add (the
+    // pixel's key and what it gives lie off the chain).
+    const std::ptrdiff_t k = key[x & 255];
+    const std::ptrdiff_t right = settle[2 * static_cast<std::ptrdiff_t>(cur[x + 1]) + keys.rightOf[k][c.v]];
     // Off the chain: the output (without a branch: the screen's outcome is
     // as good as random) and the shares below.
-    const int white = (row.t[x & 255] - c.v) >> 31;   // -1 when v > T
+    const std::ptrdiff_t white = (keys.t[k] - c.v) >> 63;   // -1 when v > T
     out[x] = static_cast<std::uint8_t>(white);
     const std::int16_t* share = shareOfDiff[c.v - (white & 255)];
-    cur[x + 1] = right;
+    cur[x + 1] = static_cast<std::uint8_t>(right);
     next[x - 1] = settle[2 * c.below + share[1]];
     c.below = settle[2 * c.belowRight + share[2]];
-    c.belowRight = settle[2 * next[x + 1] + share[3]];
+    c.belowRight = settle[2 * static_cast<std::ptrdiff_t>(next[x + 1]) + share[3]];
     c.v = right;
 }
 
@@ -453,23 +464,24 @@ void CImageProcessor::DiffuseRow(std::int32_t* cur, std::int32_t* next, const in
     DiffuseErrorRowKernel(cur, next, tables, width, out, [&t](int x) { return t[x & 255]; });
 }
 
-void CImageProcessor::DiffuseRow(std::int32_t* cur, std::int32_t* next, const DiffusionRow& row,
+void CImageProcessor::DiffuseRow(std::uint8_t* cur, std::uint8_t* next, const DiffusionRow& row,
                                  const DiffusionTables& tables, int width, std::uint8_t* out)
 {
-    out[0] = cur[0] > row.t[0] ? 255 : 0;
+    const CImageProcessor::DiffusionKeys& keys = *row.keys;
+    out[0] = cur[0] > keys.t[row.key[0]] ? 255 : 0;
     if (width < 2) return;
     if (width > 2) {
         const std::int16_t (*shareOfDiff)[4] = tables.shares + 255;
         const std::uint8_t* settle = ErrorDiffusionTables::SettleTable();
         DiffusionChain c {cur[1], next[0], next[1]};
-        for (int x = 1; x < width - 1; ++x) DiffusePixel(cur, next, row, out, x, c, shareOfDiff, settle);
-        next[width - 2] = c.below;
-        next[width - 1] = c.belowRight;
+        for (int x = 1; x < width - 1; ++x) DiffusePixel(cur, next, row.key, keys, out, x, c, shareOfDiff, settle);
+        next[width - 2] = static_cast<std::uint8_t>(c.below);
+        next[width - 1] = static_cast<std::uint8_t>(c.belowRight);
     }
-    out[width - 1] = cur[width - 1] > row.t[(width - 1) & 255] ? 255 : 0;
+    out[width - 1] = cur[width - 1] > keys.t[row.key[(width - 1) & 255]] ? 255 : 0;
 }
 
-void CImageProcessor::DiffuseRowPair(std::int32_t* cur, std::int32_t* mid, std::int32_t* next,
+void CImageProcessor::DiffuseRowPair(std::uint8_t* cur, std::uint8_t* mid, std::uint8_t* next,
                                      const DiffusionRow& rowA, const DiffusionRow& rowB,
                                      const DiffusionTables& tables, int width, std::uint8_t* outA,
                                      std::uint8_t* outB)
@@ -481,27 +493,30 @@ void CImageProcessor::DiffuseRowPair(std::int32_t* cur, std::int32_t* mid, std::
     }
     const std::int16_t (*shareOfDiff)[4] = tables.shares + 255;
     const std::uint8_t* settle = ErrorDiffusionTables::SettleTable();
+    const CImageProcessor::DiffusionKeys& keys = *rowA.keys;   // the same for both rows
+    const std::uint8_t* keyA = rowA.key;
+    const std::uint8_t* keyB = rowB.key;
     // Row A (cur, errors into mid) runs two pixels ahead of row B (mid,
     // errors into next): B's pixel x reads mid[x] and mid[x + 1], which A
     // finishes with its pixels x + 1 and x + 2, and writes mid[x + 1] only
     // after A's last share to it.
-    outA[0] = cur[0] > rowA.t[0] ? 255 : 0;
+    outA[0] = cur[0] > keys.t[keyA[0]] ? 255 : 0;
     DiffusionChain a {cur[1], mid[0], mid[1]};
-    DiffusePixel(cur, mid, rowA, outA, 1, a, shareOfDiff, settle);   // mid[0] final
-    outB[0] = mid[0] > rowB.t[0] ? 255 : 0;
-    DiffusePixel(cur, mid, rowA, outA, 2, a, shareOfDiff, settle);   // mid[1] final
+    DiffusePixel(cur, mid, keyA, keys, outA, 1, a, shareOfDiff, settle);   // mid[0] final
+    outB[0] = mid[0] > keys.t[keyB[0]] ? 255 : 0;
+    DiffusePixel(cur, mid, keyA, keys, outA, 2, a, shareOfDiff, settle);   // mid[1] final
     DiffusionChain b {mid[1], next[0], next[1]};
     for (int x = 3; x < width - 1; ++x) {
-        DiffusePixel(cur, mid, rowA, outA, x, a, shareOfDiff, settle);
-        DiffusePixel(mid, next, rowB, outB, x - 2, b, shareOfDiff, settle);
+        DiffusePixel(cur, mid, keyA, keys, outA, x, a, shareOfDiff, settle);
+        DiffusePixel(mid, next, keyB, keys, outB, x - 2, b, shareOfDiff, settle);
     }
-    mid[width - 2] = a.below;
-    mid[width - 1] = a.belowRight;
-    outA[width - 1] = cur[width - 1] > rowA.t[(width - 1) & 255] ? 255 : 0;
-    for (int x = width - 3; x < width - 1; ++x) DiffusePixel(mid, next, rowB, outB, x, b, shareOfDiff, settle);
-    next[width - 2] = b.below;
-    next[width - 1] = b.belowRight;
-    outB[width - 1] = mid[width - 1] > rowB.t[(width - 1) & 255] ? 255 : 0;
+    mid[width - 2] = static_cast<std::uint8_t>(a.below);
+    mid[width - 1] = static_cast<std::uint8_t>(a.belowRight);
+    outA[width - 1] = cur[width - 1] > keys.t[keyA[(width - 1) & 255]] ? 255 : 0;
+    for (int x = width - 3; x < width - 1; ++x) DiffusePixel(mid, next, keyB, keys, outB, x, b, shareOfDiff, settle);
+    next[width - 2] = static_cast<std::uint8_t>(b.below);
+    next[width - 1] = static_cast<std::uint8_t>(b.belowRight);
+    outB[width - 1] = mid[width - 1] > keys.t[keyB[(width - 1) & 255]] ? 255 : 0;
 }
 
 void CImageProcessor::GetPatternRow(const CPatternImage& pattern, int y, std::uint8_t* out, int count)
@@ -601,6 +616,20 @@ void CImageProcessor::MixRow(const std::uint8_t* image, const std::uint8_t* scre
 void CImageProcessor::MixThresholdRow(const std::uint8_t* image, const std::uint8_t* screen, int a, int b,
                                       int threshold, int width, std::uint8_t* out)
 {
+    if (a >= 0 && b >= 0 && a + b <= 256) {
+        // The weights of a screen mix (a + b = 128): every sum fits 16 bits,
+        // so the row is worked in 16-bit lanes, sixteen pixels an
+        // instruction; the mix lies within 0..510, so a threshold beyond
+        // that range compares alike held at its edge.
+        const std::uint16_t t = static_cast<std::uint16_t>(std::clamp(threshold, -1, 510) + 1);
+        const std::uint16_t wa = static_cast<std::uint16_t>(a), wb = static_cast<std::uint16_t>(b);
+        for (int x = 0; x < width; ++x) {
+            const std::uint16_t v = static_cast<std::uint16_t>(static_cast<std::uint16_t>(wb * screen[x]) +
+                                                               static_cast<std::uint16_t>(wa * image[x])) >> 7;
+            out[x] = v >= t ? 255 : 0;
+        }
+        return;
+    }
     for (int x = 0; x < width; ++x) out[x] = threshold < ((b * screen[x] + a * image[x]) >> 7) ? 255 : 0;
 }
 

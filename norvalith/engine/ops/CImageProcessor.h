@@ -51,7 +51,6 @@ class CMaterialImage;
 class CParameterSet;
 class CPatternImage;
 class CProgressSink;
-struct RgbRowPlanes;
 
 // The stage arguments a parameter set gives both pipelines.
 struct ImageStageValues {
@@ -271,30 +270,35 @@ public:
     // nothing.
     static void DiffuseRow(std::int32_t* cur, std::int32_t* next, const int* thresholds,
                            const DiffusionTables& tables, int width, std::uint8_t* out);
-    // The thresholds of one row as the row loop reads them: T of x mod 256
-    // held within the tables' range, and the right-hand share table of each.
-    struct DiffusionRow {
+    // The thresholds of a run by key, as the row loop reads them: a run's
+    // threshold depends on the noise pattern's value at the pixel (its
+    // key, 0..255), so T of each key held within the tables' range and the
+    // right-hand share table of each are made once for the run.
+    struct DiffusionKeys {
         int t[256];
         const std::int16_t* rightOf[256];
         void Prepare(const int* thresholds, const DiffusionTables& tables);
     };
-    static void DiffuseRow(std::int32_t* cur, std::int32_t* next, const DiffusionRow& row,
+    // One row's keys: column x has key[x & 255] (a row of the noise
+    // pattern, or 256 zeros for the plain threshold).
+    struct DiffusionRow {
+        const std::uint8_t* key;
+        const DiffusionKeys* keys;
+    };
+    // The same over rows of bytes (levels 0..255 fit a byte), with the
+    // thresholds by key.
+    static void DiffuseRow(std::uint8_t* cur, std::uint8_t* next, const DiffusionRow& row,
                            const DiffusionTables& tables, int width, std::uint8_t* out);
     // Two rows of the error diffusion at once, with the same values as
     // DiffuseRow on cur and mid, then on mid and next: the second row runs
     // two pixels behind the first (it only reads pixels of mid that the
     // first row has finished), so the two rows' chains from pixel to pixel
-    // overlap in the processor.
-    static void DiffuseRowPair(std::int32_t* cur, std::int32_t* mid, std::int32_t* next, const DiffusionRow& rowA,
+    // overlap in the processor. Both rows have the same thresholds by key.
+    static void DiffuseRowPair(std::uint8_t* cur, std::uint8_t* mid, std::uint8_t* next, const DiffusionRow& rowA,
                                const DiffusionRow& rowB, const DiffusionTables& tables, int width, std::uint8_t* outA,
                                std::uint8_t* outB);
     // Pattern values of row y (taken modulo 256), tiled over count pixels.
     static void GetPatternRow(const CPatternImage& pattern, int y, std::uint8_t* out, int count);
-    // Interleaves a row's planes as blue, green, red: 3 bytes a pixel (file
-    // rows) or 4 bytes a pixel with the fourth byte untouched (memory rows).
-    static void WriteRgbRow(const RgbRowPlanes& planes, std::uint8_t* row, int width);
-    static void StoreRgbRow(const RgbRowPlanes& planes, std::uint8_t* row, int width);
-
     // --- strip helpers: a stage over any strip of rows, so the pipeline's
     // worker threads can share an image; each gives the values of the row
     // forms above.
@@ -308,7 +312,7 @@ public:
     // rows[r - first] for r = lo(y0) .. hi(y1 - 1). Output row y goes to
     // out + (y - y0) x outStride. The strip builds its own window (the
     // column sums of its first window, then slides), so strips need nothing
-    // from each other's work. scratch: 3 x width integers.
+    // from each other's work. scratch: 2 x width integers.
     static void UnsharpStrip(const std::uint8_t* const* rows, int first, int width, int height, int k, float s,
                              int y0, int y1, std::uint8_t* out, std::size_t outStride, std::int32_t* scratch);
     // The point stages on one row of width pixels (weights as the row forms
@@ -330,6 +334,21 @@ public:
         bool reverse = false;
         int weight[5][5] = {};     // [dx + c][dy + c]
         int term[5][5][3] = {};    // (128 - weight) x burn colour: red, green, blue
+        // The darkenings of one output row in burn order: those of source
+        // row y + c - r in steps[r] (r = 0 .. 2c), kernel columns dx from
+        // +c down to -c, leaving out the weights of 128 (they change
+        // nothing).
+        struct Step {
+            int dx;
+            std::uint16_t k;
+            std::uint16_t term[3];   // red, green, blue
+        };
+        Step steps[5][5] = {};
+        int stepCount[5] = {};
+        // The picture's colours as three planes of 512 x 512 (red, green,
+        // blue; row r of a plane is the picture's row r), when the caller
+        // keeps them (null: each row's are made as it burns).
+        const std::uint8_t* texture = nullptr;
 
         // Whether an image of the height burns at all (5 rows and more, burn
         // model 1 or 2), and which source rows can burn.
@@ -340,20 +359,40 @@ public:
     // The burn set-up of the set on the picture (null: the processor's
     // own), its average colour taken. A picture the colour adjustment has
     // to change is copied into the processor's own first; the caller's is
-    // only read, and must live as long as the burn reads it.
-    void PrepareSimulation(const CParameterSet& params, const CMaterialImage* material, BurnSetup& setup);
-    // The burn mask of a source row: 0xFF where the pixel burns (its value
-    // is the burn value), 0 elsewhere and in the c outermost columns on each
-    // side. The row is packed bits (bits 1) or bytes (0 and 255). True when
-    // any pixel burns.
+    // only read, and must live as long as the burn reads it. texture: the
+    // picture's colour planes as TexturePlanes makes them for the set, kept
+    // by the caller (null: none).
+    void PrepareSimulation(const CParameterSet& params, const CMaterialImage* material, BurnSetup& setup,
+                           const std::uint8_t* texture = nullptr);
+    // The colour planes of a picture as the burn of the set reads them
+    // (BurnSetup::texture): 3 x 512 x 512 bytes, through the adjusted
+    // palette when the set adjusts the colours.
+    static std::vector<std::uint8_t> TexturePlanes(const CParameterSet& params, const CMaterialImage& material);
+    // The burn reads masks with kBurnMaskPad zero words before and after
+    // their width words: rows of BurnMaskStride(width) words.
+    static constexpr int kBurnMaskPad = 32;
+    static std::size_t BurnMaskStride(int width)
+    {
+        return (static_cast<std::size_t>(width) + 2 * kBurnMaskPad + 15) & ~std::size_t(15);
+    }
+    // The burn mask of a source row: a word of 0xFFFF where the pixel burns
+    // (its value is the burn value), 0 elsewhere and in the c outermost
+    // columns on each side. The row is packed bits (bits 1) or bytes (0 and
+    // 255). True when any pixel burns.
     static bool MakeBurnMask(const std::uint8_t* row, int bits, int width, const BurnSetup& setup,
-                             std::uint8_t* mask);
-    // Simulated row y (all its channels in planes): the material picture's
-    // row for it, darkened by the burning source rows s = y + c down to
-    // y - c; masks[s - (y - c)] is row s's burn mask, or null where row s
-    // does not burn (outside the rows that burn, or no burning pixel).
-    void BurnOutputRow(const BurnSetup& setup, int y, int width, int height, const std::uint8_t* const* masks,
-                       const RgbRowPlanes& planes) const;
+                             std::uint16_t* mask);
+    // Simulated rows y0 .. y1 - 1: the material picture's row for each,
+    // darkened by the burning source rows s = y + c down to y - c;
+    // masks[s - (y0 - c)] is row s's burn mask (with the padding above), or
+    // null where row s does not burn (outside the rows that burn, or no
+    // burning pixel). Row y goes to out + (y - y0) x stride, pixelBytes (3:
+    // blue, green, red; 4: the same and a fourth byte) a pixel. The fourth
+    // byte is that of the pixels fourth (4 bytes a pixel, row y at fourth +
+    // (y - y0) x fourthStride; they may be out's), or without them left as
+    // it was.
+    void BurnOutputRows(const BurnSetup& setup, int y0, int y1, int width, int height,
+                        const std::uint16_t* const* masks, std::uint8_t* out, std::size_t stride, int pixelBytes,
+                        const std::uint8_t* fourth = nullptr, std::size_t fourthStride = 0) const;
 
     // --- progress, for the pipeline that drives the stages ------------------
     // The range the processor reports on, and a position on it for the sink.

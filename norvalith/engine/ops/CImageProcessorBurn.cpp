@@ -220,24 +220,6 @@ void CImageProcessor::BuildBurnKernel(const CParameterSet& params, CBurnKernel& 
 // ---------------------------------------------------------------------------
 // Burn simulation
 
-void CImageProcessor::WriteRgbRow(const RgbRowPlanes& planes, std::uint8_t* row, int width)
-{
-    for (int x = 0; x < width; ++x, row += 3) {
-        row[0] = planes.blue[x];
-        row[1] = planes.green[x];
-        row[2] = planes.red[x];
-    }
-}
-
-void CImageProcessor::StoreRgbRow(const RgbRowPlanes& planes, std::uint8_t* row, int width)
-{
-    for (int x = 0; x < width; ++x, row += 4) {
-        row[0] = planes.blue[x];
-        row[1] = planes.green[x];
-        row[2] = planes.red[x];
-    }
-}
-
 CMaterialImage& CImageProcessor::OwnMaterial()
 {
     // 256 KiB of fresh memory is worth making only when a burn needs it.
@@ -258,7 +240,7 @@ void CImageProcessor::LoadMaterialPicture(const CParameterSet& params, const std
 }
 
 void CImageProcessor::PrepareSimulation(const CParameterSet& params, const CMaterialImage* material,
-                                        BurnSetup& setup)
+                                        BurnSetup& setup, const std::uint8_t* texture)
 {
     const CMaterialImage* picture = material ? material : &OwnMaterial();
     setup.adjusted = params.m_bColorAdjusted != 0;
@@ -288,32 +270,187 @@ void CImageProcessor::PrepareSimulation(const CParameterSet& params, const CMate
             for (int ch = 0; ch < 3; ++ch)
                 setup.term[dx + setup.c][dy + setup.c][ch] = (128 - w) * params.m_rgbBurnColor[ch];
         }
+    // Output row y takes source row s = y + c - r with the kernel row
+    // dy = y - s = r - c.
+    for (int r = 0; r <= 2 * setup.c; ++r) {
+        const int dy = r - setup.c;
+        setup.stepCount[r] = 0;
+        for (int dx = setup.c; dx >= -setup.c; --dx) {
+            const int w = setup.weight[dx + setup.c][dy + setup.c];
+            if (w == 128) continue;   // leaves every channel as it is, in both models
+            BurnSetup::Step& step = setup.steps[r][setup.stepCount[r]++];
+            step.dx = dx;
+            step.k = static_cast<std::uint16_t>(w);
+            for (int ch = 0; ch < 3; ++ch)
+                step.term[ch] = static_cast<std::uint16_t>(setup.model == 2 ? setup.term[dx + setup.c][dy + setup.c][ch] : 0);
+        }
+    }
+    setup.texture = texture;
+}
+
+std::vector<std::uint8_t> CImageProcessor::TexturePlanes(const CParameterSet& params, const CMaterialImage& material)
+{
+    constexpr std::size_t kTile = CMaterialImage::kSize;
+    std::vector<std::uint8_t> planes(3 * kTile * kTile);
+    const bool adjusted = params.m_bColorAdjusted != 0;
+    std::unique_ptr<CMaterialImage> copy;
+    const CMaterialImage* picture = &material;
+    if (adjusted) {
+        // The adjusted palette as PrepareSimulation builds it.
+        copy = std::make_unique<CMaterialImage>(material);
+        copy->BuildColorTable(static_cast<float>(params.m_nRedTint), static_cast<float>(params.m_nGreenTint),
+                              static_cast<float>(params.m_nBlueTint), static_cast<float>(params.m_nContrast),
+                              static_cast<float>(params.m_nBrightness));
+        picture = copy.get();
+    }
+    for (std::size_t row = 0; row < kTile; ++row)
+        picture->GetTextureRow({planes.data() + row * kTile, planes.data() + (kTile + row) * kTile,
+                                planes.data() + (2 * kTile + row) * kTile},
+                               static_cast<int>(row), static_cast<int>(kTile), adjusted);
+    return planes;
 }
 
 namespace {
 
-// One output row darkened by one burning source row: every burning pixel x
-// of the mask changes the output pixels x + dx by the kernel column dx of
-// row offset dy. For one output pixel the burning pixels act from left to
-// right, i.e. dx from +c down to -c; output pixels do not affect each other,
-// so each dx is one pass over the row.
-NV_ROW_LOOP_CLONES
-void BurnRow(const std::uint8_t* mask, std::uint8_t* const* planes, int width, int c, int dy, bool colour,
-             const int (*weight)[5], const int (*term)[5][3])
+// The burn works on blocks of 32 output pixels, two halves of 16 held in
+// 16-bit lanes (GCC's vector extensions: one AVX2 register per half and
+// channel in the AVX2 copy, two SSE2 registers in the baseline one); the
+// six chains of values a block takes through the burning pixels are
+// independent, so one's multiply overlaps the others'. Pixels and weights
+// keep every product and sum within 16 bits: v x k + (128 - k) x colour <=
+// 128 x 255. Masks are rows of 16-bit words, 0xFFFF where the pixel burns,
+// so a half's mask is one load.
+constexpr int kHalf = 16;
+constexpr int kBlock = 2 * kHalf;
+using U8x16 = std::uint8_t __attribute__((vector_size(16)));
+using I8x32 = std::int8_t __attribute__((vector_size(32)));
+using U16x16 = std::uint16_t __attribute__((vector_size(32)));
+using U32x8 = std::uint32_t __attribute__((vector_size(32)));
+using U64x4 = std::uint64_t __attribute__((vector_size(32)));
+
+// (Helpers take their vectors by reference: a vector passed by value would
+// have a different calling convention in the two copies of the loop.)
+inline __attribute__((always_inline)) void LoadHalf(U16x16& v, const std::uint8_t* p)
 {
-    for (int dx = c; dx >= -c; --dx) {
-        const int k = weight[dx + c][dy + c];
-        if (k == 128) continue;   // leaves every channel as it is, in both models
-        for (int ch = 0; ch < 3; ++ch) {
-            const unsigned t = colour ? static_cast<unsigned>(term[dx + c][dy + c][ch]) : 0u;
-            const unsigned kk = static_cast<unsigned>(k);
-            std::uint8_t* p = planes[ch];
-            // i: the burning column; i + dx: the output pixel it reaches.
-            for (int i = c; i <= width - 1 - c; ++i) {
-                const unsigned v = p[i + dx];
-                const unsigned burnt = (v * kk + t) >> 7;
-                p[i + dx] = static_cast<std::uint8_t>(mask[i] ? burnt : v);
+    U8x16 bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    v = __builtin_convertvector(bytes, U16x16);
+}
+
+// v becomes burnt in the lanes of the mask (both bytes of a lane alike).
+inline __attribute__((always_inline)) void Take(U16x16& v, const I8x32& mask, const U16x16& burnt)
+{
+#if defined(__clang__)
+    v = reinterpret_cast<U16x16>((reinterpret_cast<I8x32>(burnt) & mask) | (reinterpret_cast<I8x32>(v) & ~mask));
+#else
+    v = reinterpret_cast<U16x16>(mask < 0 ? reinterpret_cast<I8x32>(burnt) : reinterpret_cast<I8x32>(v));
+#endif
+}
+
+// Whether any of the 48 words from p burns.
+inline __attribute__((always_inline)) bool Any48(const std::uint16_t* p)
+{
+    U64x4 a, b, c;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&b, p + 16, sizeof b);
+    std::memcpy(&c, p + 32, sizeof c);
+    const U64x4 o = a | b | c;
+    return (o[0] | o[1] | o[2] | o[3]) != 0;
+}
+
+// Eight pixels as words of blue, green, red and a fourth byte of 0.
+inline __attribute__((always_inline)) void PixelWords(U32x8& words, const U16x16& red, const U16x16& green,
+                                                      const U16x16& blue, int from)
+{
+    for (int j = 0; j < 8; ++j)
+        words[j] = static_cast<std::uint32_t>(blue[from + j]) | static_cast<std::uint32_t>(green[from + j]) << 8 |
+                   static_cast<std::uint32_t>(red[from + j]) << 16;
+}
+
+// One simulated row: for every block of 32 output pixels the material's
+// colours (texture: the red, green and blue planes of the picture's row)
+// are taken into registers, then darkened by every burning pixel that
+// reaches them, in burn order (masks[r]: source row y + c - r, r = 0 ..
+// 2c, null where it does not burn; in each row the kernel columns from
+// dx = +c down to -c, i.e. the burning pixels left to right), and written
+// once, straight into the output row. A burning row none of whose pixels
+// within reach of the block burns is passed over: it would leave every
+// value as it is.
+NV_ROW_LOOP_CLONES
+void BurnBlocks(const CImageProcessor::BurnSetup& setup, bool colour, const std::uint8_t* const* texture,
+                const std::uint16_t* const* masks, int width, std::uint8_t* out, int pixelBytes,
+                const std::uint8_t* fourth)
+{
+    const int rows = 2 * setup.c + 1;
+    for (int q0 = 0; q0 < width; q0 += kBlock) {
+        const int t0 = q0 & (CMaterialImage::kSize - 1);   // blocks never cross a tile's edge
+        U16x16 r0, r1, g0, g1, b0, b1;
+        LoadHalf(r0, texture[0] + t0);
+        LoadHalf(r1, texture[0] + t0 + kHalf);
+        LoadHalf(g0, texture[1] + t0);
+        LoadHalf(g1, texture[1] + t0 + kHalf);
+        LoadHalf(b0, texture[2] + t0);
+        LoadHalf(b1, texture[2] + t0 + kHalf);
+        for (int r = 0; r < rows; ++r) {
+            const std::uint16_t* mask = masks[r];
+            if (!mask || !Any48(mask + q0 - 8)) continue;
+            const CImageProcessor::BurnSetup::Step* step = setup.steps[r];
+            for (int n = setup.stepCount[r]; n > 0; --n, ++step) {
+                I8x32 m0, m1;
+                std::memcpy(&m0, mask + q0 - step->dx, sizeof m0);
+                std::memcpy(&m1, mask + q0 + kHalf - step->dx, sizeof m1);
+                const std::uint16_t k = step->k;
+                if (colour) {
+                    const std::uint16_t tr = step->term[0], tg = step->term[1], tb = step->term[2];
+                    Take(r0, m0, (r0 * k + tr) >> 7);
+                    Take(r1, m1, (r1 * k + tr) >> 7);
+                    Take(g0, m0, (g0 * k + tg) >> 7);
+                    Take(g1, m1, (g1 * k + tg) >> 7);
+                    Take(b0, m0, (b0 * k + tb) >> 7);
+                    Take(b1, m1, (b1 * k + tb) >> 7);
+                } else {
+                    Take(r0, m0, (r0 * k) >> 7);
+                    Take(r1, m1, (r1 * k) >> 7);
+                    Take(g0, m0, (g0 * k) >> 7);
+                    Take(g1, m1, (g1 * k) >> 7);
+                    Take(b0, m0, (b0 * k) >> 7);
+                    Take(b1, m1, (b1 * k) >> 7);
+                }
             }
+        }
+        // Blue, green, red (and the fourth byte) of each pixel as one word.
+        const int n = std::min(kBlock, width - q0);
+        std::uint8_t* p = out + static_cast<std::size_t>(pixelBytes) * static_cast<std::size_t>(q0);
+        U32x8 words[4];
+        PixelWords(words[0], r0, g0, b0, 0);
+        PixelWords(words[1], r0, g0, b0, 8);
+        PixelWords(words[2], r1, g1, b1, 0);
+        PixelWords(words[3], r1, g1, b1, 8);
+        std::uint32_t pixels[kBlock];
+        std::memcpy(pixels, words, sizeof pixels);
+        if (pixelBytes == 4) {
+            // The fourth byte from the given pixels, or kept.
+            const std::uint8_t* from = fourth ? fourth + 4 * static_cast<std::size_t>(q0) : p;
+            if (n == kBlock) {
+                for (int j = 0; j < 4; ++j) {
+                    U32x8 old;
+                    std::memcpy(&old, from + 32 * j, sizeof old);
+                    words[j] |= old & 0xFF000000u;
+                }
+                std::memcpy(p, words, sizeof words);
+            } else {
+                for (int j = 0; j < n; ++j) {
+                    std::memcpy(p + 4 * j, &pixels[j], 3);
+                    p[4 * j + 3] = from[4 * j + 3];
+                }
+            }
+        } else {
+            // Three bytes a pixel: each word stored whole, its fourth byte
+            // overwritten by the next pixel; the row's last pixel byte by
+            // byte, so nothing past the row is touched.
+            const int whole = q0 + kBlock < width ? kBlock : n - 1;
+            for (int j = 0; j < whole; ++j) std::memcpy(p + 3 * j, &pixels[j], 4);
+            for (int j = whole; j < n; ++j) std::memcpy(p + 3 * j, &pixels[j], 3);
         }
     }
 }
@@ -322,13 +459,13 @@ void BurnRow(const std::uint8_t* mask, std::uint8_t* const* planes, int width, i
 
 namespace {
 
-// The mask bytes of the eight pixels of a one-bit byte whose set bits burn.
+// The mask words of the eight pixels of a one-bit byte whose set bits burn.
 struct BitMaskTable {
-    std::uint8_t bytes[256][8];
+    std::uint16_t words[256][8];
     BitMaskTable()
     {
         for (int b = 0; b < 256; ++b)
-            for (int i = 0; i < 8; ++i) bytes[b][i] = ((b >> (7 - i)) & 1) ? 0xFF : 0;
+            for (int i = 0; i < 8; ++i) words[b][i] = ((b >> (7 - i)) & 1) ? 0xFFFF : 0;
     }
 };
 const BitMaskTable kBitMasks;
@@ -336,47 +473,54 @@ const BitMaskTable kBitMasks;
 }  // namespace
 
 bool CImageProcessor::MakeBurnMask(const std::uint8_t* row, int bits, int width, const BurnSetup& setup,
-                                   std::uint8_t* mask)
+                                   std::uint16_t* mask)
 {
     const int c = setup.c;
     if (bits == 1) {
-        // Eight mask bytes per source byte; with reverse polarity the set
+        // Eight mask words per source byte; with reverse polarity the set
         // bits burn, else the clear ones.
         const int burnBit = setup.reverse ? 1 : 0;
         const std::uint8_t flip = burnBit ? 0 : 0xFF;
         const int whole = width / 8;
-        for (int i = 0; i < whole; ++i) std::memcpy(mask + 8 * i, kBitMasks.bytes[row[i] ^ flip], 8);
+        for (int i = 0; i < whole; ++i) std::memcpy(mask + 8 * i, kBitMasks.words[row[i] ^ flip], 16);
         for (int x = 8 * whole; x < width; ++x)
-            mask[x] = (((row[x >> 3] >> (7 - (x & 7))) & 1) == burnBit) ? 0xFF : 0;
+            mask[x] = (((row[x >> 3] >> (7 - (x & 7))) & 1) == burnBit) ? 0xFFFF : 0;
     } else {
         const std::uint8_t burnByte = setup.reverse ? 255 : 0;
-        for (int x = 0; x < width; ++x) mask[x] = row[x] == burnByte ? 0xFF : 0;
+        for (int x = 0; x < width; ++x) mask[x] = row[x] == burnByte ? 0xFFFF : 0;
     }
     // The c outermost columns on each side never burn.
     std::fill(mask, mask + std::min(c, width), 0);
     std::fill(mask + std::max(width - c, 0), mask + width, 0);
-    std::uint8_t any = 0;
+    std::uint16_t any = 0;
     for (int x = 0; x < width; ++x) any |= mask[x];
     return any != 0;
 }
 
-void CImageProcessor::BurnOutputRow(const BurnSetup& setup, int y, int width, int height,
-                                    const std::uint8_t* const* masks, const RgbRowPlanes& planes) const
+void CImageProcessor::BurnOutputRows(const BurnSetup& setup, int y0, int y1, int width, int height,
+                                     const std::uint16_t* const* masks, std::uint8_t* out, std::size_t stride,
+                                     int pixelBytes, const std::uint8_t* fourth, std::size_t fourthStride) const
 {
-    // The picture's row for 512 columns, then tiled across the width.
-    m_pPicture->GetTextureRow(planes, height - 1 - y, std::min(width, CMaterialImage::kSize), setup.adjusted);
-    for (int x = CMaterialImage::kSize; x < width; x += CMaterialImage::kSize) {
-        const std::size_t n = static_cast<std::size_t>(std::min(CMaterialImage::kSize, width - x));
-        std::memcpy(planes.red + x, planes.red, n);
-        std::memcpy(planes.green + x, planes.green, n);
-        std::memcpy(planes.blue + x, planes.blue, n);
-    }
-    // The burning rows reaching this row, in burn order (top row first).
-    std::uint8_t* const channels[3] = {planes.red, planes.green, planes.blue};
     const int c = setup.c;
-    for (int s = y + c; s >= y - c; --s) {
-        const std::uint8_t* mask = masks[s - (y - c)];
-        if (mask) BurnRow(mask, channels, width, c, y - s, setup.model == 2, setup.weight, setup.term);
+    constexpr int kTile = CMaterialImage::kSize;
+    std::uint8_t own[3][kTile];
+    for (int y = y0; y < y1; ++y) {
+        // The picture's row (its rows and columns tile).
+        const int row = (height - 1 - y) & (kTile - 1);
+        const std::uint8_t* texture[3];
+        if (setup.texture) {
+            for (int ch = 0; ch < 3; ++ch)
+                texture[ch] = setup.texture + (static_cast<std::size_t>(ch) * kTile + static_cast<std::size_t>(row)) * kTile;
+        } else {
+            m_pPicture->GetTextureRow({own[0], own[1], own[2]}, row, kTile, setup.adjusted);
+            for (int ch = 0; ch < 3; ++ch) texture[ch] = own[ch];
+        }
+        // The burning rows reaching this row, in burn order (top row first).
+        const std::uint16_t* rowMasks[5];
+        for (int r = 0; r <= 2 * c; ++r) rowMasks[r] = masks[(y + c - r) - (y0 - c)];
+        BurnBlocks(setup, setup.model == 2, texture, rowMasks, width,
+                   out + static_cast<std::size_t>(y - y0) * stride, pixelBytes,
+                   fourth ? fourth + static_cast<std::size_t>(y - y0) * fourthStride : nullptr);
     }
 }
 
@@ -391,21 +535,21 @@ bool CImageProcessor::SimulateRows(const CParameterSet& params, CRowSource& sour
     const bool anyBurn = setup.Burns(height);
     const int topBurn = setup.TopBurnRow(height), bottomBurn = setup.BottomBurnRow();
 
-    // Burn masks of the source rows in work: a ring of k rows of width bytes.
-    std::vector<std::uint8_t> masks(static_cast<std::size_t>(k) * static_cast<std::size_t>(width), 0);
+    // Burn masks of the source rows in work: a ring of k rows, each with
+    // the zero bytes before and after it the burn reads.
+    const std::size_t maskStride = BurnMaskStride(width);
+    std::vector<std::uint16_t> masks(static_cast<std::size_t>(k) * maskStride, 0);
     std::vector<char> maskBurns(static_cast<std::size_t>(k), 0);
+    auto maskRow = [&](std::size_t slot) { return masks.data() + slot * maskStride + kBurnMaskPad; };
     auto loadMask = [&](int s) {
         const std::uint8_t* row = source.Row(s);
         if (!row) return false;
         const std::size_t slot = static_cast<std::size_t>(s % k);
-        maskBurns[slot] = static_cast<char>(
-            MakeBurnMask(row, source.Bits(), width, setup, masks.data() + slot * static_cast<std::size_t>(width)));
+        maskBurns[slot] = static_cast<char>(MakeBurnMask(row, source.Bits(), width, setup, maskRow(slot)));
         return true;
     };
 
-    std::vector<std::uint8_t> red(static_cast<std::size_t>(width)), green(red.size()), blue(red.size());
-    const RgbRowPlanes planes {red.data(), green.data(), blue.data()};
-    const std::uint8_t* rowMasks[5] = {};
+    const std::uint16_t* rowMasks[5] = {};
 
     m_fPos = 1.0f;
     m_fStep = static_cast<float>(static_cast<double>(m_fRange) / height);
@@ -420,14 +564,9 @@ bool CImageProcessor::SimulateRows(const CParameterSet& params, CRowSource& sour
         for (int s = y - c; s <= y + c; ++s) {
             const std::size_t slot = static_cast<std::size_t>((s % k + k) % k);
             const bool burns = anyBurn && s >= bottomBurn && s <= topBurn && maskBurns[slot];
-            rowMasks[s - (y - c)] = burns ? masks.data() + slot * static_cast<std::size_t>(width) : nullptr;
+            rowMasks[s - (y - c)] = burns ? maskRow(slot) : nullptr;
         }
-        BurnOutputRow(setup, y, width, height, rowMasks, planes);
-        std::uint8_t* out = sink.Begin(y);
-        if (pixelBytes == 3)
-            WriteRgbRow(planes, out, width);
-        else
-            StoreRgbRow(planes, out, width);
+        BurnOutputRows(setup, y, y + 1, width, height, rowMasks, sink.Begin(y), 0, pixelBytes);
         if (!sink.End(y)) return false;
         // One report per burning row of the main sequence, once every row it
         // reaches is written.

@@ -15,9 +15,22 @@ void CMemoryPipelineImages::Reset(int width, int height)
     // Planes of this size keep their memory and what they hold.
     MakePlane(kWork);
     m_pSimulated = nullptr;
+    m_bSimulatedFourth = false;
     m_input8 = Pixels();
-    m_result8 = Pixels();
+    m_result8[0] = m_result8[1] = Pixels();
     m_inputCopies.clear();
+    if (m_bKeep) m_stages.Reset(width, height);
+}
+
+void CMemoryPipelineImages::KeepStages(bool keep)
+{
+    m_bKeep = keep;
+    if (keep) {
+        m_stages.Reset(m_nWidth, m_nHeight);
+    } else {
+        m_stages = CStagePlanes();
+        m_lastInput = std::vector<std::uint8_t>();
+    }
 }
 
 void CMemoryPipelineImages::SetInputPixels(const std::uint8_t* pixels, int pixelBytes, std::size_t stride)
@@ -29,13 +42,15 @@ void CMemoryPipelineImages::SetInputPixels(const std::uint8_t* pixels, int pixel
     m_input8.stride = stride;
 }
 
-void CMemoryPipelineImages::SetResultPixels(std::uint8_t* pixels, int pixelBytes, std::size_t stride)
+void CMemoryPipelineImages::SetResultPixels(std::uint8_t* pixels, int pixelBytes, std::size_t stride,
+                                            bool fourthFromInput)
 {
-    m_result8 = Pixels();
     if (!pixels || (pixelBytes != 1 && pixelBytes != 3 && pixelBytes != 4)) return;
-    m_result8.out = pixels;
-    m_result8.bytes = pixelBytes;
-    m_result8.stride = stride;
+    Pixels& target = m_result8[0].out ? m_result8[1] : m_result8[0];
+    target.out = pixels;
+    target.bytes = pixelBytes;
+    target.stride = stride;
+    target.fourthFromInput = fourthFromInput && pixelBytes == 4 && m_input8.in && m_input8.bytes == 4;
 }
 
 std::size_t CMemoryPipelineImages::PlaneBytes() const
@@ -50,10 +65,34 @@ void CMemoryPipelineImages::MakePlane(Slot slot)
     if (m_planes[slot].size() != PlaneBytes()) m_planes[slot].assign(PlaneBytes(), 0);
 }
 
+bool CMemoryPipelineImages::SameInput()
+{
+    // The input as the run reads it: the named pixels whole, else the work
+    // plane.
+    const std::uint8_t* bytes;
+    std::size_t size;
+    if (m_input8.in) {
+        bytes = m_input8.in;
+        size = m_input8.stride * static_cast<std::size_t>(m_nHeight);
+    } else {
+        bytes = m_planes[kWork].data();
+        size = m_planes[kWork].size();
+    }
+    if (m_lastInput.size() == size + 1 && m_lastInput.back() == static_cast<std::uint8_t>(m_input8.bytes) &&
+        std::memcmp(m_lastInput.data(), bytes, size) == 0)
+        return true;
+    m_lastInput.assign(bytes, bytes + size);
+    m_lastInput.push_back(static_cast<std::uint8_t>(m_input8.bytes));
+    return false;
+}
+
 bool CMemoryPipelineImages::Begin(const CPlan& plan)
 {
     if (PlaneBytes() == 0 || m_planes[kWork].size() != PlaneBytes()) return false;
     if (plan.bSimulated && !m_pSimulated) return false;
+    // A new input, or copies to make as the input is read: nothing kept
+    // can be taken.
+    if (m_bKeep && (!SameInput() || !m_inputCopies.empty())) m_stages.ForgetAll();
     m_nResultSlot = plan.nResultBits ? plan.nResultSlot : -1;
     if (!m_input8.in) m_input.swap(m_planes[kWork]);
     if (plan.bGrey) MakePlane(static_cast<Slot>(plan.nGreySlot));
@@ -74,7 +113,11 @@ bool CMemoryPipelineImages::ReadInput(int first, int count, std::uint8_t* rows, 
         for (int i = 0; i < count; ++i) {
             const std::uint8_t* p = m_input8.in + static_cast<std::size_t>(first + i) * m_input8.stride;
             std::uint8_t* to = rows + static_cast<std::size_t>(i) * stride;
-            for (std::size_t x = 0; x < width; ++x) to[x] = p[x * step];
+            if (step == 4) {
+                for (std::size_t x = 0; x < width; ++x) to[x] = p[4 * x];
+            } else {
+                for (std::size_t x = 0; x < width; ++x) to[x] = p[x * step];
+            }
             std::memset(to + width, 0, stride - width);
         }
         return true;
@@ -97,13 +140,24 @@ bool CMemoryPipelineImages::Store(Slot slot, int first, int count, const std::ui
     for (int i = 0; i < count; ++i)
         std::memcpy(m_planes[slot].data() + static_cast<std::size_t>(first + i) * to,
                     rows + static_cast<std::size_t>(i) * stride, static_cast<std::size_t>(m_nWidth));
-    if (m_result8.out && slot == m_nResultSlot) {
-        const int step = m_result8.bytes;
+    if (slot != m_nResultSlot) return true;
+    for (const Pixels& target : m_result8) {
+        if (!target.out) continue;
+        const int step = target.bytes;
         for (int i = 0; i < count; ++i) {
             const std::uint8_t* q = rows + static_cast<std::size_t>(i) * stride;
-            std::uint8_t* p = m_result8.out + static_cast<std::size_t>(first + i) * m_result8.stride;
+            std::uint8_t* p = target.out + static_cast<std::size_t>(first + i) * target.stride;
             if (step == 1) {
                 std::memcpy(p, q, static_cast<std::size_t>(m_nWidth));
+            } else if (target.fourthFromInput) {
+                // Whole pixels: the grey level thrice and the input's fourth byte.
+                const std::uint8_t* in = m_input8.in + static_cast<std::size_t>(first + i) * m_input8.stride;
+                for (int x = 0; x < m_nWidth; ++x) {
+                    std::uint32_t fourth;
+                    std::memcpy(&fourth, in + 4 * x, 4);
+                    const std::uint32_t pixel = (fourth & 0xFF000000u) | (0x010101u * q[x]);
+                    std::memcpy(p + 4 * x, &pixel, 4);
+                }
             } else {
                 for (int x = 0; x < m_nWidth; ++x, p += step) p[0] = p[1] = p[2] = q[x];
             }
@@ -116,6 +170,13 @@ std::uint8_t* CMemoryPipelineImages::SimulatedRows(int first, std::size_t& strid
 {
     stride = static_cast<std::size_t>(m_nWidth) * 4;
     return m_pSimulated ? m_pSimulated + static_cast<std::size_t>(first) * stride : nullptr;
+}
+
+const std::uint8_t* CMemoryPipelineImages::SimulatedFourthBytes(int first, std::size_t& stride)
+{
+    if (!m_bSimulatedFourth || !m_input8.in || m_input8.bytes != 4) return nullptr;
+    stride = m_input8.stride;
+    return m_input8.in + static_cast<std::size_t>(first) * stride;
 }
 
 bool CMemoryPipelineImages::End(bool /*complete*/) { return true; }

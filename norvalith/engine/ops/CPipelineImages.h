@@ -11,6 +11,49 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+class CMaterialImage;
+class CParameterSet;
+
+// The planes of a run's stages that images keep from one run to the next
+// (the preview's, so a slider that feeds a late stage reruns only the
+// stages from that one on): the last grey stage, the screen and the result,
+// each a whole plane of PlaneStride(width) bytes a row, each with the key of
+// what made it (every value that stage and those before it depend on), and
+// the material picture's colour planes the burn reads. A run makes its
+// stages straight in these planes; a stage whose key is the one kept is
+// taken as it is. The images forget every plane when their input changes.
+class CStagePlanes {
+public:
+    enum Stage { kGrey, kScreen, kResult, kStageCount };
+
+    // Planes of the size, each forgotten when the size changes.
+    void Reset(int width, int height);
+    // The plane a stage is made in.
+    std::uint8_t* Plane(Stage stage) { return m_planes[stage].data(); }
+    // Whether the plane holds what a stage of the key makes.
+    bool Holds(Stage stage, const std::vector<std::uint8_t>& key) const
+    {
+        return m_held[stage] && m_keys[stage] == key;
+    }
+    // Before a run makes a stage: the plane holds nothing that passes for
+    // kept until the run that makes it ends done (Keep).
+    void Forget(Stage stage) { m_held[stage] = false; }
+    void ForgetAll();
+    void Keep(Stage stage, std::vector<std::uint8_t> key);
+    // The colour planes of the material picture as the burn of the set
+    // reads them (CImageProcessor::TexturePlanes), made when the picture or
+    // the set's colour adjustment differs from the last ones.
+    const std::uint8_t* Texture(const CParameterSet& params, const CMaterialImage& material);
+
+private:
+    std::vector<std::uint8_t> m_planes[kStageCount];
+    std::vector<std::uint8_t> m_keys[kStageCount];
+    bool m_held[kStageCount] = {};
+    std::vector<std::uint8_t> m_texture;
+    std::vector<std::uint8_t> m_textureKey;
+};
 
 class CPipelineImages {
 public:
@@ -63,6 +106,14 @@ public:
     // once, first, and burns a row only after its result is made.
     virtual int SimulatedPixelBytes() const = 0;
     virtual std::uint8_t* SimulatedRows(int first, std::size_t& stride) = 0;
+
+    // The planes the images keep for the next run (StagePlanes); null: none.
+    // The run asks after Begin.
+    virtual CStagePlanes* StagePlanes() { return nullptr; }
+    // The pixels whose fourth byte the simulated burn takes (4 bytes a pixel,
+    // rows stride bytes apart, stored row first's at the result), when the
+    // images give one; null: the burn leaves the fourth byte as it was.
+    virtual const std::uint8_t* SimulatedFourthBytes(int /*first*/, std::size_t& /*stride*/) { return nullptr; }
 
     // Ends the run. complete: every row was stored; the outputs are checked
     // and kept (false when a check fails). Otherwise what was begun is

@@ -78,38 +78,56 @@ bool CNVDoc::RunPreviewOf(const CDibImage& input, CDibImage& work, CDibImage* co
     // nothing to preview.
     const int bpp = work.BitsPerPixel();
     if (work.IsEmpty() || (bpp != 8 && bpp != 24 && bpp != 32)) return false;
-    std::vector<std::uint8_t*> copies;
-    if (&input == &work) {
-        if (work.m_nGray != 1) work.MakeGray();
-    } else {
-        // The images the run copies the input into are laid out as it is.
+    const bool direct = &input != &work;
+    if (direct) {
+        // The images the run writes are laid out as the input is.
         for (CDibImage* image : {&work, copy}) {
             if (!image) continue;
             if (image->Width() != input.Width() || image->Height() != input.Height() ||
                 image->BitsPerPixel() != input.BitsPerPixel() || image->Stride() != input.Stride())
                 return false;
-            copies.push_back(image->m_pBits);
         }
+    } else if (work.m_nGray != 1) {
+        work.MakeGray();
     }
 
     // The pipeline reads the grey picture from the input's pixels; the
     // burn goes straight into a 32-bit working image's pixels, and the
     // result into the engravable image's when it has the working image's
-    // size.
-    if (!m_pPreviewImages) m_pPreviewImages = std::make_unique<CMemoryPipelineImages>(0, 0);
+    // size. The images keep the stages' planes from one preview to the
+    // next, so a slider reruns only the stages from the one it feeds on.
+    if (!m_pPreviewImages) {
+        m_pPreviewImages = std::make_unique<CMemoryPipelineImages>(0, 0);
+        m_pPreviewImages->KeepStages(true);
+    }
     CMemoryPipelineImages& images = *m_pPreviewImages;
     const int w = work.Width(), h = work.Height();
     images.Reset(w, h);
     images.SetInputPixels(input.m_pBits, bpp / 8, static_cast<std::size_t>(input.Stride()));
-    images.SetInputCopies(std::move(copies));
     const bool simulate = bpp == 32;
-    if (simulate) images.SetSimulatedPixels(work.m_pBits);
     CDibImage& engraved = m_images[NV_IMAGE_ENGRAVED];
     const int engravedBpp = engraved.BitsPerPixel();
     const bool engravedInPlace = !engraved.IsEmpty() && engraved.Width() == w && engraved.Height() == h &&
                                  (engravedBpp == 8 || engravedBpp == 24 || engravedBpp == 32);
+    // With a result and pixels of 4 bytes every byte of both images is
+    // written by the run (the result, or the burn, with the input's fourth
+    // byte), so the copies of the input (OnPreview's) need not be made: they
+    // would all be written over. Otherwise they are made as the run reads
+    // the input.
+    const bool result = bpp == 32 && (m_params.m_bApplyScreen || m_params.m_bApplyThreshold);
+    const bool burns = simulate && m_params.m_bSimulation && result;
+    if (direct && !result) {
+        std::vector<std::uint8_t*> copies;
+        for (CDibImage* image : {&work, copy})
+            if (image) copies.push_back(image->m_pBits);
+        images.SetInputCopies(std::move(copies));
+    }
+    const bool writesWork = direct && result && !burns;
+    if (simulate) images.SetSimulatedPixels(work.m_pBits, direct);
     if (engravedInPlace)
-        images.SetResultPixels(engraved.m_pBits, engravedBpp / 8, static_cast<std::size_t>(engraved.Stride()));
+        images.SetResultPixels(engraved.m_pBits, engravedBpp / 8, static_cast<std::size_t>(engraved.Stride()),
+                               direct && &engraved == copy);
+    if (writesWork) images.SetResultPixels(work.m_pBits, bpp / 8, static_cast<std::size_t>(work.Stride()), true);
 
     CPipelinePictures pictures;
     pictures.Load(m_params, simulate, m_material.GetImagePath(m_env.m_strMaterialFolder), m_env.m_strPatternPath);
@@ -125,9 +143,9 @@ bool CNVDoc::RunPreviewOf(const CDibImage& input, CDibImage& work, CDibImage* co
     const CEngravingPipeline::CMade& made = pipeline.Made();
     const std::size_t planeBytes = images.PlaneBytes();
     if (made.nResult >= 0) {
-        const std::vector<std::uint8_t>& result = images.Plane(static_cast<CPipelineImages::Slot>(made.nResult));
-        if (!engravedInPlace) engraved.SetPlane(result.data(), planeBytes);
-        if (!made.bSimulated) work.SetPlane(result.data(), planeBytes);
+        const std::vector<std::uint8_t>& plane = images.Plane(static_cast<CPipelineImages::Slot>(made.nResult));
+        if (!engravedInPlace) engraved.SetPlane(plane.data(), planeBytes);
+        if (!made.bSimulated && !writesWork) work.SetPlane(plane.data(), planeBytes);
     } else if (made.bEnhanced || made.bGrayAdjusted) {
         work.SetPlane(images.Plane(made.LastGrey()).data(), planeBytes);
     }

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace nv2;
 namespace fs = std::filesystem;
@@ -512,4 +515,33 @@ TEST_F(PassFixture, WaitWindowAboveAMegapixel)
                                                                  CFullResolutionPass::kCalculatingEstimate}));
         }
     }
+}
+
+// The pass runs its row stages on the worker pool: on a photo wide and tall
+// enough for several bands of rows and parts of the width, one thread, two
+// and eight write the same four files byte for byte, in both polarities.
+TEST_F(PassFixture, TheSameFilesOnAnyNumberOfThreads)
+{
+    OpenPhoto(1100, 150);
+    LoadMaterial();
+    const char* const before = std::getenv("NV_THREADS");
+    const std::string saved = before ? before : "";
+    for (std::int16_t polarity : {0, 1}) {
+        SCOPED_TRACE(polarity);
+        Params().Polarity = polarity;
+        std::vector<std::vector<std::uint8_t>> first;
+        for (const char* threads : {"1", "2", "8"}) {
+            SCOPED_TRACE(threads);
+            setenv("NV_THREADS", threads, 1);
+            ASSERT_TRUE(RunPass());
+            std::vector<std::vector<std::uint8_t>> files;
+            for (int n = 1; n <= 4; ++n) files.push_back(ReadAll(Temp(n)));
+            if (first.empty()) first = files;
+            for (int n = 1; n <= 4; ++n) EXPECT_TRUE(files[n - 1] == first[n - 1]) << "TMP___0" << n;
+        }
+    }
+    if (before)
+        setenv("NV_THREADS", saved.c_str(), 1);
+    else
+        unsetenv("NV_THREADS");
 }

@@ -416,3 +416,98 @@ TEST_F(EngravingPipeline, PicturesAreSharedUntilTheirFileChanges)
     ASSERT_NE(missing.Material(), nullptr);
     EXPECT_EQ(missing.Material()->Pixel(0, 0), 255);
 }
+
+// Images that keep the stages' planes between runs (the preview's): after a
+// change of any stage's values, or of the input, a run gives the bytes of
+// the stages run one after another from scratch; and a run whose earlier
+// stages would make what they made takes their planes as they are (shown by
+// planes spoilt on purpose: a threshold step keeps the spoilt screen, a
+// step of the tone curve or a new input makes every plane again).
+TEST_F(EngravingPipeline, KeptStagesGiveTheBytesOfAFreshRun)
+{
+    Plane photo = RandomPlane(83, 61, 7);   // padded rows, several strips
+    CMemoryPipelineImages images(0, 0);
+    images.KeepStages(true);
+    std::vector<std::uint8_t> pixels;
+    auto run = [&](const CParameterSet& p, bool mirror) {
+        CImageProcessor processor(1000, nullptr);
+        images.Reset(photo.w, photo.h);
+        images.Plane(CPipelineImages::kWork) = photo.bytes;
+        pixels.assign(static_cast<std::size_t>(photo.w) * photo.h * 4, 0);
+        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 11);
+        images.SetSimulatedPixels(pixels.data());
+        CPipelinePictures pictures;
+        pictures.Load(p, true, m_material, m_pattern);
+        CLevelTable tone;
+        tone.Reset();
+        CEngravingPipeline pipeline(processor, p, tone, pictures);
+        pipeline.SetMirror(mirror);
+        pipeline.SetThreads(3);
+        pipeline.SetStripRows(8);
+        EXPECT_EQ(pipeline.Run(images), CEngravingPipeline::kDone);
+        Outputs out;
+        const auto& made = pipeline.Made();
+        Plane shown(photo.w, photo.h);
+        shown.bytes = images.Plane(static_cast<CPipelineImages::Slot>(made.nResult >= 0 ? made.nResult : made.LastGrey()));
+        out.result = shown.Pixels();
+        if (made.bSimulated) out.simulated = pixels;
+        return out;
+    };
+    auto expectFresh = [&](const CParameterSet& p, bool mirror, const char* what) {
+        const Outputs kept = run(p, mirror), fresh = OneAfterAnother(p, photo, mirror);
+        EXPECT_EQ(kept.result, fresh.result) << what;
+        EXPECT_EQ(kept.simulated, fresh.simulated) << what;
+    };
+
+    CParameterSet p = EveryStage();
+    expectFresh(p, false, "first run");
+    const struct {
+        const char* what;
+        void (*step)(CParameterSet&);
+    } steps[] = {
+        {"threshold", [](CParameterSet& q) { q.m_nThreshold = 140; }},
+        {"screen mix", [](CParameterSet& q) { q.m_nScreenMix = 70; }},
+        {"laser power", [](CParameterSet& q) { q.m_fPowerPercent *= 0.5f; }},
+        {"speed", [](CParameterSet& q) { q.m_fSpeedPercent *= 1.5f; }},
+        {"colour adjustment", [](CParameterSet& q) {
+             q.m_bColorAdjusted = 1;
+             q.m_nRedTint = 130;
+         }},
+        {"burn model", [](CParameterSet& q) { q.m_nBurnModel = 1; }},
+        {"simulation off", [](CParameterSet& q) { q.m_bSimulation = 0; }},
+        {"simulation on", [](CParameterSet& q) { q.m_bSimulation = 1; }},
+        {"noise", [](CParameterSet& q) { q.m_nNoiseGain = 20; }},
+        {"density", [](CParameterSet& q) { q.m_nEdDensity = 50; }},
+        {"strength", [](CParameterSet& q) { q.m_nStrength = 60; }},
+        {"extent", [](CParameterSet& q) { q.m_nExtent = 20; }},
+        {"black level", [](CParameterSet& q) { q.m_nBlack = 40; }},
+        {"threshold without the screen", [](CParameterSet& q) { q.m_bApplyScreen = 0; }},
+        {"threshold step without the screen", [](CParameterSet& q) { q.m_nThreshold = 100; }},
+        {"screen again", [](CParameterSet& q) { q.m_bApplyScreen = 1; }},
+        {"nothing changed", [](CParameterSet&) {}},
+    };
+    for (const auto& s : steps) {
+        s.step(p);
+        expectFresh(p, false, s.what);
+    }
+    expectFresh(p, true, "mirror");
+    photo = RandomPlane(83, 61, 8);
+    expectFresh(p, true, "a new input");
+
+    // The kept planes are taken as they are: spoilt, a threshold step shows
+    // them; a tone curve step makes them again.
+    CStagePlanes& stages = *images.StagePlanes();
+    auto spoil = [&] {
+        for (auto stage : {CStagePlanes::kGrey, CStagePlanes::kScreen})
+            std::fill(stages.Plane(stage), stages.Plane(stage) + photo.bytes.size(), std::uint8_t(200));
+    };
+    spoil();
+    p.m_nThreshold = 130;
+    const Outputs spoilt = run(p, true);
+    EXPECT_NE(spoilt.result, OneAfterAnother(p, photo, true).result);
+    p.m_nBlack = 30;
+    expectFresh(p, true, "tone curve after the spoilt planes");
+    spoil();
+    photo = RandomPlane(83, 61, 9);
+    expectFresh(p, true, "new input after the spoilt planes");
+}

@@ -933,3 +933,29 @@ TEST(ImageProgress, ReportsRowByRowUpToTheRange)
     ASSERT_TRUE(proc.ErrorDiffuse(src.Data(), dst.Data(), 37, 23, 1, 1, 0, ""));
     EXPECT_EQ(sink.m_reports.size(), 23u);
 }
+
+// The mix and threshold of a row, worked in 16-bit lanes for the weights of
+// a screen mix, gives the integer rule's result for every pair of levels,
+// weights at and around the mix's and thresholds within and beyond the
+// mix's range.
+TEST(ThresholdAndMix, MixThresholdRowFollowsTheIntegerRuleForEveryLevel)
+{
+    std::vector<std::uint8_t> image(256 * 256), screen(image.size()), out(image.size());
+    for (int i = 0; i < 256; ++i)
+        for (int s = 0; s < 256; ++s) {
+            image[static_cast<std::size_t>(i * 256 + s)] = static_cast<std::uint8_t>(i);
+            screen[static_cast<std::size_t>(i * 256 + s)] = static_cast<std::uint8_t>(s);
+        }
+    const struct {
+        int a, b;
+    } weights[] = {{128, 0}, {0, 128}, {77, 51}, {1, 127}, {200, 56}, {0, 0}, {300, -10}, {-5, 140}, {256, 1}};
+    for (const auto& wt : weights)
+        for (int t : {-600, -1, 0, 1, 127, 128, 254, 255, 256, 509, 510, 511, 1000}) {
+            CImageProcessor::MixThresholdRow(image.data(), screen.data(), wt.a, wt.b, t, static_cast<int>(out.size()),
+                                             out.data());
+            int wrong = 0;
+            for (std::size_t x = 0; x < out.size(); ++x)
+                wrong += out[x] != (t < ((wt.b * screen[x] + wt.a * image[x]) >> 7) ? 255 : 0);
+            EXPECT_EQ(wrong, 0) << wt.a << "/" << wt.b << " at " << t;
+        }
+}

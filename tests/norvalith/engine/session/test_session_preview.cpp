@@ -399,3 +399,86 @@ TEST_F(Preview, ProgressWindowOnlyWithShowProgress)
     EXPECT_TRUE(empty.IsEmpty());
     EXPECT_TRUE(before == m_doc->m_params);
 }
+
+// The session keeps the preview's stages from one preview to the next, so a
+// slider reruns only the stages from the one it feeds on: after each step of
+// every slider (and a new grey picture), the engravable and simulated images
+// are byte for byte those a fresh session makes of the same set and
+// picture, the fourth byte of every pixel included.
+TEST_F(Preview, EverySliderStepGivesTheImagesOfAFreshSession)
+{
+    const int w = 83, h = 45;
+    CDibImage photo;
+    MakePhoto(photo, w, h);
+    auto setGray = [&](CNVDoc& doc, int seed) {
+        CDibImage& gray = doc.m_images[NV_IMAGE_GRAY];
+        ASSERT_TRUE(gray.Copy(photo));
+        ASSERT_TRUE(gray.MakeGray());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                gray.Row(y)[4 * x + 3] = static_cast<std::uint8_t>(7 * x + y + seed);
+                if (seed) gray.Row(y)[4 * x] = gray.Row(y)[4 * x + 1] = gray.Row(y)[4 * x + 2] =
+                    static_cast<std::uint8_t>(gray.Row(y)[4 * x] ^ (seed * (x + y)));
+            }
+        gray.m_nGray = 1;
+        doc.m_panes.m_rcFit[0] = CNvRect{0, 0, w, h};
+    };
+    m_doc->m_params = m_base;
+    CParameterSet& p = m_doc->m_params;
+    p.m_bGrayAdjust = p.m_bEnhanceEdges = p.m_bApplyScreen = p.m_bApplyThreshold = p.m_bSimulation = 1;
+    p.m_bMirror = 1;
+    int seed = 0;
+    setGray(*m_doc, seed);
+
+    const struct {
+        const char* what;
+        void (*step)(CNVDoc&);
+    } steps[] = {
+        {"first preview", [](CNVDoc&) {}},
+        {"threshold", [](CNVDoc& d) { d.m_params.m_nThreshold = 140; }},
+        {"screen mix", [](CNVDoc& d) { d.m_params.m_nScreenMix = 75; }},
+        {"power", [](CNVDoc& d) { d.m_params.m_fPowerPercent *= 0.6f; }},
+        {"speed", [](CNVDoc& d) { d.m_params.m_fSpeedPercent *= 1.4f; }},
+        {"simulation off", [](CNVDoc& d) { d.m_params.m_bSimulation = 0; }},
+        {"threshold without the simulation", [](CNVDoc& d) { d.m_params.m_nThreshold = 120; }},
+        {"simulation on", [](CNVDoc& d) { d.m_params.m_bSimulation = 1; }},
+        {"noise", [](CNVDoc& d) { d.m_params.m_nNoiseGain = 15; }},
+        {"strength", [](CNVDoc& d) { d.m_params.m_nStrength = 50; }},
+        {"black level", [](CNVDoc& d) { d.m_params.m_nBlack = 45; }},
+        {"mirror shown", [](CNVDoc& d) { d.m_bShowMirror = 1; }},
+        {"screen without threshold", [](CNVDoc& d) { d.m_params.m_bApplyThreshold = 0; }},
+        {"threshold again", [](CNVDoc& d) { d.m_params.m_bApplyThreshold = 1; }},
+        {"the tone curve alone", [](CNVDoc& d) {
+             d.m_params.m_bEnhanceEdges = d.m_params.m_bApplyScreen = d.m_params.m_bApplyThreshold = 0;
+         }},
+        {"every stage again", [](CNVDoc& d) {
+             d.m_params.m_bEnhanceEdges = d.m_params.m_bApplyScreen = d.m_params.m_bApplyThreshold = 1;
+         }},
+        {"a new grey picture", nullptr},
+        {"nothing changed", [](CNVDoc&) {}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.step)
+            s.step(*m_doc);
+        else
+            setGray(*m_doc, ++seed);
+        m_doc->OnPreview();
+
+        CNVDoc fresh(m_env);
+        fresh.m_material = m_doc->m_material;
+        fresh.m_params = m_doc->m_params;
+        fresh.m_bShowMirror = m_doc->m_bShowMirror;
+        fresh.m_bShowProgress = 0;
+        setGray(fresh, seed);
+        fresh.OnPreview();
+        for (int kind : {NV_IMAGE_ENGRAVED, NV_IMAGE_SIMULATED}) {
+            const CDibImage& made = m_doc->m_images[kind];
+            const CDibImage& expect = fresh.m_images[kind];
+            ASSERT_EQ(made.Width(), w);
+            ASSERT_EQ(made.Height(), h);
+            ASSERT_EQ(expect.ImageBytes(), made.ImageBytes());
+            EXPECT_EQ(std::memcmp(made.m_pBits, expect.m_pBits, made.ImageBytes()), 0) << kind;
+        }
+    }
+}
