@@ -20,6 +20,8 @@
 // shows it with ShowModal and checks ProgramEnding() when it returns.
 #pragma once
 
+#include <QPointer>
+
 class CForm;
 
 enum class MainWindow { Input, Material, Process, Results, Plaque };
@@ -41,3 +43,14 @@ CForm* LoadMainWindow(MainWindow kind);
 // loaded, pending events, the current one unloaded, pending events, the
 // default pointer. Returns the next window.
 CForm* MoveToWindow(CForm& current, MainWindow next);
+
+// A main window of class W made and its load (which shows it) run: the
+// window, or nullptr when the load unloaded it (it ended the program or
+// gave up). Each main window's LoadNew.
+template <class W>
+CForm* MakeAndLoad()
+{
+    QPointer<W> form = new W;
+    form->Load();
+    return form;
+}

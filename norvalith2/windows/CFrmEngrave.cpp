@@ -208,9 +208,7 @@ CFrmEngrave::~CFrmEngrave() = default;
 
 CForm* CFrmEngrave::LoadNew()
 {
-    QPointer<CFrmEngrave> form = new CFrmEngrave;
-    form->Load();
-    return form;
+    return MakeAndLoad<CFrmEngrave>();
 }
 
 CPictureBox& CFrmEngrave::Picture(int image) const

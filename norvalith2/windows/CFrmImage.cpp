@@ -187,9 +187,7 @@ CFrmImage::CFrmImage() : CForm(ImageSpec(), WithStatusPanels(kControls))
 
 CForm* CFrmImage::LoadNew()
 {
-    QPointer<CFrmImage> form = new CFrmImage;
-    form->Load();
-    return form;
+    return MakeAndLoad<CFrmImage>();
 }
 
 CPictureBox& CFrmImage::Picture() const

@@ -169,9 +169,7 @@ CFrmMaterial::CFrmMaterial() : CForm(MaterialSpec(), WithStatusPanels(kControls)
 
 CForm* CFrmMaterial::LoadNew()
 {
-    QPointer<CFrmMaterial> form = new CFrmMaterial;
-    form->Load();
-    return form;
+    return MakeAndLoad<CFrmMaterial>();
 }
 
 CFormScrollBar& CFrmMaterial::Bar(int index) const
