@@ -242,7 +242,8 @@ void CMainFrame::BuildMenus()
         {0, "Message Alerts on/off",
          {{AlertDpiMismatch, "Show 'Image/Machine DPI Mismatch'", {}},
           {AlertSaveImage, "Show 'Save Image Successfully'", {}},
-          {AlertSelectMachine, "Show 'Select Machine on Session Open'", {}}}},
+          {AlertSelectMachine, "Show 'Select Machine on Session Open'", {}},
+          {AlertSessionWithoutPhoto, "Show 'Session Saved without Image'", {}}}},
     };
     const std::vector<MenuItem> help = {
         {HelpTopics, "&Help Topics\tF1", {}},
@@ -553,6 +554,7 @@ void CMainFrame::RegisterCommands()
     toggle(AlertDpiMismatch, &CAppEnvironment::m_bAlertDpiMismatch, false);
     toggle(AlertSaveImage, &CAppEnvironment::m_bAlertSaveImage, false);
     toggle(AlertSelectMachine, &CAppEnvironment::m_bAlertSelectMachine, false);
+    toggle(AlertSessionWithoutPhoto, &CAppEnvironment::m_bAlertSessionWithoutPhoto, false);
     AddCommand(DefaultMaximizePower, [&env] { env.m_bMaximizePower = 1; },
                [&env, check](CCmdUI& ui) { check(env.m_bMaximizePower == 1)(ui); });
     AddCommand(DefaultMaximizeSpeed, [&env] { env.m_bMaximizePower = 0; },
@@ -630,8 +632,11 @@ void CMainFrame::OnSelectMaterial()
 
 void CMainFrame::RunFirstRun()
 {
-    // The value "firstrun" at the top of the program's settings.
-    if (CProfile::GetInt(std::string(), "firstrun", 0) != 1) return;
+    // The value "firstrun" at the top of the program's settings, or no
+    // settings at all. The question opens on the machine the settings name,
+    // else the database's default one, with its values.
+    if (!CAppEnvironment::IsFirstRun()) return;
+    m_app.Env().LoadMachineSetting();
     OnSelectMachine();
     CProfile::DeleteValue(std::string(), "firstrun");
     const CMachine& machine = m_app.Env().m_machine;

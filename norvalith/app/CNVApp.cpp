@@ -300,12 +300,17 @@ void CNVApp::OpenSupportedFile(const std::string& path, const std::string& exten
     // 5.
     if (addToRecent) m_recentFiles.Add(path);
     // 6.
+    std::string keptImagePath;
     if (kind == NvFileKind::Image) {
         doc->m_strImagePath = path;
         doc->m_strOriginalName = path;
         doc->m_strParamPath.clear();
         doc->m_bSessionFile = 0;
     } else if (kind == NvFileKind::Parameters) {
+        // The photo the session shows stays its photo: its path is only
+        // out of the way while the file is imported (the open takes an image
+        // path first), and comes back after.
+        keptImagePath = doc->m_strImagePath;
         doc->m_strImagePath.clear();
         doc->m_strParamPath = path;
         doc->m_bSessionFile = 0;
@@ -323,6 +328,7 @@ void CNVApp::OpenSupportedFile(const std::string& path, const std::string& exten
         doc->m_nOrigFileSize = static_cast<std::int64_t>(W32_GetFileSizeOnDisk(path.c_str()));
     } else if (kind == NvFileKind::Parameters) {
         doc->OnOpenDocument(doc->m_strParamPath);
+        doc->m_strImagePath = keptImagePath;
     } else {
         if (!doc->m_strImagePath.empty()) {
             // The photograph again, at the size and resolution the session

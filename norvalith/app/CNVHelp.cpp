@@ -63,7 +63,8 @@ const CommandTopic kCommandTopics[] = {
       NvCmd::DefaultMaximizePower, NvCmd::DefaultMaximizeSpeed, NvCmd::DefaultAlwaysSaveImage,
       NvCmd::HidePrimaryToolbar, NvCmd::HideSmallToolbar},
      "system-defaults"},
-    {{NvCmd::AlertDpiMismatch, NvCmd::AlertSaveImage, NvCmd::AlertSelectMachine}, "system-defaults.alerts"},
+    {{NvCmd::AlertDpiMismatch, NvCmd::AlertSaveImage, NvCmd::AlertSelectMachine, NvCmd::AlertSessionWithoutPhoto},
+     "system-defaults.alerts"},
     {{NvCmd::AppExit}, "menu.file"},
     {{NvCmd::AppAbout, NvCmd::HelpTopics, NvCmd::CheckForUpdates}, "menu.help"},
 };

@@ -22,7 +22,7 @@ void NvAddAppStrings()
              "\nNorvalith3-\nNorvalith3-\nNorvalith 3.0 Files (*.nvs)\n.nvs\nNorvalith3.Document\nNorvalith3.Document"},
             {NvAppIds::OleInitFailed, "OLE initialization failed.  Make sure that the OLE libraries are the correct version."},
             {NvAppIds::SocketsInitFailed, "Windows sockets initialization failed."},
-            {NvAppIds::ImageExtensions, "tif;bmp;png;jpg"},
+            {NvAppIds::ImageExtensions, "tif;tiff;bmp;png;jpg;jpeg;jpe"},
             {NvAppIds::ParameterExtensions, "prm;nvp"},
             {NvAppIds::UpdaterProgram, "nvupdate.exe"},
             {NvAppIds::ProgramFile, "Norvalith.exe"},
@@ -34,9 +34,9 @@ void NvAddAppStrings()
             {NvAppIds::SplashBitmap, "nv.sp"},
             {NvAppIds::OpenSupportedTitle, "Open Norvalith Supported File"},
             {NvAppIds::OpenSupportedFilter,
-             "Norvalith Supported Files|*.nvs;*.prm;*.nvp;*.tif;*.bmp;*.png;*.jpg|Norvalith 3.0 Session (.nvs)|*.nvs|"
-             "Norvalith 2.xx Params (.prm)|*.prm|Norvalith 3.xx Params (.nvp)|*.nvp|"
-             "Norvalith Supported Images|*.jpg;*.tif;*.bmp;*.png;|All Files (*.*)|*.*||"},
+             "Norvalith Supported Files|*.nvs;*.prm;*.nvp;*.tif;*.tiff;*.bmp;*.png;*.jpg;*.jpeg;*.jpe|"
+             "Norvalith 3.0 Session (.nvs)|*.nvs|Norvalith 2.xx Params (.prm)|*.prm|Norvalith 3.xx Params (.nvp)|*.nvp|"
+             "Norvalith Supported Images|*.jpg;*.jpeg;*.jpe;*.tif;*.tiff;*.bmp;*.png;|All Files (*.*)|*.*||"},
             {NvAppIds::StatusImageIcon, "  "},
             {NvAppIds::StatusParameterIcon, "  "},
             {NvAppIds::StatusMaterial, "Cherry ==> IMPORTED (cherry.nvp)"},

@@ -4,8 +4,9 @@
 // The extension is the text after the last '.' of the file name (the part
 // after the last '/'): a dotted folder gives a file without a dot no
 // extension, and a name ending in '.' has an empty one. It is looked up as
-// a whole word of the ';'-separated lists ("tif;bmp;png;jpg" and
-// "prm;nvp"), in any case; anything else is a session file.
+// a whole word of the ';'-separated lists (the usual names of the picture
+// formats, "tif;tiff;bmp;png;jpg;jpeg;jpe", and "prm;nvp"), in any case;
+// anything else is a session file.
 #pragma once
 
 #include <string>

@@ -343,6 +343,7 @@ CReportLayout NvLayoutReport(const CPrinterCaps& caps, const CReportSnapshot& s,
     };
     const auto percent = [](int v) { return NvFormat("%d %c", v, '%'); };
     const auto time = [&](int minutes, double seconds) {
+        if (s.timeNotComputed) return std::string("not computed");
         return NvFormat("%d %s %1.1f %s", minutes, Str(Id::Min).c_str(), seconds, Str(Id::Sec).c_str());
     };
     cell(0, 0, Str(Id::MaterialType) + "   " + s.materialType);
@@ -503,6 +504,7 @@ CReportSnapshot NvReportSnapshot(const CNVDoc& doc, const std::string& fileVersi
     s.vertMinutes = doc.m_nVertMinutes;
     s.horzSeconds = doc.m_dHorzSeconds;
     s.vertSeconds = doc.m_dVertSeconds;
+    s.timeNotComputed = !doc.m_bTimeEstimated;
     s.fileVersion = fileVersion;
     return s;
 }

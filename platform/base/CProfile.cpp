@@ -244,6 +244,13 @@ bool CProfile::HasValue(const std::string& section, const std::string& entry)
     return s->contains(Key(section, entry));
 }
 
+bool CProfile::IsEmpty()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    CSettingsCopy s;
+    return s->allKeys().isEmpty();
+}
+
 bool CProfile::DeleteValue(const std::string& section, const std::string& entry)
 {
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -42,6 +42,8 @@ public:
                             const void* data, std::size_t size);
 
     static bool HasValue(const std::string& section, const std::string& entry);
+    // True when the settings hold no value at all (no file, or an empty one).
+    static bool IsEmpty();
     static bool DeleteValue(const std::string& section, const std::string& entry);
 
     // Sets the settings file for the lifetime of the object, then restores

@@ -318,6 +318,21 @@ bool CDibImage::Copy(const CDibImage& source)
     return CopyFrom(source, true);
 }
 
+void CDibImage::TakePixels(CDibImage& source)
+{
+    if (&source == this) return;
+    Clear();
+    m_header = source.m_header;
+    m_buffer = std::move(source.m_buffer);
+    m_pBits = source.m_pBits;
+    m_nBytes = source.m_nBytes;
+    m_nColors = source.m_nColors;
+    m_palette = std::move(source.m_palette);
+    m_nGray = source.m_nGray;
+    source.Clear();
+    source.m_nGray = 0;
+}
+
 bool CDibImage::CopyShape(const CDibImage& source)
 {
     if (&source == this || source.IsEmpty()) return false;
@@ -467,7 +482,8 @@ bool CDibImage::LoadBmpFile(const std::string& path, int width, int height, bool
     return FinishLoad(src, std::move(pixels), width, height, makeGray);
 }
 
-bool CDibImage::LoadRegion(int x0, int y0, int x1, int y1, int width, int height, bool makeGray)
+bool CDibImage::LoadRegion(int x0, int y0, int x1, int y1, int width, int height, bool makeGray,
+                           CProgressSink* progress)
 {
     if (!m_file.IsOpen() || !TargetSizeOk(width, height)) return false;
     const DibHeaderBlock& src = m_fileHeader;
@@ -493,7 +509,24 @@ bool CDibImage::LoadRegion(int x0, int y0, int x1, int y1, int width, int height
     if (!pixels) return false;
     FileRowSource rows(m_file, src, H - y1, static_cast<std::int64_t>(x0) * bytesPerPixel,
                        static_cast<std::int64_t>(rw) * bytesPerPixel, rw, table, gray);
-    if (!ResampleRows(rw, rh, width, height, std::ref(rows), pixels.get())) return false;
+    if (!progress) {
+        if (!ResampleRows(rw, rh, width, height, std::ref(rows), pixels.get())) return false;
+        return FinishLoad(src, std::move(pixels), width, height, makeGray);
+    }
+    // The rows read, per mille; a cancel request ends the read.
+    int reported = -1;
+    const auto counted = [&](int row, std::uint8_t* scratch) -> const std::uint8_t* {
+        if (progress->IsCancelRequested()) return nullptr;
+        const std::uint8_t* got = rows(row, scratch);
+        const int position = static_cast<int>((static_cast<std::int64_t>(row) + 1) * 1000 / rh);
+        if (got && position != reported) {
+            reported = position;
+            progress->ReportProgress(position);
+        }
+        return got;
+    };
+    if (!ResampleRows(rw, rh, width, height, counted, pixels.get())) return false;
+    if (reported != 1000) progress->ReportProgress(1000);
     return FinishLoad(src, std::move(pixels), width, height, makeGray);
 }
 

@@ -15,6 +15,7 @@
 
 #include "BmpFormat.h"
 #include "CRowFile.h"
+#include "NvProgress.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -84,6 +85,10 @@ public:
     // Becomes a copy of source (not of its grey flag). Copying itself or an
     // empty image does nothing and succeeds.
     bool Copy(const CDibImage& source);
+    // Takes the source's pixels, header, colour table, palette and grey
+    // flag without copying them; the source is left empty (grey flag 0).
+    // An open file stays with its image.
+    void TakePixels(CDibImage& source);
     // Takes the source's header, colour table and size, as Copy does, but
     // not its pixels: pixels of the same size keep what they held, fresh
     // ones are not cleared. For a caller that writes every pixel next.
@@ -120,8 +125,11 @@ public:
     // Loads columns x0..x1-1 and rows y0..y1-1 (counted from the top of the
     // picture; corners in any order, clipped to the picture) of the open
     // file at width x height. Files of fewer than 8 bits per pixel are
-    // refused. A failure leaves the previous image in place.
-    bool LoadRegion(int x0, int y0, int x1, int y1, int width, int height, bool makeGray);
+    // refused. A failure leaves the previous image in place. With progress,
+    // the rows read are reported per mille (each position once, up to
+    // 1000) and a cancel request stops the read (a failure).
+    bool LoadRegion(int x0, int y0, int x1, int y1, int width, int height, bool makeGray,
+                    CProgressSink* progress = nullptr);
 
     // --- grey ------------------------------------------------------------
     // 8 bits: every colour-table entry grey; 24 and 32 bits: every pixel

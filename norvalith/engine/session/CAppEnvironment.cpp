@@ -196,6 +196,7 @@ std::uint32_t CAppEnvironment::GetAlertBits() const
     if (m_bAlertSelectMachine) b |= 1u << 12;
     if (m_bShowPrimaryToolbar) b |= 1u << 16;
     if (m_bShowSmallToolbar) b |= 1u << 20;
+    if (!m_bAlertSessionWithoutPhoto) b |= 1u << 24;
     return b;
 }
 
@@ -207,23 +208,32 @@ void CAppEnvironment::SetAlertBits(std::uint32_t b)
     m_bAlertSelectMachine = (b >> 12) & 1;
     m_bShowPrimaryToolbar = (b >> 16) & 1;
     m_bShowSmallToolbar = (b >> 20) & 1;
+    m_bAlertSessionWithoutPhoto = ((b >> 24) & 1) ? 0 : 1;
+}
+
+bool CAppEnvironment::IsFirstRun()
+{
+    return CProfile::GetInt(std::string(), "firstrun", 0) == 1 || CProfile::IsEmpty();
+}
+
+void CAppEnvironment::LoadMachineSetting()
+{
+    const std::string make = Utf8ToCp1252(CProfile::GetString(kSection, "Machine"));
+    const std::string model = Utf8ToCp1252(CProfile::GetString(kSection, "MachineModel"));
+    m_machine.m_strMake = make;
+    m_machine.m_strModel = model;
+    const bool machineOk = m_machine.LoadByName(make, model, 0) || m_machine.LoadByName(make, model, 1);
+    if (!machineOk || m_machine.m_strModel.empty()) m_machine.LoadDefaultMachine(1);
 }
 
 bool CAppEnvironment::LoadSettings()
 {
     try {
         m_strMaterialLast = Utf8ToCp1252(CProfile::GetString(kSection, "MaterialLast"));
-        const std::string make = Utf8ToCp1252(CProfile::GetString(kSection, "Machine"));
-        const std::string model = Utf8ToCp1252(CProfile::GetString(kSection, "MachineModel"));
-        m_machine.m_strMake = make;
-        m_machine.m_strModel = model;
-
         int bits = 0;
         if (ReadBinaryInt("SessionSettings", bits)) SetSessionBits(static_cast<std::uint32_t>(bits));
         if (ReadBinaryInt("MsgAlerts", bits)) SetAlertBits(static_cast<std::uint32_t>(bits));
-
-        bool machineOk = m_machine.LoadByName(make, model, 0) || m_machine.LoadByName(make, model, 1);
-        if (!machineOk || m_machine.m_strModel.empty()) m_machine.LoadDefaultMachine(1);
+        LoadMachineSetting();
 
         // The remembered material's user entry, its factory entry, then the
         // default material: the first whose DATA gives a whole parameter set.

@@ -76,6 +76,13 @@ public:
     // else the default material (LoadDefaultMaterial(1)): the first whose
     // DATA gives a whole parameter set. False only when none does.
     bool LoadSettings();
+    // The machine the settings name ("Machine", "MachineModel") from the
+    // machines database, else the database's default machine, with its
+    // values. LoadSettings reads it so; the first-run question starts from it.
+    void LoadMachineSetting();
+    // The first start on this computer: the installer's "firstrun" value
+    // is 1, or there are no settings at all.
+    static bool IsFirstRun();
     // Reads view mode, splitter heights, the bar state and "Window"; true
     // when a window placement was read.
     bool LoadViewSettings();
@@ -125,6 +132,10 @@ public:
     int m_bAlertSaveImage = 1;
     int m_bAlertReserved = 0;
     int m_bAlertSelectMachine = 1;
+    // The question when a session with a photo is saved while "Save Image
+    // with this Session" is off. MsgAlerts bit 24 is set while it is off,
+    // so settings written before the question existed keep it on.
+    int m_bAlertSessionWithoutPhoto = 1;
     int m_bAlwaysSaveImage = 0;
     int m_bShowPrimaryToolbar = 1;
     int m_bShowSmallToolbar = 1;

@@ -60,6 +60,7 @@ void CNVDoc::Reset()
     m_panes.Reset();
     m_nHorzMinutes = m_nVertMinutes = 0;
     m_dHorzSeconds = m_dVertSeconds = 0.0;
+    m_bTimeEstimated = false;
     m_bLargeImage = 0;
     m_bLoadFailed = 0;
     m_bSessionFile = 1;
@@ -73,6 +74,7 @@ void CNVDoc::Reset()
     m_bInteractive = 0;
     m_bImported = 0;
     m_bFinalDone = 0;
+    m_bPhotoUnsaved = 0;
     m_bMaximizePower = 1;
     m_nLowerPanel = NV_PANEL_INFO;
     m_nOrigFileSize = 0;
@@ -134,6 +136,8 @@ bool CNVDoc::OnOpenDocument(const std::string& path)
             // fitted to the new image.
             if (!ApplyMaterial(true)) ApplyMaterial(false);
             m_params.m_bColorAdjusted = colorAdjusted;
+            m_bPhotoUnsaved = 1;
+            m_bAskedAboutPhoto = false;     // a new photo: the save may ask about it
             SetModifiedFlag(true);
         } else if (!m_strParamPath.empty() && ImportParameters(false)) {
             SetModifiedFlag(true);
@@ -152,8 +156,9 @@ bool CNVDoc::ParametersChanged() const
 
 bool CNVDoc::OnCloseDocument()
 {
-    // Only the parameters decide whether closing asks about saving.
-    SetModifiedFlag(ParametersChanged());
+    // The parameters, and a photo that no session file holds yet, decide
+    // whether closing asks about saving.
+    SetModifiedFlag(HasUnsavedWork());
     if (IsModified() && !SaveModified()) return false;
     DeleteExtractedImage();
     m_env.DeleteDocTempFiles(m_nSessionId);
@@ -232,6 +237,7 @@ void CNVDoc::CopySessionFrom(const CNVDoc& other)
     m_bInteractive = other.m_bInteractive;
     m_bHideLowerPanel = other.m_bHideLowerPanel;
     m_bImported = other.m_bImported;
+    m_bPhotoUnsaved = other.m_bPhotoUnsaved;
     m_bSaveImageWithSession = other.m_bSaveImageWithSession;
     m_panes.m_nPaneKind[0] = other.m_panes.m_nPaneKind[0];
     m_panes.m_nPaneKind[1] = other.m_panes.m_nPaneKind[1];
@@ -261,6 +267,7 @@ void CNVDoc::CopySessionFrom(const CNVDoc& other)
     m_dHorzSeconds = other.m_dHorzSeconds;
     m_nVertMinutes = other.m_nVertMinutes;
     m_dVertSeconds = other.m_dVertSeconds;
+    m_bTimeEstimated = other.m_bTimeEstimated;
     m_panes.m_nZoomSliderPos = other.m_panes.m_nZoomSliderPos;
 }
 

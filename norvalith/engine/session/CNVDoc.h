@@ -96,8 +96,11 @@ public:
     // --- life and parameter sets (CNVDoc.cpp) -------------------------------
     void Reset();
     // True when the current set differs from the session-file set, or, when
-    // there is none, from the saved set (what closing asks about).
+    // there is none, from the saved set.
     bool ParametersChanged() const;
+    // What closing asks about: the parameters changed, or a photo came into
+    // the session after its file was last written or read.
+    bool HasUnsavedWork() const { return ParametersChanged() || m_bPhotoUnsaved != 0; }
     // The material's set (with decode: its DATA decoded into the current
     // set), fitted to the machine and the histogram, becomes the saved set.
     // False when the DATA gives no whole parameter set: nothing changes and
@@ -144,8 +147,24 @@ public:
     // Reloads the session images for the visible rectangle of the pane
     // (m_panes.m_rcFit) from the region of the image (image coordinates): from the
     // result files, or, in Interactive Mode, the original at full resolution
-    // with the preview run on it when asked.
+    // (within the working budget, InteractiveWorkingSize) with the preview
+    // run on it when asked, else, after a Final Process, its result files.
+    // Reads of many pixels run on a worker in the progress dialog.
     void LoadVisibleRegions(int pane, const CNvRect& region, bool preview);
+    // The size Interactive Mode reads a region of rw x rh image pixels at
+    // for a visible rectangle of vw x vh: the region itself while it has at
+    // most max(minPixels, kInteractivePaneFactor x vw x vh) pixels, else
+    // the region scaled down to that many (aspect kept, at least one row
+    // and one column), so the working images follow the pane, not the
+    // photo.
+    static constexpr int kInteractivePaneFactor = 16;
+    static void InteractiveWorkingSize(int rw, int rh, int vw, int vh, std::int64_t minPixels, int& width,
+                                       int& height);
+    std::int64_t m_nInteractiveMinPixels = 4000000;
+    // Region reads of more pixels than this (summed over the images read)
+    // run on a worker in the progress dialog, so the window answers and
+    // shows how far the read is.
+    std::int64_t m_nLoadInBackgroundPixels = 16000000;
     // A pane point in the session image's coordinates (clip: outside the
     // image gives the origin).
     void PaneToImagePoint(int pane, CNvPoint& point, bool clip) const
@@ -214,10 +233,10 @@ public:
     // panel's ranges ("" for none).
     static std::string RangeChangesText(const CRangeChanges& changes);
     void OnResizeImage();
-    // Writes the source image file to dest in the format of ext (tif, bmp,
-    // jpg or png in any case), mirrored as asked. False, nothing written,
-    // for any other extension or a failed read or write; the reason (a full
-    // disk, say) is then in m_strExportError.
+    // Writes the source image file to dest in the format of ext (tif or
+    // tiff, bmp, jpg, jpeg or jpe, png; in any case), mirrored as asked.
+    // False, nothing written, for any other extension or a failed read or
+    // write; the reason (a full disk, say) is then in m_strExportError.
     std::string m_strExportError;
     bool ExportImage(const std::string& dest, const std::string& source, const std::string& ext,
                      bool mirrorHorizontal, bool mirrorVertical);
@@ -320,6 +339,12 @@ public:
     // A failed save also keeps the saved and session-file parameter sets
     // as they were before it.
     bool OnSaveDocument(const std::string& path) override;
+    // A save of the session (Save, Save As, the close prompt's Yes). A
+    // session with a photo saved while "Save Image with this Session" is
+    // off is asked once, while its alert is on, whether to keep the photo
+    // in the file after all (YES turns the option on); the check box turns
+    // the alert off. A copy written for mail is no save and asks nothing.
+    bool DoSave(const std::string& path, bool replace = true) override;
     // The rest of a session file after its signature, current and older
     // layout. The whole file is read and checked before the session
     // changes; damage throws CArchiveException with the session untouched.
@@ -369,10 +394,18 @@ public:
     int m_bInteractive = 0;
     int m_bHideLowerPanel = 0;
     int m_bImported = 0;
+    // A photo came into the session (the file dispatcher's open) and no
+    // session file has been written or read since: closing asks about it
+    // even when the parameters are as saved.
+    int m_bPhotoUnsaved = 0;
     int m_nHorzMinutes = 0;
     int m_nVertMinutes = 0;
     double m_dHorzSeconds = 0.0;
     double m_dVertSeconds = 0.0;
+    // The four figures above were computed for the session's image as it
+    // is; a new image (or the photo at a new size) clears them to "not
+    // computed" until EstimateEngravingTime succeeds for it.
+    bool m_bTimeEstimated = false;
     int m_nLowerPanel = 0;
     CLevelTable m_histogram;
     CLevelTable m_toneTable;
@@ -382,6 +415,12 @@ private:
     bool LoadSourceImage(const std::string& path, int width, int height, int dpi, bool resize);
     // The image fitted to the first pane (never 0 pixels wide or high).
     bool FitToFirstPane(int width, int height, CNvRect& fit, double& scale) const;
+
+    // Drops what the last preview and Final Process made (after a change
+    // that makes them another material's burn): the engravable and
+    // simulated images, the Final Process's files and done flag, the time
+    // estimate; a pane that showed a result shows the grayscale image.
+    void DropResults();
 
     // Drops the session's photograph: its in-memory images, the panes'
     // images and geometry, its temporary and restored files, its path,
@@ -396,6 +435,9 @@ private:
     // The photograph a save left out because it could not be read; told to
     // the user once the save has succeeded.
     std::string m_strPhotoLeftOut;
+    // The question about a photo the session file will not keep has been
+    // asked for this session's photo (DoSave).
+    bool m_bAskedAboutPhoto = false;
     // The unreadable noise pattern has been told (NotePatternRead).
     bool m_bPatternReported = false;
     // The preview's planes, kept from one preview to the next (a slider

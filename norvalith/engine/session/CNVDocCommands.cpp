@@ -215,11 +215,13 @@ void CNVDoc::OnFileSendMail()
                                           : GetTemplateInfo().strFilterExt.substr(0, GetTemplateInfo().strFilterExt.find(';'));
         path = m_env.m_strTempFolder + "/" + MailCopyName(GetTitle(), extension);
         const bool modified = IsModified();
+        const int photoUnsaved = m_bPhotoUnsaved;
         const CParameterSet saved = m_savedParams;
         std::unique_ptr<CParameterSet> finalParams;
         if (m_pFinalParams) finalParams = std::make_unique<CParameterSet>(*m_pFinalParams);
         const bool written = OnSaveDocument(path);
         SetModifiedFlag(modified);
+        m_bPhotoUnsaved = photoUnsaved;
         m_savedParams = saved;
         m_pFinalParams = std::move(finalParams);
         if (!written) return;
@@ -444,7 +446,9 @@ void CNVDoc::OnFinalProcess()
         m_savedParams = m_params;
         EstimateEngravingTime();
         m_bFinalDone = 1;
-        FitImageToPane(0, true);
+        // The panes show the results as written, read fitted to the pane
+        // (in Interactive Mode too: no preview of the region over them).
+        FitImageToPane(0, false);
         if (m_panes.m_nPaneKind[pane] == NV_IMAGE_ORIGINAL || m_panes.m_nPaneKind[pane] == NV_IMAGE_GRAY) {
             if (!simulated.IsEmpty())
                 m_panes.m_nPaneKind[pane] = NV_IMAGE_SIMULATED;

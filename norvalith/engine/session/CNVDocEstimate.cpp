@@ -179,4 +179,5 @@ void CNVDoc::EstimateEngravingTime()
     if (!std::isfinite(horizontal) || !std::isfinite(vertical)) return;
     SplitTime(horizontal, m_nHorzMinutes, m_dHorzSeconds);
     SplitTime(vertical, m_nVertMinutes, m_dVertSeconds);
+    m_bTimeEstimated = true;
 }

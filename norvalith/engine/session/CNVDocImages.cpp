@@ -217,6 +217,10 @@ bool CNVDoc::LoadSourceImage(const std::string& path, int width, int height, int
     m_images[NV_IMAGE_ENGRAVED].Clear();
     m_images[NV_IMAGE_SIMULATED].Clear();
     if (!resize) m_images[NV_IMAGE_RESAMPLED].Clear();
+    // The engraving time was the earlier image's: not computed for this one.
+    m_nHorzMinutes = m_nVertMinutes = 0;
+    m_dHorzSeconds = m_dVertSeconds = 0.0;
+    m_bTimeEstimated = false;
     CDibImage& gray = m_images[NV_IMAGE_GRAY];
     gray.Copy(m_images[NV_IMAGE_ORIGINAL]);
     if (m_images[NV_IMAGE_ORIGINAL].m_nGray != 1) gray.MakeGray();
@@ -285,10 +289,13 @@ void CNVDoc::OnResizeImage()
 bool CNVDoc::ExportImage(const std::string& dest, const std::string& source, const std::string& ext,
                          bool mirrorHorizontal, bool mirrorVertical)
 {
-    // The encoder by the extension, compared in lower case; any other
+    // The encoder by the extension, compared in lower case, in any of the
+    // usual names of its format (tif or tiff, jpg, jpeg or jpe); any other
     // extension writes nothing.
     m_strExportError.clear();
-    const std::string lower = Lower(ext);
+    std::string lower = Lower(ext);
+    if (lower == "tiff") lower = "tif";
+    if (lower == "jpeg" || lower == "jpe") lower = "jpg";
     if (lower != "tif" && lower != "bmp" && lower != "jpg" && lower != "png") return false;
     const std::string mime = CImageEncoder::MimeTypeFromExtension(lower);
 

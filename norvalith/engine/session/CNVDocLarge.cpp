@@ -180,8 +180,10 @@ void CNVDoc::ForgetPhoto()
     m_nOrigDpiX = m_nOrigDpiY = 0;
     m_nOrigWidth = m_nOrigHeight = 0;
     m_bFinalDone = 0;
+    m_bPhotoUnsaved = 0;
     m_nHorzMinutes = m_nVertMinutes = 0;
     m_dHorzSeconds = m_dVertSeconds = 0.0;
+    m_bTimeEstimated = false;
     for (int p = 0; p < 2; ++p) Window().InvalidatePane(p, true);
 }
 

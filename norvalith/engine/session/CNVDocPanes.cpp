@@ -6,13 +6,104 @@
 
 #include "CNVDocStrings.h"
 #include "CStringTable.h"
+#include "CThreadJob.h"
 #include "NvCp1252.h"
 #include "NvFormat.h"
 #include "NvPathHelpers.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <deque>
 
 namespace {
+
+// One region of a session image's file, read fitted to a size.
+struct CRegionRead {
+    CRegionRead(std::string p, const CNvRect& r, int w, int h) : path(std::move(p)), region(r), width(w), height(h) {}
+
+    std::string path;
+    CNvRect region;
+    int width = 0;
+    int height = 0;
+    CDibImage image;       // what was read
+    bool ok = false;
+
+    std::int64_t Pixels() const
+    {
+        return std::max<std::int64_t>(0, static_cast<std::int64_t>(region.right) - region.left) *
+               std::max<std::int64_t>(0, static_cast<std::int64_t>(region.bottom) - region.top);
+    }
+    void Read(CProgressSink* progress)
+    {
+        DibHeaderBlock header;
+        if (!CDibImage::ReadBmpHeader(path, header) || !image.OpenBmpFile(path)) return;
+        ok = image.LoadRegion(region.left, region.top, region.right, region.bottom, width, height, false, progress);
+        image.CloseBmpFile();
+    }
+};
+
+// The progress of one read as its share of all the reads.
+class CShareOfProgress : public CProgressSink {
+public:
+    CShareOfProgress(CProgressSink& whole, int from, int to) : m_whole(whole), m_nFrom(from), m_nTo(to) {}
+    void ReportProgress(int position) override
+    {
+        const int at = m_nFrom + static_cast<int>(static_cast<std::int64_t>(m_nTo - m_nFrom) * position / 1000);
+        if (at != m_nLast) m_whole.ReportProgress(m_nLast = at);
+    }
+    bool IsCancelRequested() override { return m_whole.IsCancelRequested(); }
+
+private:
+    CProgressSink& m_whole;
+    int m_nFrom, m_nTo;
+    int m_nLast = -1;
+};
+
+// The reads on a worker: each its share of the bar, by pixels.
+class CRegionReadJob : public CThreadJob {
+public:
+    explicit CRegionReadJob(std::deque<CRegionRead>& reads) : m_reads(reads) {}
+    ~CRegionReadJob() override { Wait(); }
+
+    int Run() override
+    {
+        std::int64_t total = 0;
+        for (const CRegionRead& r : m_reads) total += r.Pixels();
+        std::int64_t done = 0;
+        for (CRegionRead& r : m_reads) {
+            const int from = total > 0 ? static_cast<int>(done * 1000 / total) : 0;
+            done += r.Pixels();
+            const int to = total > 0 ? static_cast<int>(done * 1000 / total) : 1000;
+            CShareOfProgress share(*this, from, to);
+            r.Read(&share);
+            if (IsCancelled()) break;
+        }
+        ReportProgress(IsCancelled() ? kCancelled : kFinished, 0);
+        return 0;
+    }
+
+private:
+    std::deque<CRegionRead>& m_reads;
+};
+
+// Runs the reads: on the spot, or, for many pixels, on a worker in the
+// progress dialog (the window keeps answering). A read that did not
+// succeed, or did not run, has ok false.
+void RunReads(CNVDoc& doc, std::deque<CRegionRead>& reads)
+{
+    std::int64_t pixels = 0;
+    for (const CRegionRead& r : reads) pixels += r.Pixels();
+    if (pixels <= doc.m_nLoadInBackgroundPixels) {
+        for (CRegionRead& r : reads) r.Read(nullptr);
+        return;
+    }
+    CRegionReadJob job(reads);
+    job.m_strConfirmCaption = "Aborting Job...";
+    job.m_strConfirmText = "Are you sure you would want to ABORT this job?";
+    job.m_strCancellingCaption = "Cancelling Job...Please Wait";
+    doc.Jobs().RunJobWithProgress(job, CStringTable::App().Get(NvIds::LoadingTitle));
+}
 
 const int kSecondPaneButtons[] = {NvCmd::Pane2Original, NvCmd::Pane2Gray, NvCmd::Pane2Simulated,
                                   NvCmd::Pane2Engraved, NvCmd::Pane2Cycle};
@@ -173,6 +264,24 @@ void CNVDoc::SetPaneView(int pane, const CNvRect& zoom, const CNvPoint* point, b
     if (m_bSplitWindow) Window().InvalidatePane(1, true);
 }
 
+void CNVDoc::InteractiveWorkingSize(int rw, int rh, int vw, int vh, std::int64_t minPixels, int& width,
+                                    int& height)
+{
+    width = rw;
+    height = rh;
+    if (rw <= 0 || rh <= 0) return;
+    const std::int64_t visible = static_cast<std::int64_t>(std::max(vw, 0)) * std::max(vh, 0);
+    const std::int64_t budget = std::max<std::int64_t>({minPixels, kInteractivePaneFactor * visible, 1});
+    const std::int64_t pixels = static_cast<std::int64_t>(rw) * rh;
+    if (pixels <= budget) return;
+    const double f = std::sqrt(static_cast<double>(budget) / static_cast<double>(pixels));
+    width = std::clamp(static_cast<int>(rw * f + 1e-9), 1, rw);
+    height = std::clamp(static_cast<int>(rh * f + 1e-9), 1, rh);
+    // A line of a photo: one row (or column) of as many pixels as fit.
+    if (height == 1) width = static_cast<int>(std::min<std::int64_t>(rw, budget));
+    if (width == 1) height = static_cast<int>(std::min<std::int64_t>(rh, budget));
+}
+
 void CNVDoc::LoadVisibleRegions(int pane, const CNvRect& region, bool preview)
 {
     const int vw = m_panes.m_rcFit[pane].right - m_panes.m_rcFit[pane].left;
@@ -184,33 +293,61 @@ void CNVDoc::LoadVisibleRegions(int pane, const CNvRect& region, bool preview)
     CDibImage& resampled = m_images[NV_IMAGE_RESAMPLED];
     const std::string originalPath = GetTempFilePath(TEMP_ORIGINAL);
 
-    // A region of a file, resampled to the given size; an image whose file
-    // cannot be read keeps what it holds.
-    auto loadRegion = [&region](CDibImage& target, const std::string& path, int w, int h) {
-        DibHeaderBlock header;
-        if (!CDibImage::ReadBmpHeader(path, header) || !target.OpenBmpFile(path)) return false;
-        const bool ok = target.LoadRegion(region.left, region.top, region.right, region.bottom, w, h, false);
-        target.CloseBmpFile();
-        return ok;
+    // The regions are read into images of their own (on a worker when
+    // large) and taken over once read; an image whose file cannot be read
+    // keeps what it holds.
+    std::deque<CRegionRead> reads;
+    const auto add = [&](const std::string& path, int w, int h) {
+        reads.emplace_back(path, region, w, h);
+        return reads.size() - 1;
+    };
+    const auto take = [&reads](std::size_t i, CDibImage& target) {
+        if (!reads[i].ok) return false;
+        target.TakePixels(reads[i].image);
+        return true;
+    };
+    // Results the Final Process wrote, fitted to the visible rectangle.
+    const auto addResults = [&] {
+        return std::pair{add(GetTempFilePath(TEMP_SIMULATED), vw, vh), add(GetTempFilePath(TEMP_ENGRAVED8), vw, vh)};
     };
 
     if (!m_bInteractive) {
-        if (loadRegion(original, originalPath, vw, vh)) {
+        const std::size_t o = add(originalPath, vw, vh);
+        const auto [s, e] = addResults();
+        RunReads(*this, reads);
+        if (take(o, original)) {
+            // The region was read in colour: the grayscale image is made grey
+            // whatever its flag said of what it held before.
             gray.Copy(original);
-            if (gray.m_nGray != 1) gray.MakeGray();
+            gray.MakeGray();
+            gray.m_nGray = 1;
         }
-        loadRegion(simulated, GetTempFilePath(TEMP_SIMULATED), vw, vh);
-        loadRegion(engraved, GetTempFilePath(TEMP_ENGRAVED8), vw, vh);
+        take(s, simulated);
+        take(e, engraved);
         return;
     }
 
+    // Interactive Mode: the region at full resolution within the working
+    // budget; without a preview, the Final Process's results when it ran.
     const int rw = region.right - region.left;
     const int rh = region.bottom - region.top;
-    if (rw > 0 && rh > 0 && loadRegion(original, originalPath, rw, rh)) {
+    int ww = rw, wh = rh;
+    InteractiveWorkingSize(rw, rh, vw, vh, m_nInteractiveMinPixels, ww, wh);
+    const std::size_t o = rw > 0 && rh > 0 ? add(originalPath, ww, wh) : SIZE_MAX;
+    const bool results = !preview && m_bFinalDone;
+    std::pair<std::size_t, std::size_t> r{SIZE_MAX, SIZE_MAX};
+    if (results) r = addResults();
+    RunReads(*this, reads);
+    if (o != SIZE_MAX && take(o, original)) {
         resampled.Copy(original);
         original.Resize(vw, vh);
         gray.Copy(original);
         gray.MakeGray();
+        gray.m_nGray = 1;
+    }
+    if (results) {
+        take(r.first, simulated);
+        take(r.second, engraved);
     }
     if (resampled.IsEmpty()) return;
     if (preview) {
@@ -221,8 +358,10 @@ void CNVDoc::LoadVisibleRegions(int pane, const CNvRect& region, bool preview)
         RunPreview(simulated);
         m_bShowProgress = showProgress;
     }
-    if (!engraved.IsEmpty()) engraved.Resize(vw, vh);
-    if (!simulated.IsEmpty()) simulated.Resize(vw, vh);
+    // Sized to the visible rectangle (the results read from their files
+    // have that size already).
+    for (CDibImage* image : {&engraved, &simulated})
+        if (!image->IsEmpty() && (!results || image->Width() != vw || image->Height() != vh)) image->Resize(vw, vh);
 }
 
 // ---------------------------------------------------------------------------

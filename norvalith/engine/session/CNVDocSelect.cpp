@@ -83,6 +83,27 @@ void CNVDoc::OnSelectMaterial()
         return;
     }
     m_savedParams = kept;
+    // The preview and Final Process burnt the earlier material.
+    DropResults();
+}
+
+void CNVDoc::DropResults()
+{
+    m_env.DeleteDocWorkFiles(m_nSessionId);
+    m_images[NV_IMAGE_ENGRAVED].Clear();
+    m_images[NV_IMAGE_SIMULATED].Clear();
+    m_bFinalDone = 0;
+    m_nHorzMinutes = m_nVertMinutes = 0;
+    m_dHorzSeconds = m_dVertSeconds = 0.0;
+    m_bTimeEstimated = false;
+    for (int pane = 0; pane < 2; ++pane) {
+        const int kind = m_panes.m_nPaneKind[pane];
+        if (kind != NV_IMAGE_ENGRAVED && kind != NV_IMAGE_SIMULATED) continue;
+        m_panes.m_nPaneKind[pane] = NV_IMAGE_GRAY;
+        // The second pane's image is set only while it shows.
+        if (pane == 0 || m_panes.m_pPaneImage[1]) SetPaneImageToKind(pane);
+        Window().InvalidatePane(pane, true);
+    }
 }
 
 void CNVDoc::OnExportParameters()

@@ -47,6 +47,12 @@ constexpr std::size_t kMaxTitleInName = 64;
 const char kSavedWithoutPhoto[] =
     "The photograph of this session could not be read, so the session was saved without it:\n\n%s";
 
+const char kPhotoNotKept[] =
+    "The photo of this session is not kept in the session file:\r\n"
+    "\"Save Image with this Session\" is off, so the file holds the\r\n"
+    "settings and parameters, and opening it later shows no image.\r\n\r\n"
+    "Would you like to save the image with this session?";
+
 const char kMachineQuestion[] =
     "The Machine Type stored with this session is:\r\n\r\n          %s: %s (%s watts)\r\n\r\n\r\n"
     "Would you like to select another Machine Type?";
@@ -285,6 +291,25 @@ std::string CNVDoc::GetRestoredImagePath(const std::string& sessionFilePath, con
                     AsciiLower(extension).c_str());
 }
 
+bool CNVDoc::DoSave(const std::string& path, bool replace)
+{
+    if (!m_bSaveImageWithSession && !m_strImagePath.empty() && m_env.m_bAlertSessionWithoutPhoto &&
+        !m_bAskedAboutPhoto) {
+        m_bAskedAboutPhoto = true;
+        CSessionDialogsUi::CDontShowBoxRequest box;
+        box.strTitle = CStringTable::App().Get(NvFrameworkIds::AppTitle);
+        box.strMessage = kPhotoNotKept;
+        box.strDontShowText = CStringTable::App().Get(NvIds::DontShowAgain);
+        box.bDontShow = 0;
+        box.bShowAlways = 0;
+        box.nWidth = 400;
+        box.nHeight = 200;
+        if (Dialogs().ShowDontShowBox(box) == 1) m_bSaveImageWithSession = 1;
+        m_env.m_bAlertSessionWithoutPhoto = box.bDontShow ? 0 : 1;
+    }
+    return CDocument::DoSave(path, replace);
+}
+
 bool CNVDoc::OnSaveDocument(const std::string& path)
 {
     const CParameterSet saved = m_savedParams;
@@ -292,6 +317,7 @@ bool CNVDoc::OnSaveDocument(const std::string& path)
     if (m_pFinalParams) finalParams = std::make_unique<CParameterSet>(*m_pFinalParams);
     m_strPhotoLeftOut.clear();
     if (CDocument::OnSaveDocument(path)) {
+        m_bPhotoUnsaved = 0;
         if (!m_strPhotoLeftOut.empty())
             Dialogs().MessageBox(NvFormat(kSavedWithoutPhoto, m_strPhotoLeftOut.c_str()), NvMb::Ok | NvMb::IconWarning);
         m_strPhotoLeftOut.clear();

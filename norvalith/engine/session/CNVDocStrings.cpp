@@ -13,8 +13,9 @@ void NvAddSessionStrings()
         CStringTable& t = CStringTable::App();
         const std::pair<int, const char*> texts[] = {
             {NvIds::FilterImages,
-             "Norvalith Supported Images|*.tif;*.jpg;*.bmp;*.png|TIFF (*.tif)|*.tif|JPEG (*.jpg)|*.jpg|"
-             "Windows Bitmap (*.bmp)|*.bmp|PNG (*.png)|*.png|All Files (*.*)|*.*||"},
+             "Norvalith Supported Images|*.tif;*.tiff;*.jpg;*.jpeg;*.jpe;*.bmp;*.png|TIFF (*.tif;*.tiff)|*.tif;*.tiff|"
+             "JPEG (*.jpg;*.jpeg;*.jpe)|*.jpg;*.jpeg;*.jpe|Windows Bitmap (*.bmp)|*.bmp|PNG (*.png)|*.png|"
+             "All Files (*.*)|*.*||"},
             {NvIds::FilterEngraved,
              "Norvalith Supported Images|*.tif;*.bmp;*.png|TIFF (*.tif)|*.tif|Windows Bitmap (*.bmp)|*.bmp|"
              "PNG (*.png)|*.png|All Files (*.*)|*.*||"},

@@ -4,7 +4,7 @@
 #pragma once
 
 namespace NvIds {
-constexpr int FilterImages = 5003;          // open and export dialogs (TIFF, JPEG, BMP, PNG)
+constexpr int FilterImages = 5003;          // open and export dialogs (TIFF, JPEG, BMP, PNG; every usual name)
 constexpr int FilterEngraved = 5004;        // export of the engraved image (no JPEG)
 constexpr int OpenImageTitle = 5005;
 constexpr int ExportEngravedTitle = 5006;

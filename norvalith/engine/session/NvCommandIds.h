@@ -51,6 +51,7 @@ constexpr int DefaultAlwaysSaveImage = 32854;
 constexpr int AlertDpiMismatch = 32851;
 constexpr int AlertSaveImage = 32848;
 constexpr int AlertSelectMachine = 32849;
+constexpr int AlertSessionWithoutPhoto = 32866;  // "Show 'Session Saved without Image'"
 constexpr int HidePrimaryToolbar = 32863;
 constexpr int HideSmallToolbar = 32865;
 

@@ -30,6 +30,11 @@
 struct CDialogStubs {
     int machineCalls = 0;
     bool mainWindowVisibleAtMachine = false;
+    std::string machineGivenMake;     // what the last machine dialog was given
+    std::string machineGivenModel;
+    float machineGivenPower = 0.0f;
+    float machineGivenSpeed = 0.0f;
+    int machineGivenDpi = 0;
     int machineAnswer = NVDG_RESULT_OK;
     float machinePower = 0.0f;        // 0: the power is left as given
     std::string machineMake;          // the machine the user picks ("": as given)
@@ -85,6 +90,11 @@ protected:
             ++Stubs().machineCalls;
             CMainFrame* frame = GetMainFrame();
             Stubs().mainWindowVisibleAtMachine = frame && frame->isVisible();
+            Stubs().machineGivenMake = info->pszMake ? info->pszMake : "";
+            Stubs().machineGivenModel = info->pszModel ? info->pszModel : "";
+            Stubs().machineGivenPower = info->fPower;
+            Stubs().machineGivenSpeed = info->fMaxSpeed;
+            Stubs().machineGivenDpi = info->nDpi;
             if (Stubs().machinePower > 0.0f) info->fPower = Stubs().machinePower;
             if (!Stubs().machineMake.empty()) {
                 std::snprintf(info->pszMake, NVDG_TEXT_SHORT, "%s", Stubs().machineMake.c_str());
@@ -125,12 +135,19 @@ protected:
         return ok;
     }
 
-    // Closes the main window as the user does (settings written) and ends
-    // the application object.
+    // Closes the main window as the user does (settings written), saving
+    // nothing ("No" to each session's save question), and ends the
+    // application object.
     void Quit()
     {
         if (!m_app) return;
+        const NvMessageBoxHandler kept =
+            NvSetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned type) {
+                m_messages.push_back(text);
+                return (type & NvMb::ButtonsMask) == NvMb::YesNoCancel ? IDNO : NvMessageBoxDefaultAnswer(type);
+            });
         if (CMainFrame* frame = m_app->GetMainFrame()) frame->close();
+        NvSetMessageBoxHandler(kept);
         Settle();
         m_app->ExitInstance();
         m_app.reset();

@@ -146,7 +146,11 @@ TEST_F(AppTest, TheCursorPaneIsClearedWhenEverySessionIsClosed)
     Settle();
     CColorStatusBar& bar = Frame().m_wndStatusBar;
     ASSERT_NE(bar.GetPaneText(4), "");
-    for (CNVDoc* doc : m_app->GetSessions()) doc->SetModifiedFlag(false);
+    // Nothing to ask about on closing (the photo counts as unsaved work).
+    for (CNVDoc* doc : m_app->GetSessions()) {
+        doc->SetModifiedFlag(false);
+        doc->m_bPhotoUnsaved = 0;
+    }
     ASSERT_TRUE(m_app->CloseAllSessions());
     Settle();
     ASSERT_EQ(Active(), nullptr);

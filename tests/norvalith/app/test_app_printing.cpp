@@ -218,6 +218,7 @@ TEST_F(PrintingTest, PreviewTakesTheSessionAreasPlaceAndTheStatusBarIsBusy)
     ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::FilePrintPreview));
     ASSERT_NE(Frame().GetPreviewPage(), nullptr);
     doc->SetModifiedFlag(false);
+    doc->m_bPhotoUnsaved = 0;       // nothing to ask about on closing
     ASSERT_TRUE(m_app->CloseSession(doc));
     Settle();
     EXPECT_EQ(Frame().GetPreviewPage(), nullptr);

@@ -123,8 +123,7 @@ TEST_F(AppTest, ASecondStartHandsItsFileToTheFirstAndEnds)
 TEST_F(AppTest, TheFirstRunAsksForTheMachineBeforeTheWindowShows)
 {
     ASSERT_TRUE(CProfile::WriteInt(std::string(), "firstrun", 1));
-    // Before the settings are read the question shows no machine; the
-    // user picks one from the database.
+    // The user picks another machine from the database.
     Stubs().machinePower = 45.0f;
     Stubs().machineMake = "Arcwright";
     Stubs().machineModel = "AW-2440";

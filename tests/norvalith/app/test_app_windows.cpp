@@ -64,6 +64,7 @@ TEST_F(AppTest, OptionSwitchesAreKeptAsSettingBitsAcrossARestart)
         {NvCmd::AlertDpiMismatch, "MsgAlerts", 0, true},
         {NvCmd::AlertSaveImage, "MsgAlerts", 4, true},
         {NvCmd::AlertSelectMachine, "MsgAlerts", 12, true},
+        {NvCmd::AlertSessionWithoutPhoto, "MsgAlerts", 24, false},     // its bit is set while it is off
         {NvCmd::HidePrimaryToolbar, "MsgAlerts", 16, false},
         {NvCmd::HideSmallToolbar, "MsgAlerts", 20, false},
     };

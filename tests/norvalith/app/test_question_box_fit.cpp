@@ -31,6 +31,12 @@ const char kMachineQuestion[] =
     "          Unknown make: Unknown model (100 watts)\r\n\r\n\r\n"
     "Would you like to select another Machine Type?";
 
+const char kPhotoNotKept[] =
+    "The photo of this session is not kept in the session file:\r\n"
+    "\"Save Image with this Session\" is off, so the file holds the\r\n"
+    "settings and parameters, and opening it later shows no image.\r\n\r\n"
+    "Would you like to save the image with this session?";
+
 QStringList HardLines(const std::string& text)
 {
     QString t = QString::fromStdString(text);
@@ -51,6 +57,7 @@ TEST(QuestionBoxFit, MessagesFitTheirBoxesAndKeepTheirLines)
         {"question_box_resolution", kResolutionWarning, 425, 250, true, true, true, false},
         {"question_box_machine", kMachineQuestion, 350, 200, true, true, true, false},
         {"question_box_saved", "Image Saved Successfully!", 300, 130, true, false, true, false},
+        {"question_box_photo_not_kept", kPhotoNotKept, 400, 200, true, true, true, false},
         {"question_box_default", "Would you like to save the ORIGINAL image with this Sesison?", 300, 130, true,
          true, true, true},
     };

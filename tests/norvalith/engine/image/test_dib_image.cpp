@@ -1,5 +1,6 @@
 #include "BmpFixtures.h"
 #include "CDibImage.h"
+#include "NvProgress.h"
 #include "NvTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -551,6 +552,58 @@ TEST(DibImage, RegionsOfAnOpenFile)
     WriteAll(dir.File("m.bmp"), mono.Bytes());
     ASSERT_TRUE(img.OpenBmpFile(dir.File("m.bmp")));
     EXPECT_FALSE(img.LoadRegion(0, 0, 8, 2, 8, 2, false));   // fewer than 8 bits per pixel
+}
+
+// A region read with progress reports its rows as they are read, per mille
+// and rising to 1000, and stops at a cancel request, keeping the image it
+// had. TakePixels moves a loaded image over without copying it.
+TEST(DibImage, RegionsReportTheirRowsAndStopWhenCancelled)
+{
+    class CRecord : public CProgressSink {
+    public:
+        void ReportProgress(int position) override { positions.push_back(position); }
+        bool IsCancelRequested() override { return cancelAfter >= 0 && static_cast<int>(positions.size()) > cancelAfter; }
+        std::vector<int> positions;
+        int cancelAfter = -1;
+    };
+    CTempDir dir;
+    BmpFixture f = MakeBmpFixture(40, 300, 24, [](int y, int i) { return (i + y) % 251; });
+    WriteAll(dir.File("r.bmp"), f.Bytes());
+    CDibImage img;
+    ASSERT_TRUE(img.OpenBmpFile(dir.File("r.bmp")));
+
+    CRecord all;
+    ASSERT_TRUE(img.LoadRegion(0, 0, 40, 300, 10, 75, false, &all));
+    ASSERT_FALSE(all.positions.empty());
+    EXPECT_LE(all.positions.size(), 300u);
+    EXPECT_TRUE(std::is_sorted(all.positions.begin(), all.positions.end()));
+    EXPECT_EQ(std::adjacent_find(all.positions.begin(), all.positions.end()), all.positions.end());   // no repeats
+    EXPECT_EQ(all.positions.back(), 1000);
+    // The same bytes as a read without progress.
+    CDibImage plain;
+    ASSERT_TRUE(plain.OpenBmpFile(dir.File("r.bmp")));
+    ASSERT_TRUE(plain.LoadRegion(0, 0, 40, 300, 10, 75, false));
+    ASSERT_EQ(plain.ImageBytes(), img.ImageBytes());
+    EXPECT_EQ(0, std::memcmp(plain.m_pBits, img.m_pBits, img.ImageBytes()));
+
+    CRecord cancelled;
+    cancelled.cancelAfter = 3;
+    EXPECT_FALSE(img.LoadRegion(0, 100, 20, 300, 5, 50, false, &cancelled));
+    EXPECT_EQ(cancelled.positions.size(), 4u);
+    EXPECT_EQ(img.Width(), 10);                           // the earlier region stays
+    EXPECT_EQ(0, std::memcmp(plain.m_pBits, img.m_pBits, img.ImageBytes()));
+
+    CDibImage taken;
+    taken.m_nGray = 1;
+    const std::uint8_t* pixels = plain.m_pBits;
+    const int gray = plain.m_nGray;
+    taken.TakePixels(plain);
+    EXPECT_EQ(taken.m_pBits, pixels);
+    EXPECT_EQ(taken.Width(), 10);
+    EXPECT_EQ(taken.m_nGray, gray);
+    EXPECT_TRUE(plain.IsEmpty());
+    EXPECT_EQ(plain.Width(), 0);
+    EXPECT_EQ(plain.ImageBytes(), 0u);
 }
 
 TEST(DibImage, StreamedLoadsMatchTheInMemoryResampler)

@@ -269,3 +269,50 @@ TEST_F(Estimate, ZeroIntensitySkipsTheRefit)
         EXPECT_EQ(m_doc->m_params.m_fSpeedPercent, 50.0f);
     }
 }
+
+// The estimate belongs to the image it was computed for: a new image (or
+// the photo at a new size) clears it to "not computed" until a Final
+// Process computes it again; an image that fails to open leaves it.
+TEST_F(Estimate, ANewImageClearsTheEstimateUntilItIsComputedForIt)
+{
+    m_doc->m_machine.m_nDpi = 100;          // the fit to a new image keeps 100 dpi
+    EXPECT_FALSE(m_doc->m_bTimeEstimated);
+    WriteEngraved(MiddleRow(0, 255));
+    m_doc->EstimateEngravingTime();
+    ASSERT_TRUE(m_doc->m_bTimeEstimated);
+    ASSERT_EQ(m_doc->m_nVertMinutes, 2);
+
+    // A photo that cannot be read: the session and its estimate stay.
+    WriteAll(m_dir.File("broken.bmp"), {'B', 'M', 0, 0});
+    EXPECT_FALSE(m_doc->OpenImage(m_dir.File("broken.bmp")));
+    EXPECT_TRUE(m_doc->m_bTimeEstimated);
+    EXPECT_EQ(m_doc->m_nVertMinutes, 2);
+
+    // A new photo.
+    WriteGray8(m_dir.File("next.bmp"), Image(64, 32, 128), 100);
+    ASSERT_TRUE(m_doc->OpenImage(m_dir.File("next.bmp")));
+    EXPECT_FALSE(m_doc->m_bTimeEstimated);
+    EXPECT_EQ(m_doc->m_nHorzMinutes, 0);
+    EXPECT_EQ(m_doc->m_dHorzSeconds, 0.0);
+    EXPECT_EQ(m_doc->m_nVertMinutes, 0);
+    EXPECT_EQ(m_doc->m_dVertSeconds, 0.0);
+
+    // Computed for it (a Final Process writes the engravable file anew),
+    // then the photo at another size.
+    WriteEngraved(MiddleRow(0, 255));
+    m_doc->EstimateEngravingTime();
+    ASSERT_TRUE(m_doc->m_bTimeEstimated);
+    m_doc->m_strImagePath = m_dir.File("next.bmp");
+    ASSERT_TRUE(m_doc->ResizeImage(32, 16, 50));
+    EXPECT_FALSE(m_doc->m_bTimeEstimated);
+    EXPECT_EQ(m_doc->m_nVertMinutes, 0);
+
+    // A clone takes the estimate with its state.
+    WriteEngraved(MiddleRow(0, 255));
+    m_doc->EstimateEngravingTime();
+    CNVDoc clone(m_env);
+    clone.CopySessionFrom(*m_doc);
+    EXPECT_TRUE(clone.m_bTimeEstimated);
+    m_doc->Reset();
+    EXPECT_FALSE(m_doc->m_bTimeEstimated);
+}

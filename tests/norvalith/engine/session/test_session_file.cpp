@@ -383,3 +383,79 @@ TEST_F(SessionFile, ReadingAnotherSessionFileRemovesTheEarlierRestoredImage)
     EXPECT_FALSE(std::filesystem::exists(second));
     EXPECT_TRUE(m_loaded->m_strExtractedImage.empty());
 }
+
+// A session with a photo saved while "Save Image with this Session" is off:
+// the file keeps its format (it ends after the switches), and the user is
+// asked once, in the question box with its "Don't show" check box, whether
+// to keep the photo after all.
+TEST_F(SessionFile, SavingWithoutThePhotoAsksOnceWhetherToKeepIt)
+{
+    const std::string photo = m_dir.File("photo.bmp");
+    WriteAll(photo, std::vector<std::uint8_t>(300, 7));
+    struct Case {
+        const char* what;
+        bool hasPhoto, optionOn, alertOn;
+        int answer;         // 1 YES, 2 NO
+        int ticked;         // "Don't show this message again."
+        bool asks, embeds;
+    };
+    const Case cases[] = {
+        {"YES keeps the photo", true, false, true, 1, 0, true, true},
+        {"NO saves without it", true, false, true, 2, 0, true, false},
+        {"don't show again", true, false, true, 2, 1, true, false},
+        {"the option is on", true, true, true, 1, 0, false, true},
+        {"no photo", false, false, true, 1, 0, false, false},
+        {"the alert is off", true, false, false, 1, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_env.m_bAlertSessionWithoutPhoto = c.alertOn ? 1 : 0;
+        CFakeSessionUi ui;
+        CNVDoc doc(m_env, ui.Windows());
+        ASSERT_TRUE(doc.OnNewDocument());
+        doc.m_strImagePath = c.hasPhoto ? photo : std::string();
+        doc.m_bSaveImageWithSession = c.optionOn ? 1 : 0;
+        ui.dontShowAnswers = {c.answer};
+        ui.dontShowTicked = c.ticked;
+        const std::string file = m_dir.File("s.nvs");
+        ASSERT_TRUE(doc.DoSave(file, true));
+        ASSERT_EQ(ui.dontShowBoxes.size(), c.asks ? 1u : 0u);
+        if (c.asks) {
+            const CSessionDialogsUi::CDontShowBoxRequest& box = ui.dontShowBoxes[0];
+            EXPECT_EQ(box.strTitle, "Norvalith");
+            EXPECT_NE(box.strMessage.find("not kept in the session file"), std::string::npos);
+            EXPECT_NE(box.strMessage.find("Would you like to save the image with this session?"), std::string::npos);
+            EXPECT_EQ(box.strDontShowText, "Don't show this message again.");
+            EXPECT_EQ(box.strOkText, "YES");
+            EXPECT_EQ(box.strCancelText, "NO");
+            EXPECT_EQ(box.bShowDontShow, 1);
+        }
+        EXPECT_EQ(m_env.m_bAlertSessionWithoutPhoto, c.alertOn && !c.ticked ? 1 : 0);
+        EXPECT_EQ(doc.m_bSaveImageWithSession, c.embeds ? 1 : 0);
+        // The file as the format has it: the photo only with the switch.
+        {
+            CFakeSessionUi readerUi;
+            CNVDoc reader(m_env, readerUi.Windows());
+            ASSERT_TRUE(reader.OnOpenDocument(file));
+            EXPECT_EQ(reader.m_bSaveImageWithSession, c.embeds ? 1 : 0);
+            EXPECT_EQ(reader.m_strImagePath.empty(), !c.embeds || !c.hasPhoto);
+            if (c.embeds && c.hasPhoto) {
+                EXPECT_EQ(ReadAll(reader.m_strImagePath), ReadAll(photo));
+            }
+        }
+        // Once per session: the next save does not ask again.
+        ui.dontShowAnswers = {c.answer};
+        ASSERT_TRUE(doc.DoSave(file, true));
+        EXPECT_EQ(ui.dontShowBoxes.size(), c.asks ? 1u : 0u);
+    }
+    // The switch is kept with the message alerts, its bit set while it is
+    // off: alert bits written before it existed leave it on.
+    m_env.m_bAlertSessionWithoutPhoto = 1;
+    EXPECT_EQ(m_env.GetAlertBits() >> 24 & 1u, 0u);
+    m_env.m_bAlertSessionWithoutPhoto = 0;
+    EXPECT_EQ(m_env.GetAlertBits() >> 24 & 1u, 1u);
+    m_env.SetAlertBits(0x00111011u);
+    EXPECT_EQ(m_env.m_bAlertSessionWithoutPhoto, 1);
+    m_env.SetAlertBits(0x01111011u);
+    EXPECT_EQ(m_env.m_bAlertSessionWithoutPhoto, 0);
+}

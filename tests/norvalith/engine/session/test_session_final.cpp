@@ -10,6 +10,8 @@
 #include "CView.h"
 #include "NvPathHelpers.h"
 
+#include <cstring>
+
 namespace {
 
 const std::string kProgram = std::string(NV_TEST_SOURCE_DIR) + "/data/program/";
@@ -231,4 +233,33 @@ TEST_F(FinalProcess, AFailedRunIsReportedAndLeavesNoResult)
     EXPECT_NE(m_ui.messages[0].text.find("Final Process failed"), std::string::npos);
     EXPECT_EQ(m_doc->m_bFinalDone, 0);
     for (int kind : {TEMP_ENGRAVED, TEMP_ENGRAVED8, TEMP_SIMULATED}) EXPECT_FALSE(Exists(kind)) << kind;
+}
+
+// In Interactive Mode the panes show what the Final Process wrote, read
+// from its files fitted to the pane, as without Interactive Mode: no
+// preview of the region is run over them (here a preview would be
+// mirrored, the files never are).
+TEST_F(FinalProcess, InInteractiveModeThePanesShowTheWrittenResults)
+{
+    m_doc->m_bInteractive = 1;
+    m_doc->m_bShowMirror = 1;
+    m_doc->m_params.m_bMirror = 1;
+    m_doc->FitImageToPane(0, false);
+    ASSERT_FALSE(m_doc->m_images[NV_IMAGE_RESAMPLED].IsEmpty());
+    m_env.m_bAlertDpiMismatch = 0;
+    ASSERT_TRUE(m_router.Execute(NvCmd::FinalProcess));
+    ASSERT_EQ(m_doc->m_bFinalDone, 1);
+    for (const auto& [kind, file] : {std::pair{NV_IMAGE_SIMULATED, TEMP_SIMULATED}, std::pair{NV_IMAGE_ENGRAVED, TEMP_ENGRAVED8}}) {
+        SCOPED_TRACE(kind);
+        CDibImage written;
+        ASSERT_TRUE(written.OpenBmpFile(m_doc->GetTempFilePath(file)));
+        ASSERT_TRUE(written.LoadRegion(0, 0, 90, 60, 60, 40, false));
+        const CDibImage& shown = m_doc->m_images[kind];
+        ASSERT_EQ(shown.Width(), 60);
+        ASSERT_EQ(shown.ImageBytes(), written.ImageBytes());
+        EXPECT_EQ(0, std::memcmp(shown.m_pBits, written.m_pBits, shown.ImageBytes()));
+    }
+    // The working region stays for the next preview.
+    EXPECT_FALSE(m_doc->m_images[NV_IMAGE_RESAMPLED].IsEmpty());
+    EXPECT_EQ(m_doc->m_panes.m_nPaneKind[0], NV_IMAGE_SIMULATED);
 }

@@ -506,8 +506,23 @@ TEST_F(Images, ExportWritesTheChosenFormat)
     ASSERT_TRUE(CImageDecoder(Temp(TEMP_ORIGINAL)).Read(again));
     EXPECT_EQ(0, std::memcmp(again.StoredRow(0), originalSource.StoredRow(0), 37 * 4));
 
+    // The other usual names of TIFF and JPEG write those formats.
+    for (const char* ext : {"tiff", "TIFF", "jpeg", "Jpe"}) {
+        SCOPED_TRACE(ext);
+        const std::string path = Fixture((std::string("usual.") + ext).c_str());
+        ASSERT_TRUE(m_doc->ExportImage(path, Temp(TEMP_ORIGINAL), ext, false, false));
+        CImageDecoder decoder(path);
+        CCodecImage back;
+        ASSERT_TRUE(decoder.Read(back));
+        EXPECT_EQ(back.Width(), 37);
+        const std::vector<std::uint8_t> bytes = ReadAll(path);
+        ASSERT_GE(bytes.size(), 4u);
+        if (ext[0] == 't' || ext[0] == 'T') EXPECT_TRUE(bytes[0] == 'I' || bytes[0] == 'M');
+        else EXPECT_TRUE(bytes[0] == 0xFF && bytes[1] == 0xD8);
+    }
+
     // Unknown extensions and missing sources write nothing.
-    for (const char* ext : {"gif", "tiff", "jpeg", "", "b mp"}) {
+    for (const char* ext : {"gif", "tifff", "jpgg", "", "b mp"}) {
         SCOPED_TRACE(ext);
         EXPECT_FALSE(m_doc->ExportImage(Fixture("x.out"), Temp(TEMP_ORIGINAL), ext, false, false));
         EXPECT_FALSE(std::filesystem::exists(Fixture("x.out")));

@@ -374,6 +374,47 @@ TEST_F(Life, OpeningImageOrParameterFile)
     }
 }
 
+// A photo that came in is unsaved work until a session file is written or
+// read: closing asks about it although the photo's material made the saved
+// set equal to the current one; a mail copy is no save of it.
+TEST_F(Life, ANewPhotoIsUnsavedWorkUntilTheSessionFileIsWritten)
+{
+    CFakeSessionUi ui;
+    CSessionWithImport doc(m_env, ui.Windows());
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.SetTitle("Norvalith3-4");
+    EXPECT_FALSE(doc.HasUnsavedWork());
+    doc.m_bSessionFile = 0;
+    doc.m_strImagePath = "/photos/p.tif";
+    ASSERT_TRUE(doc.OnOpenDocument(doc.m_strImagePath));
+    EXPECT_FALSE(doc.ParametersChanged());
+    EXPECT_TRUE(doc.HasUnsavedWork());
+
+    // A clone of it has the same unsaved photo.
+    CNVDoc clone(m_env);
+    clone.CopySessionFrom(doc);
+    EXPECT_TRUE(clone.HasUnsavedWork());
+
+    // The mail copy leaves it unsaved.
+    ui.hasMail = true;
+    doc.OnFileSendMail();
+    ASSERT_EQ(ui.mailed.size(), 1u);
+    EXPECT_TRUE(doc.HasUnsavedWork());
+
+    // Closing asks (No keeps it open here: Cancel).
+    ui.answers = {IDCANCEL};
+    EXPECT_FALSE(doc.OnCloseDocument());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Save changes to Norvalith3-4?");
+
+    // Written to a session file: nothing left to ask about.
+    ASSERT_TRUE(doc.OnSaveDocument(m_dir.File("p.nvs")));
+    EXPECT_FALSE(doc.HasUnsavedWork());
+    ui.messages.clear();
+    EXPECT_TRUE(doc.OnCloseDocument());
+    EXPECT_TRUE(ui.messages.empty());
+}
+
 TEST_F(Life, MaterialAutoLevelsAndRestoringTheSavedSet)
 {
     CNVDoc& d = *m_doc;

@@ -3,6 +3,7 @@
 // changes, what a cancelled one leaves, and the parameter file written.
 #include "SessionFixtures.h"
 
+#include "NvPathHelpers.h"
 #include "ParameterSetFixtures.h"
 
 #include <cstring>
@@ -315,6 +316,67 @@ TEST_F(Select, AnUnusableChoiceKeepsTheWholeEarlierMaterial)
         EXPECT_EQ(Bytes(d.m_params), Bytes(PlainSet(1)));
         EXPECT_EQ(Bytes(d.m_savedParams), Bytes(PlainSet(2)));
         EXPECT_EQ(d.m_bImported, 1);
+    }
+}
+
+// The burn of the earlier material does not stay beside the new one: after
+// a chosen material the engraved and simulated images, the Final Process's
+// files and its time estimate are gone, and the panes that showed them show
+// the grayscale image. A cancelled or unusable choice keeps them.
+TEST_F(Select, AChosenMaterialClearsTheEarlierMaterialsBurn)
+{
+    CNVDoc& d = *m_doc;
+    const auto burnt = [&d, this] {
+        d.m_nWidth = 40;
+        d.m_nHeight = 30;
+        for (int k : {NV_IMAGE_ORIGINAL, NV_IMAGE_GRAY, NV_IMAGE_ENGRAVED, NV_IMAGE_SIMULATED})
+            MakeSessionImage(d.m_images[k], 40, 30);
+        d.m_panes.m_nPaneKind[0] = NV_IMAGE_SIMULATED;
+        d.m_panes.m_nPaneKind[1] = NV_IMAGE_ENGRAVED;
+        d.SetPaneImageToKind(0);
+        d.SetPaneImageToKind(1);
+        d.m_bFinalDone = 1;
+        d.m_bTimeEstimated = true;
+        d.m_nHorzMinutes = 30;
+        for (int kind : {TEMP_GRAY, TEMP_ENGRAVED, TEMP_ENGRAVED8, TEMP_SIMULATED})
+            WriteAll(d.GetTempFilePath(kind), {1, 2, 3});
+    };
+    const auto stillBurnt = [&d] {
+        return !d.m_images[NV_IMAGE_SIMULATED].IsEmpty() && d.m_bFinalDone == 1 &&
+               FileExists(d.GetTempFilePath(TEMP_SIMULATED)) && d.m_panes.m_nPaneKind[0] == NV_IMAGE_SIMULATED;
+    };
+    m_ui.materialAnswer = NVDG_RESULT_OK;
+    {
+        SCOPED_TRACE("an unusable choice");
+        burnt();
+        m_ui.materialChoice = {"", "", "", "Pine", "Wood", "", ""};
+        d.OnSelectMaterial();
+        EXPECT_TRUE(stillBurnt());
+    }
+    {
+        SCOPED_TRACE("cancelled");
+        m_ui.materialAnswer = NVDG_RESULT_CANCEL;
+        d.OnSelectMaterial();
+        EXPECT_TRUE(stillBurnt());
+    }
+    SCOPED_TRACE("chosen");
+    m_ui.materialAnswer = NVDG_RESULT_OK;
+    m_ui.materialChoice = {"", "", "", "Oak", "Wood", "", ""};
+    m_ui.invalidated.clear();
+    d.OnSelectMaterial();
+    ASSERT_EQ(d.m_material.m_strName, "Oak");
+    EXPECT_TRUE(d.m_images[NV_IMAGE_SIMULATED].IsEmpty());
+    EXPECT_TRUE(d.m_images[NV_IMAGE_ENGRAVED].IsEmpty());
+    EXPECT_FALSE(d.m_images[NV_IMAGE_GRAY].IsEmpty());
+    EXPECT_EQ(d.m_bFinalDone, 0);
+    EXPECT_FALSE(d.m_bTimeEstimated);
+    EXPECT_EQ(d.m_nHorzMinutes, 0);
+    for (int kind : {TEMP_ENGRAVED, TEMP_ENGRAVED8, TEMP_SIMULATED}) EXPECT_FALSE(FileExists(d.GetTempFilePath(kind))) << kind;
+    EXPECT_TRUE(FileExists(d.GetTempFilePath(TEMP_GRAY)));
+    for (int p = 0; p < 2; ++p) {
+        EXPECT_EQ(d.m_panes.m_nPaneKind[p], NV_IMAGE_GRAY) << p;
+        EXPECT_EQ(d.m_panes.m_pPaneImage[p], &d.m_images[NV_IMAGE_GRAY]) << p;
+        EXPECT_NE(std::find(m_ui.invalidated.begin(), m_ui.invalidated.end(), p), m_ui.invalidated.end()) << p;
     }
 }
 

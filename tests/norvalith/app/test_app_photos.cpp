@@ -1,0 +1,424 @@
+// Photographs coming into the program's sessions: the names the file
+// dispatcher and the Open dialogs take for each picture format, the
+// question Exit asks about a session whose only change is a new photo
+// (whichever way the photo came in), a parameter file that keeps the photo,
+// the engraving time of an earlier photo, the first start's machine
+// question, and the panes' reads of large photos in the progress dialog.
+#include "AppFixture.h"
+
+#include "CAppDialogs.h"
+#include "CDlgWorkerWithProgress.h"
+#include "CFormBuilder.h"
+#include "CNVViewDlgInfo.h"
+#include "CStringTable.h"
+#include "NvAppStrings.h"
+#include "NvCommandIds.h"
+#include "NvCp1252.h"
+#include "NvFileKinds.h"
+#include "NvFormat.h"
+#include "NvReport.h"
+#include "nvw32.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+// Answers the file dialogs with a path as each one shows: the answer is
+// queued from the dialog's show event and taken by the dialog's own loop.
+class CFileDialogAnswer : public QObject {
+public:
+    explicit CFileDialogAnswer(std::string path) : m_path(QString::fromStdString(path))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~CFileDialogAnswer() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    std::vector<std::string> titles;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QFileDialog*>(object);
+        if (!dialog || event->type() != QEvent::Show) return false;
+        titles.push_back(dialog->windowTitle().toStdString());
+        const QString path = m_path;
+        QMetaObject::invokeMethod(dialog, [dialog, path] {
+            dialog->selectFile(path);
+            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(path);
+            static_cast<QDialog*>(dialog)->accept();     // QFileDialog's own accept checks the folder first
+        }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QString m_path;
+};
+
+// The patterns of the first choice of a classic filter text.
+QStringList FirstChoicePatterns(const std::string& filter)
+{
+    const QStringList choices = CAppDialogs::NameFilters(filter);
+    if (choices.isEmpty()) return {};
+    QString first = choices.front();
+    const qsizetype open = first.lastIndexOf(u'(');
+    first = first.mid(open + 1).chopped(1);
+    return first.split(u' ', Qt::SkipEmptyParts);
+}
+
+}  // namespace
+
+TEST_F(AppTest, EveryUsualNameOfAPictureFormatOpensAsAPhoto)
+{
+    ASSERT_TRUE(Start());
+    const std::string images = CStringTable::App().Get(NvAppIds::ImageExtensions);
+    const QStringList openImage = FirstChoicePatterns(CStringTable::App().Get(NvAppIds::OpenImageFilter));
+    const QStringList openAny = FirstChoicePatterns(CStringTable::App().Get(NvAppIds::OpenSupportedFilter));
+    struct Case {
+        const char* name;
+        const char* format;     // what the file holds
+    };
+    const Case cases[] = {
+        {"photo.jpeg", "JPEG"}, {"PHOTO.JPEG", "JPEG"}, {"photo.jpe", "JPEG"}, {"Photo.Jpe", "JPEG"},
+        {"photo.jpg", "JPEG"},  {"PHOTO.JPG", "JPEG"},  {"scan.tif", "TIFF"},  {"scan.tiff", "TIFF"},
+        {"SCAN.TIFF", "TIFF"},  {"shot.png", "PNG"},    {"SHOT.BMP", "BMP"},
+    };
+    int opened = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NvClassifyFile(NvFileNameExtension(c.name), images, "prm;nvp"), NvFileKind::Image);
+        // Both Open dialogs list it under their first choice.
+        EXPECT_TRUE(QDir::match(openImage, QString::fromLatin1(c.name))) << openImage.join(u' ').toStdString();
+        EXPECT_TRUE(QDir::match(openAny, QString::fromLatin1(c.name))) << openAny.join(u' ').toStdString();
+
+        // The dispatcher opens it into the session, at its size.
+        QImage picture(90 + opened, 60, QImage::Format_RGB888);
+        picture.fill(qRgb(40 * (opened % 6), 120, 200));
+        const std::string path = m_dir.File(std::to_string(opened) + "/" + c.name);
+        std::filesystem::create_directories(m_dir.File(std::to_string(opened)));
+        ASSERT_TRUE(picture.save(QString::fromStdString(path), c.format));
+        m_messages.clear();
+        m_app->OpenDocumentFile(path);
+        CNVDoc* doc = m_app->GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+        EXPECT_EQ(doc->m_strImagePath, path);
+        EXPECT_EQ(doc->m_nWidth, 90 + opened);
+        ++opened;
+    }
+    // Still one session: every photo went into it.
+    EXPECT_EQ(m_app->GetSessions().size(), 1u);
+}
+
+namespace {
+
+enum class PhotoWay { None, OpenImage, CommandLine, SecondStart, Drop, RecentList };
+
+}  // namespace
+
+// Exit asks about every session whose only change is a photo, whichever
+// way the photo came in; Cancel keeps the program and its sessions.
+TEST_F(AppTest, ExitAsksAboutASessionWhoseOnlyChangeIsANewPhoto)
+{
+    const struct {
+        const char* what;
+        PhotoWay way;
+    } cases[] = {
+        {"no photo", PhotoWay::None},
+        {"Open Image", PhotoWay::OpenImage},
+        {"the command line", PhotoWay::CommandLine},
+        {"a second start hands it over", PhotoWay::SecondStart},
+        {"dropped on the main window", PhotoWay::Drop},
+        {"the recent-file list", PhotoWay::RecentList},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string photo = WritePhoto(std::string("photo ") + std::to_string(static_cast<int>(c.way)) + ".png");
+        ASSERT_TRUE(Start(c.way == PhotoWay::CommandLine ? std::vector<std::string>{photo} : std::vector<std::string>{}));
+        switch (c.way) {
+        case PhotoWay::None:
+        case PhotoWay::CommandLine:
+            break;
+        case PhotoWay::OpenImage: {
+            CFileDialogAnswer answer(photo);
+            EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::OpenImage));
+            EXPECT_EQ(answer.titles, std::vector<std::string>{"Open Image From File"});
+            break;
+        }
+        case PhotoWay::SecondStart: {
+            QProcess second;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("NORVALITH_INSTANCE"), QString::fromStdString(InstanceName()));
+            env.insert(QStringLiteral("NORVALITH_SETTINGS"), QString::fromStdString(m_dir.File("second.ini")));
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            second.setProcessEnvironment(env);
+            // The handed files are opened by a queued call before the
+            // program comes forward; the loop ends once both the second
+            // copy has ended and the request has been served.
+            QEventLoop loop;
+            bool served = false, ended = false;
+            const W32FrontHandler previous = W32_SetBringToFrontHandler([&] {
+                QMetaObject::invokeMethod(&loop, [&] {
+                    served = true;
+                    if (ended) loop.quit();
+                }, Qt::QueuedConnection);
+            });
+            QObject::connect(&second, &QProcess::finished, &loop, [&] {
+                ended = true;
+                if (served) loop.quit();
+            });
+            QObject::connect(&second, &QProcess::errorOccurred, &loop, [&] { loop.quit(); });
+            second.start(QCoreApplication::applicationDirPath() + QStringLiteral("/norvalith"),
+                         {QString::fromStdString(photo)});
+            loop.exec();
+            W32_SetBringToFrontHandler(previous);
+            ASSERT_TRUE(served && ended) << second.errorString().toStdString();
+            EXPECT_EQ(second.exitCode(), 0);
+            break;
+        }
+        case PhotoWay::Drop: {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(QString::fromStdString(photo))});
+            QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&Frame(), &enter);
+            EXPECT_TRUE(enter.isAccepted());
+            QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&Frame(), &drop);
+            EXPECT_TRUE(drop.isAccepted());
+            QCoreApplication::sendPostedEvents();          // the drop opens its files once it has ended
+            break;
+        }
+        case PhotoWay::RecentList:
+            m_app->RecentFiles().Add(photo);
+            EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::RecentFileFirst));
+            break;
+        }
+        const std::vector<CNVDoc*> sessions = m_app->GetSessions();
+        CNVDoc* withPhoto = nullptr;
+        for (CNVDoc* doc : sessions)
+            if (doc->m_strImagePath == photo) withPhoto = doc;
+        ASSERT_EQ(withPhoto != nullptr, c.way != PhotoWay::None);
+        const std::string title = withPhoto ? withPhoto->GetTitle() : std::string();
+
+        // Exit: one question, about the session with the photo; Cancel
+        // keeps the program and that session.
+        std::vector<std::string> questions;
+        const NvMessageBoxHandler fixture = NvSetMessageBoxHandler(
+            [&questions](const std::string& text, const std::string&, unsigned type) {
+                questions.push_back(text);
+                return (type & NvMb::ButtonsMask) == NvMb::YesNoCancel ? IDCANCEL : NvMessageBoxDefaultAnswer(type);
+            });
+        EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::AppExit));
+        NvSetMessageBoxHandler(fixture);
+        if (c.way == PhotoWay::None) {
+            EXPECT_TRUE(questions.empty());
+            EXPECT_FALSE(Frame().isVisible());
+            continue;
+        }
+        EXPECT_EQ(questions, std::vector<std::string>{"Save changes to " + title + "?"});
+        EXPECT_TRUE(Frame().isVisible());
+        // Sessions above it with nothing to ask about may have closed.
+        const std::vector<CNVDoc*> left = m_app->GetSessions();
+        if (std::find(left.begin(), left.end(), withPhoto) == left.end()) {
+            ADD_FAILURE() << "the session with the photo was closed";
+            continue;
+        }
+        EXPECT_EQ(withPhoto->m_strImagePath, photo);
+    }
+}
+
+// A parameter file opened into a session that shows a photo keeps the
+// photo: the information panel still names it and the next save with "Save
+// Image with this Session" writes it into the session file.
+TEST_F(AppTest, AParameterFileKeepsTheSessionsPhoto)
+{
+    const std::string photo = WritePhoto("kept.png", 200, 120);
+    ASSERT_TRUE(Start());
+    m_app->Env().m_bAlertSelectMachine = 0;
+    m_app->OpenDocumentFile(photo);
+    CNVDoc* doc = m_app->GetActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->m_strImagePath, photo);
+    CParameterSet set = doc->m_params;
+    set.m_nThreshold = 99;
+    const std::string nvp = m_dir.File("set.nvp");
+    ASSERT_TRUE(set.ExportFile(nvp));
+
+    m_app->OpenDocumentFile(nvp);
+    ASSERT_EQ(m_app->GetActiveDocument(), doc);
+    EXPECT_EQ(doc->m_params.m_nThreshold, 99);
+    EXPECT_EQ(doc->m_bImported, 1);
+    EXPECT_EQ(doc->m_strImagePath, photo);
+    EXPECT_EQ(doc->m_strOriginalName, photo);
+    EXPECT_EQ(doc->m_nWidth, 200);
+    doc->OnImageInfo();
+    auto* info = m_app->GetFrameOf(doc)->findChild<CNVViewDlgInfo*>();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(CFormBuilder::GetItemText(info->GetDlgItem(1027)), photo);
+
+    // Saved with the photo, the session file brings the photo back.
+    doc->m_bSaveImageWithSession = 1;
+    const std::string session = m_dir.File("kept.nvs");
+    ASSERT_TRUE(doc->OnSaveDocument(session));
+    m_app->OpenDocumentFile(session);
+    CNVDoc* again = m_app->GetActiveDocument();
+    ASSERT_NE(again, doc);
+    EXPECT_EQ(again->m_strOriginalName, photo);
+    ASSERT_FALSE(again->m_strImagePath.empty());
+    EXPECT_EQ(again->m_nWidth, 200);
+    EXPECT_FALSE(again->m_images[NV_IMAGE_GRAY].IsEmpty());
+    EXPECT_EQ(again->m_params.m_nThreshold, 99);
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+}
+
+namespace {
+
+// The texts of the report page laid out for the session on a 300 dpi
+// Letter sheet.
+std::vector<std::string> ReportTexts(const CNVDoc& doc)
+{
+    CPrinterCaps caps;
+    caps.m_nLogPixelsX = caps.m_nLogPixelsY = 300;
+    caps.m_nPhysicalWidth = 2550;
+    caps.m_nPhysicalHeight = 3300;
+    caps.m_nPhysicalOffsetX = caps.m_nPhysicalOffsetY = 50;
+    caps.m_nHorzRes = 2450;
+    caps.m_nVertRes = 3200;
+    const CReportLayout layout = NvLayoutReport(caps, NvReportSnapshot(doc, "3.0"), std::tm{}, [](const std::string& t) {
+        return CReportExtent{40 * static_cast<int>(t.size()), 40};
+    });
+    std::vector<std::string> texts;
+    for (const ReportTextItem& item : layout.items) texts.push_back(item.text);
+    return texts;
+}
+
+int CountOf(const std::vector<std::string>& texts, const std::string& text)
+{
+    return static_cast<int>(std::count(texts.begin(), texts.end(), text));
+}
+
+}  // namespace
+
+// After a Final Process a new photo in the same session has no engraving
+// time until one is computed for it: the report says "not computed", not
+// the earlier photo's time.
+TEST_F(AppTest, TheReportNeverShowsAnEarlierPhotosEngravingTime)
+{
+    ASSERT_TRUE(Start());
+    CAppEnvironment& env = m_app->Env();
+    env.m_bAlertDpiMismatch = 0;
+    m_app->OpenDocumentFile(WritePhoto("large.png", 600, 400));
+    CNVDoc* doc = m_app->GetActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::FinalProcess));
+    ASSERT_EQ(doc->m_bFinalDone, 1);
+    ASSERT_TRUE(doc->m_bTimeEstimated);
+    const std::string horz = NvFormat("%d min %1.1f sec", doc->m_nHorzMinutes, doc->m_dHorzSeconds);
+    EXPECT_EQ(CountOf(ReportTexts(*doc), horz), 1);
+    EXPECT_EQ(CountOf(ReportTexts(*doc), "not computed"), 0);
+
+    m_app->OpenDocumentFile(WritePhoto("small.png", 64, 64));
+    ASSERT_EQ(m_app->GetActiveDocument(), doc);
+    ASSERT_EQ(doc->m_nWidth, 64);
+    const std::vector<std::string> texts = ReportTexts(*doc);
+    EXPECT_EQ(CountOf(texts, horz), 0);
+    EXPECT_EQ(CountOf(texts, "not computed"), 2);        // Horz Time and Vert Time
+
+    // Computed for the new photo.
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::FinalProcess));
+    ASSERT_TRUE(doc->m_bTimeEstimated);
+    EXPECT_EQ(CountOf(ReportTexts(*doc), "not computed"), 0);
+    EXPECT_EQ(CountOf(ReportTexts(*doc), NvFormat("%d min %1.1f sec", doc->m_nVertMinutes, doc->m_dVertSeconds)), 1);
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+}
+
+// The first start on a machine: no settings at all counts as a first run as
+// much as the installer's "firstrun" value. The machine question comes
+// before the window shows and opens on a real model with its values.
+TEST_F(AppTest, AStartWithoutSettingsAsksForTheMachineOnARealModel)
+{
+    const std::string settings = CProfile::GetFilePath();
+    ASSERT_FALSE(std::filesystem::exists(settings));
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Stubs().machineCalls, 1);
+    EXPECT_FALSE(Stubs().mainWindowVisibleAtMachine);
+    EXPECT_FALSE(Stubs().machineGivenMake.empty());
+    EXPECT_FALSE(Stubs().machineGivenModel.empty());
+    EXPECT_GT(Stubs().machineGivenPower, 0.0f);
+    EXPECT_GT(Stubs().machineGivenSpeed, 0.0f);
+    EXPECT_GT(Stubs().machineGivenDpi, 0);
+    // The model the question opened on is the one the program starts with.
+    const CMachine& machine = m_app->Env().m_machine;
+    EXPECT_EQ(machine.m_strModel, Stubs().machineGivenModel);
+    EXPECT_EQ(CProfile::GetString("Settings", "MachineModel"), Cp1252ToUtf8(machine.m_strModel));
+    Quit();
+
+    // The next start has settings: no question.
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Stubs().machineCalls, 1);
+    Quit();
+
+    // Settings of any kind (here only the recent files) are no first run.
+    std::filesystem::remove(settings);
+    ASSERT_TRUE(CProfile::WriteString("Recent File List", "File1", "/photos/a.png"));
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Stubs().machineCalls, 1);
+}
+
+namespace {
+
+// The titles of the job progress dialogs as each one shows.
+class CProgressDialogsSeen : public QObject {
+public:
+    CProgressDialogsSeen() { QCoreApplication::instance()->installEventFilter(this); }
+    ~CProgressDialogsSeen() override { QCoreApplication::instance()->removeEventFilter(this); }
+    std::vector<std::string> titles;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<CDlgWorkerWithProgress*>(object))
+                titles.push_back(dialog->windowTitle().toStdString());
+        return false;
+    }
+};
+
+}  // namespace
+
+// The panes' images of a large photo are read on a worker in the progress
+// dialog, so the window keeps answering; they are the same as read on the
+// spot.
+TEST_F(AppTest, LargeReadsIntoThePanesRunInTheProgressDialog)
+{
+    ASSERT_TRUE(Start());
+    m_app->Env().m_bAlertDpiMismatch = 0;
+    m_app->OpenDocumentFile(WritePhoto("photo.png", 320, 200));
+    CNVDoc* doc = m_app->GetActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::FinalProcess));
+    const std::vector<std::uint8_t> simulated(doc->m_images[NV_IMAGE_SIMULATED].m_pBits,
+                                              doc->m_images[NV_IMAGE_SIMULATED].m_pBits +
+                                                  doc->m_images[NV_IMAGE_SIMULATED].ImageBytes());
+    ASSERT_FALSE(simulated.empty());
+
+    doc->m_nLoadInBackgroundPixels = 0;        // every read counts as large
+    CProgressDialogsSeen seen;
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::ZoomToFit));
+    EXPECT_EQ(seen.titles, std::vector<std::string>{"Loading Image..."});
+    const CDibImage& again = doc->m_images[NV_IMAGE_SIMULATED];
+    ASSERT_EQ(again.ImageBytes(), simulated.size());
+    EXPECT_EQ(0, std::memcmp(again.m_pBits, simulated.data(), simulated.size()));
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+}
