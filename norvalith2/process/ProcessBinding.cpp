@@ -63,13 +63,7 @@
 namespace {
 
 using namespace Nv2Ids;
-using nv2proc::Bar;
-using nv2proc::BarValue;
-using nv2proc::CheckValue;
-using nv2proc::SetBar;
-using nv2proc::SetCheck;
-using nv2proc::SetText;
-using nv2proc::SetVisible;
+using namespace nv2proc;   // the controls by name (ProcessControls.h)
 
 // The lens spot text of the machine's lists (".005") read back as a number.
 float LensFromText(const std::string& text) { return static_cast<float>(Val(text)); }
