@@ -686,22 +686,11 @@ bool CFullResolutionPass::RunSimulationStage()
     // centre row's first and last h pixels never burn, so an image no wider
     // than 2h burns nothing rather than under a smaller kernel.
     const std::int32_t k = FittedKernel(e.Laser.KernelSize, e.Laser.KernelSize, H);
-    const std::int32_t h = k / 2, offset = (5 - k) / 2;
+    const std::int32_t h = k / 2;
     const std::int16_t mode = record.ColorMode;
-    std::int16_t kernel[5][5] = {}, terms[5][15] = {};
-    const std::int16_t* K[5];
-    const std::int16_t* T[5];
-    for (std::int32_t y = 1; y <= k; ++y) {
-        for (std::int32_t x = 1; x <= k; ++x) {
-            kernel[y - 1][x - 1] = e.Laser.BurnKernel(x + offset, y + offset);
-            if (mode == 2)
-                for (int c = 1; c <= 3; ++c)
-                    terms[y - 1][3 * (x - 1) + c - 1] =
-                        static_cast<std::int16_t>((128 - kernel[y - 1][x - 1]) * record.BurnColors(c, 1));
-        }
-        K[y - 1] = kernel[y - 1];
-        T[y - 1] = terms[y - 1];
-    }
+    const CKernelRows kernel(e.Laser, record, k);
+    const std::int16_t* const* K = kernel.Rows();
+    const std::int16_t* const* T = kernel.ColourTerms();
 
     // The pad colour of the frame in reverse polarity.
     std::int16_t pad[3] = {0, 0, 0};

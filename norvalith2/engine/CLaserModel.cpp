@@ -382,4 +382,22 @@ void CLaserModel::MatchMachineSettings(ParameterRecord& params, MachineRecord& m
     }
 }
 
+CKernelRows::CKernelRows(const CLaserModel& laser, const MaterialRecord& material, std::int32_t size)
+    : m_size(size)
+{
+    const std::int32_t offset = (5 - size) / 2;
+    for (std::int32_t y = 1; y <= size; ++y) {
+        for (std::int32_t x = 1; x <= size; ++x) {
+            const std::int16_t weight = laser.BurnKernel(x + offset, y + offset);
+            m_kernel[y - 1][x - 1] = weight;
+            if (material.ColorMode == 2)
+                for (int c = 1; c <= 3; ++c)
+                    m_terms[y - 1][3 * (x - 1) + c - 1] =
+                        static_cast<std::int16_t>((128 - weight) * material.BurnColors(c, 1));
+        }
+        m_rows[y - 1] = m_kernel[y - 1];
+        m_termRows[y - 1] = m_terms[y - 1];
+    }
+}
+
 }  // namespace nv2

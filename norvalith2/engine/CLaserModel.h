@@ -116,4 +116,29 @@ public:
     static void SetPowerSpeedPercent(ParameterRecord& params, float factor, std::int16_t maximizePower);
 };
 
+// The burn kernel of the last BuildBurnKernel cut to size (1, 3 or 5)
+// round the centre of the 5 x 5 kernel, as the row pointers the burn row
+// loops take (Nv2Burn.h), with each weight's colour terms for a two-colour
+// material, (128 - weight) x burn colour 1 per channel (zero for any other
+// colour mode). Built once per burn by the full pass and by the preview.
+class CKernelRows {
+public:
+    CKernelRows(const CLaserModel& laser, const MaterialRecord& material, std::int32_t size);
+    CKernelRows(const CKernelRows&) = delete;
+    CKernelRows& operator=(const CKernelRows&) = delete;
+
+    std::int32_t Size() const { return m_size; }
+    // The size rows of size weights.
+    const std::int16_t* const* Rows() const { return m_rows; }
+    // The size rows of 3 x size colour terms (red, green, blue per weight).
+    const std::int16_t* const* ColourTerms() const { return m_termRows; }
+
+private:
+    std::int32_t m_size;
+    std::int16_t m_kernel[5][5] = {};
+    std::int16_t m_terms[5][15] = {};
+    const std::int16_t* m_rows[5] = {};
+    const std::int16_t* m_termRows[5] = {};
+};
+
 }  // namespace nv2

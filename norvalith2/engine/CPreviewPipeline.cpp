@@ -238,23 +238,12 @@ void CPreviewPipeline::EngraveMem(std::int32_t size)
     // that fits, so every row of it is stored.
     const std::int32_t k = CFullResolutionPass::FittedKernel(size, RW, RH);
     if (RW < 1 || RH < 1) return;
-    const std::int32_t h = k / 2, offset = (5 - k) / 2;
+    const std::int32_t h = k / 2;
     const MaterialRecord& record = m_engine.Session.CurrentMaterial;
     const std::int16_t mode = record.ColorMode;
-    std::int16_t kernel[5][5] = {}, terms[5][15] = {};
-    const std::int16_t* K[5];
-    const std::int16_t* T[5];
-    for (std::int32_t y = 1; y <= k; ++y) {
-        for (std::int32_t x = 1; x <= k; ++x) {
-            kernel[y - 1][x - 1] = m_engine.Laser.BurnKernel(x + offset, y + offset);
-            if (mode == 2)
-                for (int c = 1; c <= 3; ++c)
-                    terms[y - 1][3 * (x - 1) + c - 1] =
-                        static_cast<std::int16_t>((128 - kernel[y - 1][x - 1]) * record.BurnColors(c, 1));
-        }
-        K[y - 1] = kernel[y - 1];
-        T[y - 1] = terms[y - 1];
-    }
+    const CKernelRows kernel(m_engine.Laser, record, k);
+    const std::int16_t* const* K = kernel.Rows();
+    const std::int16_t* const* T = kernel.ColourTerms();
     const std::uint8_t polarity = m_engine.Work.PolarityByte;
     ShortImage3 ring(RW, k);
     const auto slotOf = [k](std::int32_t m) { return (m - 1) % k + 1; };

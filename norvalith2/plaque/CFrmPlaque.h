@@ -25,6 +25,7 @@
 
 #include "CForm.h"
 #include "PlaquePlacement.h"
+#include "ResultsLeaving.h"
 
 #include <QColor>
 
@@ -42,7 +43,7 @@ namespace nv2 {
 struct PassResults;
 }
 
-class CFrmPlaque : public CForm {
+class CFrmPlaque : public CForm, public IResultImageSaves {
     Q_OBJECT
 public:
     CFrmPlaque();
@@ -95,12 +96,16 @@ public:
     static std::int16_t SourceSlot();
 
     // --- procedures -----------------------------------------------------------------------------
+    // The questions about unsaved images before leaving (ResultsLeaving.h):
     // -1 when the user chose Cancel, or when a save they asked for was
     // cancelled or failed; else 0. wherefrom: 1 exiting, 2 a new image.
+    int CheckForSaves(int wherefrom);
     // An image is asked about when its result is unsaved (state 1), or
     // when it exists and the plaque is composed and was not saved as that
-    // image since.
-    int CheckForSaves(int wherefrom);
+    // image since; Yes saves it through the parts (SaveEngraved,
+    // SaveSimulation).
+    bool ResultImageUnsaved(bool engraved) const override;
+    bool SaveResultImage(bool engraved) override;
     // Whether the plaque is composed: resized, or with a caption.
     bool Composed() const;
     // Whether the composed plaque was changed since it was last saved as
@@ -127,7 +132,6 @@ public:
     void DisplayEitherCommand();
     void DisplayEitherMenu(int index);
     void ToolBarCommand();
-    void HelpMenuCommand(int index);
 
     // --- size panel -----------------------------------------------------------------------------
     void ResizeCommand();

@@ -139,7 +139,6 @@ public:
     // --- leaving -------------------------------------------------------------------------
     void Proceed();
     void ExitCommand();
-    void HelpItem(int index);
 
 private:
     void BuildMenus();

@@ -2,11 +2,14 @@
 
 #include "CForm.h"
 #include "CFormLabel.h"
+#include "CFormScrollBar.h"
 #include "CSSCheck.h"
 #include "CSSCommand.h"
 #include "CSSOption.h"
 #include "CSSPanel.h"
 #include "CTextBox.h"
+
+#include <algorithm>
 
 namespace nv2proc {
 
@@ -36,6 +39,24 @@ void SetText(const CForm& f, const char* name, const std::string& text)
 void SetVisible(const CForm& f, const char* name, bool visible, int index)
 {
     if (QWidget* w = f.Control(name, index)) w->setVisible(visible);
+}
+
+CFormScrollBar* Bar(const CForm& f, const char* name) { return f.Ctl<CFormScrollBar>(name); }
+
+int BarValue(const CForm& f, const char* name, int otherwise)
+{
+    if (auto* b = Bar(f, name)) return b->Value();
+    return otherwise;
+}
+
+int SetBar(const CForm& f, const char* name, int value)
+{
+    auto* b = Bar(f, name);
+    if (!b) return value;
+    const int lo = std::min(b->Min(), b->Max()), hi = std::max(b->Min(), b->Max());
+    const int v = std::clamp(value, lo, hi);
+    b->SetValue(v);
+    return v;
 }
 
 }  // namespace nv2proc

@@ -7,6 +7,7 @@
 #include <string>
 
 class CForm;
+class CFormScrollBar;
 
 namespace nv2proc {
 
@@ -21,5 +22,13 @@ void SetCheck(const CForm& f, const char* name, std::int16_t value, int index = 
 void SetText(const CForm& f, const char* name, const std::string& text);
 
 void SetVisible(const CForm& f, const char* name, bool visible, int index = -1);
+
+// A scroll bar by name (nullptr when the window has none).
+CFormScrollBar* Bar(const CForm& f, const char* name);
+// A bar's value, or otherwise when the window has no such bar.
+int BarValue(const CForm& f, const char* name, int otherwise);
+// Sets a bar, held within its range (a bar's minimum may lie above its
+// maximum when its largest value is at the top). Returns the value taken.
+int SetBar(const CForm& f, const char* name, int value);
 
 }  // namespace nv2proc

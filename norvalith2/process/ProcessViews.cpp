@@ -7,11 +7,11 @@
 #include "CSSCheck.h"
 #include "CSSPanel.h"
 #include "CTextBox.h"
-#include "ContextHelpDrag.h"
 #include "FormsBusy.h"
 #include "FormsScreen.h"
 #include "PictureDrawing.h"
 #include "ProcessControls.h"
+#include "ProcessHelpTable.h"
 
 #include <QAction>
 

@@ -12,7 +12,7 @@
 // release or drag with Shift, Ctrl or Alt held, change nothing.
 //
 // The part also arms the window's "?" button with the window's context help
-// table (ContextHelpDrag.h).
+// table (ProcessHelpTable.h).
 #pragma once
 
 #include "ProcessPart.h"

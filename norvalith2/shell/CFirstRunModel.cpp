@@ -1,5 +1,6 @@
 #include "CFirstRunModel.h"
 
+#include "FileReportBox.h"
 #include "FormsNumberText.h"
 #include "Nv2Strings.h"
 #include "NvCp1252.h"
@@ -12,7 +13,7 @@ void CFirstRunModel::Open(nv2::CSessionState& session, const std::string& defaul
     m_currentFile = currentFile;
     m_library = nv2::MachineLibrary();
     const nv2::CFileReport report = nv2::ReadMachineFile(m_library, defaultFile);
-    if (report.HasMessage()) NvMessageBox(report.text, report.title, NvMb::Ok | NvMb::IconWarning);
+    ShowFileReport(report);
     m_selected = 0;
     txtWatts.clear();
     if (m_library.MachineCount() > 0) Choose(1);

@@ -1,5 +1,6 @@
 #include "CPreferencesModel.h"
 
+#include "FileReportBox.h"
 #include "FormsNumberText.h"
 #include "FormsTextRules.h"
 #include "Nv2Strings.h"
@@ -20,11 +21,6 @@ void Tell(int textId, int titleId)
 bool Ask(int textId, int titleId)
 {
     return NvMessageBox(Nv2Text(textId), Nv2Text(titleId), NvMb::YesNo | NvMb::IconQuestion) == IDYES;
-}
-
-void ShowReport(const nv2::CFileReport& report)
-{
-    if (report.HasMessage()) NvMessageBox(report.text, report.title, NvMb::Ok | NvMb::IconWarning);
 }
 
 std::string Trim(const std::string& s) { return TrimBlanks(s); }
@@ -51,11 +47,11 @@ void CPreferencesModel::Open(nv2::CSessionState& session, const std::string& cur
     m_library = nv2::MachineLibrary();
     const bool defined = session.MachineDefined == -1;
     if (defined) {
-        ShowReport(nv2::ReadMachineFile(m_library, currentFile));
+        ShowFileReport(nv2::ReadMachineFile(m_library, currentFile));
         // Without a usable library of the user's own, the shipped one.
         if (m_library.MachineCount() == 0) m_library = nv2::MachineLibrary();
     }
-    if (m_library.MachineCount() == 0) ShowReport(nv2::ReadMachineFile(m_library, defaultFile));
+    if (m_library.MachineCount() == 0) ShowFileReport(nv2::ReadMachineFile(m_library, defaultFile));
 
     if (defined) {
         T.chkSim = session.SimulationOption ? -1 : 0;
@@ -180,7 +176,7 @@ bool CPreferencesModel::RestoreDefault()
         Tell(Nv2Ids::MsgRestoreNoMachineText, Nv2Ids::MsgNoMachineSelectedTitle);
         return false;
     }
-    ShowReport(nv2::ReadDefaultMachine(m_library, m_selected, m_defaultFile));
+    ShowFileReport(nv2::ReadDefaultMachine(m_library, m_selected, m_defaultFile));
     return Load();
 }
 
@@ -389,7 +385,7 @@ bool CPreferencesModel::Ok(const std::function<void()>& refit)
     session.MinimizeMessages = T.chkMinimizeMessages ? -1 : 0;
     session.MachineDefined = -1;
     m_writeReport = nv2::WriteCurrentMachineFile(m_library, m_currentFile);
-    ShowReport(m_writeReport);
+    ShowFileReport(m_writeReport);
     return true;
 }
 

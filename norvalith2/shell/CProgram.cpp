@@ -13,7 +13,8 @@ std::unique_ptr<CProgram>& Installed()
 
 }  // namespace
 
-CProgram::CProgram(nv2::CProgramFolders folders) : Folders(folders), Slots(std::move(folders))
+CProgram::CProgram(nv2::CProgramFolders folders, IMainWindowMaker& windows)
+    : Windows(windows), Folders(folders), Slots(std::move(folders))
 {
     PopupHelpFile = Folders.AppPath("HELP/NVHLP1.TXT");
     TopicHelpFile = Folders.AppPath("HELP/NVHLP2.qhc");

@@ -3,8 +3,8 @@
 //
 // One CProgram lives for the run (Program()); the start-up installs it and
 // nothing else replaces it, apart from tests, which install a fresh one per
-// test with CScopedProgram. Windows keep their own state in their forms and
-// come here only for what crosses windows. Values are named as the windows
+// test (with a window maker of their own). Windows keep their own state in
+// their forms and come here only for what crosses windows. Values are named as the windows
 // know them (CurrentParams, InputSlot, ImageDpi, ...), grouped by the
 // window or routine that owns them. A window that brings program-wide
 // values of its own adds them here, in a group of its own.
@@ -34,12 +34,20 @@
 #include <vector>
 
 class CForm;
+class IMainWindowMaker;
 
 class CProgram {
 public:
-    explicit CProgram(nv2::CProgramFolders folders);
+    // The state over the program's folders; the main windows are made by
+    // windows (Navigation.h), which outlives the state.
+    CProgram(nv2::CProgramFolders folders, IMainWindowMaker& windows);
     CProgram(const CProgram&) = delete;
     CProgram& operator=(const CProgram&) = delete;
+
+    // --- the main windows --------------------------------------------------------
+    // What makes the input, material, process, results and plaque windows
+    // (LoadMainWindow, MoveToWindow).
+    IMainWindowMaker& Windows;
 
     // --- folders and files ----------------------------------------------------
     // AppFolder (what is shipped) and the data folder (state, current

@@ -5,6 +5,7 @@
 #include "CFrmResources.h"
 #include "CHelpService.h"
 #include "CProgram.h"
+#include "FileReportBox.h"
 #include "FormsBusy.h"
 #include "Nv2Strings.h"
 #include "NvMessageBox.h"
@@ -62,7 +63,7 @@ void ExitApplication()
     // 6. The session state; a state that cannot be written is told, the old
     // file stays as it was.
     const nv2::CFileReport saved = p.Session.SaveSession(p.Folders);
-    if (saved.HasMessage()) NvMessageBox(saved.text, saved.title, NvMb::Ok | NvMb::IconWarning);
+    ShowFileReport(saved);
 
     // 7. Every file still open, then the end.
     for (std::int16_t i = 1; i <= nv2::kImageSlotCount; ++i) {
@@ -76,13 +77,17 @@ void ExitApplication()
     else QCoreApplication::exit(0);
 }
 
+bool ConfirmExit()
+{
+    return Program().Session.MinimizeMessages ||
+           NvMessageBox(Nv2Text(Nv2Ids::ExitQuestion), Nv2Text(Nv2Ids::ExitTitle), NvMb::YesNo | NvMb::IconQuestion) ==
+               IDYES;
+}
+
 bool ExitWithQuestion()
 {
     if (!HasProgram() || Program().Ending) return true;
-    if (!Program().Session.MinimizeMessages &&
-        NvMessageBox(Nv2Text(Nv2Ids::ExitQuestion), Nv2Text(Nv2Ids::ExitTitle), NvMb::YesNo | NvMb::IconQuestion) !=
-            IDYES)
-        return false;
+    if (!ConfirmExit()) return false;
     ExitApplication();
     return true;
 }

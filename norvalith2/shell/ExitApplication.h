@@ -25,6 +25,10 @@ void ExitApplication();
 // Norvalith Program?" first; Yes (or no question) runs ExitApplication.
 // Returns whether the program is ending.
 bool ExitWithQuestion();
+// The question alone: true when messages are minimised or the user said
+// Yes. A window that has work to keep before the end asks it, keeps the
+// work, then runs ExitApplication.
+bool ConfirmExit();
 
 // What ends the process after the exit routine (by default the event loop
 // is told to end with code 0). Tests replace it; returns the previous one.

@@ -6,44 +6,11 @@
 
 #include <QPointer>
 
-#include <map>
-#include <utility>
-
-namespace {
-
-std::map<MainWindow, WindowLoader>& Loaders()
-{
-    static std::map<MainWindow, WindowLoader> loaders;
-    return loaders;
-}
-
-}  // namespace
-
-WindowLoader SetWindowLoader(MainWindow kind, WindowLoader loader)
-{
-    WindowLoader previous;
-    auto it = Loaders().find(kind);
-    if (it != Loaders().end()) previous = std::move(it->second);
-    if (loader) Loaders()[kind] = std::move(loader);
-    else Loaders().erase(kind);
-    return previous;
-}
-
-void RegisterProgramWindows()
-{
-    Loaders().clear();
-}
-
 CForm* LoadMainWindow(MainWindow kind)
 {
     if (ProgramEnding()) return nullptr;
     CHourglass wait;
-    auto it = Loaders().find(kind);
-    if (it != Loaders().end() && it->second) {
-        const WindowLoader loader = it->second;   // a loader may register others
-        return loader();
-    }
-    return LoadProgramWindow(kind);
+    return Program().Windows.LoadWindow(kind);
 }
 
 CForm* MoveToWindow(CForm& current, MainWindow next)

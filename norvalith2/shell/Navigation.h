@@ -8,32 +8,32 @@
 // makes the next window (its load shows it), lets pending events run and
 // unloads the current one.
 //
-// Each main window is made by its own class's loader (LoadProgramWindow in
-// ProgramWindows.cpp, one direct call per kind): it constructs the window
-// and runs its load handler, which shows it, and returns it (nullptr when
-// the load ended the program or gave up). A test may register a loader of
-// its own that stands in for a kind's window.
+// The shell cannot see the windows above it: it makes them through the
+// window maker the program state was built with (CProgram::Windows). The
+// program's own maker (CProgramWindows, norvalith2/app/) makes each kind by
+// its own class's loader, which constructs the window, runs its load
+// handler (which shows it) and returns it; a test hands in a maker of its
+// own.
 //
 // The modal windows (preferences, first run, resolution, description,
 // about, report, print size) are not moved to: the window that needs one
 // shows it with ShowModal and checks ProgramEnding() when it returns.
 #pragma once
 
-#include <functional>
+#include <QPointer>
 
 class CForm;
 
 enum class MainWindow { Input, Material, Process, Results, Plaque };
 
-using WindowLoader = std::function<CForm*()>;
-
-// The program's own window of the kind, made and loaded.
-CForm* LoadProgramWindow(MainWindow kind);
-// Registers (or, with an empty loader, removes) a loader that stands in for
-// the kind's own window and returns the previous one.
-WindowLoader SetWindowLoader(MainWindow kind, WindowLoader loader);
-// Removes every stand-in: each kind loads the program's own window.
-void RegisterProgramWindows();
+// What makes the main windows. LoadWindow makes the window of the kind and
+// runs its load, which shows it; nullptr when the load ended the program or
+// gave up.
+class IMainWindowMaker {
+public:
+    virtual ~IMainWindowMaker() = default;
+    virtual CForm* LoadWindow(MainWindow kind) = 0;
+};
 
 // Makes and loads a main window of the kind (with the wait pointer while it
 // loads). Nothing once the program is ending.
@@ -43,3 +43,14 @@ CForm* LoadMainWindow(MainWindow kind);
 // loaded, pending events, the current one unloaded, pending events, the
 // default pointer. Returns the next window.
 CForm* MoveToWindow(CForm& current, MainWindow next);
+
+// A main window of class W made and its load (which shows it) run: the
+// window, or nullptr when the load unloaded it (it ended the program or
+// gave up). Each main window's LoadNew.
+template <class W>
+CForm* MakeAndLoad()
+{
+    QPointer<W> form = new W;
+    form->Load();
+    return form;
+}

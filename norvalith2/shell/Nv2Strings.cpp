@@ -346,8 +346,6 @@ void Nv2AddProgramStrings()
             {ProcFocusSynch, " Focus Synch"},
             {ProcShowSpot, " Show Spot"},
             {ProcGrayLabel, "(x, y) && Gray Shade at cursor location"},
-            {ProcOpenParamsTitle, "Open Engraving Parameters File"},
-            {ProcOpenParamsFilter, "Params File (*.prm)|*.prm|All Files|*.*"},
             {ProcNoLensText, "The current machine has no lens spot size or no resolution.  Choose or define the machine in Preferences before processing."},
             {ProcNoLensTitle, "Machine Not Usable"},
 

@@ -326,8 +326,6 @@ constexpr int ProcFocusY = 1192;
 constexpr int ProcFocusSynch = 1193;
 constexpr int ProcShowSpot = 1194;
 constexpr int ProcGrayLabel = 1195;
-constexpr int ProcOpenParamsTitle = 1196;
-constexpr int ProcOpenParamsFilter = 1197;
 constexpr int ProcNoLensText = 1198;
 constexpr int ProcNoLensTitle = 1199;
 

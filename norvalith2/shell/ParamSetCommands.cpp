@@ -2,11 +2,12 @@
 
 #include "CCommonDialog.h"
 #include "CForm.h"
+#include "CFrmParamDescrip.h"
 #include "CMenuArray.h"
 #include "CProgram.h"
-#include "CFrmParamDescrip.h"
 #include "CSSPanel.h"
 #include "FileBytes.h"
+#include "FileReportBox.h"
 #include "FormsBusy.h"
 #include "FormsTextRules.h"
 #include "MachineFit.h"
@@ -22,11 +23,6 @@
 
 namespace {
 
-void ShowReport(const nv2::CFileReport& report)
-{
-    if (report.HasMessage()) NvMessageBox(report.text, report.title, NvMb::Ok | NvMb::IconWarning);
-}
-
 void SetMaterialPanel(CForm& form, const std::string& text)
 {
     if (auto* panel = form.Ctl<CSSPanel>("pnlStatMat")) panel->SetCaption(QString::fromStdString(text));
@@ -39,20 +35,31 @@ std::string RecentItemPath(const QString& caption)
     return TrimBlanks(UnescapeAmpersands(caption.mid(3).toStdString()));
 }
 
-void RebuildParamMenu(CMenuArray& mnuParam, int& menuCount)
+std::optional<std::string> RecentItemPathAt(const CMenuArray& menu, int index)
 {
-    std::vector<std::string>& list = Program().Session.RecentParams;
+    const QAction* item = index >= 1 ? menu.Item(index) : nullptr;
+    if (!item) return std::nullopt;
+    return RecentItemPath(item->text());
+}
+
+void RebuildRecentMenu(CMenuArray& menu, std::vector<std::string>& list, int& menuCount)
+{
     nv2::DropVanishedPaths(list);
-    if (QAction* separator = mnuParam.Item(0)) separator->setVisible(!list.empty());
+    if (QAction* separator = menu.Item(0)) separator->setVisible(!list.empty());
     const int n = static_cast<int>(list.size());
     for (int i = 1; i <= n; ++i) {
         const QString caption = QStringLiteral("%1. %2").arg(i).arg(
             QString::fromStdString(EscapeAmpersands(list[static_cast<std::size_t>(i - 1)])));
-        if (QAction* item = mnuParam.Item(i)) item->setText(caption);
-        else mnuParam.Load(i, caption);
+        if (QAction* item = menu.Item(i)) item->setText(caption);
+        else menu.Load(i, caption);
     }
-    for (int i = n + 1; i <= std::max(menuCount, mnuParam.Count()); ++i) mnuParam.Unload(i);
+    for (int i = n + 1; i <= std::max(menuCount, menu.Count()); ++i) menu.Unload(i);
     menuCount = n;
+}
+
+void RebuildParamMenu(CMenuArray& mnuParam, int& menuCount)
+{
+    RebuildRecentMenu(mnuParam, Program().Session.RecentParams, menuCount);
 }
 
 void LoadParameterSet(CForm& form, CMenuArray* mnuParam, const std::string& path, int& menuCount, int& result)
@@ -61,17 +68,30 @@ void LoadParameterSet(CForm& form, CMenuArray* mnuParam, const std::string& path
     CProgram& p = Program();
     const nv2::CParamSetLoad load = nv2::LoadParameterSet(p.Session, p.Folders, path);
     if (load.result != 0) {
-        ShowReport(load.report);
+        ShowFileReport(load.report);
         if (load.rebuildMenu && mnuParam) RebuildParamMenu(*mnuParam, menuCount);
         result = -1;
         return;
     }
     if (load.rebuildMenu && mnuParam) RebuildParamMenu(*mnuParam, menuCount);
-    ShowReport(load.materialReport);
+    ShowFileReport(load.materialReport);
     // The new material's picture is loaded when it is next needed.
     p.Slots.CloseImage(p.SampleSlot);
     MatchMachineSettings(&form);
     ShowMaterialStatus(form, 2);
+}
+
+std::string AskParameterSetToLoad(CForm& owner)
+{
+    CCommonDialog dialog;
+    dialog.InitDir = Program().Session.ParamFolder;
+    dialog.DefaultExt = "prm";
+    dialog.FileName = "*.prm";
+    dialog.DialogTitle = Nv2Text(Nv2Ids::OpenParamsTitle);
+    dialog.Filter = Nv2Text(Nv2Ids::OpenParamsFilter);
+    dialog.FilterIndex = 1;
+    if (!dialog.ShowOpen(&owner) || ProgramEnding()) return std::string();
+    return dialog.FileName;
 }
 
 void SaveParameterSet(CForm& form)
@@ -102,7 +122,7 @@ void SaveParameterSet(CForm& form)
     CHourglass wait;
     const nv2::CFileReport written = nv2::WriteParameterSet(p.Session, path);
     if (!written.Ok()) {
-        ShowReport(written);
+        ShowFileReport(written);
         SetMaterialPanel(form, CurrentMaterialLine());
     }
 }

@@ -12,7 +12,9 @@
 
 #include <QString>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 class CForm;
 class CMenuArray;
@@ -25,16 +27,27 @@ class CMenuArray;
 // without the list.
 void LoadParameterSet(CForm& form, CMenuArray* mnuParam, const std::string& path, int& menuCount, int& result);
 
+// The open dialog for a set to load (in the folder of the last set), owned
+// by the window: the chosen path, or "" when cancelled or when the program
+// is ending.
+std::string AskParameterSetToLoad(CForm& owner);
+
 // Saves the current parameters as a set: the save dialog (in the folder of
 // the last set), the question before replacing a file, the description
 // dialog, then the file. Cancel anywhere saves nothing. The caller rebuilds
 // its recent menu afterwards.
 void SaveParameterSet(CForm& form);
 
-// Rebuilds the numbered items from RecentParams, dropping sets whose file
-// has gone (or is empty) while their folder is there; no file is created
-// or deleted.
+// Rebuilds a recent list's numbered items ("1. path" ..., element 0 the
+// separator, shown when the list is not empty) from list, first dropping
+// paths whose file has gone (or is empty) while their folder is there; no
+// file is created or deleted. menuCount is the number of items loaded.
+void RebuildRecentMenu(CMenuArray& menu, std::vector<std::string>& list, int& menuCount);
+// RebuildRecentMenu over RecentParams.
 void RebuildParamMenu(CMenuArray& mnuParam, int& menuCount);
 
 // The path of a recent-list item: its caption from the fourth character on.
 std::string RecentItemPath(const QString& caption);
+// The path of item index (from 1) of a recent list's menu array, nothing
+// when there is no such item.
+std::optional<std::string> RecentItemPathAt(const CMenuArray& menu, int index);

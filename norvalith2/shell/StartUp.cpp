@@ -7,13 +7,13 @@
 #include "CProgram.h"
 #include "ExitApplication.h"
 #include "FileBytes.h"
+#include "FileReportBox.h"
 #include "FormsBusy.h"
 #include "FormsClock.h"
 #include "FormsScreen.h"
 #include "FormsServices.h"
 #include "FormsStatus.h"
 #include "MachineLibrary.h"
-#include "Navigation.h"
 #include "Nv2Strings.h"
 #include "NvMessageBox.h"
 #include "NvWidgetMessageBox.h"
@@ -29,11 +29,6 @@
 namespace {
 
 constexpr int kPatternSize = 256;
-
-void ShowReport(const nv2::CFileReport& report)
-{
-    if (report.HasMessage()) NvMessageBox(report.text, report.title, NvMb::Ok | NvMb::IconWarning);
-}
 
 // The program cannot run without the file: said by name, then the end.
 void RefuseFile(const std::string& path)
@@ -184,10 +179,10 @@ bool InitializeProgram(CForm& startForm)
         RefuseFile(p.Folders.CatalogueFile());
         return false;
     }
-    ShowReport(catalogue);
+    ShowFileReport(catalogue);
 
     // 10. The session state of the last run.
-    for (const nv2::CFileReport& r : p.Session.LoadSession(p.Folders, false)) ShowReport(r);
+    for (const nv2::CFileReport& r : p.Session.LoadSession(p.Folders, false)) ShowFileReport(r);
 
     // 11-13. The working flags and the free-space timer.
     p.Session.ParamSetPath.clear();
@@ -204,7 +199,6 @@ bool StartProgram()
 {
     Nv2AddProgramStrings();
     CForm::SetDefaultExitRoutine(ExitApplication);
-    RegisterProgramWindows();
     QPointer<CFrmStart> start = new CFrmStart;
     if (!InitializeProgram(*start)) {
         AbandonStart();
@@ -217,14 +211,14 @@ bool StartProgram()
     return true;
 }
 
-int RunNorvalith2(QApplication& app)
+int RunNorvalith2(QApplication& app, IMainWindowMaker& windows)
 {
     // A second copy ends at once, without a word.
     if (PrevInstance("norvalith2")) return 0;
     app.setQuitOnLastWindowClosed(false);
     NvUseWidgetMessageBox();
     ReadScreenFacts();
-    InstallProgram(std::make_unique<CProgram>(FoldersForRun()));
+    InstallProgram(std::make_unique<CProgram>(FoldersForRun(), windows));
     if (!StartProgram()) return 1;
     const int code = app.exec();
     RemoveProgram();

@@ -2,8 +2,8 @@
 //
 // RunNorvalith2 is the whole program after the application object: a
 // second copy ends at once without a word; otherwise the program state is
-// installed for the program folder, the start-up runs and the event loop
-// runs until the exit routine ends it.
+// installed for the program folder with the main windows' maker, the
+// start-up runs and the event loop runs until the exit routine ends it.
 //
 // StartProgram is the start-up window's load: the set-up (InitializeProgram),
 // then the start-up window goes and the splash window shows. False when the
@@ -21,9 +21,10 @@
 #include <vector>
 
 class CForm;
+class IMainWindowMaker;
 class QApplication;
 
-int RunNorvalith2(QApplication& app);
+int RunNorvalith2(QApplication& app, IMainWindowMaker& windows);
 
 bool StartProgram();
 bool InitializeProgram(CForm& startForm);

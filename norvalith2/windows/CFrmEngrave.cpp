@@ -1,7 +1,6 @@
 #include "CFrmEngrave.h"
 
 #include "CFormTimer.h"
-#include "CFrmImage.h"
 #include "CFrmReport.h"
 #include "CFrmWaitMsg.h"
 #include "CHelpCarry.h"
@@ -28,6 +27,7 @@
 #include "ProgramStatus.h"
 #include "ResultImageSave.h"
 #include "ResultsEngine.h"
+#include "ResultsLeaving.h"
 #include "WindowMenus.h"
 
 #include <QAction>
@@ -195,9 +195,7 @@ CFrmEngrave::CFrmEngrave() : CForm(EngraveSpec(), WithStatusPanels(kControls))
                 [this, i](int b, int s, double x, double y) { PictureMouseUp(i, b, s, x, y); });
     }
 
-    m_clock = new CFormTimer(this, 5000, false);
-    m_clock->setObjectName(QStringLiteral("Clock"));
-    connect(m_clock, &CFormTimer::Timer, this, [this] { ShowStatusTime(*this); });
+    m_clock = AddStatusClock(*this, 5000);
     m_finishTimer = new CFormTimer(this, 1500, false);
     connect(m_finishTimer, &CFormTimer::Timer, this, [this] {
         Ctl<QWidget>("pnlWait")->hide();
@@ -210,9 +208,7 @@ CFrmEngrave::~CFrmEngrave() = default;
 
 CForm* CFrmEngrave::LoadNew()
 {
-    QPointer<CFrmEngrave> form = new CFrmEngrave;
-    form->Load();
-    return form;
+    return MakeAndLoad<CFrmEngrave>();
 }
 
 CPictureBox& CFrmEngrave::Picture(int image) const
@@ -242,9 +238,7 @@ void CFrmEngrave::Load()
     Ctl<QWidget>("pnlWait")->hide();
     EnableResultsCommands(false);
 
-    const bool toolbar = p.ToolbarVisible[kResultsIndex] == 1;
-    Ctl<QWidget>("pnlCommands")->setVisible(toolbar);
-    MenuItem("mnuViewToolBar")->setText(QString::fromLatin1(ToolBarItemCaption(toolbar ? 1 : 0)));
+    ShowToolBarAsKept(*this, kResultsIndex);
     DoEvents();
     LayoutResultsWindow();
     for (int i = 1; i <= 3; ++i) Picture(i).SetDrawWidth(3);
@@ -344,31 +338,18 @@ void CFrmEngrave::LayoutResultsWindow()
 
 int CFrmEngrave::CheckUnsavedImages(int reason)
 {
-    const std::string tail = reason == 1 ? " exiting?" : " selecting a new image?";
-    struct Ask {
-        std::int16_t state;
-        int image;
-        const char* text;
-        const char* title;
-    };
-    const Ask asks[2] = {
-        {Results().EngravedState, 2, "You have NOT saved the Engraved Image.  Do you want to save that image before",
-         "Engraved Image NOT saved"},
-        {Results().SimState, 3, "You have NOT saved the Simulation Image.  Do you want to save that image before",
-         "Simulation Image NOT saved"},
-    };
-    for (const Ask& a : asks) {
-        if (a.state != 1) continue;
-        const int answer = NvMessageBox(a.text + tail, a.title, NvMb::YesNoCancel | NvMb::IconQuestion);
-        if (answer == IDCANCEL) return -1;
-        if (answer == IDYES) {
-            ShowImage(a.image);
-            // A save the user then cancels (or one that fails) keeps the
-            // window: leaving now would lose the image they meant to keep.
-            if (!SaveCommand()) return -1;
-        }
-    }
-    return 0;
+    return ::CheckUnsavedImages(static_cast<LeavingFor>(reason), *this);
+}
+
+bool CFrmEngrave::ResultImageUnsaved(bool engraved) const
+{
+    return (engraved ? Results().EngravedState : Results().SimState) == 1;
+}
+
+bool CFrmEngrave::SaveResultImage(bool engraved)
+{
+    ShowImage(engraved ? 2 : 3);
+    return SaveCommand();
 }
 
 // --- commands ---------------------------------------------------------------------------------------
@@ -399,24 +380,12 @@ void CFrmEngrave::CycleImages(int button)
 
 void CFrmEngrave::ExitCommand()
 {
-    if (Program().Session.MinimizeMessages == 0 && CheckUnsavedImages(1) == -1) return;
-    ExitApplication();
+    if (MayLeaveResults(LeavingFor::Exit, *this)) ExitApplication();
 }
 
 void CFrmEngrave::NewImageCommand()
 {
-    CProgram& p = Program();
-    if (p.Session.MinimizeMessages == 0 && CheckUnsavedImages(2) == -1) return;
-    DeleteStageImages();
-    p.Slots.CloseImage(p.InputSlot);
-    p.InputSlot = 0;
-    p.InputFileNumber = 0;
-    CHourglass wait;
-    CForm* next = MoveToWindow(*this, MainWindow::Input);
-    if (auto* input = qobject_cast<CFrmImage*>(next)) {
-        input->OpenImageCommand();
-        DoEvents();
-    }
+    if (MayLeaveResults(LeavingFor::NewImage, *this)) RestartWithNewImage(*this);
 }
 
 void CFrmEngrave::ReprocessCommand()
@@ -432,11 +401,7 @@ void CFrmEngrave::PlaqueCommand()
 
 void CFrmEngrave::ToolBarCommand()
 {
-    CProgram& p = Program();
-    std::int16_t& t = p.ToolbarVisible[kResultsIndex];
-    t = t == 1 ? 0 : 1;
-    MenuItem("mnuViewToolBar")->setText(QString::fromLatin1(ToolBarItemCaption(t)));
-    Ctl<QWidget>("pnlCommands")->setVisible(t == 1);
+    ToggleToolBar(*this, kResultsIndex);
     ClearPictures();
     DoEvents();
     LayoutResultsWindow();
@@ -479,12 +444,6 @@ bool CFrmEngrave::AskMirror() const
                              "engraving material is  " + "\"" + name + "\"" + "\r\n\r\n" +
                              "     Do you want the Engraved Image flipped when it is saved to disk ?";
     return NvMessageBox(text, "Flip the Image Left to Right ?", NvMb::YesNo | NvMb::IconQuestion) == IDYES;
-}
-
-void CFrmEngrave::SaveFailed(const std::string& path)
-{
-    NvMessageBox("The File " + path + " could not be written.  The image has not been saved.", "Image Not Saved",
-                 NvMb::Ok | NvMb::IconWarning);
 }
 
 bool CFrmEngrave::SaveCommand()
@@ -540,7 +499,7 @@ bool CFrmEngrave::SaveCommand()
         ok = WriteResultImage(p.Slots, q, size);
     }
     if (!ok) {
-        SaveFailed(path);
+        ReportImageNotSaved(path);
         return false;
     }
     if (shown == 2) {

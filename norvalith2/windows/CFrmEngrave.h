@@ -11,6 +11,7 @@
 #include "CForm.h"
 #include "CFullResolutionPass.h"
 #include "ResultZoom.h"
+#include "ResultsLeaving.h"
 
 #include <array>
 #include <cstdint>
@@ -20,7 +21,7 @@ class CFormTimer;
 class CPictureBox;
 struct PrintedPicture;
 
-class CFrmEngrave : public CForm, public nv2::IPassObserver {
+class CFrmEngrave : public CForm, public nv2::IPassObserver, public IResultImageSaves {
     Q_OBJECT
 public:
     CFrmEngrave();
@@ -43,8 +44,14 @@ public:
     void ShowImageState();
     void ClearPictures();
     void LayoutResultsWindow();
-    // -1 when the user chose Cancel (or a save asked for did not happen), else 0.
+    // The questions about unsaved images before leaving (ResultsLeaving.h;
+    // reason 1 exit, 2 a new image): -1 when the user chose Cancel (or a
+    // save asked for did not happen), else 0.
     int CheckUnsavedImages(int reason);
+    // The engraved image (else the simulation) still unsaved; its save
+    // shows it and saves it as Save does.
+    bool ResultImageUnsaved(bool engraved) const override;
+    bool SaveResultImage(bool engraved) override;
 
     // --- commands -----------------------------------------------------------
     void CycleImages(int button);
@@ -91,7 +98,6 @@ private:
     std::int16_t SlotOf(int image) const;
     std::string Kind() const;
     bool AskMirror() const;
-    void SaveFailed(const std::string& path);
 
     ShownRegion m_region;
     float m_zoomCentreX = 0, m_zoomCentreY = 0;

@@ -5,7 +5,6 @@
 #include "CFrmDPI.h"
 #include "CFrmPreferences.h"
 #include "CFrmReport.h"
-#include "InfoReport.h"
 #include "CHelpCarry.h"
 #include "CMenuArray.h"
 #include "CPictureBox.h"
@@ -13,12 +12,14 @@
 #include "CSSCommand.h"
 #include "CSSPanel.h"
 #include "ExitApplication.h"
+#include "FileReportBox.h"
 #include "FirstRun.h"
 #include "FormsBusy.h"
 #include "FormsNumberText.h"
 #include "FormsScreen.h"
 #include "FormsStatus.h"
 #include "FormsTextRules.h"
+#include "InfoReport.h"
 #include "MachineFit.h"
 #include "MaterialSample.h"
 #include "Navigation.h"
@@ -126,9 +127,11 @@ CFrmImage::CFrmImage() : CForm(ImageSpec(), WithStatusPanels(kControls))
     m_mnuParam = new CMenuArray(file, AddMenuItem(file, "mnuParam", QStringLiteral("-"), 0), this);
     m_mnuParam->Item(0)->setVisible(false);
     connect(m_mnuParam, &CMenuArray::Click, this, [this](int i) {
-        if (i < 1 || BusyFlag == -1) return;
+        if (BusyFlag == -1) return;
+        const std::optional<std::string> path = RecentItemPathAt(*m_mnuParam, i);
+        if (!path) return;
         int result = 0;
-        LoadParameterSet(*this, m_mnuParam, RecentItemPath(m_mnuParam->Item(i)->text()), m_paramMenuCount, result);
+        LoadParameterSet(*this, m_mnuParam, *path, m_paramMenuCount, result);
     });
     AddMenuItem(file, "mnuSep2", QStringLiteral("-"));
     connect(AddMenuItem(file, "mnuPrintInfo", QStringLiteral("Print Information")), &QAction::triggered, this,
@@ -178,17 +181,13 @@ CFrmImage::CFrmImage() : CForm(ImageSpec(), WithStatusPanels(kControls))
         m_delayTimer->SetEnabled(false);
         EnableFileCommands(true);
     });
-    m_clock = new CFormTimer(this, 5000, false);
-    m_clock->setObjectName(QStringLiteral("Clock"));
-    connect(m_clock, &CFormTimer::Timer, this, [this] { ShowStatusTime(*this); });
+    m_clock = AddStatusClock(*this, 5000);
     SetExitRoutine([] { ExitWithQuestion(); });
 }
 
 CForm* CFrmImage::LoadNew()
 {
-    QPointer<CFrmImage> form = new CFrmImage;
-    form->Load();
-    return form;
+    return MakeAndLoad<CFrmImage>();
 }
 
 CPictureBox& CFrmImage::Picture() const
@@ -211,9 +210,7 @@ void CFrmImage::Load()
     m_delayTimer->SetEnabled(false);
     EnableImageCommands(false);
 
-    const bool toolbar = p.ToolbarVisible[0] == 1;
-    Ctl<QWidget>("pnlCommands")->setVisible(toolbar);
-    MenuItem("mnuViewToolBar")->setText(QString::fromLatin1(ToolBarItemCaption(toolbar ? 1 : 0)));
+    ShowToolBarAsKept(*this, 0);
     DoEvents();
 
     LayoutEmptyPicture();
@@ -411,18 +408,7 @@ void CFrmImage::OpenInputImage(int mode, const std::string& pathIn)
 
 void CFrmImage::RebuildImageMenu()
 {
-    std::vector<std::string>& list = Program().Session.RecentImages;
-    nv2::DropVanishedPaths(list);
-    m_mnuImage->Item(0)->setVisible(!list.empty());
-    const int n = static_cast<int>(list.size());
-    for (int i = 1; i <= n; ++i) {
-        const QString caption = QStringLiteral("%1. %2").arg(i).arg(
-            QString::fromStdString(EscapeAmpersands(list[static_cast<std::size_t>(i - 1)])));
-        if (QAction* item = m_mnuImage->Item(i)) item->setText(caption);
-        else m_mnuImage->Load(i, caption);
-    }
-    for (int i = n + 1; i <= std::max(m_imageMenuCount, m_mnuImage->Count()); ++i) m_mnuImage->Unload(i);
-    m_imageMenuCount = n;
+    RebuildRecentMenu(*m_mnuImage, Program().Session.RecentImages, m_imageMenuCount);
 }
 
 void CFrmImage::OpenImageCommand()
@@ -438,12 +424,11 @@ void CFrmImage::OpenImageCommand()
 
 void CFrmImage::OpenRecentImage(int index)
 {
-    if (index < 1 || BusyFlag == -1) return;
-    QAction* item = m_mnuImage->Item(index);
-    if (!item) return;
-    const std::string path = RecentItemPath(item->text());
+    if (BusyFlag == -1) return;
+    const std::optional<std::string> path = RecentItemPathAt(*m_mnuImage, index);
+    if (!path) return;
     if (Program().InputSlot != 0) CloseImageCommand();
-    OpenInputImage(2, path);
+    OpenInputImage(2, *path);
 }
 
 void CFrmImage::CloseImageCommand()
@@ -465,18 +450,11 @@ void CFrmImage::CloseImageCommand()
 void CFrmImage::LoadParamsCommand()
 {
     if (BusyFlag == -1) return;
-    CProgram& p = Program();
     EnableFileCommands(false);
-    CCommonDialog dialog;
-    dialog.InitDir = p.Session.ParamFolder;
-    dialog.DefaultExt = "prm";
-    dialog.FileName = "*.prm";
-    dialog.DialogTitle = Nv2Text(OpenParamsTitle);
-    dialog.Filter = Nv2Text(OpenParamsFilter);
-    dialog.FilterIndex = 1;
-    if (dialog.ShowOpen(this)) {
+    const std::string path = AskParameterSetToLoad(*this);
+    if (!path.empty()) {
         int result = 0;
-        LoadParameterSet(*this, m_mnuParam, dialog.FileName, m_paramMenuCount, result);
+        LoadParameterSet(*this, m_mnuParam, path, m_paramMenuCount, result);
     }
     if (ProgramEnding()) return;
     m_delayTimer->SetInterval(500);
@@ -486,8 +464,7 @@ void CFrmImage::LoadParamsCommand()
 void CFrmImage::LastSessionCommand()
 {
     CProgram& p = Program();
-    for (const nv2::CFileReport& r : p.Session.LoadSession(p.Folders, true))
-        if (r.HasMessage()) NvMessageBox(r.text, r.title, NvMb::Ok | NvMb::IconWarning);
+    for (const nv2::CFileReport& r : p.Session.LoadSession(p.Folders, true)) ShowFileReport(r);
     Ctl<CSSPanel>("pnlStatMat")->SetCaption(QString::fromStdString(
         " Material:  " + Cp1252ToUtf8(p.Session.CurrentMaterial.MaterialName.Trimmed()) + "  --  " +
         p.Session.ParamSetName));
@@ -504,11 +481,8 @@ void CFrmImage::ChangeDpiCommand()
 
 void CFrmImage::ViewToolBarCommand()
 {
-    CProgram& p = Program();
-    p.ToolbarVisible[0] = p.ToolbarVisible[0] == 1 ? 0 : 1;
-    MenuItem("mnuViewToolBar")->setText(QString::fromLatin1(ToolBarItemCaption(p.ToolbarVisible[0])));
-    Ctl<QWidget>("pnlCommands")->setVisible(p.ToolbarVisible[0] == 1);
-    if (p.InputSlot != 0) {
+    ToggleToolBar(*this, 0);
+    if (Program().InputSlot != 0) {
         CPictureBox& box = Picture();
         box.SetKeep(true);
         box.Cls();

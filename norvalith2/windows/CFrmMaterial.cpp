@@ -163,17 +163,13 @@ CFrmMaterial::CFrmMaterial() : CForm(MaterialSpec(), WithStatusPanels(kControls)
         text->setText(QString::fromStdString(ValueText(i, bar.Value())));
         connect(&bar, &CFormScrollBar::Change, this, [this, i](int) { BarChanged(i); });
     }
-    m_clock = new CFormTimer(this, 5000, false);
-    m_clock->setObjectName(QStringLiteral("Clock"));
-    connect(m_clock, &CFormTimer::Timer, this, [this] { ShowStatusTime(*this); });
+    m_clock = AddStatusClock(*this, 5000);
     SetExitRoutine([] { ExitWithQuestion(); });
 }
 
 CForm* CFrmMaterial::LoadNew()
 {
-    QPointer<CFrmMaterial> form = new CFrmMaterial;
-    form->Load();
-    return form;
+    return MakeAndLoad<CFrmMaterial>();
 }
 
 CFormScrollBar& CFrmMaterial::Bar(int index) const
@@ -205,9 +201,7 @@ void CFrmMaterial::Load()
     SetCaption(T(MaterialCaption));
 
     LayoutStatusPanels(*this);
-    const bool toolbar = p.ToolbarVisible[1] == 1;
-    Ctl<QWidget>("pnlCommands")->setVisible(toolbar);
-    MenuItem("mnuViewToolBar")->setText(QString::fromLatin1(ToolBarItemCaption(toolbar ? 1 : 0)));
+    ShowToolBarAsKept(*this, 1);
     EnableProcessing(*this, false);
     DoEvents();
     LayoutMaterialWindow();
@@ -406,9 +400,6 @@ void CFrmMaterial::AutoProcessCommand()
 
 void CFrmMaterial::ViewToolBarCommand()
 {
-    CProgram& p = Program();
-    p.ToolbarVisible[1] = p.ToolbarVisible[1] == 1 ? 0 : 1;
-    MenuItem("mnuViewToolBar")->setText(QString::fromLatin1(ToolBarItemCaption(p.ToolbarVisible[1])));
-    Ctl<QWidget>("pnlCommands")->setVisible(p.ToolbarVisible[1] == 1);
+    ToggleToolBar(*this, 1);
     LayoutMaterialWindow();
 }

@@ -110,6 +110,43 @@ TEST(LaserKernel, PinnedKernels)
     EXPECT_EQ(k(2, 3), 128);
 }
 
+// The kernel the burn loops take: the middle size x size of the 5 x 5
+// kernel, and for a two-colour material each weight's colour terms.
+TEST(LaserKernel, KernelRowsCutTheMiddleAndCarryTheColourTerms)
+{
+    CLaserModel laser;
+    CLaserModel::FillBurnKernel(0.8f, 1.0f, 0.7f, laser.BurnKernel);
+    MaterialRecord material;
+    material.BurnColors(1, 1) = 2;
+    material.BurnColors(2, 1) = 3;
+    material.BurnColors(3, 1) = 5;
+    struct Case {
+        std::int32_t size;
+        std::int16_t mode;
+    };
+    for (const Case c : {Case {1, 1}, Case {3, 1}, Case {5, 1}, Case {1, 2}, Case {3, 2}, Case {5, 2}}) {
+        SCOPED_TRACE(std::to_string(c.size) + " mode " + std::to_string(c.mode));
+        material.ColorMode = c.mode;
+        const CKernelRows rows(laser, material, c.size);
+        EXPECT_EQ(rows.Size(), c.size);
+        const int offset = (5 - c.size) / 2;
+        for (int y = 0; y < c.size; ++y)
+            for (int x = 0; x < c.size; ++x) {
+                const std::int16_t weight = laser.BurnKernel(x + 1 + offset, y + 1 + offset);
+                EXPECT_EQ(rows.Rows()[y][x], weight) << x << "," << y;
+                for (int ch = 0; ch < 3; ++ch) {
+                    const int term = c.mode == 2 ? (128 - weight) * material.BurnColors(ch + 1, 1) : 0;
+                    EXPECT_EQ(rows.ColourTerms()[y][3 * x + ch], term) << x << "," << y << " channel " << ch;
+                }
+            }
+    }
+    // The middle weight of the pinned kernel, whatever the size.
+    material.ColorMode = 2;
+    EXPECT_EQ(CKernelRows(laser, material, 1).Rows()[0][0], 26);
+    EXPECT_EQ(CKernelRows(laser, material, 3).Rows()[1][1], 26);
+    EXPECT_EQ(CKernelRows(laser, material, 1).ColourTerms()[0][2], (128 - 26) * 5);
+}
+
 TEST(LaserKernel, DotGainAndFocus)
 {
     struct Case {

@@ -34,6 +34,7 @@ public:
     {
         CWindowsTest::SetUp();
         SetWindowLoader(MainWindow::Results, [] { return CFrmEngrave::LoadNew(); });
+        SetWindowLoader(MainWindow::Plaque, [] { return CFrmPlaque::LoadNew(); });
         m_previousFonts = plaque::SetFontSource([] { return std::vector<std::string> {"Sans Serif", "Serif"}; });
     }
 

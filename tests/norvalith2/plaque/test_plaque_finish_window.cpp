@@ -33,6 +33,7 @@ public:
     void SetUp() override
     {
         CPrintTest::SetUp();
+        SetWindowLoader(MainWindow::Plaque, [] { return CFrmPlaque::LoadNew(); });
         m_previousFonts = SetFontSource([] { return std::vector<std::string> {"Sans Serif", "Serif"}; });
     }
     void TearDown() override

@@ -5,24 +5,24 @@
 // the unsaved-image checks, New Image, the size panel and its OK commands.
 #include "WindowsTestSupport.h"
 
+#include "CFormLabel.h"
 #include "CFrmCaption.h"
 #include "CFrmEngrave.h"
 #include "CFrmPlaque.h"
 #include "CHelpService.h"
-#include "ContextHelpDrag.h"
 #include "CPictureBox.h"
 #include "CSSCheck.h"
 #include "CSSCommand.h"
 #include "CSSOption.h"
 #include "CSSPanel.h"
 #include "CTextBox.h"
-#include "CFormLabel.h"
 #include "GrabWidget.h"
-#include "NvQtTestApp.h"
 #include "Navigation.h"
+#include "NvQtTestApp.h"
 #include "PlaqueCaptions.h"
 #include "PlaqueComposeParts.h"
 #include "PlaqueFonts.h"
+#include "PlaqueHelpTables.h"
 #include "PlaqueParts.h"
 #include "PlaquePlacement.h"
 #include "PlaqueSizes.h"
@@ -395,6 +395,7 @@ public:
     {
         CWindowsTest::SetUp();
         SetWindowLoader(MainWindow::Results, [] { return CFrmEngrave::LoadNew(); });
+        SetWindowLoader(MainWindow::Plaque, [] { return CFrmPlaque::LoadNew(); });
         m_previousFonts = SetFontSource([this] {
             ++fontReads;
             return fonts;

@@ -1,7 +1,9 @@
 // The shell tests' fixture: a fresh program state over the shipped program
 // folder (build/bin2, only read) and a scratch data folder, the 1024 x 768
-// design screen, recorded help, a fixed free-space figure, and an end hook
-// that records the end of the program instead of ending the test.
+// design screen, recorded help, a fixed free-space figure, an end hook
+// that records the end of the program instead of ending the test, and the
+// test's own maker of the main windows (CTestWindows: a window a test
+// program can make is set per kind with SetWindowLoader).
 #pragma once
 
 #include "CForm.h"
@@ -24,6 +26,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +80,51 @@ private:
     bool m_acting = false;
 };
 
+// The main windows of a test: each kind by the loader the test set for it,
+// else by the maker of the program's own windows when the test program has
+// one (ProgramWindowsForTheRest: the whole-program tests), else none, which
+// fails the test.
+class CTestWindows final : public IMainWindowMaker {
+public:
+    using Loader = std::function<CForm*()>;
+
+    CForm* LoadWindow(MainWindow kind) override
+    {
+        const auto it = m_loaders.find(kind);
+        if (it != m_loaders.end()) {
+            const Loader loader = it->second;   // a loader may set others
+            return loader();
+        }
+        if (IMainWindowMaker* program = ProgramWindowsForTheRest()) return program->LoadWindow(kind);
+        ADD_FAILURE() << "this test program has no window of kind " << static_cast<int>(kind);
+        return nullptr;
+    }
+
+    // The loader for the kind (none: an empty loader).
+    void Set(MainWindow kind, Loader loader)
+    {
+        if (loader) m_loaders[kind] = std::move(loader);
+        else m_loaders.erase(kind);
+    }
+
+    // The program's own maker, where a test program links every window.
+    static IMainWindowMaker*& ProgramWindowsForTheRest()
+    {
+        static IMainWindowMaker* program = nullptr;
+        return program;
+    }
+
+    // The maker of the fixture running now.
+    static CTestWindows*& Current()
+    {
+        static CTestWindows* current = nullptr;
+        return current;
+    }
+
+private:
+    std::map<MainWindow, Loader> m_loaders;
+};
+
 inline const std::string kProgramDir = std::string(NV2_PROGRAM_DIR) + "/";
 
 // A machine for a test library.
@@ -120,6 +168,7 @@ class CShellTest : public ::testing::Test {
 public:
     void SetUp() override
     {
+        CTestWindows::Current() = &mainWindows;
         Nv2AddProgramStrings();
         m_previousProbe = SetFreeDiskProbe([](const std::string&) { return std::uint64_t(512) * 1048576; });
         m_previousEnd = SetEndProgramHook([this] { ++ends; });
@@ -137,9 +186,7 @@ public:
         CForm::UnloadAllForms();
         RunDeferredDeletes();
         RemoveProgram();
-        for (MainWindow k : {MainWindow::Input, MainWindow::Material, MainWindow::Process, MainWindow::Results,
-                             MainWindow::Plaque})
-            SetWindowLoader(k, {});
+        CTestWindows::Current() = nullptr;
         SetEndProgramHook(std::move(m_previousEnd));
         SetFreeDiskProbe(std::move(m_previousProbe));
         FreeSpaceMonitor = 0;
@@ -148,7 +195,8 @@ public:
     // A fresh program state over appFolder and the scratch data folder.
     CProgram& UseProgramFolder(const std::string& appFolder)
     {
-        return InstallProgram(std::make_unique<CProgram>(nv2::CProgramFolders(appFolder, data.File("data"))));
+        return InstallProgram(
+            std::make_unique<CProgram>(nv2::CProgramFolders(appFolder, data.File("data")), mainWindows));
     }
 
     std::string DataFile(const std::string& name) const { return data.File("data/" + name); }
@@ -203,6 +251,7 @@ public:
         pending.emplace_back(new CShowWatch(name, std::move(action)));
     }
 
+    CTestWindows mainWindows;   // the main windows this test makes
     CTempDir data;
     CScopedScreen screen {1024, 768};
     CHelpRecorder help;
@@ -214,3 +263,14 @@ private:
 };
 
 }  // namespace shelltest
+
+// The window of the kind, in the running test, made by loader.
+inline void SetWindowLoader(MainWindow kind, shelltest::CTestWindows::Loader loader)
+{
+    shelltest::CTestWindows* windows = shelltest::CTestWindows::Current();
+    if (!windows) {
+        ADD_FAILURE() << "SetWindowLoader outside a test of the shell's fixture";
+        return;
+    }
+    windows->Set(kind, std::move(loader));
+}

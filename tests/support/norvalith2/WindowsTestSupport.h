@@ -40,7 +40,8 @@ public:
             answers.pop_front();
             return std::optional<CFileDialogAnswer>(a);
         });
-        RegisterProgramWindows();
+        SetWindowLoader(MainWindow::Input, [] { return CFrmImage::LoadNew(); });
+        SetWindowLoader(MainWindow::Material, [] { return CFrmMaterial::LoadNew(); });
         for (MainWindow k : {MainWindow::Process, MainWindow::Results})
             SetWindowLoader(k, [this, k]() -> CForm* {
                 loaded.push_back(k);

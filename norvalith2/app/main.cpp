@@ -1,4 +1,5 @@
 // norvalith2: the version-2 program.
+#include "ProgramWindows.h"
 #include "StartUp.h"
 
 #include <QApplication>
@@ -8,5 +9,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Corvanta, LLC"));
     QCoreApplication::setApplicationName(QStringLiteral("Norvalith2"));
-    return RunNorvalith2(app);
+    CProgramWindows windows;
+    return RunNorvalith2(app, windows);
 }

@@ -1,9 +1,12 @@
 #include "WindowMenus.h"
 
 #include "CForm.h"
+#include "CFormTimer.h"
 #include "CFrmAboutNV.h"
 #include "CHelpService.h"
+#include "CProgram.h"
 #include "CSSPanel.h"
+#include "FormsStatus.h"
 #include "Nv2Strings.h"
 
 #include <QAction>
@@ -23,6 +26,30 @@ void AddHelpMenu(CForm& form, int nameId, int topic)
     form.AddMenuItem(help, "mnuHelpItem", QStringLiteral("-"), 5);
     QAction* about = form.AddMenuItem(help, "mnuHelpItem", QString::fromStdString(Nv2Text(HelpAbout)), 6);
     QObject::connect(about, &QAction::triggered, &form, [&form] { ShowAboutBox(form); });
+}
+
+CFormTimer* AddStatusClock(CForm& form, int ms)
+{
+    auto* clock = new CFormTimer(&form, ms, false);
+    clock->setObjectName(QStringLiteral("Clock"));
+    QObject::connect(clock, &CFormTimer::Timer, &form, [&form] { ShowStatusTime(form); });
+    return clock;
+}
+
+void ShowToolBarAsKept(CForm& form, int index)
+{
+    const bool toolbar = Program().ToolbarVisible[index] == 1;
+    form.Ctl<QWidget>("pnlCommands")->setVisible(toolbar);
+    form.MenuItem("mnuViewToolBar")->setText(QString::fromLatin1(ToolBarItemCaption(toolbar ? 1 : 0)));
+}
+
+std::int16_t ToggleToolBar(CForm& form, int index)
+{
+    std::int16_t& t = Program().ToolbarVisible[index];
+    t = t == 1 ? 0 : 1;
+    form.MenuItem("mnuViewToolBar")->setText(QString::fromLatin1(ToolBarItemCaption(t)));
+    form.Ctl<QWidget>("pnlCommands")->setVisible(t == 1);
+    return t;
 }
 
 const char* ToolBarItemCaption(int visible)

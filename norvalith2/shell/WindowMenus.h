@@ -6,10 +6,12 @@
 
 #include "CFormLayout.h"
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
 class CForm;
+class CFormTimer;
 class QMenu;
 
 // The frame of a main window: full width under the caption, with a menu
@@ -25,6 +27,19 @@ std::vector<CFormControlSpec> WithStatusPanels(std::span<const CFormControlSpec>
 // is a separator and the sixth "About Norvalith" shows the about box with
 // the window's clock stopped (its CFormTimer named "Clock", when it has one).
 void AddHelpMenu(CForm& form, int nameId, int topic);
+
+// The status bar's clock of a main window: a timer of ms milliseconds,
+// not yet running, named "Clock" (so that the about box finds it), that
+// shows the time in the status panels at each tick.
+CFormTimer* AddStatusClock(CForm& form, int ms);
+
+// The toolbar (the control "pnlCommands") of the main window whose element
+// of ToolbarVisible is index, shown as the program keeps it, with the View
+// menu's item "mnuViewToolBar" captioned to match.
+void ShowToolBarAsKept(CForm& form, int index);
+// The View menu's toolbar item: the kept state switched, the item's caption
+// and the toolbar after it. Returns the new state (1 shown, 0 hidden).
+std::int16_t ToggleToolBar(CForm& form, int index);
 
 // The caption of the View menu's toolbar item for a toolbar shown (1) or
 // hidden (0).

@@ -1,12 +1,14 @@
+#include "ProgramWindows.h"
+
 #include "CFrmEngrave.h"
 #include "CFrmImage.h"
 #include "CFrmMaterial.h"
 #include "CFrmPlaque.h"
 #include "CFrmProcess.h"
-#include "Navigation.h"
 
-// Each main window of the program, made and loaded by its own class.
-CForm* LoadProgramWindow(MainWindow kind)
+// One case per kind and no default: the build refuses a kind left out
+// (-Werror=switch).
+CForm* CProgramWindows::LoadWindow(MainWindow kind)
 {
     switch (kind) {
     case MainWindow::Input: return CFrmImage::LoadNew();

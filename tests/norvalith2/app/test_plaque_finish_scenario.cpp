@@ -60,7 +60,6 @@ public:
     // The start-up and a click on the splash: the input window.
     CFrmImage* Start()
     {
-        RegisterProgramWindows();
         if (!StartProgram()) return nullptr;
         auto* splash = qobject_cast<CFrmSelect*>(FindForm("frmSelect"));
         if (!splash) return nullptr;

@@ -1,8 +1,9 @@
 #include "MaterialSample.h"
 
 #include "CProgram.h"
-#include "MaterialFiles.h"
+#include "FileReportBox.h"
 #include "FormsTextRules.h"
+#include "MaterialFiles.h"
 #include "Nv2Strings.h"
 #include "NvCp1252.h"
 #include "NvMessageBox.h"
@@ -30,7 +31,7 @@ bool ReadCatalogueMaterial(const std::string& stem)
     nv2::ParameterRecord params;
     const nv2::CFileReport r = nv2::ReadMaterialFile(p.Folders.MaterialDataFile(stem), &material, &params);
     if (!r.Ok()) {
-        if (r.HasMessage()) NvMessageBox(r.text, r.title, NvMb::Ok | NvMb::IconWarning);
+        ShowFileReport(r);
         return false;
     }
     p.Session.CurrentMaterial = material;

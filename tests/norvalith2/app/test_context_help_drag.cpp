@@ -8,6 +8,8 @@
 #include "CHelpService.h"
 #include "ContextHelpDrag.h"
 #include "FormsTestSupport.h"
+#include "PlaqueHelpTables.h"
+#include "ProcessHelpTable.h"
 #include "ShellTestSupport.h"
 
 #include <QTest>

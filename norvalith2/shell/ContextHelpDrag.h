@@ -1,5 +1,7 @@
-// Context help by drag and drop for the windows that carry a "?" button:
-// the interactive process window, the plaque window and the caption dialog.
+// Context help by drag and drop for the windows that carry a "?" button
+// (the interactive process window, the plaque window and the caption
+// dialog; each window's table lies beside it: ProcessHelpTable.h,
+// PlaqueHelpTables.h).
 //
 // The user picks the "?" up, carries it over the window and drops it on a
 // control; the drop shows the pop-up text of the help number that control
@@ -60,11 +62,6 @@ struct HelpTable {
     int WindowHelp;         // the number the window's background shows
     std::span<const HelpTarget> Targets;
 };
-
-// The three windows' tables.
-const HelpTable& ProcessHelpTable();   // frmProcess, 3000
-const HelpTable& PlaqueHelpTable();    // frmPlaque, 5000
-const HelpTable& CaptionHelpTable();   // frmCaption, 9000
 
 // What a drop on control name (member index, -1 for a plain control) shows
 // by the table: the number, or nothing for a control that does not answer.

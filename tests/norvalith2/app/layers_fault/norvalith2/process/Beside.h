@@ -1,0 +1,3 @@
+// A process header.
+#pragma once
+#include "Higher.h"

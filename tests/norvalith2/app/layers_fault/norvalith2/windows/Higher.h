@@ -1,0 +1,3 @@
+// A windows header; the windows may include the shell below them.
+#pragma once
+#include "Lower.h"

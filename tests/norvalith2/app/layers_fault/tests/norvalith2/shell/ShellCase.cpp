@@ -1,0 +1,3 @@
+// A shell test that reaches up into the windows: the layer check names it too.
+#include "Lower.h"
+#include "Higher.h"
