@@ -124,6 +124,7 @@ void CSplashScreenEx::OnStepTimer()
         m_reveal.m_nPos = 0;
         m_displayTimer.start(m_nDisplayMs);
     }
+    emit stepped();
 }
 
 void CSplashScreenEx::OnDisplayTimer()

@@ -72,6 +72,11 @@ public:
     // The picture as painted now.
     QImage Compose() const;
 
+signals:
+    // The step timer moved the reveal on (or, at its end, started the
+    // display time).
+    void stepped();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

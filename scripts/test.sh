@@ -1,11 +1,38 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test.
+# Installs what is missing, builds everything twice and runs every test in
+# both builds:
+#   build-test  Debug with AddressSanitizer and UndefinedBehaviorSanitizer
+#   build-rel   Release, optimised as the programs ship, where the program
+#               runs at its own speed
+# The two builds compile side by side from one pool of jobs (one make whose
+# job slots both builds share), so neither waits for the other's last steps.
+# Both test runs go to the end; the script fails if either failed. NV_JOBS
+# limits the jobs of the builds and of the test runs (all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-jobs=$(nproc)
+jobs=${NV_JOBS:-$(nproc)}
+start=$SECONDS
+
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DNV_SANITIZE=ON -DNV_BUILD_TESTS=ON
-cmake --build build-test -j"$jobs"
-cd build-test
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 600
+cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release -DNV_SANITIZE=OFF -DNV_BUILD_TESTS=ON
+make -j"$jobs" --no-print-directory -f - <<'EOF'
+all: build-test build-rel
+build-test build-rel:
+	+$(MAKE) --no-print-directory -C $@
+.PHONY: all build-test build-rel
+EOF
+built=$SECONDS
+
+run_suite() {
+  local folder=$1 began=$SECONDS status=0
+  (cd "$folder" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 600) || status=$?
+  echo "$folder: tests took $((SECONDS - began)) s" >&2
+  return $status
+}
+failed=0
+run_suite build-test || failed=1
+run_suite build-rel || failed=1
+
+echo "Both builds: $((built - start)) s; both test runs: $((SECONDS - built)) s; in all $((SECONDS - start)) s" >&2
+exit $failed

@@ -1,8 +1,12 @@
 # nv_add_test(<name> LIBS <libs...> [SOURCES <files...>])
 # Builds a GoogleTest executable from the given sources (default: every
-# test_*.cpp beside the calling CMakeLists.txt) and registers its cases. The
-# shared helpers of tests/support/ are on its include path.
+# test_*.cpp beside the calling CMakeLists.txt) and registers its cases. It
+# links nvtest_support (tests/support/ on its include path); a program that
+# needs version 2's shared fixtures names nvtest_support_v2 among its LIBS.
 # GUI tests run on Qt's offscreen platform; sanitizer reports fail the test.
+# Cases of a suite named <Something>Shots only make pictures for a person
+# to look at: they are not CTest tests (a picture cannot fail), and
+# scripts/shots.sh runs them.
 function(nv_add_test name)
   cmake_parse_arguments(NT "" "" "LIBS;SOURCES" ${ARGN})
   if(NOT NT_SOURCES)
@@ -10,12 +14,19 @@ function(nv_add_test name)
   endif()
   add_executable(${name} ${NT_SOURCES})
   set_property(GLOBAL APPEND PROPERTY NV_TEST_FOLDERS ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${NT_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  target_link_libraries(${name} PRIVATE ${NT_LIBS} nvtest_support GTest::gtest GTest::gtest_main GTest::gmock)
+  # The GUI test programs (those with QTest) precompile Qt's headers too.
+  if("Qt6::Test" IN_LIST NT_LIBS)
+    target_link_libraries(${name} PRIVATE Qt6::Widgets)
+    nv_use_pch(${name} QT TEST)
+  else()
+    nv_use_pch(${name} TEST)
+  endif()
   target_compile_definitions(${name} PRIVATE NV_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              NV_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
+    TEST_FILTER "-*Shots.*"
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     DISCOVERY_MODE PRE_TEST)
 endfunction()

@@ -280,6 +280,8 @@ void C3WaySplitterFrame::SizeSpacer()
     if (m_pSpacer->width() != width) m_pSpacer->setFixedWidth(width);
 }
 
+bool C3WaySplitterFrame::IsRefitPending() const { return m_pRefitTimer->isActive(); }
+
 void C3WaySplitterFrame::OnExitSizeMove()
 {
     if (!m_bResized) return;

@@ -95,6 +95,8 @@ public:
     CCommandBinder* GetBinder() const { return m_pBinder; }
     // How often the image was refitted at the end of a resize.
     int GetRefitCount() const { return m_nRefits; }
+    // A resize has set the refit going and it has not run yet.
+    bool IsRefitPending() const;
 
     // --- CSessionWindowUi
     bool HasSessionWindow() override;

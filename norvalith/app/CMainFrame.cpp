@@ -156,7 +156,14 @@ bool CMainFrame::Create()
 
 void CMainFrame::SetUpStatusPanes()
 {
-    CColorStatusBar& bar = m_wndStatusBar;
+    SetUpStatusPanes(m_wndStatusBar);
+    const int h = m_wndStatusBar.sizeHint().height();
+    setContentsMargins(0, 0, 0, h);
+    m_wndStatusBar.setGeometry(0, height() - h, width(), h);
+}
+
+void CMainFrame::SetUpStatusPanes(CColorStatusBar& bar)
+{
     for (int i = 0; i <= 5; ++i) {
         bar.SetPaneBkColor(i, kPaneBack, kPaneBack);
         bar.SetPaneTextColor(i, NvRgb(0, 0, 0), NvRgb(127, 127, 127));
@@ -179,9 +186,6 @@ void CMainFrame::SetUpStatusPanes()
     bar.SetPaneBitmaps(1, 4054, 4051);
     // The indicator texts only size the panes; they start empty.
     for (int i = 2; i <= 4; ++i) bar.SetPaneText(i, std::string());
-    const int h = bar.sizeHint().height();
-    setContentsMargins(0, 0, 0, h);
-    bar.setGeometry(0, height() - h, width(), h);
 }
 
 void CMainFrame::resizeEvent(QResizeEvent* event)

@@ -47,6 +47,9 @@ public:
     // Status bar indicators: the two panel icons, the stretching pane, the
     // material, the cursor and scale, CAP, NUM and SCRL.
     static constexpr int kIndicators[8] = {103, 105, 0, 5079, 107, 59137, 59138, 59139};
+    // The panes of a status bar made with kIndicators as the main window
+    // sets them up: colours, drawing flags, widths, pictures and styles.
+    static void SetUpStatusPanes(CColorStatusBar& bar);
 
     explicit CMainFrame(CNVApp& app);
     ~CMainFrame() override;
@@ -126,6 +129,8 @@ public:
 signals:
     // The active session window changed (null: none is active).
     void sessionActivated(C3WaySplitterFrame* frame);
+    // The files a later copy of the program handed over have been opened.
+    void filesHandedOver();
 
 protected:
     void RegisterCommands() override;

@@ -228,6 +228,7 @@ int CNVApp::ExitInstance()
 void CNVApp::HandOverFiles(const std::vector<std::string>& paths)
 {
     for (const std::string& path : paths) OpenDocumentFile(path);
+    if (m_pMainFrame) emit m_pMainFrame->filesHandedOver();
 }
 
 // --- files ------------------------------------------------------------------------

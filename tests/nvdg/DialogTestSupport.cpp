@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
-#include <QtTest/QTest>
 
 int RunModal(const std::function<int()>& run, const std::function<void(QWidget*)>& act)
 {
@@ -35,11 +34,6 @@ std::string DlgItemText(const QWidget* dialog, int id)
     if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title().toStdString();
     if (auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText().toStdString();
     return std::string();
-}
-
-bool WaitFor(const std::function<bool()>& cond, int timeoutMs)
-{
-    return QTest::qWaitFor(cond, timeoutMs);
 }
 
 QWidget* FindTopLevel(const QString& objectName)

@@ -1,7 +1,6 @@
 // Helpers for the dialog library's tests: run a modal dialog while a
-// zero-time timer acts on it, find its controls by id (also in dialogs made
-// inside the library, whose classes the test cannot name), and wait for the
-// event loop to reach a state.
+// zero-time timer acts on it, and find its controls by id (also in dialogs
+// made inside the library, whose classes the test cannot name).
 #pragma once
 
 #include <QString>
@@ -19,9 +18,6 @@ QWidget* DlgItem(const QWidget* dialog, int id);
 template <class T>
 T* DlgItemAs(const QWidget* dialog, int id) { return qobject_cast<T*>(DlgItem(dialog, id)); }
 std::string DlgItemText(const QWidget* dialog, int id);
-
-// Processes events until cond() holds or the time runs out.
-bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 10000);
 
 // The top-level window with that object name that is still alive, or null.
 QWidget* FindTopLevel(const QString& objectName);

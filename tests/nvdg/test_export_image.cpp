@@ -114,7 +114,8 @@ TEST(ExportImageDialog, UnprocessedSessionThroughTheExport)
     EXPECT_EQ(odd.nImageKind, 3);
 }
 
-TEST(ExportImageDialog, Grabbed)
+// A picture for a person to look at (scripts/shots.sh; not a CTest test).
+TEST(ExportImageShots, TheDialog)
 {
     CDlgExportImage dlg(Record(0, 1, 0, 1, 0));
     ASSERT_TRUE(dlg.InitDialog());

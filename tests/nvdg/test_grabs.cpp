@@ -1,5 +1,5 @@
-// Pictures of the three dialogs on the shipped databases, saved under
-// <build>/grabs/ for a person to look at.
+// Pictures of the three dialogs on the shipped databases, for a person to
+// look at (scripts/shots.sh; not CTest tests).
 #include "CDlgAdjustColor.h"
 #include "CDlgSelectMachine.h"
 #include "CDlgSelectMaterial.h"
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(NvdgSelectGrabs, ThreeDialogs)
+TEST(NvdgSelectShots, ThreeDialogs)
 {
     CTempDir dir;
     CMachine machine(CopyShipped(dir, "nv.mch"));

@@ -3,6 +3,7 @@
 #include "CSplashScreenEx.h"
 #include "DialogTestSupport.h"
 #include "GrabWidget.h"
+#include "NvEventWait.h"
 #include "NvTestSupport.h"
 #include "NvdgExports.h"
 
@@ -55,6 +56,20 @@ NVSPLASHINFO Info(const std::string& path, QWidget* mainWnd, int stepMs, int dis
 bool SplashEnded()
 {
     return CSplashClass::Current() == nullptr && CSplashClass::CurrentInfo() == nullptr;
+}
+
+// Runs the event loop until the running splash has ended (its object goes
+// last when it ends).
+bool WaitForSplashEnd()
+{
+    if (CSplashClass* splash = CSplashClass::Current())
+        if (!nvtest::WaitForDeletion(splash)) return false;
+    return SplashEnded();
+}
+
+bool WaitUntilShown(QWidget& w)
+{
+    return nvtest::WaitForEvent(&w, QEvent::Show, [&w] { return w.isVisible(); });
 }
 
 // The splash windows alive now. A window of an earlier test may still be
@@ -199,18 +214,18 @@ TEST(SplashWindow, ShowsTheMainWindowAfterTheDelayAndOnAClick)
     EXPECT_EQ(wnd->mask(), wnd->Region());
 
     // After the delay the main window shows behind the running splash.
-    EXPECT_TRUE(WaitFor([&] { return mainWnd.isVisible(); }));
+    EXPECT_TRUE(WaitUntilShown(mainWnd));
     ASSERT_TRUE(wnd);
     EXPECT_TRUE(wnd->isVisible());
     // Once revealed, the picture is the first bitmap and the display time runs.
-    EXPECT_TRUE(WaitFor([&] { return wnd && wnd->IsDisplayTimerActive(); }));
+    ASSERT_TRUE(nvtest::WaitForSignal(wnd.data(), &CSplashScreenEx::stepped, [&] { return wnd->IsDisplayTimerActive(); }));
     EXPECT_EQ(wnd->Compose().pixel(30, 45), first.pixel(30, 45));
 
     // A click hides the splash at once and ends it.
     QTest::mouseClick(wnd, Qt::LeftButton, Qt::NoModifier, QPoint(30, 45));
     EXPECT_TRUE(mainWnd.isVisible());
     EXPECT_TRUE(SplashEnded());
-    EXPECT_TRUE(WaitFor([&] { return wnd.isNull(); }));
+    EXPECT_TRUE(nvtest::WaitForDeletion(wnd));
 }
 
 TEST(SplashWindow, AClickDuringTheRevealOrAKeyEndsIt)
@@ -291,7 +306,7 @@ TEST(SplashWindow, MainWindowShownWithoutAPicture)
         EXPECT_TRUE(wnd->Region().isEmpty());
         EXPECT_FALSE(wnd->isVisible());   // nothing to show
         // The timers still run out and the hide shows the main window.
-        EXPECT_TRUE(WaitFor([&] { return SplashEnded(); }));
+        EXPECT_TRUE(WaitForSplashEnd());
         EXPECT_TRUE(mainWnd.isVisible());
     }
 }
@@ -305,11 +320,9 @@ TEST(SplashWindow, ShortBitmapRevealsWithinItself)
     CSplashClass* splash = CSplashClass::Start(Info(path, &mainWnd, 1, 20, 0), 0);
     ASSERT_TRUE(splash);
     QPointer<CSplashScreenEx> wnd = splash->Window();
-    EXPECT_TRUE(WaitFor([&] { return !wnd || wnd->Reveal().IsFinished(); }));
-    if (wnd) {
-        EXPECT_EQ(wnd->Compose().pixel(25, 39), qRgb(80, 40, 20));
-    }
-    EXPECT_TRUE(WaitFor([&] { return SplashEnded(); }));
+    ASSERT_TRUE(nvtest::WaitForSignal(wnd.data(), &CSplashScreenEx::stepped, [&] { return wnd->Reveal().IsFinished(); }));
+    EXPECT_EQ(wnd->Compose().pixel(25, 39), qRgb(80, 40, 20));
+    EXPECT_TRUE(WaitForSplashEnd());
     EXPECT_TRUE(mainWnd.isVisible());
 }
 
@@ -334,9 +347,9 @@ TEST(SplashExport, ReturnsAtOnceAndShowsTheMainWindow)
     EXPECT_NE(std::find(windows.begin(), windows.end(), wnd), windows.end());
     QPointer<QWidget> alive = wnd;
     EXPECT_TRUE(wnd->isVisible());
-    EXPECT_TRUE(WaitFor([&] { return mainWnd.isVisible(); }));
+    EXPECT_TRUE(WaitUntilShown(mainWnd));
     // It fades out and goes.
-    EXPECT_TRUE(WaitFor([&] { return alive.isNull(); }));
+    EXPECT_TRUE(nvtest::WaitForDeletion(alive));
     EXPECT_TRUE(mainWnd.isVisible());
 }
 
@@ -353,14 +366,13 @@ TEST(SplashExport, CalledFromAnotherThreadLeavesTheMainWindowVisible)
     std::thread worker([&] { splash = NVFUNCSplashScreen(&info); });
     worker.join();
     EXPECT_EQ(splash, nullptr);
-    EXPECT_TRUE(WaitFor([&] { return mainWnd.isVisible(); }));
+    EXPECT_TRUE(WaitUntilShown(mainWnd));
     // No splash window was made: any still alive is an earlier test's.
     for (QWidget* w : SplashWindows()) EXPECT_NE(std::find(before.begin(), before.end(), w), before.end());
 }
 
-TEST(SplashWindow, Grabbed)
+TEST(SplashWindow, TheShippedSplashHasItsSizeAndShape)
 {
-    // The shipped splash, halfway through its reveal.
     const std::string path = std::string(NV_TEST_BINARY_DIR) + "/bin/nv.sp";
     QWidget mainWnd;
     CSplashClass* splash = CSplashClass::Start(Info(path, &mainWnd, 5, 60000, 60000), 0);
@@ -370,10 +382,22 @@ TEST(SplashWindow, Grabbed)
     EXPECT_EQ(wnd->size(), QSize(400, 340));
     EXPECT_FALSE(wnd->Region().contains(QPoint(0, 0)));
     EXPECT_TRUE(wnd->Region().contains(QPoint(200, 170)));
-    EXPECT_TRUE(WaitFor([&] { return wnd->Reveal().m_nPos >= 250; }));
-    const QImage mid = wnd->Compose();
-    const QString dirName = QStringLiteral(NV_TEST_BINARY_DIR) + QStringLiteral("/grabs");
-    EXPECT_TRUE(mid.save(dirName + QStringLiteral("/nvdg_splash.png")));
+    QTest::mouseClick(wnd, Qt::LeftButton);
+    EXPECT_TRUE(SplashEnded());
+}
+
+// The shipped splash halfway through its reveal, for a person to look at
+// (scripts/shots.sh; not a CTest test).
+TEST(SplashShots, HalfwayThroughTheReveal)
+{
+    const std::string path = std::string(NV_TEST_BINARY_DIR) + "/bin/nv.sp";
+    QWidget mainWnd;
+    CSplashClass* splash = CSplashClass::Start(Info(path, &mainWnd, 5, 60000, 60000), 0);
+    ASSERT_TRUE(splash);
+    QPointer<CSplashScreenEx> wnd = splash->Window();
+    ASSERT_TRUE(wnd->HasPicture());
+    ASSERT_TRUE(nvtest::WaitForSignal(wnd.data(), &CSplashScreenEx::stepped, [&] { return wnd->Reveal().m_nPos >= 250; }));
+    EXPECT_TRUE(wnd->Compose().save(ShotsFolder() + QStringLiteral("/nvdg_splash.png")));
     EXPECT_TRUE(GrabWidget(wnd, "nvdg_splash_window"));
     QTest::mouseClick(wnd, Qt::LeftButton);
     EXPECT_TRUE(SplashEnded());

@@ -50,6 +50,8 @@ inline void WriteAll(const std::string& path, const std::vector<std::uint8_t>& b
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// A test of what permissions refuse does not skip as root: it starts with
+// NV_RUN_UNPRIVILEGED() (NvUnprivileged.h), which runs it as another user.
 inline bool RunningAsRoot()
 {
 #ifdef __unix__

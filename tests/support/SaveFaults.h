@@ -18,7 +18,7 @@
 // left mounted when a test ends early.
 #pragma once
 
-#include "DropPrivileges.h"
+#include "NvUnprivileged.h"
 #include "NvTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -153,10 +153,11 @@ protected:
         m_app.reset();
     }
 
-    static void Settle(int ms = 0)
+    // Handles the events the program has queued (and those they queue, a
+    // few rounds deep); nothing waits for the clock.
+    static void Settle()
     {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-        if (ms > 0) QTest::qWait(ms);
     }
 
     // A photo-like 24-bit picture (gradients and a disc) at 300 dpi.

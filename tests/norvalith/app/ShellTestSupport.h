@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-// Saves a grab under <build>/grabs/ and, when NV_SHOTS_DIR is set, there too.
+// Saves a grab under <build>/grabs/ and, when NV_SHOTS is set, there too.
 inline QImage GrabAndSave(QWidget* w, const char* name)
 {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
@@ -21,7 +21,7 @@ inline QImage GrabAndSave(QWidget* w, const char* name)
     const QString dir = QStringLiteral(NV_TEST_BINARY_DIR) + QStringLiteral("/grabs");
     QDir().mkpath(dir);
     image.save(dir + u'/' + file);
-    if (const char* shots = std::getenv("NV_SHOTS_DIR")) {
+    if (const char* shots = std::getenv("NV_SHOTS")) {
         QDir().mkpath(QString::fromUtf8(shots));
         image.save(QString::fromUtf8(shots) + u'/' + file);
     }

@@ -6,61 +6,50 @@
 
 #include "CDlgWorkerWithProgress.h"
 #include "NvCommandIds.h"
+#include "NvModalAnswerer.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QPointer>
-#include <QTimer>
 
 #include <deque>
 
 namespace {
 
-// Answers the modal file dialogs with the given paths, in order, and
-// counts the progress dialogs it saw.
-class CModalAnswerer : public QObject {
+// Answers the modal file dialogs with the given paths, in order (Cancel
+// when none is left), as each opens, and counts the progress dialogs that
+// showed. Other modal windows run on their own.
+class CModalAnswers {
 public:
-    explicit CModalAnswerer(std::deque<std::string> paths) : m_paths(std::move(paths))
+    explicit CModalAnswers(std::deque<std::string> paths)
+        : m_paths(std::move(paths)), m_answerer([this](QWidget* modal) { Answer(modal); })
     {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Answer(); });
-        m_timer.start();
     }
 
-    int progressDialogs = 0;
+    int ProgressDialogs() const { return m_answerer.Count<CDlgWorkerWithProgress>(); }
     std::vector<std::string> titles;
 
 private:
-    void Answer()
+    void Answer(QWidget* modal)
     {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == m_seen) return;
-        if (qobject_cast<CDlgWorkerWithProgress*>(modal) || modal->inherits("CDlgWorkerWithProgress")) {
-            m_seen = modal;
-            ++progressDialogs;
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) return;
+        titles.push_back(dialog->windowTitle().toStdString());
+        if (m_paths.empty()) {
+            dialog->reject();
             return;
         }
-        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            m_seen = modal;
-            titles.push_back(dialog->windowTitle().toStdString());
-            if (m_paths.empty()) {
-                dialog->reject();
-                return;
-            }
-            // The whole path in the name box: the dialog takes it as it is,
-            // whatever folder it is still reading.
-            const QString path = QString::fromStdString(m_paths.front());
-            dialog->selectFile(path);
-            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(path);
-            m_paths.pop_front();
-            static_cast<QDialog*>(dialog)->accept();   // QFileDialog checks the name first
-        }
+        // The whole path in the name box: the dialog takes it as it is,
+        // whatever folder it is still reading.
+        const QString path = QString::fromStdString(m_paths.front());
+        dialog->selectFile(path);
+        if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(path);
+        m_paths.pop_front();
+        static_cast<QDialog*>(dialog)->accept();   // QFileDialog checks the name first
     }
 
     std::deque<std::string> m_paths;
-    QTimer m_timer;
-    QPointer<QWidget> m_seen;     // a new dialog may take a gone one's address
+    nvtest::CModalAnswerer m_answerer;
 };
 
 }  // namespace
@@ -98,9 +87,9 @@ TEST_F(AppTest, OpenPreviewFinalProcessSaveAndReopenASession)
 
     // The Final Process runs in its progress dialog on a worker thread.
     {
-        CModalAnswerer answerer({});
+        CModalAnswers answerer({});
         EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::FinalProcess));
-        EXPECT_EQ(answerer.progressDialogs, 1);
+        EXPECT_EQ(answerer.ProgressDialogs(), 1);
     }
     ASSERT_EQ(doc->m_bFinalDone, 1);
     ASSERT_FALSE(doc->m_images[NV_IMAGE_ENGRAVED].IsEmpty());
@@ -115,7 +104,7 @@ TEST_F(AppTest, OpenPreviewFinalProcessSaveAndReopenASession)
     std::filesystem::create_directories(m_dir.File("out"));
     {
         Stubs().exportKinds = {0, 2};
-        CModalAnswerer answerer({engravedFile, simulatedFile});
+        CModalAnswers answerer({engravedFile, simulatedFile});
         EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::SaveImages));
         EXPECT_EQ(answerer.titles.size(), 2u);
     }
@@ -125,7 +114,7 @@ TEST_F(AppTest, OpenPreviewFinalProcessSaveAndReopenASession)
     // Save the session (Save As, with the file dialog).
     const std::string sessionFile = m_dir.File("out/round.nvs");
     {
-        CModalAnswerer answerer({sessionFile});
+        CModalAnswers answerer({sessionFile});
         EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::FileSaveAs));
         EXPECT_EQ(answerer.titles.size(), 1u);
     }
@@ -154,7 +143,7 @@ TEST_F(AppTest, OpenPreviewFinalProcessSaveAndReopenASession)
 
     // The same parameters on the same photo burn the same image.
     {
-        CModalAnswerer answerer({});
+        CModalAnswers answerer({});
         EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::FinalProcess));
     }
     EXPECT_EQ(again->m_bFinalDone, 1);

@@ -7,6 +7,7 @@
 #include "NvAppStrings.h"
 #include "NvBytes.h"
 #include "NvCp1252.h"
+#include "NvEventWait.h"
 #include "NvFileKinds.h"
 
 #include <QProcess>
@@ -98,6 +99,8 @@ TEST_F(AppTest, ASecondStartHandsItsFileToTheFirstAndEnds)
     ASSERT_EQ(m_app->GetSessions().size(), 1u);
     const std::string photo = WritePhoto("handed over.png");
 
+    int handedOver = 0;
+    QObject::connect(&Frame(), &CMainFrame::filesHandedOver, [&handedOver] { ++handedOver; });
     QProcess second;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("NORVALITH_INSTANCE"), QString::fromStdString(InstanceName()));
@@ -109,10 +112,12 @@ TEST_F(AppTest, ASecondStartHandsItsFileToTheFirstAndEnds)
     second.start(QCoreApplication::applicationDirPath() + QStringLiteral("/norvalith"),
                  {QStringLiteral("handed over.png")});
     ASSERT_TRUE(second.waitForStarted(10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
+    ASSERT_TRUE(nvtest::WaitForSignal(&second, &QProcess::finished,
+                                      [&] { return second.state() == QProcess::NotRunning; }));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_app->GetSessions()[0]->m_strImagePath.empty(); }, 10000));
+    ASSERT_TRUE(nvtest::WaitForSignal(&Frame(), &CMainFrame::filesHandedOver, [&] { return handedOver > 0; }));
+    EXPECT_EQ(handedOver, 1);
     // With a session open, the photo goes into the active session.
     EXPECT_EQ(m_app->GetSessions().size(), 1u);
     EXPECT_EQ(m_app->GetSessions()[0]->m_strImagePath, photo);

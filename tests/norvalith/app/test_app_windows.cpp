@@ -9,6 +9,7 @@
 #include "CSessionView.h"
 #include "CViewExSplitWnd.h"
 #include "NvCommandIds.h"
+#include "NvEventWait.h"
 
 #include <QAction>
 #include <QLabel>
@@ -243,15 +244,27 @@ TEST_F(AppTest, MaximizeFillsTheSessionAreaWithANormalWindow)
     Settle();
     C3WaySplitterFrame* frame = Active();
     ASSERT_NE(frame, nullptr);
+    // The main window sized so that the inside of its session area (the
+    // MDI area's viewport) is 800 x 500: a maximized session window fills it
+    // from the top left corner less 4 pixels each way, so that its frame
+    // stays inside.
+    QWidget* inside = Frame().GetMDIClient()->viewport();
+    Frame().resize(Frame().size() + QSize(800, 500) - inside->size());
+    ASSERT_EQ(inside->size(), QSize(800, 500));
+    const QRect filled(0, 0, 796, 496);
+    EXPECT_EQ(m_app->GetSessionArea(), filled);
+
     frame->setGeometry(10, 10, 300, 200);
     frame->showMaximized();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->geometry() == m_app->GetSessionArea(); }, 3000));
+    // The maximize is turned into that size by a call the window queues.
+    QCoreApplication::sendPostedEvents(frame, QEvent::MetaCall);
+    EXPECT_EQ(frame->geometry(), filled);
     EXPECT_FALSE(frame->isMaximized());
     EXPECT_EQ(Active(), frame);
 
     frame->setGeometry(10, 10, 300, 200);
     EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::MaximizeSession));
-    EXPECT_EQ(frame->geometry(), m_app->GetSessionArea());
+    EXPECT_EQ(frame->geometry(), filled);
 }
 
 TEST_F(AppTest, SplittersAreLockedAndABurstOfResizesRefitsOnce)
@@ -261,7 +274,7 @@ TEST_F(AppTest, SplittersAreLockedAndABurstOfResizesRefitsOnce)
     Frame().MDIActivate(frame);
     frame->GetDocument()->m_bHideLowerPanel = 0;
     frame->GetDocument()->LayoutPanes(true);
-    Settle(300);
+    Settle();
 
     for (CViewExSplitWnd* splitter : {frame->GetSplitter(), frame->GetSplitterPanes()}) {
         const QList<int> sizes = splitter->sizes();
@@ -277,13 +290,19 @@ TEST_F(AppTest, SplittersAreLockedAndABurstOfResizesRefitsOnce)
         EXPECT_EQ(splitter->sizes(), sizes);
     }
 
+    // A burst of resizes (each one within the refit delay of the one
+    // before, as no event is handled between them) refits once, after the
+    // last one; a refit the start set going joins it.
     const int refits = frame->GetRefitCount();
     for (int i = 0; i < 8; ++i) {
         frame->resize(500 + 10 * i, 400 + 7 * i);
-        QTest::qWait(20);
+        EXPECT_EQ(frame->GetRefitCount(), refits);
+        EXPECT_TRUE(frame->IsRefitPending());
     }
-    QTest::qWait(C3WaySplitterFrame::kRefitDelayMs * 3);
+    ASSERT_TRUE(nvtest::WaitForSignal(frame, &C3WaySplitterFrame::refitted,
+                                      [&] { return frame->GetRefitCount() > refits; }));
     EXPECT_EQ(frame->GetRefitCount(), refits + 1);
+    EXPECT_FALSE(frame->IsRefitPending());
     // The spacer puts the pane-2 buttons near the middle of the window.
     QWidget* spacer = frame->GetSpacer();
     EXPECT_EQ(spacer->x() + spacer->width(), std::max(spacer->x(), frame->GetClient()->width() / 2));

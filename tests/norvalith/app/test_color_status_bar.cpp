@@ -4,8 +4,10 @@
 // texts and bitmaps.
 #include "CAppResources.h"
 #include "CColorStatusBar.h"
+#include "CMainFrame.h"
 #include "CStatusBarMouseEvent.h"
 #include "CStringTable.h"
+#include "NvEventWait.h"
 #include "NvMessageBox.h"
 #include "NvShellStrings.h"
 #include "ShellTestSupport.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -24,9 +27,9 @@ namespace {
 
 // The main window's panes: two panel icons, the stretching pane, material,
 // cursor and scale, and the three key indicators.
-const int kIndicators[] = {103, 105, 0, 5079, 107, 59137, 59138, 59139};
 constexpr int kPaneCount = 8;
-constexpr NvColorRef kPaneBack = NvRgb(252, 193, 177);
+static_assert(std::size(CMainFrame::kIndicators) == kPaneCount);
+const int* const kIndicators = CMainFrame::kIndicators;
 
 // Records what the bar passes on, and finds the pane as the main window does.
 class COwner : public QWidget {
@@ -66,31 +69,8 @@ protected:
         QApplication::setActiveWindow(&m_owner);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_owner));
     }
-    // The main window's set-up of its panes.
-    void SetUpLikeTheMainWindow()
-    {
-        for (int i = 0; i <= 5; ++i) {
-            m_bar.SetPaneBkColor(i, kPaneBack, kPaneBack);
-            m_bar.SetPaneTextColor(i, NvRgb(0, 0, 0), NvRgb(127, 127, 127));
-        }
-        m_bar.SetPaneFlags(0, NvPane::Bitmap | NvPane::DtCenter | NvPane::DtVCenter);
-        m_bar.SetPaneFlags(1, NvPane::Bitmap | NvPane::DtCenter | NvPane::DtVCenter);
-        for (int i = 2; i <= 4; ++i) m_bar.SetPaneFlags(i, NvPane::Text | NvPane::DtVCenter | NvPane::DtSingleLine);
-        for (int i = 5; i <= 7; ++i)
-            m_bar.SetPaneFlags(i, NvPane::Text | NvPane::DtCenter | NvPane::DtVCenter | NvPane::DtSingleLine);
-        int id = 0, width = 0;
-        unsigned style = 0;
-        m_bar.GetPaneInfo(2, id, style, width);
-        m_bar.SetPaneInfo(2, id, NvSbps::Stretch, width);
-        // The icon panes as wide as their 14 x 14 pictures and a margin.
-        for (int i = 0; i <= 1; ++i) {
-            m_bar.GetPaneInfo(i, id, style, width);
-            m_bar.SetPaneInfo(i, id, style, 16);
-        }
-        m_bar.SetPaneBitmaps(0, 4053, 4050);
-        m_bar.SetPaneBitmaps(1, 4054, 4051);
-        m_bar.ChangePaneStyle(1, NvSbps::Disabled);
-    }
+    // The main window's own set-up of its panes.
+    void SetUpLikeTheMainWindow() { CMainFrame::SetUpStatusPanes(m_bar); }
     QPoint Centre(int pane) const { return m_bar.GetItemRect(pane).center(); }
 
     COwner m_owner;
@@ -138,6 +118,7 @@ TEST_F(ColorStatusBarTest, TimerRunsOnlyWhileAPaneIsAnimated)
     EXPECT_EQ(m_bar.GetTimerId(), 0);
     // Setting an animation bit starts the timer at the next paint.
     const unsigned text = NvPane::Text | NvPane::DtVCenter | NvPane::DtSingleLine;
+    m_bar.SetPaneText(3, "Material: Cherry (Default)");
     m_bar.SetPaneFlags(3, text | NvPane::ScrollX);
     EXPECT_FALSE(m_bar.IsTimerRunning());
     m_bar.repaint();
@@ -145,8 +126,7 @@ TEST_F(ColorStatusBarTest, TimerRunsOnlyWhileAPaneIsAnimated)
     EXPECT_EQ(m_bar.GetTimerId(), CColorStatusBar::kTimerId);
     // Its ticks repaint the bar, which moves the text on.
     const int before = m_bar.GetPane(3).nScrollX;
-    QTest::qWait(450);
-    EXPECT_GE(m_bar.GetPane(3).nScrollX, before + 2);
+    ASSERT_TRUE(nvtest::WaitForEvent(&m_bar, QEvent::Paint, [&] { return m_bar.GetPane(3).nScrollX >= before + 2; }));
     // Clearing the bit stops it at the next paint; the plain animation bits
     // run it too.
     m_bar.SetPaneFlags(3, text);
@@ -191,28 +171,41 @@ TEST_F(ColorStatusBarTest, ScrollingTextStepsPerPaintAndReentersFromTheRight)
 TEST_F(ColorStatusBarTest, EachStateHasItsColoursTextsAndBitmaps)
 {
     SetUpLikeTheMainWindow();
-    // Pane 0 enabled shows 4053, pane 1 disabled shows 4051 (centred).
-    const QImage enabled = CAppResources::LoadBitmap(4053);
+    // Both panel icons start enabled: pane 0 shows 4053, pane 1 4054
+    // (centred). Disabled, as a session window does with the panel it
+    // shows, pane 1 shows 4051.
+    const QImage first = CAppResources::LoadBitmap(4053);
+    const QImage second = CAppResources::LoadBitmap(4054);
     const QImage disabled = CAppResources::LoadBitmap(4051);
-    ASSERT_FALSE(enabled.isNull());
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(second.isNull());
     ASSERT_FALSE(disabled.isNull());
-    QImage shot = GrabAndSave(&m_bar, "status_bar");
     const auto corner = [&](int pane, const QImage& bmp) {
         const QRect r = m_bar.GetItemRect(pane).adjusted(1, 1, -1, -1);
         return QPoint((r.left() + r.left() + r.width() - bmp.width()) / 2,
                       (r.top() + r.top() + r.height() - bmp.height()) / 2);
     };
-    for (int y = 0; y < enabled.height(); ++y)
-        for (int x = 0; x < enabled.width(); ++x) {
-            ASSERT_EQ(shot.pixel(corner(0, enabled) + QPoint(x, y)), enabled.pixel(x, y)) << x << "," << y;
-            ASSERT_EQ(shot.pixel(corner(1, disabled) + QPoint(x, y)), disabled.pixel(x, y)) << x << "," << y;
-        }
-    // Background by state; the default disabled colours.
+    const auto expectShown = [&](const QImage& shot, int pane, const QImage& bmp) {
+        for (int y = 0; y < bmp.height(); ++y)
+            for (int x = 0; x < bmp.width(); ++x)
+                ASSERT_EQ(shot.pixel(corner(pane, bmp) + QPoint(x, y)), bmp.pixel(x, y)) << pane << ": " << x << "," << y;
+    };
+    QImage shot = m_bar.grab().toImage();
+    expectShown(shot, 0, first);
+    expectShown(shot, 1, second);
+    EXPECT_EQ(m_bar.ChangePaneStyle(1, NvSbps::Disabled), NvSbps::Normal);
+    shot = GrabAndSave(&m_bar, "status_bar");
+    expectShown(shot, 0, first);
+    expectShown(shot, 1, disabled);
+    // Background by state: the key panes start normal (blank until the
+    // lock keys are known); the default disabled colours.
     m_bar.SetPaneBkColor(6, NvRgb(200, 0, 0), NvRgb(0, 0, 200));
     const QPoint inside = m_bar.GetItemRect(6).topLeft() + QPoint(2, 2);
     EXPECT_EQ(m_bar.grab().toImage().pixel(inside), qRgb(200, 0, 0));
     EXPECT_EQ(m_bar.ChangePaneStyle(6, NvSbps::Disabled), NvSbps::Normal);
     EXPECT_EQ(m_bar.grab().toImage().pixel(inside), qRgb(0, 0, 200));
+    EXPECT_EQ(m_bar.ChangePaneStyle(6, NvSbps::Normal), NvSbps::Disabled);
+    EXPECT_EQ(m_bar.grab().toImage().pixel(inside), qRgb(200, 0, 0));
     m_bar.SetPaneBkColor(6, NvRgb(200, 0, 0));
     EXPECT_EQ(m_bar.GetPane(6).clrBackDisabled, NvSysColor::Menu());
     m_bar.SetPaneTextColor(6, NvRgb(1, 1, 1));

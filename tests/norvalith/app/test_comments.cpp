@@ -70,7 +70,8 @@ TEST(Comments, EditsTheTextAndKeepsItsLineBreaks)
     }
 }
 
-TEST(Comments, Grabbed)
+// A picture for a person to look at (scripts/shots.sh; not a CTest test).
+TEST(CommentsShots, TheBoxWithTwoLines)
 {
     CDlgComments dlg("Engraved at 500 dpi on cherry.\r\nCustomer: Mrs. Hollis");
     ASSERT_TRUE(dlg.InitDialog());

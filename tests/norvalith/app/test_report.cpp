@@ -435,5 +435,5 @@ TEST(ReportPrint, APageAt600DpiHoldsEveryTextAndBothImages)
     EXPECT_GT(at(b.x(), b.y()).blue(), 150);
     EXPECT_LT(at(b.x(), b.y()).red(), 100);
     EXPECT_EQ(at(L.boxA.left + 40, L.boxA.top + 40), QColor(Qt::white));
-    if (const char* shots = std::getenv("NV_SHOTS_DIR")) page.save(QString::fromUtf8(shots) + "/report600.png");
+    if (const char* shots = std::getenv("NV_SHOTS")) page.save(QString::fromUtf8(shots) + "/report600.png");
 }

@@ -499,7 +499,10 @@ TEST_F(PanelTest, WithoutTheLevelsControlThePanelShowsAnEmptyFrameAndWorks)
     m_doc->RefreshViews();
 }
 
-TEST_F(PanelTest, Screenshot)
+// A picture for a person to look at (scripts/shots.sh; not a CTest test).
+class InteractivePanelShots : public PanelTest {};
+
+TEST_F(InteractivePanelShots, ThePanel)
 {
     MakePanel();
     const QImage shot = GrabAndSave(m_panel.get(), "panel_interactive");

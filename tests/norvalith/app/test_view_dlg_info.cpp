@@ -119,7 +119,10 @@ TEST_F(PanelTest, TheParameterPanelShowsTheCurrentSetUnchanged)
     m_doc->RemoveView(&prms);
 }
 
-TEST_F(PanelTest, InformationAndParameterPanelScreenshots)
+// Pictures for a person to look at (scripts/shots.sh; not a CTest test).
+class InfoPanelShots : public PanelTest {};
+
+TEST_F(InfoPanelShots, InformationAndParameterPanels)
 {
     m_doc->m_strImagePath = "/photos/cat.bmp";
     m_doc->m_nWidth = 600;

@@ -18,28 +18,64 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// Reports 0, 100, ..., 1000 and then keeps reporting until the cancel
-// question has been answered (when the test asks a question at all), so
-// the user's click always meets a running job; ends like a job does.
+// A worker's wait for the test, with a limit only for a test that went
+// wrong (then the worker goes on, and the test's checks fail).
+class CWorkerGate {
+public:
+    void Open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_opened;
+        }
+        m_changed.notify_all();
+    }
+    // Waits until the gate has been opened more than `seen` times; gives the count.
+    int WaitPast(int seen)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::minutes(2), [&] { return m_opened > seen; });
+        return m_opened;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_opened = 0;
+};
+
+// Reports 0, 100, ..., 1000; when the test asks a question at all, it then
+// holds the run until the user's cancel request has been answered, taking
+// each request to its question by the next report, so the user's click
+// always meets a running job; ends like a job does.
 class CLoopJob : public CThreadJob {
 public:
     ~CLoopJob() override { Wait(); }
+    void RequestCancel(int value) override
+    {
+        CThreadJob::RequestCancel(value);
+        m_requests.Open();
+    }
     int Run() override
     {
         for (int p = 0; p <= 1000; p += 100) {
             ReportProgress(p);
             if (IsCancelled()) break;
         }
-        // Bounded: about ten seconds at most.
-        for (int i = 0; i < 10000 && m_waitForAnswer && !m_answered.load() && !IsCancelled(); ++i) {
-            ReportProgress(1000);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        int requests = 0;
+        while (m_waitForAnswer && !m_answered.load() && !IsCancelled()) {
+            const int now = m_requests.WaitPast(requests);
+            if (now == requests) break;              // no request came
+            requests = now;
+            ReportProgress(1000);                    // asks about the request
         }
         if (!IsCancelled()) ReportProgress(1000);   // a report after the answer: where Yes takes effect
         ReportProgress(IsCancelled() ? kCancelled : kFinished);
@@ -49,9 +85,14 @@ public:
     bool m_waitForAnswer = false;
     std::atomic<bool> m_answered{false};
     std::atomic<int> m_runs{0};
+
+private:
+    CWorkerGate m_requests;
 };
 
-// Reports its end twice: the second report must not end a later run.
+// Reports its end twice: the second report must not end a later run. It is
+// sent once the dialog handles the first, while the dialog joins this
+// worker, so it is queued after the run has ended.
 class CDoubleEndJob : public CThreadJob {
 public:
     ~CDoubleEndJob() override { Wait(); }
@@ -59,12 +100,14 @@ public:
     {
         ReportProgress(500);
         ReportProgress(kFinished);
-        // Late enough that the dialog is already joining this worker, so
-        // the report is queued after the run has ended.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        m_endSeen.WaitPast(0);
         ReportProgress(kFinished);
         return 0;
     }
+    void EndSeen() { m_endSeen.Open(); }
+
+private:
+    CWorkerGate m_endSeen;
 };
 
 class CUnstartableJob : public CLoopJob {
@@ -78,10 +121,12 @@ public:
     std::vector<int> m_positions;
     std::vector<QThread*> m_threads;
     std::vector<QThread*> m_titleThreads;
+    std::function<void(int position)> m_onReport;     // before the dialog handles a report
 
 protected:
     int OnProgress(int position, int value) override
     {
+        if (m_onReport) m_onReport(position);
         m_positions.push_back(position);
         m_threads.push_back(QThread::currentThread());
         return CDlgWorkerWithProgress::OnProgress(position, value);
@@ -305,7 +350,11 @@ TEST(WorkerDialog, DropsReportsOfAnEndedRun)
     CLoopJob loop;
     CTestDialog dlg;
     dlg.SetJob(&twice);
+    dlg.m_onReport = [&twice](int position) {
+        if (position == CThreadJob::kFinished) twice.EndSeen();
+    };
     EXPECT_EQ(dlg.DoModal(), IDOK);
+    dlg.m_onReport = nullptr;
     dlg.m_positions.clear();
     dlg.SetJob(&loop);
     EXPECT_EQ(dlg.DoModal(), IDOK);

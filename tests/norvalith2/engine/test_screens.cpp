@@ -117,14 +117,14 @@ TEST(Screens, CellPins)
 }
 
 // The five cells side by side equal the picture that was looked at (dots,
-// lines, hatch, waves, rings). NV2_SHOT_DIR names a folder to write the
+// lines, hatch, waves, rings). NV_SHOTS names a folder to write the
 // picture into for another look.
 TEST(Screens, FiveCellsPicture)
 {
     const ScreenCell cells[5] = {Build(kCircularDots, 10, 30), Build(kStraightLines, 8, 30),
                                  Build(kCrossHatch, 6, 20), Build(kWavyLines, 10, 30), Build(kCircles, 6, 20)};
     const QImage picture = CellsPicture(cells, 5);
-    if (const char* shots = std::getenv("NV2_SHOT_DIR")) {
+    if (const char* shots = std::getenv("NV_SHOTS")) {
         EXPECT_TRUE(picture.save(QString::fromUtf8(shots) + "/five_pattern_cells.png"));
     }
     const QImage golden(QStringLiteral(NV_TEST_SOURCE_DIR "/tests/norvalith2/engine/data/five_pattern_cells.png"));

@@ -5,6 +5,7 @@
 #include "Nv2BmpFixtures.h"
 #include "NvBytes.h"
 #include "NvTestSupport.h"
+#include "NvUnprivileged.h"
 #include "PlaqueFinish.h"
 #include "ResultImageSave.h"
 
@@ -437,7 +438,7 @@ TEST_F(PlaqueFiles, AFailedSaveKeepsTheOldFileAndLeavesNothing)
 
 TEST_F(PlaqueFiles, AFolderThatTakesNoNewFileKeepsTheOldFile)
 {
-    if (RunningAsRoot()) GTEST_SKIP() << "permissions do not bind root";
+    NV_RUN_UNPRIVILEGED();
     const std::vector<std::uint8_t> old {'o', 'l', 'd'};
     fs::create_directory(dir.File("locked"));
     WriteAll(dir.File("locked/keep.bmp"), old);

@@ -8,6 +8,7 @@
 #include "CPictureBox.h"
 #include "NvBytes.h"
 #include "NvQtTestApp.h"
+#include "NvUnprivileged.h"
 #include "PlaqueSaves.h"
 #include "ResultImageSave.h"
 #include "ResultsEngine.h"
@@ -319,7 +320,7 @@ TEST_F(PlaqueSaves, CancelAndFailuresLeaveTheStateAndTheOldFile)
 
 TEST_F(PlaqueSaves, AFolderThatTakesNoNewFileKeepsTheStateAndTheOldFile)
 {
-    if (RunningAsRoot()) GTEST_SKIP() << "permissions do not bind root";
+    NV_RUN_UNPRIVILEGED();
     const std::string before = Program().Session.ImageFolder;
     const std::string locked = data.File("locked");
     fs::create_directories(locked);

@@ -15,6 +15,7 @@
 #include "CSSPanel.h"
 #include "CTextBox.h"
 #include "FormsBusy.h"
+#include "GrabWidget.h"
 #include "Nv2EngineFixtures.h"
 #include "Nv2Strings.h"
 #include "Nv2ToneStage.h"
@@ -772,11 +773,13 @@ TEST_F(PanelsFixture, HistogramMarkersAutoGrayAndEqualisation)
     EXPECT_EQ(runs.size(), 4u);
 }
 
-// Writes pictures of the strip and the gray panel when NV_SHOTS names a folder.
-TEST_F(PanelsFixture, Looks)
+// Pictures of the strip and the gray panel for a person to look at
+// (scripts/shots.sh; not a CTest test).
+struct PanelsShots : PanelsFixture {};
+
+TEST_F(PanelsShots, StripAndGrayPanel)
 {
-    const char* shots = std::getenv("NV_SHOTS");
-    if (shots == nullptr) GTEST_SKIP() << "NV_SHOTS not set";
+    const QString shots = ShotsFolder();
     form->Show();
     Ctl<CSSCheck>("chkGray")->SetValue(-1);
     Ctl<CSSCheck>("chkThresh")->SetValue(-1);
@@ -791,13 +794,13 @@ TEST_F(PanelsFixture, Looks)
         if (panel == 1) panels->PlotHist();
         if (panel == 3) Ctl<CSSOption>("optDither")->SetValue(-1);
         QCoreApplication::processEvents();
-        form->grab().save(QString("%1/process_panel%2.png").arg(shots).arg(panel));
+        EXPECT_TRUE(form->grab().save(QString("%1/process_panel%2.png").arg(shots).arg(panel)));
     }
     Ctl<CSSOption>("optPattern")->SetValue(-1);
     engine->Work.CurrentPanel = 3;
     panels->ShowStagePanel();
     QCoreApplication::processEvents();
-    form->grab().save(QString("%1/process_panel3_pattern.png").arg(shots));
+    EXPECT_TRUE(form->grab().save(QString("%1/process_panel3_pattern.png").arg(shots)));
 }
 
 }  // namespace

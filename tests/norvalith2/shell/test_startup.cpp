@@ -10,12 +10,14 @@
 #include "CPictureBox.h"
 #include "CSSPanel.h"
 #include "GrabWidget.h"
+#include "NvEventWait.h"
 #include "NvQtTestApp.h"
 #include "ShellTestSupport.h"
 #include "StartUp.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QImage>
 #include <QProcess>
 #include <QTest>
@@ -51,7 +53,6 @@ TEST_F(StartUp, DisplaysOf8BitsOrFewerAreRefusedWithTheMessage)
             if (CForm* start = FindForm("frmStart")) {
                 startVisible = start->isVisible();
                 startTitle = start->Caption().toStdString();
-                if (c.depth == 8) EXPECT_TRUE(GrabWidget(start, "v2_start_display_depth"));
             }
             return IDOK;
         });
@@ -78,6 +79,28 @@ TEST_F(StartUp, DisplaysOf8BitsOrFewerAreRefusedWithTheMessage)
         CForm::UnloadAllForms();
         RunDeferredDeletes();
     }
+}
+
+// The start-up window over the refusal on an 8-bit display, for a person to
+// look at (scripts/shots.sh; not a CTest test).
+class StartUpShots : public CShellTest {};
+
+TEST_F(StartUpShots, TheStartWindowOnAnEightBitDisplay)
+{
+    UseProgramFolder(kProgramDir);
+    CScreenFacts facts = FormsScreen();
+    facts.colorDepth = 8;
+    CScopedScreen restore(1024, 768);
+    SetFormsScreen(facts);
+    bool grabbed = false;
+    CScopedMessageBoxHandler handler([&](const std::string&, const std::string&, unsigned) {
+        if (CForm* start = FindForm("frmStart")) grabbed = GrabWidget(start, "v2_start_display_depth");
+        return IDOK;
+    });
+    EXPECT_FALSE(StartProgram());
+    EXPECT_TRUE(grabbed);
+    CForm::UnloadAllForms();
+    RunDeferredDeletes();
 }
 
 TEST_F(StartUp, AMissingOrWrongShippedFileIsNamedAndNothingStarts)
@@ -188,16 +211,17 @@ TEST(SecondCopy, EndsAtOnceWithoutShowingOrWritingAnything)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(run.File("")));
     env.insert(QStringLiteral("NV2_DATA_DIR"), QString::fromStdString(run.File("first")));
+    // The first copy holds its claim, a lock file in the runtime folder,
+    // once it is past its start: the test waits for the folder to change.
+    const std::string lock = run.File("norvalith2.lock");
+    QFileSystemWatcher folder({QString::fromStdString(run.Path().string())});
     QProcess first;
     first.setProcessEnvironment(env);
     first.start(program, {});
     ASSERT_TRUE(first.waitForStarted(10000));
-    // The first copy holds its claim once it is past its start (in the
-    // runtime folder, which is this user's alone).
-    const std::string lock = run.File("norvalith2.lock");
-    for (int i = 0; i < 600 && !std::filesystem::exists(lock); ++i) QTest::qWait(50);
-    ASSERT_TRUE(std::filesystem::exists(lock));
-    QTest::qWait(500);
+    ASSERT_TRUE(nvtest::WaitForSignal(&folder, &QFileSystemWatcher::directoryChanged,
+                                      [&] { return std::filesystem::exists(lock); }))
+        << first.readAllStandardError().toStdString();
     ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
 
     env.insert(QStringLiteral("NV2_DATA_DIR"), QString::fromStdString(run.File("second")));

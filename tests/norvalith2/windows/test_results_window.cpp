@@ -16,7 +16,6 @@
 #include "PrintImage.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QListWidget>
 
 #include <filesystem>
@@ -432,8 +431,6 @@ namespace {
 
 // The shipped sample photograph (over a megapixel): the wait window shows
 // while the pass prepares the images, and the window is grabbed for a look.
-// NV_LOOK_PAUSE_MS keeps it on screen a while (for a screenshot under a
-// real display).
 TEST_F(ResultsWindow, LargePhotoShowsTheWaitWindowAndIsGrabbed)
 {
     CProgram& p = Program();
@@ -465,11 +462,6 @@ TEST_F(ResultsWindow, LargePhotoShowsTheWaitWindowAndIsGrabbed)
     w->PictureMouseDown(2, 1, 0, p.ImageWidth / 2.0, p.ImageHeight / 2.0);
     w->PictureMouseUp(2, 1, 0, p.ImageWidth / 2.0, p.ImageHeight / 2.0);
     EXPECT_TRUE(GrabWidget(w, "v2_results_bigphoto_zoomed"));
-    if (const char* pause = std::getenv("NV_LOOK_PAUSE_MS")) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < std::atoi(pause)) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
 }
 
 }  // namespace

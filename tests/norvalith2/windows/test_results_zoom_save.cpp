@@ -6,6 +6,7 @@
 #include "Nv2BmpFixtures.h"
 #include "NvBytes.h"
 #include "NvTestSupport.h"
+#include "NvUnprivileged.h"
 #include "ResultImageSave.h"
 #include "ResultZoom.h"
 
@@ -267,6 +268,7 @@ TEST_F(ResultFiles, SimulationAndOriginalCopiesKeepTheirRows)
 
 TEST_F(ResultFiles, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary)
 {
+    NV_RUN_UNPRIVILEGED();
     const std::string target = dir.File("keep.bmp");
     WriteAll(target, {'o', 'l', 'd'});
     ResultSaveRequest q;
@@ -291,24 +293,22 @@ TEST_F(ResultFiles, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary)
         EXPECT_EQ(Read(target), (std::vector<std::uint8_t> {'o', 'l', 'd'}));
         store.CloseImage(slot);
     }
-    // A read-only file is not replaced (unless the tests run as root).
+    // A read-only file is not replaced.
     q.SourceSlot = engraved;
     ::chmod(target.c_str(), 0444);
-    if (::access(target.c_str(), W_OK) != 0) {
-        EXPECT_FALSE(WriteResultImage(store, q, size));
-        EXPECT_EQ(Read(target), (std::vector<std::uint8_t> {'o', 'l', 'd'}));
-    }
+    ASSERT_NE(::access(target.c_str(), W_OK), 0);
+    EXPECT_FALSE(WriteResultImage(store, q, size));
+    EXPECT_EQ(Read(target), (std::vector<std::uint8_t> {'o', 'l', 'd'}));
     ::chmod(target.c_str(), 0644);
     // A folder that takes no new file.
     fs::create_directory(dir.File("locked"));
     WriteAll(dir.File("locked/keep.bmp"), {'o', 'l', 'd'});
     ::chmod(dir.File("locked").c_str(), 0555);
-    if (::access(dir.File("locked").c_str(), W_OK) != 0) {
-        q.SourceSlot = engraved;
-        q.Path = dir.File("locked/keep.bmp");
-        EXPECT_FALSE(WriteResultImage(store, q, size));
-        EXPECT_EQ(Read(q.Path), (std::vector<std::uint8_t> {'o', 'l', 'd'}));
-    }
+    ASSERT_NE(::access(dir.File("locked").c_str(), W_OK), 0);
+    q.SourceSlot = engraved;
+    q.Path = dir.File("locked/keep.bmp");
+    EXPECT_FALSE(WriteResultImage(store, q, size));
+    EXPECT_EQ(Read(q.Path), (std::vector<std::uint8_t> {'o', 'l', 'd'}));
     ::chmod(dir.File("locked").c_str(), 0755);
     for (const auto& e : fs::directory_iterator(dir.Path()))
         EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();

@@ -1,5 +1,5 @@
-// Both windows with a photograph and the cherry material, grabbed for a
-// look (the grabs go to the test build's grabs/ folder).
+// Both windows with a photograph and the cherry material, for a person to
+// look at (scripts/shots.sh; not a CTest test).
 #include "WindowsTestSupport.h"
 
 #include "CFormScrollBar.h"
@@ -12,9 +12,9 @@ using namespace wintest;
 
 namespace {
 
-class WindowLooks : public CWindowsTest {};
+class WindowShots : public CWindowsTest {};
 
-TEST_F(WindowLooks, InputAndMaterialWindowsWithAPhotoAndCherry)
+TEST_F(WindowShots, InputAndMaterialWindowsWithAPhotoAndCherry)
 {
     QPointer<CFrmImage> input = LoadInput();
     ASSERT_TRUE(input);

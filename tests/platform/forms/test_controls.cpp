@@ -9,12 +9,13 @@
 #include "CTextBox.h"
 #include "FormsBusy.h"
 #include "FormsTestSupport.h"
+#include "NvEventWait.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -194,14 +195,17 @@ TEST(FormControls, TimerRunsOnlyWhenEnabledWithAnInterval)
     QObject::connect(&timer, &CFormTimer::Timer, [&] { ++ticks; });
     timer.SetInterval(10);
     EXPECT_TRUE(timer.IsRunning());
-    QElapsedTimer clock;
-    clock.start();
-    while (ticks < 2 && clock.elapsed() < 5000) QTest::qWait(5);
-    EXPECT_GE(ticks, 2);
+    EXPECT_TRUE(nvtest::WaitForSignal(&timer, &CFormTimer::Timer, [&] { return ticks >= 2; }));
     timer.SetEnabled(false);
     EXPECT_FALSE(timer.IsRunning());
+    // A timer due well after the next tick would have been: timers fire in
+    // the order they are due, so a tick still coming would come first.
     const int before = ticks;
-    QTest::qWait(30);
+    QTimer later;
+    later.setSingleShot(true);
+    later.setTimerType(Qt::PreciseTimer);
+    later.start(40);
+    EXPECT_TRUE(nvtest::WaitForSignal(&later, &QTimer::timeout));
     EXPECT_EQ(ticks, before);
 }
 

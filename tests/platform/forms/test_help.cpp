@@ -10,12 +10,14 @@
 #include "CSSPanel.h"
 #include "FormsTestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -199,6 +201,7 @@ TEST(ContextHelp, HelpMenuItemsOpenTheHelpWindow)
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Test Help"));
     EXPECT_EQ(viewer->CurrentTitle(), QStringLiteral("Alpha Window"));
+    EXPECT_TRUE(viewer->Browser().toPlainText().contains(QStringLiteral("burns the engraving into zanzibar wood")));
 
     ASSERT_TRUE(help.HelpMenuCommand(&window, 1, 120));
     EXPECT_EQ(viewer->CurrentTitle(), QStringLiteral("Test Help"));
@@ -206,6 +209,7 @@ TEST(ContextHelp, HelpMenuItemsOpenTheHelpWindow)
 
     ASSERT_TRUE(help.HelpMenuCommand(&window, 4, 120));
     EXPECT_EQ(viewer->CurrentTitle(), QStringLiteral("Beta Window"));
+    EXPECT_TRUE(viewer->Browser().toPlainText().contains(QStringLiteral("shows the engraving before it burns")));
 
     ASSERT_TRUE(help.HelpMenuCommand(&window, 3, 120));
     EXPECT_EQ(viewer->CurrentTab(), CHelpWindow::SearchTab);
@@ -213,6 +217,8 @@ TEST(ContextHelp, HelpMenuItemsOpenTheHelpWindow)
     viewer->ShowSearch(QStringLiteral("zanzibar"));
     ASSERT_TRUE(WaitFor(finished));
     EXPECT_EQ(viewer->SearchHits().size(), 1);
+    // Every command used the one window.
+    EXPECT_EQ(help.TopicWindow(), viewer.data());
 
     // A topic the help does not have: a message, the page stays.
     std::vector<std::string> messages;

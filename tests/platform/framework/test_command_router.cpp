@@ -10,14 +10,17 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cerrno>
 #include <climits>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
-#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -231,12 +234,16 @@ TEST(CommandRouter, CheckStatesAndRangeLimits)
 TEST(DesktopMail, HandsTheFileToTheMailClientAsOneAbsoluteArgument)
 {
     CTempDir dir;
-    const std::string record = dir.File("args.txt");
+    // The client writes its arguments into a pipe the test reads: the read
+    // ends when the client has written them all.
+    const std::string record = dir.File("args.fifo");
+    ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+    const int fifo = ::open(record.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fifo, 0);
     const std::string client = dir.File("xdg-email");
     {
         std::ofstream script(client);
-        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record << ".part'\nmv '"
-               << record << ".part' '" << record << "'\n";
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record << "'\n";
     }
     ASSERT_EQ(::chmod(client.c_str(), 0755), 0);
 
@@ -249,10 +256,19 @@ TEST(DesktopMail, HandsTheFileToTheMailClientAsOneAbsoluteArgument)
     const bool sent = NvSendMailWithAttachment(name, client);
     std::filesystem::current_path(cwd);
     ASSERT_TRUE(sent);
-    for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const std::vector<std::uint8_t> bytes = ReadAll(record);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "--attach\n" + dir.File(name) + "\n");
+    // Everything the client wrote, up to its end (a two-minute limit only
+    // for a client that never runs).
+    std::string arguments;
+    for (;;) {
+        pollfd p{fifo, POLLIN, 0};
+        if (::poll(&p, 1, 120000) <= 0) break;
+        char buffer[512];
+        const ssize_t n = ::read(fifo, buffer, sizeof buffer);
+        if (n > 0) arguments.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EAGAIN) break;     // the client closed the pipe
+    }
+    ::close(fifo);
+    EXPECT_EQ(arguments, "--attach\n" + dir.File(name) + "\n");
 
     // Nothing to send, or no client.
     EXPECT_FALSE(NvSendMailWithAttachment(dir.File("missing.nvs"), client));

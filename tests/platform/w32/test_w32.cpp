@@ -1,3 +1,4 @@
+#include "NvEventWait.h"
 #include "NvQtTestApp.h"
 #include "NvTestSupport.h"
 #include "nvw32.h"
@@ -26,11 +27,15 @@ TEST(Helper, ASecondCopyIsDetectedAndBringsTheFirstForward)
     EXPECT_NE(W32_IsFirstInstance(title.c_str()), 0);     // this process is that copy
 
     int broughtForward = 0;
-    W32FrontHandler previous = W32_SetBringToFrontHandler([&] { ++broughtForward; });
+    nvtest::CWake served;
+    W32FrontHandler previous = W32_SetBringToFrontHandler([&] {
+        ++broughtForward;
+        served.Post();
+    });
     // The second copy runs as its own process; its exit code says what it found.
     const std::string cmd = std::string("\"") + NV_W32_PEER + "\" " + title;
     EXPECT_EQ(W32_LaunchNewProcessModal(cmd.c_str()), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return broughtForward > 0; }, 20000));
+    EXPECT_TRUE(served.Wait([&] { return broughtForward > 0; }));
     EXPECT_EQ(broughtForward, 1);
 
     // Another program's name is another instance.
@@ -50,9 +55,14 @@ TEST(Helper, ASecondCopyHandsItsFilesToTheFirst)
     int broughtForward = 0;
     W32OpenFilesHandler previousOpen = W32_SetOpenFilesHandler([&](const std::vector<std::string>& files) {
         received.push_back(files);
-        EXPECT_EQ(broughtForward, 0);          // the files come before the request to come forward
+        // A request's files come before its request to come forward.
+        EXPECT_EQ(broughtForward + 1, static_cast<int>(received.size()));
     });
-    W32FrontHandler previousFront = W32_SetBringToFrontHandler([&] { ++broughtForward; });
+    nvtest::CWake served;
+    W32FrontHandler previousFront = W32_SetBringToFrontHandler([&] {
+        ++broughtForward;
+        served.Post();
+    });
 
     // Names with blanks, a percent sign, a line break and non-ASCII letters
     // arrive as they were given.
@@ -68,7 +78,7 @@ TEST(Helper, ASecondCopyHandsItsFilesToTheFirst)
         cmd += " \"" + quoted + "\"";
     }
     EXPECT_EQ(W32_LaunchNewProcessModal(cmd.c_str()), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return broughtForward > 0; }, 20000));
+    EXPECT_TRUE(served.Wait([&] { return broughtForward > 0; }));
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0], files);
 
@@ -79,19 +89,22 @@ TEST(Helper, ASecondCopyHandsItsFilesToTheFirst)
     const QString socketName = QStringLiteral("%1/%2.sock")
                                    .arg(QString::fromStdString(W32_InstanceFolder()),
                                         QString::fromStdString(title).toLower());
-    for (const QByteArray& bad : {QByteArray("open /tmp/x\nrm -rf /\nfront\n"), QByteArray("open /tmp/y\n"),
-                                  QByteArray("open ") + QByteArray(4 * W32_kMaxHandedPath, 'a') + "\nfront\n"}) {
+    // Then a good request: the first copy takes its connections in turn, so
+    // once that one is served the others have been.
+    for (const QByteArray& request : {QByteArray("open /tmp/x\nrm -rf /\nfront\n"), QByteArray("open /tmp/y\n"),
+                                      QByteArray("open ") + QByteArray(4 * W32_kMaxHandedPath, 'a') + "\nfront\n",
+                                      QByteArray("open /tmp/last\nfront\n")}) {
         QLocalSocket socket;
         socket.connectToServer(socketName);
         ASSERT_TRUE(socket.waitForConnected(5000));
-        socket.write(bad);
+        socket.write(request);
         socket.waitForBytesWritten(5000);
         socket.disconnectFromServer();
-        QTest::qWait(100);
     }
-    QTest::qWait(200);
-    EXPECT_EQ(received.size(), 1u);
-    EXPECT_EQ(broughtForward, 1);
+    EXPECT_TRUE(served.Wait([&] { return broughtForward > 1; }));
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[1], std::vector<std::string>{"/tmp/last"});
+    EXPECT_EQ(broughtForward, 2);
     W32_SetOpenFilesHandler(previousOpen);
     W32_SetBringToFrontHandler(previousFront);
 }

@@ -9,7 +9,7 @@
 // shared temporary folder, the lock (naming a live process: itself) and a
 // listening socket, and the names the lock and socket once had right in
 // the shared folder. It records every byte it is sent.
-#include "DropPrivileges.h"
+#include "NvUnprivileged.h"
 #include "NvQtTestApp.h"
 #include "NvTestSupport.h"
 #include "nvw32.h"
@@ -116,7 +116,7 @@ int RunSquat(int report, const Squat& s)
         if (s.chownTo != static_cast<uid_t>(-1) && ::chown(path.c_str(), s.chownTo, s.chownTo) != 0) return 15;
         listeners.push_back(fd);
     }
-    if (s.dropBeforeListen && (::setgid(nvtest::kNoGroup) != 0 || ::setuid(nvtest::kNobody) != 0)) return 16;
+    if (s.dropBeforeListen && nvtest::BecomeNobody()) return 16;
     for (int fd : listeners)
         if (::listen(fd, 8) != 0) return 17;
     CChildProcess::Ready(report);

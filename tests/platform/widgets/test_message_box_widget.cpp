@@ -1,4 +1,6 @@
+#include "NvEventWait.h"
 #include "NvMessageBox.h"
+#include "NvModalAnswerer.h"
 #include "NvQtTestApp.h"
 #include "NvWidgetMessageBox.h"
 
@@ -66,21 +68,22 @@ TEST(WidgetMessageBox, AWorkerThreadsQuestionIsAskedOnTheInterfaceThread)
     std::atomic<int> answer{0};
     std::atomic<bool> done{false};
     bool shownOnGuiThread = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    nvtest::CModalAnswerer yes([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             shownOnGuiThread = QThread::currentThread() == qApp->thread();
             for (QAbstractButton* b : box->buttons())
                 if (b->text().remove(u'&') == QStringLiteral("Yes")) b->click();
         }
     });
-    poll.start(10);
+    nvtest::CWake answered;
     std::thread worker([&] {
         answer = NvMessageBox("Continue?", "Norvalith", NvMb::YesNo | NvMb::DefButton2);
         done = true;
+        answered.Post();
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 30000));
+    EXPECT_TRUE(answered.Wait([&] { return done.load(); }));
     worker.join();
+    EXPECT_EQ(yes.Count<QMessageBox>(), 1);
     EXPECT_EQ(answer.load(), IDYES);
     EXPECT_TRUE(shownOnGuiThread);
     NvSetMessageBoxHandler(nullptr);

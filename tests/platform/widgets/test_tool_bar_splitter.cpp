@@ -5,6 +5,7 @@
 #include "NvQtTestApp.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QSplitterHandle>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -54,12 +55,12 @@ TEST(Splitter, TheProgramsSizesHoldAndALockedBarDoesNotMove)
     splitter.SetPaneInfo(0, 150, 20);
     splitter.RecalcLayout();
     splitter.show();
-    QTest::qWait(20);
+    QCoreApplication::processEvents();     // what the show queued (its layout)
     const int handle = splitter.handleWidth();
     EXPECT_EQ(splitter.sizes(), (QList<int>{150, 400 - 150 - handle}));
     // A resize keeps the first column at its ideal width.
     splitter.resize(600, 100);
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     EXPECT_EQ(splitter.sizes().front(), 150);
     // An ideal wider than the splitter leaves the rest to the last pane.
     splitter.SetPaneInfo(0, 5000, 20);

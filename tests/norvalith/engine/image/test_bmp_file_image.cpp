@@ -2,6 +2,7 @@
 #include "CBmpFileImage.h"
 #include "NvBytes.h"
 #include "NvTestSupport.h"
+#include "NvUnprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -186,7 +187,7 @@ TEST(BmpFileImage, OpenChecksTheFileAgainstTheHeaders)
 
 TEST(BmpFileImage, ReadOnlyFilesOpenForReading)
 {
-    if (RunningAsRoot()) GTEST_SKIP() << "permissions do not apply to root";
+    NV_RUN_UNPRIVILEGED();
     CTempDir dir;
     const std::string path = dir.File("ro.bmp");
     ASSERT_TRUE(CreateImageFile(path, 8, 2, 8, 96));

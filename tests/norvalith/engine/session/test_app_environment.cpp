@@ -3,6 +3,7 @@
 #include "CParameterSet.h"
 #include "NvBytes.h"
 #include "NvTestSupport.h"
+#include "NvUnprivileged.h"
 #include "SaveFaults.h"
 
 #include <gtest/gtest.h>
@@ -419,7 +420,7 @@ TEST_F(Environment, NoMaterialsDatabaseMeansNoStart)
 
 TEST_F(Environment, AReadOnlyProgramFolderKeepsWritablePartsInTheUsersFolder)
 {
-    if (RunningAsRoot()) GTEST_SKIP() << "permissions do not bind root";
+    NV_RUN_UNPRIVILEGED();
     fs::permissions(m_program, fs::perms::owner_write, fs::perm_options::remove);
     CAppEnvironment env;
     Init(env);

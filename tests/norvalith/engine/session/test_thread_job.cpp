@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -54,7 +54,10 @@ public:
     {
         m_worker = std::this_thread::get_id();
         for (int p : m_positions) {
-            if (m_hold) while (!m_release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (m_hold) {
+                std::unique_lock<std::mutex> lock(m_releaseMutex);
+                m_released.wait(lock, [this] { return m_release; });
+            }
             ReportProgress(p);
             if (IsCancelled()) break;
         }
@@ -64,7 +67,20 @@ public:
     std::vector<int> m_positions;
     std::thread::id m_worker;
     bool m_hold = false;
-    std::atomic<bool> m_release{false};
+    // Lets a held worker go on.
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_releaseMutex);
+            m_release = true;
+        }
+        m_released.notify_all();
+    }
+
+private:
+    std::mutex m_releaseMutex;
+    std::condition_variable m_released;
+    bool m_release = false;
 };
 
 class CThrowingJob : public CThreadJob {
@@ -112,7 +128,7 @@ TEST(ThreadJob, RefusesASecondStartWhileRunning)
     ASSERT_TRUE(job.Start(&owner, 1));
     EXPECT_TRUE(job.IsRunning());
     EXPECT_FALSE(job.Start(&owner, 1));
-    job.m_release = true;
+    job.Release();
     job.Wait();
     EXPECT_EQ(owner.m_posts.size(), 3u);
 }
@@ -132,7 +148,7 @@ TEST(ThreadJob, AsksToConfirmACancelRequestAtTheNextReport)
         ASSERT_TRUE(job.Start(&owner, 5));
         job.RequestCancel(1);
         EXPECT_TRUE(job.IsCancelRequestPending());
-        job.m_release = true;
+        job.Release();
         job.Wait();
         ASSERT_EQ(owner.m_questions.size(), 1u);
         EXPECT_EQ(owner.m_questions[0], "Aborting Job...|Are you sure you would want to ABORT this job?");
@@ -176,7 +192,7 @@ TEST(ThreadJob, WithoutAnOwnerACancelRequestIsTakenWithoutAQuestion)
     job.m_hold = true;
     ASSERT_TRUE(job.Start(nullptr, 0));
     job.RequestCancel(1);
-    job.m_release = true;
+    job.Release();
     job.Wait();
     EXPECT_EQ(boxes, 0);
     EXPECT_TRUE(job.IsCancelled());

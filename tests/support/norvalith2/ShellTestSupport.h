@@ -33,6 +33,53 @@
 
 namespace shelltest {
 
+// Waits for the Show event of the form of a name and then runs an action on
+// it from the event loop that showed it (a modal form's own loop). It goes
+// once it has acted, or when the test ends.
+class CShowWatch : public QObject {
+public:
+    CShowWatch(std::string name, std::function<void(CForm*)> action)
+        : m_name(std::move(name)), m_action(std::move(action))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~CShowWatch() override { qApp->removeEventFilter(this); }
+
+    // The watches still waiting.
+    static std::vector<QPointer<CShowWatch>>& Pending()
+    {
+        static std::vector<QPointer<CShowWatch>> pending;
+        return pending;
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || m_acting) return false;
+        auto* form = qobject_cast<CForm*>(object);
+        if (!form || form->Name() != m_name) return false;
+        m_acting = true;
+        QPointer<CForm> shown(form);
+        QMetaObject::invokeMethod(
+            this,
+            [this, shown] {
+                m_acting = false;
+                if (!shown || !shown->isVisible()) return;      // gone again: wait for its next showing
+                qApp->removeEventFilter(this);
+                const auto action = std::move(m_action);
+                deleteLater();
+                action(shown);
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    std::string m_name;
+    std::function<void(CForm*)> m_action;
+    bool m_acting = false;
+};
+
 // The main windows of a test: each kind by the loader the test set for it,
 // else by the maker of the program's own windows when the test program has
 // one (ProgramWindowsForTheRest: the whole-program tests), else none, which
@@ -132,6 +179,10 @@ public:
 
     void TearDown() override
     {
+        // A window a test prepared for may not have come (the test's
+        // answers kept it away); its watch ends with the test.
+        for (QPointer<CShowWatch>& watch : CShowWatch::Pending()) delete watch.data();
+        CShowWatch::Pending().clear();
         CForm::UnloadAllForms();
         RunDeferredDeletes();
         RemoveProgram();
@@ -185,15 +236,19 @@ public:
     static void Soon(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
 
     // Runs action on the window of that name once it is loaded and shown
-    // (a modal window shown by the code under test).
-    static void WhenShown(const std::string& name, std::function<void(CForm*)> action, int tries = 2000)
+    // (a modal window shown by the code under test), from the event loop
+    // that shows it; when it shows already, as soon as the event loop runs.
+    static void WhenShown(const std::string& name, std::function<void(CForm*)> action)
     {
-        QTimer::singleShot(0, qApp, [name, action = std::move(action), tries]() mutable {
-            CForm* f = FindForm(name);
-            if (f && f->isVisible()) action(f);
-            else if (tries > 0) WhenShown(name, std::move(action), tries - 1);
-            else ADD_FAILURE() << name << " was never shown";
-        });
+        if (CForm* f = FindForm(name); f && f->isVisible()) {
+            Soon([form = QPointer<CForm>(f), action = std::move(action)] {
+                if (form) action(form);
+            });
+            return;
+        }
+        auto& pending = CShowWatch::Pending();
+        std::erase_if(pending, [](const QPointer<CShowWatch>& w) { return w.isNull(); });
+        pending.emplace_back(new CShowWatch(name, std::move(action)));
     }
 
     CTestWindows mainWindows;   // the main windows this test makes
