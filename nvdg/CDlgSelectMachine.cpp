@@ -36,7 +36,7 @@ const ListIds kLists[3] = {
      NvdgText::kDeleteWatt},
 };
 
-QString Display(const std::string& cp1252)
+QString Cp1252Text(const std::string& cp1252)
 {
     return NvQ(Cp1252ToUtf8(cp1252));
 }
@@ -49,7 +49,7 @@ std::string Raw(const QTreeWidgetItem* item)
 
 QTreeWidgetItem* MakeItem(const std::string& cp1252)
 {
-    auto* item = new QTreeWidgetItem(QStringList{Display(cp1252)});
+    auto* item = new QTreeWidgetItem(QStringList{Cp1252Text(cp1252)});
     item->setData(0, Qt::UserRole, QByteArray::fromStdString(cp1252));
     return item;
 }

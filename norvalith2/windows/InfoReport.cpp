@@ -82,7 +82,7 @@ double ReportScreenFontSize(int screenWidth, double twipsPerPixelX)
 
 namespace {
 
-std::string Display(const std::string& cp1252) { return Cp1252ToUtf8(cp1252); }
+std::string Cp1252Text(const std::string& cp1252) { return Cp1252ToUtf8(cp1252); }
 
 ReportResultImage ResultImage(const CProgram& p, std::int16_t state, int stage, const std::string& name,
                               std::int64_t size)
@@ -129,14 +129,14 @@ ReportFacts ProgramReportFacts()
 
     const nv2::CSessionState& session = p.Session;
     f.Params = session.CurrentParams;
-    f.MaterialType = Display(session.CurrentMaterial.MaterialType.Text());
-    f.MaterialName = Display(session.CurrentMaterial.MaterialName.Trimmed());
-    f.MachineName = Display(session.CurrentMachine.MachineName.Text());
+    f.MaterialType = Cp1252Text(session.CurrentMaterial.MaterialType.Text());
+    f.MaterialName = Cp1252Text(session.CurrentMaterial.MaterialName.Trimmed());
+    f.MachineName = Cp1252Text(session.CurrentMachine.MachineName.Text());
     f.MaxSpeed = session.CurrentMachine.MaxSpeed;
     f.TurnTime = session.CurrentMachine.TurnTime;
-    f.ParamSetName = Display(session.ParamSetName);
+    f.ParamSetName = Cp1252Text(session.ParamSetName);
     f.ParamSetPath = session.ParamSetPath;
-    f.ParamSetDescription = Display(session.ParamSetDescription.Trimmed());
+    f.ParamSetDescription = Cp1252Text(session.ParamSetDescription.Trimmed());
     f.TimeEstimateOption = session.TimeEstimateOption;
 
     if (p.Engine) {
