@@ -36,11 +36,6 @@ const ListIds kLists[3] = {
      NvdgText::kDeleteWatt},
 };
 
-QString Cp1252Text(const std::string& cp1252)
-{
-    return NvQ(Cp1252ToUtf8(cp1252));
-}
-
 // Tree items keep the database's own bytes beside the text they show.
 std::string Raw(const QTreeWidgetItem* item)
 {
@@ -49,7 +44,7 @@ std::string Raw(const QTreeWidgetItem* item)
 
 QTreeWidgetItem* MakeItem(const std::string& cp1252)
 {
-    auto* item = new QTreeWidgetItem(QStringList{Cp1252Text(cp1252)});
+    auto* item = new QTreeWidgetItem(QStringList{NvdgCp1252Text(cp1252)});
     item->setData(0, Qt::UserRole, QByteArray::fromStdString(cp1252));
     return item;
 }

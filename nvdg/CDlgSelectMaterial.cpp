@@ -22,11 +22,6 @@ constexpr int kIsMaterialRole = Qt::UserRole + 2;
 
 const char kIndent[] = "   ";
 
-QString Cp1252Text(const std::string& cp1252)
-{
-    return NvQ(Cp1252ToUtf8(cp1252));
-}
-
 std::string RoleText(const QListWidgetItem* item, int role)
 {
     return item->data(role).toByteArray().toStdString();
@@ -112,7 +107,7 @@ bool CDlgSelectMaterial::OnInitDialog()
     NvdgFitWholeRows(list);
     // The caller's material: the first material item, from the second item
     // down and then the first, that begins with its name.
-    if (m_pMaterial) NvdgSelectStringPrefix(list, 0, NvQ(kIndent) + Cp1252Text(m_pMaterial->m_strName));
+    if (m_pMaterial) NvdgSelectStringPrefix(list, 0, NvQ(kIndent) + NvdgCp1252Text(m_pMaterial->m_strName));
 
     const std::pair<int, int> tips[] = {{kDeriveMaterial, NvdgText::kDeriveMaterialTip},
                                         {kSaveMaterial, NvdgText::kSaveMaterialTip},
@@ -133,7 +128,7 @@ void CDlgSelectMaterial::FillList()
     m_pMaterial->GetTypeList(types);
     std::sort(types.begin(), types.end());
     for (const std::string& type : types) {
-        auto* typeItem = new QListWidgetItem(Cp1252Text(type), list);
+        auto* typeItem = new QListWidgetItem(NvdgCp1252Text(type), list);
         typeItem->setData(kNameRole, QByteArray::fromStdString(type));
         typeItem->setData(kTypeRole, QByteArray::fromStdString(type));
         typeItem->setData(kIsMaterialRole, false);
@@ -141,7 +136,7 @@ void CDlgSelectMaterial::FillList()
         m_pMaterial->GetMaterialList(names, type, 1);
         std::sort(names.begin(), names.end());
         for (const std::string& name : names) {
-            auto* item = new QListWidgetItem(NvQ(kIndent) + Cp1252Text(name), list);
+            auto* item = new QListWidgetItem(NvQ(kIndent) + NvdgCp1252Text(name), list);
             item->setData(kNameRole, QByteArray::fromStdString(name));
             item->setData(kTypeRole, QByteArray::fromStdString(type));
             item->setData(kIsMaterialRole, true);

@@ -5,8 +5,12 @@
 // last). A start of -1 searches from the top.
 #pragma once
 
+#include "NvCp1252.h"
+
 #include <QListWidget>
 #include <QString>
+
+#include <string>
 
 inline int NvdgFindStringPrefix(const QListWidget* list, int start, const QString& prefix)
 {
@@ -29,3 +33,6 @@ inline int NvdgSelectStringPrefix(QListWidget* list, int start, const QString& p
     if (i >= 0) list->setCurrentRow(i);
     return i;
 }
+
+// The text a list shows for a database's Windows-1252 bytes.
+inline QString NvdgCp1252Text(const std::string& cp1252) { return QString::fromStdString(Cp1252ToUtf8(cp1252)); }

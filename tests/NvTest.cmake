@@ -7,12 +7,33 @@
 # Cases of a suite named <Something>Shots only make pictures for a person
 # to look at: they are not CTest tests (a picture cannot fail), and
 # scripts/shots.sh runs them.
+# The number of test files compiled as one (0: all of a program's files in
+# one; the files of a program keep their internal names apart, so any
+# grouping compiles).
+set(NV_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together as one")
+
 function(nv_add_test name)
   cmake_parse_arguments(NT "" "" "LIBS;SOURCES" ${ARGN})
   if(NOT NT_SOURCES)
     file(GLOB NT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   endif()
   add_executable(${name} ${NT_SOURCES})
+  # The test files of a program compile in groups of a few, each group as
+  # one file: the headers every test file includes (GoogleTest, Qt, the
+  # layer under test) are parsed once per group instead of once per file.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${NV_TEST_UNITY_BATCH})
+  # A test file's fixtures live in its own anonymous namespace; grouped,
+  # GCC would warn that the test classes derived from them (GoogleTest's)
+  # are not in the group's main file.
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  # Only the test files: support files and the program's own files that a
+  # test compiles in compile as they are.
+  foreach(source IN LISTS NT_SOURCES)
+    get_filename_component(file ${source} NAME)
+    if(NOT file MATCHES "^test_.*\\.cpp$")
+      set_source_files_properties(${source} TARGET_DIRECTORY ${name} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   set_property(GLOBAL APPEND PROPERTY NV_TEST_FOLDERS ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${NT_LIBS} nvtest_support GTest::gtest GTest::gtest_main GTest::gmock)
   # The GUI test programs (those with QTest) precompile Qt's headers too.

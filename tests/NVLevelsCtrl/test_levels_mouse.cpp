@@ -9,7 +9,7 @@ namespace {
 
 // Slider hit boxes on a 300 x 150 control after the data call: the X
 // sliders hang at y 130..140, the zoom slider's apex is at (12, 5).
-const QPoint kBlack(15, 135), kMid(150, 135), kWhite(285, 135), kZoom(7, 5);
+const QPoint kBlackMarker(15, 135), kMidMarker(150, 135), kWhiteMarker(285, 135), kZoom(7, 5);
 
 }  // namespace
 
@@ -46,7 +46,7 @@ protected:
 
 TEST_F(CLevelsDrag, DraggingTheMidSliderFiresOneEventPerAcceptedMove)
 {
-    Press(kMid);
+    Press(kMidMarker);
     Move({160, 135});
     Move({170, 60});        // only x counts for the X sliders
     Move({290, 135});       // past the white slider: refused
@@ -76,18 +76,18 @@ TEST_F(CLevelsDrag, NoSliderPassesItsNeighbour)
         double value;   // after the move
     };
     const Case cases[] = {
-        {"black to the axis", kBlack, 0, 15, false, -1.0},
-        {"black one right of it", kBlack, 0, 16, true, XValue(16)},
-        {"black onto mid", kBlack, 0, 150, false, -1.0},
-        {"black just left of mid", kBlack, 0, 149, true, XValue(149)},
-        {"white to px(x-max)", kWhite, 2, 285, false, XValue(285)},
-        {"white one left of it", kWhite, 2, 284, true, XValue(284)},
-        {"white onto mid", kWhite, 2, 150, false, XValue(285)},
-        {"white just right of mid", kWhite, 2, 151, true, XValue(151)},
-        {"mid onto black", kMid, 1, 15, false, XValue(150)},
-        {"mid one right of black", kMid, 1, 16, true, XValue(16)},
-        {"mid onto white", kMid, 1, 285, false, XValue(150)},
-        {"mid one left of white", kMid, 1, 284, true, XValue(284)},
+        {"black to the axis", kBlackMarker, 0, 15, false, -1.0},
+        {"black one right of it", kBlackMarker, 0, 16, true, XValue(16)},
+        {"black onto mid", kBlackMarker, 0, 150, false, -1.0},
+        {"black just left of mid", kBlackMarker, 0, 149, true, XValue(149)},
+        {"white to px(x-max)", kWhiteMarker, 2, 285, false, XValue(285)},
+        {"white one left of it", kWhiteMarker, 2, 284, true, XValue(284)},
+        {"white onto mid", kWhiteMarker, 2, 150, false, XValue(285)},
+        {"white just right of mid", kWhiteMarker, 2, 151, true, XValue(151)},
+        {"mid onto black", kMidMarker, 1, 15, false, XValue(150)},
+        {"mid one right of black", kMidMarker, 1, 16, true, XValue(16)},
+        {"mid onto white", kMidMarker, 1, 285, false, XValue(150)},
+        {"mid one left of white", kMidMarker, 1, 284, true, XValue(284)},
         {"zoom to its start", kZoom, 3, 5, false, 5196.3125},
         {"zoom one below", kZoom, 3, 6, true, 5157.25},
         {"zoom to 125", kZoom, 3, 125, true, 508.8125},
@@ -120,16 +120,16 @@ TEST_F(CLevelsDrag, OnlyAPlainLeftDragMovesASlider)
     const double mid = GetSlider(1);
     // Shift or Control held: nothing moves, but the hand cursor still shows.
     for (Qt::KeyboardModifier m : {Qt::ShiftModifier, Qt::ControlModifier}) {
-        Press(kMid, Qt::LeftButton, m);
+        Press(kMidMarker, Qt::LeftButton, m);
         Move({170, 135}, m);
-        Move(kMid, m);
+        Move(kMidMarker, m);
         EXPECT_EQ(m_window->cursor().shape(), Qt::PointingHandCursor);
-        Release(kMid);
+        Release(kMidMarker);
     }
     // The right button, or a press beside every slider.
-    Press(kMid, Qt::RightButton);
+    Press(kMidMarker, Qt::RightButton);
     Move({170, 135});
-    Release(kMid, Qt::RightButton);
+    Release(kMidMarker, Qt::RightButton);
     Press({80, 60});
     Move({90, 60});
     Move({170, 135});
@@ -147,7 +147,7 @@ TEST_F(CLevelsDrag, TheCursorIsAHandOverAnySliderAndComesBackElsewhere)
 {
     const Qt::CursorShape normal = m_window->cursor().shape();
     ASSERT_NE(normal, Qt::PointingHandCursor);
-    for (QPoint p : {kBlack, kMid, kWhite, kZoom, QPoint(290, 140), QPoint(2, 0)}) {
+    for (QPoint p : {kBlackMarker, kMidMarker, kWhiteMarker, kZoom, QPoint(290, 140), QPoint(2, 0)}) {
         Move(p);
         EXPECT_EQ(m_window->cursor().shape(), Qt::PointingHandCursor) << p.x() << "," << p.y();
         Move({200, 60});
@@ -164,7 +164,7 @@ TEST_F(CLevelsDrag, AHandlerMayDestroyTheControlDuringTheEvent)
         m_window = nullptr;
     }), NV_S_OK);
     QWidget* w = m_window;
-    QTest::mousePress(w, Qt::LeftButton, {}, kMid);
+    QTest::mousePress(w, Qt::LeftButton, {}, kMidMarker);
     QMouseEvent move(QEvent::MouseMove, QPointF(160, 135), w->mapToGlobal(QPointF(160, 135)), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &move);

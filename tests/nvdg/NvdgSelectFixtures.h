@@ -17,17 +17,6 @@
 #include <string>
 #include <vector>
 
-inline void WriteText(const std::string& path, const std::string& text)
-{
-    WriteAll(path, std::vector<std::uint8_t>(text.begin(), text.end()));
-}
-
-inline std::string ReadText(const std::string& path)
-{
-    const auto b = ReadAll(path);
-    return std::string(b.begin(), b.end());
-}
-
 inline std::string ShippedFile(const std::string& name)
 {
     return std::string(NV_TEST_SOURCE_DIR) + "/data/program/" + name;

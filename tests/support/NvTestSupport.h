@@ -50,6 +50,17 @@ inline void WriteAll(const std::string& path, const std::vector<std::uint8_t>& b
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+inline void WriteText(const std::string& path, const std::string& text)
+{
+    WriteAll(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+inline std::string ReadText(const std::string& path)
+{
+    const std::vector<std::uint8_t> bytes = ReadAll(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 // A test of what permissions refuse does not skip as root: it starts with
 // NV_RUN_UNPRIVILEGED() (NvUnprivileged.h), which runs it as another user.
 inline bool RunningAsRoot()

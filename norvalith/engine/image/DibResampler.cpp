@@ -18,19 +18,19 @@ void BuildFilterWeights(int count, int n, float scale, FilterWeightList& out)
     const float radius = scale < 1.0f ? 1.0f / scale : 1.0f;
     const float height = scale < 1.0f ? scale : 1.0f;
     const float step = 1.0f / scale;
-    const int slots = 2 * static_cast<int>(std::ceil(radius)) + 1;
+    const int taps = 2 * static_cast<int>(std::ceil(radius)) + 1;
 
     out.count = count;
-    out.slots = slots;
+    out.taps = taps;
     out.first.assign(static_cast<std::size_t>(count), 0);
     out.last.assign(static_cast<std::size_t>(count), 0);
-    out.weights.assign(static_cast<std::size_t>(count) * static_cast<std::size_t>(slots), 0.0f);
+    out.weights.assign(static_cast<std::size_t>(count) * static_cast<std::size_t>(taps), 0.0f);
 
     for (int j = 0; j < count; ++j) {
         const float centre = static_cast<float>(j) * step;
         int first = std::max(0, static_cast<int>(std::floor(centre - radius)));
         int last = std::min(n - 1, static_cast<int>(std::ceil(centre + radius)));
-        if (last - first + 1 > slots) {
+        if (last - first + 1 > taps) {
             if (first >= n)
                 --last;
             else
@@ -41,7 +41,7 @@ void BuildFilterWeights(int count, int n, float scale, FilterWeightList& out)
         first = std::min(first, n - 1);
         last = std::max(last, first);
 
-        float* w = out.weights.data() + static_cast<std::size_t>(j) * slots;
+        float* w = out.weights.data() + static_cast<std::size_t>(j) * taps;
         float sum = 0.0f;
         for (int s = first; s <= last; ++s) {
             const float t = std::fabs((centre - static_cast<float>(s)) * height);
@@ -88,7 +88,7 @@ public:
         m_radius = scale < 1.0f ? 1.0f / scale : 1.0f;
         m_height = scale < 1.0f ? scale : 1.0f;
         const float step = 1.0f / scale;
-        const int slots = 2 * static_cast<int>(std::ceil(m_radius)) + 1;
+        const int taps = 2 * static_cast<int>(std::ceil(m_radius)) + 1;
         try {
             m_windows.assign(static_cast<std::size_t>(count), VerticalWindow());
         } catch (const std::bad_alloc&) {
@@ -99,7 +99,7 @@ public:
             w.centre = static_cast<float>(j) * step;
             int first = std::max(0, static_cast<int>(std::floor(w.centre - m_radius)));
             int last = std::min(n - 1, static_cast<int>(std::ceil(w.centre + m_radius)));
-            if (last - first + 1 > slots) {
+            if (last - first + 1 > taps) {
                 if (first >= n)
                     --last;
                 else

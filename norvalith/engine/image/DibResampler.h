@@ -14,12 +14,12 @@
 // the source samples first..last, in slots of 2 x ceil(radius) + 1.
 struct FilterWeightList {
     int count = 0;                    // output samples
-    int slots = 0;                    // weight slots per sample
+    int taps = 0;                     // weight slots (taps) per sample
     std::vector<std::int32_t> first;
     std::vector<std::int32_t> last;
-    std::vector<float> weights;       // count x slots; sample j's weights start at j x slots
+    std::vector<float> weights;       // count x taps; sample j's weights start at j x taps
 
-    const float* Weights(int j) const { return weights.data() + static_cast<std::size_t>(j) * slots; }
+    const float* Weights(int j) const { return weights.data() + static_cast<std::size_t>(j) * taps; }
 };
 
 // Builds the weights of count output samples over n source samples at the

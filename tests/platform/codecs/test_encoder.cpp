@@ -14,18 +14,18 @@
 
 namespace {
 
-constexpr int kW = 29;
-constexpr int kH = 11;
+constexpr int kEncodedW = 29;
+constexpr int kEncodedH = 11;
 
 // A picture of the given depth made through the DIB entry, 300 x 150 dpi.
 CCodecImage MakeDibPicture(int bpp)
 {
-    const std::int64_t stride = ((kW * bpp + 31) / 32) * 4;
-    std::vector<std::uint8_t> bits(static_cast<std::size_t>(stride * kH), 0);
-    for (int r = 0; r < kH; ++r) {
-        const int y = kH - 1 - r;
+    const std::int64_t stride = ((kEncodedW * bpp + 31) / 32) * 4;
+    std::vector<std::uint8_t> bits(static_cast<std::size_t>(stride * kEncodedH), 0);
+    for (int r = 0; r < kEncodedH; ++r) {
+        const int y = kEncodedH - 1 - r;
         std::uint8_t* row = bits.data() + r * stride;
-        for (int x = 0; x < kW; ++x) {
+        for (int x = 0; x < kEncodedW; ++x) {
             const QRgb c = PatternColor(x, y);
             switch (bpp) {
             case 1: if (PatternBit(x, y)) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8)); break;
@@ -41,7 +41,7 @@ CCodecImage MakeDibPicture(int bpp)
     for (int i = 0; i < 256; ++i) table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = static_cast<std::uint8_t>(i);
     if (bpp == 1) table[4] = table[5] = table[6] = 255;
     CCodecImage img;
-    EXPECT_TRUE(img.CreateFromDib(kW, kH, bpp, table.data(), bpp == 1 ? 2 : 256, bits.data(), bits.size(), 11811, 5906));
+    EXPECT_TRUE(img.CreateFromDib(kEncodedW, kEncodedH, bpp, table.data(), bpp == 1 ? 2 : 256, bits.data(), bits.size(), 11811, 5906));
     return img;
 }
 
@@ -139,8 +139,8 @@ TEST(ImageEncoder, KeepsDepthResolutionAndPixels)
         EXPECT_EQ(back.DpiY(), 150);
         if (back.BitsPerPixel() == c.bpp) EXPECT_TRUE(SamePixels(img, back));
         else {
-            for (int y = 0; y < kH; ++y)
-                for (int x = 0; x < kW; ++x) ASSERT_EQ(Pixel(img, x, y) & 0xFFFFFF, Pixel(back, x, y));
+            for (int y = 0; y < kEncodedH; ++y)
+                for (int x = 0; x < kEncodedW; ++x) ASSERT_EQ(Pixel(img, x, y) & 0xFFFFFF, Pixel(back, x, y));
         }
     }
 }
@@ -215,9 +215,9 @@ TEST(CodecImage, MirrorsPixelByPixel)
             ASSERT_TRUE(img.Mirror(h, v));
             EXPECT_EQ(img.BitsPerPixel(), bpp);
             EXPECT_EQ(img.DpiX(), 300);
-            for (int y = 0; y < kH; ++y)
-                for (int x = 0; x < kW; ++x)
-                    ASSERT_EQ(Pixel(img, x, y), Pixel(original, h ? kW - 1 - x : x, v ? kH - 1 - y : y));
+            for (int y = 0; y < kEncodedH; ++y)
+                for (int x = 0; x < kEncodedW; ++x)
+                    ASSERT_EQ(Pixel(img, x, y), Pixel(original, h ? kEncodedW - 1 - x : x, v ? kEncodedH - 1 - y : y));
         }
     }
 }
@@ -232,18 +232,18 @@ TEST(ImageEncoder, BmpFilesReadInTheEngine)
         SCOPED_TRACE(bpp);
         CCodecImage img = MakeDibPicture(bpp);
         if (bpp == 32)
-            for (int r = 0; r < kH; ++r) img.StoredRow(r)[3] = static_cast<std::uint8_t>(r);
+            for (int r = 0; r < kEncodedH; ++r) img.StoredRow(r)[3] = static_cast<std::uint8_t>(r);
         const std::string path = dir.File("e" + std::to_string(bpp) + ".bmp");
         ASSERT_TRUE(CImageEncoder::Save(img, path, "image/bmp"));
         bool ok = false;
         CBmpFileImage file(path, ok);
         ASSERT_TRUE(ok);
-        EXPECT_EQ(file.Width(), kW);
+        EXPECT_EQ(file.Width(), kEncodedW);
         EXPECT_EQ(file.BitsPerPixel(), bpp);
         EXPECT_EQ(file.GetDpi(), 300);
         ASSERT_TRUE(file.Open());
         std::vector<std::uint8_t> row(static_cast<std::size_t>(file.GetRowStride()));
-        for (int r = 0; r < kH; ++r) {
+        for (int r = 0; r < kEncodedH; ++r) {
             ASSERT_TRUE(file.ReadRow(row.data(), r));
             ASSERT_EQ(0, std::memcmp(row.data(), img.StoredRow(r), row.size()));
         }
@@ -251,11 +251,11 @@ TEST(ImageEncoder, BmpFilesReadInTheEngine)
         DibHeaderBlock header;
         ASSERT_TRUE(CDibImage::ReadBmpHeader(path, header));
         CDibImage dib;
-        ASSERT_TRUE(dib.LoadBmpFile(path, kW, kH, false));
+        ASSERT_TRUE(dib.LoadBmpFile(path, kEncodedW, kEncodedH, false));
         EXPECT_EQ(dib.GetDpiX(), 300);
         EXPECT_EQ(dib.GetDpiY(), 150);
         // Qt's reader agrees on the size and depth class.
         QImageReader reader(Q(path));
-        EXPECT_EQ(reader.size(), QSize(kW, kH));
+        EXPECT_EQ(reader.size(), QSize(kEncodedW, kEncodedH));
     }
 }

@@ -16,9 +16,9 @@
 
 namespace {
 
-const std::string kModule = NV_LEVELS_MODULE;
-const std::string kCtrl = "CLSID\\{27D593D5-1811-4FDC-AA27-14667DAB8820}";
-const std::string kPage = "CLSID\\{18E0C924-1A56-4BA1-B507-0842D916F438}";
+const std::string kLevelsModule = NV_LEVELS_MODULE;
+const std::string kCtrlKey = "CLSID\\{27D593D5-1811-4FDC-AA27-14667DAB8820}";
+const std::string kPageKey = "CLSID\\{18E0C924-1A56-4BA1-B507-0842D916F438}";
 const std::string kLib = "TypeLib\\{75E41DB9-1550-4F56-9E68-565FD1262453}";
 const std::string kDisp = "Interface\\{51E6A3C4-837D-4AE6-A29D-00891C4743E7}";
 const std::string kEvents = "Interface\\{948A2228-9770-4A60-A8C2-72E4AF629808}";
@@ -43,31 +43,31 @@ std::string Value(const CNvClassStore& store, const std::string& key, const std:
 TEST(Registration, WritesEveryKeyOfTheControlThePageAndTheTypeLibrary)
 {
     CScopedClassStore scoped;
-    ASSERT_EQ(NvRegisterModule(kModule, false), NV_S_OK);
+    ASSERT_EQ(NvRegisterModule(kLevelsModule, false), NV_S_OK);
     const CNvClassStore store = LoadStore(scoped.Path());
 
-    EXPECT_EQ(Value(store, kCtrl), "NVLevelsCtrl Control");
-    EXPECT_EQ(Value(store, kCtrl + "\\InprocServer32"), kModule);
-    EXPECT_EQ(Value(store, kCtrl + "\\InprocServer32", "ThreadingModel"), "Apartment");
-    EXPECT_EQ(Value(store, kCtrl + "\\ProgID"), kProgId);
-    EXPECT_EQ(Value(store, kCtrl + "\\ToolboxBitmap32"), kModule + ", 1");
-    EXPECT_EQ(Value(store, kCtrl + "\\MiscStatus"), "0");
-    EXPECT_EQ(Value(store, kCtrl + "\\MiscStatus\\1"), std::to_string(0x20191));
-    EXPECT_EQ(Value(store, kCtrl + "\\TypeLib"), "{75E41DB9-1550-4F56-9E68-565FD1262453}");
-    EXPECT_EQ(Value(store, kCtrl + "\\Version"), "1.0");
-    EXPECT_TRUE(store.KeyExists(kCtrl + "\\Control"));
+    EXPECT_EQ(Value(store, kCtrlKey), "NVLevelsCtrl Control");
+    EXPECT_EQ(Value(store, kCtrlKey + "\\InprocServer32"), kLevelsModule);
+    EXPECT_EQ(Value(store, kCtrlKey + "\\InprocServer32", "ThreadingModel"), "Apartment");
+    EXPECT_EQ(Value(store, kCtrlKey + "\\ProgID"), kProgId);
+    EXPECT_EQ(Value(store, kCtrlKey + "\\ToolboxBitmap32"), kLevelsModule + ", 1");
+    EXPECT_EQ(Value(store, kCtrlKey + "\\MiscStatus"), "0");
+    EXPECT_EQ(Value(store, kCtrlKey + "\\MiscStatus\\1"), std::to_string(0x20191));
+    EXPECT_EQ(Value(store, kCtrlKey + "\\TypeLib"), "{75E41DB9-1550-4F56-9E68-565FD1262453}");
+    EXPECT_EQ(Value(store, kCtrlKey + "\\Version"), "1.0");
+    EXPECT_TRUE(store.KeyExists(kCtrlKey + "\\Control"));
     EXPECT_EQ(Value(store, kProgId), "NVLevelsCtrl Control");
     EXPECT_EQ(Value(store, kProgId + "\\CLSID"), "{27D593D5-1811-4FDC-AA27-14667DAB8820}");
 
-    EXPECT_EQ(Value(store, kPage), "NVLevelsCtrl Property Page");
-    EXPECT_EQ(Value(store, kPage + "\\InprocServer32"), kModule);
-    EXPECT_FALSE(store.KeyExists(kPage + "\\ProgID"));
+    EXPECT_EQ(Value(store, kPageKey), "NVLevelsCtrl Property Page");
+    EXPECT_EQ(Value(store, kPageKey + "\\InprocServer32"), kLevelsModule);
+    EXPECT_FALSE(store.KeyExists(kPageKey + "\\ProgID"));
     EXPECT_FALSE(store.KeyExists("NVLEVELSCTRL.NVLevelsCtrlPropPage.1"));
 
     EXPECT_EQ(Value(store, kLib + "\\1.0"), "NVLevelsCtrl ActiveX Control module");
-    EXPECT_EQ(Value(store, kLib + "\\1.0\\0\\linux64"), kModule);
+    EXPECT_EQ(Value(store, kLib + "\\1.0\\0\\linux64"), kLevelsModule);
     EXPECT_EQ(Value(store, kLib + "\\1.0\\FLAGS"), "0");
-    EXPECT_EQ(Value(store, kLib + "\\1.0\\HELPDIR"), kModule.substr(0, kModule.rfind('/')));
+    EXPECT_EQ(Value(store, kLib + "\\1.0\\HELPDIR"), kLevelsModule.substr(0, kLevelsModule.rfind('/')));
     EXPECT_EQ(Value(store, kDisp), "_DNVLevelsCtrl");
     EXPECT_EQ(Value(store, kDisp + "\\TypeLib"), "{75E41DB9-1550-4F56-9E68-565FD1262453}");
     EXPECT_EQ(Value(store, kEvents), "_DNVLevelsCtrlEvents");
@@ -87,15 +87,15 @@ TEST(Registration, UnregisterRemovesWhatRegisterWroteAndKeepsTheRest)
         store.SetDefault("CLSID\\{00000000-0000-0000-0000-000000000001}\\InprocServer32", "/other.so");
         ASSERT_EQ(store.Save(), NV_S_OK);
     }
-    ASSERT_EQ(NvRegisterModule(kModule, false), NV_S_OK);
-    ASSERT_EQ(NvRegisterModule(kModule, true), NV_S_OK);
+    ASSERT_EQ(NvRegisterModule(kLevelsModule, false), NV_S_OK);
+    ASSERT_EQ(NvRegisterModule(kLevelsModule, true), NV_S_OK);
     const CNvClassStore store = LoadStore(scoped.Path());
-    for (const std::string& key : {kCtrl, kPage, kLib, kDisp, kEvents, kProgId})
+    for (const std::string& key : {kCtrlKey, kPageKey, kLib, kDisp, kEvents, kProgId})
         EXPECT_FALSE(store.KeyExists(key)) << key;
     EXPECT_EQ(Value(store, "CLSID\\{00000000-0000-0000-0000-000000000001}\\InprocServer32"), "/other.so");
 
     // A type library that is not registered cannot be unregistered.
-    EXPECT_EQ(NvRegisterModule(kModule, true), NV_SELFREG_E_TYPELIB);
+    EXPECT_EQ(NvRegisterModule(kLevelsModule, true), NV_SELFREG_E_TYPELIB);
 }
 
 TEST(Registration, AStoreThatCannotBeWrittenGivesTheTypeLibraryCode)
@@ -105,13 +105,13 @@ TEST(Registration, AStoreThatCannotBeWrittenGivesTheTypeLibraryCode)
     const std::string unwritable[] = {dir.File("plain") + "/classes.ini", dir.Path().string()};
     for (const std::string& path : unwritable) {
         CScopedClassStore scoped(path);
-        EXPECT_EQ(NvRegisterModule(kModule, false), NV_SELFREG_E_TYPELIB) << path;
-        EXPECT_EQ(NvRegisterModule(kModule, true), NV_SELFREG_E_TYPELIB) << path;
+        EXPECT_EQ(NvRegisterModule(kLevelsModule, false), NV_SELFREG_E_TYPELIB) << path;
+        EXPECT_EQ(NvRegisterModule(kLevelsModule, true), NV_SELFREG_E_TYPELIB) << path;
     }
     // A store file that is not a store is kept as it is.
     CScopedClassStore scoped;
     WriteAll(scoped.Path(), {'j', 'u', 'n', 'k', '\n'});
-    EXPECT_EQ(NvRegisterModule(kModule, false), NV_SELFREG_E_TYPELIB);
+    EXPECT_EQ(NvRegisterModule(kLevelsModule, false), NV_SELFREG_E_TYPELIB);
     EXPECT_EQ(ReadAll(scoped.Path()), (std::vector<std::uint8_t>{'j', 'u', 'n', 'k', '\n'}));
 }
 
@@ -180,20 +180,20 @@ TEST(Registration, RegisterToolRegistersAndUnregisters)
         return p.exitCode();
     };
     QString out;
-    EXPECT_EQ(run({"--store", store, QString::fromStdString(kModule)}, &out), 0) << out.toStdString();
+    EXPECT_EQ(run({"--store", store, QString::fromStdString(kLevelsModule)}, &out), 0) << out.toStdString();
     {
         CNvClassStore s(store.toStdString());
         ASSERT_EQ(s.Load(), NV_S_OK);
-        EXPECT_EQ(s.GetDefault(kCtrl + "\\InprocServer32"), kModule);
+        EXPECT_EQ(s.GetDefault(kCtrlKey + "\\InprocServer32"), kLevelsModule);
     }
-    EXPECT_EQ(run({"-u", "--store", store, QString::fromStdString(kModule)}, &out), 0) << out.toStdString();
+    EXPECT_EQ(run({"-u", "--store", store, QString::fromStdString(kLevelsModule)}, &out), 0) << out.toStdString();
     {
         CNvClassStore s(store.toStdString());
         ASSERT_EQ(s.Load(), NV_S_OK);
-        EXPECT_FALSE(s.KeyExists(kCtrl));
+        EXPECT_FALSE(s.KeyExists(kCtrlKey));
     }
     // Failures: the module's code, a missing module, a usage error.
-    EXPECT_EQ(run({"-u", "--store", store, QString::fromStdString(kModule)}, &out), 1);
+    EXPECT_EQ(run({"-u", "--store", store, QString::fromStdString(kLevelsModule)}, &out), 1);
     EXPECT_TRUE(out.contains("0x80040200")) << out.toStdString();
     EXPECT_EQ(run({"--store", store, QString::fromStdString(dir.File("none.ocx"))}, &out), 1);
     EXPECT_TRUE(out.contains("0x8007007E")) << out.toStdString();

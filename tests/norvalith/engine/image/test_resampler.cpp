@@ -87,17 +87,17 @@ TEST(Resampler, ChannelsAndTwoDimensions)
 
 TEST(Resampler, WeightLists)
 {
-    struct Case { int count, n; float scale; int slots; };
+    struct Case { int count, n; float scale; int taps; };
     for (Case c : {Case{4, 2, 2.0f, 3}, Case{2, 4, 0.5f, 5}, Case{3, 10, 0.3f, 9}, Case{100, 7, 100.0f / 7, 3}}) {
         SCOPED_TRACE(testing::Message() << c.count << " from " << c.n);
         FilterWeightList list;
         BuildFilterWeights(c.count, c.n, c.scale, list);
-        EXPECT_EQ(list.slots, c.slots);
+        EXPECT_EQ(list.taps, c.taps);
         for (int j = 0; j < c.count; ++j) {
             const int first = list.first[j], last = list.last[j];
             ASSERT_GE(first, 0);
             ASSERT_LE(last, c.n - 1);
-            ASSERT_LE(last - first + 1, list.slots);
+            ASSERT_LE(last - first + 1, list.taps);
             float sum = 0;
             for (int s = 0; s <= last - first; ++s) sum += list.Weights(j)[s];
             EXPECT_NEAR(sum, 1.0f, 1e-6f);

@@ -46,17 +46,6 @@ const char kDatabase[] = R"(<?xml version="1.0" ?>
 </NORVALITH-MACHINES>
 )";
 
-void WriteText(const std::string& path, const std::string& text)
-{
-    WriteAll(path, std::vector<std::uint8_t>(text.begin(), text.end()));
-}
-
-std::string ReadText(const std::string& path)
-{
-    auto b = ReadAll(path);
-    return std::string(b.begin(), b.end());
-}
-
 class MachineDatabase : public ::testing::Test {
 protected:
     void SetUp() override { WriteText(m_path, kDatabase); }

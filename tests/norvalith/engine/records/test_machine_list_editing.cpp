@@ -10,11 +10,6 @@
 
 namespace {
 
-void WriteText(const std::string& path, const std::string& text)
-{
-    WriteAll(path, std::vector<std::uint8_t>(text.begin(), text.end()));
-}
-
 CMachine WithLists(std::vector<float> watts, std::vector<float> spots, std::vector<int> dpis)
 {
     CMachine m;

@@ -13,7 +13,7 @@ namespace {
 // Comments stand first under the root and first inside a material; one
 // material keeps BMP before DATA with another element between them; the
 // same name lives in two types.
-const char kDatabase[] = R"(<?xml version="1.0" ?>
+const char kSavedDatabase[] = R"(<?xml version="1.0" ?>
 <NORVALITH-MATERIALS VERSION=" 3.1 ">
     <!-- comment as the root's first child -->
     <MATERIAL-TYPE NAME="Wood">
@@ -28,15 +28,9 @@ const char kDatabase[] = R"(<?xml version="1.0" ?>
 </NORVALITH-MATERIALS>
 )";
 
-std::string ReadText(const std::string& path)
-{
-    auto b = ReadAll(path);
-    return std::string(b.begin(), b.end());
-}
-
 class MaterialDataSave : public ::testing::Test {
 protected:
-    void SetUp() override { WriteAll(m_path, std::vector<std::uint8_t>(kDatabase, kDatabase + sizeof kDatabase - 1)); }
+    void SetUp() override { WriteAll(m_path, std::vector<std::uint8_t>(kSavedDatabase, kSavedDatabase + sizeof kSavedDatabase - 1)); }
     CTempDir m_dir;
     std::string m_path = m_dir.File("nv.mtl");
 };

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char kDatabase[] = R"(<?xml version="1.0" ?>
+const char kMaterialsDatabase[] = R"(<?xml version="1.0" ?>
 <!-- comment before the root -->
 <NORVALITH-MATERIALS VERSION="3.1">
     <!-- comment as the first child -->
@@ -28,14 +28,9 @@ const char kDatabase[] = R"(<?xml version="1.0" ?>
 </NORVALITH-MATERIALS>
 )";
 
-void WriteText(const std::string& path, const std::string& text)
-{
-    WriteAll(path, std::vector<std::uint8_t>(text.begin(), text.end()));
-}
-
 class MaterialDatabase : public ::testing::Test {
 protected:
-    void SetUp() override { WriteText(m_path, kDatabase); }
+    void SetUp() override { WriteText(m_path, kMaterialsDatabase); }
     CTempDir m_dir;
     std::string m_path = m_dir.File("nv.mtl");
 };
@@ -155,7 +150,7 @@ TEST(MaterialDatabaseDamage, DamagedFilesGiveFailureNotACrash)
         {"empty file", "", false},
         {"other root", "<MATERIALS><MATERIAL-TYPE NAME=\"W\">" + oak + "</MATERIAL-TYPE></MATERIALS>", false},
         {"root without children", "<NORVALITH-MATERIALS></NORVALITH-MATERIALS>", false},
-        {"truncated", std::string(kDatabase).substr(0, 400), false},
+        {"truncated", std::string(kMaterialsDatabase).substr(0, 400), false},
         {"material outside a type", "<NORVALITH-MATERIALS>" + oak + "</NORVALITH-MATERIALS>", false},
         {"type without NAME", "<NORVALITH-MATERIALS><MATERIAL-TYPE>" + oak + "</MATERIAL-TYPE></NORVALITH-MATERIALS>",
          true},

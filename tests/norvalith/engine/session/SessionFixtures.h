@@ -25,6 +25,17 @@
 #include <string>
 #include <vector>
 
+// The program folder of the source tree (the shipped data files).
+inline const std::string kProgram = std::string(NV_TEST_SOURCE_DIR) + "/data/program/";
+
+// A pixel of a result file: 0 or 255 for a one-bit file, else the byte.
+inline int FilePixel(CBmpFileImage& file, int x, int y)
+{
+    const std::uint8_t* row = file.BlockRow(y);
+    if (file.BitsPerPixel() == 1) return (row[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+    return row[x];
+}
+
 // Switches a set to threshold 127 alone: no tone curve, edges, screen,
 // simulation or mirror, so a preview shows plainly where the photo is light.
 inline void UseThresholdOnly(CParameterSet& p)

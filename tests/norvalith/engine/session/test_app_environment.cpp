@@ -5,6 +5,7 @@
 #include "NvTestSupport.h"
 #include "NvUnprivileged.h"
 #include "SaveFaults.h"
+#include "SessionFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kProgram = std::string(NV_TEST_SOURCE_DIR) + "/data/program/";
 
 void Touch(const std::string& path)
 {

@@ -5,6 +5,7 @@
 #include "CMaterial.h"
 #include "NvMessageBox.h"
 #include "NvTestSupport.h"
+#include "SessionFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,15 @@
 
 namespace {
 
-const std::string kProgram = std::string(NV_TEST_SOURCE_DIR) + "/data/program/";
-constexpr int kW = 41;   // not a multiple of 8 or 4: row padding shows
-constexpr int kH = 30;
+constexpr int kJobW = 41;   // not a multiple of 8 or 4: row padding shows
+constexpr int kJobH = 30;
 
 // File names by index of the job's table, as the environment names them.
 const char* const kNames[CFinalProcessJob::kFileCount] = {"__G.7.tmp", "__1.7.tmp", "__2.7.tmp", "__3.7.tmp",
                                                            "__E.7.tmp", "__E8.7.tmp", "__S.7.tmp"};
 
 // A grey photograph: a gradient with texture, so every stage has work.
-void WriteGrayPhoto(const std::string& path, int w = kW, int h = kH)
+void WriteGrayPhoto(const std::string& path, int w = kJobW, int h = kJobH)
 {
     CBmpFileImage img(path);
     ASSERT_TRUE(img.InitGray8(w, h, 300));
@@ -87,24 +87,24 @@ CFileState ReadState(const std::string& path)
 int PixelOf(const CFileState& s, int x, int r)
 {
     if (s.depth == 1) {
-        const std::size_t stride = CImageProcessor::BitRowStride(kW);
+        const std::size_t stride = CImageProcessor::BitRowStride(kJobW);
         return (s.rows[r * stride + x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
     }
-    return s.rows[r * CImageProcessor::PlaneStride(kW) + x];
+    return s.rows[r * CImageProcessor::PlaneStride(kJobW) + x];
 }
 
 bool Inverse(const CFileState& a, const CFileState& b)
 {
     if (a.depth <= 0 || a.depth != b.depth) return false;
-    for (int r = 0; r < kH; ++r)
-        for (int x = 0; x < kW; ++x)
+    for (int r = 0; r < kJobH; ++r)
+        for (int x = 0; x < kJobW; ++x)
             if (PixelOf(a, x, r) != 255 - PixelOf(b, x, r)) return false;
     return true;
 }
 
 // Records the reports of a headless run; can ask for a cancel at a chosen
 // report and answers the question.
-class CRecordingOwner : public CJobOwner {
+class CCancellingOwner : public CJobOwner {
 public:
     CThreadJob* m_pJob = nullptr;
     int m_nCancelAtPost = -1;
@@ -147,8 +147,8 @@ CFinalProcessJob::CInput JobInput(const CParameterSet& params, const std::string
 // One run of the job over a fresh copy of the photograph in its own folder,
 // with garbage in the outputs of an imagined earlier run (threads 0: the
 // machine's).
-CRun RunJob(const CParameterSet& params, CTempDir& dir, CRecordingOwner* owner = nullptr, int threads = 0,
-            int w = kW, int h = kH)
+CRun RunJob(const CParameterSet& params, CTempDir& dir, CCancellingOwner* owner = nullptr, int threads = 0,
+            int w = kJobW, int h = kJobH)
 {
     CRun out;
     std::string files[CFinalProcessJob::kFileCount];
@@ -158,8 +158,8 @@ CRun RunJob(const CParameterSet& params, CTempDir& dir, CRecordingOwner* owner =
         WriteAll(files[i], std::vector<std::uint8_t>(100, 0xEE));
     CFinalProcessJob job(JobInput(params, files));
     job.SetThreads(threads);
-    CRecordingOwner local;
-    CRecordingOwner& o = owner ? *owner : local;
+    CCancellingOwner local;
+    CCancellingOwner& o = owner ? *owner : local;
     o.m_pJob = &job;
     EXPECT_TRUE(job.Start(&o, 0xC000));
     job.Wait();
@@ -172,7 +172,7 @@ CRun RunJob(const CParameterSet& params, CTempDir& dir, CRecordingOwner* owner =
 // What the stages make of the photograph one after another, each over the
 // whole picture in memory (the processor's single-stage forms): the last
 // grey stage and, when the set makes one, the result before any inversion
-// (0 and 255, or the mix). Planes of PlaneStride(kW) bytes a row.
+// (0 and 255, or the mix). Planes of PlaneStride(kJobW) bytes a row.
 struct CChain {
     std::vector<std::uint8_t> grey;
     std::vector<std::uint8_t> result;   // empty: no result
@@ -190,30 +190,30 @@ CChain StagesOneAfterAnother(const CParameterSet& params, const std::string& pho
         CLevelTable table;
         const std::int32_t levels[3] = {p.m_nBlack, p.m_nMid, p.m_nWhite};
         table.BuildToneCurve(0, 255, levels);
-        EXPECT_TRUE(proc.ApplyToneTable(grey.data(), kW, kH, table));
+        EXPECT_TRUE(proc.ApplyToneTable(grey.data(), kJobW, kJobH, table));
     }
     if (p.m_bEnhanceEdges) {
         std::vector<std::uint8_t> sharp(grey.size(), 0);
-        EXPECT_TRUE(proc.UnsharpMask(grey.data(), sharp.data(), kW, kH, v.nKernel, v.fStrength));
+        EXPECT_TRUE(proc.UnsharpMask(grey.data(), sharp.data(), kJobW, kJobH, v.nKernel, v.fStrength));
         grey = sharp;
     }
     CChain chain;
     chain.grey = grey;
     if (p.m_bApplyScreen) {
         std::vector<std::uint8_t> screen(grey.size(), 0);
-        EXPECT_TRUE(proc.ErrorDiffuse(grey.data(), screen.data(), kW, kH, v.fGainPositive, v.fGainNegative, v.fNoise,
+        EXPECT_TRUE(proc.ErrorDiffuse(grey.data(), screen.data(), kJobW, kJobH, v.fGainPositive, v.fGainNegative, v.fNoise,
                                       kProgram + "Material/FR1000.bmp"));
         chain.result.assign(grey.size(), 0);
         if (p.m_bApplyThreshold) {
-            EXPECT_TRUE(proc.MixThreshold(grey.data(), screen.data(), chain.result.data(), kW, kH, v.nImageWeight,
+            EXPECT_TRUE(proc.MixThreshold(grey.data(), screen.data(), chain.result.data(), kJobW, kJobH, v.nImageWeight,
                                           v.nScreenWeight, v.nThreshold));
         } else {
-            EXPECT_TRUE(proc.Mix(grey.data(), screen.data(), kW, kH, v.nImageWeight, v.nScreenWeight));
+            EXPECT_TRUE(proc.Mix(grey.data(), screen.data(), kJobW, kJobH, v.nImageWeight, v.nScreenWeight));
             chain.result = screen;
         }
     } else if (p.m_bApplyThreshold) {
         chain.result.assign(grey.size(), 0);
-        EXPECT_TRUE(proc.Threshold(grey.data(), chain.result.data(), kW, kH, v.nThreshold));
+        EXPECT_TRUE(proc.Threshold(grey.data(), chain.result.data(), kJobW, kJobH, v.nThreshold));
     }
     return chain;
 }
@@ -222,10 +222,10 @@ CChain StagesOneAfterAnother(const CParameterSet& params, const std::string& pho
 int Mismatches(const CFileState& file, const std::vector<std::uint8_t>& plane, bool inverted)
 {
     if (file.depth <= 0) return -1;
-    const std::size_t stride = CImageProcessor::PlaneStride(kW);
+    const std::size_t stride = CImageProcessor::PlaneStride(kJobW);
     int mismatches = 0;
-    for (int r = 0; r < kH; ++r)
-        for (int x = 0; x < kW; ++x) {
+    for (int r = 0; r < kJobH; ++r)
+        for (int x = 0; x < kJobW; ++x) {
             const int want = plane[r * stride + x];
             mismatches += PixelOf(file, x, r) != (inverted ? 255 - want : want);
         }
@@ -366,7 +366,7 @@ TEST(FinalProcessJob, StopsAfterAConfirmedCancelAndLeavesNoResult)
     std::size_t posts = 0;
     {
         CTempDir dir;
-        CRecordingOwner owner;
+        CCancellingOwner owner;
         owner.m_nCancelAtPost = 3;
         owner.m_nAnswer = IDNO;
         const CRun run = RunJob(p, dir, &owner, 4);
@@ -380,7 +380,7 @@ TEST(FinalProcessJob, StopsAfterAConfirmedCancelAndLeavesNoResult)
     for (int at : {3, static_cast<int>(posts) - 3}) {
         SCOPED_TRACE(at);
         CTempDir dir;
-        CRecordingOwner owner;
+        CCancellingOwner owner;
         owner.m_nCancelAtPost = at;
         owner.m_nAnswer = IDYES;
         const CRun run = RunJob(p, dir, &owner, 4);
@@ -402,7 +402,7 @@ TEST(FinalProcessJob, WritesTheSameFilesOnOneOrManyThreads)
 {
     struct Case { const char* what; int w, h, screenMix, extent, polarity; };
     const Case cases[] = {
-        {"small photo, reverse polarity", kW, kH, 50, 3, 1},
+        {"small photo, reverse polarity", kJobW, kJobH, 50, 3, 1},
         {"641 x 700 photo, screen mix 100 %", 641, 700, 100, 25, 0},
     };
     for (const Case& c : cases) {
@@ -453,7 +453,7 @@ TEST(FinalProcessJob, AFailingStageEndsTheRunAsFailed)
         p.m_nMid = 128;
         p.m_nWhite = 240;
         CFinalProcessJob job(JobInput(p, files));
-        CRecordingOwner owner;
+        CCancellingOwner owner;
         owner.m_pJob = &job;
         ASSERT_TRUE(job.Start(&owner, 0xC000));
         job.Wait();

@@ -14,7 +14,6 @@
 
 namespace {
 
-const std::string kProgram = std::string(NV_TEST_SOURCE_DIR) + "/data/program/";
 constexpr int kW = 77;   // not a multiple of 8 or 4: row padding and trailing bits show
 constexpr int kH = 52;
 
@@ -76,14 +75,6 @@ protected:
     CParameterSet m_base;
     CDibImage m_photo;
 };
-
-// Pixel x of stored row y of a one-bit or 8-bit file in memory, as 0..255.
-int FilePixel(CBmpFileImage& file, int x, int y)
-{
-    const std::uint8_t* row = file.BlockRow(y);
-    if (file.BitsPerPixel() == 1) return (row[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
-    return row[x];
-}
 
 }  // namespace
 

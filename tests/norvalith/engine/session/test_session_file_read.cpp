@@ -40,11 +40,6 @@ const char kMaterials[] = R"(<?xml version="1.0" ?>
 
 const char kInvalid[] = "File Error: Invalid File Format or File Corruption!";
 
-void WriteText(const std::string& path, const std::string& text)
-{
-    WriteAll(path, std::vector<std::uint8_t>(text.begin(), text.end()));
-}
-
 std::string Hex(const std::vector<std::uint8_t>& v)
 {
     std::string s;

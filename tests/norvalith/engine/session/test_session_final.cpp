@@ -14,8 +14,6 @@
 
 namespace {
 
-const std::string kProgram = std::string(NV_TEST_SOURCE_DIR) + "/data/program/";
-
 // A 90 x 60 photograph in the session's original (32-bit) and grayscale
 // (8-bit) files, fitted into a 60 x 40 first pane that shows the original;
 // the Cherry material's set with the screen, the threshold and the burn

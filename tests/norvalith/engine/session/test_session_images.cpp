@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int kW = 23;
-constexpr int kH = 13;
+constexpr int kImageW = 23;
+constexpr int kImageH = 13;
 
 QRgb FixtureColor(int x, int y)
 {
@@ -39,8 +39,8 @@ QImage Reference(const std::string& path) { return QImage(QString::fromStdString
 std::vector<std::uint8_t> Bmp565()
 {
     BmpFixture f;
-    f.width = kW;
-    f.height = kH;
+    f.width = kImageW;
+    f.height = kImageH;
     f.bpp = 16;
     f.compression = 3;
     f.xPelsPerMeter = f.yPelsPerMeter = 7874;   // 200 dpi
@@ -48,10 +48,10 @@ std::vector<std::uint8_t> Bmp565()
     nv::PutU32(&f.palette[0], 0xF800);
     nv::PutU32(&f.palette[4], 0x07E0);
     nv::PutU32(&f.palette[8], 0x001F);
-    const auto stride = BmpFixture::Stride(kW, 16);
-    f.pixels.assign(static_cast<std::size_t>(stride * kH), 0);
-    for (int r = 0; r < kH; ++r)
-        for (int x = 0; x < kW; ++x) nv::PutU16(&f.pixels[r * stride + 2 * x], static_cast<std::uint16_t>(x * 2741 + r * 97));
+    const auto stride = BmpFixture::Stride(kImageW, 16);
+    f.pixels.assign(static_cast<std::size_t>(stride * kImageH), 0);
+    for (int r = 0; r < kImageH; ++r)
+        for (int x = 0; x < kImageW; ++x) nv::PutU16(&f.pixels[r * stride + 2 * x], static_cast<std::uint16_t>(x * 2741 + r * 97));
     return f.Bytes();
 }
 
@@ -90,7 +90,7 @@ protected:
     std::string Fixture(const char* name) const { return m_dir.File(name); }
 
     // A colour photograph (PNG) at 300 dpi.
-    std::string ColorPhoto(int w = kW, int h = kH)
+    std::string ColorPhoto(int w = kImageW, int h = kImageH)
     {
         QImage img(w, h, QImage::Format_RGB32);
         for (int y = 0; y < h; ++y)
@@ -110,19 +110,19 @@ protected:
 // of the grayscale file, the reported depth and the progress.
 TEST_F(Images, ImportWritesBothTemporaryImages)
 {
-    QImage palette(kW, kH, QImage::Format_Indexed8);
+    QImage palette(kImageW, kImageH, QImage::Format_Indexed8);
     QList<QRgb> colors;
     for (int i = 0; i < 256; ++i) colors.push_back(qRgb(i, 255 - i, (i * 7) & 255));
     palette.setColorTable(colors);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) palette.setPixel(x, y, (x * 13 + y * 5) & 255);
-    QImage mono(kW, kH, QImage::Format_Mono);
+    for (int y = 0; y < kImageH; ++y)
+        for (int x = 0; x < kImageW; ++x) palette.setPixel(x, y, (x * 13 + y * 5) & 255);
+    QImage mono(kImageW, kImageH, QImage::Format_Mono);
     mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) mono.setPixel(x, y, (x + y) % 3 == 0);
-    QImage color(kW, kH, QImage::Format_RGB32);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) color.setPixel(x, y, FixtureColor(x, y));
+    for (int y = 0; y < kImageH; ++y)
+        for (int x = 0; x < kImageW; ++x) mono.setPixel(x, y, (x + y) % 3 == 0);
+    QImage color(kImageW, kImageH, QImage::Format_RGB32);
+    for (int y = 0; y < kImageH; ++y)
+        for (int x = 0; x < kImageW; ++x) color.setPixel(x, y, FixtureColor(x, y));
     for (QImage* img : {&palette, &mono, &color}) {
         img->setDotsPerMeterX(11811);
         img->setDotsPerMeterY(5906);
@@ -146,7 +146,7 @@ TEST_F(Images, ImportWritesBothTemporaryImages)
         const std::string source = Fixture(c.name);
         ASSERT_TRUE(c.make(source));
         const QImage reference = Reference(source);
-        ASSERT_EQ(reference.size(), QSize(kW, kH));
+        ASSERT_EQ(reference.size(), QSize(kImageW, kImageH));
         m_ui.progressPositions.clear();
         int bpp = -5;
         CFakeSessionUi::CFakeProgress progress(&m_ui.progressPositions);
@@ -158,12 +158,12 @@ TEST_F(Images, ImportWritesBothTemporaryImages)
         const CBmpContents original = ReadBmp(Temp(TEMP_ORIGINAL));
         EXPECT_EQ(original.info.bitCount, 32);
         EXPECT_EQ(original.info.compression, 0u);
-        EXPECT_EQ(original.info.width, kW);
-        EXPECT_EQ(original.info.height, kH);
+        EXPECT_EQ(original.info.width, kImageW);
+        EXPECT_EQ(original.info.height, kImageH);
         EXPECT_EQ(original.file.dataOffset, 54u);
         EXPECT_EQ(DpiFromPelsPerMeter(original.info.xPelsPerMeter), c.dpiX);
         EXPECT_EQ(DpiFromPelsPerMeter(original.info.yPelsPerMeter), c.dpiY);
-        ASSERT_EQ(original.rows.size(), static_cast<std::size_t>(kW * 4 * kH));
+        ASSERT_EQ(original.rows.size(), static_cast<std::size_t>(kImageW * 4 * kImageH));
         // The grayscale: 8 bits with the grey ramp, the grey rule per pixel.
         const CBmpContents gray = ReadBmp(Temp(TEMP_GRAY));
         EXPECT_EQ(gray.info.bitCount, 8);
@@ -175,14 +175,14 @@ TEST_F(Images, ImportWritesBothTemporaryImages)
             ASSERT_EQ(gray.palette[4 * i], i);
             ASSERT_EQ(gray.palette[4 * i + 2], i);
         }
-        const std::size_t grayStride = static_cast<std::size_t>(BmpFixture::Stride(kW, 8));
-        ASSERT_EQ(gray.rows.size(), grayStride * kH);
+        const std::size_t grayStride = static_cast<std::size_t>(BmpFixture::Stride(kImageW, 8));
+        ASSERT_EQ(gray.rows.size(), grayStride * kImageH);
         std::int32_t counted[256] = {};
-        for (int r = 0; r < kH; ++r) {
-            const int y = kH - 1 - r;
-            for (int x = 0; x < kW; ++x) {
+        for (int r = 0; r < kImageH; ++r) {
+            const int y = kImageH - 1 - r;
+            for (int x = 0; x < kImageW; ++x) {
                 const QRgb expected = reference.pixel(x, y);
-                const std::uint8_t* px = &original.rows[(r * kW + x) * 4];
+                const std::uint8_t* px = &original.rows[(r * kImageW + x) * 4];
                 ASSERT_EQ(qRgb(px[2], px[1], px[0]), expected) << x << "," << y;
                 ASSERT_EQ(px[3], 255);
                 const std::uint8_t g = gray.rows[r * grayStride + x];
@@ -192,7 +192,7 @@ TEST_F(Images, ImportWritesBothTemporaryImages)
         }
         for (int v = 0; v < 256; ++v) ASSERT_EQ(m_doc->m_histogram.m_anEntry[v], counted[v]) << v;
         // A position per row, from 1 towards 1000.
-        ASSERT_EQ(m_ui.progressPositions.size(), static_cast<std::size_t>(kH));
+        ASSERT_EQ(m_ui.progressPositions.size(), static_cast<std::size_t>(kImageH));
         EXPECT_EQ(m_ui.progressPositions.front(), 1);
         EXPECT_TRUE(std::is_sorted(m_ui.progressPositions.begin(), m_ui.progressPositions.end()));
         EXPECT_LE(m_ui.progressPositions.back(), 1000);
@@ -341,14 +341,14 @@ TEST_F(Images, TheUserIsToldWhyAPhotoIsRefusedOrMayBeIncomplete)
     EXPECT_TRUE(m_doc->m_images[NV_IMAGE_ORIGINAL].IsEmpty());
 
     // A JPEG cut near its end and a TIFF of two pages open, with a warning.
-    QImage color(kW * 4, kH * 4, QImage::Format_RGB32);
+    QImage color(kImageW * 4, kImageH * 4, QImage::Format_RGB32);
     for (int y = 0; y < color.height(); ++y)
         for (int x = 0; x < color.width(); ++x) color.setPixel(x, y, FixtureColor(x, y));
     ASSERT_TRUE(SaveQt(color, Fixture("whole.jpg"), "jpeg"));
     std::vector<std::uint8_t> jpeg = ReadAll(Fixture("whole.jpg"));
     jpeg.resize(jpeg.size() * 9 / 10);
     WriteAll(Fixture("cut.jpg"), jpeg);
-    WriteAll(Fixture("pages.tif"), MultiPageGrayTiff(kW, kH, 2));
+    WriteAll(Fixture("pages.tif"), MultiPageGrayTiff(kImageW, kImageH, 2));
     const struct {
         const char* name;
         const char* says;
@@ -364,7 +364,7 @@ TEST_F(Images, TheUserIsToldWhyAPhotoIsRefusedOrMayBeIncomplete)
         EXPECT_EQ(m_ui.messages[0].text, o.says);
         EXPECT_FALSE(m_doc->m_images[NV_IMAGE_ORIGINAL].IsEmpty());
     }
-    EXPECT_EQ(m_doc->m_nWidth, kW);
+    EXPECT_EQ(m_doc->m_nWidth, kImageW);
 
     // A resize that cannot read the photograph any more says so too.
     m_doc->m_strImagePath = Fixture("gone.png");

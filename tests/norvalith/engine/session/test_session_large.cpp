@@ -309,8 +309,6 @@ TEST_F(Large, CancellingTheLoadQuestionChangesNothing)
 
 namespace {
 
-const std::string kProgram = std::string(NV_TEST_SOURCE_DIR) + "/data/program/";
-
 // A session with its own photograph and results on disk, and a large image
 // opened beside it: the scan "scans/plaque.bmp", 257 x 193 (odd sizes, rows
 // with padding), with the Cherry material's set and every stage on.

@@ -22,7 +22,7 @@ void FlatHistogram(CLevelTable& h)
 }
 
 // A parameter set whose burn intensity is linear in power and speed.
-CParameterSet MaterialSet()
+CParameterSet PlainMaterialSet()
 {
     CParameterSet s = FilledSet(2);
     s.m_nCalibCount = 0;
@@ -49,8 +49,8 @@ protected:
         m_env.m_machine.m_fSpotSize = 0.003f;
         m_env.m_machine.m_nDpi = 300;
         m_env.m_material.m_strName = "Cherry";
-        m_env.m_material.m_strData = MaterialSet().ToBase64();
-        m_env.m_defaultParameters = MaterialSet();
+        m_env.m_material.m_strData = PlainMaterialSet().ToBase64();
+        m_env.m_defaultParameters = PlainMaterialSet();
     }
     void Touch(const std::string& path) { WriteAll(path, {1, 2, 3}); }
 };
@@ -89,7 +89,7 @@ TEST_F(Life, NewSessionTakesTheEnvironmentsDefaults)
         EXPECT_EQ(doc.m_nLowerPanel, p[1]);
         EXPECT_EQ(doc.m_machine.m_strModel, "Model");
         EXPECT_EQ(doc.m_material.m_strName, "Cherry");
-        EXPECT_EQ(Bytes(doc.m_params), Bytes(MaterialSet()));
+        EXPECT_EQ(Bytes(doc.m_params), Bytes(PlainMaterialSet()));
         EXPECT_EQ(Bytes(doc.m_savedParams), Bytes(doc.m_params));
         EXPECT_FALSE(doc.m_pFinalParams);
         EXPECT_FALSE(doc.IsModified());
@@ -260,14 +260,14 @@ TEST_F(Life, FailedImportRestoresTheSetByteForByte)
 
 TEST_F(Life, ImportTakesTheFileFitsTheMachineAndMarksTheStatus)
 {
-    CParameterSet file = MaterialSet();
+    CParameterSet file = PlainMaterialSet();
     file.m_fLaserPower = 60.0f;
     file.m_nThreshold = 77;
     const std::string path = m_dir.File("Deep Walnut.NVP");
     ASSERT_TRUE(file.ExportFile(path));
     m_doc->m_machine = m_env.m_machine;
     m_doc->m_material = m_env.m_material;
-    m_doc->m_params = MaterialSet();
+    m_doc->m_params = PlainMaterialSet();
     FlatHistogram(m_doc->m_histogram);
     m_doc->m_strParamPath = path;
 
@@ -318,7 +318,7 @@ TEST_F(Life, OpeningImageOrParameterFile)
         CSessionWithImport doc(m_env, ui.Windows());
         ASSERT_TRUE(doc.OnNewDocument());
         doc.m_material.m_strData = [] {
-            CParameterSet s = MaterialSet();
+            CParameterSet s = PlainMaterialSet();
             s.m_bColorAdjusted = 1;
             s.m_nThreshold = 140;
             return s.ToBase64();
@@ -344,7 +344,7 @@ TEST_F(Life, OpeningImageOrParameterFile)
         doc.m_bSessionFile = 0;
         doc.m_strImagePath = "/photos/locked.tif";
         doc.m_strParamPath = m_dir.File("p.nvp");
-        ASSERT_TRUE(MaterialSet().ExportFile(doc.m_strParamPath));
+        ASSERT_TRUE(PlainMaterialSet().ExportFile(doc.m_strParamPath));
         EXPECT_TRUE(doc.OnOpenDocument(doc.m_strParamPath));
         EXPECT_EQ(doc.m_bImported, 1);
         EXPECT_TRUE(doc.IsModified());
@@ -422,7 +422,7 @@ TEST_F(Life, MaterialAutoLevelsAndRestoringTheSavedSet)
     FlatHistogram(d.m_histogram);
     d.m_params.m_nThreshold = 1;
     d.ApplyMaterial(true);
-    EXPECT_EQ(d.m_params.m_nThreshold, MaterialSet().m_nThreshold);
+    EXPECT_EQ(d.m_params.m_nThreshold, PlainMaterialSet().m_nThreshold);
     EXPECT_EQ(d.m_params.m_nBlack, 22);
     EXPECT_EQ(d.m_params.m_nWhite, 218);
     EXPECT_EQ(d.m_params.m_nMid, 120);           // gamma 1: the midpoint
@@ -431,11 +431,11 @@ TEST_F(Life, MaterialAutoLevelsAndRestoringTheSavedSet)
     // Without a session file the saved set is the source.
     d.m_params.m_nThreshold = 99;
     d.RestoreSavedParameters();
-    EXPECT_EQ(d.m_params.m_nThreshold, MaterialSet().m_nThreshold);
+    EXPECT_EQ(d.m_params.m_nThreshold, PlainMaterialSet().m_nThreshold);
 
     // With one, its set comes back and also becomes the saved set, even when
     // the saved set changed since.
-    CParameterSet read = MaterialSet();
+    CParameterSet read = PlainMaterialSet();
     read.m_nThreshold = 200;
     d.m_pFinalParams = std::make_unique<CParameterSet>(read);
     d.m_savedParams.m_nThreshold = 3;

@@ -51,14 +51,6 @@ void WriteGrayFile(const CDibImage& photo, const std::string& path)
     ASSERT_TRUE(file.SaveFromMemory(path, 0));
 }
 
-// Pixel x of stored row y of an 8-bit or one-bit file held in memory.
-int FilePixel(CBmpFileImage& file, int x, int y)
-{
-    const std::uint8_t* row = file.BlockRow(y);
-    if (file.BitsPerPixel() == 1) return (row[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
-    return row[x];
-}
-
 // What the Final Process makes of the grey file with the set: the job run
 // on its own over files in the folder. The result (8-bit or one-bit, as its
 // 8-bit copy, never inverted), or the last grey stage when there is none,

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char kMachines[] = R"(<?xml version="1.0" ?>
+const char kSelectMachines[] = R"(<?xml version="1.0" ?>
 <NORVALITH-MACHINES VERSION="1">
     <MACHINE NAME="Corvo" DEFAULT="0" VERSION="db-2.0">
         <MODEL NAME="C1">
@@ -32,11 +32,6 @@ std::string Materials(const std::string& oakData)
 )";
 }
 
-void WriteText(const std::string& path, const std::string& text)
-{
-    WriteAll(path, std::vector<std::uint8_t>(text.begin(), text.end()));
-}
-
 // A set whose burn intensity has no calibration, so machine changes
 // rebalance power and speed plainly.
 CParameterSet PlainSet(int k)
@@ -54,7 +49,7 @@ class Select : public SessionTest {
 protected:
     Select()
     {
-        WriteText(m_env.m_machine.m_strPath, kMachines);
+        WriteText(m_env.m_machine.m_strPath, kSelectMachines);
         WriteText(m_env.m_material.m_strPath, Materials(PlainSet(7).ToBase64()));
         CNVDoc& d = *m_doc;
         d.m_machine = CMachine(m_env.m_machine.m_strPath);
