@@ -285,6 +285,13 @@ bool C3WaySplitterFrame::IsRefitPending() const { return m_pRefitTimer->isActive
 void C3WaySplitterFrame::OnExitSizeMove()
 {
     if (!m_bResized) return;
+    // A refit while the panes are being read (in the read's progress
+    // dialog) would start a second read inside the first, whose older
+    // region would then replace the new one: it waits for the read's end.
+    if (m_pDoc && m_pDoc->IsReadingPanes()) {
+        m_pRefitTimer->start();
+        return;
+    }
     m_bResized = 0;
     if (!m_pDoc) return;
     m_pDoc->FitImageToPane(0, true);

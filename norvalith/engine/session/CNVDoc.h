@@ -165,6 +165,9 @@ public:
     // run on a worker in the progress dialog, so the window answers and
     // shows how far the read is.
     std::int64_t m_nLoadInBackgroundPixels = 16000000;
+    // A read of the panes' regions is running (its progress dialog answers
+    // the window's events meanwhile); a refit then waits for its end.
+    bool IsReadingPanes() const { return m_nPaneReads > 0; }
     // A pane point in the session image's coordinates (clip: outside the
     // image gives the origin).
     void PaneToImagePoint(int pane, CNvPoint& point, bool clip) const
@@ -432,6 +435,8 @@ private:
 
     CAppEnvironment& m_env;
     CNVDocWindows m_windows;
+    // Pane reads running (LoadVisibleRegions).
+    int m_nPaneReads = 0;
     // The photograph a save left out because it could not be read; told to
     // the user once the save has succeeded.
     std::string m_strPhotoLeftOut;

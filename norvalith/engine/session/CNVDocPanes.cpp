@@ -297,6 +297,11 @@ void CNVDoc::LoadVisibleRegions(int pane, const CNvRect& region, bool preview)
     // large) and taken over once read; an image whose file cannot be read
     // keeps what it holds.
     std::deque<CRegionRead> reads;
+    struct CReading {
+        int& count;
+        explicit CReading(int& c) : count(c) { ++count; }
+        ~CReading() { --count; }
+    } reading(m_nPaneReads);
     const auto add = [&](const std::string& path, int w, int h) {
         reads.emplace_back(path, region, w, h);
         return reads.size() - 1;

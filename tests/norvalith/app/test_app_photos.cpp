@@ -16,6 +16,7 @@
 #include "NvCp1252.h"
 #include "NvFileKinds.h"
 #include "NvFormat.h"
+#include "NvEventWait.h"
 #include "NvReport.h"
 #include "nvw32.h"
 
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -378,22 +380,41 @@ TEST_F(AppTest, AStartWithoutSettingsAsksForTheMachineOnARealModel)
 
 namespace {
 
-// The titles of the job progress dialogs as each one shows.
+// The titles of the job progress dialogs as each one shows, how many were
+// open at once at most, and what to do when the first one shows.
 class CProgressDialogsSeen : public QObject {
 public:
     CProgressDialogsSeen() { QCoreApplication::instance()->installEventFilter(this); }
     ~CProgressDialogsSeen() override { QCoreApplication::instance()->removeEventFilter(this); }
     std::vector<std::string> titles;
+    int open = 0;
+    int mostOpen = 0;
+    std::function<void()> onFirstShow;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (event->type() == QEvent::Show)
-            if (auto* dialog = qobject_cast<CDlgWorkerWithProgress*>(object))
-                titles.push_back(dialog->windowTitle().toStdString());
+        auto* dialog = qobject_cast<CDlgWorkerWithProgress*>(object);
+        if (!dialog || (event->type() != QEvent::Show && event->type() != QEvent::Hide)) return false;
+        if (event->type() == QEvent::Hide) {
+            --open;
+            return false;
+        }
+        titles.push_back(dialog->windowTitle().toStdString());
+        mostOpen = std::max(mostOpen, ++open);
+        if (titles.size() == 1 && onFirstShow) onFirstShow();
         return false;
     }
 };
+
+// The session window with a refit its opening set going done.
+C3WaySplitterFrame* SettledSessionWindow(CMainFrame& frame)
+{
+    C3WaySplitterFrame* window = frame.MDIGetActive();
+    if (window && window->IsRefitPending())
+        nvtest::WaitForSignal(window, &C3WaySplitterFrame::refitted, [window] { return !window->IsRefitPending(); });
+    return window;
+}
 
 }  // namespace
 
@@ -413,6 +434,8 @@ TEST_F(AppTest, LargeReadsIntoThePanesRunInTheProgressDialog)
                                                   doc->m_images[NV_IMAGE_SIMULATED].ImageBytes());
     ASSERT_FALSE(simulated.empty());
 
+    ASSERT_NE(SettledSessionWindow(Frame()), nullptr);
+
     doc->m_nLoadInBackgroundPixels = 0;        // every read counts as large
     CProgressDialogsSeen seen;
     ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::ZoomToFit));
@@ -421,4 +444,42 @@ TEST_F(AppTest, LargeReadsIntoThePanesRunInTheProgressDialog)
     ASSERT_EQ(again.ImageBytes(), simulated.size());
     EXPECT_EQ(0, std::memcmp(again.m_pBits, simulated.data(), simulated.size()));
     EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+}
+
+// A resize that ends while the panes are read refits once the read is over,
+// not inside it (the first read's older region would replace the refit's).
+TEST_F(AppTest, ARefitDuringAPaneReadWaitsForTheReadsEnd)
+{
+    ASSERT_TRUE(Start());
+    m_app->Env().m_bAlertDpiMismatch = 0;
+    m_app->OpenDocumentFile(WritePhoto("photo.png", 320, 200));
+    CNVDoc* doc = m_app->GetActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    C3WaySplitterFrame* window = SettledSessionWindow(Frame());
+    ASSERT_NE(window, nullptr);
+    const int refits = window->GetRefitCount();
+
+    doc->m_nLoadInBackgroundPixels = 0;
+    CProgressDialogsSeen seen;
+    bool deferred = false;
+    seen.onFirstShow = [&] {
+        // The user ends a resize of the session window now.
+        QWidget* client = window->GetClient();
+        client->resize(client->width() - 40, client->height() - 30);
+        window->OnExitSizeMove();
+        deferred = window->GetRefitCount() == refits && window->IsRefitPending();
+    };
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::ZoomToFit));
+    EXPECT_TRUE(deferred);
+    ASSERT_TRUE(nvtest::WaitForSignal(window, &C3WaySplitterFrame::refitted,
+                                      [&] { return window->GetRefitCount() > refits; }));
+    EXPECT_EQ(window->GetRefitCount(), refits + 1);
+    EXPECT_EQ(seen.titles, (std::vector<std::string>{"Loading Image...", "Loading Image..."}));
+    EXPECT_EQ(seen.mostOpen, 1);
+    // The pane shows the image fitted to its new size.
+    const CNvRect& pane = doc->m_panes.m_rcPane[0];
+    const CDibImage& original = doc->m_images[NV_IMAGE_ORIGINAL];
+    EXPECT_TRUE(original.Width() == pane.right - pane.left || original.Height() == pane.bottom - pane.top)
+        << original.Width() << " x " << original.Height() << " in " << pane.right - pane.left << " x "
+        << pane.bottom - pane.top;
 }
