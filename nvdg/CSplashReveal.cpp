@@ -4,7 +4,7 @@
 
 namespace {
 
-QRect Clip(int x0, int y0, int x1, int y1, int width, int height)
+QRect ClipToBand(int x0, int y0, int x1, int y1, int width, int height)
 {
     x0 = std::max(x0, 0);
     y0 = std::max(y0, 0);
@@ -49,15 +49,15 @@ void CSplashReveal::Tick()
 
 QRect CSplashReveal::TopRows() const
 {
-    return Clip(0, 0, m_nWidth, m_nBandTop, m_nWidth, m_nHeight);
+    return ClipToBand(0, 0, m_nWidth, m_nBandTop, m_nWidth, m_nHeight);
 }
 
 QRect CSplashReveal::BandPart() const
 {
     if (!m_bAnimating) return QRect();
     const int y1 = m_nBandTop + m_nBandHeight;
-    if (m_nStep > 0) return Clip(0, m_nBandTop, m_nPos, y1, m_nWidth, m_nHeight);
-    return Clip(m_nPos, m_nBandTop, m_nWidth, y1, m_nWidth, m_nHeight);
+    if (m_nStep > 0) return ClipToBand(0, m_nBandTop, m_nPos, y1, m_nWidth, m_nHeight);
+    return ClipToBand(m_nPos, m_nBandTop, m_nWidth, y1, m_nWidth, m_nHeight);
 }
 
 QRgb CSplashReveal::FromColorRef(std::uint32_t colorRef)

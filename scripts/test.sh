@@ -14,7 +14,11 @@ scripts/install-deps.sh
 jobs=${NV_JOBS:-$(nproc)}
 start=$SECONDS
 
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DNV_SANITIZE=ON -DNV_BUILD_TESTS=ON
+# The sanitizer build keeps line tables only (-g1): enough for the file
+# and line of every frame of a sanitizer's report, at a fraction of the
+# objects' size and the build's time.
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DNV_SANITIZE=ON -DNV_BUILD_TESTS=ON \
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release -DNV_SANITIZE=OFF -DNV_BUILD_TESTS=ON
 make -j"$jobs" --no-print-directory -f - <<'EOF'
 all: build-test build-rel

@@ -3,6 +3,7 @@
 #include "C3WaySplitterFrame.h"
 #include "CDlgComments.h"
 #include "CDlgMessageBoxDontShow.h"
+#include "CFormBuilder.h"
 #include "CMainFrame.h"
 #include "CNVApp.h"
 #include "CNVDoc.h"
@@ -11,12 +12,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
-
-namespace {
-
-QString ToQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-}  // namespace
 
 CAppDialogs::CAppDialogs(CNVApp& app) : m_app(app) {}
 
@@ -27,7 +22,7 @@ CAppDialogs::~CAppDialogs()
 
 QStringList CAppDialogs::NameFilters(const std::string& filter)
 {
-    QStringList parts = ToQString(filter).split(u'|');
+    QStringList parts = NvQ(filter).split(u'|');
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         const QString description = parts[i].trimmed();
@@ -62,7 +57,7 @@ QStringList CAppDialogs::NameFilters(const std::string& filter)
 
 bool CAppDialogs::PromptFileName(CFileDialogRequest& request)
 {
-    QFileDialog dialog(m_app.GetMainWindowWidget(), ToQString(request.strTitle));
+    QFileDialog dialog(m_app.GetMainWindowWidget(), NvQ(request.strTitle));
     dialog.setAcceptMode(request.bOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(request.bOpen && (request.flags & NvOfn::FileMustExist) ? QFileDialog::ExistingFile
                                                                                 : QFileDialog::AnyFile);
@@ -70,10 +65,10 @@ bool CAppDialogs::PromptFileName(CFileDialogRequest& request)
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     const QStringList filters = NameFilters(request.strFilter);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
-    if (!request.strDefaultExt.empty()) dialog.setDefaultSuffix(ToQString(request.strDefaultExt));
+    if (!request.strDefaultExt.empty()) dialog.setDefaultSuffix(NvQ(request.strDefaultExt));
     if (!m_lastFolder.isEmpty()) dialog.setDirectory(m_lastFolder);
     if (!request.strFileName.empty()) {
-        const QFileInfo initial(ToQString(request.strFileName));
+        const QFileInfo initial(NvQ(request.strFileName));
         if (initial.isAbsolute() && initial.dir().exists()) dialog.setDirectory(initial.dir());
         dialog.selectFile(initial.fileName());
     }
@@ -105,7 +100,7 @@ void CAppDialogs::AddToRecentFileList(const std::string& path) { m_app.RecentFil
 void CAppDialogs::UpdateFrameTitles(CDocument& document)
 {
     if (C3WaySplitterFrame* frame = m_app.GetFrameOf(static_cast<CNVDoc*>(&document)))
-        frame->setWindowTitle(ToQString(document.GetTitle()));
+        frame->setWindowTitle(NvQ(document.GetTitle()));
     if (CMainFrame* main = m_app.GetMainFrame()) main->UpdateFrameTitle();
 }
 

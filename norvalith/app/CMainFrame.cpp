@@ -5,6 +5,7 @@
 #include "CCommandBinder.h"
 #include "CCommandRouter.h"
 #include "CDlgConfig.h"
+#include "CFormBuilder.h"
 #include "CNVApp.h"
 #include "CNVDoc.h"
 #include "CProfile.h"
@@ -38,8 +39,6 @@
 #include <algorithm>
 
 namespace {
-
-QString ToQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 constexpr int kSeparator = 0;
 constexpr int kRecentFiles = -1;     // where the recent files go
@@ -372,8 +371,8 @@ void CMainFrame::FillRecentFiles(QMenu* menu)
         return;
     }
     for (int i = 0; i < list.GetCount() && NvCmd::RecentFileFirst + i <= NvCmd::RecentFileLast; ++i) {
-        auto* action = new QAction(ToQString(list.GetMenuText(i)), menu);
-        action->setToolTip(ToQString(list.GetPath(i)));
+        auto* action = new QAction(NvQ(list.GetMenuText(i)), menu);
+        action->setToolTip(NvQ(list.GetPath(i)));
         menu->insertAction(next, action);
         m_pBinder->Bind(action, NvCmd::RecentFileFirst + i);
     }
@@ -424,10 +423,10 @@ void CMainFrame::UpdateMenus()
 
 void CMainFrame::UpdateFrameTitle()
 {
-    QString title = ToQString(CStringTable::App().Get(NvAppIds::MainResource));
+    QString title = NvQ(CStringTable::App().Get(NvAppIds::MainResource));
     C3WaySplitterFrame* active = MDIGetActive();
     if (active && active->GetDocument())
-        title += QStringLiteral(" - ") + ToQString(active->GetDocument()->GetTitle());
+        title += QStringLiteral(" - ") + NvQ(active->GetDocument()->GetTitle());
     setWindowTitle(title);
 }
 

@@ -71,10 +71,10 @@ const CSliderRow* RowOfReset(int reset)
     return nullptr;
 }
 
-constexpr NvColorRef kTeal = NvRgb(0, 128, 128);
+constexpr NvColorRef kViewTeal = NvRgb(0, 128, 128);
 constexpr NvColorRef kPreviewShade = NvRgb(0, 128, 170);
 constexpr NvColorRef kPreviewHoverText = NvRgb(0, 0, 250);
-constexpr NvColorRef kBlack = NvRgb(0, 0, 0);
+constexpr NvColorRef kViewBlack = NvRgb(0, 0, 0);
 // The tip of the hand's finger in the Preview button's cursor.
 constexpr int kPreviewCursorHotX = 5;
 constexpr int kPreviewCursorHotY = 0;
@@ -367,7 +367,7 @@ void CNVViewDlg::SetUpControls()
         CIconButton& b = m_reset[k];
         const int id = kFirstReset + k;
         if (!b.SubclassDlgItem(id, this)) continue;
-        b.SetBitmaps(kBitmapReset, kTeal);
+        b.SetBitmaps(kBitmapReset, kViewTeal);
         b.SetTooltipText(NvPanelIds::TipReset, true);
         connect(&b, &QAbstractButton::clicked, this, [this, id] { OnResetButton(id); });
     }
@@ -388,7 +388,7 @@ void CNVViewDlg::SetUpControls()
     if (m_preview.SubclassDlgItem(kPreview, this)) {
         m_preview.SetShade(CShadedButton::kShadeSoftBump, 8, 10, 10, kPreviewShade);
         m_preview.SetColor(CIconButton::kColorTextIn, kPreviewHoverText, true);
-        m_preview.SetColor(CIconButton::kColorTextOut, kBlack, true);
+        m_preview.SetColor(CIconButton::kColorTextOut, kViewBlack, true);
         QCursor cursor;
         if (CAppResources::LoadCursor(kCursorPreview, kPreviewCursorHotX, kPreviewCursorHotY, cursor))
             m_preview.SetBtnCursor(&cursor);

@@ -13,7 +13,7 @@ namespace nv2 {
 
 namespace {
 
-constexpr std::int32_t kMaxSide = 32767;
+constexpr std::int32_t kMaxDisplaySide = 32767;
 
 bool Usable(float scale) { return std::isfinite(scale) && scale > 0.0f; }
 
@@ -60,7 +60,7 @@ bool MemoryBitmap::Create(std::int32_t width, std::int32_t height, std::int32_t 
                           const std::vector<std::uint32_t>& colorTable)
 {
     Release();
-    if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide) return false;
+    if (width < 1 || width > kMaxDisplaySide || height < 1 || height > kMaxDisplaySide) return false;
     if (bitCount != 1 && bitCount != 8 && bitCount != 24) return false;
     Width = width;
     Height = height;
@@ -160,8 +160,8 @@ void DrawImage(CImageSlotStore& store, std::int16_t slot, const ViewRect& destin
     const ImageSlot& s = *sp;
     const std::int32_t bits = s.BitCount;
     const std::int32_t W = destination.Columns, H = destination.Rows;
-    if ((bits != 1 && bits != 8 && bits != 24) || !RectInside(source, s) || W < 1 || H < 1 || W > kMaxSide ||
-        H > kMaxSide)
+    if ((bits != 1 && bits != 8 && bits != 24) || !RectInside(source, s) || W < 1 || H < 1 || W > kMaxDisplaySide ||
+        H > kMaxDisplaySide)
         return;
 
     const float scale = source.Scale;

@@ -11,7 +11,7 @@ namespace nv2 {
 namespace {
 
 template <class Cursor, class Rec>
-void Walk(Cursor& c, Rec& r)
+void WalkMachine(Cursor& c, Rec& r)
 {
     c.Text(r.MachineName);
     c.I16(r.Spare);
@@ -43,25 +43,18 @@ bool ClampIndex(std::int16_t& i, int count)
     return true;
 }
 
-bool Finite(float& v)
-{
-    if (std::isfinite(v)) return false;
-    v = 0.0f;
-    return true;
-}
-
 }  // namespace
 
 void MachineRecord::Pack(std::uint8_t* out) const
 {
     detail::CPackCursor c(out);
-    Walk(c, *this);
+    WalkMachine(c, *this);
 }
 
 void MachineRecord::Unpack(const std::uint8_t* in)
 {
     detail::CUnpackCursor c(in);
-    Walk(c, *this);
+    WalkMachine(c, *this);
 }
 
 bool MachineRecord::ClampCounts()
@@ -87,8 +80,8 @@ void MachineRecord::ClampValues()
 {
     ClampIndex(LensIndex, LensCount);
     ClampIndex(DpiIndex, DpiCount);
-    for (float& v : LensSpots) Finite(v);
-    for (float* v : {&LaserWatts, &MaxSpeed, &TurnTime, &AlwaysUseLens}) Finite(*v);
+    for (float& v : LensSpots) ranges::ZeroIfNotFinite(v);
+    for (float* v : {&LaserWatts, &MaxSpeed, &TurnTime, &AlwaysUseLens}) ranges::ZeroIfNotFinite(*v);
 }
 
 }  // namespace nv2

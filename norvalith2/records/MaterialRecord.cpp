@@ -11,7 +11,7 @@ namespace nv2 {
 namespace {
 
 template <class Cursor, class Rec>
-void Walk(Cursor& c, Rec& r)
+void WalkMaterial(Cursor& c, Rec& r)
 {
     c.Text(r.MaterialType);
     c.Text(r.MaterialName);
@@ -37,25 +37,18 @@ void Walk(Cursor& c, Rec& r)
     c.I16(r.Spare6);
 }
 
-bool Finite(float& v)
-{
-    if (std::isfinite(v)) return false;
-    v = 0.0f;
-    return true;
-}
-
 }  // namespace
 
 void MaterialRecord::Pack(std::uint8_t* out) const
 {
     detail::CPackCursor c(out);
-    Walk(c, *this);
+    WalkMaterial(c, *this);
 }
 
 void MaterialRecord::Unpack(const std::uint8_t* in)
 {
     detail::CUnpackCursor c(in);
-    Walk(c, *this);
+    WalkMaterial(c, *this);
 }
 
 bool MaterialRecord::ClampCounts()
@@ -95,10 +88,10 @@ bool MaterialRecord::SinglesInRange() const
 
 void MaterialRecord::ClampValues()
 {
-    for (float& v : ColorModel) Finite(v);
-    for (float& v : CalibTable) Finite(v);
-    for (float& v : SigmaTable) Finite(v);
-    for (float* v : {&CalibLens, &CalibWatts, &CalibMaxSpeed, &Spare4, &CalibSpeedPercent}) Finite(*v);
+    for (float& v : ColorModel) ranges::ZeroIfNotFinite(v);
+    for (float& v : CalibTable) ranges::ZeroIfNotFinite(v);
+    for (float& v : SigmaTable) ranges::ZeroIfNotFinite(v);
+    for (float* v : {&CalibLens, &CalibWatts, &CalibMaxSpeed, &Spare4, &CalibSpeedPercent}) ranges::ZeroIfNotFinite(*v);
 }
 
 }  // namespace nv2

@@ -5,7 +5,17 @@
 // refused as a whole.
 #pragma once
 
+#include <cmath>
+
 namespace nv2::ranges {
+
+// A NaN or an infinity becomes 0; true when it was one.
+inline bool ZeroIfNotFinite(float& v)
+{
+    if (std::isfinite(v)) return false;
+    v = 0.0f;
+    return true;
+}
 
 // Gamma of the grey levels: the histogram's mid marker lies between black
 // and white for 0.1 to 10 (the gamma of every pair of distinct levels is

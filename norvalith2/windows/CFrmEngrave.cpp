@@ -229,7 +229,6 @@ float CFrmEngrave::ViewScale() const
 
 void CFrmEngrave::Load()
 {
-    CProgram& p = Program();
     FitFormToScreen(15360, 11520, false, true);
     Show();
     LayoutStatusPanels(*this);

@@ -22,8 +22,8 @@
 
 namespace {
 
-std::mutex g_mutex;
-std::string g_file;          // guarded by g_mutex; empty = standard location
+std::mutex g_profileMutex;
+std::string g_file;          // guarded by g_profileMutex; empty = standard location
 
 std::string SettingsPath()
 {
@@ -167,19 +167,19 @@ QVariant Value(const std::string& section, const std::string& entry)
 
 void CProfile::SetFile(const std::string& iniPath)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_profileMutex);
     g_file = iniPath;
 }
 
 std::string CProfile::GetFilePath()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_profileMutex);
     return SettingsPath();
 }
 
 int CProfile::GetInt(const std::string& section, const std::string& entry, int defaultValue)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_profileMutex);
     QVariant v = Value(section, entry);
     if (!v.isValid()) return defaultValue;
     bool ok = false;
@@ -189,7 +189,7 @@ int CProfile::GetInt(const std::string& section, const std::string& entry, int d
 
 bool CProfile::WriteInt(const std::string& section, const std::string& entry, int value)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_profileMutex);
     CSettingsCopy s;
     if (!s.Writable()) return false;
     s->setValue(Key(section, entry), value);
@@ -199,7 +199,7 @@ bool CProfile::WriteInt(const std::string& section, const std::string& entry, in
 std::string CProfile::GetString(const std::string& section, const std::string& entry,
                                 const std::string& defaultValue)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_profileMutex);
     QVariant v = Value(section, entry);
     if (!v.isValid() || v.typeId() == QMetaType::QByteArray) return defaultValue;
     return v.toString().toStdString();
@@ -208,7 +208,7 @@ std::string CProfile::GetString(const std::string& section, const std::string& e
 bool CProfile::WriteString(const std::string& section, const std::string& entry,
                            const std::string& value)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_profileMutex);
     CSettingsCopy s;
     if (!s.Writable()) return false;
     s->setValue(Key(section, entry), QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
@@ -218,7 +218,7 @@ bool CProfile::WriteString(const std::string& section, const std::string& entry,
 bool CProfile::GetBinary(const std::string& section, const std::string& entry,
                          std::vector<std::uint8_t>& out)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_profileMutex);
     QVariant v = Value(section, entry);
     if (!v.isValid() || v.typeId() != QMetaType::QByteArray) return false;
     QByteArray b = v.toByteArray();
@@ -230,7 +230,7 @@ bool CProfile::GetBinary(const std::string& section, const std::string& entry,
 bool CProfile::WriteBinary(const std::string& section, const std::string& entry,
                            const void* data, std::size_t size)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_profileMutex);
     CSettingsCopy s;
     if (!s.Writable()) return false;
     s->setValue(Key(section, entry), QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(size)));
@@ -239,21 +239,21 @@ bool CProfile::WriteBinary(const std::string& section, const std::string& entry,
 
 bool CProfile::HasValue(const std::string& section, const std::string& entry)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_profileMutex);
     CSettingsCopy s;
     return s->contains(Key(section, entry));
 }
 
 bool CProfile::IsEmpty()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_profileMutex);
     CSettingsCopy s;
     return s->allKeys().isEmpty();
 }
 
 bool CProfile::DeleteValue(const std::string& section, const std::string& entry)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_profileMutex);
     CSettingsCopy s;
     if (!s.Writable()) return false;
     s->remove(Key(section, entry));
@@ -262,13 +262,13 @@ bool CProfile::DeleteValue(const std::string& section, const std::string& entry)
 
 CProfile::CScopedFile::CScopedFile(const std::string& iniPath)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_profileMutex);
     m_previous = g_file;
     g_file = iniPath;
 }
 
 CProfile::CScopedFile::~CScopedFile()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_profileMutex);
     g_file = m_previous;
 }

@@ -3,10 +3,10 @@
 #include "FormsScreen.h"
 
 #include <cmath>
+#include <numbers>
+#include <numbers>
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // Units per inch of the fixed scale modes (characters: 120 twips across,
 // 240 down).
@@ -215,11 +215,11 @@ void CDrawSurface::DrawArc(double x, double y, double r, double aspect, double s
     const QColor fill = m_fillColor;
     const QColor* fillPtr = m_fillStyle == FillStyle::Solid ? &fill : nullptr;
     if (full) {
-        DevArc(box, 0, 2 * kPi, true, pen, fillPtr);
+        DevArc(box, 0, 2 * std::numbers::pi, true, pen, fillPtr);
     } else {
         const double a = std::fabs(start), b = std::fabs(end);
         double span = b - a;
-        if (span <= 0) span += 2 * kPi;
+        if (span <= 0) span += 2 * std::numbers::pi;
         DevArc(box, a, span, false, pen, nullptr);
         // Negative angles draw the radius to that end of the arc.
         if (start < 0) DevLine(c, QPointF(c.x() + rx * std::cos(a), c.y() - ry * std::sin(a)), pen);
@@ -244,7 +244,7 @@ void CDrawSurface::Ellipse(double x, double y, double rx, double ry, const QColo
     const QPointF c = ToDevice(x, y);
     const double px = std::fabs(DeviceLengthX(rx)), py = std::fabs(DeviceLengthY(ry));
     const QColor fill = m_fillColor;
-    DevArc(QRectF(c.x() - px, c.y() - py, 2 * px, 2 * py), 0, 2 * kPi, true, Pen(Pick(color)),
+    DevArc(QRectF(c.x() - px, c.y() - py, 2 * px, 2 * py), 0, 2 * std::numbers::pi, true, Pen(Pick(color)),
            m_fillStyle == FillStyle::Solid ? &fill : nullptr);
     m_x = x;
     m_y = y;

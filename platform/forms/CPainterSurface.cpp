@@ -5,10 +5,10 @@
 #include <QPainter>
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 QPen MakePen(const QColor& color, double width, DrawStyle style)
 {
@@ -84,8 +84,8 @@ void CPainterSurface::DevArc(const QRectF& box, double startRad, double spanRad,
         p->setBrush(fill ? QBrush(*fill) : QBrush(Qt::NoBrush));
         p->drawEllipse(box);
     } else {
-        const int a16 = static_cast<int>(std::lround(startRad * 180.0 / kPi * 16.0));
-        const int s16 = static_cast<int>(std::lround(spanRad * 180.0 / kPi * 16.0));
+        const int a16 = static_cast<int>(std::lround(startRad * 180.0 / std::numbers::pi * 16.0));
+        const int s16 = static_cast<int>(std::lround(spanRad * 180.0 / std::numbers::pi * 16.0));
         p->drawArc(box, a16, s16);
     }
     EndDevice(p);

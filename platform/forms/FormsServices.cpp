@@ -10,7 +10,7 @@
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_servicesMutex;
 FreeDiskProbe g_probe;
 BeepHook g_beep;
 
@@ -25,7 +25,7 @@ std::uint64_t FreeDiskBytes(const std::string& path)
 {
     FreeDiskProbe probe;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(g_servicesMutex);
         probe = g_probe;
     }
     if (probe) return probe(path);
@@ -45,7 +45,7 @@ std::uint64_t FreeDiskBytes(const std::string& path)
 
 FreeDiskProbe SetFreeDiskProbe(FreeDiskProbe probe)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_servicesMutex);
     FreeDiskProbe previous = std::move(g_probe);
     g_probe = std::move(probe);
     return previous;
@@ -55,7 +55,7 @@ void Beep()
 {
     BeepHook hook;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(g_servicesMutex);
         hook = g_beep;
     }
     if (hook) hook();
@@ -64,7 +64,7 @@ void Beep()
 
 BeepHook SetBeepHook(BeepHook hook)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_servicesMutex);
     BeepHook previous = std::move(g_beep);
     g_beep = std::move(hook);
     return previous;

@@ -1,5 +1,7 @@
 #include "CCommandBinder.h"
 
+#include "CFormBuilder.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
@@ -8,8 +10,6 @@
 #include <algorithm>
 
 namespace {
-
-QString ToQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Applies an update to an action as the handler sets it.
 class CActionCmdUI : public CCmdUI {
@@ -29,7 +29,7 @@ public:
     void SetText(const std::string& text) override
     {
         CCmdUI::SetText(text);
-        m_pAction->setText(ToQString(text));
+        m_pAction->setText(NvQ(text));
     }
 
 private:
@@ -54,7 +54,7 @@ public:
     void SetText(const std::string& text) override
     {
         CCmdUI::SetText(text);
-        m_pButton->setText(ToQString(text));
+        m_pButton->setText(NvQ(text));
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "CToolBar.h"
 
 #include "CCommandBinder.h"
+#include "CFormBuilder.h"
 #include "CStringTable.h"
 
 #include <QAction>
@@ -8,8 +9,6 @@
 #include <QPixmap>
 
 namespace {
-
-QString ToQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // One image of the strip with the mask colour made see-through.
 QPixmap Cut(const QImage& strip, int index, int width, QColor mask)
@@ -49,8 +48,8 @@ bool CToolBar::LoadToolBar(const std::vector<int>& ids, int barId)
             item.action = addAction(QString());
             const std::string text = CStringTable::App().Get(id);
             const std::size_t nl = text.find('\n');
-            item.action->setStatusTip(ToQString(text.substr(0, nl)));
-            item.action->setToolTip(ToQString(nl == std::string::npos ? text : text.substr(nl + 1)));
+            item.action->setStatusTip(NvQ(text.substr(0, nl)));
+            item.action->setToolTip(NvQ(nl == std::string::npos ? text : text.substr(nl + 1)));
             item.action->setText(item.action->toolTip());
         }
         m_items.push_back(item);

@@ -19,6 +19,9 @@ constexpr int kBmpInfoHeaderSize = 40;
 constexpr int kBmpHeadersSize = kBmpFileHeaderSize + kBmpInfoHeaderSize;   // 54
 constexpr int kBmpColorTableSize = 1024;                                    // 256 entries of 4 bytes
 
+// The pixel depths the program reads and writes.
+inline bool BmpDepthSupported(int bpp) { return bpp == 1 || bpp == 8 || bpp == 24 || bpp == 32; }
+
 // The BMP file header, field by field (read and written little-endian).
 struct BmpFileHeader {
     std::uint16_t type = 0;           // kBmpSignature

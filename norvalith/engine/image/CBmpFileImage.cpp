@@ -19,8 +19,6 @@ const char* const kTooLargeText = "FILE ERROR: The image is too large to load in
 // Palette bytes written and read after the headers: 4 x 2^bpp up to 8 bits.
 std::int64_t PaletteBytes(int bpp) { return bpp >= 1 && bpp <= 8 ? 4ll << bpp : 0; }
 
-bool SupportedDepth(int bpp) { return bpp == 1 || bpp == 8 || bpp == 24 || bpp == 32; }
-
 // Reads and checks the headers at base and the palette that follows them.
 bool ReadHeadersAt(CRowFile& file, std::int64_t base, BmpFileHeader& fh, BmpInfoHeader& ih,
                    std::uint8_t* palette)
@@ -68,7 +66,7 @@ CBmpFileImage::~CBmpFileImage() { Close(); }
 // supported depth and a whole file whose size fits in the header's 32 bits.
 static bool WritableImage(int width, int height, int bitsPerPixel)
 {
-    if (!SupportedDepth(bitsPerPixel)) return false;
+    if (!BmpDepthSupported(bitsPerPixel)) return false;
     const std::int64_t bytes = BmpPixelBytes(width, height, bitsPerPixel);
     return bytes >= 0 && kBmpHeadersSize + PaletteBytes(bitsPerPixel) + bytes <= static_cast<std::int64_t>(UINT32_MAX);
 }

@@ -23,8 +23,6 @@ std::unique_ptr<std::uint8_t[]> AllocatePixels(std::uint64_t bytes, bool zero)
     }
 }
 
-bool SupportedDepth(int bpp) { return bpp == 1 || bpp == 8 || bpp == 24 || bpp == 32; }
-
 // A 32-bit image of this size can be made: both sizes at least 1 and its
 // pixel bytes within the header's 32-bit image size.
 bool TargetSizeOk(int width, int height)
@@ -277,7 +275,7 @@ bool CDibImage::Create(const DibHeaderBlock& header, const void* bits) { return 
 bool CDibImage::Make(const DibHeaderBlock& header, const void* bits, bool fill)
 {
     const BmpInfoHeader& info = header.info;
-    const bool valid = info.width >= 1 && info.height >= 1 && SupportedDepth(info.bitCount) && info.compression == 0;
+    const bool valid = info.width >= 1 && info.height >= 1 && BmpDepthSupported(info.bitCount) && info.compression == 0;
     const std::uint64_t bytes = valid ? static_cast<std::uint64_t>(RowStride(info.width, info.bitCount)) *
                                             static_cast<std::uint64_t>(info.height)
                                       : 0;
@@ -600,7 +598,7 @@ bool CDibImage::MakeGray()
 bool CDibImage::ExpandTo32(std::uint8_t* target, const std::uint8_t* source, int width, int height,
                            int bitsPerPixel, std::uint8_t* colorTable, int entries, bool makeGray)
 {
-    if (!target || !source || width < 1 || height < 1 || !SupportedDepth(bitsPerPixel)) return false;
+    if (!target || !source || width < 1 || height < 1 || !BmpDepthSupported(bitsPerPixel)) return false;
     std::uint8_t table[kBmpColorTableSize] = {};
     if (bitsPerPixel == 8) {
         if (!colorTable || entries < 1 || entries > 256) return false;

@@ -23,5 +23,8 @@ public:
 
     bool operator==(const CLevelTable& other) const;
 
+    // The entries as the unsigned counts of a histogram.
+    const std::uint32_t* Bins() const { return reinterpret_cast<const std::uint32_t*>(m_anEntry); }
+
     std::int32_t m_anEntry[256];
 };

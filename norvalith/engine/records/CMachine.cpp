@@ -10,7 +10,7 @@
 
 namespace {
 
-const char kRoot[] = "NORVALITH-MACHINES";
+const char kMachinesRoot[] = "NORVALITH-MACHINES";
 
 // Ascending, with values that are not numbers after all others: a total
 // order even for damaged lists.
@@ -183,7 +183,7 @@ bool CMachine::Load(int nDefault)
 {
     TiXmlDocument doc;
     if (!NvXmlLoad(doc, m_strPath)) return false;
-    TiXmlElement* root = NvXmlRoot(doc, kRoot);
+    TiXmlElement* root = NvXmlRoot(doc, kMachinesRoot);
     if (!root || !root->FirstChild()) return false;
 
     TiXmlElement* entry = nullptr;
@@ -249,7 +249,7 @@ void CMachine::GetMakeList(std::vector<std::string>& makes) const
     makes.clear();
     TiXmlDocument doc;
     if (m_strPath.empty() || !NvXmlLoad(doc, m_strPath)) return;
-    TiXmlElement* root = NvXmlRoot(doc, kRoot);
+    TiXmlElement* root = NvXmlRoot(doc, kMachinesRoot);
     for (TiXmlElement* e = FirstElement(root); e; e = e->NextSiblingElement())
         if (NvXmlIs(e, "MACHINE") && NvXmlHasAttr(e, "DEFAULT") && NvXmlAttrText(e, "DEFAULT") == "0")
             makes.push_back(NvXmlAttrText(e, "NAME"));
@@ -260,7 +260,7 @@ void CMachine::GetModelList(std::vector<std::string>& models, const std::string&
     models.clear();
     TiXmlDocument doc;
     if (!NvXmlLoad(doc, m_strPath)) return;
-    TiXmlElement* root = NvXmlRoot(doc, kRoot);
+    TiXmlElement* root = NvXmlRoot(doc, kMachinesRoot);
     for (TiXmlElement* e = FirstElement(root); e; e = e->NextSiblingElement()) {
         if (!IsEntry(e, make, nDefault)) continue;
         for (TiXmlElement* m = e->FirstChildElement(); m; m = m->NextSiblingElement())
@@ -272,7 +272,7 @@ bool CMachine::Save(int nDefault)
 {
     TiXmlDocument doc;
     if (!NvXmlLoad(doc, m_strPath)) return false;
-    TiXmlElement* root = NvXmlRoot(doc, kRoot);
+    TiXmlElement* root = NvXmlRoot(doc, kMachinesRoot);
     TiXmlElement* model = nullptr;
     for (TiXmlElement* e = FirstElement(root); e && !model; e = e->NextSiblingElement()) {
         if (!IsEntry(e, m_strMake, nDefault)) continue;
@@ -400,7 +400,7 @@ void CMachine::RemoveWatt(const std::string& text) { RemoveWatt(NvToFloat(NvAtof
 
 std::string CMachine::GetFileVersion() const
 {
-    return NvXmlFileVersion(m_strPath, kRoot);
+    return NvXmlFileVersion(m_strPath, kMachinesRoot);
 }
 
 void CMachine::SetValuesFromText(const std::string& power, const std::string& maxSpeed,

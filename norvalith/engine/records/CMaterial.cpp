@@ -6,7 +6,7 @@
 
 namespace {
 
-const char kRoot[] = "NORVALITH-MATERIALS";
+const char kMaterialsRoot[] = "NORVALITH-MATERIALS";
 
 bool IsMaterial(const TiXmlElement* m, const std::string& name, int nDefault)
 {
@@ -62,7 +62,7 @@ bool CMaterial::LoadFrom(const std::string* type, int nDefault)
 {
     TiXmlDocument doc;
     if (!NvXmlLoad(doc, m_strPath)) return false;
-    TiXmlElement* root = NvXmlRoot(doc, kRoot);
+    TiXmlElement* root = NvXmlRoot(doc, kMaterialsRoot);
     if (!root || !root->FirstChild()) return false;
 
     TiXmlElement* holder = nullptr;
@@ -101,7 +101,7 @@ void CMaterial::GetTypeList(std::vector<std::string>& types) const
     types.clear();
     TiXmlDocument doc;
     if (!NvXmlLoad(doc, m_strPath)) return;
-    TiXmlElement* root = NvXmlRoot(doc, kRoot);
+    TiXmlElement* root = NvXmlRoot(doc, kMaterialsRoot);
     for (TiXmlElement* t = root ? root->FirstChildElement() : nullptr; t; t = t->NextSiblingElement())
         if (NvXmlIs(t, "MATERIAL-TYPE")) types.push_back(NvXmlAttrText(t, "NAME"));
 }
@@ -111,7 +111,7 @@ void CMaterial::GetMaterialList(std::vector<std::string>& names, const std::stri
     names.clear();
     TiXmlDocument doc;
     if (!NvXmlLoad(doc, m_strPath)) return;
-    TiXmlElement* root = NvXmlRoot(doc, kRoot);
+    TiXmlElement* root = NvXmlRoot(doc, kMaterialsRoot);
     for (TiXmlElement* t = root ? root->FirstChildElement() : nullptr; t; t = t->NextSiblingElement()) {
         if (!NvXmlIs(t, "MATERIAL-TYPE") || NvXmlAttrText(t, "NAME") != type) continue;
         for (TiXmlElement* m = t->FirstChildElement(); m; m = m->NextSiblingElement())
@@ -138,7 +138,7 @@ bool CMaterial::SaveData(const std::string& name, const std::string& data, const
 {
     TiXmlDocument doc;
     if (!NvXmlLoad(doc, m_strPath)) return false;
-    TiXmlElement* target = FindMaterial(NvXmlRoot(doc, kRoot), &m_strType, name, nDefault, nullptr);
+    TiXmlElement* target = FindMaterial(NvXmlRoot(doc, kMaterialsRoot), &m_strType, name, nDefault, nullptr);
     if (!target) return false;
 
     // The old DATA and BMP go by their tags, wherever they stand among the
@@ -159,7 +159,7 @@ bool CMaterial::SaveData(const std::string& name, const std::string& data, const
 
 std::string CMaterial::GetFileVersion() const
 {
-    return NvXmlFileVersion(m_strPath, kRoot);
+    return NvXmlFileVersion(m_strPath, kMaterialsRoot);
 }
 
 bool CMaterial::GetMaterialInfo(const std::string& name, std::string& outName, std::string& outType,
@@ -171,7 +171,7 @@ bool CMaterial::GetMaterialInfo(const std::string& name, std::string& outName, s
     outVersion.clear();
     TiXmlDocument doc;
     if (!NvXmlLoad(doc, m_strPath)) return false;
-    TiXmlElement* root = NvXmlRoot(doc, kRoot);
+    TiXmlElement* root = NvXmlRoot(doc, kMaterialsRoot);
     for (TiXmlElement* t = root ? root->FirstChildElement() : nullptr; t; t = t->NextSiblingElement()) {
         if (!NvXmlIs(t, "MATERIAL-TYPE")) continue;
         if (!inType.empty() && NvXmlAttrText(t, "NAME") != inType) continue;

@@ -31,11 +31,6 @@ const char kRangesChanged[] =
     "Some values in the file lie outside the ranges the parameter panel allows. They have been brought into "
     "them:\n";
 
-const std::uint32_t* Bins(const CLevelTable& table)
-{
-    return reinterpret_cast<const std::uint32_t*>(table.m_anEntry);
-}
-
 }  // namespace
 
 CNVDoc::CNVDoc(CAppEnvironment& env, const CNVDocWindows& windows) : m_env(env), m_nSessionId(NextSessionId())
@@ -167,7 +162,7 @@ bool CNVDoc::OnCloseDocument()
 
 void CNVDoc::ApplyAutoLevels(bool update)
 {
-    m_params.SetAutoLevels(0.01f, 0.99f, Bins(m_histogram), 256);
+    m_params.SetAutoLevels(0.01f, 0.99f, m_histogram.Bins(), 256);
     m_params.SetMidFromGamma();
     if (update) RefreshViews();
 }

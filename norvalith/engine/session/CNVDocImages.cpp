@@ -22,11 +22,6 @@
 
 namespace {
 
-const std::uint32_t* Bins(const CLevelTable& table)
-{
-    return reinterpret_cast<const std::uint32_t*>(table.m_anEntry);
-}
-
 // A file written beside a session file and renamed over it only once the
 // whole import has succeeded: "__O.3.tmp" -> "__O.3~.tmp" (still a "*.tmp"
 // of the Temp folder, so a leftover goes with the others at exit).
@@ -233,7 +228,7 @@ bool CNVDoc::LoadSourceImage(const std::string& path, int width, int height, int
     }
 
     SyncMachineToParameters();
-    m_params.SetAutoLevels(0.01f, 0.99f, Bins(m_histogram), 256);
+    m_params.SetAutoLevels(0.01f, 0.99f, m_histogram.Bins(), 256);
     m_params.SetMidFromGamma();
     m_savedParams = m_params;
 

@@ -108,13 +108,6 @@ void RunReads(CNVDoc& doc, std::deque<CRegionRead>& reads)
 const int kSecondPaneButtons[] = {NvCmd::Pane2Original, NvCmd::Pane2Gray, NvCmd::Pane2Simulated,
                                   NvCmd::Pane2Engraved, NvCmd::Pane2Cycle};
 
-std::string AsciiLower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 }  // namespace
 
 void CNVDoc::LayoutPanes(bool refresh)

@@ -57,13 +57,6 @@ const char kMachineQuestion[] =
     "The Machine Type stored with this session is:\r\n\r\n          %s: %s (%s watts)\r\n\r\n\r\n"
     "Would you like to select another Machine Type?";
 
-std::string AsciiLower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 bool IsAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // An extension that can become part of a file name: one to eight ASCII

@@ -18,6 +18,13 @@ std::string GetFileNamePart(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string AsciiLower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 std::string GetFileTitlePart(const std::string& path)
 {
     // Every occurrence of the original name, left to right; what the

@@ -9,6 +9,9 @@
 
 class CMachine;
 
+// A..Z made a..z; every other byte as it is (file names and extensions
+// compared as the Windows file system does for ASCII).
+std::string AsciiLower(std::string text);
 // Text after the last '.'; the whole path when it has none.
 std::string GetFileExtension(const std::string& path);
 // Text after the last '/'; the whole path when it has none.
