@@ -7,11 +7,6 @@
 # Cases of a suite named <Something>Shots only make pictures for a person
 # to look at: they are not CTest tests (a picture cannot fail), and
 # scripts/shots.sh runs them.
-# The number of test files compiled as one (0: all of a program's files in
-# one; the files of a program keep their internal names apart, so any
-# grouping compiles).
-set(NV_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together as one")
-
 function(nv_add_test name)
   cmake_parse_arguments(NT "" "" "LIBS;SOURCES" ${ARGN})
   if(NOT NT_SOURCES)
@@ -21,7 +16,7 @@ function(nv_add_test name)
   # The test files of a program compile in groups of a few, each group as
   # one file: the headers every test file includes (GoogleTest, Qt, the
   # layer under test) are parsed once per group instead of once per file.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${NV_TEST_UNITY_BATCH})
+  nv_group_files(${name})
   # A test file's fixtures live in its own anonymous namespace; grouped,
   # GCC would warn that the test classes derived from them (GoogleTest's)
   # are not in the group's main file.
