@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <latch>
 #include <optional>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -375,24 +377,67 @@ void EdgeWindow(std::int32_t c, std::int32_t h, std::int32_t H, std::int32_t& lo
 // in one step and read or written up to five steps later.
 constexpr std::int32_t kRingBands = 6;
 
-// One 8-bit plane of the run: the rows of the last kRingBands bands.
-class CBandRing {
+// The zeroed memory of a run, in pieces of given sizes (each aligned to a
+// cache line), mapped with its pages present. A page's first touch is a
+// trap of its own, and on a virtual machine a costly one: for the few
+// megabytes of a run's bands that came to more than a tenth of the run.
+class CRunMemory {
 public:
-    CBandRing(std::int32_t bandRows, std::size_t stride)
-        : m_nBand(bandRows), m_nStride(stride), m_rows(static_cast<std::size_t>(kRingBands) * bandRows * stride, 0)
+    explicit CRunMemory(std::initializer_list<std::size_t> sizes)
     {
+        for (std::size_t size : sizes) {
+            m_offsets.push_back(m_nBytes);
+            m_nBytes += (size + 63) / 64 * 64;
+        }
+        if (m_nBytes == 0) return;
+        void* mapped = ::mmap(nullptr, m_nBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (mapped != MAP_FAILED) {
+            m_pBase = static_cast<std::uint8_t*>(mapped);
+        } else {
+            m_fallback.assign(m_nBytes + 64, 0);
+            m_pBase = m_fallback.data() + (64 - reinterpret_cast<std::uintptr_t>(m_fallback.data()) % 64) % 64;
+        }
     }
-    std::uint8_t* Row(std::int32_t r)
+    ~CRunMemory()
     {
-        const std::int32_t band = (r - 1) / m_nBand;
-        return m_rows.data() +
-               (static_cast<std::size_t>(band % kRingBands) * m_nBand + (r - 1) % m_nBand) * m_nStride;
+        if (m_pBase && m_fallback.empty()) ::munmap(m_pBase, m_nBytes);
+    }
+    CRunMemory(const CRunMemory&) = delete;
+    CRunMemory& operator=(const CRunMemory&) = delete;
+    template <typename T>
+    T* Piece(std::size_t i) const
+    {
+        return reinterpret_cast<T*>(m_pBase + m_offsets[i]);
     }
 
 private:
+    std::vector<std::size_t> m_offsets;
+    std::size_t m_nBytes = 0;
+    std::uint8_t* m_pBase = nullptr;
+    std::vector<std::uint8_t> m_fallback;
+};
+
+// One 8-bit plane of the run: the rows of the last kRingBands bands.
+class CBandRing {
+public:
+    static std::size_t Bytes(std::int32_t bandRows, std::size_t stride)
+    {
+        return static_cast<std::size_t>(kRingBands) * bandRows * stride;
+    }
+    CBandRing(std::uint8_t* rows, std::int32_t bandRows, std::size_t stride)
+        : m_pRows(rows), m_nBand(bandRows), m_nStride(stride)
+    {
+    }
+    std::uint8_t* Row(std::int32_t r) const
+    {
+        const std::int32_t band = (r - 1) / m_nBand;
+        return m_pRows + (static_cast<std::size_t>(band % kRingBands) * m_nBand + (r - 1) % m_nBand) * m_nStride;
+    }
+
+private:
+    std::uint8_t* m_pRows;
     std::int32_t m_nBand;
     std::size_t m_nStride;
-    std::vector<std::uint8_t> m_rows;
 };
 
 // The shared-out work of one step: body(0 .. count - 1), each once, taken
@@ -471,10 +516,33 @@ bool CFullResolutionPass::RunStages()
     const auto firstRow = [B](std::int32_t band) { return 1 + band * B; };
     const auto lastRow = [B, H](std::int32_t band) { return std::min(H, (band + 1) * B); };
 
+    // An image smaller than the kernel takes the largest odd kernel that fits.
+    const std::int32_t k = enhance ? FittedKernel(2 * Fix(w.EdgeKernelSize / 2.0) + 1, W, H) : 1;
+    const std::int32_t h = k / 2;
+    // The burn's kernel, cut the same way to the image's height (below).
+    if (simulationStage) e.Laser.BuildBurnKernel(e.LaserRecords());
+    const std::int32_t kb = simulationStage ? FittedKernel(e.Laser.KernelSize, e.Laser.KernelSize, H) : 1;
+    const std::int32_t kh = kb / 2;
+    // The material rows a band of centres burns, the texture's period and
+    // the simulation's row bytes.
+    const std::int32_t R = B + kb - 1;
+    const std::int32_t period = simulationStage ? std::min(W, std::max(1, e.Material.TextureWidth())) : 1;
+    const std::size_t outStride = simulationStage ? static_cast<std::size_t>(SlotOf(kStageSimulation).RowStride) : 1;
+
+    const std::size_t ringBytes = CBandRing::Bytes(B, stride);
+    const std::size_t windowBytes = k > 1 ? static_cast<std::size_t>(B + k - 1) * stride : 0;
+    const std::size_t materialBytes = simulationStage ? static_cast<std::size_t>(R) * 3 * W * sizeof(std::int16_t) : 0;
+    const std::size_t periodBytes =
+        simulationStage ? static_cast<std::size_t>(R + 1) * 3 * period * sizeof(std::int16_t) : 0;
+    const std::size_t finishedBytes = simulationStage ? static_cast<std::size_t>(B + kb) * outStride : 0;
+    const CRunMemory memory {ringBytes,  screenStage ? ringBytes : 0, mixStage ? ringBytes : 0, windowBytes,
+                             windowBytes, materialBytes, periodBytes, periodBytes, finishedBytes, finishedBytes};
+
     // The grey plane (the input as it is when no grey stage runs), the
     // screen, the engraved image; a stage that does not run reads the
     // plane its entry names.
-    CBandRing grayRows(B, stride), screenRows(B, stride), engravedRows(B, stride);
+    CBandRing grayRows(memory.Piece<std::uint8_t>(0), B, stride), screenRows(memory.Piece<std::uint8_t>(1), B, stride),
+        engravedRows(memory.Piece<std::uint8_t>(2), B, stride);
     CBandRing& screenPlane = screenStage ? screenRows : grayRows;
     CBandRing& engravedPlane = mixStage ? engravedRows
                                         : ((w.ScreenStageOn == 0 || w.ScreenWeight == 0) ? grayRows : screenPlane);
@@ -492,18 +560,13 @@ bool CFullResolutionPass::RunStages()
             for (int v = 0; v < 256; ++v) table[v] = levels[e.Tone.EqualizeTable[v]];
         }
     }
-    // An image smaller than the kernel takes the largest odd kernel that fits.
-    const std::int32_t k = enhance ? FittedKernel(2 * Fix(w.EdgeKernelSize / 2.0) + 1, W, H) : 1;
-    const std::int32_t h = k / 2;
     // The toned input rows the unsharp windows of a band reach, for two
     // bands: the one in work and the next, read meanwhile.
     struct Window {
-        std::vector<std::uint8_t> rows;
+        std::uint8_t* rows;
         std::int32_t first = 1;
     };
-    Window windows[2];
-    if (k > 1)
-        for (Window& window : windows) window.rows.assign(static_cast<std::size_t>(B + k - 1) * stride, 0);
+    Window windows[2] = {{memory.Piece<std::uint8_t>(3)}, {memory.Piece<std::uint8_t>(4)}};
     // Reads and tones the input rows band needs: into the grey plane, or
     // with an unsharp mask into its window.
     const auto readBand = [&](std::int32_t band) {
@@ -513,7 +576,7 @@ bool CFullResolutionPass::RunStages()
             EdgeWindow(first, h, H, first, unused);
             EdgeWindow(lastRow(band), h, H, unused, last);
             windows[band % 2].first = first;
-            rows = windows[band % 2].rows.data();
+            rows = windows[band % 2].rows;
         }
         if (!ReadRows(source, first, last - first + 1, rows, stride)) {
             m_failedFile = firstFile;
@@ -533,7 +596,7 @@ bool CFullResolutionPass::RunStages()
     const auto sharpen = [&](std::int32_t band, std::int32_t ca, std::int32_t cb) {
         const Window& window = windows[band % 2];
         const auto in = [&](std::int32_t r) {
-            return window.rows.data() + static_cast<std::size_t>(r - window.first) * stride;
+            return window.rows + static_cast<std::size_t>(r - window.first) * stride;
         };
         ShortImage sums(W, 1);
         std::vector<std::int32_t> columns(static_cast<std::size_t>(W), 0);
@@ -639,13 +702,11 @@ bool CFullResolutionPass::RunStages()
     const std::uint8_t polarity = w.PolarityByte;
     ColorTable palette;
     if (simulationStage && material.SampleSlot != 0) e.Store.GetImagePalette(material.SampleFileNumber, palette);
-    if (simulationStage) e.Laser.BuildBurnKernel(e.LaserRecords());
     // A kernel taller than the image is cut to the largest odd size that
-    // fits, so the image has centre rows. Its width does not matter: a
-    // centre row's first and last kh pixels never burn, so an image no wider
-    // than 2 kh burns nothing rather than under a smaller kernel.
-    const std::int32_t kb = simulationStage ? FittedKernel(e.Laser.KernelSize, e.Laser.KernelSize, H) : 1;
-    const std::int32_t kh = kb / 2;
+    // fits, so the image has centre rows (kb above). Its width does not
+    // matter: a centre row's first and last kh pixels never burn, so an
+    // image no wider than 2 kh burns nothing rather than under a smaller
+    // kernel.
     const std::int16_t colorMode = record.ColorMode;
     const CKernelRows kernel(e.Laser, record, kb);
     const std::int16_t* const* K = kernel.Rows();
@@ -660,31 +721,25 @@ bool CFullResolutionPass::RunStages()
     const std::int32_t frame = std::min(kb - 1, W);
     // Material row m in slot (m - 1) mod R + 1 of a ring that holds the rows
     // a band of centres burns: centres c0 .. c1 reach rows c0 - kh .. c1 + kh.
-    const std::int32_t R = B + kb - 1;
-    ShortImage3 materialRows(simulationStage ? W : 1, simulationStage ? R : 1);
-    const auto materialRow = [&](std::int32_t m) { return materialRows.Row((m - 1) % R + 1); };
+    std::int16_t* const materialRows = memory.Piece<std::int16_t>(5);
+    const auto materialRow = [&](std::int32_t m) {
+        return materialRows + static_cast<std::size_t>((m - 1) % R) * 3 * static_cast<std::size_t>(W);
+    };
     // A texture row is its first period repeated: this thread decodes the
     // periods of the rows a band's centres reach first, the burn's parts
     // spread them over their columns.
-    const std::int32_t period = simulationStage ? std::min(W, std::max(1, material.TextureWidth())) : 1;
     struct Periods {
-        std::vector<std::int16_t> rows;
+        std::int16_t* rows;
         std::int32_t first = 1, last = 0;   // the material rows they start
     };
-    Periods periods[2];
+    Periods periods[2] = {{memory.Piece<std::int16_t>(6)}, {memory.Piece<std::int16_t>(7)}};
     // The simulation's finished rows of a band, as written, for two bands:
     // the one the burn makes and the one written meanwhile.
-    const std::size_t outStride = simulationStage ? static_cast<std::size_t>(SlotOf(kStageSimulation).RowStride) : 1;
     struct Finished {
-        std::vector<std::uint8_t> rows;
+        std::uint8_t* rows;
         std::int32_t first = 1, last = 0;
     };
-    Finished finished[2];
-    if (simulationStage)
-        for (int i = 0; i < 2; ++i) {
-            periods[i].rows.assign(static_cast<std::size_t>(R + 1) * 3 * period, 0);
-            finished[i].rows.assign(static_cast<std::size_t>(B + kb) * outStride, 0);
-        }
+    Finished finished[2] = {{memory.Piece<std::uint8_t>(8)}, {memory.Piece<std::uint8_t>(9)}};
     std::int32_t loaded = 0;   // material rows decoded
     std::int16_t textureStatus = kImageDone;
     // The centres of band: those with kh rows above and below.
@@ -708,7 +763,7 @@ bool CFullResolutionPass::RunStages()
         p.first = loaded + 1;
         p.last = c0 <= c1 ? std::min(H, c1 + kh) : loaded;
         for (; loaded < p.last; ++loaded)
-            material.GetTextureRow(loaded + 1, p.rows.data() + static_cast<std::size_t>(loaded + 1 - p.first) * 3 * period,
+            material.GetTextureRow(loaded + 1, p.rows + static_cast<std::size_t>(loaded + 1 - p.first) * 3 * period,
                                    period, palette, textureStatus);
     };
     // The burn runs in parts of the width: each part lays the texture of
@@ -725,7 +780,7 @@ bool CFullResolutionPass::RunStages()
         const std::int32_t last = static_cast<std::int32_t>(static_cast<std::int64_t>(W) * (part + 1) / parts);
         const Periods& p = periods[band % 2];
         for (std::int32_t m = p.first; m <= p.last; ++m) {
-            const std::int16_t* from = p.rows.data() + static_cast<std::size_t>(m - p.first) * 3 * period;
+            const std::int16_t* from = p.rows + static_cast<std::size_t>(m - p.first) * 3 * period;
             std::int16_t* to = materialRow(m);
             for (std::int32_t x = first - 1; x < last;) {
                 const std::int32_t at = x % period, run = std::min(last - x, period - at);
@@ -753,7 +808,7 @@ bool CFullResolutionPass::RunStages()
                 }
             }
             IntRgbToBgrRow(from + 3 * static_cast<std::ptrdiff_t>(first - 1),
-                           f.rows.data() + static_cast<std::size_t>(n - f.first) * outStride +
+                           f.rows + static_cast<std::size_t>(n - f.first) * outStride +
                                3 * static_cast<std::size_t>(first - 1),
                            last - first + 1);
         }
@@ -854,7 +909,7 @@ bool CFullResolutionPass::RunStages()
         if (simulationStage && inStep(t - 5, bands)) {
             const Finished& f = finished[(t - 5) % 2];
             if (ok && f.first <= f.last &&
-                !WriteRows(FileOf(kStageSimulation), f.first, f.last - f.first + 1, f.rows.data(), outStride)) {
+                !WriteRows(FileOf(kStageSimulation), f.first, f.last - f.first + 1, f.rows, outStride)) {
                 m_failedFile = kStageFileNames[kStageSimulation];
                 ok = false;
             }
