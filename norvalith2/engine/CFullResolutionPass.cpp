@@ -30,11 +30,11 @@ constexpr std::int64_t kLargePass = 1000000;   // pixels above which the wait wi
 const char* const kStageFileNames[5] = {"", "TMP___01.TMP", "TMP___02.TMP", "TMP___03.TMP", "TMP___04.TMP"};
 
 // The stages run over bands of about kBandBytes of 8-bit rows (BandRows),
-// each band written in one transfer. Within a band the grey mapping and
-// edge enhancement, the mix and the threshold are shared out in chunks of
-// kChunkRows rows, and the burn simulation in parts of the width of
-// kBurnPartPixels pixels or so (a part's rows stay in a processor's cache),
-// at least two a thread where the width allows.
+// each band written in one transfer. Within a band the mix and threshold
+// are shared out in chunks of kChunkRows rows, and the unsharp mask and the
+// burn simulation in parts of the width of kBurnPartPixels pixels or so (a
+// part's rows stay in a processor's cache), at least two a thread where
+// the width allows.
 constexpr std::size_t kBandBytes = std::size_t(256) << 10;
 constexpr std::int32_t kChunkRows = 8;
 constexpr std::int32_t kBurnPartPixels = 768;
@@ -589,31 +589,43 @@ bool CFullResolutionPass::RunStages()
                 ApplyToneLUTRow(row, row, table, std::min<std::int32_t>(W, static_cast<std::int32_t>(stride)));
             }
     };
-    // The unsharp mask of band's output rows ca .. cb, summing the first
-    // row's window afresh and sliding it (the sums are integers, so every
-    // row's are the same however the rows are shared out).
+    // The unsharp mask of band's output rows over columns x0 .. x1: each
+    // input row's box sums made once into a ring, the column sums of the
+    // first row's window added afresh and slid down the band (the sums are
+    // integers, so every pixel's are the same however the band is cut).
     const float strength = w.EdgeStrength;
-    const auto sharpen = [&](std::int32_t band, std::int32_t ca, std::int32_t cb) {
+    const auto sharpen = [&](std::int32_t band, std::int32_t x0, std::int32_t x1) {
         const Window& window = windows[band % 2];
         const auto in = [&](std::int32_t r) {
             return window.rows + static_cast<std::size_t>(r - window.first) * stride;
         };
-        ShortImage sums(W, 1);
-        std::vector<std::int32_t> columns(static_cast<std::size_t>(W), 0);
-        const auto add = [&](std::int32_t r, std::int32_t mode) {
-            RowBoxSums(sums, 1, in(r), k, W);
-            ColumnBoxSums(columns.data(), sums, 1, 0, W, mode);
+        const std::int32_t n = x1 - x0 + 1, slots = k + 2;
+        // Scratch kept by the thread from one band to the next.
+        thread_local std::vector<std::int16_t> sums;
+        thread_local std::vector<std::int32_t> columns;
+        sums.resize(static_cast<std::size_t>(slots) * n);
+        columns.assign(static_cast<std::size_t>(n), 0);
+        const auto sumsOf = [&](std::int32_t r) { return sums.data() + static_cast<std::size_t>(r % slots) * n; };
+        const auto add = [&](std::int32_t r) {
+            std::int16_t* row = sumsOf(r);
+            RowBoxSumsPart(row, in(r), k, W, x0, x1);
+            for (std::int32_t i = 0; i < n; ++i) columns[i] += row[i];
         };
+        const auto drop = [&](std::int32_t r) {
+            const std::int16_t* row = sumsOf(r);
+            for (std::int32_t i = 0; i < n; ++i) columns[i] -= row[i];
+        };
+        const std::int32_t ca = firstRow(band), cb = lastRow(band);
         std::int32_t lo, hi;
         EdgeWindow(ca, h, H, lo, hi);
-        for (std::int32_t r = lo; r <= hi; ++r) add(r, 0);
+        for (std::int32_t r = lo; r <= hi; ++r) add(r);
         for (std::int32_t c = ca;; ++c) {
-            UnsharpMaskRow(grayRows.Row(c), in(c), columns.data(), (hi - lo + 1) * k, strength, W);
+            UnsharpMaskRow(grayRows.Row(c) + (x0 - 1), in(c) + (x0 - 1), columns.data(), (hi - lo + 1) * k, strength, n);
             if (c == cb) break;
             std::int32_t nextLo, nextHi;
             EdgeWindow(c + 1, h, H, nextLo, nextHi);
-            for (std::int32_t r = hi + 1; r <= nextHi; ++r) add(r, 0);
-            for (std::int32_t r = lo; r < nextLo; ++r) add(r, 2);
+            for (std::int32_t r = hi + 1; r <= nextHi; ++r) add(r);
+            for (std::int32_t r = lo; r < nextLo; ++r) drop(r);
             lo = nextLo;
             hi = nextHi;
         }
@@ -766,12 +778,12 @@ bool CFullResolutionPass::RunStages()
             material.GetTextureRow(loaded + 1, p.rows + static_cast<std::size_t>(loaded + 1 - p.first) * 3 * period,
                                    period, palette, textureStatus);
     };
-    // The burn runs in parts of the width: each part lays the texture of
-    // the band's new material rows over its columns, takes every centre of
-    // the band in turn (a pixel's updates come in the same order whatever
-    // part makes it) and writes its columns of the rows that are finished,
-    // in reverse polarity with a frame kb - 1 pixels wide in the pad colour
-    // on all four sides.
+    // The unsharp mask and the burn run in parts of the width. A part of the
+    // burn lays the texture of the band's new material rows over its
+    // columns, takes every centre of the band in turn (a pixel's updates
+    // come in the same order whatever part makes it) and writes its columns
+    // of the rows that are finished, in reverse polarity with a frame kb - 1
+    // pixels wide in the pad colour on all four sides.
     const int threads = CWorkerPool::DefaultThreads();
     const std::int32_t parts =
         std::max({1, std::min<std::int32_t>(2 * threads, W / kBurnPartLeast), W / kBurnPartPixels});
@@ -881,14 +893,13 @@ bool CFullResolutionPass::RunStages()
             });
         else if (screenNow >= 0)
             screenBand(screenNow);
-        const std::int32_t sharpChunks =
-            sharpBand >= 0 ? (lastRow(sharpBand) - firstRow(sharpBand) + kChunkRows) / kChunkRows : 0;
+        const std::int32_t sharpChunks = sharpBand >= 0 ? parts : 0;
         const std::int32_t mixChunks = mixBand >= 0 ? (lastRow(mixBand) - firstRow(mixBand) + kChunkRows) / kChunkRows : 0;
         const std::int32_t burnParts = burnBand >= 0 ? parts : 0;
         CStepWork work(pool, threads - 1 - (screenApart ? 1 : 0), sharpChunks + mixChunks + burnParts, [&](int item) {
             if (item < sharpChunks) {
-                const std::int32_t ca = firstRow(sharpBand) + item * kChunkRows;
-                sharpen(sharpBand, ca, std::min(lastRow(sharpBand), ca + kChunkRows - 1));
+                sharpen(sharpBand, 1 + static_cast<std::int32_t>(static_cast<std::int64_t>(W) * item / parts),
+                        static_cast<std::int32_t>(static_cast<std::int64_t>(W) * (item + 1) / parts));
             } else if (item < sharpChunks + mixChunks) {
                 const std::int32_t ra = firstRow(mixBand) + (item - sharpChunks) * kChunkRows;
                 mixRows(ra, std::min(lastRow(mixBand), ra + kChunkRows - 1));
