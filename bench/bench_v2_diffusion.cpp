@@ -8,7 +8,8 @@
 //
 // In memory: each program's row kernel driven over a whole plane (version 2
 // through its two-row error ring with the pattern row tiled per row, as its
-// preview and full pass drive it). Through files: version 2 reads and writes
+// preview drives it, and with noise also two rows at a time through a
+// three-row ring, as its full pass drives it). Through files: version 2 reads and writes
 // rows through its image slot store, the main program through its file
 // twin. Without noise, and with 100 % noise above the last row, both
 // programs must give the same pixels (the driver fails otherwise); at 10 %
@@ -61,7 +62,7 @@ void Report(const char* what, double megapixels, double seconds)
 }
 
 // Version 2's diffusion of a plane (rows of `stride` bytes, row 0 = image
-// row 1), driven as its passes drive the row kernel.
+// row 1), one row at a time, as its preview drives the row kernel.
 void DiffuseV2(const std::uint8_t* source, std::uint8_t* dest, std::size_t stride, int width, int height, float gp,
                float gn, const nv2::ByteImage* pattern, std::int16_t wn, std::int16_t wb)
 {
@@ -82,6 +83,48 @@ void DiffuseV2(const std::uint8_t* source, std::uint8_t* dest, std::size_t strid
         std::swap(cur, next);
     }
     // The last row: the fixed threshold, no diffusion.
+    const std::int16_t* last = ring.Row(cur);
+    std::uint8_t* out = dest + (height - 1) * stride;
+    for (int x = 0; x < width; ++x) out[x] = last[x] > 127 ? 255 : 0;
+}
+
+// The same two rows at a time through a three-row ring, as the
+// full-resolution pass drives the row kernel (the second row two pixels
+// behind the first); the last row of an odd count goes alone.
+void DiffuseV2Pairs(const std::uint8_t* source, std::uint8_t* dest, std::size_t stride, int width, int height,
+                    float gp, float gn, const nv2::ByteImage* pattern, std::int16_t wn, std::int16_t wb)
+{
+    nv2::ShortImage ring(width, 3);
+    std::vector<std::uint8_t> noise(static_cast<std::size_t>(width)), noise2(noise);
+    int cur = 1, mid = 2, next = 3;
+    std::int16_t status = 0;
+    nv2::CopyRowInto2D(ring, cur, source, 1, width);
+    for (int i = 2; i <= height;) {
+        const bool pair = i + 1 <= height;
+        nv2::CopyRowInto2D(ring, mid, source + (i - 1) * stride, 1, width);
+        if (pair) nv2::CopyRowInto2D(ring, next, source + i * stride, 1, width);
+        std::uint8_t* out = dest + (i - 2) * stride;
+        if (pattern) {
+            nv2::TilePatternRow(i - 1, *pattern, noise.data(), width, status);
+            if (pair) nv2::TilePatternRow(i, *pattern, noise2.data(), width, status);
+        }
+        if (pair && pattern)
+            nv2::DiffuseScreenRowPair(out, out + stride, width, ring, cur, mid, next, noise.data(), noise2.data(), wn,
+                                      wb, gp, gn);
+        else if (pair)
+            nv2::DiffuseErrorRowPair(out, out + stride, width, 127, ring, cur, mid, next, gp, gn);
+        else if (pattern)
+            nv2::DiffuseScreenRow(out, width, ring, cur, mid, noise.data(), wn, wb, gp, gn);
+        else
+            nv2::DiffuseErrorRow(out, width, 127, ring, cur, mid, gp, gn);
+        if (pair) {
+            std::swap(cur, next);
+            i += 2;
+        } else {
+            std::swap(cur, mid);
+            i += 1;
+        }
+    }
     const std::int16_t* last = ring.Row(cur);
     std::uint8_t* out = dest + (height - 1) * stride;
     for (int x = 0; x < width; ++x) out[x] = last[x] > 127 ? 255 : 0;
@@ -213,6 +256,14 @@ int main(int argc, char** argv)
     Report("main program in memory, 10 % noise (ErrorDiffuse)", mp, BestSeconds(repeats, [&] {
                return proc.ErrorDiffuse(plane.data(), v3.data(), width, height, gp, gn, noise, patternPath);
            }, "v3 noise"));
+    // Two rows at a time, as the full-resolution pass drives it: the same
+    // pixels as one row at a time.
+    std::vector<std::uint8_t> pairs(plane.size());
+    Report("version 2 in memory, 10 % noise, two rows at a time", mp, BestSeconds(repeats, [&] {
+               DiffuseV2Pairs(plane.data(), pairs.data(), stride, width, height, gp, gn, &noisePattern, wn, wb);
+               return true;
+           }, "v2 pairs"));
+    if (CountDifferences(v2, pairs, stride, width, height) != 0) Fail("two rows at a time differ from one at a time");
     const std::size_t noiseDiff = CountDifferences(v2, v3, stride, width, height);
     auto whiteShare = [&](const std::vector<std::uint8_t>& plane2) {
         std::size_t n = 0;

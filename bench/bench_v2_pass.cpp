@@ -60,11 +60,10 @@ struct Measured {
     double peakMiB = 0;
     std::uint64_t hash = 0;  // of its engravable and simulated files
     bool ok = false;
-    std::vector<std::pair<std::string, double>> stages;   // version 2's stages
 };
 
 // Runs the child (this driver with the arguments, with extra environment
-// entries) and reads the time, the stages and the files' hash it prints.
+// entries) and reads the time and the files' hash it prints.
 Measured RunChild(const std::string& self, const std::vector<std::string>& args, const std::vector<std::string>& env,
                   const std::string& out)
 {
@@ -91,9 +90,6 @@ Measured RunChild(const std::string& self, const std::vector<std::string>& args,
     m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     std::ifstream in(out);
     in >> m.seconds >> std::hex >> m.hash >> std::dec;
-    double t = 0;
-    std::string caption;
-    while (in >> t && std::getline(in, caption)) m.stages.emplace_back(caption.substr(1), t);
     return m;
 }
 
@@ -133,21 +129,6 @@ bool ReadPattern(nv2::CImageSlotStore& store, const std::string& path, nv2::Byte
     return status == nv2::kImageDone;
 }
 
-// The time of each stage of the pass, from the captions it announces.
-struct CStageClock : nv2::IPassObserver {
-    std::vector<std::pair<std::string, double>> stages;
-    Clock::time_point started;
-    void SetCaption(const std::string& caption) override
-    {
-        const auto now = Clock::now();
-        if (caption.empty() && !stages.empty())
-            stages.back().second = std::chrono::duration<double>(now - started).count();
-        else if (!caption.empty())
-            stages.emplace_back(caption, 0.0);
-        started = now;
-    }
-};
-
 // Version 2: SetEngraveParams, the average material colour and the pass, as
 // the results window runs them, on the Cherry material's parameters.
 int RunVersion2(const std::string& program2, const std::string& work, const std::string& photo, bool simulation)
@@ -186,8 +167,7 @@ int RunVersion2(const std::string& program2, const std::string& work, const std:
     if (status != nv2::kImageDone || !engine.SetInputImage(slot)) return 1;
     engine.Material.LoadMaterialPicture(session.CurrentMaterial, p, engine.Screens.NoisePattern,
                                         engine.Screens.SquigglePattern, nullptr);
-    CStageClock clock;
-    nv2::CFullResolutionPass pass(engine, &clock);
+    nv2::CFullResolutionPass pass(engine);
     const auto t0 = Clock::now();
     if (!pass.Run()) return 1;
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -200,7 +180,6 @@ int RunVersion2(const std::string& program2, const std::string& work, const std:
                simulation ? engine.Store.Slot(engine.StageSlots[nv2::kStageSimulation]).FilePath : ""});
     engine.Store.DeleteTempImages(engine.StageSlots, slot);
     std::printf("%.6f %llx\n", s, static_cast<unsigned long long>(hash));
-    for (const auto& [caption, seconds] : clock.stages) std::printf("%.6f %s\n", seconds, caption.c_str());
     return 0;
 }
 
@@ -338,17 +317,9 @@ int main(int argc, char** argv)
             std::vector<double> yardstick;
             for (const Row& row : rows) {
                 std::vector<double> times, peaks;
-                std::vector<std::vector<double>> stageTimes;
-                std::vector<std::string> stageNames;
                 for (const Measured& m : row.runs) {
                     times.push_back(m.seconds);
                     peaks.push_back(m.peakMiB);
-                    stageTimes.resize(m.stages.size());
-                    stageNames.resize(m.stages.size());
-                    for (std::size_t k = 0; k < m.stages.size(); ++k) {
-                        stageNames[k] = m.stages[k].first;
-                        stageTimes[k].push_back(m.stages[k].second);
-                    }
                 }
                 if (&row == &rows[0]) yardstick = times;
                 const double t = bench::Percentile(times, 0.5);
@@ -356,9 +327,6 @@ int main(int argc, char** argv)
                             bench::SpreadText(bench::SpreadOf(times), "%.3f").c_str(),
                             bench::SpreadText(bench::SpreadOf(bench::RatiosByRound(times, yardstick))).c_str(),
                             megapixels / t, *std::max_element(peaks.begin(), peaks.end()));
-                for (std::size_t k = 0; k < stageNames.size(); ++k)
-                    std::printf("    %-44s %-24s\n", stageNames[k].c_str(),
-                                bench::SpreadText(bench::SpreadOf(stageTimes[k]), "%.3f").c_str());
                 std::fflush(stdout);
             }
         }

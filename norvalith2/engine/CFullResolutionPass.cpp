@@ -11,6 +11,12 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <atomic>
+#include <functional>
+#include <initializer_list>
+#include <latch>
+#include <optional>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -23,19 +29,14 @@ constexpr std::int64_t kLargePass = 1000000;   // pixels above which the wait wi
 
 const char* const kStageFileNames[5] = {"", "TMP___01.TMP", "TMP___02.TMP", "TMP___03.TMP", "TMP___04.TMP"};
 
-// The stages read and write their files in bands of about kBandBytes of
-// rows (BandRows), each band's rows together in one transfer. The grey
-// mapping and edge enhancement makes a band of kStageBand rows in chunks of
-// kChunkRows rows on the worker pool: this thread reads the band and writes
-// its results, the chunks are made by whichever threads are free.
+// The stages run over bands of about kBandBytes of 8-bit rows (BandRows),
+// each band written in one transfer. Within a band the mix and threshold
+// are shared out in chunks of kChunkRows rows, and the unsharp mask and the
+// burn simulation in parts of the width of kBurnPartPixels pixels or so (a
+// part's rows stay in a processor's cache), at least two a thread where
+// the width allows.
 constexpr std::size_t kBandBytes = std::size_t(256) << 10;
-constexpr std::int32_t kStageBand = 64;
 constexpr std::int32_t kChunkRows = 8;
-// The burn simulation holds the material rows of kBurnBand centres at a
-// time, and shares each band out in parts of the width of kBurnPartPixels
-// pixels or so (a part's rows stay in a processor's cache), at least two a
-// thread where the width allows.
-constexpr std::int32_t kBurnBand = 8;
 constexpr std::int32_t kBurnPartPixels = 768;
 constexpr std::int32_t kBurnPartLeast = 192;
 
@@ -67,75 +68,6 @@ private:
     std::int32_t m_nHeight;
     int m_nParts;
     std::int32_t m_nStep;
-};
-
-// The rows of an image read in increasing order, a band of rows at a time
-// (one transfer each); null for a row that could not be read.
-class CFullResolutionPass::CBandReader {
-public:
-    CBandReader(CFullResolutionPass& pass, std::int16_t file, std::int32_t height, std::size_t stride)
-        : m_pass(pass), m_file(file), m_nHeight(height), m_nStride(stride), m_nBand(BandRows(stride)),
-          m_rows(static_cast<std::size_t>(m_nBand) * stride, 0)
-    {
-    }
-    const std::uint8_t* Row(std::int32_t r)
-    {
-        if (r < m_nFirst || r >= m_nFirst + m_nCount) {
-            m_nFirst = r;
-            m_nCount = std::min(m_nBand, m_nHeight - r + 1);
-            if (m_nCount < 1 || !m_pass.ReadRows(m_file, r, m_nCount, m_rows.data(), m_nStride)) {
-                m_nCount = 0;
-                return nullptr;
-            }
-        }
-        return m_rows.data() + static_cast<std::size_t>(r - m_nFirst) * m_nStride;
-    }
-
-private:
-    CFullResolutionPass& m_pass;
-    std::int16_t m_file;
-    std::int32_t m_nHeight;
-    std::size_t m_nStride;
-    std::int32_t m_nBand;
-    std::vector<std::uint8_t> m_rows;
-    std::int32_t m_nFirst = 0;
-    std::int32_t m_nCount = 0;
-};
-
-// The rows of an image written in increasing order: each made in the band
-// (Row), then marked done; a full band, or the last row, is written in one
-// transfer. The bytes of a row past what its maker writes stay 0.
-class CFullResolutionPass::CBandWriter {
-public:
-    CBandWriter(CFullResolutionPass& pass, std::int16_t file, std::int32_t height, std::size_t stride)
-        : m_pass(pass), m_file(file), m_nHeight(height), m_nStride(stride), m_nBand(BandRows(stride)),
-          m_rows(static_cast<std::size_t>(m_nBand) * stride, 0)
-    {
-    }
-    std::uint8_t* Row(std::int32_t r)
-    {
-        if (m_nCount == 0) m_nFirst = r;
-        return m_rows.data() + static_cast<std::size_t>(r - m_nFirst) * m_nStride;
-    }
-    // False when a band could not be written.
-    bool Done(std::int32_t r)
-    {
-        ++m_nCount;
-        if (m_nCount < m_nBand && r < m_nHeight) return true;
-        const bool ok = m_pass.WriteRows(m_file, m_nFirst, m_nCount, m_rows.data(), m_nStride);
-        m_nCount = 0;
-        return ok;
-    }
-
-private:
-    CFullResolutionPass& m_pass;
-    std::int16_t m_file;
-    std::int32_t m_nHeight;
-    std::size_t m_nStride;
-    std::int32_t m_nBand;
-    std::vector<std::uint8_t> m_rows;
-    std::int32_t m_nFirst = 0;
-    std::int32_t m_nCount = 0;
 };
 
 CFullResolutionPass::CFullResolutionPass(CEngineState& engine, IPassObserver* observer)
@@ -353,37 +285,38 @@ bool CFullResolutionPass::ProcessFullImage()
     e.Results.ZoomedFlag = 0;
     m_observer.ShowProgress(true);
 
-    // Grey mapping and edge enhancement.
-    if (IsOn(w.GrayStageOn) || IsOn(w.EnhanceStageOn)) {
-        if (!MakeStageFile(kStageGrayEdge) || !RunGrayEnhanceStage()) return Fail(m_failedFile);
+    // The files of the stages that run; a stage that does not run names
+    // the image before it. The screen switch does not take part in whether
+    // a screen is made.
+    const bool grayStage = IsOn(w.GrayStageOn) || IsOn(w.EnhanceStageOn);
+    const bool screenStage = IsOn(w.DitherStageOn) || IsOn(w.PatternStageOn);
+    const bool mixStage = w.ThresholdStageOn != 0 ||
+                          !(w.ScreenStageOn == 0 || w.ScreenWeight == 0 || w.ImageWeight == 0);
+    const CSessionState& session = e.Session;
+    const bool simulationStage = IsOn(w.SimulationStageOn) && IsOn(session.SimulationOption);
+    if (grayStage) {
+        if (!MakeStageFile(kStageGrayEdge)) return Fail(m_failedFile);
     } else {
         stage[kStageGrayEdge] = input;
     }
-    // The screen (the screen switch does not take part in this decision).
-    if (IsOn(w.DitherStageOn) || IsOn(w.PatternStageOn)) {
+    if (screenStage) {
         if (!MakeStageFile(kStageScreen)) return Fail(m_failedFile);
-        if (IsOn(w.DitherStageOn) && !RunDiffusionStage()) return Fail(m_failedFile);
-        if (IsOn(w.PatternStageOn) && !RunPatternStage()) return Fail(m_failedFile);
     } else {
         stage[kStageScreen] = stage[kStageGrayEdge];
     }
-    // The engraved image.
-    const bool mix = w.ThresholdStageOn != 0 ||
-                     !(w.ScreenStageOn == 0 || w.ScreenWeight == 0 || w.ImageWeight == 0);
-    if (mix) {
-        if (!MakeStageFile(kStageEngraved) || !RunMixThresholdStage()) return Fail(m_failedFile);
+    if (mixStage) {
+        if (!MakeStageFile(kStageEngraved)) return Fail(m_failedFile);
     } else if (w.ScreenStageOn == 0 || w.ScreenWeight == 0) {
         stage[kStageEngraved] = stage[kStageGrayEdge];
     } else {
         stage[kStageEngraved] = stage[kStageScreen];
     }
-    // The burn simulation.
-    const CSessionState& session = e.Session;
-    if (IsOn(w.SimulationStageOn) && IsOn(session.SimulationOption)) {
-        if (!MakeStageFile(kStageSimulation) || !RunSimulationStage()) return Fail(m_failedFile);
+    if (simulationStage) {
+        if (!MakeStageFile(kStageSimulation)) return Fail(m_failedFile);
     } else {
         stage[kStageSimulation] = stage[kStageEngraved];
     }
+    if (!RunStages()) return Fail(m_failedFile);
 
     m_observer.ShowProgress(false);
     const bool large = static_cast<std::int64_t>(W) * H > kLargePass;
@@ -419,348 +352,587 @@ bool CFullResolutionPass::ProcessFullImage()
     return true;
 }
 
-// --- grey mapping and edge enhancement --------------------------------------------------------------
+// --- the stages ------------------------------------------------------------------------------------
 
-bool CFullResolutionPass::RunGrayEnhanceStage()
+namespace {
+
+// Output row c's unsharp window for a kernel of 2h + 1 rows on an image of
+// H rows: rows lo .. hi around it, shrunk symmetrically at the first and
+// last rows (rows 1 .. 2c - 1 at the top, 2c - H .. H at the bottom).
+void EdgeWindow(std::int32_t c, std::int32_t h, std::int32_t H, std::int32_t& lo, std::int32_t& hi)
 {
-    const WorkingValues& w = m_engine.Work;
-    const ImageSlot& s = SlotOf(kStageGrayEdge);
-    const std::int32_t W = s.Width, H = s.Height;
-    const std::size_t stride = static_cast<std::size_t>(s.RowStride);
-    const std::int16_t source = m_engine.Input.InputFileNumber, target = FileOf(kStageGrayEdge);
-    const bool gray = IsOn(w.GrayStageOn), enhance = IsOn(w.EnhanceStageOn);
-    m_observer.SetCaption(gray && enhance ? kGrayAndEdges : (gray ? kGrayOnly : kEdgesOnly));
-    m_failedFile = kStageFileNames[kStageGrayEdge];
+    if (c <= h) {
+        lo = 1;
+        hi = 2 * c - 1;
+    } else if (c <= H - h) {
+        lo = c - h;
+        hi = c + h;
+    } else {
+        lo = 2 * c - H;
+        hi = H;
+    }
+}
 
-    // Equalisation first, the levels after it.
+// Bands of rows in flight at once in each plane of the run: a band is made
+// in one step and read or written up to five steps later.
+constexpr std::int32_t kRingBands = 6;
+
+// The zeroed memory of a run, in pieces of given sizes (each aligned to a
+// cache line), mapped with its pages present. A page's first touch is a
+// trap of its own, and on a virtual machine a costly one: for the few
+// megabytes of a run's bands that came to more than a tenth of the run.
+class CRunMemory {
+public:
+    explicit CRunMemory(std::initializer_list<std::size_t> sizes)
+    {
+        for (std::size_t size : sizes) {
+            m_offsets.push_back(m_nBytes);
+            m_nBytes += (size + 63) / 64 * 64;
+        }
+        if (m_nBytes == 0) return;
+        void* mapped = ::mmap(nullptr, m_nBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (mapped != MAP_FAILED) {
+            m_pBase = static_cast<std::uint8_t*>(mapped);
+        } else {
+            m_fallback.assign(m_nBytes + 64, 0);
+            m_pBase = m_fallback.data() + (64 - reinterpret_cast<std::uintptr_t>(m_fallback.data()) % 64) % 64;
+        }
+    }
+    ~CRunMemory()
+    {
+        if (m_pBase && m_fallback.empty()) ::munmap(m_pBase, m_nBytes);
+    }
+    CRunMemory(const CRunMemory&) = delete;
+    CRunMemory& operator=(const CRunMemory&) = delete;
+    template <typename T>
+    T* Piece(std::size_t i) const
+    {
+        return reinterpret_cast<T*>(m_pBase + m_offsets[i]);
+    }
+
+private:
+    std::vector<std::size_t> m_offsets;
+    std::size_t m_nBytes = 0;
+    std::uint8_t* m_pBase = nullptr;
+    std::vector<std::uint8_t> m_fallback;
+};
+
+// One 8-bit plane of the run: the rows of the last kRingBands bands.
+class CBandRing {
+public:
+    static std::size_t Bytes(std::int32_t bandRows, std::size_t stride)
+    {
+        return static_cast<std::size_t>(kRingBands) * bandRows * stride;
+    }
+    CBandRing(std::uint8_t* rows, std::int32_t bandRows, std::size_t stride)
+        : m_pRows(rows), m_nBand(bandRows), m_nStride(stride)
+    {
+    }
+    std::uint8_t* Row(std::int32_t r) const
+    {
+        const std::int32_t band = (r - 1) / m_nBand;
+        return m_pRows + (static_cast<std::size_t>(band % kRingBands) * m_nBand + (r - 1) % m_nBand) * m_nStride;
+    }
+
+private:
+    std::uint8_t* m_pRows;
+    std::int32_t m_nBand;
+    std::size_t m_nStride;
+};
+
+// The shared-out work of one step: body(0 .. count - 1), each once, taken
+// in order by up to `helpers` workers of the pool and, once it has done its
+// own work, by the thread that runs the step (Join).
+class CStepWork {
+public:
+    CStepWork(CWorkerPool& pool, int helpers, int count, std::function<void(int)> body)
+        : m_nCount(count), m_body(std::move(body)), m_done(std::min(helpers, count))
+    {
+        if (std::min(helpers, count) > 0)
+            pool.Post(
+                [this] {
+                    Take();
+                    m_done.count_down();
+                },
+                std::min(helpers, count));
+    }
+    CStepWork(const CStepWork&) = delete;
+    CStepWork& operator=(const CStepWork&) = delete;
+    // Takes what is left, then waits for the helpers.
+    void Join()
+    {
+        Take();
+        m_done.wait();
+    }
+
+private:
+    void Take()
+    {
+        for (int i = m_nNext.fetch_add(1); i < m_nCount; i = m_nNext.fetch_add(1)) m_body(i);
+    }
+
+    std::atomic<int> m_nNext {0};
+    int m_nCount;
+    std::function<void(int)> m_body;
+    std::latch m_done;
+};
+
+}  // namespace
+
+// The stages run together over bands of rows, as a pipeline in steps. At
+// step t one worker makes the screen of band t - 1 (the diffusion, in which
+// every row needs the one before, runs band after band), the others make
+// the grey rows of band t, mix and threshold band t - 3 and burn the
+// centres of band t - 4, and this thread, which alone reads and writes the
+// files and talks to the observer, meanwhile writes what the step before
+// finished and reads what the next one needs, then joins the others. Every
+// stage computes each row exactly as it would alone, so the files are the
+// same, byte for byte, whatever the number of threads.
+//
+// The progress panel shows the first stage still at work: its caption and
+// how far its rows are written.
+bool CFullResolutionPass::RunStages()
+{
+    CEngineState& e = m_engine;
+    const WorkingValues& w = e.Work;
+    const auto& stage = e.StageSlots;
+    const ImageSlot& inputSlot = e.Store.Slot(e.Input.InputSlot);
+    const std::int32_t W = inputSlot.Width, H = inputSlot.Height;
+    const std::size_t stride = static_cast<std::size_t>(inputSlot.RowStride);
+    const std::int16_t source = e.Input.InputFileNumber;
+
+    const bool grayStage = stage[kStageGrayEdge] != stage[kStageOriginal];
+    const bool screenStage = stage[kStageScreen] != stage[kStageGrayEdge];
+    const bool mixStage = stage[kStageEngraved] != stage[kStageScreen] && stage[kStageEngraved] != stage[kStageGrayEdge];
+    const bool simulationStage = stage[kStageSimulation] != stage[kStageEngraved];
+    if (!grayStage && !screenStage && !mixStage && !simulationStage) return true;
+    const bool gray = grayStage && IsOn(w.GrayStageOn), enhance = grayStage && IsOn(w.EnhanceStageOn);
+    // With both screens asked for, the pattern is the screen (the diffusion
+    // would only be written over).
+    const bool pattern = screenStage && IsOn(w.PatternStageOn);
+
+    const std::int32_t B = BandRows(stride);
+    const std::int32_t bands = (H + B - 1) / B;
+    const auto firstRow = [B](std::int32_t band) { return 1 + band * B; };
+    const auto lastRow = [B, H](std::int32_t band) { return std::min(H, (band + 1) * B); };
+
+    // An image smaller than the kernel takes the largest odd kernel that fits.
+    const std::int32_t k = enhance ? FittedKernel(2 * Fix(w.EdgeKernelSize / 2.0) + 1, W, H) : 1;
+    const std::int32_t h = k / 2;
+    // The burn's kernel, cut the same way to the image's height (below).
+    if (simulationStage) e.Laser.BuildBurnKernel(e.LaserRecords());
+    const std::int32_t kb = simulationStage ? FittedKernel(e.Laser.KernelSize, e.Laser.KernelSize, H) : 1;
+    const std::int32_t kh = kb / 2;
+    // The material rows a band of centres burns, the texture's period and
+    // the simulation's row bytes.
+    const std::int32_t R = B + kb - 1;
+    const std::int32_t period = simulationStage ? std::min(W, std::max(1, e.Material.TextureWidth())) : 1;
+    const std::size_t outStride = simulationStage ? static_cast<std::size_t>(SlotOf(kStageSimulation).RowStride) : 1;
+
+    const std::size_t ringBytes = CBandRing::Bytes(B, stride);
+    const std::size_t windowBytes = k > 1 ? static_cast<std::size_t>(B + k - 1) * stride : 0;
+    const std::size_t materialBytes = simulationStage ? static_cast<std::size_t>(R) * 3 * W * sizeof(std::int16_t) : 0;
+    const std::size_t periodBytes =
+        simulationStage ? static_cast<std::size_t>(R + 1) * 3 * period * sizeof(std::int16_t) : 0;
+    const std::size_t finishedBytes = simulationStage ? static_cast<std::size_t>(B + kb) * outStride : 0;
+    const CRunMemory memory {ringBytes,  screenStage ? ringBytes : 0, mixStage ? ringBytes : 0, windowBytes,
+                             windowBytes, materialBytes, periodBytes, periodBytes, finishedBytes, finishedBytes};
+
+    // The grey plane (the input as it is when no grey stage runs), the
+    // screen, the engraved image; a stage that does not run reads the
+    // plane its entry names.
+    CBandRing grayRows(memory.Piece<std::uint8_t>(0), B, stride), screenRows(memory.Piece<std::uint8_t>(1), B, stride),
+        engravedRows(memory.Piece<std::uint8_t>(2), B, stride);
+    CBandRing& screenPlane = screenStage ? screenRows : grayRows;
+    CBandRing& engravedPlane = mixStage ? engravedRows
+                                        : ((w.ScreenStageOn == 0 || w.ScreenWeight == 0) ? grayRows : screenPlane);
+    bool ok = true;
+    const char* const firstFile = kStageFileNames[grayStage ? 1 : (screenStage ? 2 : (mixStage ? 3 : 4))];
+
+    // --- grey mapping and edge enhancement: equalisation first, the levels after it.
     std::uint8_t table[256];
     for (int v = 0; v < 256; ++v) table[v] = static_cast<std::uint8_t>(v);
     if (gray) {
-        BuildLevelsLUT(m_engine.Tone.Levels, table);
-        if (m_engine.Tone.HistEqFlag == -1) {
+        BuildLevelsLUT(e.Tone.Levels, table);
+        if (e.Tone.HistEqFlag == -1) {
             std::uint8_t levels[256];
             std::copy(table, table + 256, levels);
-            for (int v = 0; v < 256; ++v) table[v] = levels[m_engine.Tone.EqualizeTable[v]];
+            for (int v = 0; v < 256; ++v) table[v] = levels[e.Tone.EqualizeTable[v]];
         }
     }
-    bool ok = true;
-    // Rows first .. last of the input, toned, into rows stride bytes apart.
-    const auto read = [&](std::int32_t first, std::int32_t last, std::uint8_t* rows) {
-        ok = ok && ReadRows(source, first, last - first + 1, rows, stride);
-        if (ok && gray)
+    // The toned input rows the unsharp windows of a band reach, for two
+    // bands: the one in work and the next, read meanwhile.
+    struct Window {
+        std::uint8_t* rows;
+        std::int32_t first = 1;
+    };
+    Window windows[2] = {{memory.Piece<std::uint8_t>(3)}, {memory.Piece<std::uint8_t>(4)}};
+    // Reads and tones the input rows band needs: into the grey plane, or
+    // with an unsharp mask into its window.
+    const auto readBand = [&](std::int32_t band) {
+        std::int32_t first = firstRow(band), last = lastRow(band), unused;
+        std::uint8_t* rows = grayRows.Row(first);
+        if (k > 1) {
+            EdgeWindow(first, h, H, first, unused);
+            EdgeWindow(lastRow(band), h, H, unused, last);
+            windows[band % 2].first = first;
+            rows = windows[band % 2].rows;
+        }
+        if (!ReadRows(source, first, last - first + 1, rows, stride)) {
+            m_failedFile = firstFile;
+            ok = false;
+            return;
+        }
+        if (gray)
             for (std::int32_t r = first; r <= last; ++r) {
                 std::uint8_t* row = rows + static_cast<std::size_t>(r - first) * stride;
                 ApplyToneLUTRow(row, row, table, std::min<std::int32_t>(W, static_cast<std::int32_t>(stride)));
             }
     };
-    const auto write = [&](std::int32_t first, std::int32_t last, const std::uint8_t* rows) {
-        ok = ok && WriteRows(target, first, last - first + 1, rows, stride);
+    // The unsharp mask of band's output rows over columns x0 .. x1: each
+    // input row's box sums made once into a ring, the column sums of the
+    // first row's window added afresh and slid down the band (the sums are
+    // integers, so every pixel's are the same however the band is cut).
+    const float strength = w.EdgeStrength;
+    const auto sharpen = [&](std::int32_t band, std::int32_t x0, std::int32_t x1) {
+        const Window& window = windows[band % 2];
+        const auto in = [&](std::int32_t r) {
+            return window.rows + static_cast<std::size_t>(r - window.first) * stride;
+        };
+        const std::int32_t n = x1 - x0 + 1, slots = k + 2;
+        // Scratch kept by the thread from one band to the next.
+        thread_local std::vector<std::int16_t> sums;
+        thread_local std::vector<std::int32_t> columns;
+        sums.resize(static_cast<std::size_t>(slots) * n);
+        columns.assign(static_cast<std::size_t>(n), 0);
+        const auto sumsOf = [&](std::int32_t r) { return sums.data() + static_cast<std::size_t>(r % slots) * n; };
+        const auto add = [&](std::int32_t r) {
+            std::int16_t* row = sumsOf(r);
+            RowBoxSumsPart(row, in(r), k, W, x0, x1);
+            for (std::int32_t i = 0; i < n; ++i) columns[i] += row[i];
+        };
+        const auto drop = [&](std::int32_t r) {
+            const std::int16_t* row = sumsOf(r);
+            for (std::int32_t i = 0; i < n; ++i) columns[i] -= row[i];
+        };
+        const std::int32_t ca = firstRow(band), cb = lastRow(band);
+        std::int32_t lo, hi;
+        EdgeWindow(ca, h, H, lo, hi);
+        for (std::int32_t r = lo; r <= hi; ++r) add(r);
+        for (std::int32_t c = ca;; ++c) {
+            UnsharpMaskRow(grayRows.Row(c) + (x0 - 1), in(c) + (x0 - 1), columns.data(), (hi - lo + 1) * k, strength, n);
+            if (c == cb) break;
+            std::int32_t nextLo, nextHi;
+            EdgeWindow(c + 1, h, H, nextLo, nextHi);
+            for (std::int32_t r = hi + 1; r <= nextHi; ++r) add(r);
+            for (std::int32_t r = lo; r < nextLo; ++r) drop(r);
+            lo = nextLo;
+            hi = nextHi;
+        }
     };
 
-    // An image smaller than the kernel takes the largest odd kernel that fits.
-    const std::int32_t k = enhance ? FittedKernel(2 * Fix(w.EdgeKernelSize / 2.0) + 1, W, H) : 1;
-    if (k == 1) {
-        CProgress progress(m_observer, H, 5);
-        const std::int32_t band = BandRows(stride);
-        std::vector<std::uint8_t> rows(static_cast<std::size_t>(band) * stride, 0);
-        for (std::int32_t r0 = 1; r0 <= H && ok; r0 += band) {
-            const std::int32_t r1 = std::min(H, r0 + band - 1);
-            read(r0, r1, rows.data());
-            write(r0, r1, rows.data());
-            for (std::int32_t r = r0; r <= r1 && ok; ++r) progress.At(r);
-        }
-    } else {
-        // Output row c's window: rows lo .. hi around it, shrunk
-        // symmetrically at the first and last rows (rows 1 .. 2c - 1 at the
-        // top, 2c - H .. H at the bottom); its area is (hi - lo + 1) x k.
-        const std::int32_t h = k / 2;
-        const auto window = [h, H](std::int32_t c, std::int32_t& lo, std::int32_t& hi) {
-            if (c <= h) {
-                lo = 1;
-                hi = 2 * c - 1;
-            } else if (c <= H - h) {
-                lo = c - h;
-                hi = c + h;
-            } else {
-                lo = 2 * c - H;
-                hi = H;
-            }
-        };
-        const float strength = w.EdgeStrength;
-        // Bands of output rows: this thread reads the toned rows their
-        // windows need and writes the band; the rows are made in chunks on
-        // the worker pool, each chunk summing its first window afresh and
-        // sliding it (the sums are integers, so every row's are the same
-        // however the rows are shared out).
-        const std::int32_t band = kStageBand;
-        const int threads = CWorkerPool::DefaultThreads();
-        std::vector<std::uint8_t> in(static_cast<std::size_t>(band + k - 1) * stride, 0);
-        std::vector<std::uint8_t> out(static_cast<std::size_t>(band) * stride, 0);
-        CProgress progress(m_observer, H, 10);
-        for (std::int32_t c0 = 1; c0 <= H && ok; c0 += band) {
-            const std::int32_t c1 = std::min(H, c0 + band - 1);
-            std::int32_t first, last, unused;
-            window(c0, first, unused);
-            window(c1, unused, last);
-            read(first, last, in.data());
-            if (!ok) break;
-            const auto rowOf = [&](std::int32_t r) { return in.data() + static_cast<std::size_t>(r - first) * stride; };
-            const std::int32_t chunks = (c1 - c0 + kChunkRows) / kChunkRows;
-            CWorkerPool::Shared().ForEach(chunks, threads, [&](int chunk) {
-                const std::int32_t ca = c0 + chunk * kChunkRows, cb = std::min(c1, ca + kChunkRows - 1);
-                ShortImage sums(W, 1);
-                std::vector<std::int32_t> columns(static_cast<std::size_t>(W), 0);
-                const auto add = [&](std::int32_t r, std::int32_t mode) {
-                    RowBoxSums(sums, 1, rowOf(r), k, W);
-                    ColumnBoxSums(columns.data(), sums, 1, 0, W, mode);
-                };
-                std::int32_t lo, hi;
-                window(ca, lo, hi);
-                for (std::int32_t r = lo; r <= hi; ++r) add(r, 0);
-                for (std::int32_t c = ca;; ++c) {
-                    UnsharpMaskRow(out.data() + static_cast<std::size_t>(c - c0) * stride, rowOf(c), columns.data(),
-                                   (hi - lo + 1) * k, strength, W);
-                    if (c == cb) break;
-                    std::int32_t nextLo, nextHi;
-                    window(c + 1, nextLo, nextHi);
-                    for (std::int32_t r = hi + 1; r <= nextHi; ++r) add(r, 0);
-                    for (std::int32_t r = lo; r < nextLo; ++r) add(r, 2);
-                    lo = nextLo;
-                    hi = nextHi;
-                }
-            });
-            write(c0, c1, out.data());
-            for (std::int32_t c = c0; c <= c1 && ok; ++c)
-                if (c > h && c <= H - h) progress.At(c);
-        }
-    }
-    m_observer.SetCaption("");
-    m_observer.SetPercent(0);
-    return ok;
-}
-
-// --- screens -------------------------------------------------------------------------------------
-
-bool CFullResolutionPass::RunDiffusionStage()
-{
-    const WorkingValues& w = m_engine.Work;
-    const ImageSlot& s = SlotOf(kStageScreen);
-    const std::int32_t W = s.Width, H = s.Height;
-    const std::int16_t in = FileOf(kStageGrayEdge), out = FileOf(kStageScreen);
-    m_observer.SetCaption(kDiffusion);
-    m_failedFile = kStageFileNames[kStageScreen];
-
+    // --- the screen: a band after the one before it.
     std::int16_t wn = 0, wb = 0;
     NoiseWeights(w.NoiseGainFactor, wn, wb);
     const bool noisy = NoiseThresholdOn(w.NoiseGainFactor);
-    ShortImage ring(W, 2);
-    std::vector<std::uint8_t> noise(static_cast<std::size_t>(W), 0);
-    bool ok = true;
-    std::int16_t status = kImageDone;
-    // The rows in and out go through bands of rows, each band one transfer.
-    const std::size_t stride = static_cast<std::size_t>(s.RowStride);
-    CBandReader input(*this, in, H, stride);
-    CBandWriter output(*this, out, H, stride);
-    const auto take = [&](std::int32_t r, std::int32_t slot) {
-        const std::uint8_t* row = input.Row(r);
-        ok = ok && row != nullptr;
-        if (ok) CopyRowInto2D(ring, slot, row, 1, std::min<std::int32_t>(W, static_cast<std::int32_t>(stride)));
-    };
-    std::int32_t cur = 1, next = 2;
-    take(1, cur);
-    CProgress progress(m_observer, H, 10);
-    for (std::int32_t i = 2; i <= H && ok; ++i) {
-        take(i, next);
-        if (!ok) break;
-        std::uint8_t* row = output.Row(i - 1);
-        if (!noisy) {
-            DiffuseErrorRow(row, W, 127, ring, cur, next, w.EDGainPositive, w.EDGainNegative);
-        } else {
-            TilePatternRow(i - 1, m_engine.Screens.NoisePattern, noise.data(), W, status);
-            DiffuseScreenRow(row, W, ring, cur, next, noise.data(), wn, wb, w.EDGainPositive, w.EDGainNegative);
-        }
-        ok = output.Done(i - 1);
-        std::swap(cur, next);
-        progress.At(i);
-    }
-    // The last row holds the error it received: thresholded at 127.
-    if (ok) {
-        const std::int16_t* last = ring.Row(cur);
-        std::uint8_t* row = output.Row(H);
-        for (std::int32_t j = 0; j < W; ++j) row[j] = last[j] > 127 ? 255 : 0;
-        ok = output.Done(H);
-    }
-    m_observer.SetCaption("");
-    m_observer.SetPercent(0);
-    return ok;
-}
-
-bool CFullResolutionPass::RunPatternStage()
-{
-    CImageSlotStore& store = m_engine.Store;
-    const WorkingValues& w = m_engine.Work;
-    const ImageSlot& s = SlotOf(kStageScreen);
-    const std::int32_t W = s.Width, H = s.Height;
-    const std::int16_t out = FileOf(kStageScreen);
-    m_observer.SetCaption(kPattern);
-    m_failedFile = kStageFileNames[kStageScreen];
-
+    ShortImage errors(screenStage && !pattern ? W : 1, 3);
+    std::vector<std::uint8_t> noise(static_cast<std::size_t>(W), 0), noise2(noise);
+    std::int32_t cur = 1, mid = 2, next = 3;
     // Screen periods per image pixel; an image without a resolution counts
     // as 1 dpi rather than dividing by 0.
-    const std::int32_t dpi = std::max(1, m_engine.Input.ImageDpi);
-    const float step = F32(w.PatternScreenDpi / static_cast<double>(dpi));
-    PatternLattice lattice(step, m_engine.Screens.PatternAngle, w.PatternParams[3], W, H);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(s.RowStride), 0);
-    bool ok = true;
-    CProgress progress(m_observer, H, 10);
-    for (std::int32_t r = 1; r <= H && ok; ++r) {
-        lattice.SampleRow(row.data(), m_engine.Screens.Cell, W);
-        store.PutImageRow(out, r, row);
-        ok = store.ImageStatus == kImageDone;
-        progress.At(r);
-    }
-    m_observer.SetCaption("");
-    m_observer.SetPercent(0);
-    return ok;
-}
-
-// --- mix and threshold ----------------------------------------------------------------------------------
-
-bool CFullResolutionPass::RunMixThresholdStage()
-{
-    const WorkingValues& w = m_engine.Work;
-    const ImageSlot& s = SlotOf(kStageScreen);
-    const std::int32_t W = s.Width, H = s.Height;
-    const std::size_t stride = static_cast<std::size_t>(s.RowStride);
-    const std::int16_t out = FileOf(kStageEngraved);
-    m_observer.SetCaption(kMixThreshold);
-    m_failedFile = kStageFileNames[kStageEngraved];
-
-    const std::int16_t mode = IsOn(w.ThresholdStageOn) ? 1 : 0;
-    const bool two = w.ScreenWeight != 0 && w.ImageWeight != 0 && w.ScreenStageOn != 0;
-    const std::int16_t a = FileOf(kStageGrayEdge);
-    const std::int16_t b = (w.ScreenStageOn != 0 && w.ImageWeight == 0) ? FileOf(kStageScreen) : a;
-    CBandReader image(*this, two ? a : b, H, stride), screen(*this, FileOf(kStageScreen), H, stride);
-    CBandWriter result(*this, out, H, stride);
-    bool ok = true;
-    CProgress progress(m_observer, H, 10);
-    for (std::int32_t r = 1; r <= H && ok; ++r) {
-        const std::uint8_t* in = image.Row(r);
-        const std::uint8_t* dots = two ? screen.Row(r) : nullptr;
-        ok = in && (!two || dots);
-        if (!ok) break;
-        if (two)
-            BlendScreenRow(result.Row(r), W, in, w.ImageWeight, dots, w.ScreenWeight, mode, w.OutputThreshold);
-        else
-            ThresholdRow(result.Row(r), W, in, mode, w.OutputThreshold);
-        ok = result.Done(r);
-        progress.At(r);
-    }
-    m_observer.SetCaption("");
-    m_observer.SetPercent(0);
-    return ok;
-}
-
-// --- simulation ------------------------------------------------------------------------------------------
-
-bool CFullResolutionPass::RunSimulationStage()
-{
-    CEngineState& e = m_engine;
-    CImageSlotStore& store = e.Store;
-    CMaterialPicture& material = e.Material;
-    const MaterialRecord& record = e.Session.CurrentMaterial;
-    const ImageSlot& s = SlotOf(kStageEngraved);
-    const std::int32_t W = s.Width, H = s.Height;
-    const std::int16_t engraved = FileOf(kStageEngraved), out = FileOf(kStageSimulation);
-    const std::size_t outStride = static_cast<std::size_t>(SlotOf(kStageSimulation).RowStride);
-    const std::uint8_t polarity = e.Work.PolarityByte;
-    m_observer.SetCaption(kEngraving);
-    m_failedFile = kStageFileNames[kStageSimulation];
-
-    ColorTable palette;
-    if (material.SampleSlot != 0) store.GetImagePalette(material.SampleFileNumber, palette);
-
-    e.Laser.BuildBurnKernel(e.LaserRecords());
-    // A kernel taller than the image is cut to the largest odd size that
-    // fits, so the image has centre rows. Its width does not matter: a
-    // centre row's first and last h pixels never burn, so an image no wider
-    // than 2h burns nothing rather than under a smaller kernel.
-    const std::int32_t k = FittedKernel(e.Laser.KernelSize, e.Laser.KernelSize, H);
-    const std::int32_t h = k / 2;
-    const std::int16_t mode = record.ColorMode;
-    const CKernelRows kernel(e.Laser, record, k);
-    const std::int16_t* const* K = kernel.Rows();
-    const std::int16_t* const* T = kernel.ColourTerms();
-
-    // The pad colour of the frame in reverse polarity.
-    std::int16_t pad[3] = {0, 0, 0};
-    if (mode == 2)
-        for (int c = 1; c <= 3; ++c) pad[c - 1] = record.BurnColors(c, 1);
-    std::vector<std::int16_t> padRow(3 * static_cast<std::size_t>(W), 0);
-    for (std::int32_t x = 0; x < W; ++x) std::copy(pad, pad + 3, padRow.begin() + 3 * static_cast<std::ptrdiff_t>(x));
-
-    // Material row m in slot (m - 1) mod R + 1 of a ring that holds the rows
-    // a band of centres burns: centres c0 .. c1 reach rows c0 - h .. c1 + h.
-    const std::int32_t R = kBurnBand + k - 1;
-    ShortImage3 ring(W, R);
-    const auto slotOf = [R](std::int32_t m) { return (m - 1) % R + 1; };
-    const std::size_t engravedStride = static_cast<std::size_t>(s.RowStride);
-    std::vector<std::uint8_t> engravedRows(static_cast<std::size_t>(kBurnBand) * engravedStride, 0);
-    CBandWriter output(*this, out, H, outStride);
-    bool ok = true;
-    std::int16_t status = kImageDone;
-
-    // Row n of the simulation, finished: in reverse polarity a frame k - 1
-    // pixels wide in the pad colour on all four sides.
-    const auto writeRow = [&](std::int32_t n, std::int16_t* finished) {
-        const std::int16_t* source = finished;
-        if (polarity != 0) {
-            if (n < k || n > H - k + 1) {
-                source = padRow.data();
+    std::optional<PatternLattice> lattice;
+    if (pattern)
+        lattice.emplace(F32(w.PatternScreenDpi / static_cast<double>(std::max(1, e.Input.ImageDpi))),
+                        e.Screens.PatternAngle, w.PatternParams[3], W, H);
+    const std::int32_t copied = std::min<std::int32_t>(W, static_cast<std::int32_t>(stride));
+    // The screen of band's rows. The diffusion's row i - 1 is made when row
+    // i comes in; the last row keeps the error it received, thresholded at
+    // 127.
+    const auto screenBand = [&](std::int32_t band) {
+        if (pattern) {
+            for (std::int32_t r = firstRow(band); r <= lastRow(band); ++r)
+                lattice->SampleRow(screenRows.Row(r), e.Screens.Cell, W);
+            return;
+        }
+        // Rows go two at a time where the band has two left (the pair's
+        // chains of lookups overlap), else one.
+        std::int16_t status = kImageDone;
+        if (band == 0) CopyRowInto2D(errors, cur, grayRows.Row(1), 1, copied);
+        for (std::int32_t i = std::max(2, firstRow(band)); i <= lastRow(band);) {
+            const bool pair = i + 1 <= lastRow(band);
+            CopyRowInto2D(errors, mid, grayRows.Row(i), 1, copied);
+            if (pair) CopyRowInto2D(errors, next, grayRows.Row(i + 1), 1, copied);
+            if (noisy) {
+                TilePatternRow(i - 1, e.Screens.NoisePattern, noise.data(), W, status);
+                if (pair) TilePatternRow(i, e.Screens.NoisePattern, noise2.data(), W, status);
+            }
+            if (pair && !noisy)
+                DiffuseErrorRowPair(screenRows.Row(i - 1), screenRows.Row(i), W, 127, errors, cur, mid, next,
+                                    w.EDGainPositive, w.EDGainNegative);
+            else if (pair)
+                DiffuseScreenRowPair(screenRows.Row(i - 1), screenRows.Row(i), W, errors, cur, mid, next,
+                                     noise.data(), noise2.data(), wn, wb, w.EDGainPositive, w.EDGainNegative);
+            else if (!noisy)
+                DiffuseErrorRow(screenRows.Row(i - 1), W, 127, errors, cur, mid, w.EDGainPositive, w.EDGainNegative);
+            else
+                DiffuseScreenRow(screenRows.Row(i - 1), W, errors, cur, mid, noise.data(), wn, wb, w.EDGainPositive,
+                                 w.EDGainNegative);
+            // The last row taken, with the errors it received, is the next
+            // to diffuse.
+            if (pair) {
+                std::swap(cur, next);
+                i += 2;
             } else {
-                const std::int32_t frame = std::min(k - 1, W);
-                for (std::int32_t x = 0; x < frame; ++x) {
-                    std::copy(pad, pad + 3, finished + 3 * static_cast<std::ptrdiff_t>(x));
-                    std::copy(pad, pad + 3, finished + 3 * static_cast<std::ptrdiff_t>(W - 1 - x));
-                }
+                std::swap(cur, mid);
+                i += 1;
             }
         }
-        IntRgbToBgrRow(source, output.Row(n), W);
-        ok = ok && output.Done(n);
+        if (band == bands - 1) {
+            const std::int16_t* last = errors.Row(cur);
+            std::uint8_t* row = screenRows.Row(H);
+            for (std::int32_t j = 0; j < W; ++j) row[j] = last[j] > 127 ? 255 : 0;
+        }
     };
 
-    // The burn of a band of centres runs on the worker pool in parts of the
-    // width: each part takes every centre of the band in turn, and a pixel's
-    // updates come in the same order whatever part makes it.
+    // --- mix and threshold.
+    const std::int16_t mode = IsOn(w.ThresholdStageOn) ? 1 : 0;
+    const bool two = w.ScreenWeight != 0 && w.ImageWeight != 0 && w.ScreenStageOn != 0;
+    CBandRing& single = (w.ScreenStageOn != 0 && w.ImageWeight == 0) ? screenPlane : grayRows;
+    const auto mixRows = [&](std::int32_t first, std::int32_t last) {
+        for (std::int32_t r = first; r <= last; ++r) {
+            if (two)
+                BlendScreenRow(engravedRows.Row(r), W, grayRows.Row(r), w.ImageWeight, screenPlane.Row(r),
+                               w.ScreenWeight, mode, w.OutputThreshold);
+            else
+                ThresholdRow(engravedRows.Row(r), W, single.Row(r), mode, w.OutputThreshold);
+        }
+    };
+
+    // --- the burn simulation.
+    CMaterialPicture& material = e.Material;
+    const MaterialRecord& record = e.Session.CurrentMaterial;
+    const std::uint8_t polarity = w.PolarityByte;
+    ColorTable palette;
+    if (simulationStage && material.SampleSlot != 0) e.Store.GetImagePalette(material.SampleFileNumber, palette);
+    // A kernel taller than the image is cut to the largest odd size that
+    // fits, so the image has centre rows (kb above). Its width does not
+    // matter: a centre row's first and last kh pixels never burn, so an
+    // image no wider than 2 kh burns nothing rather than under a smaller
+    // kernel.
+    const std::int16_t colorMode = record.ColorMode;
+    const CKernelRows kernel(e.Laser, record, kb);
+    const std::int16_t* const* K = kernel.Rows();
+    const std::int16_t* const* T = kernel.ColourTerms();
+    // The pad colour of the frame in reverse polarity.
+    std::int16_t pad[3] = {0, 0, 0};
+    if (colorMode == 2)
+        for (int c = 1; c <= 3; ++c) pad[c - 1] = record.BurnColors(c, 1);
+    std::vector<std::int16_t> padRow(simulationStage ? 3 * static_cast<std::size_t>(W) : 0, 0);
+    for (std::size_t x = 0; x < padRow.size(); x += 3)
+        std::copy(pad, pad + 3, padRow.begin() + static_cast<std::ptrdiff_t>(x));
+    const std::int32_t frame = std::min(kb - 1, W);
+    // Material row m in slot (m - 1) mod R + 1 of a ring that holds the rows
+    // a band of centres burns: centres c0 .. c1 reach rows c0 - kh .. c1 + kh.
+    std::int16_t* const materialRows = memory.Piece<std::int16_t>(5);
+    const auto materialRow = [&](std::int32_t m) {
+        return materialRows + static_cast<std::size_t>((m - 1) % R) * 3 * static_cast<std::size_t>(W);
+    };
+    // A texture row is its first period repeated: this thread decodes the
+    // periods of the rows a band's centres reach first, the burn's parts
+    // spread them over their columns.
+    struct Periods {
+        std::int16_t* rows;
+        std::int32_t first = 1, last = 0;   // the material rows they start
+    };
+    Periods periods[2] = {{memory.Piece<std::int16_t>(6)}, {memory.Piece<std::int16_t>(7)}};
+    // The simulation's finished rows of a band, as written, for two bands:
+    // the one the burn makes and the one written meanwhile.
+    struct Finished {
+        std::uint8_t* rows;
+        std::int32_t first = 1, last = 0;
+    };
+    Finished finished[2] = {{memory.Piece<std::uint8_t>(8)}, {memory.Piece<std::uint8_t>(9)}};
+    std::int32_t loaded = 0;   // material rows decoded
+    std::int16_t textureStatus = kImageDone;
+    // The centres of band: those with kh rows above and below.
+    const auto centres = [&](std::int32_t band, std::int32_t& c0, std::int32_t& c1) {
+        c0 = std::max(firstRow(band), kh + 1);
+        c1 = std::min(lastRow(band), H - kh);
+    };
+    // The material rows that take no further burn once band's centres are
+    // burnt: up to the last centre's first row, every row after the last.
+    const auto finishedBy = [&](std::int32_t band) {
+        if (band < 0) return 0;
+        if (band == bands - 1) return H;
+        std::int32_t c0, c1;
+        centres(band, c0, c1);
+        return c1 - kh;
+    };
+    const auto decodePeriods = [&](std::int32_t band) {
+        std::int32_t c0, c1;
+        centres(band, c0, c1);
+        Periods& p = periods[band % 2];
+        p.first = loaded + 1;
+        p.last = c0 <= c1 ? std::min(H, c1 + kh) : loaded;
+        for (; loaded < p.last; ++loaded)
+            material.GetTextureRow(loaded + 1, p.rows + static_cast<std::size_t>(loaded + 1 - p.first) * 3 * period,
+                                   period, palette, textureStatus);
+    };
+    // The unsharp mask and the burn run in parts of the width. A part of the
+    // burn lays the texture of the band's new material rows over its
+    // columns, takes every centre of the band in turn (a pixel's updates
+    // come in the same order whatever part makes it) and writes its columns
+    // of the rows that are finished, in reverse polarity with a frame kb - 1
+    // pixels wide in the pad colour on all four sides.
     const int threads = CWorkerPool::DefaultThreads();
-    const std::int32_t parts = std::max({1, std::min<std::int32_t>(2 * threads, W / kBurnPartLeast), W / kBurnPartPixels});
-    for (std::int32_t m = 1; m <= k - 1; ++m) material.GetTextureRow(m, ring.Row(slotOf(m)), W, palette, status);
-    CProgress progress(m_observer, H, 10);
-    for (std::int32_t c0 = h + 1; c0 <= H - h && ok; c0 += kBurnBand) {
-        const std::int32_t c1 = std::min(H - h, c0 + kBurnBand - 1);
-        ok = ReadRows(engraved, c0, c1 - c0 + 1, engravedRows.data(), engravedStride);
-        if (!ok) break;
-        for (std::int32_t c = c0; c <= c1; ++c) material.GetTextureRow(c + h, ring.Row(slotOf(c + h)), W, palette, status);
-        CWorkerPool::Shared().ForEach(parts, threads, [&](int part) {
-            const std::int32_t first = 1 + static_cast<std::int32_t>(static_cast<std::int64_t>(W) * part / parts);
-            const std::int32_t last = static_cast<std::int32_t>(static_cast<std::int64_t>(W) * (part + 1) / parts);
-            std::int16_t* rows[5];
-            for (std::int32_t c = c0; c <= c1; ++c) {
-                for (std::int32_t y = 0; y < k; ++y) rows[y] = ring.Row(slotOf(c - h + y));
-                BurnRowsPart(k, engravedRows.data() + static_cast<std::size_t>(c - c0) * engravedStride, rows, K, W,
-                             polarity, mode == 1 ? nullptr : T, first, last);
+    const std::int32_t parts =
+        std::max({1, std::min<std::int32_t>(2 * threads, W / kBurnPartLeast), W / kBurnPartPixels});
+    const auto burnPart = [&](std::int32_t band, std::int32_t part) {
+        const std::int32_t first = 1 + static_cast<std::int32_t>(static_cast<std::int64_t>(W) * part / parts);
+        const std::int32_t last = static_cast<std::int32_t>(static_cast<std::int64_t>(W) * (part + 1) / parts);
+        const Periods& p = periods[band % 2];
+        for (std::int32_t m = p.first; m <= p.last; ++m) {
+            const std::int16_t* from = p.rows + static_cast<std::size_t>(m - p.first) * 3 * period;
+            std::int16_t* to = materialRow(m);
+            for (std::int32_t x = first - 1; x < last;) {
+                const std::int32_t at = x % period, run = std::min(last - x, period - at);
+                std::copy_n(from + 3 * static_cast<std::ptrdiff_t>(at), 3 * run, to + 3 * static_cast<std::ptrdiff_t>(x));
+                x += run;
+            }
+        }
+        std::int32_t c0, c1;
+        centres(band, c0, c1);
+        std::int16_t* rows[5];
+        for (std::int32_t c = c0; c <= c1; ++c) {
+            for (std::int32_t y = 0; y < kb; ++y) rows[y] = materialRow(c - kh + y);
+            BurnRowsPart(kb, engravedPlane.Row(c), rows, K, W, polarity, colorMode == 1 ? nullptr : T, first, last);
+        }
+        Finished& f = finished[band % 2];
+        for (std::int32_t n = f.first; n <= f.last; ++n) {
+            std::int16_t* row = materialRow(n);
+            const std::int16_t* from = row;
+            if (polarity != 0) {
+                if (n < kb || n > H - kb + 1) {
+                    from = padRow.data();
+                } else {
+                    for (std::int32_t x = first - 1; x < last; ++x)
+                        if (x < frame || x >= W - frame) std::copy(pad, pad + 3, row + 3 * static_cast<std::ptrdiff_t>(x));
+                }
+            }
+            IntRgbToBgrRow(from + 3 * static_cast<std::ptrdiff_t>(first - 1),
+                           f.rows + static_cast<std::size_t>(n - f.first) * outStride +
+                               3 * static_cast<std::size_t>(first - 1),
+                           last - first + 1);
+        }
+    };
+
+    // --- progress: the stages that run, in order.
+    struct Shown {
+        const char* caption;
+        std::int32_t from, to;   // the rows whose progress is shown
+        int parts;
+        std::int32_t written = 0, reported = 0;
+    };
+    std::vector<Shown> shown;
+    if (grayStage)
+        shown.push_back({gray && enhance ? kGrayAndEdges : (gray ? kGrayOnly : kEdgesOnly), k > 1 ? h + 1 : 1,
+                         k > 1 ? H - h : H, k > 1 ? 10 : 5});
+    if (screenStage) shown.push_back({pattern ? kPattern : kDiffusion, pattern ? 1 : 2, H, 10});
+    if (mixStage) shown.push_back({kMixThreshold, 1, H, 10});
+    if (simulationStage) shown.push_back({kEngraving, kh + 1, H - kh, 10});
+    std::vector<CProgress> progress;
+    for (const Shown& s : shown) progress.emplace_back(m_observer, H, s.parts);
+    std::size_t showing = 0;
+    m_observer.SetCaption(shown[0].caption);
+    const auto report = [&]() {
+        while (showing < shown.size()) {
+            Shown& s = shown[showing];
+            for (; s.reported < std::min(s.written, s.to); ++s.reported)
+                if (s.reported + 1 >= s.from) progress[showing].At(s.reported + 1);
+            if (s.written < H) return;
+            m_observer.SetCaption("");
+            m_observer.SetPercent(0);
+            if (++showing < shown.size()) m_observer.SetCaption(shown[showing].caption);
+        }
+    };
+    std::size_t index = 0;
+    const auto written = [&](bool on, std::int32_t rows) {
+        if (on) shown[index++].written = rows;
+    };
+
+    // --- the steps.
+    CWorkerPool& pool = CWorkerPool::Shared();
+    if (threads > 1) pool.Reserve(threads - 1);
+    const auto writeBand = [&](int entry, CBandRing& plane, std::int32_t band) {
+        const std::int32_t first = firstRow(band);
+        if (ok && !WriteRows(FileOf(entry), first, lastRow(band) - first + 1, plane.Row(first), stride)) {
+            m_failedFile = kStageFileNames[entry];
+            ok = false;
+        }
+    };
+    const auto inStep = [](std::int32_t band, std::int32_t count) { return band >= 0 && band < count; };
+    readBand(0);
+    for (std::int32_t t = 0; t <= bands + 4 && ok; ++t) {
+        const std::int32_t sharpBand = k > 1 && t < bands ? t : -1;
+        const std::int32_t screenNow = screenStage && inStep(t - 1, bands) ? t - 1 : -1;
+        const std::int32_t mixBand = mixStage && inStep(t - 3, bands) ? t - 3 : -1;
+        const std::int32_t burnBand = simulationStage && inStep(t - 4, bands) ? t - 4 : -1;
+        if (burnBand >= 0) {
+            Finished& f = finished[burnBand % 2];
+            f.first = finishedBy(burnBand - 1) + 1;
+            f.last = finishedBy(burnBand);
+        }
+
+        // The screen on a worker of its own, the rest shared out meanwhile.
+        std::latch screenDone(1);
+        const bool screenApart = screenNow >= 0 && threads > 1;
+        if (screenApart)
+            pool.Post([&, screenNow] {
+                screenBand(screenNow);
+                screenDone.count_down();
+            });
+        else if (screenNow >= 0)
+            screenBand(screenNow);
+        const std::int32_t sharpChunks = sharpBand >= 0 ? parts : 0;
+        const std::int32_t mixChunks = mixBand >= 0 ? (lastRow(mixBand) - firstRow(mixBand) + kChunkRows) / kChunkRows : 0;
+        const std::int32_t burnParts = burnBand >= 0 ? parts : 0;
+        CStepWork work(pool, threads - 1 - (screenApart ? 1 : 0), sharpChunks + mixChunks + burnParts, [&](int item) {
+            if (item < sharpChunks) {
+                sharpen(sharpBand, 1 + static_cast<std::int32_t>(static_cast<std::int64_t>(W) * item / parts),
+                        static_cast<std::int32_t>(static_cast<std::int64_t>(W) * (item + 1) / parts));
+            } else if (item < sharpChunks + mixChunks) {
+                const std::int32_t ra = firstRow(mixBand) + (item - sharpChunks) * kChunkRows;
+                mixRows(ra, std::min(lastRow(mixBand), ra + kChunkRows - 1));
+            } else {
+                burnPart(burnBand, item - sharpChunks - mixChunks);
             }
         });
-        // Material rows c0 - h .. c1 - h take no further burn.
-        for (std::int32_t c = c0; c <= c1 && ok; ++c) {
-            writeRow(c - h, ring.Row(slotOf(c - h)));
-            progress.At(c);
+
+        // This thread, meanwhile: what the step before finished to the
+        // files, and what the next step needs from them.
+        index = 0;
+        if (grayStage && inStep(t - 1, bands)) writeBand(kStageGrayEdge, grayRows, t - 1);
+        written(grayStage, t >= 1 ? lastRow(std::min(t - 1, bands - 1)) : 0);
+        if (screenStage && inStep(t - 4, bands)) writeBand(kStageScreen, screenRows, t - 4);
+        written(screenStage, t >= 4 ? lastRow(std::min(t - 4, bands - 1)) : 0);
+        if (mixStage && inStep(t - 4, bands)) writeBand(kStageEngraved, engravedRows, t - 4);
+        written(mixStage, t >= 4 ? lastRow(std::min(t - 4, bands - 1)) : 0);
+        if (simulationStage && inStep(t - 5, bands)) {
+            const Finished& f = finished[(t - 5) % 2];
+            if (ok && f.first <= f.last &&
+                !WriteRows(FileOf(kStageSimulation), f.first, f.last - f.first + 1, f.rows, outStride)) {
+                m_failedFile = kStageFileNames[kStageSimulation];
+                ok = false;
+            }
         }
+        written(simulationStage, t >= 5 ? finishedBy(std::min(t - 5, bands - 1)) : 0);
+        if (ok && t + 1 < bands) readBand(t + 1);
+        if (simulationStage && inStep(t - 3, bands)) decodePeriods(t - 3);
+        if (ok) report();
+
+        work.Join();
+        if (screenApart) screenDone.wait();
     }
-    // The rows below the last centre.
-    for (std::int32_t m = H - k + 2; m <= H && ok; ++m) writeRow(m, ring.Row(slotOf(m)));
-    m_observer.SetCaption("");
-    m_observer.SetPercent(0);
     return ok;
 }
 

@@ -1,7 +1,7 @@
 // The full-resolution processing pass: the whole input photograph once
-// through the stages set up in the interactive window, each stage reading
-// its input row by row from one BMP file and writing its output row by row
-// into the next, TEMP/TMP___01.TMP to TMP___04.TMP:
+// through the stages set up in the interactive window, each stage writing
+// its output row by row into a BMP file of its own, TEMP/TMP___01.TMP to
+// TMP___04.TMP:
 //
 //   01  grey mapping and edge enhancement (8 bits)
 //   02  the screen: error diffusion or a rotated pattern (8 bits)
@@ -9,9 +9,12 @@
 //   04  the burn simulation on the material picture (24 bits)
 //
 // A stage that is off makes no file; its entry of StageSlots names the
-// previous stage's image. The pass never holds an image: memory stays that
-// of a few rows whatever the image's size. Every file is written in whole
-// padded rows, every row of it, so it always matches its header.
+// previous stage's image. The stages run together over bands of rows on
+// the worker pool, each taking the rows of the stage before from memory as
+// they are made: the pass never holds an image, memory stays that of a few
+// bands of rows whatever the image's size, and the files are the same
+// whatever the number of threads. Every file is written in whole padded
+// rows, every row of it, so it always matches its header.
 //
 // The pass draws nothing. It tells an observer what a results window shows
 // meanwhile (the running stage, its progress, the wait window of a large
@@ -69,14 +72,6 @@ public:
     // colour, EffectiveDpi = ImageDpi, ProcessFullImage.
     bool Run();
 
-    // The stages, each from its input entry into its own file, which
-    // ProcessFullImage has made. False on a file error.
-    bool RunGrayEnhanceStage();
-    bool RunDiffusionStage();
-    bool RunPatternStage();
-    bool RunMixThresholdStage();
-    bool RunSimulationStage();
-
     // The largest odd kernel size not above k that fits an image of
     // width x height (at least 1).
     static std::int32_t FittedKernel(std::int32_t k, std::int32_t width, std::int32_t height);
@@ -97,9 +92,10 @@ public:
 
 private:
     class CProgress;
-    class CBandReader;
-    class CBandWriter;
 
+    // Runs the stages whose files ProcessFullImage has made, together over
+    // bands of rows. False on a file error.
+    bool RunStages();
     // Opens TEMP/TMP___0n.TMP for the entry and writes its headers.
     bool MakeStageFile(int entry);
     // Closes and deletes the pass's own files (entries 1..4 that are not

@@ -249,6 +249,100 @@ void DiffuseScreenRow(std::uint8_t* out, std::int32_t count, ShortImage& err, st
                           [&](int i) { return thresholds[noise[i]]; });
 }
 
+namespace {
+
+// The pending values of a diffusing row: the level of the pixel in work and
+// the two pixels of the row below that still take shares.
+struct DiffusionChain {
+    std::ptrdiff_t v;
+    std::ptrdiff_t below;
+    std::ptrdiff_t belowRight;
+};
+
+// Pixel x (1 .. count - 2) of a row, the step of DiffuseErrorRowKernel.
+template <typename ThresholdAt>
+inline __attribute__((always_inline)) void DiffusePixel(std::int16_t* cur, std::int16_t* next, std::uint8_t* out,
+                                                        std::ptrdiff_t x, DiffusionChain& c, ThresholdAt& thresholdAt,
+                                                        const std::int16_t* rightShares, std::ptrdiff_t low,
+                                                        const std::int16_t (*shareOfDiff)[4],
+                                                        const std::uint8_t* settle)
+{
+    const std::ptrdiff_t t = thresholdAt(x);
+    const std::ptrdiff_t right =
+        settle[2 * static_cast<std::ptrdiff_t>(cur[x + 1]) + rightShares[(t - low) * 256 + c.v]];
+    const std::ptrdiff_t white = (t - c.v) >> 63;   // -1 when v > t
+    out[x] = static_cast<std::uint8_t>(white);
+    const std::int16_t* share = shareOfDiff[c.v - (white & 255)];
+    cur[x + 1] = static_cast<std::int16_t>(right);
+    next[x - 1] = static_cast<std::int16_t>(settle[2 * c.below + share[1]]);
+    c.below = settle[2 * c.belowRight + share[2]];
+    c.belowRight = settle[2 * static_cast<std::ptrdiff_t>(next[x + 1]) + share[3]];
+    c.v = right;
+}
+
+// Row A (cur, errors into mid) two columns ahead of row B (mid, errors into
+// next): B's pixel x reads mid[x] and mid[x + 1], which A finishes with its
+// pixels x + 1 and x + 2, and writes mid[x + 1] only after A's last share
+// to it.
+template <typename ThresholdA, typename ThresholdB>
+void DiffuseRowPairKernel(std::int16_t* cur, std::int16_t* mid, std::int16_t* next, const ErrorDiffusionTables& tables,
+                          int width, std::uint8_t* outA, std::uint8_t* outB, ThresholdA thresholdA,
+                          ThresholdB thresholdB)
+{
+    if (width < 4) {
+        DiffuseErrorRowKernel(cur, mid, tables, width, outA, thresholdA);
+        DiffuseErrorRowKernel(mid, next, tables, width, outB, thresholdB);
+        return;
+    }
+    const std::int16_t (*shareOfDiff)[4] = tables.shares + 255;
+    const std::int16_t* rightShares = tables.right.data();
+    const std::ptrdiff_t low = tables.nLowThreshold;
+    const std::uint8_t* settle = ErrorDiffusionTables::SettleTable();
+    outA[0] = cur[0] > thresholdA(0) ? 255 : 0;
+    DiffusionChain a {cur[1], mid[0], mid[1]};
+    DiffusePixel(cur, mid, outA, 1, a, thresholdA, rightShares, low, shareOfDiff, settle);   // mid[0] final
+    outB[0] = mid[0] > thresholdB(0) ? 255 : 0;
+    DiffusePixel(cur, mid, outA, 2, a, thresholdA, rightShares, low, shareOfDiff, settle);   // mid[1] final
+    DiffusionChain b {mid[1], next[0], next[1]};
+    for (int x = 3; x < width - 1; ++x) {
+        DiffusePixel(cur, mid, outA, x, a, thresholdA, rightShares, low, shareOfDiff, settle);
+        DiffusePixel(mid, next, outB, x - 2, b, thresholdB, rightShares, low, shareOfDiff, settle);
+    }
+    mid[width - 2] = static_cast<std::int16_t>(a.below);
+    mid[width - 1] = static_cast<std::int16_t>(a.belowRight);
+    outA[width - 1] = cur[width - 1] > thresholdA(width - 1) ? 255 : 0;
+    for (int x = width - 3; x < width - 1; ++x)
+        DiffusePixel(mid, next, outB, x, b, thresholdB, rightShares, low, shareOfDiff, settle);
+    next[width - 2] = static_cast<std::int16_t>(b.below);
+    next[width - 1] = static_cast<std::int16_t>(b.belowRight);
+    outB[width - 1] = mid[width - 1] > thresholdB(width - 1) ? 255 : 0;
+}
+
+}  // namespace
+
+void DiffuseErrorRowPair(std::uint8_t* outA, std::uint8_t* outB, std::int32_t count, std::int16_t threshold,
+                         ShortImage& err, std::int32_t curSlot, std::int32_t midSlot, std::int32_t nextSlot,
+                         float gainPositive, float gainNegative)
+{
+    const int t = ClampInt(threshold, -1, 255);
+    const ErrorDiffusionTables& tables = TablesFor(gainPositive, gainNegative, t, t);
+    const auto at = [t](std::ptrdiff_t) { return t; };
+    DiffuseRowPairKernel(err.Row(curSlot), err.Row(midSlot), err.Row(nextSlot), tables, count, outA, outB, at, at);
+}
+
+void DiffuseScreenRowPair(std::uint8_t* outA, std::uint8_t* outB, std::int32_t count, ShortImage& err,
+                          std::int32_t curSlot, std::int32_t midSlot, std::int32_t nextSlot,
+                          const std::uint8_t* noiseA, const std::uint8_t* noiseB, std::int16_t wn, std::int16_t wb,
+                          float gainPositive, float gainNegative)
+{
+    int thresholds[256], low = 0, high = 0;
+    NoiseThresholds(wn, wb, thresholds, low, high);
+    const ErrorDiffusionTables& tables = TablesFor(gainPositive, gainNegative, low, high);
+    DiffuseRowPairKernel(err.Row(curSlot), err.Row(midSlot), err.Row(nextSlot), tables, count, outA, outB,
+                         [&](std::ptrdiff_t i) { return thresholds[noiseA[i]]; },
+                         [&](std::ptrdiff_t i) { return thresholds[noiseB[i]]; });
+}
+
 void DiffuseScreen2D(ByteImage& out, std::int32_t row, std::int32_t count, ShortImage& err, std::int32_t curSlot,
                      std::int32_t nextSlot, const ByteImage& noise, std::int16_t wn, std::int16_t wb,
                      float gainPositive, float gainNegative)

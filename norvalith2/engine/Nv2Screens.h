@@ -68,6 +68,17 @@ void DiffuseScreenRow(std::uint8_t* out, std::int32_t count, ShortImage& err, st
                       std::int32_t nextSlot, const std::uint8_t* noise, std::int16_t wn, std::int16_t wb,
                       float gainPositive, float gainNegative);
 // The noise is read at (i, row) of the noise plane.
+// Two rows at once, exactly as the row functions one after the other: row
+// curSlot diffused with its errors into midSlot, then row midSlot with its
+// errors into nextSlot. The second row runs two columns behind the first,
+// so the two rows' chains of lookups overlap.
+void DiffuseErrorRowPair(std::uint8_t* outA, std::uint8_t* outB, std::int32_t count, std::int16_t threshold,
+                         ShortImage& err, std::int32_t curSlot, std::int32_t midSlot, std::int32_t nextSlot,
+                         float gainPositive, float gainNegative);
+void DiffuseScreenRowPair(std::uint8_t* outA, std::uint8_t* outB, std::int32_t count, ShortImage& err,
+                          std::int32_t curSlot, std::int32_t midSlot, std::int32_t nextSlot,
+                          const std::uint8_t* noiseA, const std::uint8_t* noiseB, std::int16_t wn, std::int16_t wb,
+                          float gainPositive, float gainNegative);
 void DiffuseScreen2D(ByteImage& out, std::int32_t row, std::int32_t count, ShortImage& err, std::int32_t curSlot,
                      std::int32_t nextSlot, const ByteImage& noise, std::int16_t wn, std::int16_t wb,
                      float gainPositive, float gainNegative);

@@ -156,6 +156,33 @@ void RowBoxSums(ShortImage& ring, std::int32_t ringRow, const std::uint8_t* row,
     for (std::int32_t i = width - h + 1; i <= width; ++i) out[i - 1] = out[width - h - 1];
 }
 
+void RowBoxSumsPart(std::int16_t* out, const std::uint8_t* row, std::int32_t k, std::int32_t width,
+                    std::int32_t first, std::int32_t last)
+{
+    if (k < 1 || (k & 1) == 0 || k > width || first > last) return;
+    const std::int32_t h = k / 2;
+    // The full sums at positions h + 1 and width - h, which the ends take.
+    const auto sumAt = [&](std::int32_t i) {
+        std::int32_t s = 0;
+        for (std::int32_t j = i - h; j <= i + h; ++j) s += row[j - 1];
+        return static_cast<std::int16_t>(s);
+    };
+    const std::int32_t lo = std::max(first, h + 1), hi = std::min(last, width - h);
+    if (first <= h) std::fill(out, out + (std::min(last, h) - first + 1), sumAt(h + 1));
+    if (last > width - h) {
+        const std::int32_t from = std::max(first, width - h + 1);
+        std::fill(out + (from - first), out + (last - first + 1), sumAt(width - h));
+    }
+    if (lo > hi) return;
+    std::int32_t s = 0;
+    for (std::int32_t j = lo - h; j <= lo + h - 1; ++j) s += row[j - 1];
+    for (std::int32_t i = lo; i <= hi; ++i) {
+        s += row[i + h - 1];
+        out[i - first] = static_cast<std::int16_t>(s);
+        s -= row[i - h - 1];
+    }
+}
+
 void RowBoxSums2D(ShortImage& ring, std::int32_t ringRow, const ByteImage& image, std::int32_t imageRow,
                   std::int32_t k, std::int32_t width)
 {

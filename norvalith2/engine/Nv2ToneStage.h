@@ -63,6 +63,10 @@ std::int32_t BoxSizeFromExtent(std::int32_t extent);
 // each end take the nearest full sum. Nothing is written for an even k or
 // one wider than the row.
 void RowBoxSums(ShortImage& ring, std::int32_t ringRow, const std::uint8_t* row, std::int32_t k, std::int32_t width);
+// The sums RowBoxSums gives at positions first .. last (1-based) alone,
+// into out[0 .. last - first].
+void RowBoxSumsPart(std::int16_t* out, const std::uint8_t* row, std::int32_t k, std::int32_t width,
+                    std::int32_t first, std::int32_t last);
 void RowBoxSums2D(ShortImage& ring, std::int32_t ringRow, const ByteImage& image, std::int32_t imageRow,
                   std::int32_t k, std::int32_t width);
 // Vertical running sums: mode 0 acc += ring(., a); 1 acc += ring(., b) -

@@ -311,7 +311,9 @@ TEST_F(PassFixture, ReversePolarityFramesTheSimulation)
 
 TEST_F(PassFixture, PreviewStagesEqualThePassFiles)
 {
-    OpenPhoto(47, 33);
+    // Taller than the bands of rows the pass keeps in flight.
+    const int W = 47, H = 700;
+    OpenPhoto(W, H);
     LoadMaterial();
     struct Case {
         const char* name;
@@ -339,11 +341,11 @@ TEST_F(PassFixture, PreviewStagesEqualThePassFiles)
 
         // The preview on the input's own plane at scale 1.
         CPreviewPipeline preview(*engine);
-        preview.Buffers.Dimension(47, 33);
+        preview.Buffers.Dimension(W, H);
         preview.Buffers.GrayIn = ReadPlane(dir.File("photo.bmp"));
-        preview.View.Zoom.RegionWidth = 47;
-        preview.View.Zoom.RegionHeight = 33;
-        preview.View.RightViewRect = ViewRect {1, 1, 47, 33, 1.0f};
+        preview.View.Zoom.RegionWidth = W;
+        preview.View.Zoom.RegionHeight = H;
+        preview.View.RightViewRect = ViewRect {1, 1, W, H, 1.0f};
         engine->Input.EffectiveDpi = engine->Input.ImageDpi;
         PreviewSettings s;
         s.Gray = s.Sharp = s.Screen = s.Thresh = true;
@@ -360,8 +362,8 @@ TEST_F(PassFixture, PreviewStagesEqualThePassFiles)
 
         const ByteImage f1 = ReadPlane(Temp(1)), f2 = ReadPlane(Temp(2)), f3 = ReadPlane(Temp(3));
         int diff1 = 0, diff2 = 0, diff3 = 0;
-        for (int r = 1; r <= 33; ++r)
-            for (int x = 1; x <= 47; ++x) {
+        for (int r = 1; r <= H; ++r)
+            for (int x = 1; x <= W; ++x) {
                 diff1 += preview.Buffers.Enhanced.At(x, r) != f1.At(x, r);
                 diff2 += preview.Buffers.Screen.At(x, r) != f2.At(x, r);
                 diff3 += preview.Buffers.Engraved.At(x, r) != f3.At(x, r);
@@ -517,12 +519,13 @@ TEST_F(PassFixture, WaitWindowAboveAMegapixel)
     }
 }
 
-// The pass runs its row stages on the worker pool: on a photo wide and tall
-// enough for several bands of rows and parts of the width, one thread, two
-// and eight write the same four files byte for byte, in both polarities.
+// The pass runs its row stages on the worker pool: on a photo wide enough
+// for several parts of the width and tall enough for more bands of rows
+// than the pass keeps in flight, one thread, two and eight write the same
+// four files byte for byte, in both polarities.
 TEST_F(PassFixture, TheSameFilesOnAnyNumberOfThreads)
 {
-    OpenPhoto(1100, 150);
+    OpenPhoto(1100, 500);
     LoadMaterial();
     const char* const before = std::getenv("NV_THREADS");
     const std::string saved = before ? before : "";

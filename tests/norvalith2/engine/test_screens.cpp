@@ -271,6 +271,48 @@ TEST(Screens, DiffusionMatchesPlainArithmetic)
     }
 }
 
+// Two rows diffused together give what the row functions give one after
+// the other: both rows' dots and every error left in the three rows, at
+// every width (the narrow ones run row by row) and with or without noise.
+TEST(Screens, RowPairsDiffuseAsTwoRows)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> level(0, 255);
+    const float gains[] = {1.0f, 0.9f, 3.5f, 0.8f, 2.65f, 0.0f};
+    for (int trial = 0; trial < 240; ++trial) {
+        const int n = trial < 200 ? 1 + trial % 40 : 997 + trial;
+        const float gp = gains[trial % 6], gn = gains[(trial / 6) % 6];
+        const bool noisy = trial % 2;
+        const std::int16_t wn = static_cast<std::int16_t>(trial % 3 == 0 ? 128 : 23), wb = 105;
+        const std::int16_t threshold = static_cast<std::int16_t>(trial % 5 == 0 ? 0 : 127);
+        ShortImage rows(n, 3);
+        Bytes noiseA(n), noiseB(n);
+        for (int i = 1; i <= n; ++i) {
+            for (int r = 1; r <= 3; ++r) rows.At(i, r) = static_cast<std::int16_t>(level(random));
+            noiseA[i - 1] = static_cast<std::uint8_t>(level(random));
+            noiseB[i - 1] = static_cast<std::uint8_t>(level(random));
+        }
+        // Slots in a turned order, as a ring of three rows holds them.
+        const std::int32_t cur = 2, mid = 3, next = 1;
+        ShortImage one = rows;
+        Bytes a1(n), b1(n), a2(n), b2(n);
+        if (noisy) {
+            DiffuseScreenRow(a1.data(), n, one, cur, mid, noiseA.data(), wn, wb, gp, gn);
+            DiffuseScreenRow(b1.data(), n, one, mid, next, noiseB.data(), wn, wb, gp, gn);
+            DiffuseScreenRowPair(a2.data(), b2.data(), n, rows, cur, mid, next, noiseA.data(), noiseB.data(), wn, wb,
+                                 gp, gn);
+        } else {
+            DiffuseErrorRow(a1.data(), n, threshold, one, cur, mid, gp, gn);
+            DiffuseErrorRow(b1.data(), n, threshold, one, mid, next, gp, gn);
+            DiffuseErrorRowPair(a2.data(), b2.data(), n, threshold, rows, cur, mid, next, gp, gn);
+        }
+        ASSERT_EQ(a2, a1) << trial;
+        ASSERT_EQ(b2, b1) << trial;
+        for (int r = 1; r <= 3; ++r)
+            for (int i = 1; i <= n; ++i) ASSERT_EQ(rows.At(i, r), one.At(i, r)) << trial << " row " << r << " " << i;
+    }
+}
+
 TEST(Screens, DriverValues)
 {
     struct Case { int density; float positive, negative; };

@@ -181,6 +181,24 @@ TEST(ToneStage, BoxSumsAndUnsharpMask)
         RowBoxSums(ring, 2, c.row.data(), c.k, width);
         for (int i = 1; i <= width; ++i) EXPECT_EQ(ring.At(i, 2), c.sums[i - 1]) << "k " << c.k << " at " << i;
     }
+    // Any part of a row gets the sums the whole row gets there: ends,
+    // middles, single positions, parts wider than the ends.
+    {
+        std::vector<std::uint8_t> row(41);
+        for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>((i * 97 + 13) % 256);
+        for (int k : {1, 3, 7, 41}) {
+            ShortImage whole(41, 1);
+            RowBoxSums(whole, 1, row.data(), k, 41);
+            for (int first = 1; first <= 41; ++first)
+                for (int last = first; last <= 41; ++last) {
+                    std::vector<std::int16_t> part(static_cast<std::size_t>(last - first + 1), -1);
+                    RowBoxSumsPart(part.data(), row.data(), k, 41, first, last);
+                    for (int i = first; i <= last; ++i)
+                        ASSERT_EQ(part[static_cast<std::size_t>(i - first)], whole.At(i, 1))
+                            << "k " << k << " part " << first << ".." << last << " at " << i;
+                }
+        }
+    }
     // An even box or one wider than the row writes nothing.
     ShortImage ring(4, 1);
     const std::vector<std::uint8_t> four = {1, 1, 1, 1};
