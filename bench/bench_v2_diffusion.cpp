@@ -94,40 +94,16 @@ void DiffuseV2(const std::uint8_t* source, std::uint8_t* dest, std::size_t strid
 void DiffuseV2Pairs(const std::uint8_t* source, std::uint8_t* dest, std::size_t stride, int width, int height,
                     float gp, float gn, const nv2::ByteImage* pattern, std::int16_t wn, std::int16_t wb)
 {
-    nv2::ShortImage ring(width, 3);
-    std::vector<std::uint8_t> noise(static_cast<std::size_t>(width)), noise2(noise);
-    int cur = 1, mid = 2, next = 3;
-    std::int16_t status = 0;
-    nv2::CopyRowInto2D(ring, cur, source, 1, width);
+    nv2::CDiffusionRows diffusion(width, pattern, wn, wb, gp, gn);
+    diffusion.First(source);
     for (int i = 2; i <= height;) {
         const bool pair = i + 1 <= height;
-        nv2::CopyRowInto2D(ring, mid, source + (i - 1) * stride, 1, width);
-        if (pair) nv2::CopyRowInto2D(ring, next, source + i * stride, 1, width);
         std::uint8_t* out = dest + (i - 2) * stride;
-        if (pattern) {
-            nv2::TilePatternRow(i - 1, *pattern, noise.data(), width, status);
-            if (pair) nv2::TilePatternRow(i, *pattern, noise2.data(), width, status);
-        }
-        if (pair && pattern)
-            nv2::DiffuseScreenRowPair(out, out + stride, width, ring, cur, mid, next, noise.data(), noise2.data(), wn,
-                                      wb, gp, gn);
-        else if (pair)
-            nv2::DiffuseErrorRowPair(out, out + stride, width, 127, ring, cur, mid, next, gp, gn);
-        else if (pattern)
-            nv2::DiffuseScreenRow(out, width, ring, cur, mid, noise.data(), wn, wb, gp, gn);
-        else
-            nv2::DiffuseErrorRow(out, width, 127, ring, cur, mid, gp, gn);
-        if (pair) {
-            std::swap(cur, next);
-            i += 2;
-        } else {
-            std::swap(cur, mid);
-            i += 1;
-        }
+        diffusion.Rows(i, source + (i - 1) * stride, pair ? source + i * stride : nullptr, out,
+                       pair ? out + stride : nullptr);
+        i += pair ? 2 : 1;
     }
-    const std::int16_t* last = ring.Row(cur);
-    std::uint8_t* out = dest + (height - 1) * stride;
-    for (int x = 0; x < width; ++x) out[x] = last[x] > 127 ? 255 : 0;
+    diffusion.Last(dest + (height - 1) * stride);
 }
 
 // The same through version 2's slot store: rows read into the ring with

@@ -632,19 +632,19 @@ bool CFullResolutionPass::RunStages()
     };
 
     // --- the screen: a band after the one before it.
-    std::int16_t wn = 0, wb = 0;
-    NoiseWeights(w.NoiseGainFactor, wn, wb);
-    const bool noisy = NoiseThresholdOn(w.NoiseGainFactor);
-    ShortImage errors(screenStage && !pattern ? W : 1, 3);
-    std::vector<std::uint8_t> noise(static_cast<std::size_t>(W), 0), noise2(noise);
-    std::int32_t cur = 1, mid = 2, next = 3;
+    std::optional<CDiffusionRows> diffusion;
+    if (screenStage && !pattern) {
+        std::int16_t wn = 0, wb = 0;
+        NoiseWeights(w.NoiseGainFactor, wn, wb);
+        diffusion.emplace(W, NoiseThresholdOn(w.NoiseGainFactor) ? &e.Screens.NoisePattern : nullptr, wn, wb,
+                          w.EDGainPositive, w.EDGainNegative);
+    }
     // Screen periods per image pixel; an image without a resolution counts
     // as 1 dpi rather than dividing by 0.
     std::optional<PatternLattice> lattice;
     if (pattern)
         lattice.emplace(F32(w.PatternScreenDpi / static_cast<double>(std::max(1, e.Input.ImageDpi))),
                         e.Screens.PatternAngle, w.PatternParams[3], W, H);
-    const std::int32_t copied = std::min<std::int32_t>(W, static_cast<std::int32_t>(stride));
     // The screen of band's rows. The diffusion's row i - 1 is made when row
     // i comes in; the last row keeps the error it received, thresholded at
     // 127.
@@ -656,42 +656,14 @@ bool CFullResolutionPass::RunStages()
         }
         // Rows go two at a time where the band has two left (the pair's
         // chains of lookups overlap), else one.
-        std::int16_t status = kImageDone;
-        if (band == 0) CopyRowInto2D(errors, cur, grayRows.Row(1), 1, copied);
+        if (band == 0) diffusion->First(grayRows.Row(1));
         for (std::int32_t i = std::max(2, firstRow(band)); i <= lastRow(band);) {
             const bool pair = i + 1 <= lastRow(band);
-            CopyRowInto2D(errors, mid, grayRows.Row(i), 1, copied);
-            if (pair) CopyRowInto2D(errors, next, grayRows.Row(i + 1), 1, copied);
-            if (noisy) {
-                TilePatternRow(i - 1, e.Screens.NoisePattern, noise.data(), W, status);
-                if (pair) TilePatternRow(i, e.Screens.NoisePattern, noise2.data(), W, status);
-            }
-            if (pair && !noisy)
-                DiffuseErrorRowPair(screenRows.Row(i - 1), screenRows.Row(i), W, 127, errors, cur, mid, next,
-                                    w.EDGainPositive, w.EDGainNegative);
-            else if (pair)
-                DiffuseScreenRowPair(screenRows.Row(i - 1), screenRows.Row(i), W, errors, cur, mid, next,
-                                     noise.data(), noise2.data(), wn, wb, w.EDGainPositive, w.EDGainNegative);
-            else if (!noisy)
-                DiffuseErrorRow(screenRows.Row(i - 1), W, 127, errors, cur, mid, w.EDGainPositive, w.EDGainNegative);
-            else
-                DiffuseScreenRow(screenRows.Row(i - 1), W, errors, cur, mid, noise.data(), wn, wb, w.EDGainPositive,
-                                 w.EDGainNegative);
-            // The last row taken, with the errors it received, is the next
-            // to diffuse.
-            if (pair) {
-                std::swap(cur, next);
-                i += 2;
-            } else {
-                std::swap(cur, mid);
-                i += 1;
-            }
+            diffusion->Rows(i, grayRows.Row(i), pair ? grayRows.Row(i + 1) : nullptr, screenRows.Row(i - 1),
+                            pair ? screenRows.Row(i) : nullptr);
+            i += pair ? 2 : 1;
         }
-        if (band == bands - 1) {
-            const std::int16_t* last = errors.Row(cur);
-            std::uint8_t* row = screenRows.Row(H);
-            for (std::int32_t j = 0; j < W; ++j) row[j] = last[j] > 127 ? 255 : 0;
-        }
+        if (band == bands - 1) diffusion->Last(screenRows.Row(H));
     };
 
     // --- mix and threshold.

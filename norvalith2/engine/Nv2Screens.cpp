@@ -2,6 +2,7 @@
 
 #include "ErrorDiffusionKernel.h"
 #include "Nv2Numbers.h"
+#include "Nv2RowOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -341,6 +342,49 @@ void DiffuseScreenRowPair(std::uint8_t* outA, std::uint8_t* outB, std::int32_t c
     DiffuseRowPairKernel(err.Row(curSlot), err.Row(midSlot), err.Row(nextSlot), tables, count, outA, outB,
                          [&](std::ptrdiff_t i) { return thresholds[noiseA[i]]; },
                          [&](std::ptrdiff_t i) { return thresholds[noiseB[i]]; });
+}
+
+CDiffusionRows::CDiffusionRows(std::int32_t width, const ByteImage* noise, std::int16_t wn, std::int16_t wb,
+                               float gainPositive, float gainNegative)
+    : m_nWidth(width), m_pNoise(noise), m_nNoiseWeight(wn), m_nBaseWeight(wb), m_fGainPositive(gainPositive),
+      m_fGainNegative(gainNegative), m_errors(width, 3),
+      m_noise(noise ? static_cast<std::size_t>(width) : 0), m_noiseNext(m_noise)
+{
+}
+
+void CDiffusionRows::First(const std::uint8_t* row) { CopyRowInto2D(m_errors, m_nCur, row, 1, m_nWidth); }
+
+void CDiffusionRows::Rows(std::int32_t i, const std::uint8_t* row, const std::uint8_t* next, std::uint8_t* out,
+                          std::uint8_t* outNext)
+{
+    const std::int32_t W = m_nWidth;
+    std::int16_t status = 0;
+    CopyRowInto2D(m_errors, m_nMid, row, 1, W);
+    if (next) CopyRowInto2D(m_errors, m_nNext, next, 1, W);
+    if (m_pNoise) {
+        TilePatternRow(i - 1, *m_pNoise, m_noise.data(), W, status);
+        if (next) TilePatternRow(i, *m_pNoise, m_noiseNext.data(), W, status);
+    }
+    if (next && m_pNoise)
+        DiffuseScreenRowPair(out, outNext, W, m_errors, m_nCur, m_nMid, m_nNext, m_noise.data(), m_noiseNext.data(),
+                             m_nNoiseWeight, m_nBaseWeight, m_fGainPositive, m_fGainNegative);
+    else if (next)
+        DiffuseErrorRowPair(out, outNext, W, 127, m_errors, m_nCur, m_nMid, m_nNext, m_fGainPositive,
+                            m_fGainNegative);
+    else if (m_pNoise)
+        DiffuseScreenRow(out, W, m_errors, m_nCur, m_nMid, m_noise.data(), m_nNoiseWeight, m_nBaseWeight,
+                         m_fGainPositive, m_fGainNegative);
+    else
+        DiffuseErrorRow(out, W, 127, m_errors, m_nCur, m_nMid, m_fGainPositive, m_fGainNegative);
+    // The last row taken, with the errors it received, is the next to
+    // diffuse.
+    std::swap(m_nCur, next ? m_nNext : m_nMid);
+}
+
+void CDiffusionRows::Last(std::uint8_t* out) const
+{
+    const std::int16_t* last = m_errors.Row(m_nCur);
+    for (std::int32_t j = 0; j < m_nWidth; ++j) out[j] = last[j] > 127 ? 255 : 0;
 }
 
 void DiffuseScreen2D(ByteImage& out, std::int32_t row, std::int32_t count, ShortImage& err, std::int32_t curSlot,

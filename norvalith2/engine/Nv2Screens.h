@@ -15,6 +15,7 @@
 #include "Nv2Arrays.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace nv2 {
 
@@ -79,6 +80,33 @@ void DiffuseScreenRowPair(std::uint8_t* outA, std::uint8_t* outB, std::int32_t c
                           std::int32_t curSlot, std::int32_t midSlot, std::int32_t nextSlot,
                           const std::uint8_t* noiseA, const std::uint8_t* noiseB, std::int16_t wn, std::int16_t wb,
                           float gainPositive, float gainNegative);
+// The diffusion of an image fed row by row in order, two rows at a time
+// where the caller has them (the row pair functions): the same dots as the
+// row functions row after row. noise: the pattern tiled over the rows for
+// the noise threshold, or null for the plain threshold 127.
+class CDiffusionRows {
+public:
+    CDiffusionRows(std::int32_t width, const ByteImage* noise, std::int16_t wn, std::int16_t wb, float gainPositive,
+                   float gainNegative);
+    // Image row 1.
+    void First(const std::uint8_t* row);
+    // Image row i (from 2 on) comes in, and row i + 1 with it unless
+    // next is null: the screen's row i - 1 is made into out, and row i
+    // into outNext.
+    void Rows(std::int32_t i, const std::uint8_t* row, const std::uint8_t* next, std::uint8_t* out,
+              std::uint8_t* outNext);
+    // The last row keeps the error it received: thresholded at 127.
+    void Last(std::uint8_t* out) const;
+
+private:
+    std::int32_t m_nWidth;
+    const ByteImage* m_pNoise;
+    std::int16_t m_nNoiseWeight, m_nBaseWeight;
+    float m_fGainPositive, m_fGainNegative;
+    ShortImage m_errors;
+    std::vector<std::uint8_t> m_noise, m_noiseNext;
+    std::int32_t m_nCur = 1, m_nMid = 2, m_nNext = 3;
+};
 void DiffuseScreen2D(ByteImage& out, std::int32_t row, std::int32_t count, ShortImage& err, std::int32_t curSlot,
                      std::int32_t nextSlot, const ByteImage& noise, std::int16_t wn, std::int16_t wb,
                      float gainPositive, float gainNegative);
