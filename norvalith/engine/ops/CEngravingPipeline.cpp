@@ -1291,7 +1291,7 @@ CEngravingPipeline::Outcome CEngravingPipeline::Run(CPipelineImages& images)
         if (stages) {
             StageKeys(setup, keys);
             using K = CStagePlanes;
-            setup.reuse[K::kGrey] = stages->Holds(K::kGrey, keys[K::kGrey]);
+            setup.reuse[K::kGrey] = stages->Holds(K::kGrey, keys[K::kGrey]) && images.SameInputAsKept();
             setup.reuse[K::kScreen] = setup.screen && setup.reuse[K::kGrey] && stages->Holds(K::kScreen, keys[K::kScreen]);
             setup.reuse[K::kResult] = plan.nResultBits && setup.reuse[setup.screen ? K::kScreen : K::kGrey] &&
                                       stages->Holds(K::kResult, keys[K::kResult]);
