@@ -581,11 +581,14 @@ void CStripRun::PostHelpers()
 
 bool CStripRun::ForTheScreen(const Task& task) const
 {
-    // While the calling thread runs the screen, the grey strip it needs next
-    // and the toned strips that one reads are its own to make: it would
-    // otherwise wait for a helper, and a helper can be slow to wake.
+    // While the calling thread runs the screen, the grey strip it is to
+    // diffuse next and the toned strips that one reads are its own to make
+    // once it is at that strip: it would otherwise wait for a helper, and a
+    // helper can be slow to wake. The grey strips further on are the
+    // helpers' (reserved too, the first strip not yet made would wait for
+    // the screen to reach it and then be made on the screen's time).
     return m_bAlongside && m_nGreyContiguous < m_nStrips && task.kind <= kGreyTask &&
-           task.strip <= m_nGreyContiguous + (task.kind == kToneTask ? m_nToneAhead : 0);
+           task.strip <= m_nScreenStrips.load(std::memory_order_relaxed) + (task.kind == kToneTask ? m_nToneAhead : 0);
 }
 
 bool CStripRun::PopTask(Task& task, int lastStrip)
