@@ -311,7 +311,7 @@ private:
         std::mutex mutex;
         CStripRun* run;
     };
-    static void StartHelper(const std::shared_ptr<CRunLink>& link);
+    static void StartHelper(const std::shared_ptr<CRunLink>& link, int more);
     void Detach();
     void Helper();
     bool Execute(const Task& task);
@@ -457,7 +457,7 @@ void CStripRun::Detach()
     m_pLink->run = nullptr;
 }
 
-void CStripRun::StartHelper(const std::shared_ptr<CRunLink>& link)
+void CStripRun::StartHelper(const std::shared_ptr<CRunLink>& link, int more)
 {
     CStripRun* run;
     {
@@ -467,6 +467,11 @@ void CStripRun::StartHelper(const std::shared_ptr<CRunLink>& link)
         std::lock_guard<CBriefLock> started(run->m_mutex);
         ++run->m_nActive;
     }
+    // The helpers posted with this one are started from here: waking
+    // sleeping threads is a system call whose cost grows with their number
+    // (on a virtual machine tens of microseconds each), and the thread that
+    // posted this one may be the screen's.
+    if (more > 0) CWorkerPool::Shared().Post([link] { StartHelper(link, 0); }, more);
     run->Helper();
 }
 
@@ -556,8 +561,9 @@ void CStripRun::Schedule()
 void CStripRun::PostHelpers()
 {
     // A helper for every task no running helper is free to take, up to
-    // threads - 1 of them, woken together; a helper asleep waiting for the
-    // screen is woken when no other can be had.
+    // threads - 1 of them: one is woken here, and it wakes the others
+    // (StartHelper); a helper asleep waiting for the screen is woken when
+    // no other can be had.
     const int idle = m_nHelpers - m_nBusy - (m_bSpinning.load(std::memory_order_relaxed) ? 1 : 0);
     const int open = static_cast<int>(
         std::count_if(m_queue.begin(), m_queue.end(), [this](const Task& t) { return !ForTheScreen(t); }));
@@ -570,16 +576,19 @@ void CStripRun::PostHelpers()
         return;
     }
     m_nHelpers += wanted;
-    CWorkerPool::Shared().Post([link = m_pLink] { StartHelper(link); }, wanted);
+    CWorkerPool::Shared().Post([link = m_pLink, more = wanted - 1] { StartHelper(link, more); });
 }
 
 bool CStripRun::ForTheScreen(const Task& task) const
 {
-    // While the calling thread runs the screen, the grey strip it needs next
-    // and the toned strips that one reads are its own to make: it would
-    // otherwise wait for a helper, and a helper can be slow to wake.
+    // While the calling thread runs the screen, the grey strip it is to
+    // diffuse next and the toned strips that one reads are its own to make
+    // once it is at that strip: it would otherwise wait for a helper, and a
+    // helper can be slow to wake. The grey strips further on are the
+    // helpers' (reserved too, the first strip not yet made would wait for
+    // the screen to reach it and then be made on the screen's time).
     return m_bAlongside && m_nGreyContiguous < m_nStrips && task.kind <= kGreyTask &&
-           task.strip <= m_nGreyContiguous + (task.kind == kToneTask ? m_nToneAhead : 0);
+           task.strip <= m_nScreenStrips.load(std::memory_order_relaxed) + (task.kind == kToneTask ? m_nToneAhead : 0);
 }
 
 bool CStripRun::PopTask(Task& task, int lastStrip)
@@ -1291,7 +1300,7 @@ CEngravingPipeline::Outcome CEngravingPipeline::Run(CPipelineImages& images)
         if (stages) {
             StageKeys(setup, keys);
             using K = CStagePlanes;
-            setup.reuse[K::kGrey] = stages->Holds(K::kGrey, keys[K::kGrey]);
+            setup.reuse[K::kGrey] = stages->Holds(K::kGrey, keys[K::kGrey]) && images.SameInputAsKept();
             setup.reuse[K::kScreen] = setup.screen && setup.reuse[K::kGrey] && stages->Holds(K::kScreen, keys[K::kScreen]);
             setup.reuse[K::kResult] = plan.nResultBits && setup.reuse[setup.screen ? K::kScreen : K::kGrey] &&
                                       stages->Holds(K::kResult, keys[K::kResult]);

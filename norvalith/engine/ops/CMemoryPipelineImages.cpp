@@ -4,6 +4,42 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Whether the first byte of each of `width` pixels of `step` bytes is the
+// byte of `record` at its place.
+bool SameFirstBytes(const std::uint8_t* pixels, int step, const std::uint8_t* record, std::size_t width)
+{
+    if (step == 1) return std::memcmp(pixels, record, width) == 0;
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    if (step == 4) {
+        // Sixteen pixels at a time: their first bytes gathered by masking
+        // and packing, compared with sixteen bytes of the record.
+        const __m128i low = _mm_set1_epi32(0xFF);
+        for (; x + 16 <= width; x += 16) {
+            const std::uint8_t* p = pixels + 4 * x;
+            const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), low);
+            const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), low);
+            const __m128i c = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), low);
+            const __m128i d = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)), low);
+            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+            const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + x));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, kept)) != 0xFFFF) return false;
+        }
+    }
+#endif
+    for (; x < width; ++x)
+        if (pixels[x * static_cast<std::size_t>(step)] != record[x]) return false;
+    return true;
+}
+
+}  // namespace
+
 CMemoryPipelineImages::CMemoryPipelineImages(int width, int height) { Reset(width, height); }
 
 CMemoryPipelineImages::~CMemoryPipelineImages() = default;
@@ -30,6 +66,7 @@ void CMemoryPipelineImages::KeepStages(bool keep)
     } else {
         m_stages = CStagePlanes();
         m_lastInput = std::vector<std::uint8_t>();
+        m_bLastInput = false;
     }
 }
 
@@ -65,34 +102,43 @@ void CMemoryPipelineImages::MakePlane(Slot slot)
     if (m_planes[slot].size() != PlaneBytes()) m_planes[slot].assign(PlaneBytes(), 0);
 }
 
-bool CMemoryPipelineImages::SameInput()
+bool CMemoryPipelineImages::SameInputAsKept()
 {
-    // The input as the run reads it: the named pixels whole, else the work
-    // plane.
-    const std::uint8_t* bytes;
-    std::size_t size;
-    if (m_input8.in) {
-        bytes = m_input8.in;
-        size = m_input8.stride * static_cast<std::size_t>(m_nHeight);
-    } else {
-        bytes = m_planes[kWork].data();
-        size = m_planes[kWork].size();
+    if (!m_bKeep || !m_bCheckable || m_bInputSame) return m_bInputSame;
+    // The input as the run reads it: the first byte of the named pixels,
+    // else the work plane (the run's input since Begin).
+    const std::size_t width = static_cast<std::size_t>(m_nWidth);
+    const std::size_t plane = CImageProcessor::PlaneStride(m_nWidth);
+    for (int y = 0; y < m_nHeight; ++y) {
+        const std::uint8_t* record = m_lastInput.data() + static_cast<std::size_t>(y) * width;
+        const bool same =
+            m_input8.in
+                ? SameFirstBytes(m_input8.in + static_cast<std::size_t>(y) * m_input8.stride, m_input8.bytes, record,
+                                 width)
+                : SameFirstBytes(m_input.data() + static_cast<std::size_t>(y) * plane, 1, record, width);
+        if (!same) return false;
     }
-    if (m_lastInput.size() == size + 1 && m_lastInput.back() == static_cast<std::uint8_t>(m_input8.bytes) &&
-        std::memcmp(m_lastInput.data(), bytes, size) == 0)
-        return true;
-    m_lastInput.assign(bytes, bytes + size);
-    m_lastInput.push_back(static_cast<std::uint8_t>(m_input8.bytes));
-    return false;
+    m_bInputSame = true;
+    return true;
 }
 
 bool CMemoryPipelineImages::Begin(const CPlan& plan)
 {
     if (PlaneBytes() == 0 || m_planes[kWork].size() != PlaneBytes()) return false;
     if (plan.bSimulated && !m_pSimulated) return false;
-    // A new input, or copies to make as the input is read: nothing kept
-    // can be taken.
-    if (m_bKeep && (!SameInput() || !m_inputCopies.empty())) m_stages.ForgetAll();
+    // The record of the input stands for this run only if this one ends
+    // done (the rows it reads are recorded as they are read). With copies
+    // to make as the input is read, nothing kept can be taken.
+    m_bCheckable = m_bLastInput && m_inputCopies.empty();
+    m_bLastInput = false;
+    const std::size_t recordBytes = static_cast<std::size_t>(m_nWidth) * static_cast<std::size_t>(m_nHeight);
+    if (m_bKeep && m_lastInput.size() != recordBytes) {
+        m_lastInput.assign(recordBytes, 0);
+        m_bCheckable = false;
+    }
+    m_bInputSame = false;
+    m_nRowsRead.store(0);
+    if (m_bKeep && !m_inputCopies.empty()) m_stages.ForgetAll();
     m_nResultSlot = plan.nResultBits ? plan.nResultSlot : -1;
     if (!m_input8.in) m_input.swap(m_planes[kWork]);
     if (plan.bGrey) MakePlane(static_cast<Slot>(plan.nGreySlot));
@@ -104,6 +150,8 @@ bool CMemoryPipelineImages::ReadInput(int first, int count, std::uint8_t* rows, 
 {
     const std::size_t from = CImageProcessor::PlaneStride(m_nWidth), width = static_cast<std::size_t>(m_nWidth);
     if (first < 0 || count < 0 || first + count > m_nHeight) return false;
+    if (m_bKeep) m_nRowsRead.fetch_add(count);
+    std::uint8_t* record = m_bKeep ? m_lastInput.data() + static_cast<std::size_t>(first) * width : nullptr;
     if (m_input8.in) {
         const std::size_t at = static_cast<std::size_t>(first) * m_input8.stride;
         for (std::uint8_t* copy : m_inputCopies)
@@ -119,6 +167,7 @@ bool CMemoryPipelineImages::ReadInput(int first, int count, std::uint8_t* rows, 
                 for (std::size_t x = 0; x < width; ++x) to[x] = p[x * step];
             }
             std::memset(to + width, 0, stride - width);
+            if (record) std::memcpy(record + static_cast<std::size_t>(i) * width, to, width);
         }
         return true;
     }
@@ -127,6 +176,7 @@ bool CMemoryPipelineImages::ReadInput(int first, int count, std::uint8_t* rows, 
         std::uint8_t* to = rows + static_cast<std::size_t>(i) * stride;
         std::memcpy(to, m_input.data() + static_cast<std::size_t>(first + i) * from, width);
         std::memset(to + width, 0, stride - width);
+        if (record) std::memcpy(record + static_cast<std::size_t>(i) * width, to, width);
     }
     return true;
 }
@@ -179,4 +229,10 @@ const std::uint8_t* CMemoryPipelineImages::SimulatedFourthBytes(int first, std::
     return m_input8.in + static_cast<std::size_t>(first) * stride;
 }
 
-bool CMemoryPipelineImages::End(bool /*complete*/) { return true; }
+bool CMemoryPipelineImages::End(bool complete)
+{
+    // The record holds this run's input when the run read all of it, or
+    // read none and found it unchanged.
+    m_bLastInput = m_bKeep && complete && (m_bInputSame || m_nRowsRead.load() >= m_nHeight);
+    return true;
+}

@@ -15,13 +15,15 @@
 // With KeepStages the images keep the planes of the last grey stage, the
 // screen and the result from one run to the next (CStagePlanes), and the
 // material's colour planes: a run whose earlier stages would make what they
-// made last time takes them as they are. They forget them when the input
-// (its pixels, compared byte for byte with a copy kept of them) or the size
-// changes.
+// made last time takes them as they are. They forget them when the input or
+// the size changes: the input is what the run reads of it (the first byte of
+// every pixel), recorded as a run reads it and compared byte for byte with
+// that record when a run could take the kept planes.
 #pragma once
 
 #include "CPipelineImages.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -79,6 +81,7 @@ public:
     std::uint8_t* SimulatedRows(int first, std::size_t& stride) override;
     const std::uint8_t* SimulatedFourthBytes(int first, std::size_t& stride) override;
     CStagePlanes* StagePlanes() override { return m_bKeep ? &m_stages : nullptr; }
+    bool SameInputAsKept() override;
     bool End(bool complete) override;
 
 private:
@@ -91,9 +94,6 @@ private:
     };
 
     void MakePlane(Slot slot);
-    // Whether the input's pixels are those of the last run (and keeps a
-    // copy of them when they are not).
-    bool SameInput();
 
     int m_nWidth = 0;
     int m_nHeight = 0;
@@ -107,5 +107,12 @@ private:
     int m_nResultSlot = -1;
     bool m_bKeep = false;
     CStagePlanes m_stages;
-    std::vector<std::uint8_t> m_lastInput;   // the input of the last run, for SameInput
+    // What the runs read of the input (width bytes a row), for
+    // SameInputAsKept: valid when the last run that ended done read every
+    // row of it or found it unchanged. A run records the rows it reads.
+    std::vector<std::uint8_t> m_lastInput;
+    bool m_bLastInput = false;
+    bool m_bCheckable = false;               // this run's: m_bLastInput as it began
+    bool m_bInputSame = false;               // this run found its input unchanged
+    std::atomic<int> m_nRowsRead{0};         // this run's, from every thread
 };

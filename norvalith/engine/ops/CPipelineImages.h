@@ -23,7 +23,8 @@ class CParameterSet;
 // what made it (every value that stage and those before it depend on), and
 // the material picture's colour planes the burn reads. A run makes its
 // stages straight in these planes; a stage whose key is the one kept is
-// taken as it is. The images forget every plane when their input changes.
+// taken as it is, once the images have found the input unchanged
+// (SameInputAsKept).
 class CStagePlanes {
 public:
     enum Stage { kGrey, kScreen, kResult, kStageCount };
@@ -110,6 +111,11 @@ public:
     // The planes the images keep for the next run (StagePlanes); null: none.
     // The run asks after Begin.
     virtual CStagePlanes* StagePlanes() { return nullptr; }
+    // Whether this run's input is the one the kept planes were made from:
+    // asked after Begin, only when a kept grey stage's key is the run's (a
+    // run whose grey stage is made again reads the whole input anyway).
+    // False when it cannot be told.
+    virtual bool SameInputAsKept() { return false; }
     // The pixels whose fourth byte the simulated burn takes (4 bytes a pixel,
     // rows stride bytes apart, stored row first's at the result), when the
     // images give one; null: the burn leaves the fourth byte as it was.

@@ -511,3 +511,96 @@ TEST_F(EngravingPipeline, KeptStagesGiveTheBytesOfAFreshRun)
     photo = RandomPlane(83, 61, 9);
     expectFresh(p, true, "new input after the spoilt planes");
 }
+
+// Kept stages over input pixels of 1, 3 and 4 bytes (the preview reads the
+// first byte of a 32-bit picture's pixels): the planes are taken again only
+// while what the run reads of the input is unchanged. A change of one
+// pixel's first byte anywhere (the first, the middle of a row, the last of
+// the last row) makes every stage again; a change of the other bytes does
+// not count; a cancelled run leaves nothing to be taken.
+TEST_F(EngravingPipeline, KeptStagesFollowTheInputPixels)
+{
+    const int w = 83, h = 61;
+    for (int bytes : {1, 3, 4}) {
+        SCOPED_TRACE(bytes);
+        Plane photo = RandomPlane(w, h, 11);
+        const std::size_t stride = static_cast<std::size_t>(w * bytes + 5);   // padded rows
+        std::vector<std::uint8_t> input(stride * h);
+        for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        auto setGrey = [&](int x, int y, std::uint8_t v) {
+            photo.At(x, y) = v;
+            input[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x * bytes)] = v;
+        };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) setGrey(x, y, photo.At(x, y));
+
+        CMemoryPipelineImages images(0, 0);
+        images.KeepStages(true);
+        std::vector<std::uint8_t> pixels;
+        auto run = [&](const CParameterSet& p, bool cancel = false) {
+            CImageProcessor processor(1000, nullptr);
+            images.Reset(w, h);
+            images.SetInputPixels(input.data(), bytes, stride);
+            pixels.assign(static_cast<std::size_t>(w) * h * 4, 0);
+            for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 11);
+            images.SetSimulatedPixels(pixels.data());
+            CPipelinePictures pictures;
+            pictures.Load(p, true, m_material, m_pattern);
+            CLevelTable tone;
+            CEngravingPipeline pipeline(processor, p, tone, pictures);
+            pipeline.SetThreads(3);
+            pipeline.SetStripRows(8);
+            int asked = 0;
+            if (cancel) pipeline.SetCancelTest([&] { return ++asked > 2; });
+            const CEngravingPipeline::Outcome outcome = pipeline.Run(images);
+            EXPECT_EQ(outcome, cancel ? CEngravingPipeline::kCancelled : CEngravingPipeline::kDone);
+            Outputs out;
+            if (outcome != CEngravingPipeline::kDone) return out;
+            Plane shown(w, h);
+            shown.bytes = images.Plane(static_cast<CPipelineImages::Slot>(pipeline.Made().nResult));
+            out.result = shown.Pixels();
+            out.simulated = pixels;
+            return out;
+        };
+        auto expectFresh = [&](const CParameterSet& p, const char* what) {
+            const Outputs kept = run(p), fresh = OneAfterAnother(p, photo, false);
+            EXPECT_EQ(kept.result, fresh.result) << what;
+            EXPECT_EQ(kept.simulated, fresh.simulated) << what;
+        };
+        CStagePlanes& stages = *images.StagePlanes();
+        auto spoil = [&] {
+            for (auto stage : {CStagePlanes::kGrey, CStagePlanes::kScreen})
+                std::fill(stages.Plane(stage), stages.Plane(stage) + photo.bytes.size(), std::uint8_t(200));
+        };
+
+        CParameterSet p = EveryStage();
+        expectFresh(p, "first run");
+        // Only the bytes after the first of each pixel change: the spoilt
+        // planes are taken.
+        if (bytes > 1) {
+            for (std::size_t i = 0; i < input.size(); ++i)
+                if (i % stride < static_cast<std::size_t>(w * bytes) && (i % stride) % bytes != 0) input[i] ^= 0x5A;
+            spoil();
+            p.m_nThreshold = 140;
+            EXPECT_NE(run(p).result, OneAfterAnother(p, photo, false).result);
+            p.m_nBlack = 22;
+            expectFresh(p, "tone curve after the spoilt planes");
+        }
+        const struct {
+            const char* what;
+            int x, y;
+        } changes[] = {{"first pixel", 0, 0}, {"middle of a row", 37, 30}, {"last pixel", w - 1, h - 1}};
+        for (const auto& c : changes) {
+            spoil();
+            setGrey(c.x, c.y, static_cast<std::uint8_t>(photo.At(c.x, c.y) ^ 0x80));
+            p.m_nThreshold = p.m_nThreshold == 140 ? 120 : 140;
+            expectFresh(p, c.what);
+        }
+        // A run cancelled part way through a new input, then the same set
+        // over that input again.
+        setGrey(5, 50, static_cast<std::uint8_t>(photo.At(5, 50) ^ 0x40));
+        run(p, true);
+        spoil();
+        expectFresh(p, "after a cancelled run");
+    }
+}
