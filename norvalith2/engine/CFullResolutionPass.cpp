@@ -834,7 +834,10 @@ bool CFullResolutionPass::RunStages()
 
     // --- the steps.
     CWorkerPool& pool = CWorkerPool::Shared();
-    if (threads > 1) pool.Reserve(threads - 1);
+    // The workers this run may use: as many as the pool has up to threads -
+    // 1 (fewer when the system refuses a thread; with none, everything runs
+    // on this thread).
+    const int workers = threads > 1 ? std::min(threads - 1, pool.Reserve(threads - 1)) : 0;
     const auto writeBand = [&](int entry, CBandRing& plane, std::int32_t band) {
         const std::int32_t first = firstRow(band);
         if (ok && !WriteRows(FileOf(entry), first, lastRow(band) - first + 1, plane.Row(first), stride)) {
@@ -857,7 +860,7 @@ bool CFullResolutionPass::RunStages()
 
         // The screen on a worker of its own, the rest shared out meanwhile.
         std::latch screenDone(1);
-        const bool screenApart = screenNow >= 0 && threads > 1;
+        const bool screenApart = screenNow >= 0 && workers > 0;
         if (screenApart)
             pool.Post([&, screenNow] {
                 screenBand(screenNow);
@@ -868,7 +871,7 @@ bool CFullResolutionPass::RunStages()
         const std::int32_t sharpChunks = sharpBand >= 0 ? parts : 0;
         const std::int32_t mixChunks = mixBand >= 0 ? (lastRow(mixBand) - firstRow(mixBand) + kChunkRows) / kChunkRows : 0;
         const std::int32_t burnParts = burnBand >= 0 ? parts : 0;
-        CStepWork work(pool, threads - 1 - (screenApart ? 1 : 0), sharpChunks + mixChunks + burnParts, [&](int item) {
+        CStepWork work(pool, workers - (screenApart ? 1 : 0), sharpChunks + mixChunks + burnParts, [&](int item) {
             if (item < sharpChunks) {
                 sharpen(sharpBand, 1 + static_cast<std::int32_t>(static_cast<std::int64_t>(W) * item / parts),
                         static_cast<std::int32_t>(static_cast<std::int64_t>(W) * (item + 1) / parts));
