@@ -40,6 +40,11 @@ function(nv_add_test name)
   endif()
   target_compile_definitions(${name} PRIVATE NV_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              NV_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # In the sanitizer build each test runs through run-sanitized.sh, which
+  # repeats a run whose leak check crashed before it could check anything.
+  if(NV_SANITIZE)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/run-sanitized.sh)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     TEST_FILTER "-*Shots.*"

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs one test program of the sanitizer build: CTest puts it in front of
+# every test command there (and of the listing that finds a program's
+# tests).
+#
+# LeakSanitizer checks for leaks as the process exits, from a tracer that
+# stops every thread of the process. Now and then, mostly under load, that
+# tracer crashes itself ("Tracer caught signal 11", then "LeakSanitizer has
+# encountered a fatal error"): the leak check never ran, and the process
+# fails whatever the test did. Such a run says nothing of the test, so it
+# runs again, at most twice more. Every other result stands as it is: a
+# failed test, a sanitizer's report and a leak fail at once.
+set -u
+errors=$(mktemp) || exit 1
+trap 'rm -f "$errors"' EXIT
+status=1
+for attempt in 1 2 3; do
+  # The program's error output goes on to ours through tee, which keeps
+  # a copy; its standard output goes straight on (descriptor 3).
+  { "$@" 2>&1 1>&3 3>&- | tee "$errors" >&2 3>&-; status=${PIPESTATUS[0]}; } 3>&1
+  if [ "$status" -eq 0 ] || ! grep -q "LeakSanitizer has encountered a fatal error" "$errors"; then
+    exit "$status"
+  fi
+  echo "run-sanitized.sh: LeakSanitizer's tracer failed as the program ended (run $attempt of 3)." >&2
+done
+exit "$status"
