@@ -11,8 +11,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,14 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -57,14 +47,14 @@ struct CWrappedRun {
 CWrappedRun RunWrapped(const CTempDir& dir, const std::vector<End>& ends)
 {
     const std::string count = dir.File("count");
-    std::ofstream(count) << 0;
+    WriteText(count, "0");
     std::string script = "#!/bin/bash\nn=$(( $(cat '" + count + "') + 1 ))\necho $n > '" + count +
                          "'\n[ \"$1\" = argument ] || exit 99\ncase $n in\n";
     for (std::size_t i = 0; i < ends.size(); ++i)
         script += "  " + std::to_string(i + 1) + ") " + Body(ends[i]) + " ;;\n";
     script += "esac\nexit 98\n";
     const fs::path program = dir.Path() / "program";
-    std::ofstream(program) << script;
+    WriteText(program.string(), script);
     fs::permissions(program, fs::perms::owner_all, fs::perm_options::add);
 
     const std::string out = dir.File("out"), err = dir.File("err");
