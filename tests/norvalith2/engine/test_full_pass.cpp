@@ -2,6 +2,7 @@
 #include "CPreviewPipeline.h"
 #include "MaterialFiles.h"
 #include "Nv2EngineFixtures.h"
+#include "Nv2ToneStage.h"
 #include "NvBytes.h"
 
 #include <QImage>
@@ -522,16 +523,20 @@ TEST_F(PassFixture, WaitWindowAboveAMegapixel)
 // The pass runs its row stages on the worker pool: on a photo wide enough
 // for several parts of the width and tall enough for more bands of rows
 // than the pass keeps in flight, one thread, two and eight write the same
-// four files byte for byte, in both polarities.
+// four files byte for byte, in both polarities; with the grey mapping
+// alone (no edge enhancement), its file is the tone table on the photo.
 TEST_F(PassFixture, TheSameFilesOnAnyNumberOfThreads)
 {
     OpenPhoto(1100, 500);
     LoadMaterial();
+    const ByteImage photo = ReadPlane(dir.File("photo.bmp"));
     const char* const before = std::getenv("NV_THREADS");
     const std::string saved = before ? before : "";
-    for (std::int16_t polarity : {0, 1}) {
-        SCOPED_TRACE(polarity);
-        Params().Polarity = polarity;
+    for (int run : {0, 1, 2}) {
+        const bool greyAlone = run == 2;
+        SCOPED_TRACE(greyAlone ? "grey mapping alone" : run ? "reverse polarity" : "positive polarity");
+        Params().Polarity = static_cast<std::int16_t>(run == 1);
+        if (greyAlone) Params().SharpOn = 0;
         std::vector<std::vector<std::uint8_t>> first;
         for (const char* threads : {"1", "2", "8"}) {
             SCOPED_TRACE(threads);
@@ -541,6 +546,16 @@ TEST_F(PassFixture, TheSameFilesOnAnyNumberOfThreads)
             for (int n = 1; n <= 4; ++n) files.push_back(ReadAll(Temp(n)));
             if (first.empty()) first = files;
             for (int n = 1; n <= 4; ++n) EXPECT_TRUE(files[n - 1] == first[n - 1]) << "TMP___0" << n;
+            if (greyAlone) {
+                ASSERT_EQ(engine->Work.EnhanceStageOn, 0);
+                std::uint8_t table[256];
+                BuildLevelsLUT(engine->Tone.Levels, table);
+                const ByteImage grey = ReadPlane(Temp(1));
+                int differ = 0;
+                for (int r = 1; r <= 500; ++r)
+                    for (int x = 1; x <= 1100; ++x) differ += grey.At(x, r) != table[photo.At(x, r)];
+                EXPECT_EQ(differ, 0);
+            }
         }
     }
     if (before)
