@@ -591,11 +591,16 @@ private:
     void WriteLastRingRows2(const Finished& f, std::int32_t& n, std::int16_t* const rows[2], std::int32_t x0,
                             std::int32_t x1) const;
 
+    // The burn kernel of the laser model, cut to the image's height; its size.
+    std::int32_t FittedBurnKernel();
+    // The run's memory: the planes, the unsharp windows, the burn's rows.
+    CRunMemory MapMemory() const;
+
     std::int16_t m_source;
     const char* m_firstFile;
-    std::int32_t R = 1;                    // the material ring's rows
-    std::int32_t m_period = 1;             // of the texture
-    std::size_t m_outStride = 1;           // the simulation's row bytes
+    std::int32_t R;                        // the material ring's rows
+    std::int32_t m_period;                 // of the texture
+    std::size_t m_outStride;               // the simulation's row bytes
     CRunMemory m_memory;
     // The grey plane (the input as it is when no grey stage runs), the
     // screen, the engraved image; a stage that does not run reads the
@@ -640,34 +645,17 @@ CFullResolutionPass::CBandedRun::CBandedRun(CFullResolutionPass& pass)
       // diffusion would only be written over).
       pattern(screenStage && IsOn(w.PatternStageOn)), B(BandRows(stride)), bands((H + B - 1) / B),
       // An image smaller than the kernel takes the largest odd kernel that fits.
-      k(enhance ? FittedKernel(2 * Fix(w.EdgeKernelSize / 2.0) + 1, W, H) : 1), h(k / 2), kb(1), kh(0),
+      k(enhance ? FittedKernel(2 * Fix(w.EdgeKernelSize / 2.0) + 1, W, H) : 1), h(k / 2),
+      kb(simulationStage ? FittedBurnKernel() : 1), kh(kb / 2),
       parts(std::max({1, std::min<std::int32_t>(2 * CWorkerPool::DefaultThreads(), W / kBurnPartLeast),
                       W / kBurnPartPixels})),
       m_source(e.Input.InputFileNumber),
       m_firstFile(kStageFileNames[grayStage ? 1 : (screenStage ? 2 : (mixStage ? 3 : 4))]),
-      m_memory([&] {
-          // The burn's kernel, cut to the image's height (below).
-          if (simulationStage) {
-              e.Laser.BuildBurnKernel(e.LaserRecords());
-              kb = FittedKernel(e.Laser.KernelSize, e.Laser.KernelSize, H);
-              kh = kb / 2;
-              // The material rows a band of centres burns, the texture's
-              // period and the simulation's row bytes.
-              R = B + kb - 1;
-              m_period = std::min(W, std::max(1, e.Material.TextureWidth()));
-              m_outStride = static_cast<std::size_t>(pass.SlotOf(kStageSimulation).RowStride);
-          }
-          const std::size_t ringBytes = CBandRing::Bytes(B, stride);
-          const std::size_t windowBytes = k > 1 ? static_cast<std::size_t>(B + k - 1) * stride : 0;
-          const std::size_t materialBytes =
-              simulationStage ? static_cast<std::size_t>(R) * 3 * W * sizeof(std::int16_t) : 0;
-          const std::size_t periodBytes =
-              simulationStage ? static_cast<std::size_t>(R + 1) * 3 * m_period * sizeof(std::int16_t) : 0;
-          const std::size_t finishedBytes = simulationStage ? static_cast<std::size_t>(B + kb) * m_outStride : 0;
-          return CRunMemory {ringBytes,     screenStage ? ringBytes : 0, mixStage ? ringBytes : 0, windowBytes,
-                             windowBytes,   materialBytes,               periodBytes,                periodBytes,
-                             finishedBytes, finishedBytes};
-      }()),
+      // The material rows a band of centres burns, the texture's period and
+      // the simulation's row bytes.
+      R(B + kb - 1), m_period(simulationStage ? std::min(W, std::max(1, e.Material.TextureWidth())) : 1),
+      m_outStride(simulationStage ? static_cast<std::size_t>(pass.SlotOf(kStageSimulation).RowStride) : 1),
+      m_memory(MapMemory()),
       m_grayRows(m_memory.Piece<std::uint8_t>(0), B, stride), m_screenRows(m_memory.Piece<std::uint8_t>(1), B, stride),
       m_engravedRows(m_memory.Piece<std::uint8_t>(2), B, stride),
       m_windows {{m_memory.Piece<std::uint8_t>(3)}, {m_memory.Piece<std::uint8_t>(4)}},
@@ -727,6 +715,25 @@ CFullResolutionPass::CBandedRun::CBandedRun(CFullResolutionPass& pass)
     for (std::size_t x = 0; x < m_padRow.size(); x += 3)
         std::copy(m_pad, m_pad + 3, m_padRow.begin() + static_cast<std::ptrdiff_t>(x));
     m_frame = std::min(kb - 1, W);
+}
+
+std::int32_t CFullResolutionPass::CBandedRun::FittedBurnKernel()
+{
+    e.Laser.BuildBurnKernel(e.LaserRecords());
+    return FittedKernel(e.Laser.KernelSize, e.Laser.KernelSize, H);
+}
+
+CRunMemory CFullResolutionPass::CBandedRun::MapMemory() const
+{
+    const std::size_t ringBytes = CBandRing::Bytes(B, stride);
+    const std::size_t windowBytes = k > 1 ? static_cast<std::size_t>(B + k - 1) * stride : 0;
+    const std::size_t materialBytes = simulationStage ? static_cast<std::size_t>(R) * 3 * W * sizeof(std::int16_t) : 0;
+    const std::size_t periodBytes =
+        simulationStage ? static_cast<std::size_t>(R + 1) * 3 * m_period * sizeof(std::int16_t) : 0;
+    const std::size_t finishedBytes = simulationStage ? static_cast<std::size_t>(B + kb) * m_outStride : 0;
+    return CRunMemory {ringBytes,     screenStage ? ringBytes : 0, mixStage ? ringBytes : 0, windowBytes,
+                       windowBytes,   materialBytes,               periodBytes,                periodBytes,
+                       finishedBytes, finishedBytes};
 }
 
 // --- reading and writing (this thread) -----------------------------------------------------
