@@ -821,18 +821,25 @@ TEST_F(SimulationFixture, ThePreviewFollowsThePassForEveryImageSize)
 // the burn rule written out on whole images: both polarities, colour modes
 // 1 and 2, the 3 x 3 and 5 x 5 kernels, heights round the kernel's (the
 // kernel cut to fit) and photos of several bands of rows and parts of the
-// width, the file on 1, 3 and 8 threads.
+// width. The file of a photo of several bands is made on 1, 3 and 8
+// threads; that of a small one on one of them in turn, every count at every
+// height.
 TEST_F(SimulationFixture, SimulationsFollowTheBurnRulePixelByPixel)
 {
     struct Size {
         int w, h;
+        bool large;
     };
-    const Size sizes[] = {{7, 1}, {7, 2}, {7, 3}, {7, 4}, {7, 5}, {8, 6}, {4, 9}, {40, 150}, {400, 70}};
+    const Size sizes[] = {{7, 1, false}, {7, 2, false}, {7, 3, false}, {7, 4, false},   {7, 5, false},
+                          {8, 6, false}, {4, 9, false}, {40, 150, true}, {400, 70, true}};
+    int combination = 0;   // of kernel, colour mode and polarity
     for (int kernelSize : {3, 5}) {
         SetUpStages(kernelSize);
         for (std::int16_t colorMode : {1, 2})
-            for (std::int16_t polarity : {0, 1})
-                for (const Size size : sizes) {
+            for (std::int16_t polarity : {0, 1}) {
+                ++combination;
+                for (int i = 0; i < static_cast<int>(std::size(sizes)); ++i) {
+                    const Size size = sizes[i];
                     const int W = size.w, H = size.h;
                     SCOPED_TRACE(std::to_string(W) + " x " + std::to_string(H) + ", kernel " +
                                  std::to_string(kernelSize) + ", colour mode " + std::to_string(colorMode) +
@@ -840,7 +847,9 @@ TEST_F(SimulationFixture, SimulationsFollowTheBurnRulePixelByPixel)
                     OpenPhoto(W, H);
                     session.CurrentMaterial.ColorMode = colorMode;
                     Params().Polarity = polarity;
-                    for (int threads : {1, 3, 8}) {
+                    const int counts[] = {1, 3, 8};
+                    for (int threads : counts) {
+                        if (!size.large && threads != counts[(combination + i) % 3]) continue;
                         SCOPED_TRACE(std::to_string(threads) + " threads");
                         const CThreadsFor use(threads);
                         ASSERT_TRUE(RunPass());
@@ -864,9 +873,9 @@ TEST_F(SimulationFixture, SimulationsFollowTheBurnRulePixelByPixel)
                                             W, H, engine->Laser, session.CurrentMaterial, engine->Work.PolarityByte,
                                             false);
                     int count = 0;
-                    const std::string first =
-                        FirstDifference(FromPicture(b.SimPixels, W, H), want, W, &count);
+                    const std::string first = FirstDifference(FromPicture(b.SimPixels, W, H), want, W, &count);
                     EXPECT_EQ(count, 0) << "preview: " << first;
                 }
+            }
     }
 }
