@@ -13,7 +13,11 @@
 // --program is the main program's folder (Material/, nv.mtl), --program2
 // version 2's (MATERIAL/, SCREENS/); by default the build's bin and bin2
 // beside this driver. Every run is a fresh child process, so its peak memory
-// (the child's maximum resident set) is its own. Each round runs every row
+// (the child's maximum resident set) is its own. Both sides time the same
+// work: from reading their pictures (screen patterns, material picture or
+// texture) and opening the photograph to their files written, with no
+// output of an earlier run left (each child removes those before its timer,
+// and neither side deletes files inside it). Each round runs every row
 // once, in an order turned by one each round and reversed every other round;
 // each row's time is divided by the Final Process's of the same round. The
 // tables give the lowest, median and highest of the rounds and the load.
@@ -157,6 +161,13 @@ int RunVersion2(const std::string& program2, const std::string& work, const std:
     session.SimulationOption = -1;
     session.TimeEstimateOption = 0;
     nv2::CEngineState engine(folders, session);
+    // No output of an earlier run is left for this one to replace.
+    for (const char* name : {"TMP___01.TMP", "TMP___02.TMP", "TMP___03.TMP", "TMP___04.TMP"})
+        std::remove(engine.Store.TempPath(name).c_str());
+    // Timed as the Final Process job is: from its pictures (the screen
+    // patterns, the material picture) and the photograph opened, to its
+    // files written.
+    const auto t0 = Clock::now();
     if (!ReadPattern(engine.Store, folders.AppPath("SCREENS/FR1000.BMP"), engine.Screens.NoisePattern) ||
         !ReadPattern(engine.Store, folders.AppPath("SCREENS/SQUIGGL2.BMP"), engine.Screens.SquigglePattern)) {
         std::fprintf(stderr, "cannot read the screen patterns from %s\n", program2.c_str());
@@ -168,7 +179,6 @@ int RunVersion2(const std::string& program2, const std::string& work, const std:
     engine.Material.LoadMaterialPicture(session.CurrentMaterial, p, engine.Screens.NoisePattern,
                                         engine.Screens.SquigglePattern, nullptr);
     nv2::CFullResolutionPass pass(engine);
-    const auto t0 = Clock::now();
     if (!pass.Run()) return 1;
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
     const std::uint64_t hash =
@@ -215,7 +225,13 @@ int RunVersion3(const std::string& program, const std::string& work, const std::
     const char* names[CFinalProcessJob::kFileCount] = {"__G", "__1", "__2", "__3", "__E", "__E8", "__S"};
     for (int i = 0; i < CFinalProcessJob::kFileCount; ++i) input.astrFiles[i] = work + "/" + names[i] + ".1.tmp";
     fs::copy_file(photo, input.astrFiles[0], fs::copy_options::overwrite_existing);
+    // The earlier run's outputs go before the timer: the job would delete
+    // them inside it (and overwrite its work files), which version 2's
+    // pass, whose files go after its run, never does.
+    for (int i = 1; i < CFinalProcessJob::kFileCount; ++i) std::remove(input.astrFiles[i].c_str());
     CFinalProcessJob job(input);
+    // From the job's start (it loads the texture and the pattern, opens the
+    // photograph) to its files written.
     const auto t0 = Clock::now();
     if (!job.Start(nullptr, 0)) return 1;
     job.Wait();

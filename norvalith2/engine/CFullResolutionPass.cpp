@@ -479,324 +479,536 @@ private:
 
 }  // namespace
 
+// The stages of one pass over bands of rows: the run's shape, its memory,
+// and each stage as a procedure over a band (or a part of one) that the
+// steps of RunStages call. Every stage computes each row exactly as it
+// would alone over the file of the stage before, so the files are the
+// same, byte for byte, however the bands are shared out.
+class CFullResolutionPass::CBandedRun {
+public:
+    explicit CBandedRun(CFullResolutionPass& pass);
+    CBandedRun(const CBandedRun&) = delete;
+    CBandedRun& operator=(const CBandedRun&) = delete;
+
+    std::int32_t FirstRow(std::int32_t band) const { return 1 + band * B; }
+    std::int32_t LastRow(std::int32_t band) const { return std::min(H, (band + 1) * B); }
+
+    // --- this thread: the files ---
+    // The input rows band needs: into the grey plane, or with an unsharp
+    // mask, toned, into the band's window (each row read as the grey stage
+    // takes it, through the tone table). False on a read error.
+    bool ReadInputBand(std::int32_t band);
+    // The texture rows band's centres reach first, one period of each.
+    void ReadTextureRows(std::int32_t band);
+    // Band's rows of a plane into the stage file of entry. False on a write
+    // error.
+    bool WriteBand(int entry, const CBandRing& plane, std::int32_t band);
+    // The simulation rows band finished into the simulation file.
+    bool WriteSimulationBand(std::int32_t band);
+    // The simulation rows band finishes: those the burn of its centres
+    // leaves for good, after the band before's.
+    void StartSimulationBand(std::int32_t band);
+    // The last simulation row that no centre after band burns.
+    std::int32_t FinishedBy(std::int32_t band) const;
+    // The planes the stage files are written from.
+    const CBandRing& GrayPlane() const { return m_grayRows; }
+    const CBandRing& ScreenPlane() const { return m_screenRows; }
+    const CBandRing& EngravedPlane() const { return m_engravedRows; }
+
+    // --- the stages, on any thread ---
+    // Grey mapping and edge enhancement of band's rows over columns x0 ..
+    // x1: the unsharp mask of the toned rows, or the tone table alone.
+    void RunGrayEnhanceStage(std::int32_t band, std::int32_t x0, std::int32_t x1);
+    // The error diffusion of band's rows, after the band before's.
+    void RunDiffusionStage(std::int32_t band);
+    // The rotated pattern screen of band's rows, after the band before's.
+    void RunPatternStage(std::int32_t band);
+    // Mix and threshold of rows first .. last into the engraved plane.
+    void RunMixThresholdStage(std::int32_t first, std::int32_t last);
+    // The burn of band's centres on part of the width, and its columns of
+    // the simulation rows they finish.
+    void RunSimulationStage(std::int32_t band, std::int32_t part);
+
+    CFullResolutionPass& m_pass;
+    CEngineState& e;
+    const WorkingValues& w;
+    std::int32_t W, H;
+    std::size_t stride;
+    bool grayStage, screenStage, mixStage, simulationStage;
+    bool gray, enhance, pattern;
+    std::int32_t B, bands;
+    std::int32_t k, h;       // the unsharp mask's kernel
+    std::int32_t kb, kh;     // the burn's kernel
+    std::int32_t parts;      // of the width, for the unsharp mask and the burn
+    bool ok = true;
+
+private:
+    // The finished simulation rows of a band, as the file takes them.
+    struct Finished {
+        std::uint8_t* rows;
+        std::int32_t first = 1, last = 0;
+    };
+    // The texture rows of a band, one period of each.
+    struct Periods {
+        std::int16_t* rows;
+        std::int32_t first = 1, last = 0;   // the material rows they start
+    };
+    // The toned input rows the unsharp windows of a band reach.
+    struct Window {
+        std::uint8_t* rows;
+        std::int32_t first = 1;
+    };
+
+    // The centres of band: those with kh rows above and below.
+    void Centres(std::int32_t band, std::int32_t& c0, std::int32_t& c1) const
+    {
+        c0 = std::max(FirstRow(band), kh + 1);
+        c1 = std::min(LastRow(band), H - kh);
+    }
+    // Material row m in slot (m - 1) mod R + 1 of a ring that holds the rows
+    // a band of centres burns: centres c0 .. c1 reach rows c0 - kh .. c1 + kh.
+    std::int16_t* MaterialRow(std::int32_t m) const
+    {
+        return m_pMaterialRows + static_cast<std::size_t>((m - 1) % R) * 3 * static_cast<std::size_t>(W);
+    }
+    // Columns x0 .. x1 of a colour row as simulation row n of f.
+    void PutSimulationRow(const Finished& f, std::int32_t n, const std::int16_t* row, std::int32_t x0,
+                          std::int32_t x1) const;
+    // Finished material row n (F) as simulation row n, columns x0 .. x1. In
+    // reverse polarity the simulation has a frame kb - 1 pixels wide in the
+    // pad colour on all four sides: F's first and last kb - 1 pixels take
+    // it, and the first kb - 1 rows are pad rows (each written as its
+    // finished row comes, so a photo of fewer than 2 kb - 1 rows has them
+    // too).
+    void WriteSimulationRow(const Finished& f, std::int32_t n, std::int16_t* F, std::int32_t x0,
+                            std::int32_t x1) const;
+    // The pad row as the next four rows after row n; n advances by 4.
+    void WritePadRows4(const Finished& f, std::int32_t& n, std::int32_t x0, std::int32_t x1) const;
+    // The last ring rows, material rows n + 1 .. n + 4 (or n + 2) in image
+    // order, as the next rows; n advances by 4 (or 2).
+    void WriteLastRingRows4(const Finished& f, std::int32_t& n, std::int16_t* const rows[4], std::int32_t x0,
+                            std::int32_t x1) const;
+    void WriteLastRingRows2(const Finished& f, std::int32_t& n, std::int16_t* const rows[2], std::int32_t x0,
+                            std::int32_t x1) const;
+
+    // The burn kernel of the laser model, cut to the image's height; its size.
+    std::int32_t FittedBurnKernel();
+    // The run's memory: the planes, the unsharp windows, the burn's rows.
+    CRunMemory MapMemory() const;
+
+    std::int16_t m_source;
+    const char* m_firstFile;
+    std::int32_t R;                        // the material ring's rows
+    std::int32_t m_period;                 // of the texture
+    std::size_t m_outStride;               // the simulation's row bytes
+    CRunMemory m_memory;
+    // The grey plane (the input as it is when no grey stage runs), the
+    // screen, the engraved image; a stage that does not run reads the
+    // plane its entry names.
+    CBandRing m_grayRows, m_screenRows, m_engravedRows;
+    CBandRing* m_screenPlane;
+    CBandRing* m_engravedPlane;
+    CBandRing* m_singlePlane;              // the mix's one source
+    std::uint8_t m_tone[256];
+    Window m_windows[2];
+    float m_strength;
+    std::optional<CDiffusionRows> m_diffusion;
+    std::optional<PatternLattice> m_lattice;
+    std::int16_t m_mode;                   // 1 threshold, 0 mix only
+    bool m_twoSources;
+    // The burn.
+    ColorTable m_palette;
+    std::int16_t m_colorMode;
+    std::optional<CKernelRows> m_kernel;
+    std::uint8_t m_polarity;
+    std::int16_t m_pad[3] = {0, 0, 0};
+    std::vector<std::int16_t> m_padRow;
+    std::int32_t m_frame;
+    std::int16_t* m_pMaterialRows;
+    Periods m_periods[2];
+    Finished m_finished[2];
+    std::int32_t m_loaded = 0;             // material rows decoded
+    std::int16_t m_textureStatus = kImageDone;
+};
+
+CFullResolutionPass::CBandedRun::CBandedRun(CFullResolutionPass& pass)
+    : m_pass(pass), e(pass.m_engine), w(e.Work),
+      W(e.Store.Slot(e.Input.InputSlot).Width), H(e.Store.Slot(e.Input.InputSlot).Height),
+      stride(static_cast<std::size_t>(e.Store.Slot(e.Input.InputSlot).RowStride)),
+      grayStage(e.StageSlots[kStageGrayEdge] != e.StageSlots[kStageOriginal]),
+      screenStage(e.StageSlots[kStageScreen] != e.StageSlots[kStageGrayEdge]),
+      mixStage(e.StageSlots[kStageEngraved] != e.StageSlots[kStageScreen] &&
+               e.StageSlots[kStageEngraved] != e.StageSlots[kStageGrayEdge]),
+      simulationStage(e.StageSlots[kStageSimulation] != e.StageSlots[kStageEngraved]),
+      gray(grayStage && IsOn(w.GrayStageOn)), enhance(grayStage && IsOn(w.EnhanceStageOn)),
+      // With both screens asked for, the pattern is the screen (the
+      // diffusion would only be written over).
+      pattern(screenStage && IsOn(w.PatternStageOn)), B(BandRows(stride)), bands((H + B - 1) / B),
+      // An image smaller than the kernel takes the largest odd kernel that fits.
+      k(enhance ? FittedKernel(2 * Fix(w.EdgeKernelSize / 2.0) + 1, W, H) : 1), h(k / 2),
+      kb(simulationStage ? FittedBurnKernel() : 1), kh(kb / 2),
+      parts(std::max({1, std::min<std::int32_t>(2 * CWorkerPool::DefaultThreads(), W / kBurnPartLeast),
+                      W / kBurnPartPixels})),
+      m_source(e.Input.InputFileNumber),
+      m_firstFile(kStageFileNames[grayStage ? 1 : (screenStage ? 2 : (mixStage ? 3 : 4))]),
+      // The material rows a band of centres burns, the texture's period and
+      // the simulation's row bytes.
+      R(B + kb - 1), m_period(simulationStage ? std::min(W, std::max(1, e.Material.TextureWidth())) : 1),
+      m_outStride(simulationStage ? static_cast<std::size_t>(pass.SlotOf(kStageSimulation).RowStride) : 1),
+      m_memory(MapMemory()),
+      m_grayRows(m_memory.Piece<std::uint8_t>(0), B, stride), m_screenRows(m_memory.Piece<std::uint8_t>(1), B, stride),
+      m_engravedRows(m_memory.Piece<std::uint8_t>(2), B, stride),
+      m_windows {{m_memory.Piece<std::uint8_t>(3)}, {m_memory.Piece<std::uint8_t>(4)}},
+      m_pMaterialRows(m_memory.Piece<std::int16_t>(5)),
+      m_periods {{m_memory.Piece<std::int16_t>(6)}, {m_memory.Piece<std::int16_t>(7)}},
+      m_finished {{m_memory.Piece<std::uint8_t>(8)}, {m_memory.Piece<std::uint8_t>(9)}}
+{
+    m_screenPlane = screenStage ? &m_screenRows : &m_grayRows;
+    m_engravedPlane =
+        mixStage ? &m_engravedRows : ((w.ScreenStageOn == 0 || w.ScreenWeight == 0) ? &m_grayRows : m_screenPlane);
+
+    // Grey mapping: equalisation first, the levels after it.
+    for (int v = 0; v < 256; ++v) m_tone[v] = static_cast<std::uint8_t>(v);
+    if (gray) {
+        BuildLevelsLUT(e.Tone.Levels, m_tone);
+        if (e.Tone.HistEqFlag == -1) {
+            std::uint8_t levels[256];
+            std::copy(m_tone, m_tone + 256, levels);
+            for (int v = 0; v < 256; ++v) m_tone[v] = levels[e.Tone.EqualizeTable[v]];
+        }
+    }
+    m_strength = w.EdgeStrength;
+
+    // The screen.
+    if (screenStage && !pattern) {
+        std::int16_t wn = 0, wb = 0;
+        NoiseWeights(w.NoiseGainFactor, wn, wb);
+        m_diffusion.emplace(W, NoiseThresholdOn(w.NoiseGainFactor) ? &e.Screens.NoisePattern : nullptr, wn, wb,
+                            w.EDGainPositive, w.EDGainNegative);
+    }
+    // Screen periods per image pixel; an image without a resolution counts
+    // as 1 dpi rather than dividing by 0.
+    if (pattern)
+        m_lattice.emplace(F32(w.PatternScreenDpi / static_cast<double>(std::max(1, e.Input.ImageDpi))),
+                          e.Screens.PatternAngle, w.PatternParams[3], W, H);
+
+    // Mix and threshold.
+    m_mode = IsOn(w.ThresholdStageOn) ? 1 : 0;
+    m_twoSources = w.ScreenWeight != 0 && w.ImageWeight != 0 && w.ScreenStageOn != 0;
+    m_singlePlane = (w.ScreenStageOn != 0 && w.ImageWeight == 0) ? m_screenPlane : &m_grayRows;
+
+    // The burn. A kernel taller than the image is cut to the largest odd
+    // size that fits, so the image has centre rows (kb above). Its width
+    // does not matter: a centre row's first and last kh pixels never burn,
+    // so an image no wider than 2 kh burns nothing rather than under a
+    // smaller kernel.
+    CMaterialPicture& material = e.Material;
+    const MaterialRecord& record = e.Session.CurrentMaterial;
+    m_polarity = w.PolarityByte;
+    if (simulationStage && material.SampleSlot != 0) e.Store.GetImagePalette(material.SampleFileNumber, m_palette);
+    m_colorMode = record.ColorMode;
+    m_kernel.emplace(e.Laser, record, kb);
+    // The pad colour of the frame in reverse polarity.
+    if (m_colorMode == 2)
+        for (int c = 1; c <= 3; ++c) m_pad[c - 1] = record.BurnColors(c, 1);
+    m_padRow.assign(simulationStage ? 3 * static_cast<std::size_t>(W) : 0, 0);
+    for (std::size_t x = 0; x < m_padRow.size(); x += 3)
+        std::copy(m_pad, m_pad + 3, m_padRow.begin() + static_cast<std::ptrdiff_t>(x));
+    m_frame = std::min(kb - 1, W);
+}
+
+std::int32_t CFullResolutionPass::CBandedRun::FittedBurnKernel()
+{
+    e.Laser.BuildBurnKernel(e.LaserRecords());
+    return FittedKernel(e.Laser.KernelSize, e.Laser.KernelSize, H);
+}
+
+CRunMemory CFullResolutionPass::CBandedRun::MapMemory() const
+{
+    const std::size_t ringBytes = CBandRing::Bytes(B, stride);
+    const std::size_t windowBytes = k > 1 ? static_cast<std::size_t>(B + k - 1) * stride : 0;
+    const std::size_t materialBytes = simulationStage ? static_cast<std::size_t>(R) * 3 * W * sizeof(std::int16_t) : 0;
+    const std::size_t periodBytes =
+        simulationStage ? static_cast<std::size_t>(R + 1) * 3 * m_period * sizeof(std::int16_t) : 0;
+    const std::size_t finishedBytes = simulationStage ? static_cast<std::size_t>(B + kb) * m_outStride : 0;
+    return CRunMemory {ringBytes,     screenStage ? ringBytes : 0, mixStage ? ringBytes : 0, windowBytes,
+                       windowBytes,   materialBytes,               periodBytes,                periodBytes,
+                       finishedBytes, finishedBytes};
+}
+
+// --- reading and writing (this thread) -----------------------------------------------------
+
+bool CFullResolutionPass::CBandedRun::ReadInputBand(std::int32_t band)
+{
+    std::int32_t first = FirstRow(band), last = LastRow(band), unused;
+    std::uint8_t* rows = m_grayRows.Row(first);
+    if (k > 1) {
+        EdgeWindow(first, h, H, first, unused);
+        EdgeWindow(LastRow(band), h, H, unused, last);
+        m_windows[band % 2].first = first;
+        rows = m_windows[band % 2].rows;
+    }
+    if (!m_pass.ReadRows(m_source, first, last - first + 1, rows, stride)) {
+        m_pass.m_failedFile = m_firstFile;
+        return ok = false;
+    }
+    if (gray && k > 1)
+        for (std::int32_t r = first; r <= last; ++r) {
+            std::uint8_t* row = rows + static_cast<std::size_t>(r - first) * stride;
+            ApplyToneLUTRow(row, row, m_tone, W);
+        }
+    return true;
+}
+
+void CFullResolutionPass::CBandedRun::ReadTextureRows(std::int32_t band)
+{
+    std::int32_t c0, c1;
+    Centres(band, c0, c1);
+    Periods& p = m_periods[band % 2];
+    p.first = m_loaded + 1;
+    p.last = c0 <= c1 ? std::min(H, c1 + kh) : m_loaded;
+    for (; m_loaded < p.last; ++m_loaded)
+        e.Material.GetTextureRow(m_loaded + 1,
+                                 p.rows + static_cast<std::size_t>(m_loaded + 1 - p.first) * 3 * m_period, m_period,
+                                 m_palette, m_textureStatus);
+}
+
+bool CFullResolutionPass::CBandedRun::WriteBand(int entry, const CBandRing& plane, std::int32_t band)
+{
+    const std::int32_t first = FirstRow(band);
+    if (ok && !m_pass.WriteRows(m_pass.FileOf(entry), first, LastRow(band) - first + 1, plane.Row(first), stride)) {
+        m_pass.m_failedFile = kStageFileNames[entry];
+        ok = false;
+    }
+    return ok;
+}
+
+std::int32_t CFullResolutionPass::CBandedRun::FinishedBy(std::int32_t band) const
+{
+    // Up to the last centre's first row; every row after the last band.
+    if (band < 0) return 0;
+    if (band == bands - 1) return H;
+    std::int32_t c0, c1;
+    Centres(band, c0, c1);
+    return c1 - kh;
+}
+
+void CFullResolutionPass::CBandedRun::StartSimulationBand(std::int32_t band)
+{
+    Finished& f = m_finished[band % 2];
+    f.first = FinishedBy(band - 1) + 1;
+    f.last = FinishedBy(band);
+}
+
+bool CFullResolutionPass::CBandedRun::WriteSimulationBand(std::int32_t band)
+{
+    const Finished& f = m_finished[band % 2];
+    if (ok && f.first <= f.last &&
+        !m_pass.WriteRows(m_pass.FileOf(kStageSimulation), f.first, f.last - f.first + 1, f.rows, m_outStride)) {
+        m_pass.m_failedFile = kStageFileNames[kStageSimulation];
+        ok = false;
+    }
+    return ok;
+}
+
+// --- the stages ------------------------------------------------------------------------------
+
+void CFullResolutionPass::CBandedRun::RunGrayEnhanceStage(std::int32_t band, std::int32_t x0, std::int32_t x1)
+{
+    const std::int32_t ca = FirstRow(band), cb = LastRow(band), n = x1 - x0 + 1;
+    if (k == 1) {
+        // Grey mapping alone: the tone table on the rows as read.
+        for (std::int32_t r = ca; r <= cb; ++r) {
+            std::uint8_t* row = m_grayRows.Row(r) + (x0 - 1);
+            ApplyToneLUTRow(row, row, m_tone, n);
+        }
+        return;
+    }
+    // The unsharp mask: each input row's box sums made once into a ring,
+    // the column sums of the first row's window added afresh and slid down
+    // the band (the sums are integers, so every pixel's are the same
+    // however the band is cut).
+    const Window& window = m_windows[band % 2];
+    const auto in = [&](std::int32_t r) { return window.rows + static_cast<std::size_t>(r - window.first) * stride; };
+    const std::int32_t slots = k + 2;
+    // Scratch kept by the thread from one band to the next.
+    thread_local std::vector<std::int16_t> sums;
+    thread_local std::vector<std::int32_t> columns;
+    sums.resize(static_cast<std::size_t>(slots) * n);
+    columns.assign(static_cast<std::size_t>(n), 0);
+    const auto sumsOf = [&](std::int32_t r) { return sums.data() + static_cast<std::size_t>(r % slots) * n; };
+    const auto add = [&](std::int32_t r) {
+        std::int16_t* row = sumsOf(r);
+        RowBoxSumsPart(row, in(r), k, W, x0, x1);
+        for (std::int32_t i = 0; i < n; ++i) columns[i] += row[i];
+    };
+    const auto drop = [&](std::int32_t r) {
+        const std::int16_t* row = sumsOf(r);
+        for (std::int32_t i = 0; i < n; ++i) columns[i] -= row[i];
+    };
+    std::int32_t lo, hi;
+    EdgeWindow(ca, h, H, lo, hi);
+    for (std::int32_t r = lo; r <= hi; ++r) add(r);
+    for (std::int32_t c = ca;; ++c) {
+        UnsharpMaskRow(m_grayRows.Row(c) + (x0 - 1), in(c) + (x0 - 1), columns.data(), (hi - lo + 1) * k, m_strength,
+                       n);
+        if (c == cb) break;
+        std::int32_t nextLo, nextHi;
+        EdgeWindow(c + 1, h, H, nextLo, nextHi);
+        for (std::int32_t r = hi + 1; r <= nextHi; ++r) add(r);
+        for (std::int32_t r = lo; r < nextLo; ++r) drop(r);
+        lo = nextLo;
+        hi = nextHi;
+    }
+}
+
+void CFullResolutionPass::CBandedRun::RunDiffusionStage(std::int32_t band)
+{
+    // The screen's row i - 1 is made when row i comes in, two rows at a
+    // time where the band has two left (the pair's chains of lookups
+    // overlap), else one; the last row keeps the error it received,
+    // thresholded at 127.
+    if (band == 0) m_diffusion->First(m_grayRows.Row(1));
+    for (std::int32_t i = std::max(2, FirstRow(band)); i <= LastRow(band);) {
+        const bool pair = i + 1 <= LastRow(band);
+        m_diffusion->Rows(i, m_grayRows.Row(i), pair ? m_grayRows.Row(i + 1) : nullptr, m_screenRows.Row(i - 1),
+                          pair ? m_screenRows.Row(i) : nullptr);
+        i += pair ? 2 : 1;
+    }
+    if (band == bands - 1) m_diffusion->Last(m_screenRows.Row(H));
+}
+
+void CFullResolutionPass::CBandedRun::RunPatternStage(std::int32_t band)
+{
+    for (std::int32_t r = FirstRow(band); r <= LastRow(band); ++r)
+        m_lattice->SampleRow(m_screenRows.Row(r), e.Screens.Cell, W);
+}
+
+void CFullResolutionPass::CBandedRun::RunMixThresholdStage(std::int32_t first, std::int32_t last)
+{
+    for (std::int32_t r = first; r <= last; ++r) {
+        if (m_twoSources)
+            BlendScreenRow(m_engravedRows.Row(r), W, m_grayRows.Row(r), w.ImageWeight, m_screenPlane->Row(r),
+                           w.ScreenWeight, m_mode, w.OutputThreshold);
+        else
+            ThresholdRow(m_engravedRows.Row(r), W, m_singlePlane->Row(r), m_mode, w.OutputThreshold);
+    }
+}
+
+// A part of the burn lays the texture of the band's new material rows over
+// its columns, takes every centre of the band in turn (a pixel's updates
+// come in the same order whatever part makes it) and writes its columns of
+// the rows that are finished: up to the last centre's first row one by
+// one, then after the last centre the rows below it (the pad rows in
+// reverse polarity, else the last rows of the ring).
+void CFullResolutionPass::CBandedRun::RunSimulationStage(std::int32_t band, std::int32_t part)
+{
+    const std::int32_t x0 = 1 + static_cast<std::int32_t>(static_cast<std::int64_t>(W) * part / parts);
+    const std::int32_t x1 = static_cast<std::int32_t>(static_cast<std::int64_t>(W) * (part + 1) / parts);
+    const Periods& p = m_periods[band % 2];
+    for (std::int32_t m = p.first; m <= p.last; ++m) {
+        const std::int16_t* from = p.rows + static_cast<std::size_t>(m - p.first) * 3 * m_period;
+        std::int16_t* to = MaterialRow(m);
+        for (std::int32_t x = x0 - 1; x < x1;) {
+            const std::int32_t at = x % m_period, run = std::min(x1 - x, m_period - at);
+            std::copy_n(from + 3 * static_cast<std::ptrdiff_t>(at), 3 * run, to + 3 * static_cast<std::ptrdiff_t>(x));
+            x += run;
+        }
+    }
+    std::int32_t c0, c1;
+    Centres(band, c0, c1);
+    const std::int16_t* const* K = m_kernel->Rows();
+    const std::int16_t* const* T = m_colorMode == 1 ? nullptr : m_kernel->ColourTerms();
+    std::int16_t* rows[5];
+    for (std::int32_t c = c0; c <= c1; ++c) {
+        for (std::int32_t y = 0; y < kb; ++y) rows[y] = MaterialRow(c - kh + y);
+        BurnRowsPart(kb, m_engravedPlane->Row(c), rows, K, W, m_polarity, T, x0, x1);
+    }
+
+    const Finished& f = m_finished[band % 2];
+    std::int32_t n = f.first - 1;
+    while (n < std::min(f.last, H - kb + 1)) {
+        ++n;
+        WriteSimulationRow(f, n, MaterialRow(n), x0, x1);
+    }
+    if (f.last < H || kb == 1) return;
+    // After the last centre, H - kh: rows H - kb + 2 .. H.
+    if (m_polarity != 0) {
+        if (kb == 5)
+            WritePadRows4(f, n, x0, x1);
+        else
+            for (std::int32_t i = 1; i < kb; ++i) PutSimulationRow(f, ++n, m_padRow.data(), x0, x1);
+    } else {
+        for (std::int32_t y = 0; y < kb - 1; ++y) rows[y] = MaterialRow(n + 1 + y);
+        if (kb == 5)
+            WriteLastRingRows4(f, n, rows, x0, x1);
+        else
+            WriteLastRingRows2(f, n, rows, x0, x1);
+    }
+}
+
+// --- the simulation's rows ----------------------------------------------------------------------
+
+void CFullResolutionPass::CBandedRun::PutSimulationRow(const Finished& f, std::int32_t n, const std::int16_t* row,
+                                                       std::int32_t x0, std::int32_t x1) const
+{
+    IntRgbToBgrRow(row + 3 * static_cast<std::ptrdiff_t>(x0 - 1),
+                   f.rows + static_cast<std::size_t>(n - f.first) * m_outStride + 3 * static_cast<std::size_t>(x0 - 1),
+                   x1 - x0 + 1);
+}
+
+void CFullResolutionPass::CBandedRun::WriteSimulationRow(const Finished& f, std::int32_t n, std::int16_t* F,
+                                                         std::int32_t x0, std::int32_t x1) const
+{
+    if (m_polarity != 0) {
+        if (n < kb) {
+            PutSimulationRow(f, n, m_padRow.data(), x0, x1);
+            return;
+        }
+        for (std::int32_t x = x0 - 1; x < x1; ++x)
+            if (x < m_frame || x >= W - m_frame) std::copy(m_pad, m_pad + 3, F + 3 * static_cast<std::ptrdiff_t>(x));
+    }
+    PutSimulationRow(f, n, F, x0, x1);
+}
+
+void CFullResolutionPass::CBandedRun::WritePadRows4(const Finished& f, std::int32_t& n, std::int32_t x0,
+                                                    std::int32_t x1) const
+{
+    for (int i = 0; i < 4; ++i) PutSimulationRow(f, ++n, m_padRow.data(), x0, x1);
+}
+
+void CFullResolutionPass::CBandedRun::WriteLastRingRows4(const Finished& f, std::int32_t& n,
+                                                         std::int16_t* const rows[4], std::int32_t x0,
+                                                         std::int32_t x1) const
+{
+    for (int i = 0; i < 4; ++i) PutSimulationRow(f, ++n, rows[i], x0, x1);
+}
+
+void CFullResolutionPass::CBandedRun::WriteLastRingRows2(const Finished& f, std::int32_t& n,
+                                                         std::int16_t* const rows[2], std::int32_t x0,
+                                                         std::int32_t x1) const
+{
+    for (int i = 0; i < 2; ++i) PutSimulationRow(f, ++n, rows[i], x0, x1);
+}
+
+// --- the steps -----------------------------------------------------------------------------------
+
 // The stages run together over bands of rows, as a pipeline in steps. At
 // step t one worker makes the screen of band t - 1 (the diffusion, in which
 // every row needs the one before, runs band after band), the others make
 // the grey rows of band t, mix and threshold band t - 3 and burn the
 // centres of band t - 4, and this thread, which alone reads and writes the
 // files and talks to the observer, meanwhile writes what the step before
-// finished and reads what the next one needs, then joins the others. Every
-// stage computes each row exactly as it would alone, so the files are the
-// same, byte for byte, whatever the number of threads.
+// finished and reads what the next one needs, then joins the others.
 //
 // The progress panel shows the first stage still at work: its caption and
 // how far its rows are written.
 bool CFullResolutionPass::RunStages()
 {
-    CEngineState& e = m_engine;
-    const WorkingValues& w = e.Work;
-    const auto& stage = e.StageSlots;
-    const ImageSlot& inputSlot = e.Store.Slot(e.Input.InputSlot);
-    const std::int32_t W = inputSlot.Width, H = inputSlot.Height;
-    const std::size_t stride = static_cast<std::size_t>(inputSlot.RowStride);
-    const std::int16_t source = e.Input.InputFileNumber;
-
-    const bool grayStage = stage[kStageGrayEdge] != stage[kStageOriginal];
-    const bool screenStage = stage[kStageScreen] != stage[kStageGrayEdge];
-    const bool mixStage = stage[kStageEngraved] != stage[kStageScreen] && stage[kStageEngraved] != stage[kStageGrayEdge];
-    const bool simulationStage = stage[kStageSimulation] != stage[kStageEngraved];
-    if (!grayStage && !screenStage && !mixStage && !simulationStage) return true;
-    const bool gray = grayStage && IsOn(w.GrayStageOn), enhance = grayStage && IsOn(w.EnhanceStageOn);
-    // With both screens asked for, the pattern is the screen (the diffusion
-    // would only be written over).
-    const bool pattern = screenStage && IsOn(w.PatternStageOn);
-
-    const std::int32_t B = BandRows(stride);
-    const std::int32_t bands = (H + B - 1) / B;
-    const auto firstRow = [B](std::int32_t band) { return 1 + band * B; };
-    const auto lastRow = [B, H](std::int32_t band) { return std::min(H, (band + 1) * B); };
-
-    // An image smaller than the kernel takes the largest odd kernel that fits.
-    const std::int32_t k = enhance ? FittedKernel(2 * Fix(w.EdgeKernelSize / 2.0) + 1, W, H) : 1;
-    const std::int32_t h = k / 2;
-    // The burn's kernel, cut the same way to the image's height (below).
-    if (simulationStage) e.Laser.BuildBurnKernel(e.LaserRecords());
-    const std::int32_t kb = simulationStage ? FittedKernel(e.Laser.KernelSize, e.Laser.KernelSize, H) : 1;
-    const std::int32_t kh = kb / 2;
-    // The material rows a band of centres burns, the texture's period and
-    // the simulation's row bytes.
-    const std::int32_t R = B + kb - 1;
-    const std::int32_t period = simulationStage ? std::min(W, std::max(1, e.Material.TextureWidth())) : 1;
-    const std::size_t outStride = simulationStage ? static_cast<std::size_t>(SlotOf(kStageSimulation).RowStride) : 1;
-
-    const std::size_t ringBytes = CBandRing::Bytes(B, stride);
-    const std::size_t windowBytes = k > 1 ? static_cast<std::size_t>(B + k - 1) * stride : 0;
-    const std::size_t materialBytes = simulationStage ? static_cast<std::size_t>(R) * 3 * W * sizeof(std::int16_t) : 0;
-    const std::size_t periodBytes =
-        simulationStage ? static_cast<std::size_t>(R + 1) * 3 * period * sizeof(std::int16_t) : 0;
-    const std::size_t finishedBytes = simulationStage ? static_cast<std::size_t>(B + kb) * outStride : 0;
-    const CRunMemory memory {ringBytes,  screenStage ? ringBytes : 0, mixStage ? ringBytes : 0, windowBytes,
-                             windowBytes, materialBytes, periodBytes, periodBytes, finishedBytes, finishedBytes};
-
-    // The grey plane (the input as it is when no grey stage runs), the
-    // screen, the engraved image; a stage that does not run reads the
-    // plane its entry names.
-    CBandRing grayRows(memory.Piece<std::uint8_t>(0), B, stride), screenRows(memory.Piece<std::uint8_t>(1), B, stride),
-        engravedRows(memory.Piece<std::uint8_t>(2), B, stride);
-    CBandRing& screenPlane = screenStage ? screenRows : grayRows;
-    CBandRing& engravedPlane = mixStage ? engravedRows
-                                        : ((w.ScreenStageOn == 0 || w.ScreenWeight == 0) ? grayRows : screenPlane);
-    bool ok = true;
-    const char* const firstFile = kStageFileNames[grayStage ? 1 : (screenStage ? 2 : (mixStage ? 3 : 4))];
-
-    // --- grey mapping and edge enhancement: equalisation first, the levels after it.
-    std::uint8_t table[256];
-    for (int v = 0; v < 256; ++v) table[v] = static_cast<std::uint8_t>(v);
-    if (gray) {
-        BuildLevelsLUT(e.Tone.Levels, table);
-        if (e.Tone.HistEqFlag == -1) {
-            std::uint8_t levels[256];
-            std::copy(table, table + 256, levels);
-            for (int v = 0; v < 256; ++v) table[v] = levels[e.Tone.EqualizeTable[v]];
-        }
-    }
-    // The toned input rows the unsharp windows of a band reach, for two
-    // bands: the one in work and the next, read meanwhile.
-    struct Window {
-        std::uint8_t* rows;
-        std::int32_t first = 1;
-    };
-    Window windows[2] = {{memory.Piece<std::uint8_t>(3)}, {memory.Piece<std::uint8_t>(4)}};
-    // Reads and tones the input rows band needs: into the grey plane, or
-    // with an unsharp mask into its window.
-    const auto readBand = [&](std::int32_t band) {
-        std::int32_t first = firstRow(band), last = lastRow(band), unused;
-        std::uint8_t* rows = grayRows.Row(first);
-        if (k > 1) {
-            EdgeWindow(first, h, H, first, unused);
-            EdgeWindow(lastRow(band), h, H, unused, last);
-            windows[band % 2].first = first;
-            rows = windows[band % 2].rows;
-        }
-        if (!ReadRows(source, first, last - first + 1, rows, stride)) {
-            m_failedFile = firstFile;
-            ok = false;
-            return;
-        }
-        if (gray)
-            for (std::int32_t r = first; r <= last; ++r) {
-                std::uint8_t* row = rows + static_cast<std::size_t>(r - first) * stride;
-                ApplyToneLUTRow(row, row, table, std::min<std::int32_t>(W, static_cast<std::int32_t>(stride)));
-            }
-    };
-    // The unsharp mask of band's output rows over columns x0 .. x1: each
-    // input row's box sums made once into a ring, the column sums of the
-    // first row's window added afresh and slid down the band (the sums are
-    // integers, so every pixel's are the same however the band is cut).
-    const float strength = w.EdgeStrength;
-    const auto sharpen = [&](std::int32_t band, std::int32_t x0, std::int32_t x1) {
-        const Window& window = windows[band % 2];
-        const auto in = [&](std::int32_t r) {
-            return window.rows + static_cast<std::size_t>(r - window.first) * stride;
-        };
-        const std::int32_t n = x1 - x0 + 1, slots = k + 2;
-        // Scratch kept by the thread from one band to the next.
-        thread_local std::vector<std::int16_t> sums;
-        thread_local std::vector<std::int32_t> columns;
-        sums.resize(static_cast<std::size_t>(slots) * n);
-        columns.assign(static_cast<std::size_t>(n), 0);
-        const auto sumsOf = [&](std::int32_t r) { return sums.data() + static_cast<std::size_t>(r % slots) * n; };
-        const auto add = [&](std::int32_t r) {
-            std::int16_t* row = sumsOf(r);
-            RowBoxSumsPart(row, in(r), k, W, x0, x1);
-            for (std::int32_t i = 0; i < n; ++i) columns[i] += row[i];
-        };
-        const auto drop = [&](std::int32_t r) {
-            const std::int16_t* row = sumsOf(r);
-            for (std::int32_t i = 0; i < n; ++i) columns[i] -= row[i];
-        };
-        const std::int32_t ca = firstRow(band), cb = lastRow(band);
-        std::int32_t lo, hi;
-        EdgeWindow(ca, h, H, lo, hi);
-        for (std::int32_t r = lo; r <= hi; ++r) add(r);
-        for (std::int32_t c = ca;; ++c) {
-            UnsharpMaskRow(grayRows.Row(c) + (x0 - 1), in(c) + (x0 - 1), columns.data(), (hi - lo + 1) * k, strength, n);
-            if (c == cb) break;
-            std::int32_t nextLo, nextHi;
-            EdgeWindow(c + 1, h, H, nextLo, nextHi);
-            for (std::int32_t r = hi + 1; r <= nextHi; ++r) add(r);
-            for (std::int32_t r = lo; r < nextLo; ++r) drop(r);
-            lo = nextLo;
-            hi = nextHi;
-        }
-    };
-
-    // --- the screen: a band after the one before it.
-    std::optional<CDiffusionRows> diffusion;
-    if (screenStage && !pattern) {
-        std::int16_t wn = 0, wb = 0;
-        NoiseWeights(w.NoiseGainFactor, wn, wb);
-        diffusion.emplace(W, NoiseThresholdOn(w.NoiseGainFactor) ? &e.Screens.NoisePattern : nullptr, wn, wb,
-                          w.EDGainPositive, w.EDGainNegative);
-    }
-    // Screen periods per image pixel; an image without a resolution counts
-    // as 1 dpi rather than dividing by 0.
-    std::optional<PatternLattice> lattice;
-    if (pattern)
-        lattice.emplace(F32(w.PatternScreenDpi / static_cast<double>(std::max(1, e.Input.ImageDpi))),
-                        e.Screens.PatternAngle, w.PatternParams[3], W, H);
-    // The screen of band's rows. The diffusion's row i - 1 is made when row
-    // i comes in; the last row keeps the error it received, thresholded at
-    // 127.
-    const auto screenBand = [&](std::int32_t band) {
-        if (pattern) {
-            for (std::int32_t r = firstRow(band); r <= lastRow(band); ++r)
-                lattice->SampleRow(screenRows.Row(r), e.Screens.Cell, W);
-            return;
-        }
-        // Rows go two at a time where the band has two left (the pair's
-        // chains of lookups overlap), else one.
-        if (band == 0) diffusion->First(grayRows.Row(1));
-        for (std::int32_t i = std::max(2, firstRow(band)); i <= lastRow(band);) {
-            const bool pair = i + 1 <= lastRow(band);
-            diffusion->Rows(i, grayRows.Row(i), pair ? grayRows.Row(i + 1) : nullptr, screenRows.Row(i - 1),
-                            pair ? screenRows.Row(i) : nullptr);
-            i += pair ? 2 : 1;
-        }
-        if (band == bands - 1) diffusion->Last(screenRows.Row(H));
-    };
-
-    // --- mix and threshold.
-    const std::int16_t mode = IsOn(w.ThresholdStageOn) ? 1 : 0;
-    const bool two = w.ScreenWeight != 0 && w.ImageWeight != 0 && w.ScreenStageOn != 0;
-    CBandRing& single = (w.ScreenStageOn != 0 && w.ImageWeight == 0) ? screenPlane : grayRows;
-    const auto mixRows = [&](std::int32_t first, std::int32_t last) {
-        for (std::int32_t r = first; r <= last; ++r) {
-            if (two)
-                BlendScreenRow(engravedRows.Row(r), W, grayRows.Row(r), w.ImageWeight, screenPlane.Row(r),
-                               w.ScreenWeight, mode, w.OutputThreshold);
-            else
-                ThresholdRow(engravedRows.Row(r), W, single.Row(r), mode, w.OutputThreshold);
-        }
-    };
-
-    // --- the burn simulation.
-    CMaterialPicture& material = e.Material;
-    const MaterialRecord& record = e.Session.CurrentMaterial;
-    const std::uint8_t polarity = w.PolarityByte;
-    ColorTable palette;
-    if (simulationStage && material.SampleSlot != 0) e.Store.GetImagePalette(material.SampleFileNumber, palette);
-    // A kernel taller than the image is cut to the largest odd size that
-    // fits, so the image has centre rows (kb above). Its width does not
-    // matter: a centre row's first and last kh pixels never burn, so an
-    // image no wider than 2 kh burns nothing rather than under a smaller
-    // kernel.
-    const std::int16_t colorMode = record.ColorMode;
-    const CKernelRows kernel(e.Laser, record, kb);
-    const std::int16_t* const* K = kernel.Rows();
-    const std::int16_t* const* T = kernel.ColourTerms();
-    // The pad colour of the frame in reverse polarity.
-    std::int16_t pad[3] = {0, 0, 0};
-    if (colorMode == 2)
-        for (int c = 1; c <= 3; ++c) pad[c - 1] = record.BurnColors(c, 1);
-    std::vector<std::int16_t> padRow(simulationStage ? 3 * static_cast<std::size_t>(W) : 0, 0);
-    for (std::size_t x = 0; x < padRow.size(); x += 3)
-        std::copy(pad, pad + 3, padRow.begin() + static_cast<std::ptrdiff_t>(x));
-    const std::int32_t frame = std::min(kb - 1, W);
-    // Material row m in slot (m - 1) mod R + 1 of a ring that holds the rows
-    // a band of centres burns: centres c0 .. c1 reach rows c0 - kh .. c1 + kh.
-    std::int16_t* const materialRows = memory.Piece<std::int16_t>(5);
-    const auto materialRow = [&](std::int32_t m) {
-        return materialRows + static_cast<std::size_t>((m - 1) % R) * 3 * static_cast<std::size_t>(W);
-    };
-    // A texture row is its first period repeated: this thread decodes the
-    // periods of the rows a band's centres reach first, the burn's parts
-    // spread them over their columns.
-    struct Periods {
-        std::int16_t* rows;
-        std::int32_t first = 1, last = 0;   // the material rows they start
-    };
-    Periods periods[2] = {{memory.Piece<std::int16_t>(6)}, {memory.Piece<std::int16_t>(7)}};
-    // The simulation's finished rows of a band, as written, for two bands:
-    // the one the burn makes and the one written meanwhile.
-    struct Finished {
-        std::uint8_t* rows;
-        std::int32_t first = 1, last = 0;
-    };
-    Finished finished[2] = {{memory.Piece<std::uint8_t>(8)}, {memory.Piece<std::uint8_t>(9)}};
-    std::int32_t loaded = 0;   // material rows decoded
-    std::int16_t textureStatus = kImageDone;
-    // The centres of band: those with kh rows above and below.
-    const auto centres = [&](std::int32_t band, std::int32_t& c0, std::int32_t& c1) {
-        c0 = std::max(firstRow(band), kh + 1);
-        c1 = std::min(lastRow(band), H - kh);
-    };
-    // The material rows that take no further burn once band's centres are
-    // burnt: up to the last centre's first row, every row after the last.
-    const auto finishedBy = [&](std::int32_t band) {
-        if (band < 0) return 0;
-        if (band == bands - 1) return H;
-        std::int32_t c0, c1;
-        centres(band, c0, c1);
-        return c1 - kh;
-    };
-    const auto decodePeriods = [&](std::int32_t band) {
-        std::int32_t c0, c1;
-        centres(band, c0, c1);
-        Periods& p = periods[band % 2];
-        p.first = loaded + 1;
-        p.last = c0 <= c1 ? std::min(H, c1 + kh) : loaded;
-        for (; loaded < p.last; ++loaded)
-            material.GetTextureRow(loaded + 1, p.rows + static_cast<std::size_t>(loaded + 1 - p.first) * 3 * period,
-                                   period, palette, textureStatus);
-    };
-    // The unsharp mask and the burn run in parts of the width. A part of the
-    // burn lays the texture of the band's new material rows over its
-    // columns, takes every centre of the band in turn (a pixel's updates
-    // come in the same order whatever part makes it) and writes its columns
-    // of the rows that are finished, in reverse polarity with a frame kb - 1
-    // pixels wide in the pad colour on all four sides.
-    const int threads = CWorkerPool::DefaultThreads();
-    const std::int32_t parts =
-        std::max({1, std::min<std::int32_t>(2 * threads, W / kBurnPartLeast), W / kBurnPartPixels});
-    const auto burnPart = [&](std::int32_t band, std::int32_t part) {
-        const std::int32_t first = 1 + static_cast<std::int32_t>(static_cast<std::int64_t>(W) * part / parts);
-        const std::int32_t last = static_cast<std::int32_t>(static_cast<std::int64_t>(W) * (part + 1) / parts);
-        const Periods& p = periods[band % 2];
-        for (std::int32_t m = p.first; m <= p.last; ++m) {
-            const std::int16_t* from = p.rows + static_cast<std::size_t>(m - p.first) * 3 * period;
-            std::int16_t* to = materialRow(m);
-            for (std::int32_t x = first - 1; x < last;) {
-                const std::int32_t at = x % period, run = std::min(last - x, period - at);
-                std::copy_n(from + 3 * static_cast<std::ptrdiff_t>(at), 3 * run, to + 3 * static_cast<std::ptrdiff_t>(x));
-                x += run;
-            }
-        }
-        std::int32_t c0, c1;
-        centres(band, c0, c1);
-        std::int16_t* rows[5];
-        for (std::int32_t c = c0; c <= c1; ++c) {
-            for (std::int32_t y = 0; y < kb; ++y) rows[y] = materialRow(c - kh + y);
-            BurnRowsPart(kb, engravedPlane.Row(c), rows, K, W, polarity, colorMode == 1 ? nullptr : T, first, last);
-        }
-        Finished& f = finished[band % 2];
-        for (std::int32_t n = f.first; n <= f.last; ++n) {
-            std::int16_t* row = materialRow(n);
-            const std::int16_t* from = row;
-            if (polarity != 0) {
-                if (n < kb || n > H - kb + 1) {
-                    from = padRow.data();
-                } else {
-                    for (std::int32_t x = first - 1; x < last; ++x)
-                        if (x < frame || x >= W - frame) std::copy(pad, pad + 3, row + 3 * static_cast<std::ptrdiff_t>(x));
-                }
-            }
-            IntRgbToBgrRow(from + 3 * static_cast<std::ptrdiff_t>(first - 1),
-                           f.rows + static_cast<std::size_t>(n - f.first) * outStride +
-                               3 * static_cast<std::size_t>(first - 1),
-                           last - first + 1);
-        }
-    };
+    CBandedRun run(*this);
+    if (!run.grayStage && !run.screenStage && !run.mixStage && !run.simulationStage) return true;
+    const std::int32_t H = run.H, bands = run.bands, k = run.k, h = run.h, kh = run.kh, parts = run.parts;
+    const bool grayWork = run.grayStage && (k > 1 || run.gray);
 
     // --- progress: the stages that run, in order.
     struct Shown {
@@ -806,12 +1018,12 @@ bool CFullResolutionPass::RunStages()
         std::int32_t written = 0, reported = 0;
     };
     std::vector<Shown> shown;
-    if (grayStage)
-        shown.push_back({gray && enhance ? kGrayAndEdges : (gray ? kGrayOnly : kEdgesOnly), k > 1 ? h + 1 : 1,
-                         k > 1 ? H - h : H, k > 1 ? 10 : 5});
-    if (screenStage) shown.push_back({pattern ? kPattern : kDiffusion, pattern ? 1 : 2, H, 10});
-    if (mixStage) shown.push_back({kMixThreshold, 1, H, 10});
-    if (simulationStage) shown.push_back({kEngraving, kh + 1, H - kh, 10});
+    if (run.grayStage)
+        shown.push_back({run.gray && run.enhance ? kGrayAndEdges : (run.gray ? kGrayOnly : kEdgesOnly),
+                         k > 1 ? h + 1 : 1, k > 1 ? H - h : H, k > 1 ? 10 : 5});
+    if (run.screenStage) shown.push_back({run.pattern ? kPattern : kDiffusion, run.pattern ? 1 : 2, H, 10});
+    if (run.mixStage) shown.push_back({kMixThreshold, 1, H, 10});
+    if (run.simulationStage) shown.push_back({kEngraving, kh + 1, H - kh, 10});
     std::vector<CProgress> progress;
     for (const Shown& s : shown) progress.emplace_back(m_observer, H, s.parts);
     std::size_t showing = 0;
@@ -832,83 +1044,73 @@ bool CFullResolutionPass::RunStages()
         if (on) shown[index++].written = rows;
     };
 
-    // --- the steps.
     CWorkerPool& pool = CWorkerPool::Shared();
     // The workers this run may use: as many as the pool has up to threads -
     // 1 (fewer when the system refuses a thread; with none, everything runs
     // on this thread).
+    const int threads = CWorkerPool::DefaultThreads();
     const int workers = threads > 1 ? std::min(threads - 1, pool.Reserve(threads - 1)) : 0;
-    const auto writeBand = [&](int entry, CBandRing& plane, std::int32_t band) {
-        const std::int32_t first = firstRow(band);
-        if (ok && !WriteRows(FileOf(entry), first, lastRow(band) - first + 1, plane.Row(first), stride)) {
-            m_failedFile = kStageFileNames[entry];
-            ok = false;
-        }
-    };
     const auto inStep = [](std::int32_t band, std::int32_t count) { return band >= 0 && band < count; };
-    readBand(0);
-    for (std::int32_t t = 0; t <= bands + 4 && ok; ++t) {
-        const std::int32_t sharpBand = k > 1 && t < bands ? t : -1;
-        const std::int32_t screenNow = screenStage && inStep(t - 1, bands) ? t - 1 : -1;
-        const std::int32_t mixBand = mixStage && inStep(t - 3, bands) ? t - 3 : -1;
-        const std::int32_t burnBand = simulationStage && inStep(t - 4, bands) ? t - 4 : -1;
-        if (burnBand >= 0) {
-            Finished& f = finished[burnBand % 2];
-            f.first = finishedBy(burnBand - 1) + 1;
-            f.last = finishedBy(burnBand);
-        }
+    const auto screen = [&run](std::int32_t band) {
+        if (run.pattern)
+            run.RunPatternStage(band);
+        else
+            run.RunDiffusionStage(band);
+    };
+    run.ReadInputBand(0);
+    for (std::int32_t t = 0; t <= bands + 4 && run.ok; ++t) {
+        const std::int32_t grayBand = grayWork && t < bands ? t : -1;
+        const std::int32_t screenBand = run.screenStage && inStep(t - 1, bands) ? t - 1 : -1;
+        const std::int32_t mixBand = run.mixStage && inStep(t - 3, bands) ? t - 3 : -1;
+        const std::int32_t burnBand = run.simulationStage && inStep(t - 4, bands) ? t - 4 : -1;
+        if (burnBand >= 0) run.StartSimulationBand(burnBand);
 
         // The screen on a worker of its own, the rest shared out meanwhile.
         std::latch screenDone(1);
-        const bool screenApart = screenNow >= 0 && workers > 0;
+        const bool screenApart = screenBand >= 0 && workers > 0;
         if (screenApart)
-            pool.Post([&, screenNow] {
-                screenBand(screenNow);
+            pool.Post([&, screenBand] {
+                screen(screenBand);
                 screenDone.count_down();
             });
-        else if (screenNow >= 0)
-            screenBand(screenNow);
-        const std::int32_t sharpChunks = sharpBand >= 0 ? parts : 0;
-        const std::int32_t mixChunks = mixBand >= 0 ? (lastRow(mixBand) - firstRow(mixBand) + kChunkRows) / kChunkRows : 0;
+        else if (screenBand >= 0)
+            screen(screenBand);
+        const std::int32_t grayParts = grayBand >= 0 ? parts : 0;
+        const std::int32_t mixChunks =
+            mixBand >= 0 ? (run.LastRow(mixBand) - run.FirstRow(mixBand) + kChunkRows) / kChunkRows : 0;
         const std::int32_t burnParts = burnBand >= 0 ? parts : 0;
-        CStepWork work(pool, workers - (screenApart ? 1 : 0), sharpChunks + mixChunks + burnParts, [&](int item) {
-            if (item < sharpChunks) {
-                sharpen(sharpBand, 1 + static_cast<std::int32_t>(static_cast<std::int64_t>(W) * item / parts),
-                        static_cast<std::int32_t>(static_cast<std::int64_t>(W) * (item + 1) / parts));
-            } else if (item < sharpChunks + mixChunks) {
-                const std::int32_t ra = firstRow(mixBand) + (item - sharpChunks) * kChunkRows;
-                mixRows(ra, std::min(lastRow(mixBand), ra + kChunkRows - 1));
+        CStepWork work(pool, workers - (screenApart ? 1 : 0), grayParts + mixChunks + burnParts, [&](int item) {
+            if (item < grayParts) {
+                run.RunGrayEnhanceStage(grayBand,
+                                        1 + static_cast<std::int32_t>(static_cast<std::int64_t>(run.W) * item / parts),
+                                        static_cast<std::int32_t>(static_cast<std::int64_t>(run.W) * (item + 1) / parts));
+            } else if (item < grayParts + mixChunks) {
+                const std::int32_t ra = run.FirstRow(mixBand) + (item - grayParts) * kChunkRows;
+                run.RunMixThresholdStage(ra, std::min(run.LastRow(mixBand), ra + kChunkRows - 1));
             } else {
-                burnPart(burnBand, item - sharpChunks - mixChunks);
+                run.RunSimulationStage(burnBand, item - grayParts - mixChunks);
             }
         });
 
         // This thread, meanwhile: what the step before finished to the
         // files, and what the next step needs from them.
         index = 0;
-        if (grayStage && inStep(t - 1, bands)) writeBand(kStageGrayEdge, grayRows, t - 1);
-        written(grayStage, t >= 1 ? lastRow(std::min(t - 1, bands - 1)) : 0);
-        if (screenStage && inStep(t - 4, bands)) writeBand(kStageScreen, screenRows, t - 4);
-        written(screenStage, t >= 4 ? lastRow(std::min(t - 4, bands - 1)) : 0);
-        if (mixStage && inStep(t - 4, bands)) writeBand(kStageEngraved, engravedRows, t - 4);
-        written(mixStage, t >= 4 ? lastRow(std::min(t - 4, bands - 1)) : 0);
-        if (simulationStage && inStep(t - 5, bands)) {
-            const Finished& f = finished[(t - 5) % 2];
-            if (ok && f.first <= f.last &&
-                !WriteRows(FileOf(kStageSimulation), f.first, f.last - f.first + 1, f.rows, outStride)) {
-                m_failedFile = kStageFileNames[kStageSimulation];
-                ok = false;
-            }
-        }
-        written(simulationStage, t >= 5 ? finishedBy(std::min(t - 5, bands - 1)) : 0);
-        if (ok && t + 1 < bands) readBand(t + 1);
-        if (simulationStage && inStep(t - 3, bands)) decodePeriods(t - 3);
-        if (ok) report();
+        if (run.grayStage && inStep(t - 1, bands)) run.WriteBand(kStageGrayEdge, run.GrayPlane(), t - 1);
+        written(run.grayStage, t >= 1 ? run.LastRow(std::min(t - 1, bands - 1)) : 0);
+        if (run.screenStage && inStep(t - 4, bands)) run.WriteBand(kStageScreen, run.ScreenPlane(), t - 4);
+        written(run.screenStage, t >= 4 ? run.LastRow(std::min(t - 4, bands - 1)) : 0);
+        if (run.mixStage && inStep(t - 4, bands)) run.WriteBand(kStageEngraved, run.EngravedPlane(), t - 4);
+        written(run.mixStage, t >= 4 ? run.LastRow(std::min(t - 4, bands - 1)) : 0);
+        if (run.simulationStage && inStep(t - 5, bands)) run.WriteSimulationBand(t - 5);
+        written(run.simulationStage, t >= 5 ? run.FinishedBy(std::min(t - 5, bands - 1)) : 0);
+        if (run.ok && t + 1 < bands) run.ReadInputBand(t + 1);
+        if (run.simulationStage && inStep(t - 3, bands)) run.ReadTextureRows(t - 3);
+        if (run.ok) report();
 
         work.Join();
         if (screenApart) screenDone.wait();
     }
-    return ok;
+    return run.ok;
 }
 
 }  // namespace nv2

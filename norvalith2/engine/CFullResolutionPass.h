@@ -92,9 +92,14 @@ public:
 
 private:
     class CProgress;
+    // The stages of one pass over bands of rows (RunGrayEnhanceStage,
+    // RunDiffusionStage, RunPatternStage, RunMixThresholdStage,
+    // RunSimulationStage with its row writers), on the run's memory.
+    class CBandedRun;
 
     // Runs the stages whose files ProcessFullImage has made, together over
-    // bands of rows. False on a file error.
+    // bands of rows: the steps that call the stage procedures of a
+    // CBandedRun. False on a file error.
     bool RunStages();
     // Opens TEMP/TMP___0n.TMP for the entry and writes its headers.
     bool MakeStageFile(int entry);

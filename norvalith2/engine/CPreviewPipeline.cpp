@@ -235,8 +235,10 @@ void CPreviewPipeline::EngraveMem(std::int32_t size)
 {
     const std::int32_t RW = RegionWidth(), RH = RegionHeight();
     // A region with fewer rows than the kernel takes the largest odd kernel
-    // that fits, so every row of it is stored.
-    const std::int32_t k = CFullResolutionPass::FittedKernel(size, RW, RH);
+    // that fits, so every row of it is stored. Its width does not cut the
+    // kernel, as in the pass: a centre row's first and last k / 2 pixels
+    // never burn, so a region no wider than that burns nothing.
+    const std::int32_t k = CFullResolutionPass::FittedKernel(size, size, RH);
     if (RW < 1 || RH < 1) return;
     const std::int32_t h = k / 2;
     const MaterialRecord& record = m_engine.Session.CurrentMaterial;

@@ -109,7 +109,7 @@ public:
     static std::string ScaleCaption(float rightScale, float leftScale, bool synchronised);
 
 private:
-    // The simulation with a k x k kernel (cut to the region's size).
+    // The simulation with a k x k kernel (cut to the region's height).
     void EngraveMem(std::int32_t k);
     std::int32_t RegionWidth() const;
     std::int32_t RegionHeight() const;

@@ -2,6 +2,7 @@
 #include "CPreviewPipeline.h"
 #include "MaterialFiles.h"
 #include "Nv2EngineFixtures.h"
+#include "Nv2ToneStage.h"
 #include "NvBytes.h"
 
 #include <QImage>
@@ -522,16 +523,20 @@ TEST_F(PassFixture, WaitWindowAboveAMegapixel)
 // The pass runs its row stages on the worker pool: on a photo wide enough
 // for several parts of the width and tall enough for more bands of rows
 // than the pass keeps in flight, one thread, two and eight write the same
-// four files byte for byte, in both polarities.
+// four files byte for byte, in both polarities; with the grey mapping
+// alone (no edge enhancement), its file is the tone table on the photo.
 TEST_F(PassFixture, TheSameFilesOnAnyNumberOfThreads)
 {
     OpenPhoto(1100, 500);
     LoadMaterial();
+    const ByteImage photo = ReadPlane(dir.File("photo.bmp"));
     const char* const before = std::getenv("NV_THREADS");
     const std::string saved = before ? before : "";
-    for (std::int16_t polarity : {0, 1}) {
-        SCOPED_TRACE(polarity);
-        Params().Polarity = polarity;
+    for (int run : {0, 1, 2}) {
+        const bool greyAlone = run == 2;
+        SCOPED_TRACE(greyAlone ? "grey mapping alone" : run ? "reverse polarity" : "positive polarity");
+        Params().Polarity = static_cast<std::int16_t>(run == 1);
+        if (greyAlone) Params().SharpOn = 0;
         std::vector<std::vector<std::uint8_t>> first;
         for (const char* threads : {"1", "2", "8"}) {
             SCOPED_TRACE(threads);
@@ -541,10 +546,336 @@ TEST_F(PassFixture, TheSameFilesOnAnyNumberOfThreads)
             for (int n = 1; n <= 4; ++n) files.push_back(ReadAll(Temp(n)));
             if (first.empty()) first = files;
             for (int n = 1; n <= 4; ++n) EXPECT_TRUE(files[n - 1] == first[n - 1]) << "TMP___0" << n;
+            if (greyAlone) {
+                ASSERT_EQ(engine->Work.EnhanceStageOn, 0);
+                std::uint8_t table[256];
+                BuildLevelsLUT(engine->Tone.Levels, table);
+                const ByteImage grey = ReadPlane(Temp(1));
+                int differ = 0;
+                for (int r = 1; r <= 500; ++r)
+                    for (int x = 1; x <= 1100; ++x) differ += grey.At(x, r) != table[photo.At(x, r)];
+                EXPECT_EQ(differ, 0);
+            }
         }
     }
     if (before)
         setenv("NV_THREADS", saved.c_str(), 1);
     else
         unsetenv("NV_THREADS");
+}
+
+namespace {
+
+// An image's colour pixels as 16-bit red, green, blue, row 1 first.
+using RgbImage = std::vector<std::int16_t>;
+
+std::size_t At3(int w, int x, int r) { return 3 * (static_cast<std::size_t>(r - 1) * w + (x - 1)); }
+
+// The 24-bit simulation file as red, green, blue.
+RgbImage ReadSimulation(const std::string& path, int w, int h)
+{
+    const std::vector<std::uint8_t> file = ReadAll(path);
+    const std::size_t stride = static_cast<std::size_t>(SpecStride(w, 24));
+    RgbImage out(3 * static_cast<std::size_t>(w) * h);
+    for (int r = 1; r <= h; ++r)
+        for (int x = 1; x <= w; ++x) {
+            const std::size_t at = 54 + (r - 1) * stride + 3 * (x - 1);
+            if (at + 2 >= file.size()) return {};
+            for (int c = 0; c < 3; ++c) out[At3(w, x, r) + c] = file[at + 2 - c];
+        }
+    return out;
+}
+
+// A blue, green, red picture array as red, green, blue.
+RgbImage FromPicture(const ByteImage3& picture, int w, int h)
+{
+    RgbImage out(3 * static_cast<std::size_t>(w) * h);
+    for (int r = 1; r <= h; ++r)
+        for (int x = 1; x <= w; ++x)
+            for (int c = 0; c < 3; ++c) out[At3(w, x, r) + c] = picture.At(x, r, 3 - c);
+    return out;
+}
+
+// The burn simulation as the results window's rule tells it, on whole
+// images: a k x k kernel (the laser's, cut to the largest odd size not
+// above the image's height) is centred on every row with h = k / 2 rows
+// above and below it, rows in increasing order; on such a row every column
+// i with h columns on both sides whose engraved byte equals the polarity
+// updates the material pixels round it, column after column, each channel
+// of each pixel by p = (K x p + C) \ 128 with K = the kernel's weight and C
+// = (128 - K) x the burn colour in colour mode 2, else 0. With frame (the
+// file in reverse polarity) the first and last k - 1 rows and columns are
+// the pad colour: the burn colour in colour mode 2, else black.
+RgbImage ReferenceSimulation(const ByteImage& engraved, RgbImage material, int w, int h, const CLaserModel& laser,
+                             const MaterialRecord& record, std::uint8_t polarity, bool frame)
+{
+    int k = laser.KernelSize;
+    while (k > h) k -= 2;
+    k = std::max(k, 1);
+    const int half = k / 2, offset = (5 - k) / 2;
+    const auto colour = [&](int c) { return record.ColorMode == 2 ? record.BurnColors(c + 1, 1) : 0; };
+    for (int row = half + 1; row <= h - half; ++row)
+        for (int i = half + 1; i <= w - half; ++i) {
+            if (engraved.At(i, row) != polarity) continue;
+            for (int c = 0; c < 3; ++c)
+                for (int y = 1; y <= k; ++y)
+                    for (int kx = 1; kx <= k; ++kx) {
+                        const int weight = laser.BurnKernel(kx + offset, y + offset);
+                        std::int16_t& p = material[At3(w, i + kx - 1 - half, row + y - 1 - half) + c];
+                        p = static_cast<std::int16_t>((weight * p + (128 - weight) * colour(c)) / 128);
+                    }
+        }
+    if (frame && polarity != 0)
+        for (int r = 1; r <= h; ++r)
+            for (int x = 1; x <= w; ++x)
+                if (r < k || r > h - k + 1 || x < k || x > w - k + 1)
+                    for (int c = 0; c < 3; ++c) material[At3(w, x, r) + c] = static_cast<std::int16_t>(colour(c));
+    return material;
+}
+
+// The first pixel where two images differ, as text ("" when they are the
+// same), and how many differ.
+std::string FirstDifference(const RgbImage& got, const RgbImage& want, int w, int* count = nullptr)
+{
+    std::string first;
+    int n = 0;
+    if (got.size() != want.size()) return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
+    for (std::size_t e = 0; e < got.size(); ++e)
+        if (got[e] != want[e]) {
+            if (n++ == 0) {
+                const std::size_t pixel = e / 3;
+                first = "column " + std::to_string(pixel % w + 1) + ", row " + std::to_string(pixel / w + 1) +
+                        ", channel " + std::to_string(e % 3 + 1) + ": " + std::to_string(got[e]) + " against " +
+                        std::to_string(want[e]);
+            }
+        }
+    if (count) *count = n;
+    return first;
+}
+
+// NV_THREADS set for a scope.
+class CThreadsFor {
+public:
+    explicit CThreadsFor(int threads)
+    {
+        const char* before = std::getenv("NV_THREADS");
+        m_had = before != nullptr;
+        if (m_had) m_before = before;
+        setenv("NV_THREADS", std::to_string(threads).c_str(), 1);
+    }
+    ~CThreadsFor()
+    {
+        if (m_had)
+            setenv("NV_THREADS", m_before.c_str(), 1);
+        else
+            unsetenv("NV_THREADS");
+    }
+    CThreadsFor(const CThreadsFor&) = delete;
+    CThreadsFor& operator=(const CThreadsFor&) = delete;
+
+private:
+    bool m_had = false;
+    std::string m_before;
+};
+
+// The pass and the preview on one small photo: every stage on, the
+// diffusion with noise, a mix and a threshold that leave both black and
+// white in the engraved image, and the burn kernel of the given size.
+struct SimulationFixture : PassFixture {
+    void SetUpStages(int kernelSize)
+    {
+        LoadMaterial();
+        ParameterRecord& p = Params();
+        p.GrayOn = p.SharpOn = p.ScreenOn = p.DitherOn = p.ThreshOn = p.EngraveOn = -1;
+        p.PatternOn = 0;
+        p.NoiseGain = 15;
+        p.EDdensity = 20;
+        p.SmoothExtent = 5;
+        p.SharpStrength = 30;
+        p.ScreenPercent = 40;
+        p.ThreshLevel = 120;
+        p.ResetLevels();
+        engine->Laser.CalibrationMode = -1;
+        engine->Laser.Kenergy = kernelSize == 5 ? 400.0f : 1000.0f;
+        engine->Laser.Ksigma = kernelSize == 5 ? 1.5f : 0.5f;
+        session.CurrentMaterial.BurnColors(1, 1) = 200;   // red
+        session.CurrentMaterial.BurnColors(2, 1) = 100;
+        session.CurrentMaterial.BurnColors(3, 1) = 50;
+    }
+
+    // The texture rows 1..h the pass burns.
+    RgbImage Texture(int w, int h)
+    {
+        ColorTable table;
+        engine->Store.GetImagePalette(engine->Material.SampleFileNumber, table);
+        RgbImage out(3 * static_cast<std::size_t>(w) * h);
+        std::int16_t status = 0;
+        for (int r = 1; r <= h; ++r) engine->Material.GetTextureRow(r, &out[At3(w, 1, r)], w, table, status);
+        return out;
+    }
+
+    // The preview of the whole photo at zoom 1 with the record's settings,
+    // burning the same texture as the pass (one preview, its buffers
+    // dimensioned anew for every photo).
+    std::unique_ptr<CPreviewPipeline> preview;
+    CPreviewPipeline& Preview(int w, int h)
+    {
+        if (!preview) preview = std::make_unique<CPreviewPipeline>(*engine);
+        preview->Buffers.Dimension(w, h);
+        preview->Buffers.GrayIn = ReadPlane(dir.File("photo.bmp"));
+        preview->View.Zoom.RegionWidth = w;
+        preview->View.Zoom.RegionHeight = h;
+        preview->View.RightViewRect = ViewRect {1, 1, w, h, 1.0f};
+        engine->Input.EffectiveDpi = engine->Input.ImageDpi;
+        ByteImage3& material = engine->Material.MaterialPixels;
+        material.Resize(w, h);
+        const RgbImage texture = Texture(w, h);
+        for (int r = 1; r <= h; ++r)
+            for (int x = 1; x <= w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    material.At(x, r, 3 - c) = static_cast<std::uint8_t>(texture[At3(w, x, r) + c]);
+        const ParameterRecord& p = Params();
+        PreviewSettings s;
+        s.Gray = p.GrayOn == -1;
+        s.Sharp = p.SharpOn == -1;
+        s.Screen = p.ScreenOn == -1;
+        s.Thresh = p.ThreshOn == -1;
+        s.Engrave = p.EngraveOn == -1;
+        s.Dither = p.DitherOn == -1;
+        s.Pattern = p.PatternOn == -1;
+        s.Smooth = p.SmoothExtent;
+        s.Strength = p.SharpStrength;
+        s.Noise = p.NoiseGain;
+        s.EDdensity = p.EDdensity;
+        s.PatternDpi = p.PatternDpi;
+        s.ScreenPercent = p.ScreenPercent;
+        s.Threshold = p.ThreshLevel;
+        preview->Process(1, s);
+        return *preview;
+    }
+};
+
+}  // namespace
+
+// At zoom 1 the preview of a whole photo is the pass, stage by stage, for
+// photos of any size, those narrower or lower than the burn kernel too: a
+// narrow photo keeps its kernel in both (so columns within two of both
+// edges burn nothing), a low one cuts it to its height in both. Only
+// reverse polarity's frame, which the file has and the preview has not,
+// differs.
+TEST_F(SimulationFixture, ThePreviewFollowsThePassForEveryImageSize)
+{
+    SetUpStages(5);
+    struct Size {
+        int w, h;
+    };
+    for (const Size size : {Size {1, 1}, Size {2, 90}, Size {3, 2}, Size {4, 20}, Size {255, 3}, Size {9, 5}})
+        for (std::int16_t polarity : {0, 1}) {
+            const int W = size.w, H = size.h;
+            SCOPED_TRACE(std::to_string(W) + " x " + std::to_string(H) + (polarity ? ", reverse" : ", positive"));
+            OpenPhoto(W, H);
+            Params().Polarity = polarity;
+            ASSERT_TRUE(RunPass());
+            ASSERT_EQ(engine->Laser.KernelSize, 5);
+            const PreviewBuffers& b = Preview(W, H).Buffers;
+
+            const ByteImage f1 = ReadPlane(Temp(1)), f2 = ReadPlane(Temp(2)), f3 = ReadPlane(Temp(3));
+            int diff[3] = {0, 0, 0};
+            for (int r = 1; r <= H; ++r)
+                for (int x = 1; x <= W; ++x) {
+                    diff[0] += b.Enhanced.At(x, r) != f1.At(x, r);
+                    diff[1] += b.Screen.At(x, r) != f2.At(x, r);
+                    diff[2] += b.Engraved.At(x, r) != f3.At(x, r);
+                }
+            EXPECT_EQ(diff[0], 0) << "grey and edges";
+            EXPECT_EQ(diff[1], 0) << "screen";
+            EXPECT_EQ(diff[2], 0) << "engraved";
+
+            const RgbImage file = ReadSimulation(Temp(4), W, H);
+            const RgbImage shown = FromPicture(b.SimPixels, W, H);
+            ASSERT_FALSE(file.empty());
+            // The file's frame, k - 1 pixels wide, in reverse polarity.
+            const int k = std::min(5, H % 2 ? H : H - 1);
+            int differ = 0, outside = 0;
+            std::string first;
+            for (int r = 1; r <= H; ++r)
+                for (int x = 1; x <= W; ++x) {
+                    const bool framed = polarity && (r < k || r > H - k + 1 || x < k || x > W - k + 1);
+                    for (int c = 0; c < 3; ++c) {
+                        const std::size_t e = At3(W, x, r) + c;
+                        if (framed) {
+                            outside += file[e] != 0;   // black: colour mode 1
+                        } else if (file[e] != shown[e]) {
+                            if (differ++ == 0)
+                                first = "column " + std::to_string(x) + ", row " + std::to_string(r) + ": preview " +
+                                        std::to_string(shown[e]) + ", pass " + std::to_string(file[e]);
+                        }
+                    }
+                }
+            EXPECT_EQ(differ, 0) << first;
+            EXPECT_EQ(outside, 0);
+        }
+}
+
+// The simulation file and the preview's simulation, pixel by pixel, against
+// the burn rule written out on whole images: both polarities, colour modes
+// 1 and 2, the 3 x 3 and 5 x 5 kernels, heights round the kernel's (the
+// kernel cut to fit) and photos of several bands of rows and parts of the
+// width. The file of a photo of several bands is made on 1, 3 and 8
+// threads; that of a small one on one of them in turn, every count at every
+// height.
+TEST_F(SimulationFixture, SimulationsFollowTheBurnRulePixelByPixel)
+{
+    struct Size {
+        int w, h;
+        bool large;
+    };
+    const Size sizes[] = {{7, 1, false}, {7, 2, false}, {7, 3, false}, {7, 4, false},   {7, 5, false},
+                          {8, 6, false}, {4, 9, false}, {40, 150, true}, {400, 70, true}};
+    int combination = 0;   // of kernel, colour mode and polarity
+    for (int kernelSize : {3, 5}) {
+        SetUpStages(kernelSize);
+        for (std::int16_t colorMode : {1, 2})
+            for (std::int16_t polarity : {0, 1}) {
+                ++combination;
+                for (int i = 0; i < static_cast<int>(std::size(sizes)); ++i) {
+                    const Size size = sizes[i];
+                    const int W = size.w, H = size.h;
+                    SCOPED_TRACE(std::to_string(W) + " x " + std::to_string(H) + ", kernel " +
+                                 std::to_string(kernelSize) + ", colour mode " + std::to_string(colorMode) +
+                                 (polarity ? ", reverse" : ", positive"));
+                    OpenPhoto(W, H);
+                    session.CurrentMaterial.ColorMode = colorMode;
+                    Params().Polarity = polarity;
+                    const int counts[] = {1, 3, 8};
+                    for (int threads : counts) {
+                        if (!size.large && threads != counts[(combination + i) % 3]) continue;
+                        SCOPED_TRACE(std::to_string(threads) + " threads");
+                        const CThreadsFor use(threads);
+                        ASSERT_TRUE(RunPass());
+                        ASSERT_EQ(engine->Laser.KernelSize, kernelSize);
+                        const ByteImage engraved = ReadPlane(Temp(3));
+                        int burns = 0;
+                        for (int r = 1; r <= H; ++r)
+                            for (int x = 1; x <= W; ++x) burns += engraved.At(x, r) == (polarity ? 255 : 0);
+                        ASSERT_GT(burns, 0);
+                        const RgbImage want = ReferenceSimulation(engraved, Texture(W, H), W, H, engine->Laser,
+                                                                  session.CurrentMaterial,
+                                                                  engine->Work.PolarityByte, true);
+                        int count = 0;
+                        const std::string first = FirstDifference(ReadSimulation(Temp(4), W, H), want, W, &count);
+                        EXPECT_EQ(count, 0) << first;
+                    }
+                    // The preview: no frame, every row stored.
+                    const PreviewBuffers& b = Preview(W, H).Buffers;
+                    const RgbImage want =
+                        ReferenceSimulation(b.Engraved, FromPicture(engine->Material.MaterialPixels, W, H),
+                                            W, H, engine->Laser, session.CurrentMaterial, engine->Work.PolarityByte,
+                                            false);
+                    int count = 0;
+                    const std::string first = FirstDifference(FromPicture(b.SimPixels, W, H), want, W, &count);
+                    EXPECT_EQ(count, 0) << "preview: " << first;
+                }
+            }
+    }
 }
