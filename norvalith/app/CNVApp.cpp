@@ -27,7 +27,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
