@@ -7,6 +7,7 @@
 #include "CMainFrame.h"
 #include "CNVDoc.h"
 #include "CNVHelp.h"
+#include "CDocumentUi.h"
 #include "CStringTable.h"
 #include "NvAppStrings.h"
 #include "NvCp1252.h"
@@ -26,13 +27,19 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 CNVApp* g_pApp = nullptr;
+
+// A session file whose stored photograph cannot be loaded: named by the
+// session file the user opened (the photograph's copy in the Temp folder is
+// the program's own business).
+const char kStoredPhotoUnreadable[] =
+    "The photograph stored in the session file \"%s\" cannot be read. The session opens without it, with its "
+    "settings and parameters as they were saved.";
 
 const char kNoUpdater[] =
     "No updater is installed for Norvalith, so it cannot look for a newer version.\n\n"
@@ -257,51 +264,58 @@ void CNVApp::PromptForFile(const std::string& title, const std::string& filter)
 
 std::int64_t CNVApp::GetFileLength(const std::string& path)
 {
+    // One message that names the file and says why it cannot be opened (it
+    // is not there, it is a folder, it may not be read).
+    const std::string cause = NvOpenFailureCause(path);
     struct stat st {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        const std::string text = Text(NvFrameworkIds::OpenFailed);
-        const std::size_t at = text.find("%s");
-        m_pDialogs->MessageBox(at == std::string::npos ? text : text.substr(0, at) + path + text.substr(at + 2),
-                               NvMb::Ok | NvMb::IconWarning);
-        return 0;
+    if (!cause.empty() || ::stat(path.c_str(), &st) != 0) {
+        m_pDialogs->MessageBox(NvOpenFailureText(path, cause), NvMb::Ok | NvMb::IconWarning);
+        return -1;
     }
     return static_cast<std::int64_t>(st.st_size);
 }
 
-void CNVApp::OpenSupportedFile(const std::string& path, const std::string& extension, bool newSession,
+bool CNVApp::OpenSupportedFile(const std::string& path, const std::string& extension, bool newSession,
                                bool addToRecent)
 {
     // 1. What the file is, by the whole extension of its name.
     const NvFileKind kind =
         NvClassifyFile(extension, Text(NvAppIds::ImageExtensions), Text(NvAppIds::ParameterExtensions));
-    // 2. An empty file (or one that cannot be opened) is refused.
-    if (GetFileLength(path) == 0) {
+    // 2. A file that cannot be opened has had its message; an empty one is
+    // refused.
+    const std::int64_t length = GetFileLength(path);
+    if (length < 0) return false;
+    if (length == 0) {
         m_pDialogs->MessageBox(Text(NvAppIds::InvalidFile), NvMb::Ok);
-        return;
+        return false;
     }
     // 3. The session the file goes to.
-    if (!m_pMainFrame) return;
+    if (!m_pMainFrame) return false;
     if (kind != NvFileKind::Session) {
         if (m_sessions.empty() || newSession) {
-            if (!NewSession()) return;
+            if (!NewSession()) return false;
         }
     } else {
         // A session file that cannot be read leaves every session as it was.
         bool alreadyOpen = false;
-        if (!OpenSessionFile(path, &alreadyOpen) || alreadyOpen) return;
+        if (!OpenSessionFile(path, &alreadyOpen)) return false;
+        if (alreadyOpen) return true;
     }
     // 4.
     CNVDoc* doc = GetActiveDocument();
-    if (!doc) return;
+    if (!doc) return false;
     if (doc->m_bLoadFailed) {
         CloseSession(doc);
-        return;
+        return false;
     }
-    // 5.
-    if (addToRecent) m_recentFiles.Add(path);
-    // 6.
-    std::string keptImagePath;
+    // 5. The frame is the session's own; the recent-file list takes the
+    // file once it has opened (below).
+    // 6. What a failed open puts back: the session keeps the photo or
+    // parameter file it had.
+    const std::string keptImagePath = doc->m_strImagePath;
+    const std::string keptOriginalName = doc->m_strOriginalName;
+    const std::string keptParamPath = doc->m_strParamPath;
+    const int keptSessionFile = doc->m_bSessionFile;
     if (kind == NvFileKind::Image) {
         doc->m_strImagePath = path;
         doc->m_strOriginalName = path;
@@ -311,7 +325,6 @@ void CNVApp::OpenSupportedFile(const std::string& path, const std::string& exten
         // The photo the session shows stays its photo: its path is only
         // out of the way while the file is imported (the open takes an image
         // path first), and comes back after.
-        keptImagePath = doc->m_strImagePath;
         doc->m_strImagePath.clear();
         doc->m_strParamPath = path;
         doc->m_bSessionFile = 0;
@@ -320,26 +333,32 @@ void CNVApp::OpenSupportedFile(const std::string& path, const std::string& exten
     if (doc->m_nLowerPanel == NV_PANEL_INFO) doc->OnImageInfo();
     else doc->OnParameterInfo();
     // 8. The file itself.
+    bool opened = true;
     if (kind == NvFileKind::Image) {
         doc->OnOpenDocument(doc->m_strImagePath);
-        doc->m_nOrigDpiX = doc->m_nDpiX;
-        doc->m_nOrigDpiY = doc->m_nDpiY;
-        doc->m_nOrigWidth = doc->m_nWidth;
-        doc->m_nOrigHeight = doc->m_nHeight;
-        doc->m_nOrigFileSize = static_cast<std::int64_t>(W32_GetFileSizeOnDisk(path.c_str()));
+        opened = !doc->m_bOpenFailed;
+        if (opened) {
+            doc->m_nOrigDpiX = doc->m_nDpiX;
+            doc->m_nOrigDpiY = doc->m_nDpiY;
+            doc->m_nOrigWidth = doc->m_nWidth;
+            doc->m_nOrigHeight = doc->m_nHeight;
+            doc->m_nOrigFileSize = static_cast<std::int64_t>(W32_GetFileSizeOnDisk(path.c_str()));
+        }
     } else if (kind == NvFileKind::Parameters) {
         doc->OnOpenDocument(doc->m_strParamPath);
+        opened = !doc->m_bOpenFailed;
         doc->m_strImagePath = keptImagePath;
     } else {
         if (!doc->m_strImagePath.empty()) {
             // The photograph again, at the size and resolution the session
             // had when it was saved. A photograph that cannot be loaded (its
-            // copy in the file damaged, or gone) is reported; the session
-            // stays open with everything else it holds.
+            // copy in the file damaged) is told by the session file's name;
+            // the session stays open with everything else it holds, as
+            // stored.
             const int dpiX = doc->m_nDpiX, dpiY = doc->m_nDpiY;
             const int width = doc->m_nWidth, height = doc->m_nHeight;
             if (!doc->OpenImage(doc->m_strImagePath))
-                m_pDialogs->MessageBox(doc->ImportFailureText(), NvMb::Ok | NvMb::IconWarning);
+                m_pDialogs->MessageBox(NvFormat(kStoredPhotoUnreadable, path.c_str()), NvMb::Ok | NvMb::IconWarning);
             else if ((doc->m_nOrigDpiX != dpiX || doc->m_nOrigDpiY != dpiY || doc->m_nOrigWidth != width ||
                       doc->m_nOrigHeight != height) &&
                      !doc->ResizeImage(width, height, dpiX))
@@ -347,10 +366,23 @@ void CNVApp::OpenSupportedFile(const std::string& path, const std::string& exten
         }
         doc->RestoreSavedParameters();
     }
-    // 9.
-    doc->SetModifiedFlag(true);
+    if (!opened) {
+        // Nothing came in: the session is as it was, the file stays out of
+        // the recent files.
+        doc->m_strImagePath = keptImagePath;
+        doc->m_strOriginalName = keptOriginalName;
+        doc->m_strParamPath = keptParamPath;
+        doc->m_bSessionFile = keptSessionFile;
+        doc->RefreshViews();
+        return false;
+    }
+    if (addToRecent) m_recentFiles.Add(path);
+    // 9. A photograph or parameter file is new work; a session file just
+    // read is as saved unless reading it changed something.
+    doc->SetModifiedFlag(kind == NvFileKind::Session ? doc->HasUnsavedWork() : true);
     doc->RefreshViews();
     if (auto* pane = dynamic_cast<QWidget*>(doc->m_panes.m_pPaneView[0])) pane->setFocus();
+    return true;
 }
 
 // --- sessions ----------------------------------------------------------------------

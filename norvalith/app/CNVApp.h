@@ -93,11 +93,14 @@ public:
     void PromptForFile(const std::string& title, const std::string& filter);
     // The dispatcher: a photograph or a parameter file goes into the active
     // session (a new one when none is open), a session file opens as a
-    // session of its own.
-    void OpenSupportedFile(const std::string& path, const std::string& extension, bool newSession,
+    // session of its own. True when the file opened (a session file that is
+    // open already comes to the front); a file that did not open has had
+    // one message, leaves the sessions as they were and stays out of the
+    // recent files.
+    bool OpenSupportedFile(const std::string& path, const std::string& extension, bool newSession,
                            bool addToRecent);
-    // The file's length; 0, after the framework's file-error message, when
-    // it cannot be opened.
+    // The file's length; -1, after one message naming the file and why,
+    // when it cannot be opened (missing, a folder, not readable).
     std::int64_t GetFileLength(const std::string& path);
     static std::string GetModulePath();
 

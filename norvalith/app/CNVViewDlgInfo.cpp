@@ -76,7 +76,9 @@ void CNVViewDlgInfo::OnUpdate(CView* /*sender*/, long /*hint*/, void* /*object*/
     set(1033, m.GetDpiText());
     set(1019, m.GetSpotSizeText());
     set(1034, m.GetMaxSpeedText());
-    set(1027, doc->m_strImagePath.empty() ? CStringTable::App().Get(NvPanelIds::NoImageSelected) : doc->m_strImagePath);
+    // The photograph as the user knows it, not the program's copy of it.
+    set(1027, doc->m_strImagePath.empty() ? CStringTable::App().Get(NvPanelIds::NoImageSelected)
+                                          : doc->GetUserImagePath());
     set(1009, NvFormat("%d", doc->m_nDpiX));
     set(1030, NvFormat("%d", doc->m_nWidth));
     set(1010, NvFormat("%d", doc->m_nHeight));

@@ -468,7 +468,7 @@ CReportSnapshot NvReportSnapshot(const CNVDoc& doc, const std::string& fileVersi
     s.origDpiY = doc.m_nOrigDpiY;
     s.origFileSize = doc.m_nOrigFileSize;
     s.sourceBpp = doc.GetBitsPerPixel(false);
-    s.imagePath = doc.m_strImagePath;
+    s.imagePath = doc.GetUserImagePath();
     s.originalName = doc.m_strOriginalName;
     s.comments = Cp1252ToUtf8(doc.m_strComments);
     const CParameterSet& p = doc.m_params;

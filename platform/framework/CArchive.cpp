@@ -6,7 +6,9 @@
 #include <QString>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 constexpr std::size_t kFlushAt = 1 << 16;
@@ -27,14 +29,21 @@ const char* CArchiveException::what() const noexcept
 CArchive::CArchive(const std::string& path, Mode mode) : m_mode(mode), m_path(path)
 {
     if (mode == load) {
-        m_file = std::fopen(path.c_str(), "rb");
+        // Opened without waiting: a pipe or a device named like a file would
+        // otherwise hold the open until something writes to it. Only a
+        // regular file is read.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         struct stat st {};
-        if (m_file && ::fstat(fileno(m_file), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            m_file = ::fdopen(fd, "rb");
+            if (!m_file) ::close(fd);
+        } else if (fd >= 0) {
+            ::close(fd);
+        }
+        if (m_file) {
             m_fileSize = static_cast<std::uint64_t>(st.st_size);
             m_open = true;
-        } else if (m_file) {
-            std::fclose(m_file);
-            m_file = nullptr;
         }
     } else {
         m_out = std::make_unique<CAtomicFile>(path);

@@ -93,7 +93,7 @@ bool CDocument::OnOpenDocument(const std::string& path)
     CDocumentUi& ui = GetDocumentUi();
     CArchive archive(path, CArchive::load);
     if (!archive.IsOpen()) {
-        ui.MessageBox(FormatWithName(NvFrameworkIds::OpenFailed, path), NvMb::Ok | NvMb::IconWarning);
+        ui.MessageBox(NvOpenFailureText(path, NvOpenFailureCause(path)), NvMb::Ok | NvMb::IconWarning);
         return false;
     }
     DeleteContents();
@@ -104,7 +104,8 @@ bool CDocument::OnOpenDocument(const std::string& path)
         archive.Close();
     } catch (const CArchiveException&) {
         archive.Close();
-        ui.MessageBox(Text(NvFrameworkIds::InvalidFormat), NvMb::Ok | NvMb::IconWarning);
+        // The file it was, and what is wrong with it, in one message.
+        ui.MessageBox(NvOpenFailureText(path, Text(NvFrameworkIds::InvalidFormat)), NvMb::Ok | NvMb::IconWarning);
         DeleteContents();
         return false;
     }

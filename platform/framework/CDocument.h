@@ -74,7 +74,8 @@ public:
     // DeleteContents, no path, not modified. True.
     virtual bool OnNewDocument();
     // DeleteContents, then Serialize from the file. A file that cannot be
-    // opened or a stream error (CArchiveException) shows its message and
+    // opened or a stream error (CArchiveException) shows one message naming
+    // the file and saying why ("Cannot open <path>." and the cause) and
     // gives false; success clears the modified flag.
     virtual bool OnOpenDocument(const std::string& path);
     // Serialize into the file (replaced only when every byte was written).

@@ -28,6 +28,14 @@ constexpr int SaveCopyAs = 61445;        // title of the save-a-copy dialog
 // are still missing (idempotent).
 void NvAddFrameworkStrings();
 
+// Why a file cannot be opened for reading, as a sentence for the user ("The
+// file does not exist.", "The name is that of a folder, not a file.", ...);
+// "" when it is a regular file that opens.
+std::string NvOpenFailureCause(const std::string& path);
+// "Cannot open <path>." and, when there is one, the cause below it: the one
+// message of a file that cannot be opened.
+std::string NvOpenFailureText(const std::string& path, const std::string& cause);
+
 // Flags of a file dialog (or-ed into CFileDialogRequest::flags).
 namespace NvOfn {
 constexpr unsigned OverwritePrompt = 0x0002;

@@ -77,6 +77,7 @@ void CNVDoc::Reset()
     m_nOrigWidth = m_nOrigHeight = 0;
     m_pFinalParams.reset();
     m_strExtractedImage.clear();
+    m_strUserImagePath.clear();
 }
 
 bool CNVDoc::OnNewDocument()
@@ -125,6 +126,7 @@ bool CNVDoc::OnOpenDocument(const std::string& path)
     }
     if (!m_bSessionFile) {
         m_strImportError.clear();
+        m_bOpenFailed = 0;
         if (!m_strImagePath.empty() && OpenImage(m_strImagePath)) {
             const std::int32_t colorAdjusted = m_params.m_bColorAdjusted;
             // A material without a readable set leaves the set as it was,
@@ -137,7 +139,10 @@ bool CNVDoc::OnOpenDocument(const std::string& path)
         } else if (!m_strParamPath.empty() && ImportParameters(false)) {
             SetModifiedFlag(true);
         } else {
-            Dialogs().MessageBox(ImportFailureText(), NvMb::Ok | NvMb::IconWarning);
+            m_bOpenFailed = 1;
+            // A parameter file alone that failed has said so already.
+            if (!m_strImagePath.empty() || m_strParamPath.empty())
+                Dialogs().MessageBox(ImportFailureText(), NvMb::Ok | NvMb::IconWarning);
         }
     }
     UpdateStatusPanes();
@@ -185,11 +190,24 @@ bool CNVDoc::ApplyMaterial(bool decode)
     return true;
 }
 
+bool CNVDoc::HasPhotoHistogram() const
+{
+    const std::uint32_t* bins = m_histogram.Bins();
+    for (int i = 0; i < 256; ++i)
+        if (bins[i] != 0) return true;
+    return false;
+}
+
+void CNVDoc::FitLevelsToPhoto()
+{
+    if (HasPhotoHistogram()) ApplyAutoLevels(false);
+}
+
 void CNVDoc::RestoreSavedParameters()
 {
     if (m_pFinalParams) m_savedParams = *m_pFinalParams;
     m_params = m_savedParams;
-    ApplyAutoLevels(false);
+    FitLevelsToPhoto();
     RefreshViews();
 }
 
@@ -246,6 +264,7 @@ void CNVDoc::CopySessionFrom(const CNVDoc& other)
     }
     m_strImagePath = other.m_strImagePath;
     m_strOriginalName = other.m_strOriginalName;
+    m_strUserImagePath = other.m_strUserImagePath;
     m_strParamPath = other.m_strParamPath;
     m_nSourceBpp = other.m_nSourceBpp;
     m_nSourceBytes = other.m_nSourceBytes;
@@ -271,6 +290,23 @@ void CNVDoc::RefreshViews(CView* sender, long hint, void* object) { UpdateAllVie
 std::string CNVDoc::GetTempFilePath(int kind) const { return m_env.GetTempFilePath(kind, m_nSessionId, true); }
 
 void CNVDoc::DeleteExtractedImage() { DeleteFileIfExists(m_strExtractedImage); }
+
+bool CNVDoc::IsProgramImagePath(const std::string& path) const
+{
+    if (path.empty()) return false;
+    if (path == m_strExtractedImage) return true;
+    std::string folder = m_env.m_strTempFolder;
+    if (folder.empty()) return false;
+    if (folder.back() != '/') folder += '/';
+    return path.compare(0, folder.size(), folder) == 0;
+}
+
+std::string CNVDoc::GetUserImagePath() const
+{
+    if (!IsProgramImagePath(m_strImagePath)) return m_strImagePath;
+    if (!m_strUserImagePath.empty()) return m_strUserImagePath;
+    return m_strOriginalName.empty() ? GetPathName() : m_strOriginalName;
+}
 
 void CNVDoc::AddImagePane(CView* view)
 {

@@ -107,6 +107,9 @@ public:
     // the user is told.
     bool ApplyMaterial(bool decode);
     void ApplyAutoLevels(bool update);
+    // The session-file set (else the saved set) becomes the current set;
+    // its levels follow the photo's histogram when the session holds a
+    // photo, and stay as stored when it holds none.
     void RestoreSavedParameters();
     // Imports m_strParamPath into the current set; a failure restores the
     // set exactly and shows message 5213.
@@ -117,6 +120,14 @@ public:
     // The session's temporary file of the kind (TempFileKind), with folder.
     std::string GetTempFilePath(int kind) const;
     void DeleteExtractedImage();
+    // The photograph's path as the user knows it: the image path, or, for
+    // a photograph restored from a session file into the program's Temp
+    // folder, the path the file stored for it (the session file's own when
+    // it stored none). "" without a photograph.
+    std::string GetUserImagePath() const;
+    // The path is one of the program's own files (the restored photograph,
+    // anything in the Temp folder).
+    bool IsProgramImagePath(const std::string& path) const;
     // Opens the photograph as the session's image (CNVDocImages.cpp);
     // virtual so tests can stand in for the import.
     virtual bool OpenImage(const std::string& path);
@@ -221,8 +232,8 @@ public:
     // Replaces the session's image by the photograph (resized: the session's
     // photograph at the new size). A failure leaves the session as it was.
     bool ResizeImage(int width, int height, int dpi);
-    // Message 5086, followed by the reason of the last failed import when
-    // the decoder gave one.
+    // Why the last import of a photograph failed, as the decoder said it;
+    // message 5086 when it gave no reason.
     std::string ImportFailureText() const;
     // Why the last import of a photograph failed, and what it warned of
     // (a picture that may be incomplete, the first page of several), as the
@@ -371,12 +382,19 @@ public:
     int m_nWidth = 0;
     int m_nHeight = 0;
     int m_bLoadFailed = 0;
+    // The last open of a photograph or parameter file (OnOpenDocument of the
+    // file dispatcher) brought nothing in: the session is as it was.
+    int m_bOpenFailed = 0;
     int m_bLargeImage = 0;
     CParameterSet m_params;
     CMachine m_machine;
     CMaterial m_material;
     std::string m_strImagePath;
     std::string m_strOriginalName;
+    // For a photograph restored from a session file: the path the file
+    // stored for it, or the session file's path when it stored none
+    // (GetUserImagePath).
+    std::string m_strUserImagePath;
     std::string m_strParamPath;
     std::string m_strComments;
     int m_nDpiX = 0;
@@ -418,6 +436,12 @@ private:
     bool LoadSourceImage(const std::string& path, int width, int height, int dpi, bool resize);
     // The image fitted to the first pane (never 0 pixels wide or high).
     bool FitToFirstPane(int width, int height, CNvRect& fit, double& scale) const;
+
+    // The histogram counts a photo's pixels.
+    bool HasPhotoHistogram() const;
+    // Black, white and mid from the photo's histogram; a session without a
+    // photo keeps its levels.
+    void FitLevelsToPhoto();
 
     // Drops what the last preview and Final Process made (after a change
     // that makes them another material's burn): the engravable and

@@ -251,8 +251,10 @@ bool CNVDoc::LoadSourceImage(const std::string& path, int width, int height, int
 
 std::string CNVDoc::ImportFailureText() const
 {
-    const std::string text = CStringTable::App().Get(NvIds::OpenImageFailed);
-    return m_strImportError.empty() ? text : text + "\n\n" + m_strImportError;
+    // The decoder's reason names the file and says what is wrong with it;
+    // the general message only stands in when there is none.
+    if (!m_strImportError.empty()) return m_strImportError;
+    return CStringTable::App().Get(NvIds::OpenImageFailed);
 }
 
 bool CNVDoc::OpenImage(const std::string& path) { return LoadSourceImage(path, 0, 0, 0, false); }

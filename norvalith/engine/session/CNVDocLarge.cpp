@@ -176,6 +176,7 @@ void CNVDoc::ForgetPhoto()
     DeleteExtractedImage();
     m_strExtractedImage.clear();
     m_strImagePath.clear();
+    m_strUserImagePath.clear();
     m_nOrigFileSize = 0;
     m_nOrigDpiX = m_nOrigDpiY = 0;
     m_nOrigWidth = m_nOrigHeight = 0;

@@ -186,10 +186,15 @@ void ReadImageData(CArchive& ar, SImageBlock& block, const CNVDoc& doc)
 }
 
 // The image facts of a file the session takes over, and the restored
-// photo's path in place of any earlier one.
-void TakeImageFacts(CNVDoc& doc, const SImageBlock& b, const std::string& previousExtract)
+// photo's path in place of any earlier one. The user knows the photo by the
+// name the file stored, or, without one, by the session file.
+void TakeImageFacts(CNVDoc& doc, const SImageBlock& b, const std::string& previousExtract,
+                    const std::string& sessionFile)
 {
     doc.m_strOriginalName = b.strName;
+    doc.m_strUserImagePath = b.strRestoredPath.empty() ? std::string()
+                             : !b.strName.empty()      ? b.strName
+                                                       : sessionFile;
     doc.m_nOrigFileSize = b.nOrigFileSize;
     doc.m_nOrigDpiX = b.nOrigDpiX;
     doc.m_nOrigDpiY = b.nOrigDpiY;
@@ -366,7 +371,9 @@ void CNVDoc::Serialize(CArchive& ar)
         ar.WriteI32(m_bShowMirror);
         if (!m_bSaveImageWithSession) return;
 
-        ar.WriteString(Utf8ToCp1252(m_strOriginalName.empty() ? m_strImagePath : m_strOriginalName));
+        // The photograph's name as the user knows it, never the program's
+        // own copy of it.
+        ar.WriteString(Utf8ToCp1252(m_strOriginalName.empty() ? GetUserImagePath() : m_strOriginalName));
         ar.WriteU32(GetStoredFileSize());
         ar.WriteI32(m_nOrigDpiX != 0 ? m_nOrigDpiX : m_nDpiX);
         ar.WriteI32(m_nOrigDpiY != 0 ? m_nOrigDpiY : m_nDpiY);
@@ -380,7 +387,7 @@ void CNVDoc::Serialize(CArchive& ar)
         const bool photoLeftOut = !ext.empty() && !IsReadableFile(m_strImagePath);
         if (photoLeftOut) {
             ext.clear();
-            m_strPhotoLeftOut = m_strImagePath;
+            m_strPhotoLeftOut = GetUserImagePath();
         }
         ar.WriteString(ext);
         ar.WriteI32(m_nDpiX);
@@ -435,7 +442,7 @@ void CNVDoc::Serialize(CArchive& ar)
     SetInteractiveMode(m_bInteractive);
     SetSplitWindow(m_bSplitWindow);
     SyncMachineToParameters();
-    ApplyAutoLevels(false);
+    FitLevelsToPhoto();
     m_savedParams = m_params;
 }
 
@@ -543,7 +550,7 @@ void CNVDoc::ReadSession(CArchive& ar)
     }
 
     SImageBlock& b = r.image;
-    TakeImageFacts(*this, b, previousExtract);
+    TakeImageFacts(*this, b, previousExtract, ar.GetPath());
     RestoreImage(b, *this);
 }
 
@@ -582,7 +589,7 @@ void CNVDoc::ReadLegacySession(CArchive& ar)
     m_machine = m_env.m_machine;
     m_material = m_env.m_material;
 
-    TakeImageFacts(*this, b, previousExtract);
+    TakeImageFacts(*this, b, previousExtract, ar.GetPath());
     m_bSaveImageWithSession = r.bSaveImage;
     m_bSplitWindow = r.bSplitWindow;
     m_bAutoPreview = r.bAutoPreview;

@@ -26,6 +26,50 @@
 #include <vector>
 #include <unistd.h>
 
+// Where the embedded image's data start in a session file of one chunk or
+// less: after the chunk size 102400, the chunk count 0 and the remainder,
+// which is what is left of the file. npos when the file has no such block.
+inline std::size_t SessionImageDataStart(const std::vector<std::uint8_t>& file)
+{
+    const auto u32 = [&file](std::size_t at) {
+        return static_cast<std::uint32_t>(file[at]) | static_cast<std::uint32_t>(file[at + 1]) << 8 |
+               static_cast<std::uint32_t>(file[at + 2]) << 16 | static_cast<std::uint32_t>(file[at + 3]) << 24;
+    };
+    for (std::size_t at = file.size() >= 16 ? file.size() - 16 : 0; at > 0; --at) {
+        if (u32(at) != 102400u || u32(at + 4) != 0u) continue;
+        const std::uint64_t remainder = u32(at + 8) | static_cast<std::uint64_t>(u32(at + 12)) << 32;
+        if (remainder == file.size() - (at + 16)) return at + 16;
+    }
+    return std::string::npos;
+}
+
+// The 444 bytes of a session file's parameter set (current layout): after
+// the signature, three machine texts, five machine numbers and five
+// material texts. Empty when the file is too short.
+inline std::vector<std::uint8_t> SessionParameterBytes(const std::vector<std::uint8_t>& file)
+{
+    std::size_t at = 10;
+    const auto text = [&file, &at]() {
+        if (at >= file.size()) return false;
+        std::size_t n = file[at++];
+        if (n == 255) {
+            if (at + 2 > file.size()) return false;
+            n = file[at] | static_cast<std::size_t>(file[at + 1]) << 8;
+            at += 2;
+        }
+        at += n;
+        return at <= file.size();
+    };
+    for (int i = 0; i < 3; ++i)
+        if (!text()) return {};
+    at += 20;
+    for (int i = 0; i < 5; ++i)
+        if (!text()) return {};
+    if (at + 444 > file.size()) return {};
+    return std::vector<std::uint8_t>(file.begin() + static_cast<std::ptrdiff_t>(at),
+                                     file.begin() + static_cast<std::ptrdiff_t>(at + 444));
+}
+
 // What the dialog-library stubs saw and answer.
 struct CDialogStubs {
     int machineCalls = 0;

@@ -1,31 +1,12 @@
 // Opening a session file whose embedded photograph is damaged: the session
-// opens with everything else it holds, and the user hears why the
-// photograph is missing.
+// opens with everything else it holds, as stored, the user hears which
+// session file's photograph is missing, and nothing asks to be saved; a
+// save writes the stored values back unchanged.
 #include "AppFixture.h"
-
-#include "NvBytes.h"
 
 #include <filesystem>
 
-namespace {
-
-// Where the embedded image's data start in a session file of one chunk or
-// less: after the chunk size 102400, the chunk count 0 and the remainder,
-// which is what is left of the file. npos when the file has no such block.
-std::size_t ImageDataStart(const std::vector<std::uint8_t>& file)
-{
-    for (std::size_t at = file.size() >= 16 ? file.size() - 16 : 0; at > 0; --at) {
-        if (nv::GetU32(file.data() + at) != 102400u || nv::GetU32(file.data() + at + 4) != 0u) continue;
-        const std::uint64_t remainder = nv::GetU32(file.data() + at + 8) |
-                                        static_cast<std::uint64_t>(nv::GetU32(file.data() + at + 12)) << 32;
-        if (remainder == file.size() - (at + 16)) return at + 16;
-    }
-    return std::string::npos;
-}
-
-}  // namespace
-
-TEST_F(AppTest, ASessionWhosePhotoIsDamagedOpensWithItsSettingsAndSaysWhy)
+TEST_F(AppTest, ASessionWhosePhotoIsDamagedOpensWithItsStoredValuesAndNamesTheSessionFile)
 {
     ASSERT_TRUE(Start());
     CAppEnvironment& env = m_app->Env();
@@ -45,21 +26,26 @@ TEST_F(AppTest, ASessionWhosePhotoIsDamagedOpensWithItsSettingsAndSaysWhy)
         doc->m_bSaveImageWithSession = 1;
         doc->m_params.m_nThreshold = 101;
         doc->m_params.m_nScreenMix = 37;
+        // Levels of the user's own, far from what an empty histogram gives.
+        doc->m_params.m_nBlack = 23;
+        doc->m_params.m_nMid = 111;
+        doc->m_params.m_nWhite = 201;
         doc->m_strComments = "walnut, second pass";
         const std::string machine = doc->m_machine.m_strModel;
         const std::string session = m_dir.File(std::string(name) + ".nvs");
         ASSERT_TRUE(doc->DoSave(session, true));
-        const CParameterSet saved = doc->m_params;
         m_app->CloseSession(doc);
         Settle();
 
         // The photograph's first bytes damaged in the file.
         std::vector<std::uint8_t> file = ReadAll(session);
-        const std::size_t data = ImageDataStart(file);
+        const std::size_t data = SessionImageDataStart(file);
         ASSERT_NE(data, std::string::npos);
         ASSERT_GE(file.size() - data, 16u);
         for (std::size_t k = 0; k < 16; ++k) file[data + k] ^= 0x5A;
         WriteAll(session, file);
+        const std::vector<std::uint8_t> stored = SessionParameterBytes(file);
+        ASSERT_EQ(stored.size(), 444u);
 
         m_messages.clear();
         const std::size_t sessionsBefore = m_app->GetSessions().size();
@@ -69,20 +55,38 @@ TEST_F(AppTest, ASessionWhosePhotoIsDamagedOpensWithItsSettingsAndSaysWhy)
         CNVDoc* again = m_app->GetActiveDocument();
         ASSERT_NE(again, nullptr);
         EXPECT_EQ(again->GetPathName(), session);
-        // The load's own message, once.
+        // One message, naming the session file the user opened.
         ASSERT_EQ(m_messages.size(), 1u);
-        EXPECT_EQ(m_messages[0], again->ImportFailureText());
-        EXPECT_EQ(m_messages[0].rfind("ERROR:  Error opening image.", 0), 0u) << m_messages[0];
-        // No photograph, and everything else the file holds.
+        EXPECT_EQ(m_messages[0], "The photograph stored in the session file \"" + session +
+                                     "\" cannot be read. The session opens without it, with its settings and "
+                                     "parameters as they were saved.");
+        // No photograph, and everything else the file holds, levels too.
         EXPECT_TRUE(again->m_images[NV_IMAGE_ORIGINAL].IsEmpty());
-        // (black, mid and white follow the photograph, which is missing)
         EXPECT_EQ(again->m_params.m_nThreshold, 101);
         EXPECT_EQ(again->m_params.m_nScreenMix, 37);
-        EXPECT_EQ(again->m_params.m_nExtent, saved.m_nExtent);
-        EXPECT_EQ(again->m_params.m_fGamma, saved.m_fGamma);
+        EXPECT_EQ(again->m_params.m_nBlack, 23);
+        EXPECT_EQ(again->m_params.m_nMid, 111);
+        EXPECT_EQ(again->m_params.m_nWhite, 201);
         EXPECT_EQ(again->m_strComments, "walnut, second pass");
         EXPECT_EQ(again->m_machine.m_strModel, machine);
         EXPECT_EQ(again->m_bSaveImageWithSession, 1);
         EXPECT_EQ(again->m_strOriginalName, photo);
+        // Nothing changed: not modified, and closing would not ask.
+        EXPECT_FALSE(again->IsModified());
+        EXPECT_FALSE(again->HasUnsavedWork());
+
+        // A save writes the stored parameter set back byte for byte; the
+        // photograph the save leaves out is named as the user knows it.
+        m_messages.clear();
+        ASSERT_TRUE(again->DoSave(session, true));
+        EXPECT_EQ(SessionParameterBytes(ReadAll(session)), stored);
+        for (const std::string& m : m_messages)
+            EXPECT_EQ(m.find(env.m_strTempFolder), std::string::npos) << m;
+
+        // Closing asks nothing.
+        m_messages.clear();
+        EXPECT_TRUE(m_app->CloseSession(again));
+        EXPECT_TRUE(m_messages.empty());
+        Settle();
     }
 }

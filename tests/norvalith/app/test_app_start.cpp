@@ -90,7 +90,7 @@ TEST_F(AppTest, UnreadableFilesLeaveTheSessionsAsTheyWere)
     m_messages.clear();
     m_app->OpenDocumentFile(m_dir.File("gone.png"));
     EXPECT_EQ(m_app->GetSessions().size(), 1u);
-    EXPECT_TRUE(HasMessage("File Error: Invalid File Format or File Corruption!"));
+    EXPECT_TRUE(HasMessage("Cannot open " + m_dir.File("gone.png") + ".\n\nThe file does not exist."));
 }
 
 TEST_F(AppTest, ASecondStartHandsItsFileToTheFirstAndEnds)

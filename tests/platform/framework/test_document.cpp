@@ -5,6 +5,7 @@
 #include "CView.h"
 #include "NvMessageBox.h"
 #include "NvTestSupport.h"
+#include "NvUnprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -226,19 +228,57 @@ TEST(Document, OpenRefusesShortAndMissingFiles)
     CTextDocument doc(&ui);
     doc.m_text = "before";
     EXPECT_FALSE(doc.OnOpenDocument(dir.File("missing.nvs")));
-    EXPECT_EQ(ui.messages.back(), "Cannot open " + dir.File("missing.nvs") + ".");
+    EXPECT_EQ(ui.messages.back(), "Cannot open " + dir.File("missing.nvs") + ".\n\nThe file does not exist.");
     EXPECT_EQ(doc.m_text, "before");             // nothing touched
 
     WriteAll(dir.File("short.nvs"), {3, 'a', 'b', 'c', 1, 0});     // the number is cut off
     EXPECT_FALSE(doc.OnOpenDocument(dir.File("short.nvs")));
-    EXPECT_EQ(ui.messages.back(), "Unexpected file format.");
+    EXPECT_EQ(ui.messages.back(), "Cannot open " + dir.File("short.nvs") + ".\n\nUnexpected file format.");
     EXPECT_EQ(ui.types.back(), NvMb::Ok | NvMb::IconWarning);
     EXPECT_TRUE(doc.m_text.empty());              // contents dropped
     EXPECT_EQ(doc.m_nDeleted, 2);
 
     WriteAll(dir.File("long.nvs"), {200, 'a'});   // a text longer than the file
     EXPECT_FALSE(doc.OnOpenDocument(dir.File("long.nvs")));
-    EXPECT_EQ(ui.messages.back(), "Unexpected file format.");
+    EXPECT_EQ(ui.messages.back(), "Cannot open " + dir.File("long.nvs") + ".\n\nUnexpected file format.");
+}
+
+// A file that cannot be opened is named with what is wrong with it, in one
+// message. (Run as an ordinary user: root may read any file.)
+TEST(Document, AFileThatCannotBeOpenedIsNamedWithTheCause)
+{
+    NV_RUN_UNPRIVILEGED();
+    CTempDir dir;
+    WriteText(dir.File("plain.txt"), "text");
+    WriteText(dir.File("locked.nvs"), "text");
+    ASSERT_EQ(::chmod(dir.File("locked.nvs").c_str(), 0), 0);
+    std::filesystem::create_directory(dir.File("album.nvs"));
+    ASSERT_EQ(::mkfifo(dir.File("pipe.nvs").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir.File("loop.nvs"), dir.File("loop.nvs"));
+    const struct {
+        const char* what;
+        std::string path;
+        std::string cause;
+    } cases[] = {
+        {"missing", dir.File("gone.nvs"), "The file does not exist."},
+        {"in a missing folder", dir.File("nowhere/gone.nvs"), "The file does not exist."},
+        {"below a file", dir.File("plain.txt/gone.nvs"), "The folder of the file does not exist."},
+        {"a folder", dir.File("album.nvs"), "The name is that of a folder, not a file."},
+        {"a pipe", dir.File("pipe.nvs"), "The name is not that of a file."},
+        {"not readable", dir.File("locked.nvs"), "The file may not be read."},
+        {"a link loop", dir.File("loop.nvs"), "The name leads round a loop of links."},
+        {"empty name", "", "The file does not exist."},
+        {"a file that opens", dir.File("plain.txt"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(NvOpenFailureCause(c.path), c.cause);
+        if (c.cause.empty()) continue;
+        CRecordingUi ui;
+        CTextDocument doc(&ui);
+        EXPECT_FALSE(doc.OnOpenDocument(c.path));
+        EXPECT_EQ(ui.messages, std::vector<std::string>{"Cannot open " + c.path + ".\n\n" + c.cause});
+    }
 }
 
 TEST(Document, SaveModifiedAnswers)

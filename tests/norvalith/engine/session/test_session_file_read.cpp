@@ -229,7 +229,7 @@ TEST_F(SessionRead, DamagedFilesAreRefusedAndChangeNothing)
     };
     // Another signature gets the signature message; a session file that is
     // damaged or cut short (an empty file among them) the framework's
-    // "Unexpected file format.".
+    // "Unexpected file format." under the file's name.
     struct Case {
         const char* what;
         std::function<std::vector<std::uint8_t>()> make;
@@ -284,7 +284,8 @@ TEST_F(SessionRead, DamagedFilesAreRefusedAndChangeNothing)
         m_ui.messages.clear();
         EXPECT_FALSE(d.OnOpenDocument(m_dir.File("damaged.nvs")));
         ASSERT_EQ(m_ui.messages.size(), 1u);
-        EXPECT_EQ(m_ui.messages[0].text, c.signature ? kInvalid : "Unexpected file format.");
+        EXPECT_EQ(m_ui.messages[0].text,
+                  c.signature ? kInvalid : "Cannot open " + m_dir.File("damaged.nvs") + ".\n\nUnexpected file format.");
         EXPECT_EQ(d.m_bLoadFailed, c.signature ? 1 : 0);
         EXPECT_TRUE(d.IsModified());
         EXPECT_EQ(Describe(d), state);

@@ -320,9 +320,9 @@ TEST_F(Images, FailedOpenKeepsTheSessionAndItsFiles)
         EXPECT_EQ(e.path().filename().string().find('~'), std::string::npos) << e.path();
 }
 
-// What the user sees for a damaged photograph: the session's message with
-// the decoder's cause, or the picture with a word that it may be
-// incomplete or is the first of several pages.
+// What the user sees for a damaged photograph: the decoder's cause alone,
+// or the picture with a word that it may be incomplete or is the first of
+// several pages.
 TEST_F(Images, TheUserIsToldWhyAPhotoIsRefusedOrMayBeIncomplete)
 {
     const std::string failed = CStringTable::App().Get(NvIds::OpenImageFailed);
@@ -335,9 +335,11 @@ TEST_F(Images, TheUserIsToldWhyAPhotoIsRefusedOrMayBeIncomplete)
     m_doc->m_strImagePath = Fixture("cut.bmp");
     EXPECT_TRUE(m_doc->OnOpenDocument(m_doc->m_strImagePath));
     ASSERT_EQ(m_ui.messages.size(), 1u);
-    EXPECT_EQ(m_ui.messages[0].text.rfind(failed + "\n\nThe image in", 0), 0u) << m_ui.messages[0].text;
+    EXPECT_EQ(m_ui.messages[0].text.rfind("The image in \"" + Fixture("cut.bmp") + "\" cannot be read.", 0), 0u)
+        << m_ui.messages[0].text;
     EXPECT_NE(m_ui.messages[0].text.find("The BMP file is truncated: it holds 25 of the 30 rows"), std::string::npos)
         << m_ui.messages[0].text;
+    EXPECT_EQ(m_ui.messages[0].text.find(failed), std::string::npos) << m_ui.messages[0].text;
     EXPECT_TRUE(m_doc->m_images[NV_IMAGE_ORIGINAL].IsEmpty());
 
     // A JPEG cut near its end and a TIFF of two pages open, with a warning.
@@ -373,8 +375,7 @@ TEST_F(Images, TheUserIsToldWhyAPhotoIsRefusedOrMayBeIncomplete)
     m_ui.resampleEdit = [](NVRESAMPLEINFO& info) { info.nWidth = 10; };
     m_doc->OnResizeImage();
     ASSERT_EQ(m_ui.messages.size(), 1u);
-    EXPECT_EQ(m_ui.messages[0].text.rfind(failed, 0), 0u);
-    EXPECT_NE(m_ui.messages[0].text.find("does not exist"), std::string::npos);
+    EXPECT_EQ(m_ui.messages[0].text, "The image file \"" + Fixture("gone.png") + "\" does not exist.");
 }
 
 TEST_F(Images, ResizeImageReimportsAtTheNewSize)
