@@ -126,8 +126,8 @@ CFileReport CSessionState::Unpack(const std::uint8_t* data, std::size_t size, bo
             const std::uint8_t* name = in.View(static_cast<std::size_t>(n));
             const std::uint8_t* description = in.View(ParamSetDescription.kSize);
             if (!name || !description) break;
-            // The set's name and description describe the refused record:
-            // they go with it.
+            // The set's name and description belong to the record: taken
+            // with it, or passed over with it.
             if (taken == ParamsRecord::Taken) {
                 ParamSetName.assign(reinterpret_cast<const char*>(name), static_cast<std::size_t>(n));
                 ParamSetDescription.Load(description);

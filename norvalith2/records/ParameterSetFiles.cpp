@@ -66,9 +66,7 @@ bool ParseParameterSetFile(const std::uint8_t* data, std::size_t size, CFixedTex
     ParameterRecord read;
     read.Unpack(data + L::kRecordOffset);
     if (!read.SinglesInRange()) return false;
-    ClampedValues changed;
-    read.ClampToRanges(&changed);
-    if (clamped) clamped->insert(clamped->end(), changed.begin(), changed.end());
+    read.ClampToRanges(clamped);
     description.Load(data + L::kDescriptionOffset);
     params = read;
     return true;
