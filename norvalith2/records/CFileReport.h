@@ -14,7 +14,7 @@ enum class FileStatus {
     Unreachable,  // the file's folder or disk cannot be reached
     Invalid,      // not a file of this kind (signature, size)
     Damaged,      // cut short or inconsistent: refused, or read up to the damage
-    Clamped,      // read, with counts brought within their arrays
+    Clamped,      // read, with counts brought within their arrays or values into their ranges
     WriteFailed,  // could not be written; the old file is kept
 };
 

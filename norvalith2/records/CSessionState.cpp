@@ -95,22 +95,28 @@ std::vector<std::uint8_t> CSessionState::Pack() const
 }
 
 CFileReport CSessionState::Unpack(const std::uint8_t* data, std::size_t size, bool parametersOnly,
-                                  const std::string& path, bool* paramsRead)
+                                  const std::string& path, ParamsRecord* paramsRecord)
 {
     nv::CByteReader in(data, size);
     bool clamped = false;
     bool complete = false;
-    if (paramsRead) *paramsRead = false;
+    ParamsRecord dummy;
+    ParamsRecord& taken = paramsRecord ? *paramsRecord : dummy;
+    taken = ParamsRecord::Missing;
 
     // Each step commits what it read in full before the next one starts.
     do {
         ParameterRecord params;
         if (!params.Unpack(in)) break;
-        // A value no window can show is damage like a file cut short.
-        if (!params.SinglesInRange()) break;
-        params.ClampToRanges();
-        CurrentParams = params;
-        if (paramsRead) *paramsRead = true;
+        // A value no window can show: the record is not taken. It has a
+        // fixed size, so what follows it is still where it belongs.
+        if (params.SinglesInRange()) {
+            params.ClampToRanges();
+            CurrentParams = params;
+            taken = ParamsRecord::Taken;
+        } else {
+            taken = ParamsRecord::Refused;
+        }
 
         std::int16_t n = 0;
         if (!in.I16(n)) break;
@@ -120,9 +126,14 @@ CFileReport CSessionState::Unpack(const std::uint8_t* data, std::size_t size, bo
             const std::uint8_t* name = in.View(static_cast<std::size_t>(n));
             const std::uint8_t* description = in.View(ParamSetDescription.kSize);
             if (!name || !description) break;
-            ParamSetName.assign(reinterpret_cast<const char*>(name), static_cast<std::size_t>(n));
-            ParamSetDescription.Load(description);
+            // The set's name and description belong to the record: taken
+            // with it, or passed over with it.
+            if (taken == ParamsRecord::Taken) {
+                ParamSetName.assign(reinterpret_cast<const char*>(name), static_cast<std::size_t>(n));
+                ParamSetDescription.Load(description);
+            }
         }
+        if (taken == ParamsRecord::Refused) ParamSetName.clear();
         if (parametersOnly) {
             complete = true;
             break;
@@ -185,6 +196,7 @@ std::vector<CFileReport> CSessionState::LoadSession(const CProgramFolders& folde
     const ReadStatus rs = ReadFileBytes(path, kStateLimit, bytes);
 
     bool firstRun = false;
+    bool firstRunParams = false;   // only the parameters (and their material) are the first run's
     if (rs == ReadStatus::Missing || rs == ReadStatus::Unreachable) {
         firstRun = true;
     } else if (rs == ReadStatus::Ok && bytes.empty()) {
@@ -195,16 +207,22 @@ std::vector<CFileReport> CSessionState::LoadSession(const CProgramFolders& folde
                            "The session file " + path + " could not be read.  The program starts as on its first run."});
         firstRun = true;
     } else {
-        bool paramsRead = false;
-        CFileReport r = Unpack(bytes.data(), bytes.size(), parametersOnly, path, &paramsRead);
-        if (!paramsRead) {
+        ParamsRecord params = ParamsRecord::Missing;
+        CFileReport r = Unpack(bytes.data(), bytes.size(), parametersOnly, path, &params);
+        if (params == ParamsRecord::Missing) {
             r.text = "The session file " + path + " is damaged.  The program starts as on its first run.";
             firstRun = true;
+        } else if (params == ParamsRecord::Refused) {
+            reports.push_back({FileStatus::Damaged, kStateTitle,
+                               "The session file " + path +
+                                   " holds damaged processing parameters.  The first-run parameters are used "
+                                   "instead; the other settings were read."});
+            firstRunParams = true;
         }
         if (r.HasMessage()) reports.push_back(std::move(r));
     }
 
-    if (firstRun) {
+    if (firstRun || firstRunParams) {
         MaterialRecord material;
         ParameterRecord params;
         CFileReport r = ReadMaterialFile(folders.DefaultMaterialFile(), &material, &params);
@@ -217,8 +235,8 @@ std::vector<CFileReport> CSessionState::LoadSession(const CProgramFolders& folde
         ParamSetName.clear();
         // "Last Session" before the first exit takes only the default
         // material's records: the folders and a machine defined in this run
-        // stay.
-        if (!parametersOnly) {
+        // stay. So does what was read after a refused parameter record.
+        if (firstRun && !parametersOnly) {
             ImageFolder = folders.SamplesFolder();
             ParamFolder = folders.DefaultParamFolder();
             MachineDefined = 0;

@@ -59,23 +59,34 @@ public:
     // parametersOnly the SAMPLES and PARAMS folders with no machine defined.
     // Then the material record named by MaterialCode is reread and the grey
     // levels are reset to -1. A damaged file is read up to the damage;
-    // lists above six entries keep their first six. Every problem comes back
-    // as a report with a message.
+    // lists above six entries keep their first six. A damaged parameter
+    // record alone gives the first run's parameters and material, and
+    // everything else is read from the file. Every problem comes back as a
+    // report with a message.
     std::vector<CFileReport> LoadSession(const CProgramFolders& folders, bool parametersOnly);
     // Writes the whole state, replacing the old file only when complete.
     CFileReport SaveSession(const CProgramFolders& folders) const;
 
     // The file's bytes for this state.
     std::vector<std::uint8_t> Pack() const;
+    // What became of the parameter record at the head of a state file.
+    enum class ParamsRecord {
+        Missing,   // the file is too short to hold it
+        Taken,     // read into CurrentParams
+        Refused,   // there, but a Single in it is outside its range: not taken
+    };
+
     // Reads a state file's bytes into this state, field by field up to any
-    // damage (a file cut short, or a parameter or machine record with a
-    // Single outside its range, which is not taken); what was read before
-    // the damage stays. MachineDefined becomes
-    // -1 only when the machine record was read. Returns Ok, Clamped or
-    // Damaged (with the message for path); paramsRead tells whether even
-    // the parameter record was there.
+    // damage (a file cut short, or a machine record with a Single outside
+    // its range, which is not taken); what was read before the damage stays.
+    // A parameter record with such a Single is passed over alone: it is not
+    // taken, nor the set name stored with it (ParamSetName is cleared), and
+    // the rest of the file is read as usual. MachineDefined becomes -1 only
+    // when the machine record was read. Returns Ok, Clamped or Damaged (with
+    // the message for path); params tells what became of the parameter
+    // record.
     CFileReport Unpack(const std::uint8_t* data, std::size_t size, bool parametersOnly, const std::string& path,
-                       bool* paramsRead = nullptr);
+                       ParamsRecord* params = nullptr);
 
     // A material chosen from the catalogue: both records from its data file,
     // MaterialCode = stem, no parameter set. Nothing changes when the file

@@ -44,6 +44,12 @@ FileProbe ProbeFile(const std::string& path)
     }
 }
 
+bool IsFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 ReadStatus ReadFileBytes(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& out)
 {
     std::uint64_t size = 0;

@@ -24,6 +24,9 @@ enum class FileProbe { Present, Missing, Empty, Unreachable };
 
 FileProbe ProbeFile(const std::string& path);
 
+// Whether the path names a folder (following a link).
+bool IsFolder(const std::string& path);
+
 // Reads the whole file (at most maxBytes) into out; out is unchanged unless Ok.
 ReadStatus ReadFileBytes(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& out);
 

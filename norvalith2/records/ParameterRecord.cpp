@@ -5,6 +5,7 @@
 #include "RecordRanges.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace nv2 {
 
@@ -117,56 +118,94 @@ bool ParameterRecord::Unpack(nv::CByteReader& in)
 
 namespace {
 
-bool Clamp(std::int16_t& v, int lo, int hi)
+std::string SingleText(float v)
 {
-    if (v < lo) v = static_cast<std::int16_t>(lo);
-    else if (v > hi) v = static_cast<std::int16_t>(hi);
-    else return false;
-    return true;
+    if (std::isnan(v)) return "not a number";
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+    return text;
 }
 
-// NaN goes to the low end.
-bool Clamp(float& v, float lo, float hi)
-{
-    if (v >= lo && v <= hi) return false;
-    v = v > hi ? hi : lo;
-    return true;
-}
+// Brings each value into its range and notes the ones it changed, under
+// their names, when a list is given (a null name: changed but not listed).
+class CClamper {
+public:
+    explicit CClamper(ClampedValues* listed) : m_listed(listed) {}
+
+    void Whole(const char* name, std::int16_t& v, int lo, int hi)
+    {
+        const std::int16_t was = v;
+        if (v < lo) v = static_cast<std::int16_t>(lo);
+        else if (v > hi) v = static_cast<std::int16_t>(hi);
+        else return;
+        Note(name, std::to_string(was), std::to_string(v));
+    }
+
+    // NaN goes to the low end.
+    void Single(const char* name, float& v, float lo, float hi)
+    {
+        if (v >= lo && v <= hi) return;
+        const float was = v;
+        v = v > hi ? hi : lo;
+        Note(name, SingleText(was), SingleText(v));
+    }
+
+    // A gamma that is not a finite positive number becomes 1.
+    void Gamma(const char* name, float& v)
+    {
+        if (std::isfinite(v) && v > 0.0f) return;
+        const float was = v;
+        v = 1.0f;
+        Note(name, SingleText(was), SingleText(v));
+    }
+
+    bool Changed() const { return m_changed; }
+
+private:
+    void Note(const char* name, std::string stored, std::string taken)
+    {
+        m_changed = true;
+        if (m_listed && name) m_listed->push_back({name, std::move(stored), std::move(taken)});
+    }
+
+    ClampedValues* m_listed;
+    bool m_changed = false;
+};
 
 }  // namespace
 
-bool ParameterRecord::ClampToRanges()
+bool ParameterRecord::ClampToRanges(ClampedValues* listed)
 {
-    bool changed = false;
-    changed |= Clamp(ColorAdjust(1), -100, 100);
-    for (int k = 2; k <= 5; ++k) changed |= Clamp(ColorAdjust(k), 0, 200);
-    for (int k = 1; k <= 3; ++k) changed |= Clamp(Levels(k), -1, 255);
-    if (!std::isfinite(Gamma) || Gamma <= 0.0f) {
-        Gamma = 1.0f;
-        changed = true;
-    }
-    changed |= Clamp(SmoothExtent, 0, 100);
-    changed |= Clamp(SharpStrength, -100, 100);
-    changed |= Clamp(NoiseGain, 0, 100);
-    changed |= Clamp(EDdensity, -100, 100);
-    changed |= Clamp(PatternDpi, 1, 300);
-    changed |= Clamp(PatternParams(1), 1, 5);
-    changed |= Clamp(PatternParams(2), 1, 100);
-    changed |= Clamp(PatternParams(3), 1, 100);
-    changed |= Clamp(PatternParams(4), -90, 90);
-    changed |= Clamp(ScreenPercent, 0, 100);
-    changed |= Clamp(ThreshLevel, 0, 255);
-    changed |= Clamp(PowerPercent, 0.0f, 100.0f);
-    changed |= Clamp(SpeedPercent, 0.0f, 100.0f);
-    changed |= Clamp(EngraveDpi, 1, 2400);
-    changed |= Clamp(ImageDpi, 1, 2400);
-    changed |= Clamp(LensSpot, 0.001f, 0.02f);
-    changed |= Clamp(FocusX, -100, 100);
-    changed |= Clamp(FocusY, -100, 100);
-    changed |= Clamp(LaserWatts, 1.0f, 300.0f);
-    changed |= Clamp(MaxSpeed, 10.0f, 50.0f);
-    changed |= Clamp(Polarity, 0, 1);
-    return changed;
+    CClamper c(listed);
+    c.Whole("Brightness", ColorAdjust(1), -100, 100);
+    c.Whole("Contrast", ColorAdjust(2), 0, 200);
+    c.Whole("Red Tint", ColorAdjust(3), 0, 200);
+    c.Whole("Green Tint", ColorAdjust(4), 0, 200);
+    c.Whole("Blue Tint", ColorAdjust(5), 0, 200);
+    for (int k = 1; k <= 3; ++k) c.Whole(nullptr, Levels(k), -1, 255);
+    c.Gamma("Gamma", Gamma);
+    c.Whole("Extent", SmoothExtent, 0, 100);
+    c.Whole("Strength", SharpStrength, -100, 100);
+    c.Whole("Noise Gain", NoiseGain, 0, 100);
+    c.Whole("ED Density", EDdensity, -100, 100);
+    c.Whole("Pattern dpi", PatternDpi, 1, 300);
+    c.Whole("Pattern", PatternParams(1), 1, 5);
+    c.Whole("Black Width", PatternParams(2), 1, 100);
+    c.Whole("Gray Width", PatternParams(3), 1, 100);
+    c.Whole("Angle", PatternParams(4), -90, 90);
+    c.Whole("Screen %", ScreenPercent, 0, 100);
+    c.Whole("Output Threshold Level", ThreshLevel, 0, 255);
+    c.Single("Power", PowerPercent, 0.0f, 100.0f);
+    c.Single("Speed", SpeedPercent, 0.0f, 100.0f);
+    c.Whole("Engraver dpi", EngraveDpi, 1, 2400);
+    c.Whole("Image dpi", ImageDpi, 1, 2400);
+    c.Single("Lens Spot Size", LensSpot, 0.001f, 0.02f);
+    c.Whole("Focus X", FocusX, -100, 100);
+    c.Whole("Focus Y", FocusY, -100, 100);
+    c.Single("Laser Power", LaserWatts, 1.0f, 300.0f);
+    c.Single("Max. Speed", MaxSpeed, 10.0f, 50.0f);
+    c.Whole("Polarity", Polarity, 0, 1);
+    return c.Changed();
 }
 
 bool ParameterRecord::SinglesInRange() const

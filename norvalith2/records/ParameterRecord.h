@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace nv {
 class CByteReader;
@@ -17,6 +19,16 @@ class CByteWriter;
 }
 
 namespace nv2 {
+
+// A value a reader brought into its range: the name the windows show it
+// by, the value as stored and as taken, as text.
+struct ClampedValue {
+    std::string name;
+    std::string stored;
+    std::string taken;
+    bool operator==(const ClampedValue&) const = default;
+};
+using ClampedValues = std::vector<ClampedValue>;
 
 struct ParameterRecord {
     static constexpr std::size_t kSize = 118;
@@ -72,8 +84,11 @@ struct ParameterRecord {
     // (stage values, percentages, resolutions, lens, machine figures; a gamma
     // or a Single that is not a finite number gets a usable value). Records
     // read from files go through this before anyone computes with them.
-    // True when something had to change.
-    bool ClampToRanges();
+    // True when something had to change. Given a list, each value it
+    // changed is added to it in the record's order, for a note to the user;
+    // the grey levels are left out of it, as every reader takes them from
+    // the next image.
+    bool ClampToRanges(ClampedValues* listed = nullptr);
     // Whether every Single is a finite number within the range its window
     // shows: gamma 0.1 to 10, power % and speed % 0 to 100, lens spot .001
     // to .02 inches, laser 1 to 300 watts at 10 to 50 inches/second. A

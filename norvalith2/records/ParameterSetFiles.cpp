@@ -30,6 +30,21 @@ CFileReport InvalidFile(const std::string& path)
             "The File " + path + " is not a valid NORVALITH parameter file."};
 }
 
+CFileReport FolderNotSet(const std::string& path)
+{
+    return {FileStatus::Invalid, "Not a Parameter Set File",
+            "The name " + path + " is that of a folder, not of a parameter set file.  Select a different Parameter Set."};
+}
+
+CFileReport ValuesBroughtIn(const std::string& path, const ClampedValues& values)
+{
+    std::string text = "The File " + path +
+                       " holds values outside the ranges Norvalith allows.  They have been brought into those "
+                       "ranges:\r\n";
+    for (const ClampedValue& v : values) text += "\r\n     " + v.name + ":  " + v.stored + "  ->  " + v.taken;
+    return {FileStatus::Clamped, "Parameter Values Out of Range", std::move(text)};
+}
+
 CFileReport DiskNotAvailable(const std::string& path)
 {
     return {FileStatus::Unreachable, "Disk Not Available",
@@ -41,7 +56,7 @@ CFileReport DiskNotAvailable(const std::string& path)
 }  // namespace
 
 bool ParseParameterSetFile(const std::uint8_t* data, std::size_t size, CFixedText<100>& description,
-                           ParameterRecord& params)
+                           ParameterRecord& params, ClampedValues* clamped)
 {
     if (size < L::kFileSize) return false;
     for (std::size_t i = 0; i < L::kSignatureSize; ++i)
@@ -51,7 +66,7 @@ bool ParseParameterSetFile(const std::uint8_t* data, std::size_t size, CFixedTex
     ParameterRecord read;
     read.Unpack(data + L::kRecordOffset);
     if (!read.SinglesInRange()) return false;
-    read.ClampToRanges();
+    read.ClampToRanges(clamped);
     description.Load(data + L::kDescriptionOffset);
     params = read;
     return true;
@@ -84,6 +99,11 @@ CParamSetLoad LoadParameterSet(CSessionState& state, const CProgramFolders& fold
         out.report = NoLongerExists(path);
         return out;
     }
+    if (IsFolder(path)) {
+        out.result = -1;
+        out.report = FolderNotSet(path);
+        return out;
+    }
     std::vector<std::uint8_t> bytes;
     std::uint64_t size = 0;
     if (probe == FileProbe::Unreachable || ReadFilePrefix(path, L::kFileSize, bytes, size) != ReadStatus::Ok) {
@@ -93,7 +113,8 @@ CParamSetLoad LoadParameterSet(CSessionState& state, const CProgramFolders& fold
     }
     CFixedText<100> description;
     ParameterRecord params;
-    if (!ParseParameterSetFile(bytes.data(), bytes.size(), description, params)) {
+    ClampedValues clamped;
+    if (!ParseParameterSetFile(bytes.data(), bytes.size(), description, params, &clamped)) {
         out.result = -1;
         out.report = InvalidFile(path);
         return out;
@@ -105,6 +126,7 @@ CParamSetLoad LoadParameterSet(CSessionState& state, const CProgramFolders& fold
     state.ParamSetDescription = description;
     state.CurrentParams = params;
     state.CurrentParams.ResetLevels();
+    if (!clamped.empty()) out.report = ValuesBroughtIn(path, clamped);
     out.rebuildMenu = AddRecentPath(state.RecentParams, path);
     CFileReport material = state.ReloadMaterial(folders);
     if (!material.Ok()) out.materialReport = std::move(material);

@@ -21,9 +21,10 @@ namespace nv2 {
 // A .prm file's bytes: at least 227 (more are ignored), the signature
 // compared without regard to case, every Single of the record within its
 // range (ParameterRecord::SinglesInRange). False, outputs unchanged,
-// otherwise.
+// otherwise. Whole numbers outside their ranges are brought into them;
+// given a list, the values changed are added to it.
 bool ParseParameterSetFile(const std::uint8_t* data, std::size_t size, CFixedText<100>& description,
-                           ParameterRecord& params);
+                           ParameterRecord& params, ClampedValues* clamped = nullptr);
 std::vector<std::uint8_t> BuildParameterSetFile(const CFixedText<100>& description, const ParameterRecord& params);
 
 // The set's name: the lower-case file name, cut before its first "."
@@ -33,18 +34,21 @@ std::string ParamSetNameOf(const std::string& path);
 struct CParamSetLoad {
     int result = 0;               // 0 loaded, -1 not loaded
     bool rebuildMenu = false;     // the recent list changed or lost an entry: rebuild the menu
-    CFileReport report;           // the message for a set that was not loaded
+    // The message for a set that was not loaded, or for a loaded set whose
+    // values had to be brought into their ranges (status Clamped, listing them).
+    CFileReport report;
     CFileReport materialReport;   // the message when the set's material could not be read
 };
 
 // Loads a set: name, path, folder and description of the set, its record
 // into CurrentParams with the grey levels reset to -1, the path into the
 // recent list (an entry already listed is not moved), then the material
-// record named by its MaterialCode. A missing or empty file, a file that is
-// not a parameter set (wrong signature, fewer than 227 bytes, a damaged
-// value in its record) and an
-// unreachable disk each leave the state as it was and come back as a
-// report with the system's message; the first also asks for a rebuilt menu.
+// record named by its MaterialCode. A missing or empty file, a folder, a
+// file that is not a parameter set (wrong signature, fewer than 227 bytes,
+// a damaged value in its record) and an unreachable disk each leave the
+// state as it was and come back as a report with the system's message; the
+// first also asks for a rebuilt menu. A set with whole numbers outside
+// their ranges loads with them brought in, and its report lists them.
 // The caller then closes the material picture, fits the set to the machine
 // and shows the material status.
 CParamSetLoad LoadParameterSet(CSessionState& state, const CProgramFolders& folders, const std::string& path);

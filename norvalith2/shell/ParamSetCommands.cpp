@@ -74,6 +74,7 @@ void LoadParameterSet(CForm& form, CMenuArray* mnuParam, const std::string& path
         return;
     }
     if (load.rebuildMenu && mnuParam) RebuildParamMenu(*mnuParam, menuCount);
+    ShowFileReport(load.report);          // the values brought into their ranges, if any
     ShowFileReport(load.materialReport);
     // The new material's picture is loaded when it is next needed.
     p.Slots.CloseImage(p.SampleSlot);

@@ -23,7 +23,8 @@ class CMenuArray;
 // description, the recent list, its material; then the material picture is
 // closed (loaded anew when needed), the parameters are fitted to the
 // machine and the material line is shown. result is 0 when loaded, -1 when
-// not (the message has been shown). mnuParam may be null for a window
+// not (the message has been shown). A set loaded with values brought into
+// their ranges says which. mnuParam may be null for a window
 // without the list.
 void LoadParameterSet(CForm& form, CMenuArray* mnuParam, const std::string& path, int& menuCount, int& result);
 

@@ -12,6 +12,7 @@
 #include "CSSCommand.h"
 #include "CSSPanel.h"
 #include "ExitApplication.h"
+#include "FileBytes.h"
 #include "FileReportBox.h"
 #include "FirstRun.h"
 #include "FormsBusy.h"
@@ -345,7 +346,13 @@ void CFrmImage::OpenInputImage(int mode, const std::string& pathIn)
             return;
         }
         if (!Exists(path)) {
-            FailOpen(Nv2Text(DiskText1) + path + Nv2Text(DiskText2), Nv2Text(DiskTitle));
+            // No such file in a folder that is there: say so; anything else
+            // (the folder itself gone, a disk that cannot be read) is the
+            // disk message.
+            if (nv2::ProbeFile(path) == nv2::FileProbe::Missing)
+                FailOpen(Nv2Text(MissingImageText1) + path + Nv2Text(MissingImageText2), Nv2Text(MissingImageTitle));
+            else
+                FailOpen(Nv2Text(DiskText1) + path + Nv2Text(DiskText2), Nv2Text(DiskTitle));
             return;
         }
         std::int16_t status = nv2::kImageDone;

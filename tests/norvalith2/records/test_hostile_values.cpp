@@ -1,8 +1,9 @@
 // Files whose Single values no window can show: a parameter set (.prm), a
-// material data file (.DAT), the session file and a machine library with a
-// NaN, an infinity, a negative or a huge value in one of their Singles are
-// refused with the file's own message, and nothing of the state changes.
-// Values at the edges of the ranges still load.
+// material data file (.DAT) and a machine library with a NaN, an infinity, a
+// negative or a huge value in one of their Singles are refused with the
+// file's own message, and nothing of the state changes; the session file
+// refuses only the record that holds such a value. Values at the edges of
+// the ranges still load.
 #include "CSessionState.h"
 #include "MachineLibrary.h"
 #include "NvBytes.h"
@@ -171,27 +172,78 @@ TEST_F(HostileValues, AMaterialFileIsRefusedAndThePreviousMaterialKept)
     }
 }
 
-TEST_F(HostileValues, TheSessionFileIsReadOnlyUpToTheDamagedRecord)
+TEST_F(HostileValues, TheSessionFileRefusesOnlyItsDamagedRecord)
 {
+    const std::string stateFile = fx.Folders.StateFile();
     for (const auto& field : kParamFields)
         for (const Hostile& h : kHostile) {
             SCOPED_TRACE(std::string(field.name) + " " + h.name);
             CSessionState saved = state;
             field.at(saved.CurrentParams) = h.value;
+            saved.ParamSetName = "mywood";
+            saved.ParamSetDescription = "Walnut plaques";
+            saved.RecentParams = {fx.Scratch("a.prm"), fx.Scratch("b.prm")};
+            saved.RecentImages = {fx.Scratch("dog.bmp"), fx.Scratch("cat.bmp"), fx.Scratch("owl.bmp")};
+            saved.ImageFolder = fx.Scratch("photos/");
+            saved.ParamFolder = fx.Scratch("sets/");
             saved.CurrentMachine = SampleMachine();
+            saved.SimulationOption = -1;
+            saved.TimeEstimateOption = -1;
+            saved.MaximizePower = -1;
+            saved.MinimizeMessages = -1;
             ASSERT_TRUE(saved.SaveSession(fx.Folders).Ok());
-            // The parameters are the first thing in the file: nothing of it
-            // is taken and the program starts as on its first run, the
-            // damaged value never reaching the record.
+            const std::vector<std::uint8_t> before = ReadAll(stateFile);
+
+            // Only the parameter record is refused: the parameters are those
+            // of the first run, the damaged value never reaching the record,
+            // and everything stored after them is read.
             CSessionState loaded;
             const std::vector<CFileReport> reports = loaded.LoadSession(fx.Folders, false);
             ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].status, FileStatus::Damaged);
             EXPECT_EQ(reports[0].title, "Session File Damaged");
-            EXPECT_EQ(reports[0].text, "The session file " + fx.Folders.StateFile() +
-                                           " is damaged.  The program starts as on its first run.");
-            EXPECT_TRUE(loaded.CurrentParams.SinglesInRange());
-            EXPECT_EQ(loaded.MachineDefined, 0);
-            EXPECT_TRUE(loaded.RecentParams.empty());
+            EXPECT_EQ(reports[0].text, "The session file " + stateFile +
+                                           " holds damaged processing parameters.  The first-run parameters are "
+                                           "used instead; the other settings were read.");
+            ParameterRecord firstRun = fx.CherryParams;
+            firstRun.ResetLevels();
+            EXPECT_EQ(loaded.CurrentParams, firstRun);
+            EXPECT_EQ(loaded.CurrentMaterial, fx.Cherry);
+            EXPECT_TRUE(loaded.ParamSetName.empty()) << "the set's name went with its parameters";
+            EXPECT_EQ(loaded.RecentParams, saved.RecentParams);
+            EXPECT_EQ(loaded.RecentImages, saved.RecentImages);
+            EXPECT_EQ(loaded.ImageFolder, saved.ImageFolder);
+            EXPECT_EQ(loaded.ParamFolder, saved.ParamFolder);
+            EXPECT_EQ(loaded.CurrentMachine, saved.CurrentMachine);
+            EXPECT_EQ(loaded.MachineDefined, -1);
+            EXPECT_EQ(loaded.SimulationOption, -1);
+            EXPECT_EQ(loaded.TimeEstimateOption, -1);
+            EXPECT_EQ(loaded.MaximizePower, -1);
+            EXPECT_EQ(loaded.MinimizeMessages, -1);
+
+            // The exit writes back what was read: after the new parameter
+            // record (no set name), the file is the old one byte for byte.
+            ASSERT_TRUE(loaded.SaveSession(fx.Folders).Ok());
+            const std::vector<std::uint8_t> after = ReadAll(stateFile);
+            const std::size_t oldRest = 118 + 2 + saved.ParamSetName.size() + 100;
+            const std::size_t newRest = 118 + 2;
+            ASSERT_GE(after.size(), newRest);
+            EXPECT_EQ(std::vector<std::uint8_t>(after.begin() + newRest, after.end()),
+                      std::vector<std::uint8_t>(before.begin() + oldRest, before.end()));
+            EXPECT_EQ(std::vector<std::uint8_t>(after.begin(), after.begin() + 118), Packed(firstRun));
+
+            // "Last Session" with such a file takes the first-run parameters
+            // and leaves the rest of the running state alone.
+            CSessionState running = loaded;
+            running.ParamSetName = "current";
+            ASSERT_TRUE(saved.SaveSession(fx.Folders).Ok());
+            const std::vector<CFileReport> last = running.LoadSession(fx.Folders, true);
+            ASSERT_EQ(last.size(), 1u);
+            EXPECT_EQ(last[0].text, reports[0].text);
+            EXPECT_EQ(running.CurrentParams, firstRun);
+            EXPECT_TRUE(running.ParamSetName.empty());
+            EXPECT_EQ(running.RecentParams, saved.RecentParams);
+            EXPECT_EQ(running.MachineDefined, -1);
         }
     for (const auto& field : kMachineFields)
         for (const Hostile& h : kHostile) {

@@ -149,7 +149,12 @@ TEST(V2ParameterSets, RefusedFilesChangeNothingAndSayWhy)
     };
     const std::string missing = fx.Scratch("missing.prm");
     const std::string unreachable = fx.Scratch("no-such-folder/set.prm");
+    const std::string folder = fx.Scratch("sets.prm");
+    std::filesystem::create_directories(folder);
     const Case cases[] = {
+        {folder, FileStatus::Invalid, "Not a Parameter Set File",
+         "The name " + folder + " is that of a folder, not of a parameter set file.  Select a different Parameter Set.",
+         false},
         {missing, FileStatus::Missing, "Selected Parameter Set File No Longer Exists",
          "The File " + missing + " does not exist.  Select a different Parameter Set.", true},
         {fx.Scratch("empty.prm"), FileStatus::Missing, "Selected Parameter Set File No Longer Exists", "", true},
@@ -181,6 +186,90 @@ TEST(V2ParameterSets, RefusedFilesChangeNothingAndSayWhy)
     }
     EXPECT_FALSE(std::filesystem::exists(missing)) << "no file is created";
     EXPECT_TRUE(std::filesystem::exists(fx.Scratch("empty.prm"))) << "no file is deleted";
+}
+
+TEST(V2ParameterSets, WholeNumbersOutOfRangeAreBroughtInAndListed)
+{
+    CProgramFixture fx;
+    using Set = void (*)(ParameterRecord&, std::int16_t);
+    struct Field {
+        const char* name;
+        Set set;
+    };
+    const Field brightness {"Brightness", [](ParameterRecord& r, std::int16_t v) { r.ColorAdjust(1) = v; }};
+    const Field extent {"Extent", [](ParameterRecord& r, std::int16_t v) { r.SmoothExtent = v; }};
+    const Field patternDpi {"Pattern dpi", [](ParameterRecord& r, std::int16_t v) { r.PatternDpi = v; }};
+    const Field pattern {"Pattern", [](ParameterRecord& r, std::int16_t v) { r.PatternParams(1) = v; }};
+    const Field angle {"Angle", [](ParameterRecord& r, std::int16_t v) { r.PatternParams(4) = v; }};
+    const Field screen {"Screen %", [](ParameterRecord& r, std::int16_t v) { r.ScreenPercent = v; }};
+    const Field threshold {"Output Threshold Level", [](ParameterRecord& r, std::int16_t v) { r.ThreshLevel = v; }};
+    const Field engraveDpi {"Engraver dpi", [](ParameterRecord& r, std::int16_t v) { r.EngraveDpi = v; }};
+    const Field imageDpi {"Image dpi", [](ParameterRecord& r, std::int16_t v) { r.ImageDpi = v; }};
+    const Field focusY {"Focus Y", [](ParameterRecord& r, std::int16_t v) { r.FocusY = v; }};
+    const Field polarity {"Polarity", [](ParameterRecord& r, std::int16_t v) { r.Polarity = v; }};
+    struct Value {
+        const Field& field;
+        std::int16_t stored, taken;
+    };
+    struct Case {
+        std::vector<Value> values;
+        const char* list;   // the lines the message ends with
+    };
+    const Case cases[] = {
+        {{{threshold, 9999, 255}}, "\r\n     Output Threshold Level:  9999  ->  255"},
+        {{{patternDpi, -5, 1}}, "\r\n     Pattern dpi:  -5  ->  1"},
+        {{{screen, 30000, 100}}, "\r\n     Screen %:  30000  ->  100"},
+        {{{engraveDpi, 0, 1}}, "\r\n     Engraver dpi:  0  ->  1"},
+        {{{imageDpi, 0, 1}}, "\r\n     Image dpi:  0  ->  1"},
+        {{{brightness, -300, -100}}, "\r\n     Brightness:  -300  ->  -100"},
+        {{{angle, 180, 90}}, "\r\n     Angle:  180  ->  90"},
+        {{{polarity, 255, 1}}, "\r\n     Polarity:  255  ->  1"},
+        // Several at once are listed in the order of the record, whatever
+        // order they were set in.
+        {{{focusY, -32768, -100}, {threshold, 9999, 255}, {extent, 30000, 100}, {pattern, 0, 1}},
+         "\r\n     Extent:  30000  ->  100"
+         "\r\n     Pattern:  0  ->  1"
+         "\r\n     Output Threshold Level:  9999  ->  255"
+         "\r\n     Focus Y:  -32768  ->  -100"},
+    };
+    const std::string path = fx.Scratch("wide.prm");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        ParameterRecord stored = SampleParams();
+        ParameterRecord taken = SampleParams();
+        for (const Value& v : c.values) {
+            v.field.set(stored, v.stored);
+            v.field.set(taken, v.taken);
+        }
+        WriteAll(path, PrmBytes(stored));
+        CSessionState s;
+        const CParamSetLoad load = LoadParameterSet(s, fx.Folders, path);
+        // The set is loaded, with the values brought into range ...
+        EXPECT_EQ(load.result, 0);
+        taken.ResetLevels();
+        EXPECT_EQ(s.CurrentParams, taken);
+        EXPECT_EQ(s.ParamSetName, "wide");
+        EXPECT_EQ(s.RecentParams, std::vector<std::string>{path});
+        // ... and the message lists what was changed.
+        EXPECT_EQ(load.report.status, FileStatus::Clamped);
+        EXPECT_EQ(load.report.title, "Parameter Values Out of Range");
+        EXPECT_EQ(load.report.text, "The File " + path +
+                                        " holds values outside the ranges Norvalith allows.  They have been brought "
+                                        "into those ranges:\r\n" +
+                                        c.list);
+    }
+
+    // Grey levels out of range say nothing: every load takes them from the
+    // next image.
+    ParameterRecord levels = SampleParams();
+    levels.Levels(1) = 9999;
+    levels.Levels(3) = -5;
+    WriteAll(path, PrmBytes(levels));
+    CSessionState s;
+    const CParamSetLoad load = LoadParameterSet(s, fx.Folders, path);
+    EXPECT_EQ(load.result, 0);
+    EXPECT_TRUE(load.report.Ok());
+    EXPECT_FALSE(load.report.HasMessage());
 }
 
 TEST(V2ParameterSets, SavingWritesTheSetAndListsIt)

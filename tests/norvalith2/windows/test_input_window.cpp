@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QMenu>
 
+#include "ParameterSetFiles.h"
 #include "PopupTestSupport.h"
 
 #include <filesystem>
@@ -142,6 +143,87 @@ TEST_F(InputWindow, RefusesWhatIsNotAnEightBitBmp)
     window->EnableFileCommands(true);
     EXPECT_FALSE(window->Control("cmdCloseImage")->isEnabled());
     CFormTimer::UseManualClock(false);
+}
+
+// What the window says when an image or a parameter set cannot be opened
+// as asked, or was opened with values brought into range: each case once,
+// with its exact title and text.
+TEST_F(InputWindow, OpenMessagesSayWhatIsWrong)
+{
+    CProgram& p = Program();
+    // A set of the shipped cherry with three whole numbers no window can set.
+    nv2::ParameterRecord wide;
+    ASSERT_TRUE(nv2::ReadMaterialFile(p.Folders.MaterialDataFile("cherry"), nullptr, &wide).Ok());
+    wide.MaterialCode = "cherry";
+    wide.ThreshLevel = 9999;
+    wide.SmoothExtent = 30000;
+    wide.PatternDpi = -5;
+    const std::string widePath = data.File("sets/wide.prm");
+    std::filesystem::create_directories(data.File("sets"));
+    WriteAll(widePath, nv2::BuildParameterSetFile(nv2::CFixedText<100>("wide"), wide));
+
+    const std::string setFolder = data.File("sets/folder.prm");
+    const std::string imageFolder = data.File("photos/folder.bmp");
+    std::filesystem::create_directories(setFolder);
+    std::filesystem::create_directories(imageFolder);
+    const std::string missingSet = data.File("sets/missing.prm");
+    const std::string missingImage = data.File("photos/missing.bmp");
+    const std::string awaySet = data.File("away/set.prm");
+    const std::string awayImage = data.File("away/photo.bmp");
+
+    enum Command { Image, Params };
+    struct Case {
+        Command command;
+        std::string path;
+        const char* title;
+        std::string text;
+    };
+    const Case cases[] = {
+        {Params, setFolder, "Not a Parameter Set File",
+         "The name " + setFolder +
+             " is that of a folder, not of a parameter set file.  Select a different Parameter Set."},
+        {Params, missingSet, "Selected Parameter Set File No Longer Exists",
+         "The File " + missingSet + " does not exist.  Select a different Parameter Set."},
+        {Params, awaySet, "Disk Not Available",
+         "The Disk for the file " + awaySet +
+             " is unavailable at this time. It is possibly a networked or removable disk).  Select a different "
+             "Parameter Set."},
+        {Params, widePath, "Parameter Values Out of Range",
+         "The File " + widePath +
+             " holds values outside the ranges Norvalith allows.  They have been brought into those ranges:\r\n"
+             "\r\n     Extent:  30000  ->  100"
+             "\r\n     Pattern dpi:  -5  ->  1"
+             "\r\n     Output Threshold Level:  9999  ->  255"},
+        {Image, missingImage, "Selected Image File Does Not Exist",
+         "The File " + missingImage + " does not exist.  Select a different image."},
+        {Image, imageFolder, "Not an Image File",
+         "The name " + imageFolder + " is that of a folder, not of an image file.  Select an image file."},
+        {Image, awayImage, "Disk Not Available",
+         "The disk for the file " + awayImage +
+             " is unavailable at this time. (It is possibly a networked or removable drive).  Select a different "
+             "image."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        CMsgBoxScript boxes {IDOK};
+        answers.push_back(c.path);
+        if (c.command == Image) window->OpenImageCommand();
+        else window->LoadParamsCommand();
+        window->DelayTimer().SetEnabled(false);
+        EXPECT_EQ(p.InputSlot, 0);
+        EXPECT_EQ(boxes.Calls().size(), 1u);
+        if (boxes.Calls().empty()) continue;
+        EXPECT_EQ(boxes.Calls()[0].caption, c.title);
+        EXPECT_EQ(boxes.Calls()[0].text, c.text);
+        EXPECT_FALSE(std::filesystem::exists(missingSet) || std::filesystem::exists(missingImage))
+            << "no file is created";
+    }
+    // The set with values out of range was loaded, with them brought in.
+    EXPECT_EQ(p.Session.ParamSetName, "wide");
+    EXPECT_EQ(p.Session.CurrentParams.ThreshLevel, 255);
+    EXPECT_EQ(p.Session.CurrentParams.SmoothExtent, 100);
+    EXPECT_EQ(p.Session.CurrentParams.PatternDpi, 1);
+    EXPECT_EQ(p.Session.RecentParams, std::vector<std::string>{widePath});
 }
 
 TEST_F(InputWindow, AskForTheResolutionUntilItLiesWithinTheRange)
