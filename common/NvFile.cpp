@@ -69,7 +69,10 @@ bool RemoveIfStale(const std::string& path)
     if (fd < 0) return false;
     struct stat st {};
     bool removed = false;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    struct stat named {};
+    // Only while the name still leads to the file that was locked.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(path.c_str(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino)
         removed = ::unlink(path.c_str()) == 0;
     ::close(fd);
     return removed;
@@ -124,11 +127,23 @@ bool CAtomicFile::Open()
     }
     NvRemoveStaleTemporaries(m_real);
 
-    std::string tmpl = m_real + kTempMark + "XXXXXX";
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) return Fail(errno);
-    // Locked while it is written, so a sweep never takes it for a leftover.
-    ::flock(fd, LOCK_EX | LOCK_NB);
+    std::string tmpl;
+    int fd = -1;
+    for (;;) {
+        tmpl = m_real + kTempMark + "XXXXXX";
+        fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+        if (fd < 0) return Fail(errno);
+        // Locked while it is written, so a sweep never takes it for a
+        // leftover. A sweep of another process that came between its
+        // making and the lock holds it only to remove it: once the lock is
+        // ours, a temporary that lost its name is given up for another.
+        int locked;
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        struct stat made {};
+        if (locked != 0 || (::fstat(fd, &made) == 0 && made.st_nlink > 0)) break;
+        ::close(fd);
+    }
     ::fchmod(fd, mode);
     m_fd = fd;
     m_temp = tmpl;
@@ -164,12 +179,13 @@ bool CAtomicFile::Commit()
         return false;
     }
     // On disk before it takes the name: a crash right after the rename
-    // leaves the new file whole, never an empty one.
+    // leaves the new file whole, never an empty one. Renamed while still
+    // locked: a sweep never finds it under its temporary name unlocked.
     int error = 0;
     if (::fsync(m_fd) != 0) error = errno;
-    if (::close(m_fd) != 0 && error == 0) error = errno;
-    m_fd = -1;
     if (error == 0 && std::rename(m_temp.c_str(), m_real.c_str()) != 0) error = errno;
+    ::close(m_fd);                        // the bytes are on disk already
+    m_fd = -1;
     if (error != 0) {
         ::unlink(m_temp.c_str());
         m_temp.clear();

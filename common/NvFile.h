@@ -20,7 +20,9 @@
 // The temporary file is "<target>.~XXXXXX" in the target's folder, locked
 // while it is written. A save killed midway leaves its temporary behind:
 // Open removes such leftovers of the same target (those no running save
-// holds locked), and NvRemoveStaleTemporaries does so at start-up.
+// holds locked), and NvRemoveStaleTemporaries does so at start-up. Saves of
+// one file by several processes at once each succeed, the last one's
+// version staying; no sweep takes a temporary that a save is writing.
 class CAtomicFile {
 public:
     explicit CAtomicFile(std::string targetPath);

@@ -11,6 +11,11 @@
 // as it was, a read-only file is not written, the file keeps its permission
 // bits, and a temporary left by a write that was killed goes at the next.
 //
+// Any number of processes of the user may read and write the settings at
+// once (both programs, a second start, tests): the writes of one file take
+// turns, each on the version the previous one left, so no value written is
+// lost, and a read sees one whole version of the file.
+//
 // Tests and tools point the settings at a file of their own with SetFile (or
 // the environment variable NORVALITH_SETTINGS before the first use), so they
 // never read or change the user's settings.

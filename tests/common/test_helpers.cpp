@@ -3,6 +3,7 @@
 #include "NvFormat.h"
 #include "NvRand.h"
 #include "NvRound.h"
+#include "NvUnprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -321,4 +322,31 @@ TEST(AtomicFile, LeftoverTemporariesGoAtTheNextSaveOrTheSweep)
     EXPECT_EQ(NvRemoveStaleTemporariesIn(s.dir.string()), 2);
     EXPECT_EQ(s.Names(), (std::vector<std::string>{"nv.mtl", "nv.mtl.bak", "nv.mtl.~ab-123", "nv.mtl.~abc",
                                                    "nv.mtl.~abc1234"}));
+}
+
+// Processes saving one file at once, each sweeping the others' leftovers as
+// it opens its save: every save succeeds, the file is always one whole
+// version, and no temporary is left.
+TEST(AtomicFile, ProcessesSavingOneFileAtOnceAllSucceed)
+{
+    CTempDir dir;
+    const std::string target = dir.File("shared.nvs");
+    constexpr int kSavers = 4;
+    constexpr int kSaves = 60;
+    auto version = [](int saver) { return std::string(200 + saver, static_cast<char>('a' + saver)); };
+    std::vector<std::unique_ptr<nvtest::CChildProcess>> savers;
+    for (int i = 0; i < kSavers; ++i) {
+        savers.push_back(std::make_unique<nvtest::CChildProcess>());
+        ASSERT_TRUE(savers.back()->Start([&, i](int) {
+            int failed = 0;
+            for (int n = 0; n < kSaves; ++n) failed += Put(target, version(i)) ? 0 : 1;
+            return failed;
+        }));
+    }
+    for (int i = 0; i < kSavers; ++i) EXPECT_EQ(savers[i]->Wait(), 0) << "saves that failed in saver " << i;
+    const std::string last = Text(target);
+    EXPECT_TRUE(last == version(0) || last == version(1) || last == version(2) || last == version(3)) << last;
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string> {"shared.nvs"});
 }

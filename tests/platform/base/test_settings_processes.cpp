@@ -1,0 +1,229 @@
+// The settings used by many processes of one user at once: each process
+// here is a child forked from the test (CChildProcess), working through the
+// same code as the programs, with the temporary folder of the test's own so
+// their scratch folders and sweeps meet only each other.
+#include "CProfile.h"
+#include "NvEventWait.h"
+#include "NvTestSupport.h"
+#include "NvUnprivileged.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using nvtest::CChildProcess;
+
+// Points the temporary folder (TMPDIR) at a folder for the scope, and the
+// settings at a file, for this process and the children it forks.
+class CSettingsPlace {
+public:
+    CSettingsPlace(const CTempDir& dir, const std::string& settingsName)
+        : m_temp(dir.File("tmp")), m_file(dir.File(settingsName)), m_settings(m_file)
+    {
+        std::filesystem::create_directory(m_temp);
+        if (const char* old = std::getenv("TMPDIR")) m_previous = std::make_unique<std::string>(old);
+        ::setenv("TMPDIR", m_temp.c_str(), 1);
+    }
+    ~CSettingsPlace()
+    {
+        if (m_previous) ::setenv("TMPDIR", m_previous->c_str(), 1);
+        else ::unsetenv("TMPDIR");
+    }
+    const std::string& Temp() const { return m_temp; }
+    const std::string& Settings() const { return m_file; }
+
+private:
+    std::string m_temp;
+    std::string m_file;
+    CProfile::CScopedFile m_settings;
+    std::unique_ptr<std::string> m_previous;
+};
+
+// In a child: tells the parent what went wrong (the first few) and counts it.
+struct CChildLog {
+    int fd;
+    int failures = 0;
+    void Fail(const std::string& what)
+    {
+        if (failures++ < 5) {
+            const std::string line = what + "\n";
+            ssize_t ignored = ::write(fd, line.data(), line.size());
+            (void)ignored;
+        }
+    }
+    int Result() const { return std::min(failures, 100); }
+};
+
+// Starts the children, then waits for each to end; every one must end with
+// 0, and anything one reported is shown.
+void RunChildren(int count, const std::function<int(int index, CChildLog& log)>& body)
+{
+    std::vector<std::unique_ptr<CChildProcess>> children;
+    for (int i = 0; i < count; ++i) {
+        children.push_back(std::make_unique<CChildProcess>());
+        ASSERT_TRUE(children.back()->Start([&body, i](int fd) {
+            CChildLog log {fd};
+            return body(i, log);
+        }));
+    }
+    for (int i = 0; i < count; ++i) {
+        const std::string said = children[i]->ReadAll();
+        EXPECT_EQ(children[i]->Wait(), 0) << "child " << i << ":\n" << said;
+    }
+}
+
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// Processes each writing and reading their own settings file, all at once,
+// each making and sweeping scratch folders beside the others': every write
+// succeeds and every value reads back, and no scratch folder is left.
+TEST(Profile, ProcessesWritingTheirOwnFilesAtOnceLoseNoWrite)
+{
+    CTempDir dir;
+    CSettingsPlace place(dir, "unused.ini");
+    constexpr int kChildren = 6;
+    constexpr int kRounds = 50;
+    RunChildren(kChildren, [&dir](int index, CChildLog& log) {
+        CProfile::SetFile(dir.File("own" + std::to_string(index) + ".ini"));
+        for (int i = 0; i < kRounds; ++i) {
+            const std::string text = "value " + std::to_string(i);
+            if (!CProfile::WriteInt("Settings", "Round", i)) log.Fail("WriteInt failed in round " + std::to_string(i));
+            if (!CProfile::WriteString("Settings", "Text", text))
+                log.Fail("WriteString failed in round " + std::to_string(i));
+            if (i % 10 == 0 && !CProfile::DeleteValue("Settings", "Text"))
+                log.Fail("DeleteValue failed in round " + std::to_string(i));
+            if (CProfile::GetInt("Settings", "Round", -1) != i) log.Fail("Round read wrong in round " + std::to_string(i));
+            if (CProfile::GetString("Settings", "Text", "gone") != (i % 10 == 0 ? "gone" : text))
+                log.Fail("Text read wrong in round " + std::to_string(i));
+        }
+        return log.Result();
+    });
+    for (int i = 0; i < kChildren; ++i) {
+        CProfile::CScopedFile own(dir.File("own" + std::to_string(i) + ".ini"));
+        EXPECT_EQ(CProfile::GetInt("Settings", "Round", -1), kRounds - 1);
+        EXPECT_EQ(CProfile::GetString("Settings", "Text"), "value " + std::to_string(kRounds - 1));
+    }
+    EXPECT_EQ(Names(place.Temp()), std::vector<std::string> {});
+}
+
+// Processes writing and deleting values of one settings file at once, each
+// its own values: at the end every value written is there, every value
+// deleted is gone, and nothing but the file lies beside it.
+TEST(Profile, ProcessesWritingOneFileAtOnceKeepEveryValue)
+{
+    CTempDir dir;
+    CSettingsPlace place(dir, "shared.ini");
+    constexpr int kChildren = 4;
+    constexpr int kValues = 20;
+    auto key = [](int child, int value) { return "P" + std::to_string(child) + "V" + std::to_string(value); };
+    RunChildren(kChildren, [&key](int index, CChildLog& log) {
+        for (int v = 0; v < kValues; ++v)
+            if (!CProfile::WriteInt("Shared", key(index, v), 1000 * index + v)) log.Fail("write of " + key(index, v) + " failed");
+        for (int v = 1; v < kValues; v += 2)
+            if (!CProfile::DeleteValue("Shared", key(index, v))) log.Fail("delete of " + key(index, v) + " failed");
+        return log.Result();
+    });
+    int lost = 0;
+    int back = 0;
+    for (int c = 0; c < kChildren; ++c) {
+        for (int v = 0; v < kValues; ++v) {
+            const int read = CProfile::GetInt("Shared", key(c, v), -1);
+            if (v % 2 == 0) lost += read != 1000 * c + v;
+            else back += read != -1;
+        }
+    }
+    EXPECT_EQ(lost, 0) << "values written and lost, of " << kChildren * kValues / 2;
+    EXPECT_EQ(back, 0) << "values deleted and back, of " << kChildren * kValues / 2;
+    EXPECT_EQ(Names(dir.Path().string()), (std::vector<std::string> {"shared.ini", "tmp"}));
+}
+
+// A sweep removes the scratch folders that processes killed midway left,
+// marked or not, and never the folder of a process that is still writing,
+// nor anything that is not a folder of this user's.
+TEST(Profile, ASweepRemovesLeftFoldersAndNeverOneInUse)
+{
+    CTempDir dir;
+    CSettingsPlace place(dir, "held.ini");
+    const std::string& temp = place.Temp();
+    namespace fs = std::filesystem;
+
+    // Left by processes killed: after marking the folder as theirs, and
+    // before it.
+    fs::create_directory(temp + "/norvalith-settings-Dead01");
+    WriteText(temp + "/norvalith-settings-Dead01/owner", "");
+    WriteText(temp + "/norvalith-settings-Dead01/settings.ini", "[S]\nV=1\n");
+    fs::create_directory(temp + "/norvalith-settings-Dead02");
+    // Alike in name only.
+    WriteText(temp + "/norvalith-settings-file", "");
+    fs::create_directory(dir.File("elsewhere"));
+    WriteText(dir.File("elsewhere/owner"), "");
+    fs::create_directory_symlink(dir.File("elsewhere"), temp + "/norvalith-settings-link");
+
+    // A process in the middle of a write: its scratch folder is made and
+    // it waits for its turn at the file, which this test holds.
+    const std::string turn = place.Settings() + ".lock";
+    const int held = ::open(turn.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, turn.c_str(), IN_OPEN), 0);
+    CChildProcess writer;
+    ASSERT_TRUE(writer.Start([held](int) {
+        ::close(held);                       // the test's turn is not the writer's
+        return CProfile::WriteInt("S", "Held", 7) ? 0 : 1;
+    }));
+    pollfd opened {watch, POLLIN, 0};
+    ASSERT_EQ(::poll(&opened, 1, nvtest::kHangMs), 1) << "the writer never came to its turn";
+    ::close(watch);
+    std::vector<std::string> before = Names(temp);
+    std::vector<std::string> inUse;
+    for (const std::string& name : before)
+        if (name.rfind("norvalith-settings-", 0) == 0 && name.size() == 25 && name != "norvalith-settings-Dead01" &&
+            name != "norvalith-settings-Dead02")
+            inUse.push_back(name);
+    ASSERT_EQ(inUse.size(), 1u);
+
+    // Another process's use of its own settings sweeps.
+    CChildProcess other;
+    ASSERT_TRUE(other.Start([&dir](int) {
+        CProfile::SetFile(dir.File("other.ini"));
+        return CProfile::WriteInt("S", "Other", 1) ? 0 : 1;
+    }));
+    EXPECT_EQ(other.Wait(), 0);
+    std::vector<std::string> left {"norvalith-settings-file", "norvalith-settings-link", inUse[0]};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(Names(temp), left);
+    EXPECT_TRUE(fs::exists(dir.File("elsewhere/owner")));
+
+    // Its turn given, the writer finishes and takes its folder with it.
+    ::unlink(turn.c_str());
+    ::close(held);
+    EXPECT_EQ(writer.Wait(), 0);
+    EXPECT_EQ(CProfile::GetInt("S", "Held", 0), 7);
+    EXPECT_EQ(Names(temp), (std::vector<std::string> {"norvalith-settings-file", "norvalith-settings-link"}));
+}
