@@ -641,13 +641,17 @@ void CMainFrame::RunFirstRun()
     if (!CAppEnvironment::IsFirstRun()) return;
     m_app.Env().LoadMachineSetting();
     OnSelectMachine();
-    CProfile::DeleteValue(std::string(), "firstrun");
+    // The machine and the end of the first run in one write: a copy
+    // started meanwhile reads the machine whole, or the first run still.
+    CProfile::CChanges changes;
+    changes.DeleteValue(std::string(), "firstrun");
     const CMachine& machine = m_app.Env().m_machine;
-    CProfile::WriteString("Settings", "Machine", Cp1252ToUtf8(machine.m_strMake));
-    CProfile::WriteString("Settings", "MachineModel", Cp1252ToUtf8(machine.m_strModel));
+    changes.WriteString("Settings", "Machine", Cp1252ToUtf8(machine.m_strMake));
+    changes.WriteString("Settings", "MachineModel", Cp1252ToUtf8(machine.m_strModel));
     std::uint8_t power[4];
     nv::PutF32(power, machine.m_fPower);
-    CProfile::WriteBinary("Settings", "MachinePower", power, sizeof power);
+    changes.WriteBinary("Settings", "MachinePower", power, sizeof power);
+    CProfile::Write(changes);
 }
 
 void CMainFrame::OnLButtonUp(const QPoint& barPoint)

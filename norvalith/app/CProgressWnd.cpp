@@ -223,8 +223,10 @@ void CProgressWnd::SavePosition()
 {
     if (!m_pWnd) return;
     const QRect r = m_pWnd->frameGeometry();
-    CProfile::WriteInt("Settings", "X", r.x());
-    CProfile::WriteInt("Settings", "Y", r.y());
+    CProfile::CChanges changes;
+    changes.WriteString("Settings", "X", std::to_string(r.x()));
+    changes.WriteString("Settings", "Y", std::to_string(r.y()));
+    CProfile::Write(changes);
 }
 
 std::string CProgressWnd::GetCaption() const

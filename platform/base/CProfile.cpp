@@ -312,6 +312,22 @@ QVariant Value(const std::string& section, const std::string& entry)
     return s->value(Key(section, entry));
 }
 
+std::string TextOf(const QVariant& v, const std::string& defaultValue)
+{
+    if (!v.isValid() || v.typeId() == QMetaType::QByteArray) return defaultValue;
+    return v.toString().toStdString();
+}
+
+// False (out unchanged) when the value is missing or is not a byte block.
+bool BytesOf(const QVariant& v, std::vector<std::uint8_t>& out)
+{
+    if (!v.isValid() || v.typeId() != QMetaType::QByteArray) return false;
+    const QByteArray b = v.toByteArray();
+    out.assign(reinterpret_cast<const std::uint8_t*>(b.constData()),
+               reinterpret_cast<const std::uint8_t*>(b.constData()) + b.size());
+    return true;
+}
+
 }  // namespace
 
 void CProfile::SetFile(const std::string& iniPath)
@@ -349,9 +365,7 @@ std::string CProfile::GetString(const std::string& section, const std::string& e
                                 const std::string& defaultValue)
 {
     std::lock_guard<std::mutex> lock(g_profileMutex);
-    QVariant v = Value(section, entry);
-    if (!v.isValid() || v.typeId() == QMetaType::QByteArray) return defaultValue;
-    return v.toString().toStdString();
+    return TextOf(Value(section, entry), defaultValue);
 }
 
 bool CProfile::WriteString(const std::string& section, const std::string& entry,
@@ -368,12 +382,7 @@ bool CProfile::GetBinary(const std::string& section, const std::string& entry,
                          std::vector<std::uint8_t>& out)
 {
     std::lock_guard<std::mutex> lock(g_profileMutex);
-    QVariant v = Value(section, entry);
-    if (!v.isValid() || v.typeId() != QMetaType::QByteArray) return false;
-    QByteArray b = v.toByteArray();
-    out.assign(reinterpret_cast<const std::uint8_t*>(b.constData()),
-               reinterpret_cast<const std::uint8_t*>(b.constData()) + b.size());
-    return true;
+    return BytesOf(Value(section, entry), out);
 }
 
 bool CProfile::WriteBinary(const std::string& section, const std::string& entry,
@@ -406,6 +415,64 @@ bool CProfile::DeleteValue(const std::string& section, const std::string& entry)
     CSettingsCopy s(CSettingsCopy::kChange);
     if (!s.Writable()) return false;
     s->remove(Key(section, entry));
+    return s.Commit();
+}
+
+struct CProfile::CSnapshot::CImpl {
+    CSettingsCopy copy;
+};
+
+CProfile::CSnapshot::CSnapshot()
+{
+    std::lock_guard<std::mutex> lock(g_profileMutex);
+    m_impl = std::make_unique<CImpl>();
+}
+
+CProfile::CSnapshot::~CSnapshot() = default;
+
+std::string CProfile::CSnapshot::GetString(const std::string& section, const std::string& entry,
+                                           const std::string& defaultValue) const
+{
+    return TextOf(m_impl->copy->value(Key(section, entry)), defaultValue);
+}
+
+bool CProfile::CSnapshot::GetBinary(const std::string& section, const std::string& entry,
+                                    std::vector<std::uint8_t>& out) const
+{
+    return BytesOf(m_impl->copy->value(Key(section, entry)), out);
+}
+
+void CProfile::CChanges::WriteString(const std::string& section, const std::string& entry, const std::string& value)
+{
+    m_items.push_back({Kind::String, section, entry, value});
+}
+
+void CProfile::CChanges::WriteBinary(const std::string& section, const std::string& entry, const void* data,
+                                     std::size_t size)
+{
+    m_items.push_back({Kind::Binary, section, entry, std::string(static_cast<const char*>(data), size)});
+}
+
+void CProfile::CChanges::DeleteValue(const std::string& section, const std::string& entry)
+{
+    m_items.push_back({Kind::Delete, section, entry, std::string()});
+}
+
+bool CProfile::Write(const CChanges& changes)
+{
+    if (changes.IsEmpty()) return true;
+    std::lock_guard<std::mutex> lock(g_profileMutex);
+    CSettingsCopy s(CSettingsCopy::kChange);
+    if (!s.Writable()) return false;
+    for (const CChanges::Item& item : changes.m_items) {
+        const QString key = Key(item.section, item.entry);
+        const auto size = static_cast<qsizetype>(item.bytes.size());
+        switch (item.kind) {
+        case CChanges::Kind::String: s->setValue(key, QString::fromUtf8(item.bytes.data(), size)); break;
+        case CChanges::Kind::Binary: s->setValue(key, QByteArray(item.bytes.data(), size)); break;
+        case CChanges::Kind::Delete: s->remove(key); break;
+        }
+    }
     return s.Commit();
 }
 

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,49 @@ public:
     // True when the settings hold no value at all (no file, or an empty one).
     static bool IsEmpty();
     static bool DeleteValue(const std::string& section, const std::string& entry);
+
+    // One version of the settings, read once: values taken from it belong
+    // together even while another process writes the file.
+    class CSnapshot {
+    public:
+        CSnapshot();
+        ~CSnapshot();
+        CSnapshot(const CSnapshot&) = delete;
+        CSnapshot& operator=(const CSnapshot&) = delete;
+
+        std::string GetString(const std::string& section, const std::string& entry,
+                              const std::string& defaultValue = std::string()) const;
+        bool GetBinary(const std::string& section, const std::string& entry, std::vector<std::uint8_t>& out) const;
+
+    private:
+        struct CImpl;
+        std::unique_ptr<CImpl> m_impl;
+    };
+
+    // Several changes made as one write: another process reads either all
+    // of them or none (a machine's make, model and power belong together).
+    class CChanges {
+    public:
+        void WriteString(const std::string& section, const std::string& entry, const std::string& value);
+        void WriteBinary(const std::string& section, const std::string& entry, const void* data,
+                         std::size_t size);
+        void DeleteValue(const std::string& section, const std::string& entry);
+        bool IsEmpty() const { return m_items.empty(); }
+
+    private:
+        friend class CProfile;
+        enum class Kind { String, Binary, Delete };
+        struct Item {
+            Kind kind;
+            std::string section;
+            std::string entry;
+            std::string bytes;   // the text (UTF-8) or the byte block
+        };
+        std::vector<Item> m_items;
+    };
+    // True when every change is in the file; false changes nothing. Nothing
+    // to change is true.
+    static bool Write(const CChanges& changes);
 
     // Sets the settings file for the lifetime of the object, then restores
     // the previous one. Used by tests.

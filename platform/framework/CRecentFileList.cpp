@@ -41,15 +41,15 @@ void CRecentFileList::ReadList()
 
 bool CRecentFileList::WriteList() const
 {
-    bool ok = true;
+    // The whole list in one write: another copy reads this list or the
+    // one before, never a mixture.
+    CProfile::CChanges changes;
     for (int i = 1; i <= m_nSize; ++i) {
         const std::string entry = m_strEntryPrefix + std::to_string(i);
-        if (i <= GetCount())
-            ok = CProfile::WriteString(m_strSection, entry, m_files[static_cast<std::size_t>(i - 1)]) && ok;
-        else if (CProfile::HasValue(m_strSection, entry))
-            ok = CProfile::DeleteValue(m_strSection, entry) && ok;
+        if (i <= GetCount()) changes.WriteString(m_strSection, entry, m_files[static_cast<std::size_t>(i - 1)]);
+        else changes.DeleteValue(m_strSection, entry);
     }
-    return ok;
+    return CProfile::Write(changes);
 }
 
 std::string CRecentFileList::GetMenuText(int index, int maxLength) const

@@ -80,19 +80,24 @@ std::string WritableDatabase(const std::string& programFolder, const std::string
     return std::filesystem::exists(copy, ec) ? copy : shipped;
 }
 
-bool ReadBinaryInt(const char* name, int& value)
-{
-    std::vector<std::uint8_t> bytes;
-    if (!CProfile::GetBinary(kSection, name, bytes) || bytes.size() != 4) return false;
-    value = nv::GetI32(bytes.data());
-    return true;
-}
-
-bool WriteBinaryInt(const char* name, std::int32_t value)
+std::string IntBytes(std::int32_t value)
 {
     std::uint8_t b[4];
     nv::PutI32(b, value);
-    return CProfile::WriteBinary(kSection, name, b, sizeof b);
+    return std::string(reinterpret_cast<const char*>(b), sizeof b);
+}
+
+std::string FloatBytes(float value)
+{
+    std::uint8_t b[4];
+    nv::PutF32(b, value);
+    return std::string(reinterpret_cast<const char*>(b), sizeof b);
+}
+
+// A value's key in the record of what the settings held.
+std::string SettingKey(const char* section, const char* entry)
+{
+    return std::string(section) + '/' + entry;
 }
 
 bool EndsWith(const std::string& s, const std::string& tail)
@@ -218,8 +223,15 @@ bool CAppEnvironment::IsFirstRun()
 
 void CAppEnvironment::LoadMachineSetting()
 {
-    const std::string make = Utf8ToCp1252(CProfile::GetString(kSection, "Machine"));
-    const std::string model = Utf8ToCp1252(CProfile::GetString(kSection, "MachineModel"));
+    LoadMachineSetting(CProfile::CSnapshot());
+}
+
+void CAppEnvironment::LoadMachineSetting(const CProfile::CSnapshot& settings)
+{
+    const std::string make = Utf8ToCp1252(ReadString(settings, kSection, "Machine"));
+    const std::string model = Utf8ToCp1252(ReadString(settings, kSection, "MachineModel"));
+    std::vector<std::uint8_t> power;
+    ReadBinary(settings, kSection, "MachinePower", power);
     m_machine.m_strMake = make;
     m_machine.m_strModel = model;
     const bool machineOk = m_machine.LoadByName(make, model, 0) || m_machine.LoadByName(make, model, 1);
@@ -229,11 +241,13 @@ void CAppEnvironment::LoadMachineSetting()
 bool CAppEnvironment::LoadSettings()
 {
     try {
-        m_strMaterialLast = Utf8ToCp1252(CProfile::GetString(kSection, "MaterialLast"));
+        // One version of the settings for all of them.
+        const CProfile::CSnapshot settings;
+        m_strMaterialLast = Utf8ToCp1252(ReadString(settings, kSection, "MaterialLast"));
         int bits = 0;
-        if (ReadBinaryInt("SessionSettings", bits)) SetSessionBits(static_cast<std::uint32_t>(bits));
-        if (ReadBinaryInt("MsgAlerts", bits)) SetAlertBits(static_cast<std::uint32_t>(bits));
-        LoadMachineSetting();
+        if (ReadBinaryInt(settings, "SessionSettings", bits)) SetSessionBits(static_cast<std::uint32_t>(bits));
+        if (ReadBinaryInt(settings, "MsgAlerts", bits)) SetAlertBits(static_cast<std::uint32_t>(bits));
+        LoadMachineSetting(settings);
 
         // The remembered material's user entry, its factory entry, then the
         // default material: the first whose DATA gives a whole parameter set.
@@ -261,15 +275,16 @@ bool CAppEnvironment::LoadSettings()
 
 bool CAppEnvironment::LoadViewSettings()
 {
-    ReadBinaryInt("ViewMode", m_nViewMode);
-    ReadBinaryInt("Splitter0", m_nSplitterHeight[0]);
-    ReadBinaryInt("Splitter1", m_nSplitterHeight[1]);
-    ReadBinaryInt("Splitter2", m_nSplitterHeight[2]);
+    const CProfile::CSnapshot settings;
+    ReadBinaryInt(settings, "ViewMode", m_nViewMode);
+    ReadBinaryInt(settings, "Splitter0", m_nSplitterHeight[0]);
+    ReadBinaryInt(settings, "Splitter1", m_nSplitterHeight[1]);
+    ReadBinaryInt(settings, "Splitter2", m_nSplitterHeight[2]);
     std::vector<std::uint8_t> bar;
-    if (CProfile::GetBinary(kBarSection, kBarValue, bar)) m_barState = std::move(bar);
+    if (ReadBinary(settings, kBarSection, kBarValue, bar)) m_barState = std::move(bar);
 
     std::vector<std::uint8_t> window;
-    if (!CProfile::GetBinary(kSection, "Window", window)) return false;
+    if (!ReadBinary(settings, kSection, "Window", window)) return false;
     auto placement = std::make_unique<CWindowPlacement>();
     if (!placement->FromBytes(window.data(), window.size())) return false;
     m_pWindowPlacement = std::move(placement);
@@ -283,26 +298,79 @@ void CAppEnvironment::FreeWindowPlacement()
 
 bool CAppEnvironment::SaveSettings(const CMainWindowState* mainWindow)
 {
-    bool ok = WriteBinaryInt("ViewMode", m_nViewMode);
-    ok = WriteBinaryInt("Splitter0", m_nSplitterHeight[0]) && ok;
-    ok = WriteBinaryInt("Splitter1", m_nSplitterHeight[1]) && ok;
-    ok = WriteBinaryInt("Splitter2", m_nSplitterHeight[2]) && ok;
-    ok = WriteBinaryInt("SessionSettings", static_cast<std::int32_t>(GetSessionBits())) && ok;
-    ok = WriteBinaryInt("MsgAlerts", static_cast<std::int32_t>(GetAlertBits())) && ok;
-    ok = CProfile::WriteString(kSection, "MaterialLast", Cp1252ToUtf8(m_strMaterialLast)) && ok;
-    ok = CProfile::WriteString(kSection, "Machine", Cp1252ToUtf8(m_machine.m_strMake)) && ok;
-    ok = CProfile::WriteString(kSection, "MachineModel", Cp1252ToUtf8(m_machine.m_strModel)) && ok;
-    std::uint8_t power[4];
-    nv::PutF32(power, m_machine.m_fPower);
-    ok = CProfile::WriteBinary(kSection, "MachinePower", power, sizeof power) && ok;
+    // Each group of values that belong together, in the form the settings
+    // keep it. A group this program left as it read it is not written, so
+    // a value that another copy of the program changed meanwhile stays
+    // as that copy left it; the rest go in one write, which other copies
+    // read whole or not at all.
+    struct Value {
+        const char* section;
+        const char* entry;
+        bool text;
+        std::string bytes;
+    };
+    std::vector<std::vector<Value>> groups = {
+        {{kSection, "ViewMode", false, IntBytes(m_nViewMode)}},
+        {{kSection, "Splitter0", false, IntBytes(m_nSplitterHeight[0])}},
+        {{kSection, "Splitter1", false, IntBytes(m_nSplitterHeight[1])}},
+        {{kSection, "Splitter2", false, IntBytes(m_nSplitterHeight[2])}},
+        {{kSection, "SessionSettings", false, IntBytes(static_cast<std::int32_t>(GetSessionBits()))}},
+        {{kSection, "MsgAlerts", false, IntBytes(static_cast<std::int32_t>(GetAlertBits()))}},
+        {{kSection, "MaterialLast", true, Cp1252ToUtf8(m_strMaterialLast)}},
+        {{kSection, "Machine", true, Cp1252ToUtf8(m_machine.m_strMake)},
+         {kSection, "MachineModel", true, Cp1252ToUtf8(m_machine.m_strModel)},
+         {kSection, "MachinePower", false, FloatBytes(m_machine.m_fPower)}},
+    };
     if (mainWindow) {
-        ok = CProfile::WriteBinary(kBarSection, kBarValue, mainWindow->barState.data(),
-                                   mainWindow->barState.size()) && ok;
         std::uint8_t placement[CWindowPlacement::kSize];
         mainWindow->placement.ToBytes(placement);
-        ok = CProfile::WriteBinary(kSection, "Window", placement, sizeof placement) && ok;
+        groups.push_back({{kBarSection, kBarValue, false,
+                           std::string(mainWindow->barState.begin(), mainWindow->barState.end())}});
+        groups.push_back({{kSection, "Window", false,
+                           std::string(reinterpret_cast<const char*>(placement), sizeof placement)}});
     }
-    return ok;
+
+    CProfile::CChanges changes;
+    std::vector<const Value*> written;
+    for (const std::vector<Value>& group : groups) {
+        bool changed = false;
+        for (const Value& v : group) {
+            const auto known = m_settingsRead.find(SettingKey(v.section, v.entry));
+            changed = changed || known == m_settingsRead.end() || known->second != v.bytes;
+        }
+        if (!changed) continue;
+        for (const Value& v : group) {
+            if (v.text) changes.WriteString(v.section, v.entry, v.bytes);
+            else changes.WriteBinary(v.section, v.entry, v.bytes.data(), v.bytes.size());
+            written.push_back(&v);
+        }
+    }
+    if (!CProfile::Write(changes)) return false;
+    for (const Value* v : written) m_settingsRead[SettingKey(v->section, v->entry)] = v->bytes;
+    return true;
+}
+
+std::string CAppEnvironment::ReadString(const CProfile::CSnapshot& settings, const char* section, const char* entry)
+{
+    std::string value = settings.GetString(section, entry);
+    m_settingsRead[SettingKey(section, entry)] = value;
+    return value;
+}
+
+bool CAppEnvironment::ReadBinary(const CProfile::CSnapshot& settings, const char* section, const char* entry,
+                                 std::vector<std::uint8_t>& bytes)
+{
+    if (!settings.GetBinary(section, entry, bytes)) return false;
+    m_settingsRead[SettingKey(section, entry)] = std::string(bytes.begin(), bytes.end());
+    return true;
+}
+
+bool CAppEnvironment::ReadBinaryInt(const CProfile::CSnapshot& settings, const char* entry, int& value)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!ReadBinary(settings, kSection, entry, bytes) || bytes.size() != 4) return false;
+    value = nv::GetI32(bytes.data());
+    return true;
 }
 
 std::string CAppEnvironment::GetTempFilePath(int kind, int sessionId, bool withFolder) const

@@ -17,11 +17,13 @@
 
 #include "CMachine.h"
 #include "CMaterial.h"
+#include "CProfile.h"
 #include "CParameterSet.h"
 #include "CScreenInfo.h"
 #include "CWindowPlacement.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,8 +89,11 @@ public:
     // when a window placement was read.
     bool LoadViewSettings();
     void FreeWindowPlacement();
-    // Writes every setting; the bar state and "Window" only when a main
-    // window's state is given. False when a value could not be written.
+    // Writes the settings in one write: the bar state and "Window" only
+    // when a main window's state is given, and of the rest only what
+    // differs from what this environment read or last wrote (the machine's
+    // make, model and power together), so that what another copy of the
+    // program changed meanwhile is kept. False when the write failed.
     bool SaveSettings(const CMainWindowState* mainWindow = nullptr);
 
     // The file name of the kind for the session, in the Temp folder when
@@ -152,7 +157,16 @@ public:
     std::vector<std::uint8_t> m_barState;    // "Control Bar" as read by LoadViewSettings
 
 private:
+    void LoadMachineSetting(const CProfile::CSnapshot& settings);
+    // Reads a value and notes it as what the settings hold.
+    std::string ReadString(const CProfile::CSnapshot& settings, const char* section, const char* entry);
+    bool ReadBinary(const CProfile::CSnapshot& settings, const char* section, const char* entry,
+                    std::vector<std::uint8_t>& bytes);
+    bool ReadBinaryInt(const CProfile::CSnapshot& settings, const char* entry, int& value);
+
     bool m_bTempReady = false;               // the Temp folder is checked and our own
+    // Each value as this environment read it or last wrote it ("section/entry").
+    std::map<std::string, std::string> m_settingsRead;
 };
 
 // A byte count as text for the information panel and the report: "%d B"

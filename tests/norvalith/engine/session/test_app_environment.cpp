@@ -341,6 +341,96 @@ TEST_F(Environment, SavedSettingsLoadBackIntoAFreshEnvironment)
     EXPECT_EQ(third.m_pWindowPlacement, nullptr);
 }
 
+// Two copies of the program on one settings file: each saves at its exit
+// only what it changed, so neither puts back over the other's choice the
+// value it read at its start.
+TEST_F(Environment, ASaveKeepsWhatAnotherCopyChangedMeanwhile)
+{
+    {
+        // What an earlier run left.
+        CAppEnvironment earlier;
+        Init(earlier);
+        ASSERT_TRUE(earlier.LoadSettings());
+        CMainWindowState window;
+        ASSERT_TRUE(earlier.SaveSettings(&window));
+    }
+    CAppEnvironment first, second;
+    Init(first);
+    Init(second);
+    ASSERT_TRUE(first.LoadSettings());
+    ASSERT_TRUE(second.LoadSettings());
+    first.LoadViewSettings();
+    second.LoadViewSettings();
+    ASSERT_EQ(second.m_material.m_strName, "Cherry");
+
+    ASSERT_TRUE(first.m_material.LoadByName("Walnut", 0));
+    first.m_strMaterialLast = first.m_material.m_strName;
+    ASSERT_TRUE(first.m_machine.LoadByName("Tessaline Industrial", "TL-75", 0));
+    first.m_nSplitterHeight[0] = 180;
+    ASSERT_TRUE(first.SaveSettings());
+
+    second.m_nViewMode = 2;
+    second.m_bAutoPreview = 1;
+    ASSERT_TRUE(second.SaveSettings());
+
+    CAppEnvironment next;
+    Init(next);
+    ASSERT_TRUE(next.LoadSettings());
+    next.LoadViewSettings();
+    EXPECT_EQ(next.m_strMaterialLast, "Walnut");
+    EXPECT_EQ(next.m_material.m_strName, "Walnut");
+    EXPECT_EQ(next.m_machine.m_strModel, "TL-75");
+    EXPECT_EQ(next.m_nSplitterHeight[0], 180);
+    EXPECT_EQ(next.m_nViewMode, 2);
+    EXPECT_EQ(next.m_bAutoPreview, 1);
+
+    // A value the copy changes is written even when it changes it back to
+    // what it read, and a copy that changed nothing writes nothing.
+    second.m_strMaterialLast = "Cherry";
+    ASSERT_TRUE(second.SaveSettings());
+    EXPECT_EQ(CProfile::GetString("Settings", "MaterialLast"), "Cherry");
+    const std::vector<std::uint8_t> before = ReadAll(CProfile::GetFilePath());
+    ASSERT_TRUE(second.SaveSettings());
+    EXPECT_EQ(ReadAll(CProfile::GetFilePath()), before);
+}
+
+// A copy that starts while another saves its machine reads the machine
+// whole: its make and model from one version of the settings, never the
+// make of one machine with the model of another (which would send it to
+// the database's default machine).
+TEST_F(Environment, ACopyStartingWhileAnotherSavesReadsItsMachineWhole)
+{
+    CProfile::WriteString("Settings", "Machine", "Kestrel Photonics");
+    CProfile::WriteString("Settings", "MachineModel", "KP-30");
+    nvtest::CChildProcess writer, reader;
+    ASSERT_TRUE(writer.Start([&](int) {
+        CAppEnvironment env;
+        Init(env);
+        if (!env.LoadSettings()) return 101;
+        for (int i = 0; i < 100; ++i) {
+            const bool odd = i % 2 == 0;
+            if (!env.m_machine.LoadByName(odd ? "Tessaline Industrial" : "Kestrel Photonics", odd ? "TL-75" : "KP-30",
+                                          0))
+                return 102;
+            if (!env.SaveSettings()) return 103;
+        }
+        return 0;
+    }));
+    ASSERT_TRUE(reader.Start([&](int) {
+        CAppEnvironment env;
+        Init(env);
+        int mixed = 0;
+        for (int i = 0; i < 200; ++i) {
+            env.LoadMachineSetting();
+            const std::string& model = env.m_machine.m_strModel;
+            if (model != "TL-75" && model != "KP-30") ++mixed;
+        }
+        return mixed > 100 ? 100 : mixed;
+    }));
+    EXPECT_EQ(writer.Wait(), 0);
+    EXPECT_EQ(reader.Wait(), 0) << "reads of the machine that mixed two versions of the settings";
+}
+
 // The remembered material's DATA decides: a user entry whose DATA gives no
 // whole set starts on the material's factory entry, a factory entry that
 // cannot either on the default material; a DATA text with line breaks and
