@@ -21,6 +21,7 @@
 #include <QtGlobal>
 
 #include <filesystem>
+#include <map>
 
 using nvtest::CSaver;
 using nvtest::RunSaveTable;
@@ -96,7 +97,7 @@ TEST_F(SaveTable, ParameterFilesAndDatabases)
                       machine.m_fPower = 10.0f + static_cast<float>(++m_round);
                       return machine.Save(0);
                   },
-                  Shipped("nv.mch")},
+                  Shipped("nv.mch"), {}, {}, true},
                  Scratch());
     RunSaveTable({"materials database (nv.mtl)", "nv.mtl",
                   [&](const std::string& path) {
@@ -106,7 +107,7 @@ TEST_F(SaveTable, ParameterFilesAndDatabases)
                       set.m_nThreshold = ++m_round;
                       return material.SaveData("Walnut", set.ToBase64(), material.m_strBmp, 0);
                   },
-                  Shipped("nv.mtl")},
+                  Shipped("nv.mtl"), {}, {}, true},
                  Scratch());
 }
 
@@ -148,6 +149,7 @@ TEST_F(SaveTable, TheSettingsFile)
     // The settings are formatted in a scratch folder of the temporary
     // folder first: a folder of the test's own here, watched as well.
     const std::string temp = Scratch() + "/tmp";
+    std::map<std::string, int> roundOf;     // the round of each file's last save
     RunSaveTable({"settings file (Norvalith.ini)", "Norvalith.ini",
                   [&](const std::string& path) {
                       const QByteArray previous = qgetenv("TMPDIR");
@@ -155,6 +157,7 @@ TEST_F(SaveTable, TheSettingsFile)
                       CProfile::CScopedFile file(path);
                       const bool ok =
                           CProfile::WriteString("Settings", "Material", "Walnut " + std::to_string(++m_round));
+                      if (ok) roundOf[path] = m_round;
                       if (previous.isEmpty()) qunsetenv("TMPDIR");
                       else qputenv("TMPDIR", previous);
                       return ok;
@@ -165,8 +168,9 @@ TEST_F(SaveTable, TheSettingsFile)
                   temp},
                  Scratch());
     // The values written are read back, and the values that were there stay.
-    CProfile::CScopedFile file(Scratch() + "/killed/Norvalith.ini");
-    EXPECT_EQ(CProfile::GetString("Settings", "Material"), "Walnut " + std::to_string(m_round));
+    const std::string killed = Scratch() + "/killed/Norvalith.ini";
+    CProfile::CScopedFile file(killed);
+    EXPECT_EQ(CProfile::GetString("Settings", "Material"), "Walnut " + std::to_string(roundOf[killed]));
     EXPECT_EQ(CProfile::GetString("Settings", "Machine"), "X");
 }
 
