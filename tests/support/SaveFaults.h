@@ -465,6 +465,53 @@ inline void RunSaveRow(const CSaver& saver, SaveFault fault, const std::string& 
                 noLeftover ? (fault == SaveFault::Killed ? "removed by the next save" : "none") : "LEFT");
 }
 
+// What a saver tells the user when one of the table's faults cuts its save
+// short (full disk, read-only folder or file, another user's link), for the
+// tables of messages. The fault is made as in its row: the old file in a
+// folder of its own (a read-only disk for the folder as root), or for the
+// link, the link in a shared folder and its file elsewhere. saveAndTell
+// saves to the path and returns the message shown. made is false when the
+// fault cannot be made here (no tmpfs, or no right to give a link away).
+struct CFaultMessage {
+    bool made = false;
+    std::string path;
+    std::string message;
+};
+
+inline CFaultMessage MessageUnderFault(SaveFault fault, const std::string& scratch, const std::string& fileName,
+                                       const std::function<std::string(const std::string& path)>& saveAndTell,
+                                       const CSaver::PrepareFn& prepare = {})
+{
+    CFaultMessage out;
+    const bool needsMount = fault == SaveFault::FullDisk || (fault == SaveFault::ReadOnlyFolder && RunningAsRoot());
+    if (fault == SaveFault::ForeignLink && !CanRunAsAnotherUser()) return out;
+    const std::string folder = scratch + "/" + SaveFaultName(fault) + ", message";
+    std::error_code gone;
+    std::filesystem::remove_all(folder, gone);
+    CFaultFolder place(folder, needsMount);
+    if (needsMount && !place.Mounted()) return out;
+    out.path = folder + "/" + fileName;
+    const std::vector<std::uint8_t> old {'o', 'l', 'd'};
+    if (fault == SaveFault::ForeignLink) {
+        const std::string real = scratch + "/" + fileName + ", the link's file";
+        WriteAll(real, old);
+        EXPECT_EQ(::chmod(folder.c_str(), 01777), 0);
+        EXPECT_EQ(::symlink(real.c_str(), out.path.c_str()), 0);
+        EXPECT_EQ(::lchown(out.path.c_str(), kNobody, kNoGroup), 0);
+    } else {
+        WriteAll(out.path, old);
+        EXPECT_EQ(::chmod(out.path.c_str(), fault == SaveFault::ReadOnlyFile ? 0440 : 0640), 0);
+    }
+    if (prepare) prepare(folder);
+    const bool faultMade = fault == SaveFault::ReadOnlyFolder ? place.MakeReadOnly()
+                           : fault == SaveFault::FullDisk     ? place.Fill()
+                                                              : true;
+    EXPECT_TRUE(faultMade);
+    out.message = saveAndTell(out.path);
+    out.made = true;
+    return out;
+}
+
 // The whole table of one saver.
 inline void RunSaveTable(const CSaver& saver, const std::string& scratch)
 {

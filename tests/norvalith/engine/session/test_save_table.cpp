@@ -2,8 +2,9 @@
 // read-only folder, a read-only file, a full disk and a kill while it
 // writes (tests/support/SaveFaults.h): the old file stays as it was, with
 // its permission bits, and no temporary stays beside it (a killed save's
-// goes at the next save). Every saver goes through CAtomicFile; a full disk
-// is told as such where the user sees the failure.
+// goes at the next save). Then a new file under umask 077, another user's
+// link in a shared folder and another user's file saved by root. Every
+// saver goes through CAtomicFile; the messages of a failed save say why.
 #include "SessionFixtures.h"
 
 #include "CCodecImage.h"
@@ -206,4 +207,52 @@ TEST_F(SaveTable, AnExportOnAFullDiskSaysTheDiskIsFull)
         << m_ui.messages[0].text;
     EXPECT_NE(m_ui.messages[0].text.find("the disk is full."), std::string::npos) << m_ui.messages[0].text;
     EXPECT_EQ(disk.Names(), std::vector<std::string>());
+}
+
+TEST_F(SaveTable, AFailedSaveSaysWhy)
+{
+    using nvtest::SaveFault;
+    struct Row {
+        SaveFault fault;
+        std::string cause;
+    };
+    // A read-only folder is a read-only disk for root, whom the folder's
+    // permission bits do not bind.
+    const Row rows[] = {
+        {SaveFault::FullDisk, "The disk is full."},
+        {SaveFault::ReadOnlyFolder, RunningAsRoot() ? "The disk is read-only." : "The folder may not be written."},
+        {SaveFault::ReadOnlyFile, "The file is read-only."},
+        {SaveFault::ForeignLink, "The name is a link that another user owns in a shared folder."},
+    };
+    const auto shown = [this] {
+        return m_ui.messages.size() == 1 ? m_ui.messages[0].text
+                                         : std::to_string(m_ui.messages.size()) + " messages";
+    };
+    m_doc->m_bSaveImageWithSession = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(nvtest::SaveFaultName(row.fault));
+        const nvtest::CFaultMessage session =
+            nvtest::MessageUnderFault(row.fault, Scratch(), "walnut.nvs", [&](const std::string& path) {
+                m_ui.messages.clear();
+                EXPECT_FALSE(m_doc->OnSaveDocument(path));
+                return shown();
+            });
+        if (!session.made) {
+            std::printf("[save messages] %-19s not made here\n", nvtest::SaveFaultName(row.fault));
+            continue;
+        }
+        EXPECT_EQ(session.message, "Cannot save " + session.path + ".\n\n" + row.cause);
+
+        const nvtest::CFaultMessage exported =
+            nvtest::MessageUnderFault(row.fault, Scratch(), "walnut.nvp", [&](const std::string& path) {
+                m_ui.messages.clear();
+                m_ui.promptPath = path;
+                m_doc->OnExportParameters();
+                return shown();
+            });
+        EXPECT_EQ(exported.message, "ERROR: Error Exporting Parameter Set.\n\n" + row.cause);
+        for (const nvtest::CFaultMessage* m : {&session, &exported})
+            std::printf("[save messages] %-19s %s\n", nvtest::SaveFaultName(row.fault),
+                        QByteArray::fromStdString(m->message).replace('\n', "\\n").constData());
+    }
 }
