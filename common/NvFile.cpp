@@ -1,11 +1,14 @@
 #include "NvFile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,22 +25,70 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// Whether a save may follow the link at path (st: the link's own status).
+// Not when the link lies in a sticky folder that every user may write and
+// belongs neither to this user nor to the folder's owner: the rule the
+// kernel applies to open() (fs.protected_symlinks), so that another user
+// cannot point a save into a file of someone else's.
+bool MayFollow(const std::string& path, const struct stat& link)
+{
+    if (link.st_uid == ::geteuid()) return true;
+    const std::string folder = FolderOf(path);
+    struct stat dir {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &dir) != 0) return false;
+    if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+    return link.st_uid == dir.st_uid;
+}
+
 // The path with its symbolic links followed, link by link, to the file a
-// write would reach (which need not exist yet). Empty for a link loop or a
-// link that cannot be read.
-std::string FollowLinks(const std::string& path)
+// write would reach (which need not exist yet). Empty, with the cause in
+// error, for a link loop, a link that cannot be read or one that may not be
+// followed (MayFollow).
+std::string FollowLinks(const std::string& path, int& error)
 {
     std::string current = path;
     for (int hop = 0; hop <= kMaxLinks; ++hop) {
         struct stat st {};
         if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        if (!MayFollow(current, st)) {
+            error = kNvWriteForeignLink;
+            return std::string();
+        }
         std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
         const ssize_t n = ::readlink(current.c_str(), buffer.data(), buffer.size());
-        if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return std::string();
+        if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) {
+            error = n < 0 ? errno : ELOOP;
+            return std::string();
+        }
         std::string next(buffer.data(), static_cast<std::size_t>(n));
         current = next[0] == '/' ? next : FolderOf(current) + next;
     }
+    error = ELOOP;
     return std::string();
+}
+
+// Creates "<path>.~XXXXXX" (XXXXXX: letters and digits, at random) for
+// reading and writing, with the permission bits given (less the umask, as
+// every create). The descriptor, or -1 with errno set.
+int CreateTemporary(const std::string& path, mode_t permissions, std::string& name)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[kTempSuffix] = {};
+        if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+            // No random bytes yet (early boot): the clock and the attempt.
+            const unsigned long long seed = static_cast<unsigned long long>(::time(nullptr)) * 2654435761ull +
+                                            static_cast<unsigned long long>(::getpid()) * 40503ull +
+                                            static_cast<unsigned long long>(attempt) * 97ull;
+            for (std::size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<unsigned char>(seed >> (8 * i));
+        }
+        name = path + kTempMark;
+        for (unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, permissions);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 // A name of the form "<base>.~XXXXXX".
@@ -102,7 +153,8 @@ bool CAtomicFile::Fail(int error)
 {
     m_failed = true;
     if (m_error == 0) m_error = error;
-    errno = error;
+    // The causes of the writer's own are, to the system, a refusal.
+    errno = error == kNvWriteReadOnlyFile || error == kNvWriteForeignLink ? EACCES : error;
     return false;
 }
 
@@ -111,27 +163,33 @@ bool CAtomicFile::Open()
     Discard();
     m_failed = true;
     m_error = 0;
+    m_replacing = false;
     // The file a plain write would reach: through the links, and only when
     // it may be written.
-    m_real = FollowLinks(m_target);
-    if (m_real.empty()) return Fail(ELOOP);
+    int error = 0;
+    m_real = FollowLinks(m_target, error);
+    if (m_real.empty()) return Fail(error);
     struct stat st {};
-    mode_t mode = 0644;
     if (::stat(m_real.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
         // Read-only: no write bit at all, or none for this user (or a
         // read-only disk).
-        if ((st.st_mode & 0222) == 0) return Fail(EACCES);
-        if (::access(m_real.c_str(), W_OK) != 0) return Fail(errno == EROFS ? EROFS : EACCES);
-        mode = st.st_mode & 07777;
+        if ((st.st_mode & 0222) == 0) return Fail(kNvWriteReadOnlyFile);
+        if (::access(m_real.c_str(), W_OK) != 0) return Fail(errno == EROFS ? EROFS : kNvWriteReadOnlyFile);
+        m_replacing = true;
+        m_uid = st.st_uid;
+        m_gid = st.st_gid;
+        m_mode = st.st_mode & 07777;
     }
     NvRemoveStaleTemporaries(m_real);
 
-    std::string tmpl;
+    // A new file is created as a plain create would make it (the umask and
+    // the folder decide its mode); a replacement stays this user's alone
+    // until the commit gives it the old file's owner and mode.
+    std::string name;
     int fd = -1;
     for (;;) {
-        tmpl = m_real + kTempMark + "XXXXXX";
-        fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+        fd = CreateTemporary(m_real, m_replacing ? 0600 : 0666, name);
         if (fd < 0) return Fail(errno);
         // Locked while it is written, so a sweep never takes it for a
         // leftover. A sweep of another process that came between its
@@ -144,9 +202,8 @@ bool CAtomicFile::Open()
         if (locked != 0 || (::fstat(fd, &made) == 0 && made.st_nlink > 0)) break;
         ::close(fd);
     }
-    ::fchmod(fd, mode);
     m_fd = fd;
-    m_temp = tmpl;
+    m_temp = name;
     m_failed = false;
     return true;
 }
@@ -178,6 +235,7 @@ bool CAtomicFile::Commit()
         m_failed = true;
         return false;
     }
+    TakeOverOwnerAndMode();
     // On disk before it takes the name: a crash right after the rename
     // leaves the new file whole, never an empty one. Renamed while still
     // locked: a sweep never finds it under its temporary name unlocked.
@@ -193,6 +251,19 @@ bool CAtomicFile::Commit()
     }
     m_temp.clear();
     return true;
+}
+
+void CAtomicFile::TakeOverOwnerAndMode()
+{
+    if (!m_replacing) return;
+    // Owner and group first (a change of owner clears the set-id bits),
+    // then the mode. What this process may not set (another owner, a group
+    // it is no member of) stays its own.
+    struct stat st {};
+    if (::fstat(m_fd, &st) == 0 && (st.st_uid != m_uid || st.st_gid != m_gid)) {
+        if (::fchown(m_fd, m_uid, m_gid) != 0 && st.st_gid != m_gid) ::fchown(m_fd, static_cast<uid_t>(-1), m_gid);
+    }
+    ::fchmod(m_fd, m_mode);
 }
 
 void CAtomicFile::Discard()
@@ -213,27 +284,50 @@ std::string NvWriteFailureText(int error)
     case ENOSPC:
     case EDQUOT: return "the disk is full";
     case EFBIG: return "the file is larger than the disk or the system allows";
-    case EROFS: return "the disk may only be read";
-    case EACCES:
+    case EROFS: return "the disk is read-only";
+    case kNvWriteReadOnlyFile: return "the file is read-only";
+    case EACCES: return "the folder may not be written";
     case EPERM: return "the file or its folder may not be written";
     case EISDIR: return "the name is that of a folder";
     case ENOENT:
     case ENOTDIR: return "the folder does not exist";
     case ELOOP: return "the name leads round a loop of links";
+    case kNvWriteForeignLink: return "the name is a link that another user owns in a shared folder";
+    case ENAMETOOLONG: return "the name is too long";
     case 0: return "the file could not be written";
-    default: return std::strerror(error);
+    default: {
+        std::string text = std::strerror(error);
+        if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+        return text;
     }
+    }
+}
+
+std::string NvWriteFailureSentence(int error)
+{
+    std::string text = NvWriteFailureText(error);
+    if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return text + ".";
 }
 
 bool NvWriteFileAtomic(const std::string& path, const void* data, std::size_t size)
 {
+    int error = 0;
+    return NvWriteFileAtomic(path, data, size, error);
+}
+
+bool NvWriteFileAtomic(const std::string& path, const void* data, std::size_t size, int& error)
+{
     CAtomicFile f(path);
-    return f.Open() && f.Write(data, size) && f.Commit();
+    const bool saved = f.Open() && f.Write(data, size) && f.Commit();
+    error = saved ? 0 : f.Error();
+    return saved;
 }
 
 int NvRemoveStaleTemporaries(const std::string& path)
 {
-    const std::string real = FollowLinks(path);
+    int error = 0;
+    const std::string real = FollowLinks(path, error);
     if (real.empty()) return 0;
     const std::size_t slash = real.find_last_of('/');
     const std::string base = slash == std::string::npos ? real : real.substr(slash + 1);

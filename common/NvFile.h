@@ -14,15 +14,23 @@
 // - a read-only target (no write permission bit, or not writable by this
 //   user) is refused: Open fails and the file stays as it is;
 // - a target that is a symbolic link replaces the file the link points to
-//   (followed link by link); the link itself stays a link;
-// - the new file takes the old one's permission bits (rw-r--r-- for a new
-//   file).
+//   (followed link by link); the link itself stays a link. A link in a
+//   sticky folder that every user may write (a shared folder such as /tmp)
+//   is followed only when it belongs to this user or to the folder's owner,
+//   the rule the system applies to open(): another user's link there is
+//   refused, so no one can point a save at a file of someone else's;
+// - a replaced file keeps its permission bits, and its owner and group as
+//   far as this process may set them (root keeps both, a user the group
+//   when a member of it); a new file gets what a plain create would give
+//   it: 0666 less the umask, and whatever the folder adds.
 // The temporary file is "<target>.~XXXXXX" in the target's folder, locked
-// while it is written. A save killed midway leaves its temporary behind:
-// Open removes such leftovers of the same target (those no running save
-// holds locked), and NvRemoveStaleTemporaries does so at start-up. Saves of
-// one file by several processes at once each succeed, the last one's
-// version staying; no sweep takes a temporary that a save is writing.
+// while it is written (readable by this user alone when it replaces a
+// file, until the commit gives it the old file's owner and mode). A save
+// killed midway leaves its temporary behind: Open removes such leftovers of
+// the same target (those no running save holds locked), and
+// NvRemoveStaleTemporaries does so at start-up. Saves of one file by
+// several processes at once each succeed, the last one's version staying;
+// no sweep takes a temporary that a save is writing.
 class CAtomicFile {
 public:
     explicit CAtomicFile(std::string targetPath);
@@ -31,16 +39,17 @@ public:
     CAtomicFile& operator=(const CAtomicFile&) = delete;
 
     // Creates the temporary file beside the target (the file a link points
-    // to); false for a read-only target, a folder, a link loop or a folder
-    // that cannot take the file.
+    // to); false for a read-only target, a folder, a link loop, another
+    // user's link in a shared folder or a folder that cannot take the file.
     bool Open();
     bool Write(const void* data, std::size_t size);
     bool Commit();                        // flush, sync, close, rename over the target
     void Discard();
     bool IsOpen() const { return m_fd >= 0; }
     bool Failed() const { return m_failed; }
-    // The error number of the first failure (Open, Write or Commit); 0 when
-    // none. NvWriteFailureText words it for the user.
+    // The error number of the first failure (Open, Write or Commit), or one
+    // of the kNvWrite causes below; 0 when none. NvWriteFailureText words it
+    // for the user.
     int Error() const { return m_error; }
     const std::string& TargetPath() const { return m_target; }
     // The file the commit replaces: the target with its links followed
@@ -57,17 +66,36 @@ private:
     int m_fd = -1;
     bool m_failed = false;
     int m_error = 0;
+    // The replaced file's owner, group and mode, which the commit gives the
+    // new one (m_replacing: a file was there).
+    bool m_replacing = false;
+    unsigned m_uid = 0;
+    unsigned m_gid = 0;
+    unsigned m_mode = 0;
 
     bool Fail(int error);
+    void TakeOverOwnerAndMode();
 };
+
+// Causes of a failed save that the system's error numbers do not tell apart
+// (CAtomicFile::Error); they lie above every error number.
+constexpr int kNvWriteReadOnlyFile = 0x4001;   // the file has no write permission for this user
+constexpr int kNvWriteForeignLink = 0x4002;    // another user's link in a shared folder
 
 // Why a file could not be written, for a message: "the disk is full" for a
 // full disk or a used-up quota, and so on; the system's own words for an
 // error not named here. Lower case, without a full stop, to follow a colon.
+// Every message of a failed save gives its cause with this text (or the
+// sentence below).
 std::string NvWriteFailureText(int error);
+// The same as a sentence of its own: "The disk is full."
+std::string NvWriteFailureSentence(int error);
 
 // Writes the bytes with CAtomicFile; false on any error, the old file kept.
 bool NvWriteFileAtomic(const std::string& path, const void* data, std::size_t size);
+// The same, with the error of a failure (CAtomicFile::Error) in error; 0
+// when it saved.
+bool NvWriteFileAtomic(const std::string& path, const void* data, std::size_t size, int& error);
 
 // Removes the temporaries that saves of the file (its links followed) left
 // beside it when they were killed midway ("<file>.~XXXXXX" that no running

@@ -229,6 +229,12 @@ void CImageSlotStore::CloseImage(std::int16_t& slot)
     slot = 0;
 }
 
+int CImageSlotStore::FileError(std::int16_t slot) const
+{
+    if (slot < 1 || slot > kImageSlotCount || !m_files[slot - 1] || m_files[slot - 1]->inMemory) return 0;
+    return m_files[slot - 1]->disk.Error();
+}
+
 ImageSlot* CImageSlotStore::SlotOfFile(std::int16_t fileNumber, OpenFile** file)
 {
     const std::int16_t index = FindImageSlot(fileNumber);

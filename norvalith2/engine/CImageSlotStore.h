@@ -123,6 +123,10 @@ public:
     void OpenImageBytes(std::int16_t& slot, std::vector<std::uint8_t> bytes, std::int16_t& status);
     // Closes the slot's file; slot becomes 0. Nothing for 0 or a free slot.
     void CloseImage(std::int16_t& slot);
+    // The error number of the first transfer of the slot's file that the
+    // system refused (a full disk, say; CRowFile::Error), 0 when none or for
+    // a free slot.
+    int FileError(std::int16_t slot) const;
     // Index of the slot holding the file number, 0 when none.
     std::int16_t FindImageSlot(std::int16_t fileNumber) const;
     // Slot 1..15 (debug builds assert on others).

@@ -123,8 +123,10 @@ bool SourceUsable(const nv2::CImageSlotStore& store, std::int16_t slot)
 
 }  // namespace
 
-bool WriteEngravedPlaque(nv2::CImageSlotStore& store, const EngravedPlaqueRequest& q, std::int64_t& fileSize)
+bool WriteEngravedPlaque(nv2::CImageSlotStore& store, const EngravedPlaqueRequest& q, std::int64_t& fileSize,
+                         int* writeError)
 {
+    if (writeError) *writeError = 0;
     if (!SourceUsable(store, q.SourceSlot)) return false;
     const nv2::ImageSlot& source = store.Slot(q.SourceSlot);
     if (source.BitCount != 8 || !q.Layout.FitsSource(source.Width, source.Height)) return false;
@@ -164,11 +166,13 @@ bool WriteEngravedPlaque(nv2::CImageSlotStore& store, const EngravedPlaqueReques
                                   EngravedCaptionByte(box.ColourChoice, q.EntryPolarity), 0);
             });
         },
-        fileSize);
+        fileSize, writeError);
 }
 
-bool WriteSimulationPlaque(nv2::CImageSlotStore& store, const SimulationPlaqueRequest& q, std::int64_t& fileSize)
+bool WriteSimulationPlaque(nv2::CImageSlotStore& store, const SimulationPlaqueRequest& q, std::int64_t& fileSize,
+                           int* writeError)
 {
+    if (writeError) *writeError = 0;
     if (!SourceUsable(store, q.SourceSlot)) return false;
     const nv2::ImageSlot& source = store.Slot(q.SourceSlot);
     if (source.BitCount != 8 && source.BitCount != 24) return false;
@@ -205,7 +209,7 @@ bool WriteSimulationPlaque(nv2::CImageSlotStore& store, const SimulationPlaqueRe
                                       EngravedCaptionByte(c, q.EntryPolarity), 0);
             });
         },
-        fileSize);
+        fileSize, writeError);
 }
 
 bool CRasterCaptionRows::ReadRow(int k, std::int32_t r, std::span<std::uint8_t> bytes)

@@ -93,8 +93,10 @@ struct EngravedPlaqueRequest {
     IPlaqueCaptionRows* Captions = nullptr;
 };
 // Writes the one-bit engraved plaque (replace on success); its size field
-// in fileSize. False, nothing left behind, on any error.
-bool WriteEngravedPlaque(nv2::CImageSlotStore& store, const EngravedPlaqueRequest& request, std::int64_t& fileSize);
+// in fileSize. False, nothing left behind, on any error; writeError (when
+// given) then tells why the file could not be written (WriteImageFile).
+bool WriteEngravedPlaque(nv2::CImageSlotStore& store, const EngravedPlaqueRequest& request, std::int64_t& fileSize,
+                         int* writeError = nullptr);
 
 struct SimulationPlaqueRequest {
     std::int16_t SourceSlot = 0;         // the simulation image or the plaque canvas (24 or 8 bits)
@@ -108,9 +110,9 @@ struct SimulationPlaqueRequest {
     std::uint8_t EntryPolarity = 0;
 };
 // Writes the simulation plaque at the source's size and depth (8 bits:
-// with the grey table); replace on success.
+// with the grey table); replace on success. writeError as above.
 bool WriteSimulationPlaque(nv2::CImageSlotStore& store, const SimulationPlaqueRequest& request,
-                           std::int64_t& fileSize);
+                           std::int64_t& fileSize, int* writeError = nullptr);
 
 // The caption rasters of one build as the builders read them; the work
 // files go with it.

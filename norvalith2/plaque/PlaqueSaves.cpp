@@ -8,6 +8,7 @@
 #include "FormsTextRules.h"
 #include "Nv2Display.h"
 #include "NvCp1252.h"
+#include "NvFile.h"
 #include "NvMessageBox.h"
 #include "NvRound.h"
 #include "PictureDrawing.h"
@@ -128,13 +129,14 @@ bool BuildEngravedDisplay(const PlaqueFinishInputs& in, CPictureBox& picBinary, 
     if (ProgramEnding()) return false;
     std::unique_ptr<IPlaqueCaptionRows> captions;
     const std::string path = p.Slots.TempPath(kDisplayFile);
+    int writeError = 0;
     bool ok = Rasterize(in, captions);
     if (ok) {
         CHourglass wait;
         DoEvents();
         FillEngravedRequest(in, path, captions.get(), q);
         std::int64_t size = 0;
-        ok = WriteEngravedPlaque(p.Slots, q, size);
+        ok = WriteEngravedPlaque(p.Slots, q, size, &writeError);
         captions.reset();
     }
     if (ok) {
@@ -161,27 +163,31 @@ bool BuildEngravedDisplay(const PlaqueFinishInputs& in, CPictureBox& picBinary, 
     }
     std::error_code ec;
     fs::remove(path, ec);
-    if (!ok)
-        NvMessageBox("The Engraved Plaque could not be made: the file " + path + " could not be written.",
+    if (!ok) {
+        const std::string why = writeError != 0 ? ": " + NvWriteFailureText(writeError) : std::string();
+        NvMessageBox("The Engraved Plaque could not be made: the file " + path + " could not be written" + why + ".",
                      "Engraved Plaque Not Made", NvMb::Ok | NvMb::IconWarning);
+    }
     return ok;
 }
 
 namespace {
 
-// Writes a chosen file under the hourglass, lets the caption work files go
-// and tells a failure; the caller records the saved file only on success.
+// Writes a chosen file under the hourglass (write(&writeError)), lets the
+// caption work files go and tells a failure with its cause; the caller
+// records the saved file only on success.
 template <class Write>
 bool WriteWithHourglass(const std::string& path, std::unique_ptr<IPlaqueCaptionRows>& captions, Write write)
 {
     bool ok = false;
+    int writeError = 0;
     {
         CHourglass wait;
         DoEvents();
-        ok = write();
+        ok = write(&writeError);
     }
     captions.reset();
-    if (!ok) ReportImageNotSaved(path);
+    if (!ok) ReportImageNotSaved(path, writeError);
     return ok;
 }
 
@@ -202,7 +208,8 @@ bool SaveEngravedPlaque(const PlaqueFinishInputs& in)
 
     FillEngravedRequest(in, path, captions.get(), q);
     std::int64_t size = 0;
-    if (!WriteWithHourglass(path, captions, [&] { return WriteEngravedPlaque(p.Slots, q, size); })) return false;
+    const auto write = [&](int* error) { return WriteEngravedPlaque(p.Slots, q, size, error); };
+    if (!WriteWithHourglass(path, captions, write)) return false;
     states->EngravedState = 2;
     states->EngravedName = path;
     states->EngravedFileSize = size;
@@ -230,7 +237,8 @@ bool SaveSimulationPlaque(const PlaqueFinishInputs& in)
     q.CaptionColours = in.CaptionColours;
     q.EntryPolarity = in.EntryPolarity;
     std::int64_t size = 0;
-    if (!WriteWithHourglass(path, captions, [&] { return WriteSimulationPlaque(p.Slots, q, size); })) return false;
+    const auto write = [&](int* error) { return WriteSimulationPlaque(p.Slots, q, size, error); };
+    if (!WriteWithHourglass(path, captions, write)) return false;
     states->SimState = 2;
     states->SimName = path;
     states->SimFileSize = size;

@@ -255,9 +255,11 @@ CFileReport CSessionState::SaveSession(const CProgramFolders& folders) const
     const std::string path = folders.StateFile();
     folders.MakeDataFolders();
     const std::vector<std::uint8_t> bytes = Pack();
-    if (NvWriteFileAtomic(path, bytes.data(), bytes.size())) return {};
+    int error = 0;
+    if (NvWriteFileAtomic(path, bytes.data(), bytes.size(), error)) return {};
     return {FileStatus::WriteFailed, "Session Not Saved",
-            "The session file " + path + " could not be written.  The file of the previous session is kept."};
+            "The session file " + path + " could not be written: " + NvWriteFailureText(error) +
+                ".  The file of the previous session is kept."};
 }
 
 CFileReport CSessionState::SelectMaterial(const CProgramFolders& folders, const std::string& stem)

@@ -144,9 +144,11 @@ std::vector<std::uint8_t> BuildMachineFile(const MachineLibrary& library, const 
 CFileReport WriteCurrentMachineFile(MachineLibrary& library, const std::string& path, int k, float watts)
 {
     const std::vector<std::uint8_t> bytes = BuildMachineFile(library, kCurrentMachineSignature, k, watts);
-    if (!NvWriteFileAtomic(path, bytes.data(), bytes.size()))
+    int error = 0;
+    if (!NvWriteFileAtomic(path, bytes.data(), bytes.size(), error))
         return {FileStatus::WriteFailed, "Machine File Not Saved",
-                "The machine file " + path + " could not be written.  The machines stored before are kept."};
+                "The machine file " + path + " could not be written: " + NvWriteFailureText(error) +
+                    ".  The machines stored before are kept."};
     library.Entries.clear();
     return {};
 }

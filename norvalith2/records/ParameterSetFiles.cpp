@@ -136,9 +136,11 @@ CParamSetLoad LoadParameterSet(CSessionState& state, const CProgramFolders& fold
 CFileReport WriteParameterSet(CSessionState& state, const std::string& path)
 {
     const std::vector<std::uint8_t> bytes = BuildParameterSetFile(state.ParamSetDescription, state.CurrentParams);
-    if (!NvWriteFileAtomic(path, bytes.data(), bytes.size()))
+    int error = 0;
+    if (!NvWriteFileAtomic(path, bytes.data(), bytes.size(), error))
         return {FileStatus::WriteFailed, "Parameter Set Not Saved",
-                "The File " + path + " could not be written.  Any earlier file of that name is kept."};
+                "The File " + path + " could not be written: " + NvWriteFailureText(error) +
+                    ".  Any earlier file of that name is kept."};
     state.ParamSetName = ParamSetNameOf(path);
     state.ParamSetPath = path;
     state.ParamFolder = FolderOfPath(path);

@@ -493,12 +493,13 @@ bool CFrmEngrave::SaveCommand()
     if (shown == 2) q.Mirror = AskMirror();
     std::int64_t size = 0;
     bool ok = false;
+    int writeError = 0;
     {
         CHourglass wait;
-        ok = WriteResultImage(p.Slots, q, size);
+        ok = WriteResultImage(p.Slots, q, size, &writeError);
     }
     if (!ok) {
-        ReportImageNotSaved(path);
+        ReportImageNotSaved(path, writeError);
         return false;
     }
     if (shown == 2) {

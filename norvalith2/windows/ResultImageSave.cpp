@@ -14,8 +14,10 @@
 
 namespace fs = std::filesystem;
 
-bool WriteResultImage(nv2::CImageSlotStore& store, const ResultSaveRequest& q, std::int64_t& fileSize)
+bool WriteResultImage(nv2::CImageSlotStore& store, const ResultSaveRequest& q, std::int64_t& fileSize,
+                      int* writeError)
 {
+    if (writeError) *writeError = 0;
     if (q.SourceSlot < 1 || q.SourceSlot > nv2::kImageSlotCount || q.Path.empty()) return false;
     const nv2::ImageSlot& source = store.Slot(q.SourceSlot);
     if (source.FileNumber == 0 || source.Width < 1 || source.Height < 1 || source.RowStride < 1) return false;
@@ -46,12 +48,15 @@ bool WriteResultImage(nv2::CImageSlotStore& store, const ResultSaveRequest& q, s
             std::copy_n(row.begin(), std::min(bytes.size(), stride), bytes.begin());
             return true;
         },
-        fileSize);
+        fileSize, writeError);
 }
 
 bool WriteImageFile(nv2::CImageSlotStore& store, const ImageFileSpec& q, const ImageRowMaker& makeRow,
-                    std::int64_t& fileSize)
+                    std::int64_t& fileSize, int* writeError)
 {
+    int ignored = 0;
+    int& error = writeError ? *writeError : ignored;
+    error = 0;
     if (q.HeaderSlot < 1 || q.HeaderSlot > nv2::kImageSlotCount || q.Path.empty() || !makeRow) return false;
     if (store.Slot(q.HeaderSlot).FileNumber == 0) return false;
     if (q.Width < 1 || q.Height < 1 || (q.Depth != 1 && q.Depth != 8 && q.Depth != 24)) return false;
@@ -62,7 +67,10 @@ bool WriteImageFile(nv2::CImageSlotStore& store, const ImageFileSpec& q, const I
     // leftovers of earlier saves of this file that were cut off, and flushes
     // the new file to disk before it takes the name.
     CAtomicFile save(q.Path);
-    if (!save.Open()) return false;
+    if (!save.Open()) {
+        error = save.Error();
+        return false;
+    }
     std::int16_t slot = 0, status = nv2::kImageDone;
     store.OpenImageForSave(slot, save, status);
     bool ok = slot != 0 && status == nv2::kImageDone;
@@ -96,20 +104,31 @@ bool WriteImageFile(nv2::CImageSlotStore& store, const ImageFileSpec& q, const I
         }
         size = made.FileSize;
     }
+    // What the system refused of the rows written (a full disk, say).
+    const int rowsError = store.FileError(slot);
     store.CloseImage(slot);
     if (!ok) {
         save.Discard();
+        error = rowsError;
         return false;
     }
-    if (!save.Commit()) return false;
+    if (!save.Commit()) {
+        error = save.Error();
+        return false;
+    }
     fileSize = size;
     return true;
 }
 
-void ReportImageNotSaved(const std::string& path)
+std::string ImageNotSavedText(const std::string& path, int writeError)
 {
-    NvMessageBox("The File " + path + " could not be written.  The image has not been saved.", "Image Not Saved",
-                 NvMb::Ok | NvMb::IconWarning);
+    const std::string why = writeError != 0 ? ": " + NvWriteFailureText(writeError) : std::string();
+    return "The File " + path + " could not be written" + why + ".  The image has not been saved.";
+}
+
+void ReportImageNotSaved(const std::string& path, int writeError)
+{
+    NvMessageBox(ImageNotSavedText(path, writeError), "Image Not Saved", NvMb::Ok | NvMb::IconWarning);
 }
 
 bool SameFile(const std::string& a, const std::string& b)

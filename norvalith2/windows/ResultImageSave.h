@@ -36,8 +36,10 @@ struct ResultSaveRequest {
 
 // Writes the file; its size field (data offset + stride x height) in
 // fileSize. False, the target untouched and no temporary left, on any
-// error.
-bool WriteResultImage(nv2::CImageSlotStore& store, const ResultSaveRequest& request, std::int64_t& fileSize);
+// error; writeError (when given) then tells why the file could not be
+// written (CAtomicFile::Error), or is 0 when the failure lay elsewhere.
+bool WriteResultImage(nv2::CImageSlotStore& store, const ResultSaveRequest& request, std::int64_t& fileSize,
+                      int* writeError = nullptr);
 
 // The writer under every image save of the results and plaque windows: a
 // new 1-, 8- or 24-bit BMP of the given size, its headers made from the
@@ -62,12 +64,15 @@ using ImageRowMaker = std::function<bool(std::int32_t row, std::span<std::uint8_
 // Writes the file beside the target and renames it over the target only
 // when every row is written and flushed; false, the target untouched and no
 // temporary left, on any error (a read-only target, a folder that takes no
-// file, a full disk, a row the maker could not make).
+// file, a full disk, a row the maker could not make). writeError as for
+// WriteResultImage.
 bool WriteImageFile(nv2::CImageSlotStore& store, const ImageFileSpec& spec, const ImageRowMaker& makeRow,
-                    std::int64_t& fileSize);
+                    std::int64_t& fileSize, int* writeError = nullptr);
 
-// The message of a save that could not be written.
-void ReportImageNotSaved(const std::string& path);
+// The message of a save that could not be written, with its cause when
+// there is one (the writeError above).
+std::string ImageNotSavedText(const std::string& path, int writeError);
+void ReportImageNotSaved(const std::string& path, int writeError = 0);
 
 // The save dialog of a result image of the kind ("Engraved", "Simulation"),
 // opened in the folder: the chosen path, or empty when cancelled.

@@ -45,6 +45,9 @@ public:
     CArchive& operator=(const CArchive&) = delete;
 
     bool IsOpen() const { return m_open; }
+    // Storing: why the file could not be written (CAtomicFile::Error; words
+    // for the user: NvWriteFailureText), 0 when nothing failed in writing.
+    int WriteError() const { return m_out ? m_out->Error() : 0; }
     bool IsStoring() const { return m_mode == store; }
     bool IsLoading() const { return m_mode == load; }
     const std::string& GetPath() const { return m_path; }

@@ -117,6 +117,7 @@ bool CDocument::OnSaveDocument(const std::string& path)
 {
     CDocumentUi& ui = GetDocumentUi();
     bool ok = false;
+    int error = 0;
     {
         CArchive archive(path, CArchive::store);
         if (archive.IsOpen()) {
@@ -128,9 +129,14 @@ bool CDocument::OnSaveDocument(const std::string& path)
                 ok = false;     // the archive discards what it wrote
             }
         }
+        if (!ok) error = archive.WriteError();
     }
     if (!ok) {
-        ui.MessageBox(FormatWithName(NvFrameworkIds::SaveFailed, path), NvMb::Ok | NvMb::IconWarning);
+        // The cause follows when the file itself could not be written (a
+        // full disk, a read-only file, ...).
+        std::string text = FormatWithName(NvFrameworkIds::SaveFailed, path);
+        if (error != 0) text += "\n\n" + NvWriteFailureSentence(error);
+        ui.MessageBox(text, NvMb::Ok | NvMb::IconWarning);
         return false;
     }
     SetModifiedFlag(false);

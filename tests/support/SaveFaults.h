@@ -1,5 +1,6 @@
 // The save table: every saver of the programs run against the four ways a
-// save is cut short, with what each must leave behind.
+// save is cut short, with what each must leave behind, and against the
+// three things a save must honour of the file and folder it writes.
 //
 //   read-only folder  the folder takes no new file (a read-only disk as
 //                     root, whom the permission bits do not bind)
@@ -14,6 +15,19 @@
 // in the folder. A killed save leaves its temporary behind; the next save
 // of that file must remove it, and keep the permission bits.
 //
+//   new file          no file of the name yet, and the user's umask 077:
+//                     the save makes the file with the mode a plain create
+//                     gives (rw-------), never one of its own
+//   link of another   the name is a symbolic link that another user owns,
+//   user              in a sticky folder every user may write (as /tmp);
+//                     the link points at a file the saver may write: the
+//                     save is refused, and the file, the link and both
+//                     folders stay as they were (root only: only root can
+//                     give a link to another user)
+//   another user's    the file belongs to another user and group, and root
+//   file              saves it: the new file keeps its owner, group and
+//                     permission bits (root only)
+//
 // Mounts are made in a mount namespace of the test's own, so nothing is
 // left mounted when a test ends early.
 #pragma once
@@ -27,6 +41,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <sched.h>
@@ -38,7 +53,7 @@
 
 namespace nvtest {
 
-enum class SaveFault { ReadOnlyFolder, ReadOnlyFile, FullDisk, Killed };
+enum class SaveFault { ReadOnlyFolder, ReadOnlyFile, FullDisk, Killed, NewFile, ForeignLink, ForeignOwner };
 
 inline const char* SaveFaultName(SaveFault f)
 {
@@ -47,6 +62,9 @@ inline const char* SaveFaultName(SaveFault f)
     case SaveFault::ReadOnlyFile: return "read-only file";
     case SaveFault::FullDisk: return "full disk";
     case SaveFault::Killed: return "killed";
+    case SaveFault::NewFile: return "new file, umask 077";
+    case SaveFault::ForeignLink: return "another user's link";
+    case SaveFault::ForeignOwner: return "another user's file";
     }
     return "?";
 }
@@ -156,9 +174,9 @@ struct CSaver {
 
     CSaver(std::string name_, std::string fileName_, SaveFn save_,
            std::vector<std::uint8_t> old_ = {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e', '\n'}, PrepareFn prepare_ = {},
-           std::string workFolder_ = {})
+           std::string workFolder_ = {}, bool replacesOnly_ = false)
         : name(std::move(name_)), fileName(std::move(fileName_)), save(std::move(save_)), old(std::move(old_)),
-          prepare(std::move(prepare_)), workFolder(std::move(workFolder_))
+          prepare(std::move(prepare_)), workFolder(std::move(workFolder_)), replacesOnly(replacesOnly_)
     {
     }
 
@@ -174,6 +192,9 @@ struct CSaver {
     // A folder where the saver does work of its own before it writes the
     // file (a scratch copy, say): it must be left as clean as the file's.
     std::string workFolder;
+    // The saver reads its file before it writes it and makes none (a
+    // database): the new-file row does not apply.
+    bool replacesOnly = false;
 };
 
 // The names in a folder, sorted ("" for a folder that is not there).
@@ -186,15 +207,188 @@ inline std::vector<std::string> NamesIn(const std::string& folder)
     return names;
 }
 
+// The owner, group and permission bits of a file (or of a link itself).
+struct CFileOwner {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0;
+    bool operator==(const CFileOwner&) const = default;
+};
+
+inline CFileOwner OwnerOf(const std::string& path, bool ofTheLink = false)
+{
+    struct stat st {};
+    if ((ofTheLink ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st)) != 0) return {};
+    return {st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777)};
+}
+
+inline void PrintRow(const CSaver& saver, SaveFault fault, const std::string& outcome)
+{
+    std::printf("[save table] %-38s %-19s %s\n", saver.name.c_str(), SaveFaultName(fault), outcome.c_str());
+}
+
+// What the row's folder and the saver's work folder hold.
+inline std::vector<std::string> FolderSnapshot(const CFaultFolder& place, const CSaver& saver)
+{
+    std::vector<std::string> names = place.Names();
+    if (!saver.workFolder.empty())
+        for (const std::string& n : NamesIn(saver.workFolder)) names.push_back("work/" + n);
+    return names;
+}
+
+// The new-file row: the saver makes its file under umask 077 and the file
+// gets what a plain create of the same folder gives (0666 less the umask,
+// and whatever the folder adds).
+inline void RunNewFileRow(const CSaver& saver, const std::string& scratch)
+{
+    const SaveFault fault = SaveFault::NewFile;
+    SCOPED_TRACE(saver.name + ", " + SaveFaultName(fault));
+    if (saver.replacesOnly) {
+        PrintRow(saver, fault, "not run: the saver only replaces its file");
+        return;
+    }
+    // A fresh folder: the savers of a test share the scratch folder.
+    const std::string folder = scratch + "/" + SaveFaultName(fault);
+    std::error_code gone;
+    std::filesystem::remove_all(folder, gone);
+    CFaultFolder place(folder, false);
+    if (saver.prepare) saver.prepare(folder);
+    if (!saver.workFolder.empty()) std::filesystem::create_directories(saver.workFolder);
+    std::vector<std::string> expected = FolderSnapshot(place, saver);
+    expected.push_back(saver.fileName);
+    std::sort(expected.begin(), expected.end());
+
+    const std::string target = folder + "/" + saver.fileName;
+    const std::string probe = scratch + "/umask probe";
+    const mode_t previous = ::umask(077);
+    const bool saved = saver.save(target);
+    // The plain create, beside the table's folder (so that its names stay
+    // the saver's alone) and under the same mask.
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    ::umask(previous);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const mode_t plain = PermissionsOf(probe);
+    ::unlink(probe.c_str());
+
+    EXPECT_TRUE(saved);
+    const mode_t made = PermissionsOf(target);
+    EXPECT_EQ(made, plain) << std::oct << "made 0" << made << ", a plain create 0" << plain;
+    EXPECT_EQ(plain, 0600u);
+    const std::vector<std::uint8_t> bytes = ReadAll(target);
+    EXPECT_FALSE(bytes.empty());
+    const bool clean = FolderSnapshot(place, saver) == expected;
+    EXPECT_TRUE(clean) << ::testing::PrintToString(FolderSnapshot(place, saver));
+    char line[96];
+    std::snprintf(line, sizeof line, "saved %-4s mode %04o (a plain create %04o) leftover %s", saved ? "yes" : "NO",
+                  static_cast<unsigned>(made), static_cast<unsigned>(plain), clean ? "none" : "LEFT");
+    PrintRow(saver, fault, line);
+}
+
+// Another user's link in a sticky folder every user may write, pointing at
+// a file (in a folder of its own) that the saver may write: refused.
+inline void RunForeignLinkRow(const CSaver& saver, const std::string& scratch)
+{
+    const SaveFault fault = SaveFault::ForeignLink;
+    SCOPED_TRACE(saver.name + ", " + SaveFaultName(fault));
+    if (!CanRunAsAnotherUser()) {
+        PrintRow(saver, fault, "not run: only root can give a link to another user");
+        GTEST_SKIP() << "only root can give a link to another user";
+    }
+    // A fresh folder: the savers of a test share the scratch folder.
+    const std::string folder = scratch + "/" + SaveFaultName(fault);
+    std::error_code gone;
+    std::filesystem::remove_all(folder, gone);
+    CFaultFolder place(folder, false);
+    ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    const std::string elsewhere = scratch + "/the link's file";
+    std::filesystem::remove_all(elsewhere, gone);
+    CFaultFolder home(elsewhere, false);
+    const std::string real = elsewhere + "/" + saver.fileName;
+    WriteAll(real, saver.old);
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    if (saver.prepare) saver.prepare(folder);
+    if (!saver.workFolder.empty()) std::filesystem::create_directories(saver.workFolder);
+    const std::string link = folder + "/" + saver.fileName;
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), kNobody, kNoGroup), 0);
+    const CFileOwner linkOwner = OwnerOf(link, true);
+    const std::vector<std::string> before = FolderSnapshot(place, saver);
+    const std::vector<std::string> beforeElsewhere = home.Names();
+
+    const bool saved = saver.save(link);
+    EXPECT_FALSE(saved);
+    const bool oldKept = ReadAll(real) == saver.old && PermissionsOf(real) == 0640;
+    EXPECT_TRUE(oldKept);
+    EXPECT_EQ(PermissionsOf(real), 0640u);
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_symlink(link, ec));
+    EXPECT_EQ(std::filesystem::read_symlink(link, ec).string(), real);
+    EXPECT_TRUE(OwnerOf(link, true) == linkOwner);
+    const bool clean = FolderSnapshot(place, saver) == before && home.Names() == beforeElsewhere;
+    EXPECT_TRUE(clean) << ::testing::PrintToString(FolderSnapshot(place, saver)) << " "
+                       << ::testing::PrintToString(home.Names());
+    PrintRow(saver, fault,
+             std::string(saved ? "FOLLOWED" : "refused ") + " the file " + (oldKept ? "kept" : "LOST") +
+                 "  leftover " + (clean ? "none" : "LEFT"));
+}
+
+// Root saves a file of another user and group: they and the permission
+// bits stay the file's.
+inline void RunForeignOwnerRow(const CSaver& saver, const std::string& scratch)
+{
+    const SaveFault fault = SaveFault::ForeignOwner;
+    SCOPED_TRACE(saver.name + ", " + SaveFaultName(fault));
+    if (!CanRunAsAnotherUser()) {
+        PrintRow(saver, fault, "not run: only root may save another user's file as its");
+        GTEST_SKIP() << "only root may save another user's file as that user's";
+    }
+    // A fresh folder: the savers of a test share the scratch folder.
+    const std::string folder = scratch + "/" + SaveFaultName(fault);
+    std::error_code gone;
+    std::filesystem::remove_all(folder, gone);
+    CFaultFolder place(folder, false);
+    const std::string target = folder + "/" + saver.fileName;
+    WriteAll(target, saver.old);
+    ASSERT_EQ(::chown(target.c_str(), kNobody, kNoGroup), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    const CFileOwner owner = OwnerOf(target);
+    if (saver.prepare) saver.prepare(folder);
+    if (!saver.workFolder.empty()) std::filesystem::create_directories(saver.workFolder);
+    const std::vector<std::string> before = FolderSnapshot(place, saver);
+
+    const bool saved = saver.save(target);
+    EXPECT_TRUE(saved);
+    EXPECT_NE(ReadAll(target), saver.old);
+    const CFileOwner now = OwnerOf(target);
+    EXPECT_EQ(now.uid, owner.uid);
+    EXPECT_EQ(now.gid, owner.gid);
+    EXPECT_EQ(now.mode, owner.mode);
+    const bool clean = FolderSnapshot(place, saver) == before;
+    EXPECT_TRUE(clean) << ::testing::PrintToString(FolderSnapshot(place, saver));
+    char line[96];
+    std::snprintf(line, sizeof line, "saved %-4s owner %u:%u mode %04o (was %u:%u %04o) leftover %s",
+                  saved ? "yes" : "NO", static_cast<unsigned>(now.uid), static_cast<unsigned>(now.gid),
+                  static_cast<unsigned>(now.mode), static_cast<unsigned>(owner.uid), static_cast<unsigned>(owner.gid),
+                  static_cast<unsigned>(owner.mode), clean ? "none" : "LEFT");
+    PrintRow(saver, fault, line);
+}
+
 // One row of the table, with the checks; prints the row.
 inline void RunSaveRow(const CSaver& saver, SaveFault fault, const std::string& scratch)
 {
     SCOPED_TRACE(saver.name + ", " + SaveFaultName(fault));
+    switch (fault) {
+    case SaveFault::NewFile: return RunNewFileRow(saver, scratch);
+    case SaveFault::ForeignLink: return RunForeignLinkRow(saver, scratch);
+    case SaveFault::ForeignOwner: return RunForeignOwnerRow(saver, scratch);
+    default: break;
+    }
     const bool needsMount = fault == SaveFault::FullDisk || (fault == SaveFault::ReadOnlyFolder && RunningAsRoot());
     const std::string folder = scratch + "/" + SaveFaultName(fault);
     CFaultFolder place(folder, needsMount);
     if (needsMount && !place.Mounted()) {
-        std::printf("[save table] %-38s %-17s not run: no tmpfs can be mounted here\n", saver.name.c_str(),
+        std::printf("[save table] %-38s %-19s not run: no tmpfs can be mounted here\n", saver.name.c_str(),
                     SaveFaultName(fault));
         GTEST_SKIP() << "a tmpfs cannot be mounted here";
     }
@@ -248,6 +442,7 @@ inline void RunSaveRow(const CSaver& saver, SaveFault fault, const std::string& 
         leftoverAfterKill = snapshot() != before;
         break;
     }
+    default: break;
     }
     EXPECT_FALSE(saved);
     const bool oldKept = ReadAll(target) == old;
@@ -265,15 +460,63 @@ inline void RunSaveRow(const CSaver& saver, SaveFault fault, const std::string& 
         noLeftover = snapshot() == before && PermissionsOf(target) == mode;
     }
     EXPECT_TRUE(noLeftover) << ::testing::PrintToString(snapshot());
-    std::printf("[save table] %-38s %-17s old file %-4s mode %-4s leftover %s\n", saver.name.c_str(),
+    std::printf("[save table] %-38s %-19s old file %-4s mode %-4s leftover %s\n", saver.name.c_str(),
                 SaveFaultName(fault), oldKept ? "kept" : "LOST", modeKept ? "kept" : "LOST",
                 noLeftover ? (fault == SaveFault::Killed ? "removed by the next save" : "none") : "LEFT");
+}
+
+// What a saver tells the user when one of the table's faults cuts its save
+// short (full disk, read-only folder or file, another user's link), for the
+// tables of messages. The fault is made as in its row: the old file in a
+// folder of its own (a read-only disk for the folder as root), or for the
+// link, the link in a shared folder and its file elsewhere. saveAndTell
+// saves to the path and returns the message shown. made is false when the
+// fault cannot be made here (no tmpfs, or no right to give a link away).
+struct CFaultMessage {
+    bool made = false;
+    std::string path;
+    std::string message;
+};
+
+inline CFaultMessage MessageUnderFault(SaveFault fault, const std::string& scratch, const std::string& fileName,
+                                       const std::function<std::string(const std::string& path)>& saveAndTell,
+                                       const CSaver::PrepareFn& prepare = {})
+{
+    CFaultMessage out;
+    const bool needsMount = fault == SaveFault::FullDisk || (fault == SaveFault::ReadOnlyFolder && RunningAsRoot());
+    if (fault == SaveFault::ForeignLink && !CanRunAsAnotherUser()) return out;
+    const std::string folder = scratch + "/" + SaveFaultName(fault) + ", message";
+    std::error_code gone;
+    std::filesystem::remove_all(folder, gone);
+    CFaultFolder place(folder, needsMount);
+    if (needsMount && !place.Mounted()) return out;
+    out.path = folder + "/" + fileName;
+    const std::vector<std::uint8_t> old {'o', 'l', 'd'};
+    if (fault == SaveFault::ForeignLink) {
+        const std::string real = scratch + "/" + fileName + ", the link's file";
+        WriteAll(real, old);
+        EXPECT_EQ(::chmod(folder.c_str(), 01777), 0);
+        EXPECT_EQ(::symlink(real.c_str(), out.path.c_str()), 0);
+        EXPECT_EQ(::lchown(out.path.c_str(), kNobody, kNoGroup), 0);
+    } else {
+        WriteAll(out.path, old);
+        EXPECT_EQ(::chmod(out.path.c_str(), fault == SaveFault::ReadOnlyFile ? 0440 : 0640), 0);
+    }
+    if (prepare) prepare(folder);
+    const bool faultMade = fault == SaveFault::ReadOnlyFolder ? place.MakeReadOnly()
+                           : fault == SaveFault::FullDisk     ? place.Fill()
+                                                              : true;
+    EXPECT_TRUE(faultMade);
+    out.message = saveAndTell(out.path);
+    out.made = true;
+    return out;
 }
 
 // The whole table of one saver.
 inline void RunSaveTable(const CSaver& saver, const std::string& scratch)
 {
-    for (SaveFault f : {SaveFault::ReadOnlyFolder, SaveFault::ReadOnlyFile, SaveFault::FullDisk, SaveFault::Killed})
+    for (SaveFault f : {SaveFault::ReadOnlyFolder, SaveFault::ReadOnlyFile, SaveFault::FullDisk, SaveFault::Killed,
+                        SaveFault::NewFile, SaveFault::ForeignLink, SaveFault::ForeignOwner})
         RunSaveRow(saver, f, scratch);
 }
 

@@ -28,6 +28,7 @@ bool CRowFile::Open(const std::string& path, Mode mode)
     }
     m_fd = fd;
     m_bFailed = false;
+    m_nError = 0;
     m_bWritable = mode != kRead;
     return true;
 }
@@ -46,6 +47,7 @@ bool CRowFile::OpenDescriptor(int fd)
     }
     m_fd = copy;
     m_bFailed = false;
+    m_nError = 0;
     m_bWritable = true;
     return true;
 }
@@ -75,6 +77,7 @@ bool CRowFile::ReadAt(void* buffer, std::size_t size, std::int64_t offset)
         ssize_t n = ::pread(m_fd, p, size, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {                     // error or end of file: a short read
+            if (n < 0) NoteError(errno);
             m_bFailed = true;
             return false;
         }
@@ -96,6 +99,7 @@ bool CRowFile::WriteAt(const void* buffer, std::size_t size, std::int64_t offset
         ssize_t n = ::pwrite(m_fd, p, size, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
+            if (n < 0) NoteError(errno);
             m_bFailed = true;
             return false;
         }
@@ -108,9 +112,20 @@ bool CRowFile::WriteAt(const void* buffer, std::size_t size, std::int64_t offset
 
 bool CRowFile::Resize(std::int64_t size)
 {
-    if (m_fd < 0 || Failed() || !m_bWritable || size < 0 || ::ftruncate(m_fd, static_cast<off_t>(size)) != 0) {
+    if (m_fd < 0 || Failed() || !m_bWritable || size < 0) {
         m_bFailed = m_fd >= 0;
         return false;
     }
+    if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0) {
+        NoteError(errno);
+        m_bFailed = true;
+        return false;
+    }
     return true;
+}
+
+void CRowFile::NoteError(int error)
+{
+    int none = 0;
+    m_nError.compare_exchange_strong(none, error, std::memory_order_relaxed);
 }

@@ -32,6 +32,9 @@ public:
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     bool Failed() const { return m_bFailed.load(std::memory_order_relaxed); }
+    // The error number of the first transfer that the system refused (a
+    // full disk, say); 0 when none did (a short read is no error).
+    int Error() const { return m_nError.load(std::memory_order_relaxed); }
     bool Writable() const { return m_bWritable; }
 
     // Size of the open file in bytes, -1 when it cannot be examined.
@@ -45,5 +48,8 @@ public:
 private:
     int m_fd = -1;
     std::atomic<bool> m_bFailed{false};
+    std::atomic<int> m_nError{0};
+
+    void NoteError(int error);
     bool m_bWritable = false;
 };

@@ -292,12 +292,15 @@ CRangeChanges CParameterSet::ClampToPanelRanges()
 // ---------------------------------------------------------------------------
 // Parameter files
 
-bool CParameterSet::ExportFile(const std::string& path) const
+bool CParameterSet::ExportFile(const std::string& path, int* error) const
 {
     std::uint8_t bytes[kNvpFileSize];
     std::memcpy(bytes, kNvpSignature, 9);
     ToBytes(bytes + 9);
-    return NvWriteFileAtomic(path, bytes, sizeof bytes);
+    int why = 0;
+    const bool saved = NvWriteFileAtomic(path, bytes, sizeof bytes, why);
+    if (error) *error = why;
+    return saved;
 }
 
 namespace {

@@ -69,8 +69,9 @@ public:
 
     // Parameter files (.nvp written and read, version-2 .prm read). The
     // import brings the values into the panel's ranges and, given changes,
-    // lists there what it had to change.
-    bool ExportFile(const std::string& path) const;
+    // lists there what it had to change. A failed export gives its cause in
+    // error when asked (CAtomicFile::Error).
+    bool ExportFile(const std::string& path, int* error = nullptr) const;
     bool ImportFile(const std::string& path, CRangeChanges* changes = nullptr);
     bool CopyImportedValues(const CParameterSet& source);
     void FromVersion2Record(const std::uint8_t* buffer);   // a whole 227-byte .prm file

@@ -31,8 +31,9 @@ bool CFinalProcessJob::SetInput(CInput input)
     return true;
 }
 
-bool CFinalProcessJob::CopyFileOver(const std::string& from, const std::string& to)
+bool CFinalProcessJob::CopyFileOver(const std::string& from, const std::string& to, int* error)
 {
+    if (error) *error = 0;
     if (from.empty() || to.empty() || from == to) return false;
     std::FILE* in = std::fopen(from.c_str(), "rb");
     if (!in) return false;
@@ -48,7 +49,9 @@ bool CFinalProcessJob::CopyFileOver(const std::string& from, const std::string& 
         }
     }
     std::fclose(in);
-    return ok && out.Commit();
+    ok = ok && out.Commit();
+    if (!ok && error) *error = out.Error();
+    return ok;
 }
 
 int CFinalProcessJob::Run()

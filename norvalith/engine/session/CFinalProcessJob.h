@@ -75,8 +75,9 @@ public:
 
     // Copies a file over another for the user (replace on success, flushed
     // to the disk); false when it could not be copied whole (the target is
-    // then left as it was).
-    static bool CopyFileOver(const std::string& from, const std::string& to);
+    // then left as it was). When the target could not be written, error
+    // (if given) tells why (CAtomicFile::Error); else it is 0.
+    static bool CopyFileOver(const std::string& from, const std::string& to, int* error = nullptr);
 
 private:
     CInput m_input;

@@ -11,6 +11,7 @@
 #include "CNVDocStrings.h"
 #include "CRowFile.h"
 #include "CStringTable.h"
+#include "NvFile.h"
 #include "NvFormat.h"
 #include "NvMessageBox.h"
 #include "NvPathHelpers.h"
@@ -225,8 +226,12 @@ void CNVDoc::OnProcessLargeImage()
     if (result == IDOK) {
         // The engravable file replaces a file of the output's name only
         // when it was copied whole.
-        const bool copied = CFinalProcessJob::CopyFileOver(files[CFinalProcessJob::kFileEngraved], output);
-        Dialogs().MessageBox(NvFormat("%s\n\n%s", copied ? kProcessed : kNotProcessed, output.c_str()), NvMb::Ok);
+        int error = 0;
+        const bool copied = CFinalProcessJob::CopyFileOver(files[CFinalProcessJob::kFileEngraved], output, &error);
+        std::string text = NvFormat("%s\n\n%s", copied ? kProcessed : kNotProcessed, output.c_str());
+        // Why the output could not be written, when that is what failed.
+        if (!copied && error != 0) text += "\n\n" + NvWriteFailureSentence(error);
+        Dialogs().MessageBox(text, NvMb::Ok);
     } else if (job.Failed() && !job.IsCancelled()) {
         Dialogs().MessageBox(NvFormat("%s\n\n%s", kNotProcessed, output.c_str()), NvMb::Ok);
     }

@@ -5,6 +5,7 @@
 
 #include "NvCp1252.h"
 #include "NvDialogRecords.h"
+#include "NvFile.h"
 #include "NvFormat.h"
 #include "NvMessageBox.h"
 
@@ -120,6 +121,13 @@ void CNVDoc::OnExportParameters()
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     if (name.find('.') == std::string::npos) target += ".nvp";
 
-    const bool ok = m_params.ExportFile(target);
-    Dialogs().MessageBox(ok ? kExportSucceeded : kExportFailed, NvMb::Ok);
+    int error = 0;
+    if (m_params.ExportFile(target, &error)) {
+        Dialogs().MessageBox(kExportSucceeded, NvMb::Ok);
+        return;
+    }
+    // The failure with its cause (a full disk, a read-only file, ...).
+    std::string text = kExportFailed;
+    if (error != 0) text += "\n\n" + NvWriteFailureSentence(error);
+    Dialogs().MessageBox(text, NvMb::Ok);
 }

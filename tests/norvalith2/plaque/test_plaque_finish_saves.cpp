@@ -337,8 +337,9 @@ TEST_F(PlaqueSaves, AFolderThatTakesNoNewFileKeepsTheStateAndTheOldFile)
         EXPECT_FALSE(kind == 0 ? SaveEngravedPlaque(inputs) : SaveSimulationPlaque(inputs));
         ASSERT_EQ(boxes.Calls().size(), 2u);
         EXPECT_EQ(boxes.Calls()[1].caption, "Image Not Saved");
-        EXPECT_EQ(boxes.Calls()[1].text,
-                  "The File " + target + " could not be written.  The image has not been saved.");
+        EXPECT_EQ(boxes.Calls()[1].text, "The File " + target +
+                                             " could not be written: the folder may not be written.  The image has "
+                                             "not been saved.");
         EXPECT_EQ(ReadAll(target), (std::vector<std::uint8_t> {'o', 'l', 'd'}));
     }
     ExpectUnsaved(locked, before);

@@ -2,8 +2,12 @@
 // folder, a read-only file, a full disk and a kill while it writes
 // (tests/support/SaveFaults.h): the old file stays as it was, with its
 // permission bits, and no temporary stays beside it (a killed save's goes
-// at the next save of that file). Every saver goes through CAtomicFile.
+// at the next save of that file). Then a new file under umask 077, another
+// user's link in a shared folder and another user's file saved by root.
+// Every saver goes through CAtomicFile; the messages of a failed save say
+// why.
 #include "CImageSlotStore.h"
+#include "CMsgBoxScript.h"
 #include "CProgramFolders.h"
 #include "CSessionState.h"
 #include "MachineLibrary.h"
@@ -137,4 +141,75 @@ TEST_F(V2SaveTable, SessionStateParameterSetsAndMachines)
                       return nv2::WriteCurrentMachineFile(library, path).Ok();
                   }},
                  Scratch());
+}
+
+TEST_F(V2SaveTable, AFailedSaveSaysWhy)
+{
+    using nvtest::SaveFault;
+    struct Row {
+        SaveFault fault;
+        std::string cause;
+    };
+    // A read-only folder is a read-only disk for root, whom the folder's
+    // permission bits do not bind.
+    const Row rows[] = {
+        {SaveFault::FullDisk, "the disk is full"},
+        {SaveFault::ReadOnlyFolder, RunningAsRoot() ? "the disk is read-only" : "the folder may not be written"},
+        {SaveFault::ReadOnlyFile, "the file is read-only"},
+        {SaveFault::ForeignLink, "the name is a link that another user owns in a shared folder"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(nvtest::SaveFaultName(row.fault));
+        const nvtest::CFaultMessage prm =
+            nvtest::MessageUnderFault(row.fault, Scratch(), "walnut.prm", [&](const std::string& path) {
+                nv2::CSessionState state;
+                const nv2::CFileReport r = nv2::WriteParameterSet(state, path);
+                EXPECT_EQ(r.title, "Parameter Set Not Saved");
+                return r.text;
+            });
+        if (!prm.made) {
+            std::printf("[save messages] %-19s not made here\n", nvtest::SaveFaultName(row.fault));
+            continue;
+        }
+        EXPECT_EQ(prm.message,
+                  "The File " + prm.path + " could not be written: " + row.cause + ".  Any earlier file of that name is kept.");
+
+        const nvtest::CFaultMessage session = nvtest::MessageUnderFault(
+            row.fault, Scratch(), "NORVALTH.INI",
+            [&](const std::string& path) {
+                const nv2::CProgramFolders here(dir.File("app/"), path.substr(0, path.find_last_of('/') + 1));
+                return nv2::CSessionState().SaveSession(here).text;
+            },
+            [&](const std::string& folder) { nv2::CProgramFolders(dir.File("app/"), folder + "/").MakeDataFolders(); });
+        EXPECT_EQ(session.message, "The session file " + session.path + " could not be written: " + row.cause +
+                                       ".  The file of the previous session is kept.");
+
+        const nvtest::CFaultMessage machines =
+            nvtest::MessageUnderFault(row.fault, Scratch(), "NVcurrnt.mch", [&](const std::string& path) {
+                nv2::MachineLibrary library;
+                library.Entries.resize(1);
+                return nv2::WriteCurrentMachineFile(library, path).text;
+            });
+        EXPECT_EQ(machines.message, "The machine file " + machines.path + " could not be written: " + row.cause +
+                                        ".  The machines stored before are kept.");
+
+        const nvtest::CFaultMessage image =
+            nvtest::MessageUnderFault(row.fault, Scratch(), "result.bmp", [&](const std::string& path) {
+                ResultSaveRequest q;
+                q.Kind = ResultImage::Engraved;
+                q.SourceSlot = engraved;
+                q.Path = path;
+                q.Dpi = 100;
+                std::int64_t size = 0;
+                int error = 0;
+                EXPECT_FALSE(WriteResultImage(store, q, size, &error));
+                CMsgBoxScript boxes {IDOK};
+                ReportImageNotSaved(path, error);
+                return boxes.Calls().size() == 1 ? boxes.Calls()[0].text : std::string("no message");
+            });
+        EXPECT_EQ(image.message, "The File " + image.path + " could not be written: " + row.cause +
+                                     ".  The image has not been saved.");
+        for (const nvtest::CFaultMessage* m : {&prm, &session, &machines, &image})
+            std::printf("[save messages] %-19s %s\n", nvtest::SaveFaultName(row.fault), m->message.c_str());
+    }
 }

@@ -281,7 +281,9 @@ TEST_F(ResultsWindow, AFailedSaveIsToldAndKeepsTheStateAndTheWindow)
         answers.push_back(bad);
         EXPECT_FALSE(w->SaveCommand());
         ASSERT_EQ(script.Calls().size(), 1u);
-        EXPECT_EQ(script.Calls()[0].text, "The File " + bad + " could not be written.  The image has not been saved.");
+        EXPECT_EQ(script.Calls()[0].text, "The File " + bad +
+                                              " could not be written: the folder does not exist.  The image has not "
+                                              "been saved.");
         EXPECT_EQ(script.Calls()[0].caption, "Image Not Saved");
     }
     EXPECT_EQ(r.EngravedState, 1);

@@ -1,7 +1,9 @@
 // The class store's save in the save table (tests/support/SaveFaults.h):
 // against a read-only folder, a read-only file, a full disk and a kill
 // while it writes, the old store stays as it was, with its permission
-// bits, and nothing stays beside it.
+// bits, and nothing stays beside it; a new store takes the umask, another
+// user's link in a shared folder is refused and another user's store
+// stays that user's.
 #include "CNvClassStore.h"
 #include "NvTestSupport.h"
 #include "SaveFaults.h"

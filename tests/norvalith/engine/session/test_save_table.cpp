@@ -2,8 +2,9 @@
 // read-only folder, a read-only file, a full disk and a kill while it
 // writes (tests/support/SaveFaults.h): the old file stays as it was, with
 // its permission bits, and no temporary stays beside it (a killed save's
-// goes at the next save). Every saver goes through CAtomicFile; a full disk
-// is told as such where the user sees the failure.
+// goes at the next save). Then a new file under umask 077, another user's
+// link in a shared folder and another user's file saved by root. Every
+// saver goes through CAtomicFile; the messages of a failed save say why.
 #include "SessionFixtures.h"
 
 #include "CCodecImage.h"
@@ -21,6 +22,7 @@
 #include <QtGlobal>
 
 #include <filesystem>
+#include <map>
 
 using nvtest::CSaver;
 using nvtest::RunSaveTable;
@@ -96,7 +98,7 @@ TEST_F(SaveTable, ParameterFilesAndDatabases)
                       machine.m_fPower = 10.0f + static_cast<float>(++m_round);
                       return machine.Save(0);
                   },
-                  Shipped("nv.mch")},
+                  Shipped("nv.mch"), {}, {}, true},
                  Scratch());
     RunSaveTable({"materials database (nv.mtl)", "nv.mtl",
                   [&](const std::string& path) {
@@ -106,7 +108,7 @@ TEST_F(SaveTable, ParameterFilesAndDatabases)
                       set.m_nThreshold = ++m_round;
                       return material.SaveData("Walnut", set.ToBase64(), material.m_strBmp, 0);
                   },
-                  Shipped("nv.mtl")},
+                  Shipped("nv.mtl"), {}, {}, true},
                  Scratch());
 }
 
@@ -148,6 +150,7 @@ TEST_F(SaveTable, TheSettingsFile)
     // The settings are formatted in a scratch folder of the temporary
     // folder first: a folder of the test's own here, watched as well.
     const std::string temp = Scratch() + "/tmp";
+    std::map<std::string, int> roundOf;     // the round of each file's last save
     RunSaveTable({"settings file (Norvalith.ini)", "Norvalith.ini",
                   [&](const std::string& path) {
                       const QByteArray previous = qgetenv("TMPDIR");
@@ -155,6 +158,7 @@ TEST_F(SaveTable, TheSettingsFile)
                       CProfile::CScopedFile file(path);
                       const bool ok =
                           CProfile::WriteString("Settings", "Material", "Walnut " + std::to_string(++m_round));
+                      if (ok) roundOf[path] = m_round;
                       if (previous.isEmpty()) qunsetenv("TMPDIR");
                       else qputenv("TMPDIR", previous);
                       return ok;
@@ -165,8 +169,9 @@ TEST_F(SaveTable, TheSettingsFile)
                   temp},
                  Scratch());
     // The values written are read back, and the values that were there stay.
-    CProfile::CScopedFile file(Scratch() + "/killed/Norvalith.ini");
-    EXPECT_EQ(CProfile::GetString("Settings", "Material"), "Walnut " + std::to_string(m_round));
+    const std::string killed = Scratch() + "/killed/Norvalith.ini";
+    CProfile::CScopedFile file(killed);
+    EXPECT_EQ(CProfile::GetString("Settings", "Material"), "Walnut " + std::to_string(roundOf[killed]));
     EXPECT_EQ(CProfile::GetString("Settings", "Machine"), "X");
 }
 
@@ -202,4 +207,52 @@ TEST_F(SaveTable, AnExportOnAFullDiskSaysTheDiskIsFull)
         << m_ui.messages[0].text;
     EXPECT_NE(m_ui.messages[0].text.find("the disk is full."), std::string::npos) << m_ui.messages[0].text;
     EXPECT_EQ(disk.Names(), std::vector<std::string>());
+}
+
+TEST_F(SaveTable, AFailedSaveSaysWhy)
+{
+    using nvtest::SaveFault;
+    struct Row {
+        SaveFault fault;
+        std::string cause;
+    };
+    // A read-only folder is a read-only disk for root, whom the folder's
+    // permission bits do not bind.
+    const Row rows[] = {
+        {SaveFault::FullDisk, "The disk is full."},
+        {SaveFault::ReadOnlyFolder, RunningAsRoot() ? "The disk is read-only." : "The folder may not be written."},
+        {SaveFault::ReadOnlyFile, "The file is read-only."},
+        {SaveFault::ForeignLink, "The name is a link that another user owns in a shared folder."},
+    };
+    const auto shown = [this] {
+        return m_ui.messages.size() == 1 ? m_ui.messages[0].text
+                                         : std::to_string(m_ui.messages.size()) + " messages";
+    };
+    m_doc->m_bSaveImageWithSession = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(nvtest::SaveFaultName(row.fault));
+        const nvtest::CFaultMessage session =
+            nvtest::MessageUnderFault(row.fault, Scratch(), "walnut.nvs", [&](const std::string& path) {
+                m_ui.messages.clear();
+                EXPECT_FALSE(m_doc->OnSaveDocument(path));
+                return shown();
+            });
+        if (!session.made) {
+            std::printf("[save messages] %-19s not made here\n", nvtest::SaveFaultName(row.fault));
+            continue;
+        }
+        EXPECT_EQ(session.message, "Cannot save " + session.path + ".\n\n" + row.cause);
+
+        const nvtest::CFaultMessage exported =
+            nvtest::MessageUnderFault(row.fault, Scratch(), "walnut.nvp", [&](const std::string& path) {
+                m_ui.messages.clear();
+                m_ui.promptPath = path;
+                m_doc->OnExportParameters();
+                return shown();
+            });
+        EXPECT_EQ(exported.message, "ERROR: Error Exporting Parameter Set.\n\n" + row.cause);
+        for (const nvtest::CFaultMessage* m : {&session, &exported})
+            std::printf("[save messages] %-19s %s\n", nvtest::SaveFaultName(row.fault),
+                        QByteArray::fromStdString(m->message).replace('\n', "\\n").constData());
+    }
 }

@@ -496,7 +496,8 @@ TEST_F(LargeProcess, AnOutputThatCannotBeWrittenIsReported)
     const CParameterSet params = m_doc->m_params;
     m_ui.answers = {IDOK};
     m_doc->OnProcessLargeImage();
-    EXPECT_EQ(Texts().back(), "ERROR:  Error Processing Image.  Image has not been Saved!\n\n" + m_output);
+    EXPECT_EQ(Texts().back(), "ERROR:  Error Processing Image.  Image has not been Saved!\n\n" + m_output +
+                                  "\n\nThe name is that of a folder.");
     EXPECT_TRUE(std::filesystem::is_directory(m_output));
     EXPECT_TRUE(m_doc->m_params == params);
 

@@ -412,7 +412,7 @@ TEST_F(Select, ExportFailureAndCancel)
     m_ui.promptPath = m_dir.File("missing-folder/params");
     d.OnExportParameters();
     ASSERT_EQ(m_ui.messages.size(), 1u);
-    EXPECT_EQ(m_ui.messages[0].text, "ERROR: Error Exporting Parameter Set.");
+    EXPECT_EQ(m_ui.messages[0].text, "ERROR: Error Exporting Parameter Set.\n\nThe folder does not exist.");
     EXPECT_FALSE(std::filesystem::exists(m_dir.File("missing-folder")));
 
     m_ui.messages.clear();

@@ -1,0 +1,206 @@
+// The replace-on-success writer and the files and folders of other users:
+// which links a save follows in a shared folder, the owner, group and mode
+// a save gives a new or a replaced file, and the words of each failure.
+#include "NvFile.h"
+#include "NvTestSupport.h"
+#include "NvUnprivileged.h"
+#include "SaveFaults.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using nvtest::kNobody;
+using nvtest::kNoGroup;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kForeignLink[] = "the name is a link that another user owns in a shared folder";
+
+bool Save(const std::string& path, const std::string& text) { return NvWriteFileAtomic(path, text.data(), text.size()); }
+
+// The error of a save of "new" to the path, as CAtomicFile tells it; 0 when
+// it saved.
+int SaveError(const std::string& path)
+{
+    CAtomicFile f(path);
+    if (f.Open() && f.Write("new", 3) && f.Commit()) return 0;
+    return f.Error();
+}
+
+}  // namespace
+
+// A save follows a link in a sticky folder that every user may write only
+// when the link is the saver's own or the folder owner's, as the kernel's
+// protected links rule has it for open(); at every link of a chain. Any
+// other folder's links are followed whoever owns them.
+TEST(AtomicFile, LinksInSharedFoldersAreFollowedOnlyWhenTheSaverMayTrustThem)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can give a link to another user";
+    CTempDir dir;
+    const std::string real = dir.File("real.nvs");
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool followed;
+    };
+    const uid_t me = ::geteuid();
+    const Case cases[] = {
+        {"another user's link, shared folder", 01777, me, kNobody, false},
+        {"my own link, shared folder", 01777, me, me, true},
+        {"the folder owner's link, shared folder", 01777, kNobody, kNobody, true},
+        {"another user's link, sticky folder only its owner writes", 01755, me, kNobody, true},
+        {"another user's link, folder all write but not sticky", 0777, me, kNobody, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = dir.File("shared" + std::to_string(++n));
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, kNoGroup), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        ASSERT_TRUE(Save(real, "old"));
+        const std::string link = folder + "/session.nvs";
+        ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, kNoGroup), 0);
+
+        const int error = SaveError(link);
+        EXPECT_EQ(error == 0, c.followed) << NvWriteFailureText(error);
+        if (!c.followed) {
+            EXPECT_EQ(NvWriteFailureText(error), kForeignLink);
+        }
+        EXPECT_EQ(ReadText(real), c.followed ? "new" : "old");
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(nvtest::NamesIn(folder), std::vector<std::string> {"session.nvs"});
+    }
+
+    // A chain: my link in my folder leads to another user's link in a
+    // shared folder, which is refused; the start-up sweep does not follow
+    // it either.
+    const std::string near = dir.File("near.nvs");
+    ASSERT_EQ(::symlink((dir.File("shared1") + "/session.nvs").c_str(), near.c_str()), 0);
+    ASSERT_TRUE(Save(real, "old"));
+    EXPECT_EQ(NvWriteFailureText(SaveError(near)), kForeignLink);
+    EXPECT_EQ(ReadText(real), "old");
+    ASSERT_TRUE(Save(real + ".~a1b2c3", "left"));
+    EXPECT_EQ(NvRemoveStaleTemporaries(near), 0);
+    EXPECT_EQ(NvRemoveStaleTemporaries(real), 1);
+}
+
+// A new file gets 0666 less the umask, as a plain create gives it; a
+// replaced file keeps its mode, and its owner and group where the saver
+// may set them (root may: another user's file stays that user's).
+TEST(AtomicFile, NewFilesTakeTheUmaskAndReplacedFilesKeepTheirOwnerAndMode)
+{
+    CTempDir dir;
+    struct Mask {
+        mode_t umask;
+        mode_t made;
+    };
+    for (const Mask m : {Mask {077, 0600}, Mask {027, 0640}, Mask {002, 0664}}) {
+        SCOPED_TRACE(m.umask);
+        const std::string path = dir.File("new" + std::to_string(m.umask) + ".nvs");
+        const mode_t previous = ::umask(m.umask);
+        const bool saved = Save(path, "new");
+        ::umask(previous);
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(nvtest::PermissionsOf(path), m.made);
+    }
+
+    const std::string kept = dir.File("kept.nvs");
+    ASSERT_TRUE(Save(kept, "old"));
+    ASSERT_EQ(::chmod(kept.c_str(), 0604), 0);
+    const mode_t previous = ::umask(077);
+    EXPECT_TRUE(Save(kept, "new"));
+    ::umask(previous);
+    EXPECT_EQ(nvtest::PermissionsOf(kept), 0604u);
+
+    if (!nvtest::CanRunAsAnotherUser()) return;
+    const std::string theirs = dir.File("theirs.nvs");
+    ASSERT_TRUE(Save(theirs, "old"));
+    ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNoGroup), 0);
+    ASSERT_EQ(::chmod(theirs.c_str(), 0620), 0);
+    EXPECT_TRUE(Save(theirs, "new"));
+    EXPECT_EQ(ReadText(theirs), "new");
+    EXPECT_TRUE(nvtest::OwnerOf(theirs) == (nvtest::CFileOwner {kNobody, kNoGroup, 0620}));
+}
+
+// Each way a save fails, with the words a message gives it.
+TEST(AtomicFile, EachFailureIsToldWithItsCause)
+{
+    CTempDir dir;
+    const std::string readOnly = dir.File("read-only.nvs");
+    ASSERT_TRUE(Save(readOnly, "old"));
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    fs::create_directories(dir.File("a folder.nvs"));
+    ASSERT_EQ(::symlink("loop2", dir.File("loop1").c_str()), 0);
+    ASSERT_EQ(::symlink("loop1", dir.File("loop2").c_str()), 0);
+    struct Case {
+        std::string path;
+        const char* text;
+    };
+    const Case cases[] = {
+        {readOnly, "the file is read-only"},
+        {dir.File("a folder.nvs"), "the name is that of a folder"},
+        {dir.File("no such folder/x.nvs"), "the folder does not exist"},
+        {dir.File("loop1"), "the name leads round a loop of links"},
+        {dir.File(std::string(300, 'n')), "the name is too long"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const int error = SaveError(c.path);
+        EXPECT_NE(error, 0);
+        EXPECT_EQ(NvWriteFailureText(error), c.text);
+    }
+    EXPECT_EQ(ReadText(readOnly), "old");
+
+    // The same through the whole-file writer.
+    int error = 0;
+    EXPECT_FALSE(NvWriteFileAtomic(readOnly, "x", 1, error));
+    EXPECT_EQ(NvWriteFailureText(error), "the file is read-only");
+    EXPECT_EQ(NvWriteFailureSentence(error), "The file is read-only.");
+    EXPECT_TRUE(NvWriteFileAtomic(dir.File("fine.nvs"), "x", 1, error));
+    EXPECT_EQ(error, 0);
+
+    // The disk: full, or read-only (a tmpfs of the test's own; root only).
+    if (!nvtest::PrivateMounts()) return;
+    for (const nvtest::SaveFault fault : {nvtest::SaveFault::FullDisk, nvtest::SaveFault::ReadOnlyFolder}) {
+        SCOPED_TRACE(nvtest::SaveFaultName(fault));
+        nvtest::CFaultFolder disk(dir.File(nvtest::SaveFaultName(fault)), true);
+        ASSERT_TRUE(disk.Mounted());
+        const std::string path = dir.File(std::string(nvtest::SaveFaultName(fault)) + "/big.nvs");
+        ASSERT_TRUE(Save(path, "old"));
+        ASSERT_TRUE(fault == nvtest::SaveFault::FullDisk ? disk.Fill() : disk.MakeReadOnly());
+        CAtomicFile f(path);
+        const std::string block(8192, 'b');
+        const bool saved = f.Open() && f.Write(block.data(), block.size()) && f.Commit();
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(NvWriteFailureText(f.Error()),
+                  fault == nvtest::SaveFault::FullDisk ? "the disk is full" : "the disk is read-only");
+        EXPECT_EQ(ReadText(path), "old");
+    }
+}
+
+// A folder the user may not write (permissions bind: run as another user
+// when root).
+TEST(AtomicFile, AFolderThatTakesNoFileIsTold)
+{
+    NV_RUN_UNPRIVILEGED();
+    CTempDir dir;
+    const std::string folder = dir.File("locked");
+    fs::create_directories(folder);
+    ASSERT_TRUE(Save(folder + "/kept.nvs", "old"));
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    EXPECT_EQ(NvWriteFailureText(SaveError(folder + "/new.nvs")), "the folder may not be written");
+    EXPECT_EQ(NvWriteFailureText(SaveError(folder + "/kept.nvs")), "the folder may not be written");
+    EXPECT_EQ(ReadText(folder + "/kept.nvs"), "old");
+    ::chmod(folder.c_str(), 0755);
+}
