@@ -182,6 +182,14 @@ bool CMyPreviewView::OnCreate()
         connect(button, &QPushButton::clicked, this, [this, id] {
             switch (id) {
             case IdPrint: OnPreviewPrint(); break;
+            case IdNextPage: m_pPage->setCurrentPage(m_pPage->currentPage() + 1); break;
+            case IdPrevPage: m_pPage->setCurrentPage(m_pPage->currentPage() - 1); break;
+            case IdNumPage:
+                m_pPage->setViewMode(m_pPage->viewMode() == QPrintPreviewWidget::SinglePageView
+                                         ? QPrintPreviewWidget::FacingPagesView
+                                         : QPrintPreviewWidget::SinglePageView);
+                m_pPage->fitInView();
+                break;
             case IdZoomIn: m_pPage->zoomIn(); break;
             case IdZoomOut: m_pPage->zoomOut(); break;
             case IdClose: close(); break;
@@ -195,6 +203,7 @@ bool CMyPreviewView::OnCreate()
     m_pPage->setViewMode(QPrintPreviewWidget::SinglePageView);
     m_pPage->setZoomMode(QPrintPreviewWidget::FitInView);
     connect(m_pPage, &QPrintPreviewWidget::paintRequested, this, &CMyPreviewView::DrawPage);
+    connect(m_pPage, &QPrintPreviewWidget::previewChanged, this, &CMyPreviewView::OnUpdateNumPageChange);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -232,6 +241,27 @@ void CMyPreviewView::OnUpdateNumPageChange()
     }
     const bool zoomedIn = m_pPage->zoomMode() == QPrintPreviewWidget::CustomZoom && m_pPage->zoomFactor() > 1.0;
     button->setEnabled(!zoomedIn && (m_pPage->pageCount() > 1 || shown > 1));
+    // The page buttons, for a report of more than one sheet.
+    const int pages = m_pPage->pageCount(), current = m_pPage->currentPage();
+    for (int id : {IdNextPage, IdPrevPage, IdNumPage})
+        if (QWidget* control = GetControl(id)) control->setVisible(pages > 1);
+    if (QWidget* next = GetControl(IdNextPage)) next->setEnabled(current < pages);
+    if (QWidget* prev = GetControl(IdPrevPage)) prev->setEnabled(current > 1);
+}
+
+void CMyPreviewView::RequestRefresh()
+{
+    if (m_bRefreshPending || !m_pPage) return;
+    m_bRefreshPending = true;
+    QMetaObject::invokeMethod(this, &CMyPreviewView::Refresh, Qt::QueuedConnection);
+}
+
+void CMyPreviewView::Refresh()
+{
+    m_bRefreshPending = false;
+    if (!m_pPage || !m_pPane) return;
+    m_pPage->updatePreview();
+    emit Refreshed();
 }
 
 void CMyPreviewView::OnPreviewPrint()

@@ -1,10 +1,13 @@
 // The print preview of the session report: a page with the preview tool bar
 // (template 236: picture buttons for print and zoom, "&Close" and
-// "Engraver's Comments"; the page buttons stay hidden, the report being one
-// page) above the page as the first image pane draws it for the printer.
-// The pane's print host shows it in place of the session area. The page is
-// laid out on the program printer's paper, orientation and margins, at no
-// more than 300 dpi (the preview scales it onto the screen anyway).
+// "Engraver's Comments"; the page buttons show only while the report takes
+// more than one sheet) above the pages as the first image pane draws them
+// for the printer. The pane's print host shows it in place of the session
+// area. The pages are laid out on the program printer's paper, orientation
+// and margins, at no more than 300 dpi (the preview scales them onto the
+// screen anyway). The preview follows the session: a change of its image,
+// material or parameters (the session updates its views) draws the pages
+// again.
 //
 // CMappedBitmapButton is a picture button whose bitmap holds four images
 // side by side (normal, pushed, focused, disabled); the bitmap's standard
@@ -75,8 +78,18 @@ public:
     QPrinter* GetPreviewPrinter() const { return m_pPrinter.get(); }
     // The page-count button: bitmap 324 when one page is shown, 322 when
     // more; enabled only when not zoomed in and more pages could show.
+    // The page buttons show while the report has more than one sheet.
     void OnUpdateNumPageChange();
     int m_bTwoPageImage = 0;
+
+    // The session changed: the pages are drawn again once the events
+    // pending now are handled (several changes, one drawing).
+    void RequestRefresh();
+    bool IsRefreshPending() const { return m_bRefreshPending; }
+
+signals:
+    // The pages were drawn again after a change of the session.
+    void Refreshed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -84,6 +97,7 @@ protected:
 private:
     void OnPreviewPrint();
     void OnComments();
+    void Refresh();
     void DrawPage(QPrinter* printer);
 
     QPointer<CNVViewBitmap> m_pPane;
@@ -92,4 +106,5 @@ private:
     std::unique_ptr<QPrinter> m_pPrinter;
     CMappedBitmapButton* m_buttons[6] = {};
     bool m_bEnded = false;
+    bool m_bRefreshPending = false;
 };

@@ -14,8 +14,9 @@
 //
 // The first pane also prints and previews the session report, through its
 // print host (the program's printer; the preview page shows in place of the
-// session area): while its print or preview flag is set it draws the report
-// instead of the image.
+// session area): its print and preview flags say that a print or the
+// preview runs; the report is drawn on the printer's pages, the pane itself
+// keeps its image.
 #pragma once
 
 #include "CSessionView.h"
@@ -47,9 +48,11 @@ public:
     // --- the framework's view steps ------------------------------------------
     void OnInitialUpdate() override;
     // Stores the client rectangle as the pane's and updates the status
-    // panes; does not repaint.
+    // panes; does not repaint. An open preview of the report is drawn
+    // again.
     void OnUpdate(CView* sender, long hint, void* object) override;
-    // The report while printing or previewing, else the pane.
+    // The pane (the report is drawn only on printers' and the preview's
+    // pages).
     void OnDraw(QPainter& dc);
     // Clears the print and preview flags and repaints the pane.
     void OnEndPrinting();
@@ -109,7 +112,7 @@ protected:
 
 private:
     void DrawPane(QPainter& dc);
-    void DrawReport(QPainter& dc, QPrinter* printer);
+    bool DrawReport(QPainter& dc, QPrinter& printer);
     void ReadKeyState(QKeyEvent* event, bool pressed);
     void StoreCursor(const QPoint& point);
 
