@@ -6,6 +6,7 @@
 #include "CNVDoc.h"
 #include "CNVViewBitmap.h"
 #include "CPrintHost.h"
+#include "NvReport.h"
 
 #include <QCloseEvent>
 #include <QPainter>
@@ -119,7 +120,8 @@ const char* ToolTip(int id)
 
 }  // namespace
 
-CMyPreviewView::CMyPreviewView(CNVViewBitmap* pane, QWidget* parent) : QWidget(parent), m_pPane(pane)
+CMyPreviewView::CMyPreviewView(CNVViewBitmap* pane, QWidget* parent)
+    : QWidget(parent), m_pPane(pane), m_pShown(std::make_unique<CReportLayout>())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Norvalith Report"));
@@ -196,6 +198,7 @@ bool CMyPreviewView::OnCreate()
             case IdComments: OnComments(); break;
             default: break;
             }
+            if (id == IdNextPage || id == IdPrevPage || id == IdNumPage) OnUpdateNumPageChange();
         });
     }
 
@@ -222,7 +225,7 @@ QWidget* CMyPreviewView::GetControl(int id) const
 
 void CMyPreviewView::DrawPage(QPrinter* printer)
 {
-    if (m_pPane && printer) m_pPane->PrintReportOn(*printer);
+    if (m_pPane && printer) m_pPane->PrintReportOn(*printer, m_pShown.get());
 }
 
 void CMyPreviewView::OnUpdateNumPageChange()

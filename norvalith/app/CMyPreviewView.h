@@ -21,9 +21,11 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 class CNVViewBitmap;
+struct CReportLayout;
 class QPrinter;
 class QPrintPreviewWidget;
 
@@ -76,6 +78,8 @@ public:
     QPrintPreviewWidget* GetPreviewWidget() const { return m_pPage; }
     // The printer the page is laid out for.
     QPrinter* GetPreviewPrinter() const { return m_pPrinter.get(); }
+    // The report the pages show now.
+    const CReportLayout& GetShownReport() const { return *m_pShown; }
     // The page-count button: bitmap 324 when one page is shown, 322 when
     // more; enabled only when not zoomed in and more pages could show.
     // The page buttons show while the report has more than one sheet.
@@ -104,6 +108,7 @@ private:
     QWidget* m_pToolBar = nullptr;
     QPrintPreviewWidget* m_pPage = nullptr;
     std::unique_ptr<QPrinter> m_pPrinter;
+    std::unique_ptr<CReportLayout> m_pShown;
     CMappedBitmapButton* m_buttons[6] = {};
     bool m_bEnded = false;
     bool m_bRefreshPending = false;

@@ -159,7 +159,7 @@ void CNVViewBitmap::DrawPane(QPainter& dc)
     dc.restore();
 }
 
-bool CNVViewBitmap::DrawReport(QPainter& dc, QPrinter& printer)
+bool CNVViewBitmap::DrawReport(QPainter& dc, QPrinter& printer, CReportLayout* drawn)
 {
     CNVDoc* doc = GetNVDoc();
     if (!doc) return false;
@@ -167,8 +167,10 @@ bool CNVViewBitmap::DrawReport(QPainter& dc, QPrinter& printer)
     if (caps.m_nLogPixelsX <= 0 || caps.m_nLogPixelsY <= 0) return false;
     const CReportLayout layout =
         NvLayoutReport(caps, NvReportSnapshot(*doc, FileVersion()), LocalNow(), NvReportMeasure(caps));
-    return NvDrawReportPages(dc, printer, layout, &doc->m_images[NV_IMAGE_ORIGINAL],
-                             &doc->m_images[NV_IMAGE_SIMULATED]);
+    const bool done = NvDrawReportPages(dc, printer, layout, &doc->m_images[NV_IMAGE_ORIGINAL],
+                                        &doc->m_images[NV_IMAGE_SIMULATED]);
+    if (drawn) *drawn = layout;
+    return done;
 }
 
 void CNVViewBitmap::paintEvent(QPaintEvent* /*event*/)
@@ -198,12 +200,12 @@ void CNVViewBitmap::OnEndPrinting()
 
 // --- printing ---------------------------------------------------------------------------
 
-bool CNVViewBitmap::PrintReportOn(QPrinter& printer)
+bool CNVViewBitmap::PrintReportOn(QPrinter& printer, CReportLayout* drawn)
 {
     QPainter dc;
     if (!dc.begin(&printer)) return false;
-    const bool drawn = DrawReport(dc, printer);
-    return dc.end() && drawn;
+    const bool done = DrawReport(dc, printer, drawn);
+    return dc.end() && done;
 }
 
 void CNVViewBitmap::OnFilePrint(bool direct)

@@ -30,6 +30,7 @@
 
 class CMyPreviewView;
 class CPrintHost;
+struct CReportLayout;
 class QPainter;
 class QPrinter;
 
@@ -66,9 +67,9 @@ public:
     // Opens the print preview of the report (CMyPreviewView) in the host's
     // preview place, on the program printer's paper and orientation.
     void OnFilePrintPreview();
-    // Draws the report on a printer's page; false when nothing could be
-    // drawn on it.
-    bool PrintReportOn(QPrinter& printer);
+    // Draws the report on a printer's pages (and gives the layout drawn);
+    // false when nothing could be drawn on it.
+    bool PrintReportOn(QPrinter& printer, CReportLayout* drawn = nullptr);
     // The step before printing: the print dialog, or for a direct print the
     // default printer as it is. False: the user cancelled or there is no
     // printer. Another step can stand in (a file printer without dialog);
@@ -112,7 +113,7 @@ protected:
 
 private:
     void DrawPane(QPainter& dc);
-    bool DrawReport(QPainter& dc, QPrinter& printer);
+    bool DrawReport(QPainter& dc, QPrinter& printer, CReportLayout* drawn);
     void ReadKeyState(QKeyEvent* event, bool pressed);
     void StoreCursor(const QPoint& point);
 
