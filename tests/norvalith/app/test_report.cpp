@@ -355,6 +355,23 @@ TEST(ReportLayout, CommentsWrapAtTheWordThatCrossesTheLimit)
     // heading centre.
     EXPECT_EQ((first->clip.left + first->clip.right) / 2, (3190 + 3190 + 19 * 34) / 2);
     EXPECT_EQ(first->clip.right - first->clip.left, 7 * 34);
+
+    // The limit is a width on paper: the preview's 300 dpi page wraps a
+    // paragraph into the same lines as a 600 dpi printer.
+    std::string paragraph;
+    for (int i = 0; i < 40; ++i) paragraph += "word" + std::to_string(i) + " ";
+    s.comments = paragraph;
+    const auto lines = [&](int dpi) {
+        const CReportLayout R = NvLayoutReport(Caps(dpi), s, Now(), AverageMeasure(dpi));
+        std::vector<std::string> texts;
+        for (const CReportPage& page : R.pages)
+            for (const ReportTextItem& item : page.items)
+                if (item.text.rfind("word", 0) == 0) texts.push_back(item.text);
+        return texts;
+    };
+    const std::vector<std::string> at600 = lines(600);
+    EXPECT_GE(at600.size(), 3u);
+    EXPECT_EQ(lines(300), at600);
 }
 
 TEST(ReportLayout, DateText)
