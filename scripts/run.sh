@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DNV_BUILD_TESTS=OFF
 cmake --build build -j"$(nproc)"
-# The install step of the levels control: its class goes into the user's
-# class store (again each time, so the store names this build's module).
-build/bin/nvregsvr build/bin/NVLevelsCtrl.ocx
+# The install step of the levels control: its class goes into the class
+# store build/bin/NvClasses.ini, beside the programs, where they look for it
+# (again each time, so the store names this build's module; the build
+# registers it there as well).
+build/bin/nvregsvr --store build/bin/NvClasses.ini build/bin/NVLevelsCtrl.ocx
 exec build/bin/norvalith "$@"

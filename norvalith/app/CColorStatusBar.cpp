@@ -6,10 +6,12 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QTimerEvent>
+#include <QToolTip>
 
 namespace {
 
@@ -76,8 +78,80 @@ bool CColorStatusBar::SetIndicators(const int* ids, int count)
     m_aPanes.clear();
     m_aPanes.resize(static_cast<std::size_t>(count));
     for (CColorPane& p : m_aPanes) p.Reset();
+    m_baseWidths.assign(static_cast<std::size_t>(count), -1);
+    m_fitWidths.assign(static_cast<std::size_t>(count), -1);
+    m_elided.assign(static_cast<std::size_t>(count), 0);
     update();
     return true;
+}
+
+std::string CColorStatusBar::GetShownText(int pane) const
+{
+    const CColorPane& record = GetPane(pane);
+    const std::string& own = record.Text(!(GetPaneStyle(pane) & NvSbps::Disabled));
+    return own.empty() ? GetPaneText(pane) : own;
+}
+
+bool CColorStatusBar::IsTextElided(int pane) const
+{
+    CheckIndex(pane);
+    return m_elided[static_cast<std::size_t>(pane)] != 0;
+}
+
+bool CColorStatusBar::IsStillText(int pane) const
+{
+    const unsigned flags = m_aPanes[static_cast<std::size_t>(pane)].nFlags;
+    const unsigned kind = flags & NvPane::KindMask;
+    return (kind == NvPane::Text || kind == NvPane::Text2) &&
+           !(flags & (NvPane::Tile | NvPane::ScrollX | NvPane::ScrollY)) && !(GetPaneStyle(pane) & NvSbps::Stretch);
+}
+
+void CColorStatusBar::FitTextPanes()
+{
+    int stretch = -1;
+    for (int i = 0; i < GetCount() && stretch < 0; ++i)
+        if (GetPaneStyle(i) & NvSbps::Stretch) stretch = i;
+    for (int i = 0; i < GetCount(); ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        int id = 0, width = 0;
+        unsigned style = 0;
+        GetPaneInfo(i, id, style, width);
+        // A width set by anyone else is the pane's own from now on.
+        if (m_baseWidths[at] < 0 || width != m_fitWidths[at]) m_baseWidths[at] = width;
+        const int base = m_baseWidths[at];
+        if (!IsStillText(i)) continue;
+        const std::string text = GetShownText(i);
+        // The text keeps two pixels off the pane's sides.
+        const int need = text.empty() ? 0
+                                      : QFontMetrics(m_aPanes[at].lf).horizontalAdvance(QString::fromStdString(text)) + 4;
+        // The stretching pane gives what it has beyond a quarter of the bar
+        // and its own width.
+        int room = 0;
+        if (stretch >= 0 && stretch != i) {
+            int stretchId = 0, stretchWidth = 0;
+            unsigned stretchStyle = 0;
+            GetPaneInfo(stretch, stretchId, stretchStyle, stretchWidth);
+            room = std::max(0, GetItemRect(stretch).width() - std::max(stretchWidth, this->width() / 4));
+        }
+        const int target = std::max(base, std::min(need, width + room));
+        m_fitWidths[at] = target;
+        if (target != width) SetPaneInfo(i, id, style, target);
+    }
+}
+
+bool CColorStatusBar::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        // A shortened text shows whole in the pane's tool tip.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int pane = HitTest(help->pos());
+        if (pane >= 0 && IsTextElided(pane))
+            QToolTip::showText(help->globalPos(), QString::fromStdString(GetShownText(pane)), this, GetItemRect(pane));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return CStatusBar::event(event);
 }
 
 CColorPane& CColorStatusBar::GetPane(int pane)
@@ -174,6 +248,8 @@ void CColorStatusBar::timerEvent(QTimerEvent* event)
 
 void CColorStatusBar::paintEvent(QPaintEvent*)
 {
+    FitTextPanes();
+    std::fill(m_elided.begin(), m_elided.end(), 0);
     QPainter dc(this);
     const QColor face = NvToQColor(NvSysColor::ButtonFace());
     const QColor shadow = NvToQColor(NvSysColor::ButtonShadow());
@@ -250,8 +326,16 @@ void CColorStatusBar::DrawTextPane(QPainter& dc, int index, CColorPane& pane, QR
         return;
     }
 
-    // A still text keeps two pixels off the pane's sides.
-    if (!scrollX && !scrollY) r.adjust(2, 0, -2, 0);
+    // A still text keeps two pixels off the pane's sides; one wider than
+    // the pane is shortened in the middle.
+    m_elided[static_cast<std::size_t>(index)] = 0;
+    if (!scrollX && !scrollY) {
+        r.adjust(2, 0, -2, 0);
+        if (fm.horizontalAdvance(t) > r.width()) {
+            t = fm.elidedText(t, Qt::ElideMiddle, r.width());
+            m_elided[static_cast<std::size_t>(index)] = 1;
+        }
+    }
     const int cx = fm.horizontalAdvance(t);
     const int cy = fm.height();
     const int right = r.left() + r.width(), bottom = r.top() + r.height();

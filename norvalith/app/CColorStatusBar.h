@@ -7,6 +7,13 @@
 // its owner window (CStatusBarMouseEvent, point in the bar's coordinates),
 // which is how clicks on panes reach the main window.
 //
+// A still text pane (not tiled or scrolling) shows its whole text: it grows
+// beyond its width to fit a longer text, taking the room from the
+// stretching pane while that keeps a quarter of the bar (and its own
+// width), and comes back to its width for a shorter one. A text that still
+// does not fit is shortened in the middle with an ellipsis, and the pane's
+// tool tip shows it whole.
+//
 // A pane is disabled when its style has NvSbps::Disabled; it is raised with
 // NvSbps::PopOut and drawn without border with NvSbps::NoBorders. Pane
 // indices outside the bar throw std::invalid_argument.
@@ -66,6 +73,14 @@ public:
     // once.
     void SetBusy(bool busy);
 
+    // The text the pane shows now (its record's text for its state, else
+    // its ordinary text).
+    std::string GetShownText(int pane) const;
+    // The pane's text is shortened to fit (its tool tip shows it whole).
+    bool IsTextElided(int pane) const;
+    // Sizes the still text panes to their texts (done before each paint).
+    void FitTextPanes();
+
     // While set, the cursor over panes 0 to 2 is the not-allowed cursor
     // instead of the hand (and the main window ignores pane clicks).
     int m_bBusy = 0;
@@ -77,8 +92,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    bool IsStillText(int pane) const;
     void Forward(QMouseEvent* event, int kind);
     void DrawTextPane(QPainter& dc, int index, CColorPane& pane, QRect r, bool enabled);
     void DrawBitmapPane(QPainter& dc, CColorPane& pane, QRect r, bool enabled);
@@ -86,6 +103,11 @@ private:
     void UpdateTimer();
 
     std::vector<CColorPane> m_aPanes;
+    // Per pane: its own width (before it grew for a text), the width it
+    // was given to fit (-1: none), whether its text was shortened.
+    std::vector<int> m_baseWidths;
+    std::vector<int> m_fitWidths;
+    std::vector<char> m_elided;
     QBasicTimer m_timer;
     int m_bPaneEnabled = 0;
     QWidget* m_pOwner = nullptr;

@@ -70,20 +70,26 @@ CDlgPrintSetup::CDlgPrintSetup(QPrinter& printer, QWidget* parent) : QDialog(par
 
 QString CDlgPrintSetup::PdfFileName() { return QStringLiteral("PDF file"); }
 
+QList<QPageSize> CDlgPrintSetup::PaperSizes(const QString& printerName)
+{
+    QList<QPageSize> sizes;
+    if (!printerName.isEmpty())
+        for (const QPageSize& size : QPrinterInfo::printerInfo(printerName).supportedPageSizes())
+            if (size.id() != QPageSize::Custom) sizes.append(size);
+    if (sizes.isEmpty())
+        for (QPageSize::PageSizeId id : kUsualSizes) sizes.append(QPageSize(id));
+    return sizes;
+}
+
 void CDlgPrintSetup::FillPaperSizes()
 {
     // Keep the size shown (else the printer's) where the printer takes it.
     const QPageSize::PageSizeId keep = m_pPaperSize->count() > 0
                                            ? static_cast<QPageSize::PageSizeId>(m_pPaperSize->currentData().toInt())
                                            : m_printer.pageLayout().pageSize().id();
-    QList<QPageSize> sizes;
-    const QString name = m_pPrinterName->currentData().toString();
-    if (!name.isEmpty()) sizes = QPrinterInfo::printerInfo(name).supportedPageSizes();
-    if (sizes.isEmpty())
-        for (QPageSize::PageSizeId id : kUsualSizes) sizes.append(QPageSize(id));
     m_pPaperSize->clear();
-    for (const QPageSize& size : sizes)
-        if (size.id() != QPageSize::Custom) m_pPaperSize->addItem(size.name(), static_cast<int>(size.id()));
+    for (const QPageSize& size : PaperSizes(m_pPrinterName->currentData().toString()))
+        m_pPaperSize->addItem(size.name(), static_cast<int>(size.id()));
     const int at = m_pPaperSize->findData(static_cast<int>(keep));
     m_pPaperSize->setCurrentIndex(at >= 0 ? at : 0);
 }

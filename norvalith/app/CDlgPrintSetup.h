@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+#include <QPageSize>
 
 class QButtonGroup;
 class QComboBox;
@@ -20,6 +22,10 @@ public:
 
     // The name shown for printing to a PDF file.
     static QString PdfFileName();
+    // The paper sizes the dialog offers for a printer (by name; empty: a
+    // PDF file, which takes the usual sizes, as does a printer that names
+    // none).
+    static QList<QPageSize> PaperSizes(const QString& printerName);
 
     void accept() override;
 

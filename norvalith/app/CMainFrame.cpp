@@ -249,7 +249,7 @@ void CMainFrame::BuildMenus()
           {AlertSessionWithoutPhoto, "Show 'Session Saved without Image'", {}}}},
     };
     const std::vector<MenuItem> help = {
-        {HelpTopics, "&Help Topics\tF1", {}},
+        {HelpTopics, "&Help Topics", {}},
         {},
         {CheckForUpdates, "Check for Updates...", {}},
         {},
@@ -390,7 +390,7 @@ void CMainFrame::BuildAccelerators()
         {QKeySequence(Qt::CTRL | Qt::Key_O), FileOpen},
         {QKeySequence(Qt::CTRL | Qt::Key_S), FileSave},
         {QKeySequence(Qt::CTRL | Qt::Key_P), FilePrint},
-        {QKeySequence(Qt::Key_F1), HelpTopics},
+        {QKeySequence(Qt::Key_F1), HelpActive},
         {QKeySequence(Qt::SHIFT | Qt::Key_F1), ContextHelp},
         {QKeySequence(Qt::Key_F6), Pane1Original},
         {QKeySequence(Qt::Key_F7), Pane1Gray},

@@ -6,6 +6,7 @@
 #include "CNVDoc.h"
 #include "CNVViewBitmap.h"
 #include "CPrintHost.h"
+#include "NvReport.h"
 
 #include <QCloseEvent>
 #include <QPainter>
@@ -119,7 +120,8 @@ const char* ToolTip(int id)
 
 }  // namespace
 
-CMyPreviewView::CMyPreviewView(CNVViewBitmap* pane, QWidget* parent) : QWidget(parent), m_pPane(pane)
+CMyPreviewView::CMyPreviewView(CNVViewBitmap* pane, QWidget* parent)
+    : QWidget(parent), m_pPane(pane), m_pShown(std::make_unique<CReportLayout>())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Norvalith Report"));
@@ -182,12 +184,21 @@ bool CMyPreviewView::OnCreate()
         connect(button, &QPushButton::clicked, this, [this, id] {
             switch (id) {
             case IdPrint: OnPreviewPrint(); break;
+            case IdNextPage: m_pPage->setCurrentPage(m_pPage->currentPage() + 1); break;
+            case IdPrevPage: m_pPage->setCurrentPage(m_pPage->currentPage() - 1); break;
+            case IdNumPage:
+                m_pPage->setViewMode(m_pPage->viewMode() == QPrintPreviewWidget::SinglePageView
+                                         ? QPrintPreviewWidget::FacingPagesView
+                                         : QPrintPreviewWidget::SinglePageView);
+                m_pPage->fitInView();
+                break;
             case IdZoomIn: m_pPage->zoomIn(); break;
             case IdZoomOut: m_pPage->zoomOut(); break;
             case IdClose: close(); break;
             case IdComments: OnComments(); break;
             default: break;
             }
+            if (id == IdNextPage || id == IdPrevPage || id == IdNumPage) OnUpdateNumPageChange();
         });
     }
 
@@ -195,6 +206,7 @@ bool CMyPreviewView::OnCreate()
     m_pPage->setViewMode(QPrintPreviewWidget::SinglePageView);
     m_pPage->setZoomMode(QPrintPreviewWidget::FitInView);
     connect(m_pPage, &QPrintPreviewWidget::paintRequested, this, &CMyPreviewView::DrawPage);
+    connect(m_pPage, &QPrintPreviewWidget::previewChanged, this, &CMyPreviewView::OnUpdateNumPageChange);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -213,7 +225,7 @@ QWidget* CMyPreviewView::GetControl(int id) const
 
 void CMyPreviewView::DrawPage(QPrinter* printer)
 {
-    if (m_pPane && printer) m_pPane->PrintReportOn(*printer);
+    if (m_pPane && printer) m_pPane->PrintReportOn(*printer, m_pShown.get());
 }
 
 void CMyPreviewView::OnUpdateNumPageChange()
@@ -232,6 +244,27 @@ void CMyPreviewView::OnUpdateNumPageChange()
     }
     const bool zoomedIn = m_pPage->zoomMode() == QPrintPreviewWidget::CustomZoom && m_pPage->zoomFactor() > 1.0;
     button->setEnabled(!zoomedIn && (m_pPage->pageCount() > 1 || shown > 1));
+    // The page buttons, for a report of more than one sheet.
+    const int pages = m_pPage->pageCount(), current = m_pPage->currentPage();
+    for (int id : {IdNextPage, IdPrevPage, IdNumPage})
+        if (QWidget* control = GetControl(id)) control->setVisible(pages > 1);
+    if (QWidget* next = GetControl(IdNextPage)) next->setEnabled(current < pages);
+    if (QWidget* prev = GetControl(IdPrevPage)) prev->setEnabled(current > 1);
+}
+
+void CMyPreviewView::RequestRefresh()
+{
+    if (m_bRefreshPending || !m_pPage) return;
+    m_bRefreshPending = true;
+    QMetaObject::invokeMethod(this, &CMyPreviewView::Refresh, Qt::QueuedConnection);
+}
+
+void CMyPreviewView::Refresh()
+{
+    m_bRefreshPending = false;
+    if (!m_pPage || !m_pPane) return;
+    m_pPage->updatePreview();
+    emit Refreshed();
 }
 
 void CMyPreviewView::OnPreviewPrint()

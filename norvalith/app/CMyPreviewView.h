@@ -1,10 +1,13 @@
 // The print preview of the session report: a page with the preview tool bar
 // (template 236: picture buttons for print and zoom, "&Close" and
-// "Engraver's Comments"; the page buttons stay hidden, the report being one
-// page) above the page as the first image pane draws it for the printer.
-// The pane's print host shows it in place of the session area. The page is
-// laid out on the program printer's paper, orientation and margins, at no
-// more than 300 dpi (the preview scales it onto the screen anyway).
+// "Engraver's Comments"; the page buttons show only while the report takes
+// more than one sheet) above the pages as the first image pane draws them
+// for the printer. The pane's print host shows it in place of the session
+// area. The pages are laid out on the program printer's paper, orientation
+// and margins, at no more than 300 dpi (the preview scales them onto the
+// screen anyway). The preview follows the session: a change of its image,
+// material or parameters (the session updates its views) draws the pages
+// again.
 //
 // CMappedBitmapButton is a picture button whose bitmap holds four images
 // side by side (normal, pushed, focused, disabled); the bitmap's standard
@@ -18,9 +21,11 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 class CNVViewBitmap;
+struct CReportLayout;
 class QPrinter;
 class QPrintPreviewWidget;
 
@@ -73,10 +78,22 @@ public:
     QPrintPreviewWidget* GetPreviewWidget() const { return m_pPage; }
     // The printer the page is laid out for.
     QPrinter* GetPreviewPrinter() const { return m_pPrinter.get(); }
+    // The report the pages show now.
+    const CReportLayout& GetShownReport() const { return *m_pShown; }
     // The page-count button: bitmap 324 when one page is shown, 322 when
     // more; enabled only when not zoomed in and more pages could show.
+    // The page buttons show while the report has more than one sheet.
     void OnUpdateNumPageChange();
     int m_bTwoPageImage = 0;
+
+    // The session changed: the pages are drawn again once the events
+    // pending now are handled (several changes, one drawing).
+    void RequestRefresh();
+    bool IsRefreshPending() const { return m_bRefreshPending; }
+
+signals:
+    // The pages were drawn again after a change of the session.
+    void Refreshed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -84,12 +101,15 @@ protected:
 private:
     void OnPreviewPrint();
     void OnComments();
+    void Refresh();
     void DrawPage(QPrinter* printer);
 
     QPointer<CNVViewBitmap> m_pPane;
     QWidget* m_pToolBar = nullptr;
     QPrintPreviewWidget* m_pPage = nullptr;
     std::unique_ptr<QPrinter> m_pPrinter;
+    std::unique_ptr<CReportLayout> m_pShown;
     CMappedBitmapButton* m_buttons[6] = {};
     bool m_bEnded = false;
+    bool m_bRefreshPending = false;
 };

@@ -86,6 +86,8 @@ CNVApp::CNVApp(CNVAppOptions options) : m_options(std::move(options))
     if (!m_options.launcher) m_options.launcher = &W32_LaunchNewProcessModal;
     m_pDialogs = std::make_unique<CAppDialogs>(*this);
     m_pJobs = std::make_unique<CAppJobs>(*this);
+    // F1 reaches the help from every window and dialog from the start.
+    Help();
     g_pApp = this;
 }
 
@@ -536,6 +538,7 @@ void CNVApp::RegisterCommands()
     AddCommand(CheckForUpdates, [this] { OnCheckForUpdates(); });
     AddCommand(AppAbout, [this] { OnAppAbout(); });
     AddCommand(HelpTopics, [this] { OnHelpTopics(); });
+    AddCommand(HelpActive, [this] { Help().ShowActiveTopic(); });
     AddCommand(ContextHelp, [this] { OnContextHelp(); });
     AddCommand(PrintSetup, [this] { OnPrintSetup(); });
     AddCommandRange(RecentFileFirst, RecentFileLast, [this](int id) { OnRecentFile(id - RecentFileFirst); },

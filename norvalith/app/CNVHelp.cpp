@@ -5,18 +5,21 @@
 #include "CCommandBinder.h"
 #include "CFormBuilder.h"
 #include "CHelpWindow.h"
+#include "CMainFrame.h"
 #include "NvCommandIds.h"
 #include "NvFormat.h"
 #include "NvMessageBox.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QWidget>
+#include <QWindow>
 
 #include <initializer_list>
 
@@ -66,7 +69,7 @@ const CommandTopic kCommandTopics[] = {
     {{NvCmd::AlertDpiMismatch, NvCmd::AlertSaveImage, NvCmd::AlertSelectMachine, NvCmd::AlertSessionWithoutPhoto},
      "system-defaults.alerts"},
     {{NvCmd::AppExit}, "menu.file"},
-    {{NvCmd::AppAbout, NvCmd::HelpTopics, NvCmd::CheckForUpdates}, "menu.help"},
+    {{NvCmd::AppAbout, NvCmd::HelpTopics, NvCmd::HelpActive, NvCmd::CheckForUpdates}, "menu.help"},
 };
 
 // Topics of the controls of the interactive panel, by dialog id.
@@ -112,6 +115,44 @@ const KindTopic kKindTopics[] = {
     {"CMainFrame", "main-window"},
 };
 
+// Topics of the dialogs and other windows, by kind.
+const KindTopic kWindowTopics[] = {
+    {"CHelpWindow", "help"},
+    {"CDlgSelectMaterial", "materials"},
+    {"CDlgAdjustColor", "materials.color"},
+    {"CDlgSelectMachine", "machines"},
+    {"CDlgResample", "resize"},
+    {"CDlgExportImage", "saving"},
+    {"CDlgPrintSetup", "printing.setup"},
+    {"QPrintDialog", "printing"},
+    {"QAbstractPrintDialog", "printing"},
+    {"CDlgComments", "printing.preview"},
+    {"CDlgAboutNorvalith", "menu.help"},
+    {"CDlgMessageBoxDontShow", "messages"},
+    {"QMessageBox", "messages"},
+};
+
+// F1 from any window of the program: the topic of what is active. The
+// main window's own F1 key (a command) comes first there; this sees the
+// key in dialogs, the help window and open menus.
+class CHelpKeyFilter : public QObject {
+public:
+    explicit CHelpKeyFilter(CNVHelp& help) : QObject(&help), m_help(help) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F1 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        if (!key->isAutoRepeat()) m_help.ShowActiveTopic();
+        return true;
+    }
+
+private:
+    CNVHelp& m_help;
+};
+
 template <typename Row>
 const char* Find(const Row* begin, const Row* end, int id)
 {
@@ -126,10 +167,15 @@ const char* Find(const Row* begin, const Row* end, int id)
 CNVHelp::CNVHelp(const CAppEnvironment& env, CAppDialogs& dialogs, QObject* parent)
     : QObject(parent), m_env(env), m_dialogs(dialogs)
 {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        m_pKeyFilter = new CHelpKeyFilter(*this);
+        app->installEventFilter(m_pKeyFilter);
+    }
 }
 
 CNVHelp::~CNVHelp()
 {
+    if (m_pKeyFilter && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(m_pKeyFilter);
     StopContextHelp();
     delete m_window.data();
 }
@@ -156,6 +202,67 @@ CHelpWindow* CNVHelp::Window() const { return m_window.data(); }
 void CNVHelp::ShowTopics()
 {
     if (CHelpWindow* w = OpenWindow()) w->ShowContents();
+}
+
+void CNVHelp::ShowActiveTopic()
+{
+    // Asked before the help window comes up and becomes the active one.
+    const QString topic = TopicOfActive();
+    QWidget* modal = QApplication::activeModalWidget();
+    // An open menu closes, as a chosen item would close it.
+    for (int i = 0; i < 8; ++i) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup) break;
+        popup->close();
+    }
+    if (!ShowTopic(topic) || !m_window || !modal || modal == m_window) return;
+    // The dialog waits for its answer; the help window, a window of the
+    // dialog's meanwhile, takes input all the same.
+    m_window->winId();
+    if (QWindow* help = m_window->windowHandle()) help->setTransientParent(modal->windowHandle());
+}
+
+QString CNVHelp::TopicOfActive()
+{
+    if (const auto* menu = qobject_cast<const QMenu*>(QApplication::activePopupWidget())) {
+        const QAction* action = menu->activeAction();
+        const QString topic = action && !action->menu() ? TopicOfAction(action) : QString();
+        if (!topic.isEmpty()) return topic;
+    }
+    const QWidget* window = QApplication::activeModalWidget();
+    if (!window) window = QApplication::activeWindow();
+    if (!window) return QStringLiteral("contents");
+    const QString topic = TopicOfWindow(window, QApplication::focusWidget());
+    return topic.isEmpty() ? QStringLiteral("contents") : topic;
+}
+
+QString CNVHelp::TopicOfWindow(const QWidget* window, const QWidget* focus)
+{
+    for (const QWidget* w = window; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+        for (const KindTopic& kind : kWindowTopics)
+            if (w->inherits(kind.className)) return QString::fromLatin1(kind.topic);
+        // A file dialog by the files it offers.
+        if (const auto* files = qobject_cast<const QFileDialog*>(w)) {
+            const QString filters = files->nameFilters().join(u' ').toLower();
+            if (filters.contains(QStringLiteral("*.nvs"))) return QStringLiteral("sessions");
+            if (filters.contains(QStringLiteral("*.nvp")) || filters.contains(QStringLiteral("*.prm")))
+                return QStringLiteral("parameter-files");
+            return files->acceptMode() == QFileDialog::AcceptSave ? QStringLiteral("saving")
+                                                                  : QStringLiteral("images");
+        }
+        if (w->inherits("CMainFrame")) {
+            // The panel, pane, preview or bar that has the focus.
+            if (focus && w->isAncestorOf(focus))
+                for (const QWidget* f = focus; f && f != w; f = f->parentWidget())
+                    for (const KindTopic& kind : kKindTopics)
+                        if (f->inherits(kind.className)) return QString::fromLatin1(kind.topic);
+            if (const auto* frame = static_cast<const CMainFrame*>(w); frame->MDIGetActive())
+                return QStringLiteral("session-window");
+            return QStringLiteral("main-window");
+        }
+        // Any other dialog: the topic of the window it belongs to.
+    }
+    return QString();
 }
 
 bool CNVHelp::ShowTopic(const QString& id)

@@ -1,8 +1,11 @@
-// The main program's help: Help Topics (menu and F1) opens the help window
-// on its contents; context help (Shift+F1) turns the pointer into a "?"
-// and the next click opens the topic of what it lands on: a window, a
-// panel, a control of a panel, a toolbar button or a menu command. Esc, or
-// a click on nothing the help knows, leaves the mode.
+// The main program's help: Help Topics (its menu item) opens the help
+// window on its contents; F1 opens the topic of what is active: the dialog
+// that waits for an answer, the item highlighted in an open menu, or in
+// the main window the panel, pane or preview that has the focus (else the
+// session window, else the main window). Context help (Shift+F1) turns the
+// pointer into a "?" and the next click opens the topic of what it lands
+// on: a window, a panel, a control of a panel, a toolbar button or a menu
+// command. Esc, or a click on nothing the help knows, leaves the mode.
 //
 // The help is the collection help/norvalith.qhc in the program folder (made
 // by the build from data/help/norvalith/); the help window works on a copy
@@ -33,6 +36,9 @@ public:
 
     // Help Topics: the help window on the contents page.
     void ShowTopics();
+    // F1: the topic of what is active (TopicOfActive). A dialog that waits
+    // for an answer leaves the help window usable.
+    void ShowActiveTopic();
     // A topic by its identifier; false when the help or the topic is
     // missing (a message box says so).
     bool ShowTopic(const QString& id);
@@ -46,6 +52,12 @@ public:
     static QString TopicOf(const QWidget* widget);
     static QString TopicOfCommand(int commandId);
     static QString TopicOfAction(const QAction* action);
+    // What F1 shows now: the modal dialog's topic, the highlighted item of
+    // an open menu, else the active window's; "contents" when nothing is.
+    static QString TopicOfActive();
+    // The topic of a window or dialog; for the main window, that of the
+    // panel, pane, preview or bar holding the focus widget.
+    static QString TopicOfWindow(const QWidget* window, const QWidget* focus);
 
     // The help window once it was opened, else null.
     CHelpWindow* Window() const;
@@ -59,6 +71,7 @@ private:
 
     const CAppEnvironment& m_env;
     CAppDialogs& m_dialogs;
+    QObject* m_pKeyFilter = nullptr;       // F1 in every window and dialog
     QPointer<CHelpWindow> m_window;
     bool m_picking = false;
     bool m_swallowRelease = false;

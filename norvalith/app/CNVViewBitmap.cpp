@@ -66,19 +66,6 @@ std::tm LocalNow()
     return now;
 }
 
-// The capabilities of a screen surface the report is drawn on (the pane
-// itself, while the session prints): its size at the screen's resolution,
-// all of it printable.
-CPrinterCaps ScreenCaps(const QWidget& widget)
-{
-    CPrinterCaps caps;
-    caps.m_nLogPixelsX = widget.logicalDpiX();
-    caps.m_nLogPixelsY = widget.logicalDpiY();
-    caps.m_nPhysicalWidth = caps.m_nHorzRes = widget.width();
-    caps.m_nPhysicalHeight = caps.m_nVertRes = widget.height();
-    return caps;
-}
-
 }  // namespace
 
 CNVViewBitmap::CNVViewBitmap(CPrintHost& host, QWidget* parent)
@@ -133,14 +120,16 @@ void CNVViewBitmap::OnUpdate(CView* /*sender*/, long /*hint*/, void* /*object*/)
     if (!doc) return;
     doc->m_panes.m_rcPane[doc->m_panes.GetPaneIndex(this)] = m_rcClient;
     doc->UpdateStatusPanes();
+    // The session changed what it shows: its report's preview follows.
+    if (m_pPreview) m_pPreview->RequestRefresh();
 }
 
 void CNVViewBitmap::OnDraw(QPainter& dc)
 {
-    if (m_bPreview || m_bPrint)
-        DrawReport(dc, nullptr);
-    else
-        DrawPane(dc);
+    // The report goes to the printer's pages and the preview's; on the
+    // screen the pane keeps its image meanwhile (the print dialog or the
+    // preview may leave it in view).
+    DrawPane(dc);
 }
 
 void CNVViewBitmap::DrawPane(QPainter& dc)
@@ -170,16 +159,18 @@ void CNVViewBitmap::DrawPane(QPainter& dc)
     dc.restore();
 }
 
-void CNVViewBitmap::DrawReport(QPainter& dc, QPrinter* printer)
+bool CNVViewBitmap::DrawReport(QPainter& dc, QPrinter& printer, CReportLayout* drawn)
 {
     CNVDoc* doc = GetNVDoc();
-    if (!doc) return;
-    const CPrinterCaps caps = printer ? GetPrinterCaps(*printer) : ScreenCaps(*this);
-    if (!printer) dc.fillRect(rect(), Qt::white);
-    if (caps.m_nLogPixelsX <= 0 || caps.m_nLogPixelsY <= 0) return;
+    if (!doc) return false;
+    const CPrinterCaps caps = GetPrinterCaps(printer);
+    if (caps.m_nLogPixelsX <= 0 || caps.m_nLogPixelsY <= 0) return false;
     const CReportLayout layout =
         NvLayoutReport(caps, NvReportSnapshot(*doc, FileVersion()), LocalNow(), NvReportMeasure(caps));
-    NvDrawReport(dc, layout, &doc->m_images[NV_IMAGE_ORIGINAL], &doc->m_images[NV_IMAGE_SIMULATED]);
+    const bool done = NvDrawReportPages(dc, printer, layout, &doc->m_images[NV_IMAGE_ORIGINAL],
+                                        &doc->m_images[NV_IMAGE_SIMULATED]);
+    if (drawn) *drawn = layout;
+    return done;
 }
 
 void CNVViewBitmap::paintEvent(QPaintEvent* /*event*/)
@@ -209,12 +200,12 @@ void CNVViewBitmap::OnEndPrinting()
 
 // --- printing ---------------------------------------------------------------------------
 
-bool CNVViewBitmap::PrintReportOn(QPrinter& printer)
+bool CNVViewBitmap::PrintReportOn(QPrinter& printer, CReportLayout* drawn)
 {
     QPainter dc;
     if (!dc.begin(&printer)) return false;
-    DrawReport(dc, &printer);
-    return dc.end();
+    const bool done = DrawReport(dc, printer, drawn);
+    return dc.end() && done;
 }
 
 void CNVViewBitmap::OnFilePrint(bool direct)

@@ -14,8 +14,9 @@
 //
 // The first pane also prints and previews the session report, through its
 // print host (the program's printer; the preview page shows in place of the
-// session area): while its print or preview flag is set it draws the report
-// instead of the image.
+// session area): its print and preview flags say that a print or the
+// preview runs; the report is drawn on the printer's pages, the pane itself
+// keeps its image.
 #pragma once
 
 #include "CSessionView.h"
@@ -29,6 +30,7 @@
 
 class CMyPreviewView;
 class CPrintHost;
+struct CReportLayout;
 class QPainter;
 class QPrinter;
 
@@ -47,9 +49,11 @@ public:
     // --- the framework's view steps ------------------------------------------
     void OnInitialUpdate() override;
     // Stores the client rectangle as the pane's and updates the status
-    // panes; does not repaint.
+    // panes; does not repaint. An open preview of the report is drawn
+    // again.
     void OnUpdate(CView* sender, long hint, void* object) override;
-    // The report while printing or previewing, else the pane.
+    // The pane (the report is drawn only on printers' and the preview's
+    // pages).
     void OnDraw(QPainter& dc);
     // Clears the print and preview flags and repaints the pane.
     void OnEndPrinting();
@@ -63,9 +67,9 @@ public:
     // Opens the print preview of the report (CMyPreviewView) in the host's
     // preview place, on the program printer's paper and orientation.
     void OnFilePrintPreview();
-    // Draws the report on a printer's page; false when nothing could be
-    // drawn on it.
-    bool PrintReportOn(QPrinter& printer);
+    // Draws the report on a printer's pages (and gives the layout drawn);
+    // false when nothing could be drawn on it.
+    bool PrintReportOn(QPrinter& printer, CReportLayout* drawn = nullptr);
     // The step before printing: the print dialog, or for a direct print the
     // default printer as it is. False: the user cancelled or there is no
     // printer. Another step can stand in (a file printer without dialog);
@@ -109,7 +113,7 @@ protected:
 
 private:
     void DrawPane(QPainter& dc);
-    void DrawReport(QPainter& dc, QPrinter* printer);
+    bool DrawReport(QPainter& dc, QPrinter& printer, CReportLayout* drawn);
     void ReadKeyState(QKeyEvent* event, bool pressed);
     void StoreCursor(const QPoint& point);
 

@@ -12,6 +12,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QPagedPaintDevice>
 #include <QPainter>
 
 #include <algorithm>
@@ -83,13 +84,53 @@ std::vector<std::string> Split(const std::string& s, char separator)
     }
 }
 
-// Adds items to a page.
+// The blocks of the report, in the order they print: the images with
+// their captions, the image facts, the process parameters, the engraver's
+// specifications, then each line of the comments.
+enum Block { BlockHeader = -1, BlockImages = 0, BlockFacts, BlockParameters, BlockEngraver, BlockComments };
+
+// A block's part of a sheet: how far down it reaches and what it holds.
+struct Unit {
+    int top = 0, bottom = 0;
+    std::vector<std::size_t> items;
+    std::vector<std::size_t> lines;
+    bool images = false;
+    bool comment = false;
+};
+
+// The report laid out on one sheet as the page's own geometry puts it,
+// with its blocks marked, and how wide the frame must be for its texts.
+struct Sheet {
+    CReportLayout layout;               // one page
+    std::vector<std::size_t> header;    // the title, date and version
+    std::vector<Unit> units;            // images, facts, parameters, engraver, comment lines
+    int needWidth = 0;
+};
+
+// Adds items to a sheet, each to the block being built; measures the texts
+// that must show whole (all but the paths and the comments, which the
+// frame clips) to know how far right the sheet's texts reach.
 class Page {
 public:
-    explicit Page(CReportLayout& layout) : m_layout(layout) {}
+    Page(Sheet& sheet, const CReportMeasure& measure) : m_sheet(sheet), m_measure(measure) {}
+
+    void Begin(int block)
+    {
+        m_block = block;
+        if (block >= 0) m_sheet.units.emplace_back();
+    }
+    Unit& Current() { return m_sheet.units.back(); }
+    int Reach() const { return m_reach; }
+    int Width(const std::string& text, int weight) const
+    {
+        if (!m_measure) return 0;
+        const int cx = m_measure(text).cx;
+        // Bold texts are measured in the regular face: a tenth more.
+        return weight >= 700 ? cx + cx / 10 : cx;
+    }
 
     void Text(const std::string& text, const CNvRect& box, const CReportLayout::Font& font, unsigned format,
-              int weight, int underline = 0)
+              int weight, int underline = 0, bool whole = true)
     {
         ReportTextItem item;
         item.text = text;
@@ -100,12 +141,43 @@ public:
         item.format = format;
         item.weight = weight;
         item.underline = underline;
-        m_layout.items.push_back(std::move(item));
+        std::vector<ReportTextItem>& items = m_sheet.layout.pages[0].items;
+        (m_block >= 0 ? Current().items : m_sheet.header).push_back(items.size());
+        items.push_back(std::move(item));
+        if (whole && m_block >= 0) m_reach = std::max(m_reach, box.left + Width(text, weight));
+    }
+
+    void Rule(int left, int right, int y)
+    {
+        std::vector<CReportLine>& lines = m_sheet.layout.pages[0].lines;
+        Current().lines.push_back(lines.size());
+        lines.push_back({{left, y}, {right, y}});
     }
 
 private:
-    CReportLayout& m_layout;
+    Sheet& m_sheet;
+    const CReportMeasure& m_measure;
+    int m_block = BlockHeader;
+    int m_reach = 0;
 };
+
+// The page's frame: half an inch from the sheet's sides and bottom, three
+// quarters from its top.
+CNvRect ReportFrame(const CPrinterCaps& caps)
+{
+    const int dpiX = caps.m_nLogPixelsX, dpiY = caps.m_nLogPixelsY;
+    const int hx = MulDiv(500, dpiX, 1000), hy = MulDiv(500, dpiY, 1000), ty = MulDiv(750, dpiY, 1000);
+    CNvRect F;
+    F.left = hx - caps.m_nPhysicalOffsetX;
+    F.top = ty - caps.m_nPhysicalOffsetY;
+    F.right = caps.m_nHorzRes - (hx - (caps.m_nPhysicalWidth - caps.m_nHorzRes - caps.m_nPhysicalOffsetX));
+    F.bottom = caps.m_nVertRes -
+               std::max(0, hy - (caps.m_nPhysicalHeight - caps.m_nVertRes - caps.m_nPhysicalOffsetY));
+    return F;
+}
+
+Sheet LayoutSheet(const CPrinterCaps& caps, const CReportSnapshot& s, const std::tm& now,
+                  const CReportMeasure& measure, int maxImageSide);
 
 }  // namespace
 
@@ -185,11 +257,12 @@ std::string NvReportDateText(const std::tm& now)
                     hour == 0 ? 12 : hour, now.tm_min, now.tm_hour < 12 ? "AM" : "PM");
 }
 
-std::vector<std::string> NvWrapReportComments(const std::string& comments, const CReportMeasure& measure)
+std::vector<std::string> NvWrapReportComments(const std::string& comments, const CReportMeasure& measure,
+                                              int wrapWidth)
 {
     std::vector<std::string> lines;
     for (const std::string& paragraph : Split(comments, '\r')) {
-        if (measure(paragraph).cx <= kReportWrapWidth) {
+        if (measure(paragraph).cx <= wrapWidth) {
             lines.push_back(TrimCrLf(paragraph));
             continue;
         }
@@ -200,7 +273,7 @@ std::vector<std::string> NvWrapReportComments(const std::string& comments, const
         for (const std::string& field : Split(paragraph, ' ')) {
             const std::string word = TrimCrLf(field);
             running += measure(word).cx;
-            if (running <= kReportWrapWidth) {
+            if (running <= wrapWidth) {
                 pending += word;
                 pending += ' ';
             } else {
@@ -219,32 +292,27 @@ std::vector<std::string> NvWrapReportComments(const std::string& comments, const
     return lines;
 }
 
-CReportLayout NvLayoutReport(const CPrinterCaps& caps, const CReportSnapshot& s, const std::tm& now,
-                             const CReportMeasure& measure)
+namespace {
+
+Sheet LayoutSheet(const CPrinterCaps& caps, const CReportSnapshot& s, const std::tm& now,
+                  const CReportMeasure& measure, int maxImageSide)
 {
     NvAddReportStrings();
-    CReportLayout L;
-    Page page(L);
+    Sheet sheet;
+    CReportLayout& L = sheet.layout;
+    L.pages.emplace_back();
+    CReportPage& P = L.pages[0];
+    Page page(sheet, measure);
 
-    // Page geometry: half-inch margins at the sides and bottom, three
-    // quarters at the top, measured from the sheet's edges.
+    // Page geometry.
     const int dpiX = caps.m_nLogPixelsX, dpiY = caps.m_nLogPixelsY;
-    const int hx = MulDiv(500, dpiX, 1000), hy = MulDiv(500, dpiY, 1000), ty = MulDiv(750, dpiY, 1000);
-    CNvRect& F = L.frame;
-    F.left = hx - caps.m_nPhysicalOffsetX;
-    F.top = ty - caps.m_nPhysicalOffsetY;
-    F.right = caps.m_nHorzRes - (hx - (caps.m_nPhysicalWidth - caps.m_nHorzRes - caps.m_nPhysicalOffsetX));
-    F.bottom = caps.m_nVertRes -
-               std::max(0, hy - (caps.m_nPhysicalHeight - caps.m_nVertRes - caps.m_nPhysicalOffsetY));
-
+    const CNvRect F = P.frame = ReportFrame(caps);
     const float fX = static_cast<float>(dpiX), fY = static_cast<float>(dpiY);
     const float fH = fY * 1.3333334f;
     const double dX = fX, dY = fY, dH = fH;
     L.colX = F.left + Trunc(dY * static_cast<double>(0.15f));
     const int colX = L.colX;
     const int half = (F.right - F.left) / 2;
-    L.boxA = CNvRect{F.left, F.top, F.left + half, F.top + half};
-    L.boxB = CNvRect{F.right - half, F.top, F.right, F.top + half};
 
     L.title = {Trunc(dH * 0.2), Trunc(dX * 25 / 210)};
     L.small = {Trunc(dH * 0.08), Trunc(dX * 11 / 210)};
@@ -256,7 +324,11 @@ CReportLayout NvLayoutReport(const CPrinterCaps& caps, const CReportSnapshot& s,
     const int g = L.g = Trunc(dY * static_cast<double>(0.03f));
     const auto u = [&](int n) { return Trunc(dX * n) / 600; };
 
-    // The images, fitted into their boxes.
+    // The image boxes: squares half the frame wide at its two sides, no
+    // taller than a low frame leaves room for (with their captions).
+    const int side = maxImageSide > 0 ? std::min(half, maxImageSide) : half;
+    P.boxA = CNvRect{F.left, F.top, F.left + side, F.top + side};
+    P.boxB = CNvRect{F.right - side, F.top, F.right, F.top + side};
     const auto fit = [](const CNvRect& box, bool present, int w, int h) {
         if (!present) return CNvRect{};
         double scale = 0;
@@ -264,21 +336,33 @@ CReportLayout NvLayoutReport(const CPrinterCaps& caps, const CReportSnapshot& s,
         if (r.right <= r.left || r.bottom <= r.top) return CNvRect{};
         return CNvRect{r.left + box.left, r.top + box.top, r.right + box.left, r.bottom + box.top};
     };
-    L.fitA = fit(L.boxA, s.hasOriginal, s.originalWidth, s.originalHeight);
-    L.fitB = fit(L.boxB, s.hasSimulated, s.simulatedWidth, s.simulatedHeight);
+    P.fitA = fit(P.boxA, s.hasOriginal, s.originalWidth, s.originalHeight);
+    P.fitB = fit(P.boxB, s.hasSimulated, s.simulatedWidth, s.simulatedHeight);
 
     // Header.
     using namespace NvReportFormat;
+    page.Begin(BlockHeader);
+    const std::string date = NvReportDateText(now), version = Str(Id::Version) + s.fileVersion;
     page.Text(Str(Id::Title), {0, 0, caps.m_nHorzRes, F.top - Trunc(dY * 0.1)}, L.title, Center, 700);
-    page.Text(NvReportDateText(now), {F.right - Trunc(dX * 3), F.top - Trunc(dY * 0.15), F.right, F.top}, L.small,
-              Right, 700);
-    page.Text(Str(Id::Version) + s.fileVersion, {F.left, F.top - Trunc(dY * 0.15), F.right, F.top}, L.small, Left, 700);
-    page.Text(Str(Id::InputImage), {F.left, F.top + half, F.left + half, F.top + half + C}, L.caption, Center, 700);
-    page.Text(Str(Id::SimulationImage), {F.left + half, F.top + half, F.right, F.top + half + C}, L.caption, Center,
-              700);
+    page.Text(date, {F.right - Trunc(dX * 3), F.top - Trunc(dY * 0.15), F.right, F.top}, L.small, Right, 700);
+    page.Text(version, {F.left, F.top - Trunc(dY * 0.15), F.right, F.top}, L.small, Left, 700);
+    // The date and the version share their line.
+    const int headerWidth = page.Width(date, 700) + page.Width(version, 700) + u(100);
+
+    page.Begin(BlockImages);
+    page.Current().images = true;
+    const CNvRect captionA = side == half ? CNvRect{F.left, F.top + half, F.left + half, F.top + half + C}
+                                          : CNvRect{P.boxA.left, P.boxA.bottom, P.boxA.right, P.boxA.bottom + C};
+    const CNvRect captionB = side == half ? CNvRect{F.left + half, F.top + half, F.right, F.top + half + C}
+                                          : CNvRect{P.boxB.left, P.boxB.bottom, P.boxB.right, P.boxB.bottom + C};
+    page.Text(Str(Id::InputImage), captionA, L.caption, Center, 700, 0, false);
+    page.Text(Str(Id::SimulationImage), captionB, L.caption, Center, 700, 0, false);
+    const int B0 = F.top + side + C;
+    page.Current().top = F.top;
+    page.Current().bottom = B0;
 
     // Image facts: seven lines in the path font.
-    const int B0 = F.top + half + C;
+    page.Begin(BlockFacts);
     int lineTop[8], lineBottom[8];
     lineTop[1] = B0 + 3 * g;
     lineBottom[1] = B0 + 4 * g + S;
@@ -286,8 +370,8 @@ CReportLayout NvLayoutReport(const CPrinterCaps& caps, const CReportSnapshot& s,
         lineTop[i] = lineBottom[i - 1] + (i == 3 ? g : 0);
         lineBottom[i] = lineTop[i] + g + S;
     }
-    const auto fact = [&](int line, int x, const std::string& text) {
-        page.Text(text, {x, lineTop[line], F.right, lineBottom[line]}, L.path, Middle, 700);
+    const auto fact = [&](int line, int x, const std::string& text, bool whole = true) {
+        page.Text(text, {x, lineTop[line], F.right, lineBottom[line]}, L.path, Middle, 700, 0, whole);
     };
     const std::string origPixels = CNVDoc::SizePixelsText(s.origWidth, s.origHeight);
     const std::string pixels = CNVDoc::SizePixelsText(s.width, s.height);
@@ -295,10 +379,11 @@ CReportLayout NvLayoutReport(const CPrinterCaps& caps, const CReportSnapshot& s,
     const std::string inches = CNVDoc::SizeInchesText(s.width, s.height, s.dpiX, s.dpiY);
     const bool resized = origPixels != pixels || origInches != inches || s.origDpiX != s.dpiX;
 
+    // The paths may be longer than any page is wide: the frame cuts them.
     fact(1, colX, Str(Id::OriginalPath));
-    fact(1, colX + u(560), s.originalName);
+    fact(1, colX + u(560), s.originalName, false);
     fact(2, colX, Str(Id::ImagePath));
-    if (s.imagePath != s.originalName) fact(2, colX + u(560), s.imagePath);
+    if (s.imagePath != s.originalName) fact(2, colX + u(560), s.imagePath, false);
     fact(3, colX, Str(Id::ImageSize));
     fact(3, colX + u(360), origPixels);
     if (resized) {
@@ -318,12 +403,15 @@ CReportLayout NvLayoutReport(const CPrinterCaps& caps, const CReportSnapshot& s,
              FormatFileSize(Uncompressed(s.sourceBpp, s.width, s.height)) + " " + Str(Id::Uncompressed));
     fact(7, colX + u(360),
          FormatFileSize(Uncompressed(s.sourceBpp, s.origWidth, s.origHeight)) + " " + Str(Id::Uncompressed));
+    const int B7 = lineBottom[7];
+    page.Current().top = B0;
+    page.Current().bottom = B7;
 
     // Process parameters.
-    const int B7 = lineBottom[7];
-    L.lines.push_back({{F.left, B7 + Trunc(dY * 0.05)}, {F.right, B7 + Trunc(dY * 0.05)}});
+    page.Begin(BlockParameters);
+    page.Rule(F.left, F.right, B7 + Trunc(dY * 0.05));
     const CNvRect heading1{F.left, B7 + Trunc(dY * 0.025), F.right, B7 + Trunc(dY * 0.3)};
-    page.Text(Str(Id::ProcessParameters), heading1, L.heading, Center, 700);
+    page.Text(Str(Id::ProcessParameters), heading1, L.heading, Center, 700, 0, false);
     int rowTop[10];
     rowTop[0] = heading1.bottom + 5 * g;
     rowTop[1] = rowTop[0] + 2 * C + 3 * g;
@@ -371,12 +459,15 @@ CReportLayout NvLayoutReport(const CPrinterCaps& caps, const CReportSnapshot& s,
     pair(8, 1, Str(Id::Polarity), s.reversePolarity == 0 ? "POS" : "NEG");
     pair(9, 0, Str(Id::ThreshValue), NvFormat("%d", s.threshold));
     pair(9, 1, Str(Id::Mirrored), s.mirror ? "YES" : "NO");
+    const int B9 = rowTop[9] + 2 * C;
+    page.Current().top = B7;
+    page.Current().bottom = B9;
 
     // Engraver specifications.
-    const int B9 = rowTop[9] + 2 * C;
-    L.lines.push_back({{F.left, B9 + Trunc(dY * 0.025)}, {F.right, B9 + Trunc(dY * 0.025)}});
+    page.Begin(BlockEngraver);
+    page.Rule(F.left, F.right, B9 + Trunc(dY * 0.025));
     const CNvRect heading2{F.left, B9 + Trunc(dY * 0.025), F.right, B9 + Trunc(dY * 0.3)};
-    page.Text(Str(Id::EngraverSpecs), heading2, L.heading, Center, 700);
+    page.Text(Str(Id::EngraverSpecs), heading2, L.heading, Center, 700, 0, false);
     const int e1 = heading2.bottom + 5 * g;
     page.Text(NvFormat("%s  %s (%s)", Str(Id::EngraverType).c_str(), s.machineMake.c_str(), s.machineModel.c_str()),
               {colX, e1, F.right, e1 + 2 * C}, L.parameter, Middle, 700);
@@ -395,16 +486,22 @@ CReportLayout NvLayoutReport(const CPrinterCaps& caps, const CReportSnapshot& s,
         {Id::TurnTime, NvFormat("%1.3f %s", static_cast<double>(s.machineTurnTime), Str(Id::SecPerTurn).c_str())},
     };
     int top = e1 + 6 * g;
+    int specsBottom = e1 + 2 * C;
     for (const auto& [label, value] : specs) {
         page.Text(Str(label), {colX + u(100), top, F.right, top + 2 * C}, L.parameter, Middle, 400);
         page.Text(value, {colX + u(650), top, F.right, top + 2 * C}, L.parameter, Middle, 400);
+        specsBottom = top + 2 * C;
         top += 5 * g;
     }
+    page.Current().top = B9;
+    page.Current().bottom = specsBottom;
 
     // The engraver's comments, centred under their heading.
     const CReportExtent headingExtent = measure(Str(Id::Comments));
     const int headingLeft = X, headingRight = X + headingExtent.cx;
-    const std::vector<std::string> lines = NvWrapReportComments(s.comments, measure);
+    // The comments wrap at the same width on every device: 2200 units at
+    // 600 dpi, so the preview's page wraps them as the printer's does.
+    const std::vector<std::string> lines = NvWrapReportComments(s.comments, measure, u(kReportWrapWidth));
     int widest = 0, tallest = 0;
     for (const std::string& line : lines) {
         const CReportExtent e = measure(line);
@@ -413,7 +510,7 @@ CReportLayout NvLayoutReport(const CPrinterCaps& caps, const CReportSnapshot& s,
     }
     const float w = static_cast<float>(dY * static_cast<double>(0.03f));
     CNvRect block;
-    block.left = X - 400;
+    block.left = X - u(400);
     block.top = e1 + Trunc(8.0 * static_cast<double>(w)) + 3 * g;
     block.right = std::min(block.left + widest, F.right);
     block.bottom = block.top + tallest;
@@ -421,15 +518,18 @@ CReportLayout NvLayoutReport(const CPrinterCaps& caps, const CReportSnapshot& s,
     block.left += shift;
     block.right += shift;
     // Lines as wide as the limit fit whole: the block widens to its widest
-    // line (at most the frame's width), kept inside the frame.
+    // line (at most the frame's width), kept inside the frame, as far from
+    // its right edge as the text column is from its left where there is
+    // room.
     if (block.right - block.left < widest) {
         const int centre = (headingLeft + headingRight) / 2;
         const int width = std::min(widest, F.right - F.left);
+        const int inner = std::clamp(F.right - F.left - width, 0, colX - F.left);
         block.left = centre - width / 2;
         block.right = block.left + width;
-        if (block.right > F.right) {
-            block.left -= block.right - F.right;
-            block.right = F.right;
+        if (block.right > F.right - inner) {
+            block.left -= block.right - (F.right - inner);
+            block.right = F.right - inner;
         }
         if (block.left < F.left) {
             block.right += F.left - block.left;
@@ -439,11 +539,125 @@ CReportLayout NvLayoutReport(const CPrinterCaps& caps, const CReportSnapshot& s,
     L.commentBlock = block;
     for (const std::string& line : lines) {
         if (L.commentLines == kReportMaxCommentLines) break;
-        page.Text(line, block, L.parameter, Middle, 400);
+        page.Begin(BlockComments);
+        page.Current().comment = true;
+        page.Text(line, block, L.parameter, Middle, 400, 0, false);
+        page.Current().top = block.top;
+        page.Current().bottom = block.bottom;
         ++L.commentLines;
         block.top += 5 * g;
         block.bottom += 5 * g;
     }
+
+    // The width the frame needs: the furthest text from its left edge, the
+    // header's two texts side by side, the widest comment line; with a
+    // margin at the right as wide as the text column's at the left.
+    const int margin = colX - F.left;
+    sheet.needWidth = std::max({page.Reach() - F.left, headerWidth, widest + margin}) + margin;
+    return sheet;
+}
+
+// The sheet's blocks on as many sheets as they need: each block goes below
+// the one before while it fits above the frame's bottom, else it starts
+// the next sheet at the frame's top (without the rule that would separate
+// it from the block above); every sheet has the header.
+CReportLayout Paginate(const Sheet& sheet)
+{
+    const CReportPage& whole = sheet.layout.pages[0];
+    const CNvRect& F = whole.frame;
+    CReportLayout L = sheet.layout;
+    L.pages.clear();
+    const auto newPage = [&] {
+        CReportPage& page = L.pages.emplace_back();
+        page.frame = F;
+        for (std::size_t i : sheet.header) page.items.push_back(whole.items[i]);
+        return &page;
+    };
+    CReportPage* page = newPage();
+    bool body = false;
+    int dy = 0, comments = 0;
+    for (const Unit& unit : sheet.units) {
+        bool fresh = false;
+        if (body && unit.bottom + dy > F.bottom) {
+            page = newPage();
+            fresh = true;
+            // A comment line continued on a new sheet keeps clear of the
+            // frame's top.
+            dy = F.top - unit.top + (unit.comment ? 3 * sheet.layout.g : 0);
+        }
+        const auto moved = [dy](CNvRect r) {
+            r.top += dy;
+            r.bottom += dy;
+            return r;
+        };
+        for (std::size_t i : unit.items) {
+            ReportTextItem item = whole.items[i];
+            item.clip = moved(item.clip);
+            item.position.y += dy;
+            page->items.push_back(std::move(item));
+        }
+        if (!fresh)
+            for (std::size_t i : unit.lines) {
+                CReportLine line = whole.lines[i];
+                line.from.y += dy;
+                line.to.y += dy;
+                page->lines.push_back(line);
+            }
+        if (unit.comment && !comments++) L.commentBlock = moved(sheet.layout.commentBlock);
+        if (unit.images) {
+            page->boxA = moved(whole.boxA);
+            page->boxB = moved(whole.boxB);
+            page->fitA = whole.fitA.IsZero() ? whole.fitA : moved(whole.fitA);
+            page->fitB = whole.fitB.IsZero() ? whole.fitB : moved(whole.fitB);
+        }
+        body = true;
+    }
+    return L;
+}
+
+}  // namespace
+
+CReportLayout NvLayoutReport(const CPrinterCaps& caps, const CReportSnapshot& s, const std::tm& now,
+                             const CReportMeasure& measure)
+{
+    // The page as its own geometry lays it out; where every block fits
+    // inside the frame, that is the report.
+    Sheet sheet = LayoutSheet(caps, s, now, measure, 0);
+    const CNvRect F = sheet.layout.pages[0].frame;
+    const int frameWidth = F.right - F.left, frameHeight = F.bottom - F.top;
+    if (frameWidth <= 0 || frameHeight <= 0) return std::move(sheet.layout);
+    int tallest = 0, lowest = F.top;
+    for (std::size_t i = 0; i < sheet.units.size(); ++i) {
+        const Unit& unit = sheet.units[i];
+        lowest = std::max(lowest, unit.bottom);
+        if (i >= BlockFacts && i <= BlockEngraver) tallest = std::max(tallest, unit.bottom - unit.top);
+    }
+    if (lowest <= F.bottom && sheet.needWidth <= frameWidth) return std::move(sheet.layout);
+
+    // Too small a page: the frame's content scaled down where the widest
+    // line or the tallest block would not fit, laid out on a frame that
+    // much larger.
+    double scale = 1.0;
+    if (sheet.needWidth > frameWidth) scale = std::min(scale, static_cast<double>(frameWidth) / sheet.needWidth);
+    if (tallest > frameHeight) scale = std::min(scale, static_cast<double>(frameHeight) / tallest);
+    scale = std::max(0.001, std::floor(scale * 1000.0) / 1000.0);
+    CPrinterCaps layoutCaps = caps;
+    if (scale < 1.0) {
+        const int hx = MulDiv(500, caps.m_nLogPixelsX, 1000), hy = MulDiv(500, caps.m_nLogPixelsY, 1000);
+        const int ty = MulDiv(750, caps.m_nLogPixelsY, 1000);
+        const int w = static_cast<int>(frameWidth / scale), h = static_cast<int>(frameHeight / scale);
+        layoutCaps.m_nPhysicalOffsetX = layoutCaps.m_nPhysicalOffsetY = 0;
+        layoutCaps.m_nPhysicalWidth = layoutCaps.m_nHorzRes = w + 2 * hx;
+        layoutCaps.m_nPhysicalHeight = layoutCaps.m_nVertRes = h + ty + hy;
+    }
+    const CNvRect layoutFrame = ReportFrame(layoutCaps);
+    // Image boxes no taller than the frame with their captions.
+    const int caption = Trunc(static_cast<double>(static_cast<float>(caps.m_nLogPixelsY) * 1.3333334f) * 0.1);
+    const int side = std::max(1, (layoutFrame.bottom - layoutFrame.top) - caption);
+    CReportLayout L = Paginate(LayoutSheet(layoutCaps, s, now, measure, side));
+    L.scale = scale;
+    L.originX = F.left - scale * layoutFrame.left;
+    L.originY = F.top - scale * layoutFrame.top;
     return L;
 }
 
@@ -592,15 +806,19 @@ void NvDrawReportItem(QPainter& painter, const ReportTextItem& item)
     painter.restore();
 }
 
-void NvDrawReport(QPainter& painter, const CReportLayout& layout, const CDibImage* original,
+void NvDrawReport(QPainter& painter, const CReportLayout& layout, int index, const CDibImage* original,
                   const CDibImage* simulated)
 {
+    if (index < 0 || index >= static_cast<int>(layout.pages.size())) return;
+    const CReportPage& page = layout.pages[static_cast<std::size_t>(index)];
     painter.save();
+    painter.translate(layout.originX, layout.originY);
+    painter.scale(layout.scale, layout.scale);
     QPen pen(Qt::black);
     pen.setWidth(1);
     painter.setPen(pen);
     painter.setBrush(Qt::white);
-    painter.drawRect(ToQRect(layout.frame).adjusted(0, 0, -1, -1));
+    painter.drawRect(ToQRect(page.frame).adjusted(0, 0, -1, -1));
 
     // Each image resampled to the size it takes on the device, then copied.
     const auto image = [&](const CDibImage* dib, const CNvRect& fit) {
@@ -614,13 +832,25 @@ void NvDrawReport(QPainter& painter, const CReportLayout& layout, const CDibImag
         // preview's) would otherwise take for transparency.
         painter.drawImage(target, NvDibToImage(copy).convertToFormat(QImage::Format_RGB888));
     };
-    image(original, layout.fitA);
-    image(simulated, layout.fitB);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(ToQRect(layout.boxA).adjusted(0, 0, -1, -1));
-    painter.drawRect(ToQRect(layout.boxB).adjusted(0, 0, -1, -1));
-    for (const CReportLayout::Line& line : layout.lines)
-        painter.drawLine(line.from.x, line.from.y, line.to.x, line.to.y);
-    for (const ReportTextItem& item : layout.items) NvDrawReportItem(painter, item);
+    const bool images = !page.boxA.IsZero() || !page.boxB.IsZero();
+    if (images) {
+        image(original, page.fitA);
+        image(simulated, page.fitB);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(ToQRect(page.boxA).adjusted(0, 0, -1, -1));
+        painter.drawRect(ToQRect(page.boxB).adjusted(0, 0, -1, -1));
+    }
+    for (const CReportLine& line : page.lines) painter.drawLine(line.from.x, line.from.y, line.to.x, line.to.y);
+    for (const ReportTextItem& item : page.items) NvDrawReportItem(painter, item);
     painter.restore();
+}
+
+bool NvDrawReportPages(QPainter& painter, QPagedPaintDevice& device, const CReportLayout& layout,
+                       const CDibImage* original, const CDibImage* simulated)
+{
+    for (int i = 0; i < static_cast<int>(layout.pages.size()); ++i) {
+        if (i > 0 && !device.newPage()) return false;
+        NvDrawReport(painter, layout, i, original, simulated);
+    }
+    return true;
 }

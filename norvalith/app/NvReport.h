@@ -1,13 +1,14 @@
-// The session report: the one-page information sheet of a session (title
-// with date and program version, the original and simulated images side by
-// side, the image facts, the processing parameters with the engraving-time
-// estimates, the engraver's data and the engraver's comments).
+// The session report: the information sheet of a session (title with date
+// and program version, the original and simulated images side by side, the
+// image facts, the processing parameters with the engraving-time
+// estimates, the engraver's data and the engraver's comments), one page
+// where the paper holds it, else continued on further sheets.
 //
-// The page is laid out by a pure function of the printer's capabilities,
+// The report is laid out by a pure function of the printer's capabilities,
 // a snapshot of the session, the local time and a text measurer, all in the
 // printer's device units; drawing the layout is a separate step that needs
 // only a painter and the two images. So the layout is tested without a
-// printer, and printing, the preview and a PDF draw the same page.
+// printer, and printing, the preview and a PDF draw the same pages.
 #pragma once
 
 #include "CPrinterCaps.h"
@@ -21,6 +22,7 @@
 
 class CDibImage;
 class CNVDoc;
+class QPagedPaintDevice;
 class QPainter;
 
 // DrawText formats the report uses.
@@ -90,18 +92,34 @@ struct CReportExtent {
 };
 using CReportMeasure = std::function<CReportExtent(const std::string& text)>;
 
-// A laid-out page: everything in the printer's device units.
-struct CReportLayout {
-    CNvRect frame;
-    CNvRect boxA, boxB;          // the two image boxes
-    CNvRect fitA, fitB;          // where the images go (empty: no image)
-    struct Line {
-        CNvPoint from, to;
-    };
-    std::vector<Line> lines;     // the two rules under the image facts and the parameters
-    std::vector<ReportTextItem> items;
+// A line of the report (the rules between its blocks).
+struct CReportLine {
+    CNvPoint from, to;
+};
 
-    // The figures the page was built from.
+// One sheet of the report, in layout units.
+struct CReportPage {
+    CNvRect frame;
+    CNvRect boxA, boxB;          // the two image boxes (zero: the images are on another sheet)
+    CNvRect fitA, fitB;          // where the images go (empty: no image)
+    std::vector<CReportLine> lines;
+    std::vector<ReportTextItem> items;
+};
+
+// A laid-out report. Where every block fits on the printer's page the
+// report is that one page, in the printer's device units. A page too
+// narrow or too low for a block has its frame's content scaled down until
+// the widest line and the tallest block fit, image boxes no taller than
+// the frame; the blocks that still do not fit below the ones before them
+// continue on further sheets, each with the title, the date and the
+// version. Layout units map to device units as
+//     device = origin + scale x layout.
+struct CReportLayout {
+    std::vector<CReportPage> pages;
+    double scale = 1.0;
+    double originX = 0.0, originY = 0.0;
+
+    // The figures the report was built from.
     struct Font {
         int height = 0, width = 0;
     };
@@ -109,12 +127,15 @@ struct CReportLayout {
     int g = 0;                   // vertical step
     int colX = 0;                // text column
     CNvRect commentBlock;        // the first comment line's box
-    int commentLines = 0;        // comment lines on the page (at most 11)
+    int commentLines = 0;        // comment lines printed (at most 11)
+
+    using Line = CReportLine;
 };
 
 // At most this many comment lines print.
 constexpr int kReportMaxCommentLines = 11;
-// A paragraph of comments wider than this (device units) wraps.
+// A paragraph of comments wider than this (device units at 600 dpi; the
+// same width in inches at any resolution) wraps.
 constexpr int kReportWrapWidth = 2200;
 
 // The report's texts in the main program's string table. Idempotent.
@@ -124,12 +145,14 @@ void NvAddReportStrings();
 // the 12-hour clock without leading zero, the minutes and AM or PM.
 std::string NvReportDateText(const std::tm& now);
 
-// The comment lines as the report wraps them (all of them; the report
-// prints the first 11).
-std::vector<std::string> NvWrapReportComments(const std::string& comments, const CReportMeasure& measure);
+// The comment lines as the report wraps them at the width (all of them;
+// the report prints the first 11).
+std::vector<std::string> NvWrapReportComments(const std::string& comments, const CReportMeasure& measure,
+                                              int wrapWidth = kReportWrapWidth);
 
-// The page of the snapshot on a printer with the capabilities at the time.
-// measure gives the comments' extents in the parameter font.
+// The report of the snapshot on a printer with the capabilities at the
+// time. measure gives extents in the parameter font: the comments are
+// wrapped with it, and it tells whether the texts fit the page's width.
 CReportLayout NvLayoutReport(const CPrinterCaps& caps, const CReportSnapshot& snapshot, const std::tm& now,
                              const CReportMeasure& measure);
 
@@ -140,12 +163,17 @@ CReportSnapshot NvReportSnapshot(const CNVDoc& doc, const std::string& fileVersi
 // A measurer in the report's parameter font of the layout's resolution.
 CReportMeasure NvReportMeasure(const CPrinterCaps& caps);
 
-// Draws the page on the painter (in device units of the printer, origin at
-// the printable area's corner): the frame, the images resampled to the
-// device size of their places, their outlines, the rules and the texts.
-// The images may be null.
-void NvDrawReport(QPainter& painter, const CReportLayout& layout, const CDibImage* original,
+// Draws one sheet of the report on the painter (in device units of the
+// printer, origin at the printable area's corner): the frame, the images
+// resampled to the device size of their places, their outlines, the rules
+// and the texts. The images may be null.
+void NvDrawReport(QPainter& painter, const CReportLayout& layout, int page, const CDibImage* original,
                   const CDibImage* simulated);
+
+// Draws every sheet of the report, a new page of the device before each
+// after the first. False when the device refused a new page.
+bool NvDrawReportPages(QPainter& painter, QPagedPaintDevice& device, const CReportLayout& layout,
+                       const CDibImage* original, const CDibImage* simulated);
 
 // Draws one text item with its own font (Arial of the item's cell height,
 // average width, weight and styles).

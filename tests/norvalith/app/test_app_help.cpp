@@ -1,9 +1,9 @@
-// The main program's help: Help Topics (its menu item and F1) opens the help
-// window on the contents, which list every window's topic; the search finds
-// the one page that holds a word; context help (Shift+F1) opens the topic of
-// what the next click lands on, a pane, a control of a panel or a menu item;
-// and every menu item, toolbar button and panel control has a topic that
-// the help holds.
+// The main program's help: Help Topics opens the help window on the
+// contents, which list every window's topic; F1 opens the topic of the
+// active window or dialog; the search finds the one page that holds a
+// word; context help (Shift+F1) opens the topic of what the next click
+// lands on, a pane, a control of a panel or a menu item; and every menu
+// item, toolbar button and panel control has a topic that the help holds.
 #include "AppFixture.h"
 #include "CHelpWindow.h"
 #include "CNVHelp.h"
@@ -15,10 +15,18 @@
 #include "NvCommandIds.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
+
+#include <functional>
 
 #include <filesystem>
 
@@ -53,7 +61,7 @@ protected:
 TEST_F(AppHelp, HelpTopicsOpensTheContentsWhichListEveryWindow)
 {
     ASSERT_TRUE(Start());
-    Key(NvCmd::HelpTopics);                       // F1
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::HelpTopics));   // Help > Help Topics
     ASSERT_NE(Help().Window(), nullptr);
     EXPECT_TRUE(Viewer().isVisible());
     EXPECT_EQ(Viewer().windowTitle(), QStringLiteral("Norvalith 3.0 Help"));
@@ -83,7 +91,7 @@ TEST_F(AppHelp, HelpTopicsOpensTheContentsWhichListEveryWindow)
 TEST_F(AppHelp, TheSearchFindsTheOnePageThatHoldsAWord)
 {
     ASSERT_TRUE(Start());
-    Key(NvCmd::HelpTopics);
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::HelpTopics));   // Help > Help Topics
     QSignalSpy finished(&Viewer(), &CHelpWindow::SearchFinished);
     // Only the machines page names the turn time's Spanish label.
     Viewer().ShowSearch(QStringLiteral("Vuelta"));
@@ -148,7 +156,7 @@ TEST_F(AppHelp, EveryMenuItemButtonAndPanelControlHasATopicTheHelpHolds)
 {
     const std::string photo = WritePhoto("photo.bmp");
     ASSERT_TRUE(Start({photo}));
-    Key(NvCmd::HelpTopics);
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::HelpTopics));   // Help > Help Topics
     CHelpWindow& viewer = Viewer();
     const auto expectTopic = [&](const QString& what, const QString& topic) {
         EXPECT_FALSE(topic.isEmpty()) << what.toStdString() << " has no topic";
@@ -212,11 +220,165 @@ TEST_F(AppHelp, EveryMenuItemButtonAndPanelControlHasATopicTheHelpHolds)
     expectTopic(QStringLiteral("session window"), CNVHelp::TopicOf(frame));
 }
 
+// F1 opens the topic of what is active, whatever window or dialog it is
+// (the table below); with a dialog waiting for its answer the help window
+// still takes the mouse. Help Topics opens the contents.
+TEST_F(AppHelp, F1OpensTheTopicOfTheActiveWindowOrDialog)
+{
+    // The real machine and material dialogs of the dialog library, once the
+    // program runs (its start asks nothing then).
+    static bool real = false;
+    real = false;
+    CNVAppOptions options = Options();
+    options.dialogs.pSelectMachine = [](NVMACHINEINFO* info) {
+        return real ? CDialogLibrary::Exports().pSelectMachine(info) : NVDG_RESULT_CANCEL;
+    };
+    options.dialogs.pSelectMaterial = [](NVMATERIALINFO* info) {
+        return real ? CDialogLibrary::Exports().pSelectMaterial(info) : NVDG_RESULT_CANCEL;
+    };
+    ASSERT_TRUE(Start({WritePhoto("photo.png")}, std::move(options), true));
+    real = true;
+    C3WaySplitterFrame* frame = Active();
+    ASSERT_NE(frame, nullptr);
+    Frame().activateWindow();
+    Settle();
+
+    // F1 as the user presses it, on the widget with the focus.
+    const auto pressF1 = [] {
+        QWidget* target = QApplication::focusWidget();
+        if (!target) target = QApplication::activeModalWidget();
+        if (!target) target = QApplication::activeWindow();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, Qt::Key_F1);
+    };
+    const auto focus = [](QWidget* w) {
+        ASSERT_NE(w, nullptr);
+        w->window()->activateWindow();
+        w->setFocus(Qt::OtherFocusReason);
+        Settle();
+    };
+    // In a modal dialog: F1 there, then the dialog is cancelled.
+    const auto inDialog = [&](int command, const char* className) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_TRUE(dialog->inherits(className)) << dialog->metaObject()->className();
+            seen = true;
+            pressF1();
+            // The help window takes the mouse while the dialog waits: a
+            // click on its Index tab shows the index.
+            if (CHelpWindow* help = Help().Window()) {
+                auto* tabs = help->findChild<QTabWidget*>();
+                if (tabs) {
+                    // Through the window system, where a blocked window
+                    // drops the click.
+                    QTabBar* bar = tabs->tabBar();
+                    const QPoint at = bar->mapTo(help, bar->tabRect(CHelpWindow::IndexTab).center());
+                    QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {}, at);
+                    EXPECT_EQ(help->CurrentTab(), CHelpWindow::IndexTab) << className;
+                    tabs->setCurrentIndex(CHelpWindow::ContentsTab);
+                }
+            }
+            if (auto* d = qobject_cast<QDialog*>(dialog)) d->reject();
+            else dialog->close();
+        });
+        ASSERT_TRUE(Frame().ExecuteCommand(command));
+        EXPECT_TRUE(seen) << className;
+    };
+
+    const struct {
+        const char* active;
+        std::function<void()> make;
+        const char* topic;
+    } cases[] = {
+        {"image pane", [&] { focus(frame->GetView(C3WaySplitterFrame::kPane1)); pressF1(); }, "panes"},
+        {"interactive panel",
+         [&] {
+             frame->SwitchView(NvViewId::Interactive, C3WaySplitterFrame::kLowerPanel);
+             Settle();
+             auto* panel = qobject_cast<CNVViewDlg*>(frame->GetView(C3WaySplitterFrame::kLowerPanel));
+             ASSERT_NE(panel, nullptr);
+             focus(panel->GetDlgItem(1105));
+             pressF1();
+         },
+         "panel.interactive"},
+        {"information panel",
+         [&] {
+             frame->SwitchView(NvViewId::Info, C3WaySplitterFrame::kLowerPanel);
+             Settle();
+             QWidget* panel = frame->GetView(C3WaySplitterFrame::kLowerPanel);
+             focus(panel->focusProxy() ? panel->focusProxy() : panel);
+             pressF1();
+         },
+         "panel.info"},
+        {"session window, nothing in it focused",
+         [&] {
+             focus(frame);
+             pressF1();
+         },
+         "session-window"},
+        {"print preview",
+         [&] {
+             ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::FilePrintPreview));
+             focus(Frame().GetPreviewPage());
+             pressF1();
+             Frame().GetPreviewPage()->close();
+             Settle();
+         },
+         "printing.preview"},
+        {"File menu with Print Setup highlighted",
+         [&] {
+             QMenu* file = nullptr;
+             for (QAction* a : Frame().menuBar()->actions())
+                 if (a->menu() && a->text() == QStringLiteral("&File")) file = a->menu();
+             ASSERT_NE(file, nullptr);
+             file->popup(QPoint(10, 10));
+             QAction* setup = nullptr;
+             for (QAction* a : file->actions())
+                 if (a->text() == QStringLiteral("P&rint Setup...")) setup = a;
+             ASSERT_NE(setup, nullptr);
+             QTest::mouseMove(file, file->actionGeometry(setup).center());
+             ASSERT_EQ(file->activeAction(), setup);
+             QSignalSpy ran(file, &QMenu::triggered);
+             QTest::keyClick(file, Qt::Key_F1);
+             EXPECT_TRUE(ran.isEmpty());          // shown, not run
+             EXPECT_FALSE(file->isVisible());
+         },
+         "printing"},
+        {"Print Setup", [&] { inDialog(NvCmd::PrintSetup, "CDlgPrintSetup"); }, "printing.setup"},
+        {"Select Material", [&] { inDialog(NvCmd::SelectMaterial, "CDlgSelectMaterial"); }, "materials"},
+        {"Select Machine", [&] { inDialog(NvCmd::SelectMachine, "CDlgSelectMachine"); }, "machines"},
+        {"Engraver's Comments", [&] { inDialog(NvCmd::EngraversComments, "CDlgComments"); }, "printing.preview"},
+        {"Open Image's file dialog", [&] { inDialog(NvCmd::OpenImage, "QFileDialog"); }, "images"},
+        {"Open Session's file dialog", [&] { inDialog(NvCmd::FileOpen, "QFileDialog"); }, "sessions"},
+        {"the help window", [&] { focus(&Viewer()); pressF1(); }, "help"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.active);
+        if (CHelpWindow* help = Help().Window()) help->ShowContents();
+        c.make();
+        Settle();
+        ASSERT_NE(Help().Window(), nullptr);
+        EXPECT_TRUE(Viewer().isVisible());
+        EXPECT_EQ(Viewer().CurrentPage().toString().toStdString(), PageOf(QString::fromLatin1(c.topic)).toStdString());
+        // The main window active again for the next case.
+        Frame().activateWindow();
+        Settle();
+    }
+    // A message box's topic.
+    QMessageBox box;
+    EXPECT_EQ(CNVHelp::TopicOfWindow(&box, nullptr), QStringLiteral("messages"));
+    EXPECT_TRUE(Viewer().HasTopic(QStringLiteral("messages")));
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+    real = false;
+}
+
 TEST_F(AppHelp, WithoutTheHelpFilesAMessageSaysSo)
 {
     std::filesystem::remove_all(m_dir.Path() / "program" / "help");
     ASSERT_TRUE(Start());
-    Key(NvCmd::HelpTopics);
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::HelpTopics));   // Help > Help Topics
     EXPECT_EQ(Help().Window(), nullptr);
     ASSERT_FALSE(m_messages.empty());
     EXPECT_EQ(m_messages.back().rfind("The help topics are not installed.", 0), 0u) << m_messages.back();

@@ -301,7 +301,8 @@ std::vector<std::string> ReportTexts(const CNVDoc& doc)
         return CReportExtent{40 * static_cast<int>(t.size()), 40};
     });
     std::vector<std::string> texts;
-    for (const ReportTextItem& item : layout.items) texts.push_back(item.text);
+    for (const CReportPage& page : layout.pages)
+        for (const ReportTextItem& item : page.items) texts.push_back(item.text);
     return texts;
 }
 

@@ -11,6 +11,8 @@
 #include "CMyPreviewView.h"
 #include "CNVViewBitmap.h"
 #include "NvCommandIds.h"
+#include "NvEventWait.h"
+#include "NvReport.h"
 #include "ShellTestSupport.h"
 
 #include <QApplication>
@@ -23,6 +25,8 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -51,6 +55,28 @@ protected:
         Settle();
     }
     void TearDown() override { CNVViewBitmap::SetPrinterSetup({}); }
+
+    // Print Setup as the user does it: a paper size and an orientation in
+    // its dialog, OK.
+    void ChoosePaper(const QString& size, bool landscape)
+    {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<CDlgPrintSetup*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            seen = true;
+            auto* sizes = dialog->findChild<QComboBox*>(QStringLiteral("nvPaperSize"));
+            ASSERT_NE(sizes, nullptr);
+            const int at = sizes->findText(size, Qt::MatchStartsWith);
+            ASSERT_GE(at, 0) << size.toStdString();
+            sizes->setCurrentIndex(at);
+            dialog->findChild<QRadioButton*>(landscape ? QStringLiteral("nvLandscape") : QStringLiteral("nvPortrait"))
+                ->click();
+            dialog->accept();
+        });
+        ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::PrintSetup));
+        ASSERT_TRUE(seen);
+    }
 
     // Print Setup as the user does it: landscape A5 in its dialog, OK.
     void ChooseLandscapeA5()
@@ -91,6 +117,40 @@ protected:
 
     std::string Pdf(const char* name) const { return m_dir.File(name); }
 };
+
+// A PDF file's text, one line.
+QString PdfText(const std::string& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QString::fromStdString(path), QStringLiteral("-")});
+    if (!p.waitForFinished(60000)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+}
+
+int PdfPages(const std::string& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {QString::fromStdString(path)});
+    if (!p.waitForFinished(60000)) return -1;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
+        if (line.startsWith(QStringLiteral("Pages:"))) return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+// The texts of a laid-out report, one line.
+QString ReportText(const CReportLayout& layout)
+{
+    QString text;
+    for (const CReportPage& page : layout.pages)
+        for (const ReportTextItem& item : page.items) text += QString::fromStdString(item.text) + u' ';
+    return text.simplified();
+}
+
+// The headings and a key value of each block of the report.
+const char* const kBlocks[] = {"Norvalith Report", "Input Image", "Simulation Image", "Original Image Path:",
+                               "Image Size:", "Process Parameters", "Material Type:", "Engraving Time Estimate:",
+                               "Horz Time:", "Vert Time:", "Engraver Specifications", "Engraver Type:",
+                               "Turn Time:", "Engraver's Comments"};
 
 // A landscape A5 page in points.
 bool IsLandscapeA5(const QSizeF& size)
@@ -224,4 +284,138 @@ TEST_F(PrintingTest, PreviewTakesTheSessionAreasPlaceAndTheStatusBarIsBusy)
     EXPECT_EQ(Frame().GetPreviewPage(), nullptr);
     EXPECT_EQ(central->currentWidget(), Frame().GetMDIClient());
     EXPECT_FALSE(bar.m_bBusy);
+}
+
+// Legal in landscape (1008 x 612 pt): the preview shows two sheets with
+// their page buttons, and the print has both; together they hold every
+// block. Letter in portrait keeps the one sheet, without page buttons.
+TEST_F(PrintingTest, OnLegalLandscapeThePreviewAndThePrintHoldEveryBlock)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    Active()->GetDocument()->m_strComments = "Cherry, sanded to 320 grit.\rTwo passes.";
+    QPrinter& printer = m_app->GetPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const struct {
+        const char* size;
+        bool landscape;
+        int pages;
+        const char* name;
+        QSizeF points;
+    } cases[] = {
+        {"Legal", true, 2, "legal_landscape", QSizeF(1008, 612)},
+        {"Letter", false, 1, "letter_portrait", QSizeF(612, 792)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChoosePaper(QString::fromLatin1(c.size), c.landscape);
+        ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::FilePrintPreview));
+        auto* preview = qobject_cast<CMyPreviewView*>(Frame().GetPreviewPage());
+        ASSERT_NE(preview, nullptr);
+        Settle();
+        EXPECT_EQ(preview->GetPreviewWidget()->pageCount(), c.pages);
+        ASSERT_EQ(preview->GetShownReport().pages.size(), static_cast<std::size_t>(c.pages));
+        const QString shown = ReportText(preview->GetShownReport());
+        for (const char* block : kBlocks) EXPECT_TRUE(shown.contains(QString::fromLatin1(block))) << block;
+        for (int id : {CMyPreviewView::IdNextPage, CMyPreviewView::IdPrevPage, CMyPreviewView::IdNumPage})
+            EXPECT_EQ(preview->GetControl(id)->isVisibleTo(preview), c.pages > 1) << id;
+        GrabAndSave(&Frame(), (std::string("app_preview_") + c.name).c_str());
+        if (c.pages > 1) {
+            // The next page button goes to the second sheet.
+            EXPECT_EQ(preview->GetPreviewWidget()->currentPage(), 1);
+            qobject_cast<QPushButton*>(preview->GetControl(CMyPreviewView::IdNextPage))->click();
+            EXPECT_EQ(preview->GetPreviewWidget()->currentPage(), 2);
+            GrabAndSave(&Frame(), (std::string("app_preview_") + c.name + "_2").c_str());
+        }
+        preview->close();
+        Settle();
+
+        // Printed: the same sheets, every block on them.
+        const std::string pdf = Pdf((std::string(c.name) + ".pdf").c_str());
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::FilePrintDirect));
+        EXPECT_EQ(PdfPages(pdf), c.pages);
+        const QSizeF size = PdfPageSize(pdf);
+        EXPECT_NEAR(size.width(), c.points.width(), 1.0);
+        EXPECT_NEAR(size.height(), c.points.height(), 1.0);
+        const QString text = PdfText(pdf);
+        for (const char* block : kBlocks) EXPECT_TRUE(text.contains(QString::fromLatin1(block))) << block;
+        EXPECT_TRUE(text.contains(QStringLiteral("Two passes.")));
+        if (const char* shots = std::getenv("NV_SHOTS")) {
+            QProcess p;
+            p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
+                                                 QString::fromStdString(pdf),
+                                                 QString::fromUtf8(shots) + QStringLiteral("/app_print_") +
+                                                     QString::fromLatin1(c.name)});
+            p.waitForFinished(60000);
+        }
+    }
+}
+
+// With the preview shown, a new photo, another material, a parameter file
+// and another machine reach its pages: the preview draws them again, once
+// per change, and shows the session as it is now.
+TEST_F(PrintingTest, ThePreviewFollowsTheSessionsImageMaterialAndParameters)
+{
+    C3WaySplitterFrame* frame = Active();
+    ASSERT_NE(frame, nullptr);
+    CNVDoc* doc = frame->GetDocument();
+    const std::string first = doc->m_strOriginalName;
+    ASSERT_FALSE(first.empty());
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::FilePrintPreview));
+    QPointer<CMyPreviewView> preview = qobject_cast<CMyPreviewView*>(Frame().GetPreviewPage());
+    ASSERT_NE(preview, nullptr);
+    Settle();
+    EXPECT_TRUE(ReportText(preview->GetShownReport()).contains(QString::fromStdString(first)));
+    int refreshed = 0;
+    QObject::connect(preview, &CMyPreviewView::Refreshed, [&] { ++refreshed; });
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        std::vector<std::string> shown, gone;
+    };
+    const std::string second = WritePhoto("second.png", 320, 200);
+    const Change changes[] = {
+        {"Open Image", [&] { ASSERT_NE(m_app->OpenDocumentFile(second), nullptr); },
+         {second, "320 W x 200 H (pix)", "not computed"}, {first, "240 W x 160 H (pix)"}},
+        {"Select Material",
+         [&] {
+             Stubs().materialName = "Walnut";
+             Stubs().materialType = "Wood";
+             ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::SelectMaterial));
+         },
+         {"Engraving Material:   Walnut"}, {"Engraving Material:   Cherry"}},
+        {"a parameter file",
+         [&] {
+             CParameterSet set = doc->m_params;
+             set.m_fGamma = 2.5f;
+             set.m_nThreshold = 201;
+             const std::string file = m_dir.File("params1.nvp");
+             ASSERT_TRUE(set.ExportFile(file));
+             ASSERT_NE(m_app->OpenDocumentFile(file), nullptr);
+         },
+         {"2.50", "201"}, {}},
+        {"Select Machine",
+         [&] {
+             Stubs().machinePower = 55.0f;
+             ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::SelectMachine));
+         },
+         {"55 watts"}, {}},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        const int before = refreshed;
+        c.make();
+        ASSERT_TRUE(nvtest::WaitForSignal(preview.data(), &CMyPreviewView::Refreshed,
+                                          [&] { return refreshed > before; }));
+        Settle();
+        ASSERT_FALSE(preview.isNull());
+        EXPECT_EQ(refreshed, before + 1);          // one drawing for the change
+        EXPECT_EQ(Frame().GetPreviewPage(), preview.data());
+        const QString shown = ReportText(preview->GetShownReport());
+        for (const std::string& t : c.shown) EXPECT_TRUE(shown.contains(QString::fromStdString(t).simplified())) << t;
+        for (const std::string& t : c.gone) EXPECT_FALSE(shown.contains(QString::fromStdString(t).simplified())) << t;
+    }
+    preview->close();
 }

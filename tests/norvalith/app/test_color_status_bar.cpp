@@ -15,7 +15,9 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -270,4 +272,58 @@ TEST_F(ColorStatusBarTest, BadPaneIndicesThrowAndFailedCreationSaysSo)
     EXPECT_FALSE(orphan.Create(nullptr, kIndicators, kPaneCount));
     EXPECT_FALSE(orphan.Create(&m_owner, nullptr, 3));
     EXPECT_EQ(shown, (std::vector<std::string>{"Unable to create Statusbar.", "Unable to create Statusbar."}));
+}
+
+// The material pane shows its whole text: "Cherry ==> IMPORTED
+// (params1.nvp)" is wider than the indicator the pane was sized by, so the
+// pane grows into the stretching pane; a text too long for any room is
+// shortened in the middle and its tool tip shows it whole; a short text
+// gives the pane its width back.
+TEST_F(ColorStatusBarTest, ATextPaneShowsItsWholeTextOrItsToolTipDoes)
+{
+    SetUpLikeTheMainWindow();
+    constexpr int kMaterial = 3;
+    int id = 0, own = 0;
+    unsigned style = 0;
+    m_bar.GetPaneInfo(kMaterial, id, style, own);
+    const QFontMetrics fm(m_bar.GetPane(kMaterial).lf);
+    const auto shownWhole = [&](const std::string& text) {
+        // The text area inside the pane's border and two-pixel margins.
+        return fm.horizontalAdvance(QString::fromStdString(text)) <= m_bar.GetItemRect(kMaterial).width() - 2 - 4;
+    };
+    const struct {
+        std::string text;
+        bool whole;
+    } cases[] = {
+        {"Cherry ==> IMPORTED (params1.nvp)", true},
+        {"Birch Plywood ==> IMPORTED (sign.nvp)", true},
+        {"Black Cast Acrylic ==> IMPORTED (" + std::string(300, 'x') + ".nvp)", false},
+        {"Cherry", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        m_bar.SetPaneText(kMaterial, c.text);
+        m_bar.repaint();
+        EXPECT_EQ(m_bar.IsTextElided(kMaterial), !c.whole);
+        EXPECT_EQ(shownWhole(c.text), c.whole);
+        if (&c == &cases[0]) GrabAndSave(&m_bar, "status_material_pane");
+        if (&c == &cases[2]) GrabAndSave(&m_bar, "status_material_pane_elided");
+        // The pane never shrinks below its own width; the stretching pane
+        // keeps at least a quarter of the bar.
+        EXPECT_GE(m_bar.GetItemRect(kMaterial).width(), own);
+        EXPECT_GE(m_bar.GetItemRect(2).width(), m_bar.width() / 4);
+        // Every pane stays on the bar.
+        EXPECT_LE(m_bar.GetItemRect(kPaneCount - 1).right(), m_bar.width());
+        // The tool tip shows a shortened text whole.
+        if (!c.whole) {
+            QHelpEvent tip(QEvent::ToolTip, Centre(kMaterial), m_bar.mapToGlobal(Centre(kMaterial)));
+            QApplication::sendEvent(&m_bar, &tip);
+            EXPECT_EQ(QToolTip::text().toStdString(), c.text);
+            QToolTip::hideText();
+        }
+    }
+    // Back to a short text: the pane's own width again.
+    int width = 0;
+    m_bar.GetPaneInfo(kMaterial, id, style, width);
+    EXPECT_EQ(width, own);
 }

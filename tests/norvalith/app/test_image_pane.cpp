@@ -368,15 +368,16 @@ TEST_F(ImagePane, CancelledOrFailedPrintReturnsThePaneToItsImage)
         messages.push_back(text);
         return NvMessageBoxDefaultAnswer(type);
     });
-    bool sawReport = false;
+    bool sawImage = false;
     CNVViewBitmap::SetPrinterSetup([&](QPrinter&, bool) {
-        // While the print runs the pane draws the report, not the image.
-        sawReport = m_pane[0]->IsPrinting() &&
-                    m_pane[0]->grab().toImage().pixelColor(300, 200) != QColor(40, 40, 40);
+        // While the print dialog is open the pane keeps its image: the
+        // report goes to the printer only.
+        sawImage = m_pane[0]->IsPrinting() &&
+                   m_pane[0]->grab().toImage().pixelColor(300, 200) == QColor(40, 40, 40);
         return false;
     });
     m_pane[0]->OnFilePrint(false);
-    EXPECT_TRUE(sawReport);
+    EXPECT_TRUE(sawImage);
     EXPECT_FALSE(m_pane[0]->IsPrinting());
     EXPECT_EQ(m_pane[0]->grab().toImage().pixelColor(300, 200), QColor(40, 40, 40));
     EXPECT_TRUE(messages.empty());   // cancelled: nothing to say
@@ -459,8 +460,9 @@ TEST_F(ImagePane, PreviewShowsItsToolBarAndEndsWithTheImage)
     ASSERT_EQ(print->Images().size(), 4u);
     EXPECT_EQ(print->size(), QSize(23, 22));
     EXPECT_EQ(preview->GetPreviewWidget()->pageCount(), 1);
-    // The pane draws the report meanwhile (white where the image was).
-    EXPECT_NE(m_pane[0]->grab().toImage().pixelColor(300, 200), QColor(40, 40, 40));
+    // The pane keeps its image meanwhile; the report is on the preview's
+    // page.
+    EXPECT_EQ(m_pane[0]->grab().toImage().pixelColor(300, 200), QColor(40, 40, 40));
     GrabAndSave(preview, "preview");
 
     // "Engraver's Comments" edits the session's comments.

@@ -5,6 +5,8 @@
 #include "NvReport.h"
 
 #include "CDibImage.h"
+#include "CDlgPrintSetup.h"
+#include "NvTestSupport.h"
 
 #include <QDir>
 #include <QPainter>
@@ -37,6 +39,16 @@ CPrinterCaps Caps(int dpi)
 CReportExtent FixedMeasure(const std::string& text)
 {
     return CReportExtent{100 * static_cast<int>(text.size()), 80};
+}
+
+// Characters as wide as the parameter font's average (34 units at 600
+// dpi), lines as high as its cell (80 at 600 dpi): about what Arial
+// measures.
+CReportMeasure AverageMeasure(int dpi)
+{
+    return [dpi](const std::string& text) {
+        return CReportExtent{34 * dpi / 600 * static_cast<int>(text.size()), 80 * dpi / 600};
+    };
 }
 
 std::tm Now()
@@ -98,8 +110,9 @@ CReportSnapshot Sample()
 
 const ReportTextItem* Find(const CReportLayout& layout, const std::string& text)
 {
-    for (const ReportTextItem& item : layout.items)
-        if (item.text == text) return &item;
+    for (const CReportPage& page : layout.pages)
+        for (const ReportTextItem& item : page.items)
+            if (item.text == text) return &item;
     return nullptr;
 }
 
@@ -145,10 +158,14 @@ TEST(ReportLayout, GeometryFontsAndBlocksAt300And600Dpi)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dpi);
-        const CReportLayout L = NvLayoutReport(Caps(c.dpi), Sample(), Now(), FixedMeasure);
-        EXPECT_EQ(L.frame, c.frame);
-        EXPECT_EQ(L.boxA, c.boxA);
-        EXPECT_EQ(L.boxB, c.boxB);
+        const CReportLayout L = NvLayoutReport(Caps(c.dpi), Sample(), Now(), AverageMeasure(c.dpi));
+        // Letter holds the whole report on one page, unscaled.
+        ASSERT_EQ(L.pages.size(), 1u);
+        EXPECT_EQ(L.scale, 1.0);
+        const CReportPage& P = L.pages[0];
+        EXPECT_EQ(P.frame, c.frame);
+        EXPECT_EQ(P.boxA, c.boxA);
+        EXPECT_EQ(P.boxB, c.boxB);
         const std::pair<CReportLayout::Font, CReportLayout::Font> fonts[] = {
             {L.title, c.title}, {L.small, c.small}, {L.path, c.path},
             {L.caption, c.caption}, {L.parameter, c.parameter}, {L.heading, c.heading}};
@@ -171,11 +188,11 @@ TEST(ReportLayout, GeometryFontsAndBlocksAt300And600Dpi)
         EXPECT_TRUE(BoxIs(L, "0.125 sec/turn", c.e7Value));
         EXPECT_TRUE(BoxIs(L, "Engraver's Comments", c.commentsHeading));
         EXPECT_EQ(L.commentBlock.top, c.commentTop);
-        ASSERT_EQ(L.lines.size(), 2u);
-        EXPECT_EQ(L.lines[0].from.y, c.rule1);
-        EXPECT_EQ(L.lines[1].from.y, c.rule2);
-        EXPECT_EQ(L.lines[0].from.x, c.frame.left);
-        EXPECT_EQ(L.lines[0].to.x, c.frame.right);
+        ASSERT_EQ(P.lines.size(), 2u);
+        EXPECT_EQ(P.lines[0].from.y, c.rule1);
+        EXPECT_EQ(P.lines[1].from.y, c.rule2);
+        EXPECT_EQ(P.lines[0].from.x, c.frame.left);
+        EXPECT_EQ(P.lines[0].to.x, c.frame.right);
 
         // Fonts, formats and weights of the blocks.
         const struct {
@@ -212,7 +229,7 @@ TEST(ReportLayout, GeometryFontsAndBlocksAt300And600Dpi)
 TEST(ReportLayout, ItemTextsFollowTheSession)
 {
     CReportSnapshot s = Sample();
-    const CReportLayout L = NvLayoutReport(Caps(600), s, Now(), FixedMeasure);
+    const CReportLayout L = NvLayoutReport(Caps(600), s, Now(), AverageMeasure(600));
     // Values beside their labels, at label + u(650) in their groups.
     const char* const texts[] = {
         "Engraving Material:   Cherry", "Edge Enhance:  OFF", "Screen:  ON", "Image/Screen Mix:  OFF",
@@ -226,7 +243,7 @@ TEST(ReportLayout, ItemTextsFollowTheSession)
     // not resized: no second column.
     EXPECT_NE(Find(L, "Image Path:"), nullptr);
     int paths = 0;
-    for (const ReportTextItem& item : L.items) paths += item.text == "/photos/dog.jpg";
+    for (const ReportTextItem& item : L.pages[0].items) paths += item.text == "/photos/dog.jpg";
     EXPECT_EQ(paths, 1);
     EXPECT_EQ(Find(L, "Resized Image:"), nullptr);
     EXPECT_EQ(Find(L, "(Uncompressed)"), nullptr);
@@ -245,7 +262,7 @@ TEST(ReportLayout, ItemTextsFollowTheSession)
     s.origHeight = 60000;
     s.sourceBpp = 32;
     s.screenMix = 0;
-    const CReportLayout R = NvLayoutReport(Caps(600), s, Now(), FixedMeasure);
+    const CReportLayout R = NvLayoutReport(Caps(600), s, Now(), AverageMeasure(600));
     const char* const resized[] = {"/tmp/resized.bmp", "Resized Image:", "1500 W x 1000 H (pix)",
                                    "10.000 W x 6.667 H (in)", "150 Dots/Inch (DPI)", "5859.38 KB (Uncompressed)",
                                    "13.41 GB (Uncompressed)", "NEG", "YES", "Edge Enhance:  ON", "100 %", "0 %"};
@@ -256,13 +273,13 @@ TEST(ReportLayout, ItemTextsFollowTheSession)
 
     // No images: empty fit rectangles, the boxes and captions stay.
     s.hasOriginal = s.hasSimulated = false;
-    const CReportLayout E = NvLayoutReport(Caps(600), s, Now(), FixedMeasure);
-    EXPECT_EQ(E.fitA, CNvRect{});
-    EXPECT_EQ(E.fitB, CNvRect{});
+    const CReportLayout E = NvLayoutReport(Caps(600), s, Now(), AverageMeasure(600));
+    EXPECT_EQ(E.pages[0].fitA, CNvRect{});
+    EXPECT_EQ(E.pages[0].fitB, CNvRect{});
     EXPECT_NE(Find(E, "Input Image"), nullptr);
     EXPECT_NE(Find(E, "Simulation Image"), nullptr);
     // A 300 x 200 image fills its box's width, centred down it.
-    EXPECT_EQ(L.fitA, (CNvRect{200, 350 + 375, 2450, 350 + 375 + 1500}));
+    EXPECT_EQ(L.pages[0].fitA, (CNvRect{200, 350 + 375, 2450, 350 + 375 + 1500}));
 }
 
 // "Actual Speed:" is the speed the job runs at: the machine's maximum at
@@ -281,11 +298,13 @@ TEST(ReportLayout, ActualSpeedIsTheMaximumAtTheSpeedPercentage)
         CReportSnapshot s = Sample();
         s.machineMaxSpeed = c.maxSpeed;
         s.speedPercent = c.percent;
-        const CReportLayout L = NvLayoutReport(Caps(300), s, Now(), FixedMeasure);
-        const auto label = std::find_if(L.items.begin(), L.items.end(),
+        const CReportLayout L = NvLayoutReport(Caps(300), s, Now(), AverageMeasure(300));
+        ASSERT_EQ(L.pages.size(), 1u);
+        const std::vector<ReportTextItem>& items = L.pages[0].items;
+        const auto label = std::find_if(items.begin(), items.end(),
                                         [](const ReportTextItem& i) { return i.text == "Actual Speed:"; });
-        ASSERT_NE(label, L.items.end());
-        ASSERT_NE(label + 1, L.items.end());
+        ASSERT_NE(label, items.end());
+        ASSERT_NE(label + 1, items.end());
         // The value follows its label on the same row.
         EXPECT_EQ((label + 1)->text, c.shown) << c.maxSpeed << " x " << c.percent << " %";
         EXPECT_EQ((label + 1)->clip.top, label->clip.top);
@@ -323,7 +342,8 @@ TEST(ReportLayout, CommentsWrapAtTheWordThatCrossesTheLimit)
     for (int i = 0; i < 15; ++i) many += "line " + std::to_string(i) + "\r";
     CReportSnapshot s = Sample();
     s.comments = many;
-    const CReportLayout L = NvLayoutReport(Caps(600), s, Now(), FixedMeasure);
+    const CReportLayout L = NvLayoutReport(Caps(600), s, Now(), AverageMeasure(600));
+    ASSERT_EQ(L.pages.size(), 1u);
     EXPECT_EQ(L.commentLines, 11);
     EXPECT_NE(Find(L, "line 10"), nullptr);
     EXPECT_EQ(Find(L, "line 11"), nullptr);
@@ -331,9 +351,27 @@ TEST(ReportLayout, CommentsWrapAtTheWordThatCrossesTheLimit)
     const ReportTextItem* second = Find(L, "line 1");
     ASSERT_TRUE(first && second);
     EXPECT_EQ(second->clip.top - first->clip.top, 5 * 17);
-    // Widest line 700, heading 1900 wide at 3190: block centre = heading centre.
-    EXPECT_EQ((first->clip.left + first->clip.right) / 2, (3190 + 3190 + 1900) / 2);
-    EXPECT_EQ(first->clip.right - first->clip.left, 700);
+    // Widest line 7 x 34, heading 19 x 34 wide at 3190: block centre =
+    // heading centre.
+    EXPECT_EQ((first->clip.left + first->clip.right) / 2, (3190 + 3190 + 19 * 34) / 2);
+    EXPECT_EQ(first->clip.right - first->clip.left, 7 * 34);
+
+    // The limit is a width on paper: the preview's 300 dpi page wraps a
+    // paragraph into the same lines as a 600 dpi printer.
+    std::string paragraph;
+    for (int i = 0; i < 40; ++i) paragraph += "word" + std::to_string(i) + " ";
+    s.comments = paragraph;
+    const auto lines = [&](int dpi) {
+        const CReportLayout R = NvLayoutReport(Caps(dpi), s, Now(), AverageMeasure(dpi));
+        std::vector<std::string> texts;
+        for (const CReportPage& page : R.pages)
+            for (const ReportTextItem& item : page.items)
+                if (item.text.rfind("word", 0) == 0) texts.push_back(item.text);
+        return texts;
+    };
+    const std::vector<std::string> at600 = lines(600);
+    EXPECT_GE(at600.size(), 3u);
+    EXPECT_EQ(lines(300), at600);
 }
 
 TEST(ReportLayout, DateText)
@@ -401,14 +439,15 @@ TEST(ReportPrint, APageAt600DpiHoldsEveryTextAndBothImages)
     const CReportLayout L = NvLayoutReport(caps, s, Now(), NvReportMeasure(caps));
     EXPECT_GE(L.commentLines, 4);
     EXPECT_LE(L.commentLines, 11);
+    ASSERT_EQ(L.pages.size(), 1u);
     {
         QPainter dc(&printer);
-        NvDrawReport(dc, L, &original, &simulated);
+        NvDrawReport(dc, L, 0, &original, &simulated);
     }
     const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     ASSERT_FALSE(text.isEmpty());
     const QString simplified = text.simplified();
-    for (const ReportTextItem& item : L.items)
+    for (const ReportTextItem& item : L.pages[0].items)
         EXPECT_TRUE(simplified.contains(QString::fromStdString(item.text).simplified())) << item.text;
     EXPECT_TRUE(simplified.contains(QStringLiteral("Norvalith Report")));
     const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
@@ -428,12 +467,141 @@ TEST(ReportPrint, APageAt600DpiHoldsEveryTextAndBothImages)
         const QPoint off(caps.m_nPhysicalOffsetX / 10, caps.m_nPhysicalOffsetY / 10);
         return page.pixelColor(QPoint(x / 10, y / 10) + off);
     };
-    const QPoint a((L.fitA.left + L.fitA.right) / 2, (L.fitA.top + L.fitA.bottom) / 2);
-    const QPoint b((L.fitB.left + L.fitB.right) / 2, (L.fitB.top + L.fitB.bottom) / 2);
+    const CReportPage& P = L.pages[0];
+    const QPoint a((P.fitA.left + P.fitA.right) / 2, (P.fitA.top + P.fitA.bottom) / 2);
+    const QPoint b((P.fitB.left + P.fitB.right) / 2, (P.fitB.top + P.fitB.bottom) / 2);
     EXPECT_GT(at(a.x(), a.y()).red(), 150);
     EXPECT_LT(at(a.x(), a.y()).blue(), 100);
     EXPECT_GT(at(b.x(), b.y()).blue(), 150);
     EXPECT_LT(at(b.x(), b.y()).red(), 100);
-    EXPECT_EQ(at(L.boxA.left + 40, L.boxA.top + 40), QColor(Qt::white));
+    EXPECT_EQ(at(P.boxA.left + 40, P.boxA.top + 40), QColor(Qt::white));
     if (const char* shots = std::getenv("NV_SHOTS")) page.save(QString::fromUtf8(shots) + "/report600.png");
+}
+
+namespace {
+
+// Where a layout box lands on the device.
+QRectF OnDevice(const CReportLayout& layout, const CNvRect& r)
+{
+    return QRectF(layout.originX + layout.scale * r.left, layout.originY + layout.scale * r.top,
+                  layout.scale * (r.right - r.left), layout.scale * (r.bottom - r.top));
+}
+
+QString PageName(const QPageSize& size, QPageLayout::Orientation orientation)
+{
+    return size.name() + (orientation == QPageLayout::Landscape ? QStringLiteral(" landscape")
+                                                                 : QStringLiteral(" portrait"));
+}
+
+}  // namespace
+
+// Every paper the print setup offers (and a few a printer may add), in
+// both orientations: every block of the report reaches the paper. Each
+// text's box lies on the sheet and is wide enough for its text, no text
+// overlaps another, the images' boxes lie on the sheet; the PDF's text
+// holds every heading and the key values of every block, on as many pages
+// as the layout has. Letter and A4 in portrait keep the one page.
+TEST(ReportPrint, EveryBlockReachesThePaperOnEveryPaperSize)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    CTempDir dir;
+    CReportSnapshot s = Sample();
+    std::string para;
+    for (int i = 0; i < 30; ++i) para += "word" + std::to_string(i) + " ";
+    s.comments = "Cherry, sanded to 320 grit.\r\n" + para + "\r\nTwo passes.";
+    const char* const required[] = {
+        "Norvalith Report", "Input Image", "Simulation Image", "Original Image Path:", "/photos/dog.jpg",
+        "Image Size:", "3000 W x 2000 H (pix)", "Bits/Pixel: 24", "1205.63 KB (Actual File Size)",
+        "Process Parameters", "Material Type: Wood", "Engraving Material: Cherry", "Gamma:", "1.25",
+        "Engraving Time Estimate:", "Horz Time:", "12 min 30.5 sec", "Vert Time:", "9 min 4.0 sec",
+        "Thresh Value:", "Mirrored:", "Engraver Specifications", "Engraver Type: Lumen (LX-40)",
+        "Actual Speed:", "36.0 inches/sec", "Turn Time:", "0.125 sec/turn", "Engraver's Comments",
+        "Cherry, sanded to 320 grit.", "word29", "Two passes."};
+
+    QList<QPageSize> sizes = CDlgPrintSetup::PaperSizes(QString());
+    ASSERT_GE(sizes.size(), 8);
+    for (QPageSize::PageSizeId more : {QPageSize::A6, QPageSize::Envelope10, QPageSize::Postcard})
+        sizes.append(QPageSize(more));
+    int n = 0;
+    for (const QPageSize& size : sizes)
+        for (QPageLayout::Orientation orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+            const QString name = PageName(size, orientation);
+            SCOPED_TRACE(name.toStdString());
+            const QString pdf = QString::fromStdString(dir.File("report" + std::to_string(n++) + ".pdf"));
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setResolution(300);
+            printer.setPageSize(size);
+            printer.setPageOrientation(orientation);
+            const CPrinterCaps caps = GetPrinterCaps(printer);
+            ASSERT_EQ(caps.m_nLogPixelsX, 300);
+            const CReportMeasure measure = NvReportMeasure(caps);
+            const CReportLayout L = NvLayoutReport(caps, s, Now(), measure);
+            ASSERT_FALSE(L.pages.empty());
+
+            // On the sheet, whole.
+            const QRectF sheet(-caps.m_nPhysicalOffsetX, -caps.m_nPhysicalOffsetY, caps.m_nPhysicalWidth,
+                               caps.m_nPhysicalHeight);
+            for (const CReportPage& page : L.pages) {
+                for (const ReportTextItem& item : page.items) {
+                    const QRectF box = OnDevice(L, item.clip);
+                    EXPECT_TRUE(sheet.contains(box)) << item.text;
+                    EXPECT_LE(measure(item.text).cx, item.clip.right - item.clip.left) << item.text;
+                }
+                if (!page.boxA.IsZero()) {
+                    EXPECT_TRUE(sheet.contains(OnDevice(L, page.boxA)));
+                    EXPECT_TRUE(sheet.contains(OnDevice(L, page.boxB)));
+                    EXPECT_GT(page.boxA.right - page.boxA.left, 0);
+                }
+            }
+            if (orientation == QPageLayout::Portrait &&
+                (size.id() == QPageSize::Letter || size.id() == QPageSize::A4)) {
+                EXPECT_EQ(L.pages.size(), 1u);
+                EXPECT_EQ(L.scale, 1.0);
+            }
+            // No text overlaps another. Where a text's ink goes in its
+            // box: the boxes of a row's neighbours overlap, and the rows
+            // are a line apart, so a line's leading may touch the next
+            // (four fifths of its height count).
+            const auto inked = [&](const ReportTextItem& t) {
+                const CReportExtent e = measure(t.text);
+                const double em = static_cast<double>(t.fontHeight) / L.parameter.height;
+                const int w = static_cast<int>(e.cx * em), h = static_cast<int>(e.cy * em * 0.8);
+                int left = t.clip.left, top = (t.clip.top + t.clip.bottom - h) / 2;
+                if ((t.format & 3u) == 1u) left = (t.clip.left + t.clip.right - w) / 2;
+                if ((t.format & 3u) == 2u) left = t.clip.right - w;
+                if (t.format & 8u) top = t.clip.bottom - h;
+                return QRect(left, top, w, h);
+            };
+            for (const CReportPage& page : L.pages) {
+                std::vector<QRect> ink;
+                for (const ReportTextItem& item : page.items) ink.push_back(item.text.empty() ? QRect() : inked(item));
+                for (std::size_t i = 0; i < ink.size(); ++i)
+                    for (std::size_t j = i + 1; j < ink.size(); ++j)
+                        EXPECT_FALSE(ink[i].intersects(ink[j])) << page.items[i].text << " | " << page.items[j].text;
+            }
+
+            {
+                QPainter dc(&printer);
+                // The texts are what is read back: no pictures (their
+                // boxes are checked above), which keeps the files small.
+                ASSERT_TRUE(NvDrawReportPages(dc, printer, L, nullptr, nullptr));
+            }
+            const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
+            for (const char* t : required) EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t;
+            const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+            if (!info.isEmpty()) {
+                EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(L.pages.size()))))
+                    << info.toStdString();
+            }
+            if (const char* shots = std::getenv("NV_SHOTS"); shots && !QStandardPaths::findExecutable(
+                                                                           QStringLiteral("pdftoppm")).isEmpty()) {
+                const QString stem = QString::fromUtf8(shots) + QStringLiteral("/report-") +
+                                     name.simplified().replace(u' ', u'-').replace(u'/', u'-');
+                RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
+                                                     pdf, stem});
+            }
+        }
 }
