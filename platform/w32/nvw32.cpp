@@ -414,8 +414,16 @@ void W32_EndInstance(const char* appTitle)
 {
     const auto it = Instances().find(InstanceKey(appTitle));
     if (it == Instances().end()) return;
-    // The server first: no new request is taken once this copy is ending.
-    delete it->second.server;
+    // The server first: no request is taken once this copy is ending. The
+    // connections it holds (its children) close unanswered, so their
+    // senders run on their own.
+    if (QLocalServer* server = it->second.server) {
+        for (QLocalSocket* s : server->findChildren<QLocalSocket*>()) {
+            s->disconnect();
+            s->abort();
+        }
+        delete server;
+    }
     delete it->second.lock;
     Instances().erase(it);
 }

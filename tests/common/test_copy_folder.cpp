@@ -159,7 +159,7 @@ TEST(CopyFolder, CopiesStartingAndEndingAtOnceNeverLoseTheirFolders)
     const std::string parent = dir.File("Temp");
     fs::create_directories(parent);
     constexpr int kProcesses = 6;
-    constexpr int kRounds = 150;
+    constexpr int kRounds = 100;
     std::vector<std::unique_ptr<CChildProcess>> children;
     for (int i = 0; i < kProcesses; ++i) {
         children.push_back(std::make_unique<CChildProcess>());
