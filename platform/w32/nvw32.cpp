@@ -214,14 +214,19 @@ void BringToFront()
     else if (qobject_cast<QApplication*>(QCoreApplication::instance())) DefaultBringToFront();
 }
 
-void OpenHandedFiles(const std::vector<std::string>& paths)
+// False when there are files and nothing to take them (the program is not
+// ready for them yet): the request is then not answered as taken.
+bool OpenHandedFiles(const std::vector<std::string>& paths)
 {
+    if (paths.empty()) return true;
     W32OpenFilesHandler handler;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         handler = g_openHandler;
     }
-    if (handler && !paths.empty()) handler(paths);
+    if (!handler) return false;
+    handler(paths);
+    return true;
 }
 
 // Reads the request lines of one connection as they arrive. The files are
@@ -241,10 +246,10 @@ void ServeConnection(QLocalSocket* s)
             line.chop(1);
             if (line == QByteArray(kFrontRequest, sizeof kFrontRequest - 2)) {
                 *done = true;
-                OpenHandedFiles(*files);
+                const bool taken = OpenHandedFiles(*files);
                 BringToFront();
                 // Written before the connection closes.
-                s->write(kDoneReply, sizeof kDoneReply - 1);
+                if (taken) s->write(kDoneReply, sizeof kDoneReply - 1);
                 break;
             }
             if (!line.startsWith(kOpenPrefix) || files->size() >= static_cast<std::size_t>(W32_kMaxHandedFiles)) {

@@ -83,7 +83,8 @@ int W32_HandFilesToFirstInstance(const char* programFileName, const std::vector<
 
 // What the first copy does with files a second copy handed over; they
 // arrive on the user-interface thread before the request to come to the
-// front. Without a handler they are dropped. Returns the previous handler.
+// front. Without a handler the request is not taken (the second copy is
+// told so and runs on its own). Returns the previous handler.
 using W32OpenFilesHandler = std::function<void(const std::vector<std::string>&)>;
 W32OpenFilesHandler W32_SetOpenFilesHandler(W32OpenFilesHandler handler);
 
