@@ -816,6 +816,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    m_app.OnMainWindowClosed();
     QMainWindow::closeEvent(event);
 }
 

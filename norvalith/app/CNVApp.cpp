@@ -94,6 +94,7 @@ CNVApp::CNVApp(CNVAppOptions options) : m_options(std::move(options))
 CNVApp::~CNVApp()
 {
     W32_SetOpenFilesHandler(W32OpenFilesHandler());
+    W32_EndInstance(InstanceName().c_str());
     // The windows go first, no longer reaching their sessions; then the
     // sessions.
     if (m_pMainFrame)
@@ -106,6 +107,11 @@ CNVApp::~CNVApp()
 CNVApp* CNVApp::Instance() { return g_pApp; }
 
 std::string CNVApp::Text(int id) const { return CStringTable::App().Get(id); }
+
+std::string CNVApp::InstanceName() const
+{
+    return m_options.strInstanceName.empty() ? Text(NvAppIds::AppTitle) : m_options.strInstanceName;
+}
 
 std::string CNVApp::GetModulePath()
 {
@@ -137,16 +143,20 @@ bool CNVApp::InitInstance(const QStringList& arguments)
         if (!a.isEmpty()) files.push_back(QFileInfo(a).absoluteFilePath().toStdString());
     }
 
-    // 1. Another copy runs: it opens the files and comes to the front.
+    // 1. Another copy runs: it opens the files and comes to the front. A
+    // copy that does not take them (it is ending, or cannot be reached)
+    // leaves this one to run on its own and show them.
     const std::string title = Text(NvAppIds::AppTitle);
-    const std::string instance = m_options.strInstanceName.empty() ? title : m_options.strInstanceName;
+    const std::string instance = InstanceName();
     if (!W32_IsFirstInstance(instance.c_str())) {
         const std::string program =
             m_options.strInstanceName.empty() ? Text(NvAppIds::ProgramFile) : m_options.strInstanceName;
-        if (files.empty()) W32_BringAppToFront(program.c_str());
-        else W32_HandFilesToFirstInstance(program.c_str(), files);
-        m_nExitCode = 0;
-        return false;
+        const int delivered = files.empty() ? W32_BringAppToFront(program.c_str())
+                                            : W32_HandFilesToFirstInstance(program.c_str(), files);
+        if (delivered) {
+            m_nExitCode = 0;
+            return false;
+        }
     }
 
     // 2. The version text for the about box.
@@ -230,8 +240,22 @@ bool CNVApp::InitInstance(const QStringList& arguments)
 int CNVApp::ExitInstance()
 {
     m_recentFiles.WriteList();
+    // The help window first: its working copy lies in this copy's folder.
+    m_pHelp.reset();
     m_env.DeleteAllTempFiles();
+    m_env.ReleaseTempFolder();
     return m_nExitCode;
+}
+
+void CNVApp::OnMainWindowClosed()
+{
+    // From now on a later copy starts on its own rather than handing its
+    // files to a program whose window is gone.
+    W32_EndInstance(InstanceName().c_str());
+    W32_SetOpenFilesHandler(W32OpenFilesHandler());
+    // No window of the program stays open without it.
+    m_pHelp.reset();
+    if (m_options.bQuitWithMainWindow) QCoreApplication::quit();
 }
 
 void CNVApp::HandOverFiles(const std::vector<std::string>& paths)

@@ -8,12 +8,15 @@
 // layouts, Maximize, Check for Updates and About.
 //
 // Start-up (InitInstance): a second copy hands its files to the first and
-// ends with exit code 0; the version text; folders, settings and screen
+// ends with exit code 0 (when the first does not take them, it runs on its
+// own); the version text; folders, settings and screen
 // facts; the main window (with the first-run machine question); the splash
 // screen through the dialog library (the main window stays hidden until it
 // ends); recent files and settings; the files of the command line; the
 // saved window placement; and a new empty session, which is the active one.
-// ExitInstance deletes the program's temporary files.
+// ExitInstance deletes the program's temporary files. When the main window
+// closes, the program ends with it: the help window goes, later copies no
+// longer find this one, and the event loop ends (bQuitWithMainWindow).
 //
 // Everything runs on the user-interface thread.
 #pragma once
@@ -64,6 +67,9 @@ struct CNVAppOptions {
     // a failure (its message is then shown and start-up fails).
     std::function<bool()> socketsProbe;
     std::function<bool()> oleProbe;
+    // The event loop ends when the main window closes (the program's own
+    // run; tests run the application object without one).
+    bool bQuitWithMainWindow = false;
 };
 
 class CNVApp : public CCmdTarget {
@@ -81,8 +87,13 @@ public:
     // The start-up; false ends the program with GetExitCode(). The first
     // argument is the program.
     bool InitInstance(const QStringList& arguments);
-    // At exit: the program's temporary files go. Returns the exit code.
+    // At exit: the help window and this copy's temporary files go. Returns
+    // the exit code.
     int ExitInstance();
+    // The main window has closed (File > Exit or its close button, the
+    // close accepted): the help window goes, this copy stops being the one
+    // later copies hand their files to, and the event loop ends.
+    void OnMainWindowClosed();
     int GetExitCode() const { return m_nExitCode; }
 
     // --- files ---------------------------------------------------------------
@@ -167,6 +178,8 @@ private:
     CNVDoc* AdoptSession(std::unique_ptr<CNVDoc> doc, C3WaySplitterFrame* frame);
     void HandOverFiles(const std::vector<std::string>& paths);
     std::string Text(int id) const;
+    // The name under which later copies find this one.
+    std::string InstanceName() const;
 
     CNVAppOptions m_options;
     CAppEnvironment m_env;

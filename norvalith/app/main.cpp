@@ -38,6 +38,7 @@ int main(int argc, char** argv)
 
     CNVAppOptions options;
     options.strInstanceName = InstanceNameFromEnvironment();
+    options.bQuitWithMainWindow = true;
     CNVApp theApp(std::move(options));
     if (!theApp.InitInstance(QApplication::arguments())) return theApp.GetExitCode();
     const int result = QApplication::exec();

@@ -67,7 +67,7 @@ CImageSlotStore::~CImageSlotStore() = default;
 
 std::string CImageSlotStore::TempPath(std::string_view name) const
 {
-    return ResolvePathNoCase(m_folders.DataFolder(), "TEMP/" + std::string(name));
+    return m_folders.TempPath(name);
 }
 
 const ImageSlot& CImageSlotStore::Slot(std::int16_t index) const

@@ -99,8 +99,9 @@ public:
     CImageSlotStore& operator=(const CImageSlotStore&) = delete;
 
     const CProgramFolders& Folders() const { return m_folders; }
-    // A file in the program's TEMP folder ("TMP___01.TMP"), its name matched
-    // without regard to letter case.
+    // A working file ("TMP___01.TMP") in this run's own folder in TEMP (or
+    // in TEMP itself before one is claimed), its name matched without
+    // regard to letter case.
     std::string TempPath(std::string_view name) const;
 
     // Status of the last image operation.

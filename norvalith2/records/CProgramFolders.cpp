@@ -116,17 +116,40 @@ bool CProgramFolders::MakeDataFolders() const
 {
     std::error_code ec;
     bool ok = true;
-    for (const std::string& f : {m_data, DefaultParamFolder(), TempFolder()}) {
+    for (const std::string& f : {m_data, DefaultParamFolder(), SharedTempFolder()}) {
         std::filesystem::create_directories(f, ec);
         ok = FolderWritable(f) && ok;
     }
     return ok;
 }
 
+std::string CProgramFolders::TempFolder() const
+{
+    return m_copy && m_copy->IsClaimed() ? m_copy->Path() + "/" : SharedTempFolder();
+}
+
+std::string CProgramFolders::TempPath(std::string_view name) const
+{
+    if (m_copy && m_copy->IsClaimed()) return ResolvePathNoCase(TempFolder(), name);
+    return ResolvePathNoCase(m_data, "TEMP/" + std::string(name));
+}
+
+bool CProgramFolders::ClaimTempFolder()
+{
+    if (!m_copy) m_copy = std::make_shared<CCopyFolder>();
+    return m_copy->Claim(SharedTempFolder());
+}
+
+void CProgramFolders::ReleaseTempFolder()
+{
+    if (m_copy) m_copy->Release();
+}
+
 int CProgramFolders::RemoveStaleTemporaries() const
 {
     int removed = 0;
-    for (const std::string& f : {m_data, DefaultParamFolder(), TempFolder()}) removed += NvRemoveStaleTemporariesIn(f);
+    for (const std::string& f : {m_data, DefaultParamFolder(), SharedTempFolder()})
+        removed += NvRemoveStaleTemporariesIn(f);
     return removed;
 }
 

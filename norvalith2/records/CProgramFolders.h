@@ -11,8 +11,19 @@
 //
 // Paths use '/' and folders end with '/'. Shipped names are matched without
 // regard to case, so "MATERIAL\\cherry.dat" finds MATERIAL/CHERRY.DAT.
+//
+// Two copies of the program may run at once on one data folder (started
+// under two desktops, or when the check for a running copy cannot tell):
+// the program's start claims a folder of its own inside TEMP/ for its
+// working files (ClaimTempFolder, see CCopyFolder), so the fixed names
+// TMP___01.TMP, TMPMAT__.TMP, ... of two copies are two files and neither
+// copy's exit deletes the other's. Every copy of this object (the program's,
+// the image store's) shares that folder.
 #pragma once
 
+#include "CCopyFolder.h"
+
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -56,19 +67,33 @@ public:
     std::string DefaultMaterialFile() const { return AppPath("MATERIAL/cherry.dat"); }
     std::string SamplesFolder() const { return AppPath("SAMPLES") + "/"; }
     std::string DefaultParamFolder() const { return m_data + "PARAMS/"; }
-    std::string TempFolder() const { return m_data + "TEMP/"; }
+    // The folder of the working files: this run's own folder in TEMP/ once
+    // claimed, else TEMP/ itself.
+    std::string TempFolder() const;
+    // A working file: name in TempFolder(), matched without regard to case.
+    std::string TempPath(std::string_view name) const;
 
     // Creates the data folder with its PARAMS and TEMP folders; false when
     // one of them cannot be made.
     bool MakeDataFolders() const;
+    // Makes this run's own folder in TEMP/ (which must exist), after the
+    // folders of runs that have ended are removed. False when it cannot be
+    // made (TempFolder() is then TEMP/ itself).
+    bool ClaimTempFolder();
+    // Removes this run's folder in TEMP/ with everything in it (the end of
+    // the program); TempFolder() is TEMP/ again.
+    void ReleaseTempFolder();
     // Removes what saves killed midway left in the folders the program
     // writes (the data folder, PARAMS/ and TEMP/): files "<name>.~XXXXXX"
     // that no running save holds. The number removed.
     int RemoveStaleTemporaries() const;
 
 private:
+    std::string SharedTempFolder() const { return m_data + "TEMP/"; }
+
     std::string m_app = "./";
     std::string m_data = "./";
+    std::shared_ptr<CCopyFolder> m_copy = std::make_shared<CCopyFolder>();
 };
 
 // A text from a file reduced to a plain file name: padding trimmed, any

@@ -7,8 +7,10 @@
 #include "CProgram.h"
 #include "FileReportBox.h"
 #include "FormsBusy.h"
+#include "FormsServices.h"
 #include "Nv2Strings.h"
 #include "NvMessageBox.h"
+#include "StartUp.h"
 
 #include <QCoreApplication>
 
@@ -36,6 +38,9 @@ void ExitApplication()
     if (!HasProgram() || Program().Ending) return;
     CProgram& p = Program();
     p.Ending = true;
+    // A later start no longer takes this copy, which is ending, for one
+    // that runs.
+    EndInstance(kInstanceTitle);
 
     // 1. The help viewer and any pop-up of this program close.
     if (!CForm::Forms().empty()) CHelpService::Instance().Quit();
@@ -72,6 +77,9 @@ void ExitApplication()
     }
     p.InputSlot = 0;
     p.SquiggleSlot = p.NoiseSlot = 0;
+    // This run's working folder in TEMP goes with whatever is left in it
+    // (the help's working copy); other runs' folders stay.
+    p.Folders.ReleaseTempFolder();
     const EndProgramHook end = EndHook();
     if (end) end();
     else QCoreApplication::exit(0);

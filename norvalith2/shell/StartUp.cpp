@@ -151,11 +151,9 @@ bool InitializeProgram(CForm& startForm)
     p.DevelopersText = Nv2Text(Nv2Ids::DevelopersText);
     p.RightsLine = Nv2Text(Nv2Ids::RightsBefore) + "\u00A9" + Nv2Text(Nv2Ids::RightsAfter);
 
-    // 7. Help: the pop-up texts and the topic pages (whose help window keeps
-    // its working copy in the program's own TEMP folder).
+    // 7. Help: the pop-up texts (the topic pages once this run's working
+    // folder is made, below).
     CHelpService::Instance().LoadPopups(p.PopupHelpFile);
-    CHelpService::Instance().SetTopicHelp(p.TopicHelpFile, p.Folders.TempFolder() + "HELP/",
-                                          QStringLiteral("Norvalith 2.11 Help"));
 
     // 8. The free-space figure watches the disk of the work files.
     FreeSpaceMonitor = -1;
@@ -163,16 +161,20 @@ bool InitializeProgram(CForm& startForm)
     p.CalibrationMode = 0;
 
     // 9. The shipped files (before anything is made in the data folder),
-    // the data folder with its PARAMS and TEMP folders, the screen patterns
-    // and the material catalogue.
+    // the data folder with its PARAMS and TEMP folders and this run's own
+    // folder in TEMP, the screen patterns and the material catalogue.
     if (const std::string missing = MissingShippedFile(); !missing.empty()) {
         RefuseFile(missing);
         return false;
     }
-    if (!p.Folders.MakeDataFolders()) {
+    if (!p.Folders.MakeDataFolders() || !p.Folders.ClaimTempFolder()) {
         RefuseFile(p.Folders.TempFolder());
         return false;
     }
+    // The topic pages, whose help window keeps its working copy in this
+    // run's own folder in TEMP.
+    CHelpService::Instance().SetTopicHelp(p.TopicHelpFile, p.Folders.TempFolder() + "HELP/",
+                                          QStringLiteral("Norvalith 2.11 Help"));
     if (!LoadScreenPatterns()) return false;
     const nv2::CFileReport catalogue = nv2::LoadMaterialCatalogue(p.Folders.CatalogueFile(), p.MaterialList);
     if (p.MaterialList.empty()) {
@@ -214,7 +216,7 @@ bool StartProgram()
 int RunNorvalith2(QApplication& app, IMainWindowMaker& windows)
 {
     // A second copy ends at once, without a word.
-    if (PrevInstance("norvalith2")) return 0;
+    if (PrevInstance(kInstanceTitle)) return 0;
     app.setQuitOnLastWindowClosed(false);
     NvUseWidgetMessageBox();
     ReadScreenFacts();

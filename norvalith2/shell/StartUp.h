@@ -24,6 +24,9 @@ class CForm;
 class IMainWindowMaker;
 class QApplication;
 
+// The name under which a later start finds the running copy.
+inline constexpr const char kInstanceTitle[] = "norvalith2";
+
 int RunNorvalith2(QApplication& app, IMainWindowMaker& windows);
 
 bool StartProgram();

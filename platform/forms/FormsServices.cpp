@@ -21,6 +21,8 @@ bool PrevInstance(const std::string& appTitle)
     return W32_IsFirstInstance(appTitle.c_str()) == 0;
 }
 
+void EndInstance(const std::string& appTitle) { W32_EndInstance(appTitle.c_str()); }
+
 std::uint64_t FreeDiskBytes(const std::string& path)
 {
     FreeDiskProbe probe;

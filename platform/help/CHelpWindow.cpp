@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -103,8 +104,17 @@ CHelpWindow::CHelpWindow(const CHelpFiles& files, QWidget* parent) : QWidget(par
 
 CHelpWindow::~CHelpWindow()
 {
-    if (m_engine) m_engine->searchEngine()->cancelIndexing();
+    // The engine goes first (its indexer stops and its files close), then
+    // the working copy with the search index the engine kept beside it.
+    if (m_engine) {
+        m_engine->searchEngine()->cancelIndexing();
+        delete m_engine;
+        m_engine = nullptr;
+    }
+    m_workCopy.reset();
 }
+
+QString CHelpWindow::WorkCopyFolder() const { return m_workCopy ? m_workCopy->path() : QString(); }
 
 bool CHelpWindow::OpenCollection(const CHelpFiles& files)
 {
@@ -115,13 +125,17 @@ bool CHelpWindow::OpenCollection(const CHelpFiles& files)
         return false;
     }
     // The collection and the compressed help it names (by a path relative
-    // to the collection) go together into the work folder.
-    const QDir work(files.workFolder);
-    if (!QDir().mkpath(work.absolutePath())) {
+    // to the collection) go together into a folder of this window's own in
+    // the work folder.
+    if (QDir().mkpath(QDir(files.workFolder).absolutePath()))
+        m_workCopy = std::make_unique<QTemporaryDir>(QDir(files.workFolder).absoluteFilePath(QStringLiteral("help-XXXXXX")));
+    if (!m_workCopy || !m_workCopy->isValid()) {
+        m_workCopy.reset();
         m_problem = QStringLiteral("The folder %1 cannot be made.").arg(QDir::toNativeSeparators(files.workFolder));
         m_engine = new QHelpEngine(QString(), this);
         return false;
     }
+    const QDir work(m_workCopy->path());
     QStringList sources{shipped.absoluteFilePath()};
     for (const QFileInfo& qch : shipped.absoluteDir().entryInfoList({QStringLiteral("*.qch")}, QDir::Files))
         sources << qch.absoluteFilePath();

@@ -6,6 +6,9 @@
 // a copy of the two in a folder the user may write (the program folder may
 // be read-only, and the search index is kept beside the collection); it
 // copies them when it is made, so each run reads the help it ships with.
+// The copy lies in a folder of the window's own ("help-XXXXXX") inside the
+// work folder it is given, so two windows (of one program or of two copies
+// of it) never share one, and goes with the window, search index and all.
 //
 // Topics are found by their identifier (the keyword ids of the help
 // project): ShowTopic("workflow"), and for version 2 its context numbers,
@@ -21,17 +24,20 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <memory>
+
 class QHelpEngine;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
+class QTemporaryDir;
 class QTextBrowser;
 class QToolButton;
 
 // Where a program's help lies.
 struct CHelpFiles {
     QString collection;   // the shipped .qhc; its .qch lies beside it
-    QString workFolder;   // a folder of the user's own for the working copy
+    QString workFolder;   // a folder of the user's own; the working copy goes in a folder of its own there
     QString title;        // the window's caption
     QString home;         // the identifier of the contents page
 };
@@ -77,6 +83,8 @@ public:
 
     QHelpEngine& Engine() const { return *m_engine; }
     QTextBrowser& Browser() const;
+    // The folder of this window's working copy ("" when none was made).
+    QString WorkCopyFolder() const;
 
 signals:
     void PageShown(const QUrl& url, const QString& title);
@@ -91,6 +99,7 @@ private:
     void OpenLink(const QUrl& url);
     void Present();
 
+    std::unique_ptr<QTemporaryDir> m_workCopy;
     QHelpEngine* m_engine = nullptr;
     bool m_installed = false;
     bool m_searchReady = false;

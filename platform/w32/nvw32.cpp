@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,9 +37,11 @@ namespace {
 
 // Requests are lines: "open <percent-encoded UTF-8 path>" for each file
 // handed over, then "front". A connection that sends more than it may, or
-// anything else, is closed without effect.
+// anything else, is closed without effect. The first copy answers a whole
+// request, once it has taken it, with "done".
 const char kFrontRequest[] = "front\n";
 const char kOpenPrefix[] = "open ";
+const char kDoneReply[] = "done\n";
 constexpr qint64 kMaxLine = 3 * W32_kMaxHandedPath + 16;
 
 // "Norvalith", "Norvalith.exe" and "/opt/x/Norvalith.exe" name the same
@@ -107,16 +110,48 @@ void ReportRefusedFolder(const std::string& folder)
                  folder.c_str());
 }
 
+// A private folder "name" made (mode 0700) in parent, when parent is safe.
+std::string OwnFolderIn(const std::string& parent, const std::string& name)
+{
+    const std::string own = parent + "/" + name;
+    if (SafeParent(parent) && (::mkdir(own.c_str(), 0700) == 0 || errno == EEXIST) && IsPrivateFolder(own, true))
+        return own;
+    return std::string();
+}
+
+// The user's data folder: $XDG_DATA_HOME, else ~/.local/share; "" when
+// neither is known.
+std::string UserDataHome()
+{
+    const std::string xdg = qEnvironmentVariable("XDG_DATA_HOME").toStdString();
+    if (!xdg.empty() && xdg[0] == '/') return xdg;
+    const std::string home = qEnvironmentVariable("HOME").toStdString();
+    if (!home.empty() && home[0] == '/') return home + "/.local/share";
+    return std::string();
+}
+
 // The folder of the lock and the socket (see W32_InstanceFolder).
 std::string InstanceFolder()
 {
     const std::string runtime = qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString();
     if (!runtime.empty() && runtime[0] == '/' && IsPrivateFolder(runtime, false)) return runtime;
     const std::string temp = QDir::tempPath().toStdString();
-    const std::string own = temp + "/norvalith-" + std::to_string(Me());
-    if (SafeParent(temp) && (::mkdir(own.c_str(), 0700) == 0 || errno == EEXIST) && IsPrivateFolder(own, true))
-        return own;
-    ReportRefusedFolder(own);
+    const std::string tempOwn = "norvalith-" + std::to_string(Me());
+    std::string own = OwnFolderIn(temp, tempOwn);
+    if (!own.empty()) return own;
+    // Someone else holds that name in the shared folder: the user's data
+    // folder, which is theirs alone, keeps the copies in touch.
+    const std::string data = UserDataHome();
+    if (!data.empty()) {
+        const std::string maker = data + "/Corvanta, LLC";
+        std::error_code ec;
+        std::filesystem::create_directories(maker, ec);
+        if (IsPrivateFolder(maker, false)) {
+            own = OwnFolderIn(maker, "instances");
+            if (!own.empty()) return own;
+        }
+    }
+    ReportRefusedFolder(temp + "/" + tempOwn);
     return std::string();
 }
 
@@ -179,14 +214,19 @@ void BringToFront()
     else if (qobject_cast<QApplication*>(QCoreApplication::instance())) DefaultBringToFront();
 }
 
-void OpenHandedFiles(const std::vector<std::string>& paths)
+// False when there are files and nothing to take them (the program is not
+// ready for them yet): the request is then not answered as taken.
+bool OpenHandedFiles(const std::vector<std::string>& paths)
 {
+    if (paths.empty()) return true;
     W32OpenFilesHandler handler;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         handler = g_openHandler;
     }
-    if (handler && !paths.empty()) handler(paths);
+    if (!handler) return false;
+    handler(paths);
+    return true;
 }
 
 // Reads the request lines of one connection as they arrive. The files are
@@ -206,8 +246,10 @@ void ServeConnection(QLocalSocket* s)
             line.chop(1);
             if (line == QByteArray(kFrontRequest, sizeof kFrontRequest - 2)) {
                 *done = true;
-                OpenHandedFiles(*files);
+                const bool taken = OpenHandedFiles(*files);
                 BringToFront();
+                // Written before the connection closes.
+                if (taken) s->write(kDoneReply, sizeof kDoneReply - 1);
                 break;
             }
             if (!line.startsWith(kOpenPrefix) || files->size() >= static_cast<std::size_t>(W32_kMaxHandedFiles)) {
@@ -257,10 +299,26 @@ bool SendRequest(const char* programFileName, const QByteArray& request)
     socket.write(request);
     bool ok = true;
     while (ok && socket.bytesToWrite() > 0) ok = socket.waitForBytesWritten(5000);
-    // The first copy closes the connection once it has read the request.
-    if (ok && socket.state() == QLocalSocket::ConnectedState) socket.waitForDisconnected(5000);
+    if (!ok) {
+        socket.abort();
+        return false;
+    }
+    // The first copy answers once it has taken the request, then closes
+    // the connection. A connection that closes without the answer was never
+    // served (that copy was ending); one that stays open without it belongs
+    // to a copy that is busy, which serves it when it can.
+    const QByteArray done(kDoneReply, sizeof kDoneReply - 1);
+    QByteArray reply;
+    bool open = true;
+    while (reply.size() < done.size()) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(5000)) {
+            open = socket.state() == QLocalSocket::ConnectedState;
+            break;
+        }
+        reply += socket.read(done.size() - reply.size());
+    }
     socket.abort();
-    return ok;
+    return reply == done || (open && reply.isEmpty());
 }
 
 // The lock and the listening server of each program this process is the
@@ -356,6 +414,24 @@ int W32_IsFirstInstance(const char* appTitle)
 }
 
 std::string W32_InstanceFolder() { return InstanceFolder(); }
+
+void W32_EndInstance(const char* appTitle)
+{
+    const auto it = Instances().find(InstanceKey(appTitle));
+    if (it == Instances().end()) return;
+    // The server first: no request is taken once this copy is ending. The
+    // connections it holds (its children) close unanswered, so their
+    // senders run on their own.
+    if (QLocalServer* server = it->second.server) {
+        for (QLocalSocket* s : server->findChildren<QLocalSocket*>()) {
+            s->disconnect();
+            s->abort();
+        }
+        delete server;
+    }
+    delete it->second.lock;
+    Instances().erase(it);
+}
 
 int W32_SetRequestTimeout(int milliseconds)
 {

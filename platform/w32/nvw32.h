@@ -12,8 +12,10 @@
 // it is this user's: a lock or socket of another user's is never taken for
 // another copy, and a request goes only to a process that runs as this
 // user (checked on the connection before anything is sent). The first copy
-// in turn serves only this user's processes, and drops a connection that
-// has not finished its request within the request timeout.
+// in turn serves only this user's processes, answers each request it has
+// taken, and drops a connection that has not finished its request within
+// the request timeout. A copy whose main window has gone ends its part
+// (W32_EndInstance), so no request ever reaches a copy without a window.
 #pragma once
 
 #include <QColor>
@@ -42,18 +44,27 @@ int W32_IsFirstInstance(const char* appTitle);
 
 // The folder of the lock and the socket: XDG_RUNTIME_DIR when it is a
 // folder of this user's that no one else may write; else "norvalith-<uid>"
-// in the temporary folder (TMPDIR, else /tmp), made with mode 0700 and used
-// only while it is a real folder of this user's with that mode (and its
-// parent lets no one else rename it). Empty when neither can be had: each
+// in the temporary folder (TMPDIR, else /tmp); else, when someone else
+// holds that name, "Corvanta, LLC/instances" in the user's data folder
+// (XDG_DATA_HOME, else ~/.local/share). Each is made with mode 0700 and
+// used only while it is a real folder of this user's with that mode (and
+// its parent lets no one else rename it). Empty when none can be had: each
 // copy then runs on its own, and nothing is sent to anyone.
 std::string W32_InstanceFolder();
+
+// This process stops being the copy that others find: its lock and its
+// listening end (the program's main window has closed). A later copy is
+// then the first. Nothing when it was not the first copy.
+void W32_EndInstance(const char* appTitle);
 
 // How long the first copy waits for a connection to finish its request
 // before it drops it (default 10 s). Returns the previous value.
 int W32_SetRequestTimeout(int milliseconds);
 
 // Asks the running copy of the program to bring its main window to the
-// front. Nonzero when the request was delivered.
+// front. Nonzero when the request was delivered: that copy answered that it
+// took it, or holds it unanswered while busy. 0 when it cannot be reached
+// or closed the connection without taking the request (it was ending).
 int W32_BringAppToFront(const char* programFileName);
 
 // What the first copy does when asked to come forward. The default shows,
@@ -64,7 +75,7 @@ W32FrontHandler W32_SetBringToFrontHandler(W32FrontHandler handler);
 
 // Hands the running copy of the program the files to open (absolute
 // paths, UTF-8), then asks it to come to the front. Nonzero when the
-// request was delivered. At most W32_kMaxHandedFiles paths of at most
+// request was delivered (as for W32_BringAppToFront). At most W32_kMaxHandedFiles paths of at most
 // W32_kMaxHandedPath bytes each are sent; longer lists are cut.
 constexpr int W32_kMaxHandedFiles = 64;
 constexpr int W32_kMaxHandedPath = 4096;
@@ -72,7 +83,8 @@ int W32_HandFilesToFirstInstance(const char* programFileName, const std::vector<
 
 // What the first copy does with files a second copy handed over; they
 // arrive on the user-interface thread before the request to come to the
-// front. Without a handler they are dropped. Returns the previous handler.
+// front. Without a handler the request is not taken (the second copy is
+// told so and runs on its own). Returns the previous handler.
 using W32OpenFilesHandler = std::function<void(const std::vector<std::string>&)>;
 W32OpenFilesHandler W32_SetOpenFilesHandler(W32OpenFilesHandler handler);
 

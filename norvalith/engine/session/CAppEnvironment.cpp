@@ -147,16 +147,22 @@ void CAppEnvironment::Init(const std::string& programFolder, const CScreenInfo& 
     m_strProgramFolder = f;
     m_strMaterialFolder = f + "Material";
     m_strPatternPath = f + "Material/FR1000.bmp";
-    m_strTempFolder = f + "Temp";
-    m_bTempReady = MakeOwnFolder(m_strTempFolder);
-    if (!m_bTempReady) {
-        m_strTempFolder = user + "/Temp";
-        m_bTempReady = MakeOwnFolder(m_strTempFolder);
+    // The program's Temp folder (else the user's), and in it this copy's
+    // own folder; what ended copies left there goes first.
+    m_bTempReady = false;
+    for (const std::string& shared : {f + "Temp", user + "/Temp"}) {
+        m_strSharedTempFolder = shared;
+        m_strTempFolder = shared;
+        if (MakeOwnFolder(shared) && m_copyFolder.Claim(shared)) {
+            m_strTempFolder = m_copyFolder.Path();
+            m_bTempReady = true;
+            break;
+        }
     }
     m_material.m_strPath = WritableDatabase(f, user, "nv.mtl");
     m_machine.m_strPath = WritableDatabase(f, user, "nv.mch");
     // What saves killed midway left behind in the files the program writes.
-    if (m_bTempReady) NvRemoveStaleTemporariesIn(m_strTempFolder);
+    if (m_bTempReady) NvRemoveStaleTemporariesIn(m_strSharedTempFolder);
     NvRemoveStaleTemporaries(m_material.m_strPath);
     NvRemoveStaleTemporaries(m_machine.m_strPath);
 
@@ -430,6 +436,12 @@ bool CAppEnvironment::DeleteAllTempFiles() const
     for (const std::string& name : FilesIn(m_strTempFolder))
         if (EndsWith(name, ".tmp")) ok = Unlink(m_strTempFolder + "/" + name) && ok;
     return ok;
+}
+
+void CAppEnvironment::ReleaseTempFolder()
+{
+    m_copyFolder.Release();
+    m_bTempReady = false;
 }
 
 std::string FormatFileSize(std::uint64_t size)

@@ -13,8 +13,17 @@
 // the Temp folder is the program's own. When the program folder cannot be
 // written (an installed copy), Temp and the databases the user edits live in
 // the user's data folder, the databases copied there on first use.
+//
+// Several copies of the program may run from one program folder at once:
+// each keeps its sessions' temporary files (and its help's working copy) in
+// a folder of its own inside Temp (m_strTempFolder, Temp/copy-XXXXXX, see
+// CCopyFolder), so the same names (__O.1.tmp) in two copies are two files,
+// and one copy's exit never deletes another's. Init removes what ended
+// copies left there; the folder goes with this object (ReleaseTempFolder at
+// exit).
 #pragma once
 
+#include "CCopyFolder.h"
 #include "CMachine.h"
 #include "CMaterial.h"
 #include "CProfile.h"
@@ -68,8 +77,10 @@ public:
     void Init(const CScreenInfo& screen);
     // Folders from the given program folder; userDataFolder is where the
     // writable parts go when that folder cannot be written ("" = the
-    // user's standard data folder). Temporaries that saves killed midway
-    // left in the Temp folder and beside the two databases are removed.
+    // user's standard data folder). This copy's own temporary folder is
+    // made in Temp, after the folders of copies that have ended are
+    // removed; temporaries that saves killed midway left in the Temp folder
+    // and beside the two databases are removed.
     void Init(const std::string& programFolder, const CScreenInfo& screen,
               const std::string& userDataFolder = std::string());
 
@@ -107,9 +118,12 @@ public:
     bool DeleteDocTempFiles(int sessionId) const;
     // The same, keeping the grayscale, original and "__R" files.
     bool DeleteDocWorkFiles(int sessionId) const;
-    // Deletes every "*.tmp" file of the Temp folder, and nothing anywhere
-    // else: without a Temp folder of the program's own it does nothing.
+    // Deletes every "*.tmp" file of this copy's temporary folder, and
+    // nothing anywhere else: without a folder of its own it does nothing.
     bool DeleteAllTempFiles() const;
+    // Removes this copy's temporary folder with everything in it (at exit,
+    // and when the object goes); other copies' folders stay.
+    void ReleaseTempFolder();
 
     // Option switches packed into "SessionSettings", alert and tool-bar
     // switches into "MsgAlerts" (every fourth bit).
@@ -145,7 +159,13 @@ public:
     int m_bShowPrimaryToolbar = 1;
     int m_bShowSmallToolbar = 1;
     std::string m_strMaterialLast;
+    // This copy's own temporary folder (inside the Temp folder once Init
+    // has made it).
     std::string m_strTempFolder = "Temp";
+    // The program's Temp folder, which every copy shares: the copies'
+    // folders, and the copies of sessions handed to the mail client (which
+    // must outlive this copy).
+    std::string m_strSharedTempFolder = "Temp";
     std::string m_strPatternPath = "Material/FR1000.bmp";
     std::string m_strMaterialFolder = "Material";
     std::string m_strProgramFolder;
@@ -164,7 +184,8 @@ private:
                     std::vector<std::uint8_t>& bytes);
     bool ReadBinaryInt(const CProfile::CSnapshot& settings, const char* entry, int& value);
 
-    bool m_bTempReady = false;               // the Temp folder is checked and our own
+    bool m_bTempReady = false;               // this copy's folder is made and our own
+    CCopyFolder m_copyFolder;
     // Each value as this environment read it or last wrote it ("section/entry").
     std::map<std::string, std::string> m_settingsRead;
 };

@@ -9,7 +9,9 @@
 #include "NvCp1252.h"
 #include "NvEventWait.h"
 #include "NvFileKinds.h"
+#include "nvw32.h"
 
+#include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -123,6 +125,21 @@ TEST_F(AppTest, ASecondStartHandsItsFileToTheFirstAndEnds)
     EXPECT_EQ(m_app->GetSessions()[0]->m_strImagePath, photo);
     // The second copy never wrote settings of its own.
     EXPECT_FALSE(std::filesystem::exists(m_dir.File("second.ini")));
+}
+
+TEST_F(AppTest, AStartThatNoCopyTakesRunsOnItsOwn)
+{
+    // Another copy holds the program's name but takes no request (it is
+    // ending, or its socket is gone): this start shows its file itself,
+    // rather than ending with nothing shown.
+    QString key = QString::fromStdString(InstanceName()).toLower();
+    QLockFile held(QString::fromStdString(W32_InstanceFolder()) + u'/' + key + QStringLiteral(".lock"));
+    ASSERT_TRUE(held.tryLock(0));
+    const std::string photo = WritePhoto("photo.png");
+    ASSERT_TRUE(Start({photo}));
+    ASSERT_EQ(m_app->GetSessions().size(), 2u);
+    EXPECT_EQ(m_app->GetSessions()[0]->m_strImagePath, photo);
+    Quit();
 }
 
 TEST_F(AppTest, TheFirstRunAsksForTheMachineBeforeTheWindowShows)
@@ -285,5 +302,8 @@ TEST_F(AppTest, ExitDeletesTheProgramsTemporaryFiles)
     for (const auto& e : std::filesystem::directory_iterator(temp)) any = any || e.path().extension() == ".tmp";
     EXPECT_TRUE(any);
     Quit();
-    for (const auto& e : std::filesystem::directory_iterator(temp)) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+    // This copy's folder goes whole, and nothing of it stays in Temp.
+    EXPECT_FALSE(std::filesystem::exists(temp));
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(temp).parent_path()))
+        EXPECT_NE(e.path().extension(), ".tmp") << e.path();
 }

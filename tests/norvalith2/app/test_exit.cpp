@@ -1,11 +1,13 @@
 // The exit routine: every way a window can be closed ends the program
 // through it, in its order, with the session state written and the
-// temporary images gone.
+// temporary images gone (this run's working folder and the help's working
+// copy with them).
 #include "CCommonDialog.h"
 #include "CFrmDPI.h"
 #include "CFrmPreferences.h"
 #include "CFrmResources.h"
 #include "CFrmSelect.h"
+#include "CHelpWindow.h"
 #include "CMsgBoxScript.h"
 #include "CPictureBox.h"
 #include "CSSCommand.h"
@@ -213,4 +215,32 @@ TEST_F(Exit, TheRoutineClosesHelpAndTheTimerFirstAndSavesTheStateLast)
     ASSERT_FALSE(saved.RecentImages.empty());
     EXPECT_EQ(saved.RecentImages.front(), "/photos/last.bmp");
     EXPECT_EQ(saved.MachineDefined, -1);
+}
+
+TEST_F(Exit, TheHelpWindowAndItsWorkingCopyGoWithTheProgram)
+{
+    Start();
+    ClickSplash();
+    CForm* input = FindForm("frmImage");
+    ASSERT_NE(input, nullptr);
+    // The help window itself, rather than the recorder.
+    CHelpService::Display recorded = CHelpService::Instance().SetDisplay({});
+    CHelpService::Instance().Topic(input, 1);
+    QPointer<CHelpWindow> window = CHelpService::Instance().TopicWindow();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    // Its working copy lies in this run's own folder in TEMP.
+    const std::string temp = Program().Folders.TempFolder();
+    const std::string workCopy = window->WorkCopyFolder().toStdString();
+    EXPECT_EQ(workCopy.rfind(temp, 0), 0u) << workCopy;
+    EXPECT_TRUE(std::filesystem::exists(workCopy + "/NVHLP2.qhc"));
+
+    ExitApplication();
+    CHelpService::Instance().SetDisplay(std::move(recorded));
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_FALSE(std::filesystem::exists(workCopy));
+    EXPECT_FALSE(std::filesystem::exists(temp));
+    for (const auto& e : std::filesystem::directory_iterator(DataFile("TEMP")))
+        EXPECT_NE(e.path().filename().string().rfind("copy-", 0), 0u) << e.path();
 }

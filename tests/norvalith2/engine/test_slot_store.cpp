@@ -4,12 +4,15 @@
 #include "Nv2ToneStage.h"
 #include "NvRound.h"
 #include "NvTestSupport.h"
+#include "NvUnprivileged.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <unistd.h>
 
 using namespace nv2;
 namespace fs = std::filesystem;
@@ -527,4 +530,101 @@ TEST_F(SlotStoreTest, DeleteTempImages)
     EXPECT_FALSE(fs::exists(dir.File("Temp/TMPMAT__.TMP")));
     store.RemoveTempMaterial(sample);
     EXPECT_FALSE(fs::exists(dir.File("Temp/TMPMAT__.TMP")));
+}
+
+// Two runs of the program at once on one data folder, as separate
+// processes (each runs on its own: the check for another copy could not
+// tell them of each other): each makes its pass's first stage image and its
+// material picture under the fixed names, keeps them to its end, and its
+// exit deletes only its own; the next start removes what a killed run left
+// and nothing of a running one's.
+TEST(V2Copies, TwoRunsAtOnceKeepTheirWorkingFilesToTheEnd)
+{
+    CTempDir dir;
+    const std::string app = dir.File("program"), data = dir.File("data");
+    fs::create_directories(app);
+    struct Run {
+        nvtest::CChildProcess process;
+        int go[2] = {-1, -1};
+        std::string stage, material;
+    };
+    auto start = [&](Run& run, const std::string& name, int width) {
+        ASSERT_EQ(::pipe(run.go), 0);
+        const std::string report = dir.File(name + ".paths");
+        ASSERT_TRUE(run.process.Start([&, name, report, width](int ready) {
+            ::close(run.go[1]);
+            // The start: data folders and this run's own working folder.
+            CProgramFolders folders(app, data);
+            if (!folders.MakeDataFolders() || !folders.ClaimTempFolder()) return 10;
+            CImageSlotStore store(folders);
+            CImageSlotStore::GrayPalette(store.AppPalette);
+            CImageSlotStore::BlackWhitePalette(store.BinaryPalette);
+            std::array<std::int16_t, 7> stages {};
+            std::int16_t status = -9, sample = 0;
+            store.OpenImage(stages[1], store.TempPath("TMP___01.TMP"), kOpenCreate, status);
+            if (status != kImageDone ||
+                !store.WriteImageHeader(0, stages[1], width, 4, 8, store.AppPalette, store.BinaryPalette, 300))
+                return 11;
+            store.OpenImage(sample, store.TempPath("TMPMAT__.TMP"), kOpenCreate, status);
+            if (status != kImageDone ||
+                !store.WriteImageHeader(0, sample, 2 * width, 2, 8, store.AppPalette, store.BinaryPalette, 300))
+                return 12;
+            WriteText(report, store.Slot(stages[1]).FilePath + "\n" + store.Slot(sample).FilePath);
+            nvtest::CChildProcess::Ready(ready);
+            char c = 0;
+            while (::read(run.go[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            // The exit routine's part: the stage images and the material
+            // picture are deleted, then the working folder.
+            store.DeleteTempImages(stages, 0);
+            store.RemoveTempMaterial(sample);
+            folders.ReleaseTempFolder();
+            return 0;
+        }));
+        ::close(run.go[0]);
+        ASSERT_TRUE(run.process.WaitReady()) << "exit " << run.process.Wait();
+        const std::string paths = ReadText(report);
+        run.stage = paths.substr(0, paths.find('\n'));
+        run.material = paths.substr(paths.find('\n') + 1);
+    };
+    auto end = [](Run& run) {
+        const char c = 'x';
+        EXPECT_EQ(::write(run.go[1], &c, 1), 1);
+        return run.process.Wait();
+    };
+
+    Run a, b;
+    start(a, "A", 10);
+    const std::vector<std::uint8_t> stageA = ReadAll(a.stage), materialA = ReadAll(a.material);
+    ASSERT_FALSE(stageA.empty());
+    start(b, "B", 30);
+    EXPECT_NE(a.stage, b.stage);
+    EXPECT_NE(a.material, b.material);
+    EXPECT_EQ(fs::path(a.stage).filename(), "TMP___01.TMP");
+    EXPECT_EQ(fs::path(a.material).filename(), "TMPMAT__.TMP");
+    EXPECT_EQ(ReadAll(a.stage), stageA);
+    EXPECT_EQ(ReadAll(a.material), materialA);
+    EXPECT_NE(ReadAll(b.stage), stageA);
+
+    EXPECT_EQ(end(b), 0);
+    EXPECT_FALSE(fs::exists(b.stage));
+    EXPECT_FALSE(fs::exists(fs::path(b.stage).parent_path()));
+    EXPECT_EQ(ReadAll(a.stage), stageA);
+    EXPECT_EQ(ReadAll(a.material), materialA);
+
+    // A third run starts while A runs; then A is killed and the next start
+    // sweeps what A left, not the third run's files.
+    Run c;
+    start(c, "C", 20);
+    EXPECT_EQ(ReadAll(a.stage), stageA);
+    a.process.Kill();
+    CProgramFolders next(app, data);
+    ASSERT_TRUE(next.ClaimTempFolder());
+    EXPECT_FALSE(fs::exists(fs::path(a.stage).parent_path()));
+    EXPECT_TRUE(fs::exists(c.stage));
+    EXPECT_EQ(end(c), 0);
+    next.ReleaseTempFolder();
+    for (const auto& e : fs::directory_iterator(data + "/TEMP"))
+        EXPECT_NE(e.path().filename().string().rfind("copy-", 0), 0u) << e.path();
+    for (Run* run : {&a, &b, &c}) ::close(run->go[1]);
 }

@@ -1,12 +1,15 @@
 // The help window on a small help made by the build: topics open with their
 // titles, the search finds the one page that holds a word, the contents
-// list every page, and missing or damaged help files leave the window
-// closed with a reason instead of a crash.
+// list every page, each window's working copy is its own and goes with it,
+// and missing or damaged help files leave the window closed with a reason
+// instead of a crash.
 #include "CHelpWindow.h"
 #include "HelpTestSupport.h"
 #include "NvQtTestApp.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpIndexWidget>
@@ -146,6 +149,36 @@ TEST_F(HelpWindow, TheShippedFilesAreOnlyRead)
     // A second window of a later run opens its own fresh copy.
     CHelpWindow again(Files(shipped));
     EXPECT_TRUE(again.IsInstalled()) << again.Problem().toStdString();
+}
+
+TEST_F(HelpWindow, EachWindowWorksOnACopyOfItsOwnThatGoesWithIt)
+{
+    // Two windows on one work folder (two copies of a program, or two
+    // windows of one): each has its own copy, search index and all, and
+    // leaves nothing behind when it goes.
+    const QString work = m_work.filePath(QStringLiteral("work"));
+    QString first, second;
+    {
+        CHelpWindow a(Files());
+        CHelpWindow b(Files());
+        ASSERT_TRUE(a.IsInstalled()) << a.Problem().toStdString();
+        ASSERT_TRUE(b.IsInstalled()) << b.Problem().toStdString();
+        first = a.WorkCopyFolder();
+        second = b.WorkCopyFolder();
+        EXPECT_NE(first, second);
+        for (const QString& folder : {first, second}) {
+            EXPECT_EQ(QFileInfo(folder).absolutePath(), QDir(work).absolutePath());
+            EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/testhelp.qhc")));
+            EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/testhelp.qch")));
+        }
+        QSignalSpy finished(&a, &CHelpWindow::SearchFinished);
+        a.ShowSearch(QStringLiteral("zanzibar"));
+        ASSERT_TRUE(WaitFor(finished));
+        EXPECT_EQ(a.SearchHits().size(), 1);
+    }
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_FALSE(QFileInfo::exists(second));
+    EXPECT_TRUE(QDir(work).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) << QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u' ').toStdString();
 }
 
 TEST_F(HelpWindow, MissingOrDamagedHelpLeavesTheWindowClosed)

@@ -47,6 +47,32 @@ TEST(Helper, ASecondCopyIsDetectedAndBringsTheFirstForward)
     W32_SetBringToFrontHandler(previous);
 }
 
+TEST(Helper, ACopyThatEndedItsPartIsNoLongerFound)
+{
+    // A copy whose main window has gone ends its part: a later copy is the
+    // first itself, rather than handing its files to a copy with no window.
+    const std::string title = "NvTestEnded" + std::to_string(::getpid());
+    const std::string peer = std::string("\"") + NV_W32_PEER + "\" " + title;
+    ASSERT_NE(W32_IsFirstInstance(title.c_str()), 0);
+    W32FrontHandler previous = W32_SetBringToFrontHandler([] {});
+    // Files that nothing takes yet (the program is still starting) are not
+    // taken: the second copy is told so.
+    W32OpenFilesHandler previousOpen = W32_SetOpenFilesHandler(W32OpenFilesHandler());
+    EXPECT_EQ(W32_LaunchNewProcessModal((peer + " /tmp/a.png").c_str()), 2);
+    std::vector<std::string> taken;
+    W32_SetOpenFilesHandler([&](const std::vector<std::string>& files) { taken = files; });
+    EXPECT_EQ(W32_LaunchNewProcessModal((peer + " /tmp/a.png").c_str()), 0);   // found, and took the file
+    EXPECT_EQ(taken, std::vector<std::string>{"/tmp/a.png"});
+    W32_EndInstance(title.c_str());
+    EXPECT_EQ(W32_LaunchNewProcessModal((peer + " /tmp/a.png").c_str()), 1);   // the first copy itself
+    W32_EndInstance(title.c_str());     // once is enough
+    EXPECT_NE(W32_IsFirstInstance(title.c_str()), 0);
+    EXPECT_EQ(W32_LaunchNewProcessModal(peer.c_str()), 0);
+    W32_EndInstance(title.c_str());
+    W32_SetBringToFrontHandler(previous);
+    W32_SetOpenFilesHandler(previousOpen);
+}
+
 TEST(Helper, ASecondCopyHandsItsFilesToTheFirst)
 {
     const std::string title = "NvTestHandOver" + std::to_string(::getpid());

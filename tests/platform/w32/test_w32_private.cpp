@@ -58,17 +58,23 @@ private:
 };
 
 // A shared temporary folder of its own (mode 1777, as /tmp), with no
-// runtime folder: where the program's names are predictable.
+// runtime folder: where the program's names are predictable; and a data
+// folder of the user's own (XDG_DATA_HOME), where the lock and the socket
+// go when someone else holds their name in the shared folder.
 struct SharedTemp {
     CTempDir dir;
     std::string tmp = dir.File("tmp");
     std::string uid = std::to_string(::geteuid());
     std::string own = tmp + "/norvalith-" + uid;
+    std::string data = dir.File("data");
+    std::string dataOwn = data + "/Corvanta, LLC/instances";
     SharedTemp()
     {
         fs::create_directories(tmp);
+        fs::create_directories(data);
         ::chmod(dir.Path().c_str(), 0755);
         ::chmod(tmp.c_str(), 01777);
+        ::chmod(data.c_str(), 0700);
     }
 };
 
@@ -85,6 +91,7 @@ struct Squat {
     std::vector<std::string> sockets;                       // listening
     uid_t chownTo = static_cast<uid_t>(-1);                 // files given to this user (root only)
     bool dropBeforeListen = false;                          // bound as root, served as user 65534
+    bool answer = false;                                    // says it took a request, as a copy does
 };
 
 // Runs in the child: makes the squat, says it is ready, then records each
@@ -133,6 +140,7 @@ int RunSquat(int report, const Squat& s)
             ssize_t n;
             while (got.find("front\n") == std::string::npos && (n = ::read(c, buffer, sizeof buffer)) > 0)
                 got.append(buffer, static_cast<std::size_t>(n));
+            if (s.answer && got.find("front\n") != std::string::npos) (void)!::write(c, "done\n", 5);
             ::close(c);
             if (got == "end\n") {
                 // The locks stay taken until the child is gone (it ends
@@ -168,6 +176,7 @@ TEST(InstanceFolder, TheLockAndTheSocketLieInAFolderOfThisUsersAlone)
     SharedTemp shared;
     CScopedEnv tmp("TMPDIR", &shared.tmp);
     CScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    CScopedEnv dataHome("XDG_DATA_HOME", &shared.data);
     ASSERT_EQ(W32_InstanceFolder(), shared.own);
     EXPECT_EQ(ModeOf(shared.own) & 07777, 0700u);
 
@@ -207,6 +216,7 @@ TEST(InstanceFolder, APrivateFolderThatOthersMayWriteIsRefused)
     SharedTemp shared;
     CScopedEnv tmp("TMPDIR", &shared.tmp);
     CScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    CScopedEnv dataHome("XDG_DATA_HOME", &shared.data);
     const std::string title = "NvLoose" + std::to_string(::getpid());
     std::string key = title;
     for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -218,12 +228,34 @@ TEST(InstanceFolder, APrivateFolderThatOthersMayWriteIsRefused)
     ASSERT_TRUE(squatter.Start([&](int report) { return RunSquat(report, squat); }));
     ASSERT_TRUE(squatter.WaitReady());
 
-    EXPECT_EQ(W32_InstanceFolder(), std::string());
-    EXPECT_NE(W32_IsFirstInstance(title.c_str()), 0);     // no other copy is believed
+    // The lock and the socket go to the user's data folder instead, where
+    // a second copy still finds the first.
+    EXPECT_EQ(W32_InstanceFolder(), shared.dataOwn);
+    EXPECT_EQ(ModeOf(shared.dataOwn) & 07777, 0700u);
+    ASSERT_NE(W32_IsFirstInstance(title.c_str()), 0);     // no other copy is believed
+    EXPECT_TRUE(S_ISREG(ModeOf(shared.dataOwn + "/" + key + ".lock")));
+    EXPECT_TRUE(S_ISSOCK(ModeOf(shared.dataOwn + "/" + key + ".sock")));
+    int broughtForward = 0;
+    W32FrontHandler previous = W32_SetBringToFrontHandler([&] { ++broughtForward; });
+    EXPECT_EQ(W32_LaunchNewProcessModal((std::string("\"") + NV_W32_PEER + "\" " + title).c_str()), 0);
+    EXPECT_EQ(broughtForward, 1);
+    W32_SetBringToFrontHandler(previous);
+    W32_EndInstance(title.c_str());
+
+    // Nothing ever went to the squatter.
     EXPECT_EQ(W32_HandFilesToFirstInstance(title.c_str(), {"/root/private/a.nvs"}), 0);
     EXPECT_EQ(W32_BringAppToFront(title.c_str()), 0);
     EXPECT_EQ(EndSquat(squatter, squat.sockets[0]), "");
     EXPECT_EQ(ModeOf(shared.own) & 07777, 0777u);          // left as it was
+
+    // A data folder that others may write is refused too: each copy then
+    // runs on its own.
+    fs::remove_all(shared.data + "/Corvanta, LLC");
+    fs::create_directories(shared.data + "/Corvanta, LLC");
+    ::chmod((shared.data + "/Corvanta, LLC").c_str(), 0777);
+    EXPECT_EQ(W32_InstanceFolder(), std::string());
+    EXPECT_NE(W32_IsFirstInstance(title.c_str()), 0);
+    EXPECT_FALSE(fs::exists(shared.dataOwn));
 }
 
 TEST(InstanceFolder, AnotherUsersLockAndSocketAreNeverBelievedNorSentTo)
@@ -273,6 +305,7 @@ TEST(InstanceFolder, AnotherUsersLockAndSocketAreNeverBelievedNorSentTo)
         SharedTemp shared;
         CScopedEnv tmp("TMPDIR", &shared.tmp);
         CScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+        CScopedEnv dataHome("XDG_DATA_HOME", &shared.data);
         const std::string title = "NvSquat" + std::to_string(::getpid()) + "x" + std::to_string(++n);
         std::string key = title;
         for (char& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -282,6 +315,9 @@ TEST(InstanceFolder, AnotherUsersLockAndSocketAreNeverBelievedNorSentTo)
         ASSERT_TRUE(squatter.WaitReady()) << "exit " << squatter.Wait();
 
         EXPECT_EQ(W32_IsFirstInstance(title.c_str()), c.firstInstance);
+        // Where this process became the first copy (in the user's data
+        // folder), it ends that part: a request could only go to itself.
+        W32_EndInstance(title.c_str());
         EXPECT_EQ(W32_HandFilesToFirstInstance(title.c_str(), {"/root/private/photo.nvs"}), 0);
         EXPECT_EQ(W32_BringAppToFront(title.c_str()), 0);
         EXPECT_EQ(EndSquat(squatter, squat.sockets[0]), "");
@@ -292,23 +328,30 @@ TEST(InstanceFolder, TheSameSquatOfThisUsersOwnIsTheOtherCopy)
 {
     // The control of the cases above: a lock and a socket of this user's in
     // the private folder, served by a process of this user's, are another
-    // copy, and it gets the request.
-    SharedTemp shared;
-    CScopedEnv tmp("TMPDIR", &shared.tmp);
-    CScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
-    const std::string title = "NvGenuine" + std::to_string(::getpid());
-    std::string key = title;
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    Squat squat;
-    squat.folders = {{shared.own, 0700}};
-    squat.locks = {shared.own + "/" + key + ".lock"};
-    squat.sockets = {shared.own + "/" + key + ".sock"};
-    CChildProcess other;
-    ASSERT_TRUE(other.Start([&](int report) { return RunSquat(report, squat); }));
-    ASSERT_TRUE(other.WaitReady());
-    EXPECT_EQ(W32_IsFirstInstance(title.c_str()), 0);
-    EXPECT_EQ(W32_HandFilesToFirstInstance(title.c_str(), {"/tmp/a b.nvs"}), 1);
-    EXPECT_EQ(EndSquat(other, squat.sockets[0]), "open %2Ftmp%2Fa%20b.nvs\nfront\n");
+    // copy, and it gets the request. Only a copy that says it took the
+    // request has it; one that closes the connection without a word (it
+    // was ending) has not, and the caller runs on its own.
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "the other copy takes the request" : "the other copy closes without taking it");
+        SharedTemp shared;
+        CScopedEnv tmp("TMPDIR", &shared.tmp);
+        CScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+        CScopedEnv dataHome("XDG_DATA_HOME", &shared.data);
+        const std::string title = "NvGenuine" + std::to_string(::getpid()) + (answers ? "a" : "b");
+        std::string key = title;
+        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        Squat squat;
+        squat.folders = {{shared.own, 0700}};
+        squat.locks = {shared.own + "/" + key + ".lock"};
+        squat.sockets = {shared.own + "/" + key + ".sock"};
+        squat.answer = answers;
+        CChildProcess other;
+        ASSERT_TRUE(other.Start([&](int report) { return RunSquat(report, squat); }));
+        ASSERT_TRUE(other.WaitReady());
+        EXPECT_EQ(W32_IsFirstInstance(title.c_str()), 0);
+        EXPECT_EQ(W32_HandFilesToFirstInstance(title.c_str(), {"/tmp/a b.nvs"}), answers ? 1 : 0);
+        EXPECT_EQ(EndSquat(other, squat.sockets[0]), "open %2Ftmp%2Fa%20b.nvs\nfront\n");
+    }
 }
 
 TEST(InstanceFolder, AConnectionThatNeverFinishesItsRequestIsDropped)
@@ -316,6 +359,7 @@ TEST(InstanceFolder, AConnectionThatNeverFinishesItsRequestIsDropped)
     SharedTemp shared;
     CScopedEnv tmp("TMPDIR", &shared.tmp);
     CScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    CScopedEnv dataHome("XDG_DATA_HOME", &shared.data);
     const std::string title = "NvStalled" + std::to_string(::getpid());
     std::string key = title;
     for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -61,8 +62,12 @@ TEST_F(Environment, FoldersPathsAndScreen)
     screen.rcTray = CNvRect{0, 1040, 1920, 1080};
     env.Init(m_program, screen, m_dir.File("user"));
     EXPECT_EQ(env.m_strProgramFolder, m_program);
-    EXPECT_EQ(env.m_strTempFolder, m_program + "Temp");
+    // This copy's own folder inside the program's Temp folder.
+    EXPECT_EQ(env.m_strSharedTempFolder, m_program + "Temp");
+    EXPECT_EQ(fs::path(env.m_strTempFolder).parent_path(), fs::path(m_program + "Temp"));
+    EXPECT_EQ(fs::path(env.m_strTempFolder).filename().string().rfind("copy-", 0), 0u);
     EXPECT_TRUE(fs::is_directory(env.m_strTempFolder));
+    EXPECT_EQ(fs::status(env.m_strTempFolder).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(env.m_strMaterialFolder, m_program + "Material");
     EXPECT_EQ(env.m_strPatternPath, m_program + "Material/FR1000.bmp");
     EXPECT_EQ(env.m_machine.m_strPath, m_program + "nv.mch");
@@ -174,20 +179,107 @@ TEST_F(Environment, DeletingAllTemporaryFilesTouchesOnlyTheProgramsTempFolder)
     EXPECT_TRUE(fs::is_directory(env.m_strTempFolder + "/sub.tmp"));
     EXPECT_TRUE(fs::exists(m_program + "beside.tmp"));
 
-    // The Temp folder swapped for a link after start-up: nothing is deleted.
+    // This copy's folder swapped for a link after start-up: nothing is
+    // deleted, neither by the exit nor when the folder is released.
     fs::remove_all(env.m_strTempFolder);
     fs::create_directory_symlink(elsewhere, env.m_strTempFolder);
     env.DeleteAllTempFiles();
+    env.ReleaseTempFolder();
     EXPECT_TRUE(fs::exists(elsewhere + "/precious.tmp"));
 
     // A Temp link already there at start-up is not taken as the Temp folder.
+    fs::remove_all(m_program + "Temp");
+    fs::create_directory_symlink(elsewhere, m_program + "Temp");
     CAppEnvironment again;
     Init(again);
-    EXPECT_EQ(again.m_strTempFolder, m_dir.File("user") + "/Temp");
+    EXPECT_EQ(again.m_strSharedTempFolder, m_dir.File("user") + "/Temp");
+    EXPECT_EQ(fs::path(again.m_strTempFolder).parent_path(), fs::path(m_dir.File("user") + "/Temp"));
     Touch(again.GetTempFilePath(4, 3, true));
     again.DeleteAllTempFiles();
     EXPECT_TRUE(fs::exists(elsewhere + "/precious.tmp"));
     EXPECT_FALSE(fs::exists(again.GetTempFilePath(4, 3, true)));
+    again.ReleaseTempFolder();
+    EXPECT_TRUE(fs::exists(elsewhere + "/precious.tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
+}
+
+// Two copies of the program at once in one program folder, as separate
+// processes (each running on its own: the single-copy check could not
+// tell them of each other): each keeps its photo's temporary files to its
+// end, one's exit leaves the other's alone, and the next start removes
+// what a killed copy left but nothing of a running one.
+TEST_F(Environment, TwoCopiesAtOnceKeepTheirOwnTemporaryFiles)
+{
+    // A copy: starts, writes its session 1's original and grey images, says
+    // where they are, and on the word ends as the program does (or is
+    // killed before).
+    struct Copy {
+        nvtest::CChildProcess process;
+        int go[2] = {-1, -1};
+        std::string original, gray;
+    };
+    auto start = [&](Copy& copy, const std::string& name) {
+        ASSERT_EQ(::pipe(copy.go), 0);
+        const std::string report = m_dir.File(name + ".paths");
+        ASSERT_TRUE(copy.process.Start([&, name, report](int ready) {
+            ::close(copy.go[1]);
+            CAppEnvironment env;
+            Init(env);
+            const std::string original = env.GetTempFilePath(TEMP_ORIGINAL, 1, true);
+            const std::string gray = env.GetTempFilePath(TEMP_GRAY, 1, true);
+            WriteText(original, "photo of " + name);
+            WriteText(gray, "grey of " + name);
+            WriteText(report, original + "\n" + gray);
+            nvtest::CChildProcess::Ready(ready);
+            char c = 0;
+            while (::read(copy.go[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            env.DeleteAllTempFiles();
+            env.ReleaseTempFolder();
+            return 0;
+        }));
+        ::close(copy.go[0]);
+        ASSERT_TRUE(copy.process.WaitReady()) << "exit " << copy.process.Wait();
+        const std::string paths = ReadText(report);
+        copy.original = paths.substr(0, paths.find('\n'));
+        copy.gray = paths.substr(paths.find('\n') + 1);
+    };
+    auto end = [](Copy& copy) {
+        const char c = 'x';
+        EXPECT_EQ(::write(copy.go[1], &c, 1), 1);
+        return copy.process.Wait();
+    };
+
+    Copy a, b;
+    start(a, "A");
+    start(b, "B");
+    EXPECT_NE(a.original, b.original);
+    EXPECT_EQ(ReadText(a.original), "photo of A");
+    EXPECT_EQ(ReadText(a.gray), "grey of A");
+    EXPECT_EQ(ReadText(b.original), "photo of B");
+
+    // B's exit deletes B's files only.
+    EXPECT_EQ(end(b), 0);
+    EXPECT_FALSE(fs::exists(b.original));
+    EXPECT_EQ(ReadText(a.original), "photo of A");
+    EXPECT_EQ(ReadText(a.gray), "grey of A");
+
+    // A third copy starts while A runs: A's files stay.
+    Copy c;
+    start(c, "C");
+    EXPECT_EQ(ReadText(a.original), "photo of A");
+    EXPECT_EQ(ReadText(c.original), "photo of C");
+
+    // A is killed; the next start removes what it left, and not C's.
+    a.process.Kill();
+    EXPECT_TRUE(fs::exists(a.original));
+    CAppEnvironment next;
+    Init(next);
+    EXPECT_FALSE(fs::exists(fs::path(a.original).parent_path()));
+    EXPECT_EQ(ReadText(c.original), "photo of C");
+    EXPECT_EQ(end(c), 0);
+    EXPECT_FALSE(fs::exists(fs::path(c.original).parent_path()));
+    for (Copy* copy : {&a, &b, &c}) ::close(copy->go[1]);
 }
 
 TEST_F(Environment, FirstStartTakesTheFactoryMachineAndCherry)
@@ -515,7 +607,8 @@ TEST_F(Environment, AReadOnlyProgramFolderKeepsWritablePartsInTheUsersFolder)
     Init(env);
     fs::permissions(m_program, fs::perms::owner_write, fs::perm_options::add);
     const std::string user = m_dir.File("user");
-    EXPECT_EQ(env.m_strTempFolder, user + "/Temp");
+    EXPECT_EQ(env.m_strSharedTempFolder, user + "/Temp");
+    EXPECT_EQ(fs::path(env.m_strTempFolder).parent_path(), fs::path(user + "/Temp"));
     EXPECT_TRUE(fs::is_directory(env.m_strTempFolder));
     EXPECT_EQ(env.m_machine.m_strPath, user + "/nv.mch");
     EXPECT_EQ(env.m_material.m_strPath, user + "/nv.mtl");

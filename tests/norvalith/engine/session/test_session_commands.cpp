@@ -471,7 +471,8 @@ TEST_F(Commands, EmailSendsTheSessionFileOrACopyOfTheSession)
         const CParameterSet savedSet = m_doc->m_savedParams;
         ASSERT_TRUE(m_router.Execute(NvCmd::FileSendMail));
         ASSERT_EQ(m_ui.mailed.size(), 1u);
-        EXPECT_EQ(m_ui.mailed[0], m_env.m_strTempFolder + "/" + c.name);
+        // Beside the copies' own folders, where it outlives this copy.
+        EXPECT_EQ(m_ui.mailed[0], m_env.m_strSharedTempFolder + "/" + c.name);
         ASSERT_TRUE(FileExists(m_ui.mailed[0]));
         // A whole session file of the session as it is now.
         CNVDoc copy(m_env);

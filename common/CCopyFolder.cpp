@@ -1,0 +1,153 @@
+#include "CCopyFolder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kRandomPart = 6;     // the XXXXXX of mkdtemp
+
+int OpenLockFile(const std::string& path, int extraFlags)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | extraFlags, 0600);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int Lock(int fd, int how)
+{
+    int r;
+    do {
+        r = ::flock(fd, how);
+    } while (r != 0 && errno == EINTR);
+    return r;
+}
+
+// The shared folder's own lock, taken: every sweep and every new folder's
+// making happen under it. -1 when it cannot be had (no sweep then).
+int TakeSharedLock(const std::string& parent)
+{
+    const int fd = OpenLockFile(parent + "/" + CCopyFolder::kSharedLock, O_CREAT);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || Lock(fd, LOCK_EX) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool IsCopyFolderName(const std::string& name)
+{
+    const std::size_t prefix = std::strlen(CCopyFolder::kPrefix);
+    return name.size() == prefix + kRandomPart && name.compare(0, prefix, CCopyFolder::kPrefix) == 0;
+}
+
+// A folder of a copy that has ended: no owner lock at all, or one that can
+// be taken. A lock that cannot be examined counts as held.
+enum class Owner { Ended, Running };
+Owner OwnerOf(const std::string& folder, int& heldLock)
+{
+    heldLock = -1;
+    const int fd = OpenLockFile(folder + "/" + CCopyFolder::kOwnerLock, 0);
+    if (fd < 0) return errno == ENOENT ? Owner::Ended : Owner::Running;
+    if (Lock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return Owner::Running;
+    }
+    heldLock = fd;
+    return Owner::Ended;
+}
+
+// The sweep, with the shared lock held.
+int SweepLocked(const std::string& parent)
+{
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(parent.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (IsCopyFolderName(e->d_name)) names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    int removed = 0;
+    for (const std::string& name : names) {
+        const std::string folder = parent + "/" + name;
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        int held = -1;
+        if (OwnerOf(folder, held) != Owner::Ended) continue;
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        if (held >= 0) ::close(held);
+        if (!ec) ++removed;
+    }
+    return removed;
+}
+
+}  // namespace
+
+CCopyFolder::~CCopyFolder() { Release(); }
+
+bool CCopyFolder::Claim(const std::string& parent)
+{
+    Release();
+    if (parent.empty()) return false;
+    std::string base = parent;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+
+    const int shared = TakeSharedLock(base);
+    if (shared >= 0) SweepLocked(base);
+
+    std::string name = base + "/" + kPrefix + std::string(kRandomPart, 'X');
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    bool made = ::mkdtemp(buffer.data()) != nullptr;
+    if (made) {
+        name = buffer.data();
+        // The lock is held before the shared lock goes: no sweep ever sees
+        // this folder without its owner.
+        m_lock = OpenLockFile(name + "/" + kOwnerLock, O_CREAT | O_EXCL);
+        if (m_lock < 0) {
+            std::error_code ec;
+            std::filesystem::remove_all(name, ec);
+            made = false;
+        } else {
+            // Where the file system keeps no locks, the folder is this
+            // copy's all the same (its name is its own); it is then never
+            // taken for an ended copy's either.
+            (void)Lock(m_lock, LOCK_EX | LOCK_NB);
+            m_path = name;
+        }
+    }
+    if (shared >= 0) ::close(shared);
+    return made;
+}
+
+void CCopyFolder::Release()
+{
+    if (m_path.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+    if (m_lock >= 0) ::close(m_lock);
+    m_lock = -1;
+    m_path.clear();
+}
+
+int CCopyFolder::RemoveEnded(const std::string& parent)
+{
+    std::string base = parent;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    const int shared = TakeSharedLock(base);
+    if (shared < 0) return 0;
+    const int removed = SweepLocked(base);
+    ::close(shared);
+    return removed;
+}

@@ -1,0 +1,204 @@
+// Copies of the program as processes of their own (nvtest_norvalith_copy):
+// two copies at once on one program folder each keep their photo's files
+// to their end, and one's exit leaves the other's alone; File > Exit with
+// the help window open ends the process and leaves no working copy of the
+// help behind.
+#include "AppFixture.h"
+#include "NvEventWait.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One copy of the program, driven through its standard input.
+class CCopy {
+public:
+    CCopy(const std::string& programFolder, const std::string& userFolder, const std::string& instance,
+          const std::string& settings, const std::vector<std::string>& files)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("NORVALITH_SETTINGS"), QString::fromStdString(settings));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList args{QString::fromStdString(programFolder), QString::fromStdString(userFolder),
+                         QString::fromStdString(instance)};
+        for (const std::string& f : files) args << QString::fromStdString(f);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] {
+            m_output += m_process.readAllStandardOutput().toStdString();
+        });
+        m_process.start(QStringLiteral(NV_APP_COPY), args);
+    }
+    ~CCopy()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(-1);
+        }
+    }
+
+    // Sends a command and waits for the line that ends its answer (one
+    // beginning with last); the lines of the answer.
+    std::vector<std::string> Ask(const std::string& command, const std::string& last)
+    {
+        m_output.clear();
+        m_process.write(QByteArray::fromStdString(command + "\n"));
+        const bool answered = nvtest::WaitForSignal(&m_process, &QProcess::readyReadStandardOutput, [&] {
+            return Lines().size() > 0 && Lines().back().rfind(last, 0) == 0;
+        });
+        EXPECT_TRUE(answered) << command << " got: " << m_output;
+        return Lines();
+    }
+
+    // This copy's temporary folder and, by photo, the original's and the
+    // grey image's temporary files of its sessions.
+    struct Report {
+        std::string temp;
+        std::map<std::string, std::pair<std::string, std::string>> byPhoto;
+    };
+    Report Read()
+    {
+        Report r;
+        for (const std::string& line : Ask("report", "end")) {
+            if (line.rfind("temp ", 0) == 0) r.temp = line.substr(5);
+            if (line.rfind("session ", 0) != 0) continue;
+            const std::size_t photo = line.find(' ', 8) + 1;
+            const std::size_t tab1 = line.find('\t', photo), tab2 = line.find('\t', tab1 + 1);
+            r.byPhoto[line.substr(photo, tab1 - photo)] = {line.substr(tab1 + 1, tab2 - tab1 - 1), line.substr(tab2 + 1)};
+        }
+        return r;
+    }
+
+    // Chooses File > Exit and waits for the process to end; its exit code.
+    int Exit()
+    {
+        m_process.write("exit\n");
+        const bool ended = nvtest::WaitForSignal(&m_process, &QProcess::finished,
+                                                 [&] { return m_process.state() == QProcess::NotRunning; });
+        EXPECT_TRUE(ended) << "the copy still runs after File > Exit";
+        if (!ended) return -1;
+        EXPECT_NE(m_output.find("ended 0"), std::string::npos) << m_output;
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+
+    QProcess& Process() { return m_process; }
+
+private:
+    std::vector<std::string> Lines() const
+    {
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        for (std::size_t end; (end = m_output.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(m_output.substr(start, end - start));
+        return lines;
+    }
+
+    QProcess m_process;
+    std::string m_output;
+};
+
+class AppCopies : public AppTest {
+protected:
+    AppCopies()
+    {
+        // The help the program ships, beside the databases.
+        const fs::path shipped = QCoreApplication::applicationDirPath().toStdString();
+        fs::copy(shipped / "help", m_dir.Path() / "program" / "help", fs::copy_options::recursive);
+    }
+
+    // A settings file of the copy's own that is not a first start's.
+    std::string Settings(const std::string& name)
+    {
+        const std::string path = m_dir.File(name + ".ini");
+        CProfile::CScopedFile file(path);
+        EXPECT_TRUE(CProfile::WriteInt(std::string(), "firstrun", 0));
+        return path;
+    }
+
+    std::unique_ptr<CCopy> Run(const std::string& name, const std::vector<std::string>& files)
+    {
+        // Each copy under a single-copy name of its own: each runs on its
+        // own, as when the check for another copy cannot tell (another user
+        // holds the shared folder's name, or the copies run under two
+        // desktops with two runtime folders).
+        return std::make_unique<CCopy>(m_dir.File("program"), m_dir.File("user"),
+                                       InstanceName() + name, Settings(name), files);
+    }
+};
+
+std::vector<std::uint8_t> Bytes(const std::string& path) { return ReadAll(path); }
+
+}  // namespace
+
+TEST_F(AppCopies, TwoCopiesAtOnceEachKeepTheirPhotoToTheEnd)
+{
+    const std::string photoA = WritePhoto("a.png", 240, 160);
+    const std::string photoB = WritePhoto("b.png", 180, 300);
+
+    auto a = Run("A", {photoA});
+    const CCopy::Report ra = a->Read();
+    ASSERT_EQ(ra.byPhoto.count(photoA), 1u);
+    const auto [originalA, grayA] = ra.byPhoto.at(photoA);
+    const std::vector<std::uint8_t> originalBytes = Bytes(originalA), grayBytes = Bytes(grayA);
+    ASSERT_FALSE(originalBytes.empty());
+    ASSERT_FALSE(grayBytes.empty());
+
+    auto b = Run("B", {photoB});
+    const CCopy::Report rb = b->Read();
+    ASSERT_EQ(rb.byPhoto.count(photoB), 1u);
+    const auto [originalB, grayB] = rb.byPhoto.at(photoB);
+    EXPECT_NE(ra.temp, rb.temp);
+    EXPECT_NE(originalA, originalB);
+    EXPECT_NE(Bytes(originalB), originalBytes);
+    // B's start left A's photo as it was.
+    EXPECT_EQ(Bytes(originalA), originalBytes);
+    EXPECT_EQ(Bytes(grayA), grayBytes);
+
+    // B ends: its own files go, A's stay whole.
+    EXPECT_EQ(b->Exit(), 0);
+    EXPECT_FALSE(fs::exists(originalB));
+    EXPECT_FALSE(fs::exists(rb.temp));
+    EXPECT_EQ(Bytes(originalA), originalBytes);
+    EXPECT_EQ(Bytes(grayA), grayBytes);
+    const CCopy::Report again = a->Read();
+    ASSERT_EQ(again.byPhoto.count(photoA), 1u);
+    EXPECT_EQ(again.byPhoto.at(photoA).first, originalA);
+
+    EXPECT_EQ(a->Exit(), 0);
+    EXPECT_FALSE(fs::exists(ra.temp));
+    // Nothing of either copy stays in the program's Temp folder.
+    for (const auto& e : fs::directory_iterator(m_dir.File("program/Temp")))
+        EXPECT_EQ(e.path().filename().string().rfind("copy-", 0), std::string::npos) << e.path();
+}
+
+TEST_F(AppCopies, ExitWithTheHelpWindowOpenEndsTheProgram)
+{
+    auto copy = Run("Help", {});
+    const CCopy::Report report = copy->Read();
+    ASSERT_FALSE(report.temp.empty());
+    const std::vector<std::string> help = copy->Ask("help", "help");
+    ASSERT_FALSE(help.empty());
+    const std::string workCopy = help.back().substr(5);
+    ASSERT_FALSE(workCopy.empty()) << "the help window did not open";
+    EXPECT_TRUE(fs::exists(workCopy + "/norvalith.qhc"));
+
+    EXPECT_EQ(copy->Exit(), 0);
+    EXPECT_FALSE(fs::exists(workCopy));
+    EXPECT_FALSE(fs::exists(report.temp));
+
+    // The next start is a first copy of its own (nothing was left holding
+    // the program's name): it runs, rather than handing its file to a
+    // copy without a window.
+    const std::string photo = WritePhoto("later.png");
+    CCopy later(m_dir.File("program"), m_dir.File("user"), InstanceName() + "Help", Settings("Later"), {photo});
+    EXPECT_EQ(later.Read().byPhoto.count(photo), 1u);
+    EXPECT_EQ(later.Exit(), 0);
+}
