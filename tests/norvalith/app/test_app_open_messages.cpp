@@ -247,11 +247,12 @@ TEST_F(AppTest, TheReportOfAReopenedSessionShowsThePhotographsOwnPath)
         caps.m_nPhysicalHeight = 3300;
         caps.m_nHorzRes = 2450;
         caps.m_nVertRes = 3200;
-        const CReportLayout page = NvLayoutReport(caps, s, std::tm{}, [](const std::string& text) {
+        const CReportLayout report = NvLayoutReport(caps, s, std::tm{}, [](const std::string& text) {
             return CReportExtent{20 * static_cast<int>(text.size()), 40};
         });
-        for (const ReportTextItem& item : page.items)
-            EXPECT_EQ(item.text.find(env.m_strTempFolder), std::string::npos) << item.text;
+        for (const CReportPage& page : report.pages)
+            for (const ReportTextItem& item : page.items)
+                EXPECT_EQ(item.text.find(env.m_strTempFolder), std::string::npos) << item.text;
         m_app->CloseSession(again);
         Settle();
     }
