@@ -144,9 +144,16 @@ void CFrmProcess::ParamsToControls()
     SetVisible(*this, "pnlPattern", CheckValue(*this, "optPattern", r.PatternOn) != 0);
 
     // The machine's resolution and lens: fitted first when none is chosen,
-    // and always one of the machine's entries.
+    // and always one of the machine's entries. The fit may move power and
+    // speed too; the bars then show the fitted values, so that the preview
+    // and the next collection use the set as fitted, not power and speed
+    // for another laser with this machine's resolution and lens.
     nv2::MachineRecord& m = p.Session.CurrentMachine;
-    if (m.LensIndex < 1 || m.DpiIndex < 1) MatchMachineSettings(this);
+    if (m.LensIndex < 1 || m.DpiIndex < 1) {
+        MatchMachineSettings(this);
+        SetBar(*this, "vsbPower", RoundHalfEven(static_cast<double>(r.PowerPercent) * 100.0));
+        SetBar(*this, "vsbSpeed", RoundHalfEven(static_cast<double>(r.SpeedPercent) * 100.0));
+    }
     const int lenses = std::clamp<int>(m.LensCount, 0, 5), dpis = std::clamp<int>(m.DpiCount, 0, 10);
     if (lenses > 0) m.LensIndex = static_cast<std::int16_t>(std::clamp<int>(m.LensIndex, 1, lenses));
     if (dpis > 0) m.DpiIndex = static_cast<std::int16_t>(std::clamp<int>(m.DpiIndex, 1, dpis));

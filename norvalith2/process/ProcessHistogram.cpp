@@ -132,12 +132,6 @@ bool DragMarker(int marker, double x, std::int16_t levels[3], float dragGamma)
     return std::memcmp(before, levels, sizeof before) != 0;
 }
 
-std::string GammaText(float gamma)
-{
-    if (std::fabs(static_cast<double>(gamma) - 1.0) < 0.02) gamma = 1.0f;
-    return FormatNumber(gamma, "#0.00");
-}
-
 std::string GammaText(const std::int16_t levels[3]) { return GammaText(GammaFromLevels(levels)); }
 
 bool SettleAutoGrayLevels(std::int16_t levels[3], const std::int16_t previous[3], float previousGamma)

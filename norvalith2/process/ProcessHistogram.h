@@ -12,6 +12,8 @@
 // y = -15; a press counts as a press on the markers for -16 <= y <= -5.
 #pragma once
 
+#include "GammaFigure.h"
+
 #include <QObject>
 
 #include <cstdint>
@@ -63,8 +65,8 @@ int MarkerAt(double x, double y, const std::int16_t levels[3]);
 // black and white. True when a level changed.
 bool DragMarker(int marker, double x, std::int16_t levels[3], float dragGamma);
 
-// The gamma as the gamma field shows it: "#0.00", and 1 within 0.02 of 1.
-std::string GammaText(float gamma);
+// The gamma as the gamma field shows it (GammaFigure.h), and of the levels.
+using ::GammaText;
 std::string GammaText(const std::int16_t levels[3]);
 
 // Auto Gray's last step: levels holds the new black and white (at 1 % and

@@ -472,9 +472,9 @@ void CFrmImage::LastSessionCommand()
 {
     CProgram& p = Program();
     for (const nv2::CFileReport& r : p.Session.LoadSession(p.Folders, true)) ShowFileReport(r);
-    Ctl<CSSPanel>("pnlStatMat")->SetCaption(QString::fromStdString(
-        " Material:  " + Cp1252ToUtf8(p.Session.CurrentMaterial.MaterialName.Trimmed()) + "  --  " +
-        p.Session.ParamSetName));
+    // The material line: the set's name after the dashes, or no dashes when
+    // the last session had no set.
+    Ctl<CSSPanel>("pnlStatMat")->SetCaption(QString::fromStdString(CurrentMaterialLine()));
 }
 
 void CFrmImage::ChangeDpiCommand()

@@ -8,6 +8,7 @@
 #include "FormsClock.h"
 #include "FormsNumberText.h"
 #include "FormsScreen.h"
+#include "GammaFigure.h"
 #include "Nv2Screens.h"
 #include "Nv2Strings.h"
 #include "Nv2ToneStage.h"
@@ -480,11 +481,11 @@ void CReportWriter::ParameterSection()
         for (int i = 0; i < 3; ++i) m_effects.Levels[i] = r.Levels(i + 1);
         tone.push_back(Bl5() + T(RptBlack) + PrintNumberText(static_cast<int>(r.Levels(1))));
         tone.push_back(Bl5() + T(RptWhite) + PrintNumberText(static_cast<int>(r.Levels(3))));
-        tone.push_back(Bl5() + T(RptGamma) + FormatNumber(nv2::GammaFromLevels(m_effects.Levels), "#0.00"));
+        tone.push_back(Bl5() + T(RptGamma) + GammaText(nv2::GammaFromLevels(m_effects.Levels)));
     } else {
         tone.push_back(Bl5() + T(RptBlackDependent));
         tone.push_back(Bl5() + T(RptWhiteDependent));
-        tone.push_back(Bl5() + T(RptGamma) + FormatNumber(r.Gamma, "#0.00"));
+        tone.push_back(Bl5() + T(RptGamma) + GammaText(r.Gamma));
     }
     tone.push_back(Bl5() + T(RptHistEq) + OnOffText(r.HistEqOn));
     edge.push_back(Bl5() + T(RptExtent) + FormatNumber(static_cast<int>(r.SmoothExtent), "##0") + T(RptPercent));

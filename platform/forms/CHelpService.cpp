@@ -1,12 +1,12 @@
 #include "CHelpService.h"
 
+#include "CHelpPopup.h"
 #include "CHelpWindow.h"
 #include "NvMessageBox.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFile>
-#include <QWhatsThis>
 #include <QWidget>
 
 namespace {
@@ -158,8 +158,7 @@ void CHelpService::Show(const CHelpCall& call, QWidget* window)
 {
     switch (call.request) {
     case HelpRequest::Popup:
-        QWhatsThis::showText(QCursor::pos(), call.text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")),
-                             window);
+        CHelpPopup::ShowAt(QCursor::pos(), call.text, window);
         break;
     case HelpRequest::Topic:
     case HelpRequest::HelpOnHelp:
@@ -169,7 +168,7 @@ void CHelpService::Show(const CHelpCall& call, QWidget* window)
         if (CHelpWindow* w = Window()) w->ShowSearch();
         break;
     case HelpRequest::Quit:
-        QWhatsThis::hideText();
+        CHelpPopup::HideShown();
         if (m_window) {
             m_window->close();
             delete m_window.data();

@@ -1,5 +1,6 @@
 // Helpers of the forms tests: the screen the windows are fitted to, help
-// requests recorded instead of shown, and letting deferred deletions run.
+// requests recorded instead of shown, letting deferred deletions run, and
+// where a scroll bar draws its arrows, track and thumb.
 #pragma once
 
 #include "CHelpService.h"
@@ -7,6 +8,9 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <vector>
 
@@ -50,4 +54,24 @@ inline void RunDeferredDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+// Where the bar's style draws a part of it (the arrows SC_ScrollBarSubLine
+// at the top or left and SC_ScrollBarAddLine at the other end, the thumb
+// SC_ScrollBarSlider, the track either side of it), in the bar's pixels.
+inline QRect ScrollBarPart(const QScrollBar* bar, QStyle::SubControl part)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.subControls = QStyle::SC_All;
+    opt.orientation = bar->orientation();
+    if (bar->orientation() == Qt::Horizontal) opt.state |= QStyle::State_Horizontal;
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.singleStep = bar->singleStep();
+    opt.pageStep = bar->pageStep();
+    opt.upsideDown = bar->invertedAppearance();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, bar);
 }

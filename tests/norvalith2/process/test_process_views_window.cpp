@@ -147,6 +147,46 @@ TEST_F(ProcessPanelTest, TypedPowerAndSpeedGoOnTheirBarsAndRerunOnlyWhenTheyChan
     EXPECT_EQ(Text(f, "txtSpeed"), "1");
 }
 
+TEST_F(ProcessPanelTest, TheUpArrowOfEachUprightBarRaisesItsValueAndTheThumb)
+{
+    CFrmProcess* f = Open();
+    ASSERT_NE(f, nullptr);
+    f->Ctl<CSSCheck>("chkFocusSynch")->SetValue(0);
+    const nv2::EngraverSettings& eng = f->Engine().Laser.Engraver;
+    struct Case {
+        const char* bar;
+        int start, step;
+        const float* working;     // the engraver value the bar sets
+        float scale;              // working value per bar unit
+    };
+    const Case cases[] = {
+        {"vsbPower", 5000, 100, &eng.EngraverPower, 0.01f},
+        {"vsbSpeed", 5000, 100, &eng.EngraverSpeed, 0.01f},
+        {"vsbFocusY", 0, 1, &eng.EngraverFocusY, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bar);
+        CFormScrollBar* bar = Bar(f, c.bar);
+        bar->SetValue(c.start);
+        const int thumb = ScrollBarPart(bar, QStyle::SC_ScrollBarSlider).top();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, ScrollBarPart(bar, QStyle::SC_ScrollBarSubLine).center());
+        EXPECT_EQ(bar->Value(), c.start + c.step);
+        EXPECT_FLOAT_EQ(*c.working, static_cast<float>(c.start + c.step) * c.scale);
+        EXPECT_LT(ScrollBarPart(bar, QStyle::SC_ScrollBarSlider).top(), thumb);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, ScrollBarPart(bar, QStyle::SC_ScrollBarAddLine).center());
+        EXPECT_EQ(bar->Value(), c.start);
+        // A click on the track above the thumb: a large step up.
+        QTest::mouseClick(bar, Qt::LeftButton, {}, ScrollBarPart(bar, QStyle::SC_ScrollBarSubPage).center());
+        EXPECT_EQ(bar->Value(), c.start + bar->pageStep());
+    }
+    // At the top, 100 %: the up arrow goes no further.
+    CFormScrollBar* power = Bar(f, "vsbPower");
+    power->SetValue(10000);
+    QTest::mouseClick(power, Qt::LeftButton, {}, ScrollBarPart(power, QStyle::SC_ScrollBarSubLine).center());
+    EXPECT_EQ(power->Value(), 10000);
+    EXPECT_EQ(Text(f, "txtPower"), "100");
+}
+
 TEST_F(ProcessPanelTest, FocusSynchronisesResetsAndNoOpChoicesDoNotRerun)
 {
     CFrmProcess* f = Open();

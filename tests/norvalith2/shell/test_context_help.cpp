@@ -5,6 +5,7 @@
 #include "CFrmParamDescrip.h"
 #include "CFrmPreferences.h"
 #include "CHelpCarry.h"
+#include "CHelpPopup.h"
 #include "CHelpService.h"
 #include "CHelpWindow.h"
 #include "CMsgBoxScript.h"
@@ -83,6 +84,59 @@ TEST_F(ContextHelp, TheResolutionDialogsTargetsShowTheirGroupsPopUp)
     EXPECT_EQ(help.calls[0].number, *wide);
     EXPECT_FALSE(help.calls[0].text.isEmpty());
     form->Unload();
+}
+
+// The "?" as a new user carries it, with the pop-ups on the screen: in the
+// dialog that opening an image without a resolution shows, dropped on the
+// box, then at once again, while the first pop-up still shows, on the
+// inch mark. The press on "?" closes the first pop-up and picks the "?" up.
+TEST_F(ContextHelp, TheQuestionMarkIsPickedUpAgainWhileAPopUpShows)
+{
+    const CHelpService::Display recorded = CHelpService::Instance().SetDisplay({});
+    Program().DpiDialogMode = 0;
+    Program().ImageDpi = 0;
+    QPointer<CFrmDPI> form = new CFrmDPI;
+    form->Load();
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    QWindow* window = form->windowHandle();
+    ASSERT_NE(window, nullptr);
+    CHelpCarry* carry = CHelpCarry::Of(form->Control("cmdQuest"));
+    ASSERT_NE(carry, nullptr);
+    QSignalSpy drops(carry, &CHelpCarry::Dropped);
+    // A press and release at a control's centre, as the window receives them.
+    const auto at = [&](const char* name, int index = -1) {
+        QWidget* w = form->Control(name, index);
+        return w->mapTo(form.data(), w->rect().center());
+    };
+    const auto carryTo = [&](const char* name, int index = -1) {
+        QTest::mousePress(window, Qt::LeftButton, {}, at("cmdQuest"));
+        EXPECT_TRUE(carry->Carrying());
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at(name, index));
+    };
+
+    carryTo("txtDPI");
+    const std::optional<int> box = HelpOf(*form, "txtDPI"), wide = HelpOf(*form, "lblWide");
+    ASSERT_EQ(drops.count(), 1);
+    CHelpPopup* first = CHelpPopup::Shown();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->text(), CHelpService::Instance().PopupText(*box));
+
+    carryTo("lblWide");
+    ASSERT_EQ(drops.count(), 2);
+    EXPECT_EQ(drops.at(1).at(1).value<std::optional<int>>(), wide);
+    CHelpPopup* second = CHelpPopup::Shown();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->text(), CHelpService::Instance().PopupText(*wide));
+
+    // A key goes on to the box and closes the pop-up.
+    form->Control("txtDPI")->setFocus();
+    QTest::keyClick(window, Qt::Key_End);
+    EXPECT_EQ(CHelpPopup::Shown(), nullptr);
+    form->Unload();
+    CHelpService::Instance().SetDisplay(recorded);
 }
 
 TEST_F(ContextHelp, AlwaysUseBoxesShowTheHelpOfTheirValueBoxes)

@@ -427,6 +427,31 @@ TEST_F(InputWindow, LastSessionShowsTheSessionsMaterialAndSet)
     EXPECT_EQ(window->Ctl<CSSPanel>("pnlStatMat")->Caption().toStdString(), " Material:  Walnut  --  evening");
 }
 
+// Without a set in the last session (none was loaded, or no session was
+// saved yet and Cherry's settings come back) the line names the material
+// alone, as every other material line does: no dashes with nothing after.
+TEST_F(InputWindow, LastSessionWithoutASetNamesTheMaterialAlone)
+{
+    CProgram& p = Program();
+    for (const bool saved : {true, false}) {
+        SCOPED_TRACE(saved ? "a session without a set" : "no session saved");
+        std::filesystem::remove(p.Folders.StateFile());
+        if (saved) {
+            nv2::CSessionState s;
+            s.LoadSession(p.Folders, false);
+            ASSERT_TRUE(s.SelectMaterial(p.Folders, "walnut").Ok());
+            s.ParamSetName.clear();
+            ASSERT_TRUE(s.SaveSession(p.Folders).Ok());
+        }
+        p.Session.ParamSetName = "mywood";
+        window->LastSessionCommand();
+        const std::string name = saved ? "Walnut" : "Cherry";
+        EXPECT_EQ(p.Session.CurrentMaterial.MaterialName.Trimmed(), name);
+        EXPECT_EQ(p.Session.ParamSetName, "");
+        EXPECT_EQ(window->Ctl<CSSPanel>("pnlStatMat")->Caption().toStdString(), " Material:  " + name);
+    }
+}
+
 TEST_F(InputWindow, ExitAsksUnlessMessagesAreMinimised)
 {
     {

@@ -231,6 +231,39 @@ TEST_F(PrintReportTest, FullReportOnPaper)
     EXPECT_EQ(Of(paper, Op::NewPage).size(), 0u);
 }
 
+// The gamma reads as the process window's gamma field showed it for the
+// same levels: a gamma within 0.02 of 1 (what whole mid levels give for a
+// gamma of 1, e.g. 0.99 for 3, 126, 250) reads 1.00.
+TEST_F(PrintReportTest, TheGammaReadsAsTheProcessWindowShowedIt)
+{
+    struct Case {
+        std::int16_t black, mid, white;
+        float gamma;              // the record's own, read when the levels are image dependent
+        const char* shown;
+    };
+    const Case cases[] = {
+        {3, 126, 250, 1.0f, "1.00"},   {12, 128, 240, 1.0f, "1.04"}, {10, 150, 200, 1.0f, "2.98"},
+        {-1, 0, 0, 0.9907f, "1.00"},   {-1, 0, 0, 1.019f, "1.00"},   {-1, 0, 0, 0.979f, "0.98"},
+        {-1, 0, 0, 1.2f, "1.20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.black) + " " + std::to_string(c.mid) + " " + std::to_string(c.white) + " " +
+                     std::to_string(c.gamma));
+        ReportFacts f = Facts();
+        f.Params.Levels(1) = c.black;
+        f.Params.Levels(2) = c.mid;
+        f.Params.Levels(3) = c.white;
+        f.Params.Gamma = c.gamma;
+        CRecordingSurface paper;
+        DrawInfoReport(paper, nullptr, 2, f);
+        const std::vector<std::string> texts = TextsOf(paper);
+        const auto gamma = std::find_if(texts.begin(), texts.end(),
+                                        [](const std::string& t) { return t.rfind("     Gamma   ", 0) == 0; });
+        ASSERT_NE(gamma, texts.end());
+        EXPECT_EQ(*gamma, std::string("     Gamma   ") + c.shown);
+    }
+}
+
 TEST_F(PrintReportTest, InputsReportPatternsAndNoInput)
 {
     ReportFacts f = Facts();

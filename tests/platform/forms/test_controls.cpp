@@ -141,7 +141,8 @@ TEST(FormControls, ScrollBarWithItsLargestValueAtTheTop)
     CFormScrollBar bar(Qt::Vertical);
     bar.resize(17, 200);
     bar.SetRange(10000, 0);
-    EXPECT_TRUE(bar.invertedAppearance());
+    bar.SetSmallChange(100);
+    bar.SetLargeChange(1000);
     EXPECT_EQ(bar.Min(), 10000);
     EXPECT_EQ(bar.Max(), 0);
     std::vector<int> changes;
@@ -150,9 +151,56 @@ TEST(FormControls, ScrollBarWithItsLargestValueAtTheTop)
     bar.SetValue(20000);              // brought into the range
     EXPECT_EQ(bar.Value(), 10000);
     EXPECT_EQ(changes, (std::vector<int>{7000, 10000}));
+    bar.SetValue(0);
+    EXPECT_EQ(ScrollBarPart(&bar, QStyle::SC_ScrollBarSlider).bottom(),
+              ScrollBarPart(&bar, QStyle::SC_ScrollBarAddLine).top() - 1);   // 0 at the bottom
+
+    // The arrows, the track and the keys step the way they point: up raises
+    // the value and the thumb rises with it.
+    bar.SetValue(5000);
+    changes.clear();
+    const int thumbTop = ScrollBarPart(&bar, QStyle::SC_ScrollBarSlider).top();
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, ScrollBarPart(&bar, QStyle::SC_ScrollBarSubLine).center());
+    EXPECT_EQ(bar.Value(), 5100);
+    EXPECT_LT(ScrollBarPart(&bar, QStyle::SC_ScrollBarSlider).top(), thumbTop);
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, ScrollBarPart(&bar, QStyle::SC_ScrollBarAddLine).center());
+    EXPECT_EQ(bar.Value(), 5000);
+    EXPECT_EQ(ScrollBarPart(&bar, QStyle::SC_ScrollBarSlider).top(), thumbTop);
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, ScrollBarPart(&bar, QStyle::SC_ScrollBarSubPage).center());
+    EXPECT_EQ(bar.Value(), 6000);
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, ScrollBarPart(&bar, QStyle::SC_ScrollBarAddPage).center());
+    EXPECT_EQ(bar.Value(), 5000);
+    QTest::keyClick(&bar, Qt::Key_Up);
+    EXPECT_EQ(bar.Value(), 5100);
+    QTest::keyClick(&bar, Qt::Key_PageDown);
+    EXPECT_EQ(bar.Value(), 4100);
+    EXPECT_EQ(changes, (std::vector<int>{5100, 5000, 6000, 5000, 5100, 4100}));
+
+    // Turned round, a bar keeps its value; a value the new range does not
+    // hold is brought into it.
     bar.SetRange(-100, 100);
-    EXPECT_FALSE(bar.invertedAppearance());
+    bar.SetSmallChange(1);
+    bar.SetLargeChange(10);
     EXPECT_EQ(bar.minimum(), -100);
+    EXPECT_EQ(bar.Value(), 100);
+    bar.SetValue(40);
+    changes.clear();
+    bar.SetRange(100, -100);
+    EXPECT_EQ(bar.Value(), 40);
+    EXPECT_TRUE(changes.empty());
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, ScrollBarPart(&bar, QStyle::SC_ScrollBarSubLine).center());
+    EXPECT_EQ(bar.Value(), 41);
+
+    // Either way round the thumb's drag reports the bar's own values.
+    std::vector<int> scrolls;
+    QObject::connect(&bar, &CFormScrollBar::Scroll, [&](int v) { scrolls.push_back(v); });
+    const QPoint grip = ScrollBarPart(&bar, QStyle::SC_ScrollBarSlider).center();
+    QTest::mousePress(&bar, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(&bar, grip - QPoint(0, 20));
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, grip - QPoint(0, 20));
+    ASSERT_FALSE(scrolls.empty());
+    EXPECT_GT(scrolls.back(), 41);                      // dragged up: a larger value
+    EXPECT_EQ(bar.Value(), scrolls.back());
 }
 
 TEST(FormControls, TextBoxesReportChangesKeysAndLines)

@@ -1,0 +1,26 @@
+// The pop-up of a control's help: a framed note at the pointer, above the
+// window that asked for it. It goes at the next press of a mouse button or
+// a key anywhere in the program, and lets that press through: a press on a
+// window's "?" picks the "?" up again at once, a press on a control works
+// as it would without the note. One note shows at a time.
+#pragma once
+
+#include <QLabel>
+
+class QPoint;
+
+class CHelpPopup : public QLabel {
+public:
+    // Shows the text near the point (screen coordinates), kept on the
+    // screen, in place of the note shown before.
+    static void ShowAt(const QPoint& globalPos, const QString& text, QWidget* window);
+    static void HideShown();
+    // The note showing now, if any.
+    static CHelpPopup* Shown();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    CHelpPopup(const QString& text, QWidget* window);
+};
