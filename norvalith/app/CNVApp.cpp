@@ -24,6 +24,7 @@
 #include <QMdiArea>
 #include <QPrinter>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <fstream>
@@ -227,6 +228,17 @@ int CNVApp::ExitInstance()
 
 void CNVApp::HandOverFiles(const std::vector<std::string>& paths)
 {
+    // A modal window is up (a photograph loading in its progress dialog, a
+    // question): the files open once it has closed, not inside it.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->windowHandle() && m_pMainFrame) {
+        QObject::connect(
+            modal->windowHandle(), &QWindow::visibleChanged, m_pMainFrame.get(),
+            [this, paths](bool visible) {
+                if (!visible) HandOverFiles(paths);
+            },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        return;
+    }
     for (const std::string& path : paths) OpenDocumentFile(path);
     if (m_pMainFrame) emit m_pMainFrame->filesHandedOver();
 }
@@ -302,6 +314,10 @@ void CNVApp::OpenSupportedFile(const std::string& path, const std::string& exten
     if (addToRecent) m_recentFiles.Add(path);
     // 6.
     std::string keptImagePath;
+    // What step 6 changes, for an image whose loading the user cancels.
+    const std::string cancelImagePath = doc->m_strImagePath, cancelOriginalName = doc->m_strOriginalName;
+    const std::string cancelParamPath = doc->m_strParamPath;
+    const int cancelSessionFile = doc->m_bSessionFile;
     if (kind == NvFileKind::Image) {
         doc->m_strImagePath = path;
         doc->m_strOriginalName = path;
@@ -322,6 +338,14 @@ void CNVApp::OpenSupportedFile(const std::string& path, const std::string& exten
     // 8. The file itself.
     if (kind == NvFileKind::Image) {
         doc->OnOpenDocument(doc->m_strImagePath);
+        if (doc->m_bImportCancelled) {
+            // Cancelled in its progress dialog: the session stays as it was.
+            doc->m_strImagePath = cancelImagePath;
+            doc->m_strOriginalName = cancelOriginalName;
+            doc->m_strParamPath = cancelParamPath;
+            doc->m_bSessionFile = cancelSessionFile;
+            return;
+        }
         doc->m_nOrigDpiX = doc->m_nDpiX;
         doc->m_nOrigDpiY = doc->m_nDpiY;
         doc->m_nOrigWidth = doc->m_nWidth;
@@ -338,12 +362,14 @@ void CNVApp::OpenSupportedFile(const std::string& path, const std::string& exten
             // stays open with everything else it holds.
             const int dpiX = doc->m_nDpiX, dpiY = doc->m_nDpiY;
             const int width = doc->m_nWidth, height = doc->m_nHeight;
-            if (!doc->OpenImage(doc->m_strImagePath))
+            if (!doc->OpenImage(doc->m_strImagePath)) {
+                if (!doc->m_bImportCancelled)
+                    m_pDialogs->MessageBox(doc->ImportFailureText(), NvMb::Ok | NvMb::IconWarning);
+            } else if ((doc->m_nOrigDpiX != dpiX || doc->m_nOrigDpiY != dpiY || doc->m_nOrigWidth != width ||
+                        doc->m_nOrigHeight != height) &&
+                       !doc->ResizeImage(width, height, dpiX) && !doc->m_bImportCancelled) {
                 m_pDialogs->MessageBox(doc->ImportFailureText(), NvMb::Ok | NvMb::IconWarning);
-            else if ((doc->m_nOrigDpiX != dpiX || doc->m_nOrigDpiY != dpiY || doc->m_nOrigWidth != width ||
-                      doc->m_nOrigHeight != height) &&
-                     !doc->ResizeImage(width, height, dpiX))
-                m_pDialogs->MessageBox(doc->ImportFailureText(), NvMb::Ok | NvMb::IconWarning);
+            }
         }
         doc->RestoreSavedParameters();
     }

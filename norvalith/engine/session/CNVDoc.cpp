@@ -125,6 +125,7 @@ bool CNVDoc::OnOpenDocument(const std::string& path)
     }
     if (!m_bSessionFile) {
         m_strImportError.clear();
+        m_bImportCancelled = false;
         if (!m_strImagePath.empty() && OpenImage(m_strImagePath)) {
             const std::int32_t colorAdjusted = m_params.m_bColorAdjusted;
             // A material without a readable set leaves the set as it was,
@@ -136,7 +137,7 @@ bool CNVDoc::OnOpenDocument(const std::string& path)
             SetModifiedFlag(true);
         } else if (!m_strParamPath.empty() && ImportParameters(false)) {
             SetModifiedFlag(true);
-        } else {
+        } else if (!m_bImportCancelled) {
             Dialogs().MessageBox(ImportFailureText(), NvMb::Ok | NvMb::IconWarning);
         }
     }
