@@ -9,7 +9,9 @@
 #include "NvCp1252.h"
 #include "NvEventWait.h"
 #include "NvFileKinds.h"
+#include "NvModalAnswerer.h"
 
+#include <QDialog>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -123,6 +125,48 @@ TEST_F(AppTest, ASecondStartHandsItsFileToTheFirstAndEnds)
     EXPECT_EQ(m_app->GetSessions()[0]->m_strImagePath, photo);
     // The second copy never wrote settings of its own.
     EXPECT_FALSE(std::filesystem::exists(m_dir.File("second.ini")));
+}
+
+// Files a second start hands over while a modal window is up (a question,
+// a photograph loading in its progress dialog) open once it has closed, not
+// inside it.
+TEST_F(AppTest, FilesHandedOverWhileAModalWindowIsUpOpenOnceItHasClosed)
+{
+    ASSERT_TRUE(Start());
+    const std::string photo = WritePhoto("handed over.png");
+    QDialog question(&Frame());
+    question.setModal(true);
+    int handedOver = 0;
+    bool openedWhileUp = false;
+    QObject::connect(&Frame(), &CMainFrame::filesHandedOver, [&] {
+        ++handedOver;
+        openedWhileUp = question.isVisible();
+    });
+    std::string pathWhileUp = "(not looked at)";
+    nvtest::CModalAnswerer act([&](QWidget* dialog) {
+        if (dialog != &question) return;
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("NORVALITH_INSTANCE"), QString::fromStdString(InstanceName()));
+        env.insert(QStringLiteral("NORVALITH_SETTINGS"), QString::fromStdString(m_dir.File("second.ini")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        second.setProcessEnvironment(env);
+        second.start(QCoreApplication::applicationDirPath() + QStringLiteral("/norvalith"),
+                     {QString::fromStdString(photo)});
+        ASSERT_TRUE(second.waitForStarted(10000));
+        // The second copy ends once this one has taken its request.
+        ASSERT_TRUE(nvtest::WaitForSignal(&second, &QProcess::finished,
+                                          [&] { return second.state() == QProcess::NotRunning; }));
+        EXPECT_EQ(second.exitCode(), 0);
+        Settle();
+        pathWhileUp = m_app->GetSessions()[0]->m_strImagePath;
+        question.accept();
+    });
+    question.exec();
+    EXPECT_EQ(pathWhileUp, "");
+    ASSERT_TRUE(nvtest::WaitForSignal(&Frame(), &CMainFrame::filesHandedOver, [&] { return handedOver > 0; }));
+    EXPECT_FALSE(openedWhileUp);
+    EXPECT_EQ(m_app->GetSessions()[0]->m_strImagePath, photo);
 }
 
 TEST_F(AppTest, TheFirstRunAsksForTheMachineBeforeTheWindowShows)
