@@ -213,9 +213,10 @@ bool CNVApp::InitInstance(const QStringList& arguments)
     }
     if (!m_options.bShowSplash) m_pMainFrame->show();
 
-    // 10. A new empty session, the active one.
+    // 10. A new empty session, the active one, unless a file of the command
+    // line opened one (that session stays the only one, and active).
     m_bStartingUp = 0;
-    OnFileNew();
+    if (m_sessions.empty()) OnFileNew();
     return true;
 }
 
@@ -392,8 +393,7 @@ C3WaySplitterFrame* CNVApp::CreateSessionWindow(CNVDoc& doc)
     doc.SetWindows(CNVDocWindows{frame, frame, m_pDialogs.get(), m_pJobs.get()});
     m_pMainFrame->AddSessionWindow(frame);
     // A new window takes three quarters of the session area.
-    const QSize area = m_pMainFrame->GetSessionAreaSize();
-    frame->resize(std::max(480, area.width() * 3 / 4), std::max(360, area.height() * 3 / 4));
+    m_pMainFrame->PlaceSessionWindow(frame, false);
     return frame;
 }
 
@@ -403,6 +403,8 @@ CNVDoc* CNVApp::AdoptSession(std::unique_ptr<CNVDoc> doc, C3WaySplitterFrame* fr
     m_sessions.push_back(std::move(doc));
     frame->setWindowTitle(QString::fromStdString(session->GetTitle()));
     frame->show();
+    // Wherever the session area's own placing put it, whole inside.
+    m_pMainFrame->KeepInSessionArea(frame);
     m_pMainFrame->MDIActivate(frame);
     for (CView* view : std::vector<CView*>(session->GetViews())) view->OnInitialUpdate();
     m_pMainFrame->UpdateFrameTitle();
@@ -544,7 +546,7 @@ void CNVApp::OnFileNew()
     doc->SetLowerPanel(doc->m_nLowerPanel);
     doc->ApplyMaterial(true);
     if (m_sessions.size() == 1)
-        if (C3WaySplitterFrame* frame = GetFrameOf(doc)) frame->setGeometry(GetSessionArea());
+        if (C3WaySplitterFrame* frame = GetFrameOf(doc)) m_pMainFrame->PlaceSessionWindow(frame, true);
 }
 
 void CNVApp::OnOpenSession() { OpenFileWithDialog(); }

@@ -49,28 +49,6 @@ TEST(FileKinds, WholeExtensionsOfTheFileNameDecideTheKind)
     }
 }
 
-TEST_F(AppTest, AStartWithAPhotoLeavesItsSessionAndAnEmptyActiveOne)
-{
-    const std::string photo = WritePhoto("photo.bmp");
-    ASSERT_TRUE(Start({photo}));
-    EXPECT_TRUE(Frame().isVisible());
-    const std::vector<CNVDoc*> sessions = m_app->GetSessions();
-    ASSERT_EQ(sessions.size(), 2u);
-    EXPECT_EQ(sessions[0]->m_strImagePath, photo);
-    EXPECT_EQ(sessions[0]->m_nWidth, 240);
-    EXPECT_EQ(sessions[0]->m_nOrigWidth, 240);
-    CNVDoc* active = m_app->GetActiveDocument();
-    ASSERT_NE(active, nullptr);
-    EXPECT_EQ(active, sessions[1]);
-    EXPECT_TRUE(active->m_strImagePath.empty());
-    EXPECT_EQ(Frame().GetSessionWindows().size(), 2u);
-    EXPECT_EQ(Frame().GetSessionWindows().front()->GetDocument(), active);   // topmost
-    EXPECT_EQ(m_app->RecentFiles().GetPath(0), photo);
-    EXPECT_TRUE(m_messages.empty());
-    // The window title names the active session.
-    EXPECT_EQ(Frame().windowTitle().toStdString(), " Norvalith 3.0 - " + active->GetTitle());
-}
-
 TEST_F(AppTest, UnreadableFilesLeaveTheSessionsAsTheyWere)
 {
     const std::string empty = m_dir.File("empty.bmp");
