@@ -126,7 +126,9 @@ TEST(DialogBar, ANarrowBarClosesUpItsGapsThenFlowsIntoRows)
     for (std::size_t i = 0; i < now.size(); ++i) {
         EXPECT_EQ(now[i].size(), places[i].size()) << i;
         EXPECT_EQ(now[i].y(), places[i].y()) << i;
-        if (i > 0) EXPECT_GT(now[i].left(), now[i - 1].right()) << i;
+        if (i > 0) {
+            EXPECT_GT(now[i].left(), now[i - 1].right()) << i;
+        }
     }
     EXPECT_EQ(holder->minimumSizeHint().height(), natural.height());
 
