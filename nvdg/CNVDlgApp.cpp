@@ -59,8 +59,4 @@ bool CNVDlgApp::InitInstance()
     return true;
 }
 
-QWidget* CNVDlgApp::ActiveWindow()
-{
-    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-    return QApplication::activeWindow();
-}
+QWidget* CNVDlgApp::ActiveWindow() { return NvDialogOwner(); }

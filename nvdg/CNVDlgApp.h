@@ -43,8 +43,9 @@ public:
     // The library's texts (UTF-8), filled on first use.
     static CStringTable& Strings();
     static std::string LoadString(int id);
-    // The window that owns the library's dialogs: the calling thread's
-    // active window (a modal dialog of the host when one is up), or none.
+    // The window that owns the library's dialogs: a modal dialog of the
+    // host when one is up, else the active window, else the host's main
+    // window (shown or not yet), or none (NvDialogOwner).
     static QWidget* ActiveWindow();
 
 private:

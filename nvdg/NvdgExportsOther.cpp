@@ -1,12 +1,13 @@
 // The dialog library's exports for the about box, the export-image and
 // resample dialogs and the splash screen. The dialogs are modal over the
-// active window of the calling (user-interface) thread. Texts of the about
+// window the user works in (CNVDlgApp::ActiveWindow). Texts of the about
 // record are Windows-1252, as the program's other record texts are.
 #include "NvdgExports.h"
 
 #include "CDlgAboutNorvalith.h"
 #include "CDlgExportImage.h"
 #include "CDlgResample.h"
+#include "CNVDlgApp.h"
 #include "CSplashClass.h"
 #include "NvCp1252.h"
 
@@ -37,7 +38,7 @@ extern "C" NVDG_API int NVDLGAbout(NVABOUTINFO* info)
 {
     if (!info) return 0;
     if (!HaveApplication()) return NVDG_RESULT_CANCEL;
-    CDlgAboutNorvalith dlg(QApplication::activeWindow());
+    CDlgAboutNorvalith dlg(CNVDlgApp::ActiveWindow());
     dlg.m_strCaption = RecordText(info->pszCaption);
     dlg.m_strTopText = RecordText(info->pszTopText);
     dlg.m_strFrameText = RecordText(info->pszFrameText);
@@ -52,7 +53,7 @@ extern "C" NVDG_API int NVDLGExportImage(NVEXPORTIMAGEINFO* info)
 {
     if (!info) return 0;
     if (!HaveApplication()) return NVDG_RESULT_CANCEL;
-    CDlgExportImage dlg(*info, QApplication::activeWindow());
+    CDlgExportImage dlg(*info, CNVDlgApp::ActiveWindow());
     const int result = ExportResult(dlg.DoModal());
     if (result == NVDG_RESULT_OK) dlg.m_model.Store(*info);
     return result;
@@ -62,7 +63,7 @@ extern "C" NVDG_API int NVDLGResample(NVRESAMPLEINFO* info)
 {
     if (!info) return 0;
     if (!HaveApplication()) return NVDG_RESULT_CANCEL;
-    CDlgResample dlg(*info, QApplication::activeWindow());
+    CDlgResample dlg(*info, CNVDlgApp::ActiveWindow());
     const int result = ExportResult(dlg.DoModal());
     if (result == NVDG_RESULT_OK) dlg.m_model.Store(*info);
     return result;

@@ -20,6 +20,8 @@ packages=(
 # pdftoppm (and skip those checks where the tools are missing).
 # Options, any number of them:
 #   --tools    tools for looking at the programs and for the benchmarks
+#              (openbox and x11-utils: a window manager for the pictures of
+#              scripts/shots.sh, NV_SHOTS_WM=openbox)
 #   --fuzz     the compiler and libFuzzer run-time of the fuzz targets
 #   --desktop  what scripts/install-desktop.sh needs to tell the desktop
 #              about Norvalith: xdg-mime (xdg-utils), update-desktop-database
@@ -29,7 +31,7 @@ packages=(
 #              picture is kept in the repository or fetched from elsewhere
 for option in "$@"; do
   case "$option" in
-    --tools) packages+=(xvfb xauth imagemagick xdotool) ;;
+    --tools) packages+=(xvfb xauth imagemagick xdotool openbox x11-utils) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --desktop) packages+=(xdg-utils desktop-file-utils shared-mime-info) ;;
     --bench) packages+=(mate-backgrounds) ;;

@@ -6,7 +6,9 @@
 #
 #   scripts/shots.sh [FOLDER [FILTER]]   pictures into FOLDER (build-rel/shots)
 #                                        of the cases FILTER picks (*Shots.*)
-# NV_JOBS limits the build's jobs (all cores).
+# NV_JOBS limits the build's jobs (all cores). Under Xvfb, NV_SHOTS_SIZE sets
+# the screen (1024x768) and NV_SHOTS_WM=openbox runs a window manager on it
+# (the cases that shoot the whole screen name their pictures after both).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build-rel/shots}
@@ -19,7 +21,13 @@ export NV_SHOTS=$(cd "$out" && pwd) QT_QPA_PLATFORM=offscreen
 run=()
 if [[ -n "${NV_SHOTS_XVFB:-}" ]]; then
   export QT_QPA_PLATFORM=xcb
-  run=(xvfb-run -a -s "-screen 0 1024x768x24")
+  run=(xvfb-run -a -s "-screen 0 ${NV_SHOTS_SIZE:-1024x768}x24")
+  if [[ "${NV_SHOTS_WM:-}" == openbox ]]; then
+    # The window manager first, the program once it has taken the screen.
+    run+=(bash -c 'openbox --sm-disable & wm=$!
+      for i in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+      "$@"; status=$?; kill $wm; exit $status' shots-with-wm)
+  fi
 fi
 failed=0
 for program in build-rel/bin/nvtest_*; do

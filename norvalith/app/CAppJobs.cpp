@@ -24,11 +24,17 @@ std::unique_ptr<CProgressSink> CAppJobs::CreateProgress(const std::string& title
 
 int CAppJobs::RunJobWithProgress(CThreadJob& job, const std::string& caption)
 {
+    return RunJobWithMessage(job, caption, std::string());
+}
+
+int CAppJobs::RunJobWithMessage(CThreadJob& job, const std::string& caption, const std::string& message)
+{
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return CJobProgressUi::RunJobWithProgress(job, caption);
     CDlgWorkerWithProgress dialog(m_app.GetMainWindowWidget());
     dialog.SetJob(&job);
     dialog.m_strCaption = caption;
+    dialog.m_strMessage = message;
     const int result = dialog.DoModal();
     // The dialog joins the worker before it ends; a dialog that could not
     // be shown never started it.

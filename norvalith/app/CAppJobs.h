@@ -16,6 +16,7 @@ public:
 
     std::unique_ptr<CProgressSink> CreateProgress(const std::string& title, const std::string& message) override;
     int RunJobWithProgress(CThreadJob& job, const std::string& caption) override;
+    int RunJobWithMessage(CThreadJob& job, const std::string& caption, const std::string& message) override;
 
 private:
     CNVApp& m_app;

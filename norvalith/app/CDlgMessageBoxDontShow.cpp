@@ -70,11 +70,10 @@ bool CDlgMessageBoxDontShow::OnInitDialog()
 
 void CDlgMessageBoxDontShow::LayOut()
 {
-    // The window takes the caller's size; the buttons and check boxes keep
-    // their sizes and move to the bottom edge, the buttons to the right.
-    const QPoint topLeft = pos();
+    // The window takes the caller's size (and opens centred over its
+    // owner); the buttons and check boxes keep their sizes and move to the
+    // bottom edge, the buttons to the right.
     SetWindowSize(m_nWidth, m_nHeight);
-    move(topLeft);
     const int right = m_nWidth;
     const int bottom = m_nHeight;
     QWidget* b1 = GetDlgItem(IDOK);

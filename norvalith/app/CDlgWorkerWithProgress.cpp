@@ -3,6 +3,7 @@
 #include "NvMessageBox.h"
 #include "NvWidgetMessageBox.h"
 
+#include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
@@ -76,6 +77,12 @@ bool CDlgWorkerWithProgress::OnInitDialog()
         cancel->setAutoDefault(false);
         cancel->setDefault(false);
     }
+    // The message line over the bar, in the room the template leaves there.
+    m_pMessage = new QLabel(this);
+    m_pMessage->setObjectName(QStringLiteral("nvJobMessage"));
+    m_pMessage->setTextFormat(Qt::PlainText);
+    m_pMessage->setGeometry(MapDialogRect(QRect(7, 8, 243, 12)));
+    m_pMessage->hide();
     if (m_ctrlProgress) {
         m_ctrlProgress->setTextVisible(false);
         m_ctrlProgress->setRange(0, kRange);
@@ -90,6 +97,10 @@ int CDlgWorkerWithProgress::exec()
 {
     if (!InitDialog()) return -1;
     setWindowTitle(QString::fromStdString(m_strCaption));
+    if (m_pMessage) {
+        m_pMessage->setText(QString::fromStdString(m_strMessage));
+        m_pMessage->setVisible(!m_strMessage.empty());
+    }
     if (m_ctrlProgress) {
         m_ctrlProgress->setRange(0, kRange);
         m_ctrlProgress->setValue(0);

@@ -1,5 +1,6 @@
 // The modal progress dialog of a worker-thread job (the Final Process):
-// a caption, a bar from 0 to 1000 and a Cancel button. Every modal run
+// a caption, a bar from 0 to 1000 and a Cancel button, and above the bar
+// the job's message when it has one ("Loading Image....Please Wait"). Every modal run
 // starts the job, moves the bar with the job's reports and ends at the
 // job's first negative report: IDOK when the job finished, IDCANCEL after a
 // confirmed cancel (or when the job failed).
@@ -27,6 +28,7 @@
 #include <mutex>
 #include <string>
 
+class QLabel;
 class QProgressBar;
 
 class CDlgWorkerWithProgress : public CDialog, public CJobOwner {
@@ -61,6 +63,8 @@ public:
     void SetJobOwnerText(const std::string& text) override;
 
     std::string m_strCaption;
+    // Shown above the bar; "" shows none.
+    std::string m_strMessage;
     QProgressBar* m_ctrlProgress = nullptr;
     CFinalProcessJob m_job;
 
@@ -77,6 +81,7 @@ private:
     struct CAnswer;
 
     CThreadJob* m_pJob = &m_job;
+    QLabel* m_pMessage = nullptr;
     unsigned m_nProgressMessage = 0;
     // Each modal run has its number; reports of another run, or after the
     // run's end, are dropped.

@@ -33,10 +33,13 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -102,7 +105,13 @@ bool CMainFrame::Create()
     const CNvRect& area = m_app.Env().m_rcWorkArea;
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    if (area.right > 0 && area.bottom > 0) setGeometry(area.left, area.top, area.right, area.bottom);
+    // The frame's corner goes to the area's (move places the frame, where a
+    // window manager adds one); the size is the area's until the frame's
+    // own edges are known (FitToWorkArea, once shown).
+    if (area.right - area.left > 0 && area.bottom - area.top > 0) {
+        move(area.left, area.top);
+        resize(area.right - area.left, area.bottom - area.top);
+    }
     setAcceptDrops(true);
     setObjectName(QStringLiteral("nvMainFrame"));
 
@@ -485,6 +494,95 @@ void CMainFrame::AddSessionWindow(C3WaySplitterFrame* frame)
     });
 }
 
+void CMainFrame::PlaceSessionWindow(C3WaySplitterFrame* frame, bool fill)
+{
+    if (!frame || !m_pMdiArea) return;
+    if (!isVisible()) {
+        m_pendingPlacements.emplace_back(frame, fill);
+        return;
+    }
+    if (fill) {
+        frame->setGeometry(m_app.GetSessionArea());
+    } else {
+        // Three quarters of the session area, and never less than 480 x 360
+        // where the area has that room.
+        const QSize area = GetSessionAreaSize();
+        frame->resize(std::max(std::min(480, area.width()), area.width() * 3 / 4),
+                      std::max(std::min(360, area.height()), area.height() * 3 / 4));
+    }
+    KeepInSessionArea(frame);
+}
+
+void CMainFrame::KeepInSessionArea(C3WaySplitterFrame* frame)
+{
+    if (!frame || !m_pMdiArea || !isVisible()) return;
+    if (frame->isMinimized()) frame->showNormal();
+    const QRect area = m_pMdiArea->viewport()->rect();
+    if (area.isEmpty()) return;
+    QRect r = frame->geometry();
+    r.setWidth(std::min(r.width(), area.width()));
+    r.setHeight(std::min(r.height(), area.height()));
+    if (r.right() > area.right()) r.moveRight(area.right());
+    if (r.bottom() > area.bottom()) r.moveBottom(area.bottom());
+    if (r.left() < area.left()) r.moveLeft(area.left());
+    if (r.top() < area.top()) r.moveTop(area.top());
+    if (r != frame->geometry()) frame->setGeometry(r);
+}
+
+void CMainFrame::FitToWorkArea()
+{
+    QScreen* screen = this->screen();
+    if (!screen || isMinimized()) return;
+    const QRect avail = screen->availableGeometry();
+    const QRect outer = frameGeometry();
+    if (avail.isEmpty() || avail.contains(outer)) return;
+    // The frame's edges (a window manager's title bar and borders; none
+    // without one) stay as they are; the inside gives way.
+    const QSize edges = outer.size() - size();
+    QSize inside(std::min(width(), avail.width() - edges.width()), std::min(height(), avail.height() - edges.height()));
+    inside = inside.expandedTo(minimumSize());
+    QPoint corner = outer.topLeft();
+    corner.setX(std::max(avail.left(), std::min(corner.x(), avail.right() + 1 - (inside.width() + edges.width()))));
+    corner.setY(std::max(avail.top(), std::min(corner.y(), avail.bottom() + 1 - (inside.height() + edges.height()))));
+    if (inside != size()) resize(inside);
+    if (corner != outer.topLeft()) move(corner);
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (event->spontaneous()) return;
+    // Once the layout has given the session area its size.
+    QMetaObject::invokeMethod(this, &CMainFrame::OnShown, Qt::QueuedConnection);
+    // A window manager tells the size of its frame only once it has taken
+    // the window, which it has by the window's first exposure: the window
+    // fits again then if its frame has changed meanwhile.
+    m_showEdges = frameGeometry().size() - size();
+    if (QWindow* window = windowHandle()) window->installEventFilter(this);
+}
+
+void CMainFrame::FitWithSessionWindows()
+{
+    FitToWorkArea();
+    if (layout()) layout()->activate();
+    for (C3WaySplitterFrame* frame : GetSessionWindows()) KeepInSessionArea(frame);
+}
+
+void CMainFrame::OnShown()
+{
+    if (!isVisible()) return;
+    FitToWorkArea();
+    if (layout()) layout()->activate();
+    const auto pending = std::exchange(m_pendingPlacements, {});
+    for (const auto& [frame, fill] : pending)
+        if (frame) PlaceSessionWindow(frame, fill);
+    FitWithSessionWindows();
+    // A window of this one's that showed while it was hidden (a question
+    // asked at the start) stays above it.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && w->parentWidget() && w->parentWidget()->window() == this) w->raise();
+}
+
 void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window)
 {
     auto* frame = qobject_cast<C3WaySplitterFrame*>(window);
@@ -692,6 +790,12 @@ void CMainFrame::ShowPreviewPage(QWidget* page)
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        if (frameGeometry().size() - size() != m_showEdges)
+            QMetaObject::invokeMethod(this, &CMainFrame::FitWithSessionWindows, Qt::QueuedConnection);
+        return false;
+    }
     // A lock key pressed or let go anywhere in the program, or the program
     // becoming active again (a key may have changed meanwhile).
     const QEvent::Type type = event->type();

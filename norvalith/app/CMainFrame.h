@@ -71,6 +71,17 @@ public:
     void MDIActivate(C3WaySplitterFrame* frame);
     // A new session window joins the session area.
     void AddSessionWindow(C3WaySplitterFrame* frame);
+    // Sizes a session window to the session area (fill) or to three
+    // quarters of it, and keeps it inside. While this window is hidden (the
+    // start, behind the splash) the area has no size yet: the window is
+    // placed when this one shows.
+    void PlaceSessionWindow(C3WaySplitterFrame* frame, bool fill);
+    // Moves, and if need be shrinks, a session window so that it lies
+    // whole inside the session area; a minimised one is restored.
+    void KeepInSessionArea(C3WaySplitterFrame* frame);
+    // The window's frame within the available area of its screen (the
+    // work area): moved inside, and made smaller where it is larger.
+    void FitToWorkArea();
 
     // The client rectangle (below the menu bar), in the window's coordinates.
     QRect GetClientRect() const;
@@ -137,6 +148,7 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void customEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -155,6 +167,12 @@ private:
 
     void OnPreviewPageGone();
     void OnEventLoopIdle();
+    // The window has shown: it fits the work area, the session windows
+    // placed meanwhile take their places, and windows it owns that show
+    // already stay above it.
+    void OnShown();
+    // FitToWorkArea, then every session window kept inside the area.
+    void FitWithSessionWindows();
 
     CNVApp& m_app;
     QStackedWidget* m_pCentral = nullptr;   // the session area, or the preview in its place
@@ -171,6 +189,11 @@ private:
     QPointer<C3WaySplitterFrame> m_pWndCurrentChild;
     bool m_bPreview = false;
     bool m_bCloseDone = false;
+    // Session windows waiting for this window to show to be placed
+    // (true: to fill the session area).
+    std::vector<std::pair<QPointer<C3WaySplitterFrame>, bool>> m_pendingPlacements;
+    // The frame's edges as they were when the window was shown.
+    QSize m_showEdges;
 };
 
 // The application's main window, or null.

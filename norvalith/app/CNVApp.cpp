@@ -25,6 +25,7 @@
 #include <QMdiArea>
 #include <QPrinter>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -231,9 +232,10 @@ bool CNVApp::InitInstance(const QStringList& arguments)
     }
     if (!m_options.bShowSplash) m_pMainFrame->show();
 
-    // 10. A new empty session, the active one.
+    // 10. A new empty session, the active one, unless a file of the command
+    // line opened one (that session stays the only one, and active).
     m_bStartingUp = 0;
-    OnFileNew();
+    if (m_sessions.empty()) OnFileNew();
     return true;
 }
 
@@ -260,6 +262,17 @@ void CNVApp::OnMainWindowClosed()
 
 void CNVApp::HandOverFiles(const std::vector<std::string>& paths)
 {
+    // A modal window is up (a photograph loading in its progress dialog, a
+    // question): the files open once it has closed, not inside it.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->windowHandle() && m_pMainFrame) {
+        QObject::connect(
+            modal->windowHandle(), &QWindow::visibleChanged, m_pMainFrame.get(),
+            [this, paths](bool visible) {
+                if (!visible) HandOverFiles(paths);
+            },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        return;
+    }
     for (const std::string& path : paths) OpenDocumentFile(path);
     if (m_pMainFrame) emit m_pMainFrame->filesHandedOver();
 }
@@ -336,8 +349,8 @@ bool CNVApp::OpenSupportedFile(const std::string& path, const std::string& exten
     }
     // 5. The frame is the session's own; the recent-file list takes the
     // file once it has opened (below).
-    // 6. What a failed open puts back: the session keeps the photo or
-    // parameter file it had.
+    // 6. What a failed or cancelled open puts back: the session keeps the
+    // photo or parameter file it had.
     const std::string keptImagePath = doc->m_strImagePath;
     const std::string keptOriginalName = doc->m_strOriginalName;
     const std::string keptParamPath = doc->m_strParamPath;
@@ -362,6 +375,15 @@ bool CNVApp::OpenSupportedFile(const std::string& path, const std::string& exten
     bool opened = true;
     if (kind == NvFileKind::Image) {
         doc->OnOpenDocument(doc->m_strImagePath);
+        if (doc->m_bImportCancelled) {
+            // Cancelled in its progress dialog: the session stays as it was.
+            doc->m_strImagePath = keptImagePath;
+            doc->m_strOriginalName = keptOriginalName;
+            doc->m_strParamPath = keptParamPath;
+            doc->m_bSessionFile = keptSessionFile;
+            doc->RefreshViews();
+            return false;
+        }
         opened = !doc->m_bOpenFailed;
         if (opened) {
             doc->m_nOrigDpiX = doc->m_nDpiX;
@@ -383,12 +405,15 @@ bool CNVApp::OpenSupportedFile(const std::string& path, const std::string& exten
             // stored.
             const int dpiX = doc->m_nDpiX, dpiY = doc->m_nDpiY;
             const int width = doc->m_nWidth, height = doc->m_nHeight;
-            if (!doc->OpenImage(doc->m_strImagePath))
-                m_pDialogs->MessageBox(NvFormat(kStoredPhotoUnreadable, path.c_str()), NvMb::Ok | NvMb::IconWarning);
-            else if ((doc->m_nOrigDpiX != dpiX || doc->m_nOrigDpiY != dpiY || doc->m_nOrigWidth != width ||
-                      doc->m_nOrigHeight != height) &&
-                     !doc->ResizeImage(width, height, dpiX))
+            if (!doc->OpenImage(doc->m_strImagePath)) {
+                if (!doc->m_bImportCancelled)
+                    m_pDialogs->MessageBox(NvFormat(kStoredPhotoUnreadable, path.c_str()),
+                                           NvMb::Ok | NvMb::IconWarning);
+            } else if ((doc->m_nOrigDpiX != dpiX || doc->m_nOrigDpiY != dpiY || doc->m_nOrigWidth != width ||
+                        doc->m_nOrigHeight != height) &&
+                       !doc->ResizeImage(width, height, dpiX) && !doc->m_bImportCancelled) {
                 m_pDialogs->MessageBox(doc->ImportFailureText(), NvMb::Ok | NvMb::IconWarning);
+            }
         }
         doc->RestoreSavedParameters();
     }
@@ -424,8 +449,7 @@ C3WaySplitterFrame* CNVApp::CreateSessionWindow(CNVDoc& doc)
     doc.SetWindows(CNVDocWindows{frame, frame, m_pDialogs.get(), m_pJobs.get()});
     m_pMainFrame->AddSessionWindow(frame);
     // A new window takes three quarters of the session area.
-    const QSize area = m_pMainFrame->GetSessionAreaSize();
-    frame->resize(std::max(480, area.width() * 3 / 4), std::max(360, area.height() * 3 / 4));
+    m_pMainFrame->PlaceSessionWindow(frame, false);
     return frame;
 }
 
@@ -435,6 +459,8 @@ CNVDoc* CNVApp::AdoptSession(std::unique_ptr<CNVDoc> doc, C3WaySplitterFrame* fr
     m_sessions.push_back(std::move(doc));
     frame->setWindowTitle(QString::fromStdString(session->GetTitle()));
     frame->show();
+    // Wherever the session area's own placing put it, whole inside.
+    m_pMainFrame->KeepInSessionArea(frame);
     m_pMainFrame->MDIActivate(frame);
     for (CView* view : std::vector<CView*>(session->GetViews())) view->OnInitialUpdate();
     m_pMainFrame->UpdateFrameTitle();
@@ -577,7 +603,7 @@ void CNVApp::OnFileNew()
     doc->SetLowerPanel(doc->m_nLowerPanel);
     doc->ApplyMaterial(true);
     if (m_sessions.size() == 1)
-        if (C3WaySplitterFrame* frame = GetFrameOf(doc)) frame->setGeometry(GetSessionArea());
+        if (C3WaySplitterFrame* frame = GetFrameOf(doc)) m_pMainFrame->PlaceSessionWindow(frame, true);
 }
 
 void CNVApp::OnOpenSession() { OpenFileWithDialog(); }

@@ -13,7 +13,8 @@
 // facts; the main window (with the first-run machine question); the splash
 // screen through the dialog library (the main window stays hidden until it
 // ends); recent files and settings; the files of the command line; the
-// saved window placement; and a new empty session, which is the active one.
+// saved window placement; and, when no file of the command line opened a
+// session, a new empty session, which is the active one.
 // ExitInstance deletes the program's temporary files. When the main window
 // closes, the program ends with it: the help window goes, later copies no
 // longer find this one, and the event loop ends (bQuitWithMainWindow).

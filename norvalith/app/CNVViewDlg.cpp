@@ -252,7 +252,11 @@ CNVViewDlg::CNVViewDlg(QWidget* parent) : CSessionView(kTemplateId, parent)
     CFormBuilder::Options options;
     options.setCaption = false;
     options.fixedSize = false;
-    CFormBuilder::Build(MakeTemplate(), this, options);
+    // The form scrolls within the panel where the session window is smaller
+    // than the form (a small screen), so every control can be reached.
+    m_pPage = CreateFormPage();
+    CFormBuilder::Build(MakeTemplate(), m_pPage, options);
+    resize(m_pPage->size());
     MoveGroupTitles();
     BindLevelsControl();
     ConnectControls();
@@ -276,7 +280,7 @@ CNVViewDlg::~CNVViewDlg()
         if (QWidget* e = GetDlgItem(r.box)) disconnect(e, nullptr, this, nullptr);
 }
 
-QWidget* CNVViewDlg::GetDlgItem(int id) const { return CFormBuilder::FindItem(this, id); }
+QWidget* CNVViewDlg::GetDlgItem(int id) const { return CFormBuilder::FindItem(m_pPage, id); }
 
 void CNVViewDlg::MoveGroupTitles()
 {
@@ -295,7 +299,7 @@ void CNVViewDlg::MoveGroupTitles()
 
 void CNVViewDlg::BindLevelsControl()
 {
-    if (m_levels.SubclassDlgItem(kLevelsId, this)) {
+    if (m_levels.SubclassDlgItem(kLevelsId, m_pPage)) {
         m_levels.OnSliderMoved([this](double value, std::int32_t pixel, std::uint16_t index) {
             OnSliderMoved(value, pixel, index);
         });
@@ -305,7 +309,7 @@ void CNVViewDlg::BindLevelsControl()
     auto* frame = new QFrame;
     frame->setFrameShape(QFrame::Box);
     frame->setFrameShadow(QFrame::Sunken);
-    CFormBuilder::ReplaceItem(this, kLevelsId, frame);
+    CFormBuilder::ReplaceItem(m_pPage, kLevelsId, frame);
 }
 
 void CNVViewDlg::ConnectControls()
@@ -366,7 +370,7 @@ void CNVViewDlg::SetUpControls()
     for (int k = 0; k < 9; ++k) {
         CIconButton& b = m_reset[k];
         const int id = kFirstReset + k;
-        if (!b.SubclassDlgItem(id, this)) continue;
+        if (!b.SubclassDlgItem(id, m_pPage)) continue;
         b.SetBitmaps(kBitmapReset, kViewTeal);
         b.SetTooltipText(NvPanelIds::TipReset, true);
         connect(&b, &QAbstractButton::clicked, this, [this, id] { OnResetButton(id); });
@@ -385,7 +389,7 @@ void CNVViewDlg::SetUpControls()
         if (QWidget* w = GetDlgItem(id)) w->setToolTip(QString::fromStdString(CStringTable::App().Get(text)));
 
     // Preview: a shaded button with its own cursor.
-    if (m_preview.SubclassDlgItem(kPreview, this)) {
+    if (m_preview.SubclassDlgItem(kPreview, m_pPage)) {
         m_preview.SetShade(CShadedButton::kShadeSoftBump, 8, 10, 10, kPreviewShade);
         m_preview.SetColor(CIconButton::kColorTextIn, kPreviewHoverText, true);
         m_preview.SetColor(CIconButton::kColorTextOut, kViewBlack, true);
@@ -715,7 +719,7 @@ void CNVViewDlg::CheckPanelButton(int id, int checked)
 void CNVViewDlg::OnIdleUpdateCmdUI()
 {
     const CCommandRoute route{this, GetNVDoc(), nullptr, nullptr};
-    const auto children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    const auto children = m_pPage->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (QWidget* w : children) {
         int id = 0;
         if (!CFormBuilder::ItemId(w, id) || id <= 0) continue;

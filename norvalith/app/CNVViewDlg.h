@@ -118,6 +118,7 @@ private:
     void RunPreview();
     void PreviewIfAuto();
 
+    QWidget* m_pPage = nullptr;   // the form, scrolled within the panel
     CIconButton m_reset[9];
     CShadedButton m_preview;
     CNVLevelsOCX m_levels;

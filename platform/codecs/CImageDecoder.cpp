@@ -2,6 +2,7 @@
 
 #include "BmpFormat.h"
 #include "ImageFileChecks.h"
+#include "NvProgress.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -10,8 +11,10 @@
 #include <QImageReader>
 #include <QString>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -147,6 +150,39 @@ bool StatesResolution(const std::string& path, const QByteArray& format)
     return false;
 }
 
+// The file as the decoder reads it, telling a progress sink how far the
+// reading has got (per mille of the file's size, each position once) and
+// refusing to read more once the sink's cancel request is set: the decoder
+// then fails as on a read error.
+class CWatchedFile : public QFile {
+public:
+    CWatchedFile(const QString& name, CProgressSink& progress) : QFile(name), m_progress(progress) {}
+    bool Stopped() const { return m_bStopped; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (m_bStopped || m_progress.IsCancelRequested()) {
+            m_bStopped = true;
+            return -1;
+        }
+        const qint64 got = QFile::readData(data, maxSize);
+        if (got > 0) {
+            m_nRead += got;
+            const qint64 total = size();
+            const int position = total > 0 ? static_cast<int>(std::min<qint64>(m_nRead, total) * 1000 / total) : 0;
+            if (position != m_nReported) m_progress.ReportProgress(m_nReported = position);
+        }
+        return got;
+    }
+
+private:
+    CProgressSink& m_progress;
+    qint64 m_nRead = 0;
+    int m_nReported = -1;
+    bool m_bStopped = false;
+};
+
 // Bytes the decoded picture needs at the reader's format, at least 32 bits
 // a pixel where the caller widens it.
 std::uint64_t DecodedBytes(int width, int height, QImage::Format f, bool widenTo32)
@@ -224,7 +260,16 @@ bool CImageDecoder::Read(CCodecImage& image, int depth)
     if (check.result == CImageFileCheck::kTruncated || check.result == CImageFileCheck::kRefused)
         return Fail("The image in \"" + m_strPath + "\" cannot be read. " + check.reason);
 
-    QImageReader reader(ToQ(m_strPath));
+    m_bStopped = false;
+    std::unique_ptr<CWatchedFile> watched;
+    if (m_pProgress) {
+        watched = std::make_unique<CWatchedFile>(ToQ(m_strPath), *m_pProgress);
+        if (!watched->open(QIODevice::ReadOnly))
+            return Fail("The image file \"" + m_strPath + "\" cannot be opened for reading.");
+    }
+    QImageReader reader;
+    if (watched) reader.setDevice(watched.get());
+    else reader.setFileName(ToQ(m_strPath));
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
     // Pages are counted before anything else is asked of the reader: the
@@ -245,7 +290,14 @@ bool CImageDecoder::Read(CCodecImage& image, int depth)
     QImageReader::setAllocationLimit(m_nLimitMB);
 
     QImage img;
-    if (!reader.read(&img) || img.isNull()) {
+    const bool read = reader.read(&img) && !img.isNull();
+    // Stopped part way: whatever the reader made of the part it had is
+    // dropped (some readers end a cut stream as if it were whole).
+    if (watched && watched->Stopped()) {
+        m_bStopped = true;
+        return Fail("The reading of the image in \"" + m_strPath + "\" was stopped.");
+    }
+    if (!read) {
         if (check.result == CImageFileCheck::kMayBeIncomplete)
             return Fail("The image in \"" + m_strPath + "\" cannot be read. " + check.reason);
         return Fail("The image in \"" + m_strPath + "\" cannot be read: " + reader.errorString().toStdString() + ".");

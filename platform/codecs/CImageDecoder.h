@@ -28,6 +28,8 @@
 #include <cstdint>
 #include <string>
 
+class CProgressSink;
+
 struct CImageFileInfo {
     std::string format;        // "bmp", "jpeg", "png" or "tiff"
     int width = 0;
@@ -48,6 +50,14 @@ public:
     // The largest decoded picture accepted, in MiB (at least 1).
     void SetAllocationLimitMB(int megabytes);
     int AllocationLimitMB() const { return m_nLimitMB; }
+    // Where Read reports how much of the file the decoder has read, per
+    // mille (each position once), and asks whether to go on: once the
+    // sink's cancel request is set the decoder reads no more and Read fails
+    // (Stopped() then true). Null: no reports. The sink is called on the
+    // thread that runs Read.
+    void SetProgress(CProgressSink* progress) { m_pProgress = progress; }
+    // The last Read ended on the sink's cancel request.
+    bool Stopped() const { return m_bStopped; }
 
     // Format, size and source depth from the header.
     bool ReadInfo(CImageFileInfo& info);
@@ -70,4 +80,6 @@ private:
     std::string m_strError;
     std::string m_strWarning;
     int m_nLimitMB = kDefaultAllocationLimitMB;
+    CProgressSink* m_pProgress = nullptr;
+    bool m_bStopped = false;
 };

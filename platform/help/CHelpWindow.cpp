@@ -14,6 +14,7 @@
 #include <QHelpSearchResultWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -65,7 +67,8 @@ CHelpWindow::CHelpWindow(const CHelpFiles& files, QWidget* parent) : QWidget(par
     m_home = files.home;
     m_installed = OpenCollection(files);
     BuildWindow();
-    resize(920, 660);
+    // 920 x 660 where the screen's work area has the room, less where not.
+    resize(SizeOnScreen(QSize(920, 660)));
     if (!m_installed) return;
 
     // The full-text index: built now, on the engine's thread. Each run of
@@ -257,8 +260,29 @@ void CHelpWindow::BuildWindow()
     layout->addWidget(splitter);
 }
 
+QSize CHelpWindow::SizeOnScreen(const QSize& wanted) const
+{
+    QScreen* screen = this->screen();
+    if (!screen) return wanted;
+    const QRect area = screen->availableGeometry();
+    // A window manager's frame: as it is once shown, before that the usual
+    // title bar and borders.
+    const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(10, 40);
+    return wanted.boundedTo(area.size() - frame).expandedTo(QSize(200, 150));
+}
+
 void CHelpWindow::Present()
 {
+    if (!isVisible() && !testAttribute(Qt::WA_Moved)) {
+        // The first time: in the middle of the screen's work area.
+        if (QScreen* screen = this->screen()) {
+            const QRect area = screen->availableGeometry();
+            resize(SizeOnScreen(size()));
+            const QSize outer = size() + QSize(10, 40);
+            move(area.left() + std::max(0, (area.width() - outer.width()) / 2),
+                 area.top() + std::max(0, (area.height() - outer.height()) / 2));
+        }
+    }
     show();
     if (isMinimized()) showNormal();
     raise();

@@ -16,6 +16,9 @@
 // on the help engine's own thread; a search asked for before it is ready
 // runs once it is (SearchReady, then SearchFinished). The contents and the
 // index are built the same way, once the event loop runs (ContentsReady).
+//
+// The window is 920 x 660, or smaller on a screen whose work area has not
+// the room, and first opens in the middle of the work area.
 #pragma once
 
 #include <QPointer>
@@ -98,6 +101,9 @@ private:
     void RunSearch(const QString& query);
     void OpenLink(const QUrl& url);
     void Present();
+    // The wanted size, as far as the work area of the window's screen has
+    // room for it with a window manager's frame.
+    QSize SizeOnScreen(const QSize& wanted) const;
 
     std::unique_ptr<QTemporaryDir> m_workCopy;
     QHelpEngine* m_engine = nullptr;

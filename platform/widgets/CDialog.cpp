@@ -1,5 +1,7 @@
 #include "CDialog.h"
 
+#include "NvWidgetMessageBox.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 
@@ -46,6 +48,10 @@ bool CDialog::InitDialog()
 int CDialog::DoModal()
 {
     if (!InitDialog()) return -1;
+    // A dialog made without an owner belongs to the window the user is
+    // working in, and opens over it.
+    if (!parentWidget())
+        if (QWidget* owner = NvDialogOwner(); owner && owner != this) setParent(owner, windowFlags());
     return exec();
 }
 

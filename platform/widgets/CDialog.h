@@ -27,8 +27,9 @@ public:
     ~CDialog() override;
 
     // Builds the controls (once), runs OnInitDialog and shows the dialog
-    // modally; returns the code given to EndDialog, or -1 when the dialog
-    // could not be made.
+    // modally, centred over its owner (NvDialogOwner when it was made
+    // without one); returns the code given to EndDialog, or -1 when the
+    // dialog could not be made.
     int DoModal();
     // Builds the controls and runs OnInitDialog without showing the dialog,
     // for modeless use (show() afterwards) and for tests. Runs once; later

@@ -4,7 +4,9 @@
 // (BindCommands); the bar id names the bar in the saved bar state.
 //
 // Docked, the bar shows a grip on its left with a button that floats it;
-// floating, its small window also has a close box.
+// floating, its small window also has a close box. A bar narrower than its
+// template (a small screen) flows its controls into rows rather than cut
+// any off.
 #pragma once
 
 #include "CDialogTemplate.h"

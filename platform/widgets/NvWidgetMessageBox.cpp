@@ -4,6 +4,7 @@
 #include "NvMessageBox.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -69,7 +70,7 @@ QMessageBox::StandardButton ToStandard(int id)
 
 int ShowOnThisThread(QWidget* parent, const std::string& text, const std::string& caption, unsigned type)
 {
-    CMessageBox box(parent ? parent : QApplication::activeWindow());
+    CMessageBox box(parent ? parent : NvDialogOwner());
     box.setWindowTitle(NvQ(caption));
     box.setTextFormat(Qt::PlainText);
     box.setText(NvQ(text));
@@ -100,6 +101,20 @@ int ShowOnThisThread(QWidget* parent, const std::string& text, const std::string
 }
 
 }  // namespace
+
+QWidget* NvDialogOwner()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    QWidget* hidden = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!qobject_cast<QMainWindow*>(w) || w->testAttribute(Qt::WA_DontShowOnScreen)) continue;
+        if (w->isVisible()) return w;
+        if (!hidden) hidden = w;
+    }
+    return hidden;
+}
 
 int NvShowMessageBox(QWidget* parent, const std::string& text, const std::string& caption, unsigned type)
 {

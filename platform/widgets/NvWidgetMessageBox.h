@@ -6,7 +6,7 @@
 
 class QWidget;
 
-// Shows a modal message box over the parent (the active window when none)
+// Shows a modal message box over the parent (NvDialogOwner when none)
 // and returns the id of the button that closed it; Esc and the close box
 // give Cancel when the box has one, else its only or last button. Safe from
 // any thread: a worker's call runs on the user-interface thread and waits
@@ -15,6 +15,13 @@ class QWidget;
 // QApplication the default button's answer is given.
 int NvShowMessageBox(QWidget* parent, const std::string& text, const std::string& caption,
                      unsigned type);
+
+// The window a new dialog or message box belongs to when its caller names
+// none: the modal window the user is answering, else the active window,
+// else (no window of the program is active: it is starting, or another
+// program has the focus) the program's main window, shown or not yet. Null
+// without a QApplication or any such window.
+QWidget* NvDialogOwner();
 
 // Makes NvMessageBox show NvShowMessageBox. Called once at start-up.
 void NvUseWidgetMessageBox();

@@ -18,6 +18,11 @@ int CJobProgressUi::RunJobWithProgress(CThreadJob& job, const std::string& /*cap
     return (job.IsCancelled() || job.Failed()) ? IDCANCEL : IDOK;
 }
 
+int CJobProgressUi::RunJobWithMessage(CThreadJob& job, const std::string& caption, const std::string& /*message*/)
+{
+    return RunJobWithProgress(job, caption);
+}
+
 CJobProgressUi& CJobProgressUi::Headless()
 {
     static CJobProgressUi ui;

@@ -32,6 +32,10 @@ public:
     // windows: the job runs on its worker while this waits, with no one to
     // ask about a cancel.
     virtual int RunJobWithProgress(CThreadJob& job, const std::string& caption);
+    // The same, the dialog also showing the message above its bar (the
+    // loading of a photograph: "Loading Image....Please Wait"). Default:
+    // RunJobWithProgress without the message.
+    virtual int RunJobWithMessage(CThreadJob& job, const std::string& caption, const std::string& message);
 
     // The shared interface with every default, for sessions without windows.
     static CJobProgressUi& Headless();

@@ -127,6 +127,7 @@ bool CNVDoc::OnOpenDocument(const std::string& path)
     if (!m_bSessionFile) {
         m_strImportError.clear();
         m_bOpenFailed = 0;
+        m_bImportCancelled = false;
         if (!m_strImagePath.empty() && OpenImage(m_strImagePath)) {
             const std::int32_t colorAdjusted = m_params.m_bColorAdjusted;
             // A material without a readable set leaves the set as it was,
@@ -140,8 +141,9 @@ bool CNVDoc::OnOpenDocument(const std::string& path)
             SetModifiedFlag(true);
         } else {
             m_bOpenFailed = 1;
-            // A parameter file alone that failed has said so already.
-            if (!m_strImagePath.empty() || m_strParamPath.empty())
+            // A parameter file alone that failed has said so already; a
+            // load the user cancelled says nothing.
+            if (!m_bImportCancelled && (!m_strImagePath.empty() || m_strParamPath.empty()))
                 Dialogs().MessageBox(ImportFailureText(), NvMb::Ok | NvMb::IconWarning);
         }
     }

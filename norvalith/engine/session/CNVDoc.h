@@ -176,8 +176,9 @@ public:
     // run on a worker in the progress dialog, so the window answers and
     // shows how far the read is.
     std::int64_t m_nLoadInBackgroundPixels = 16000000;
-    // A read of the panes' regions is running (its progress dialog answers
-    // the window's events meanwhile); a refit then waits for its end.
+    // A read of the panes' regions, or of a new photograph, is running (its
+    // progress dialog answers the window's events meanwhile); a refit then
+    // waits for its end.
     bool IsReadingPanes() const { return m_nPaneReads > 0; }
     // A pane point in the session image's coordinates (clip: outside the
     // image gives the origin).
@@ -240,6 +241,14 @@ public:
     // decoder said it; "" when nothing.
     std::string m_strImportError;
     std::string m_strImportWarning;
+    // The last OpenImage or ResizeImage was cancelled by the user (in its
+    // progress dialog): the session is as it was, and nothing is reported.
+    bool m_bImportCancelled = false;
+    // An image of width x height fitted to the first pane's rectangle, or,
+    // while the pane has no size yet, to the work area (never 0 pixels wide
+    // or high). False for an empty image.
+    static bool FitToPane(const CNvRect& pane, const CNvRect& workArea, int width, int height, CNvRect& fit,
+                          double& scale);
     // The values of the parameter set that the last session file read had
     // to bring into the panel's ranges (shown when the file has opened).
     CRangeChanges m_readRangeChanges;
@@ -432,10 +441,9 @@ public:
     CLevelTable m_toneTable;
 
 private:
-    // OpenImage and ResizeImage.
+    // OpenImage and ResizeImage: the photograph is read on a worker in the
+    // progress dialog, and taken over once read.
     bool LoadSourceImage(const std::string& path, int width, int height, int dpi, bool resize);
-    // The image fitted to the first pane (never 0 pixels wide or high).
-    bool FitToFirstPane(int width, int height, CNvRect& fit, double& scale) const;
 
     // The histogram counts a photo's pixels.
     bool HasPhotoHistogram() const;
@@ -459,7 +467,8 @@ private:
 
     CAppEnvironment& m_env;
     CNVDocWindows m_windows;
-    // Pane reads running (LoadVisibleRegions).
+    // Pane reads and photograph loads running (LoadVisibleRegions,
+    // LoadSourceImage).
     int m_nPaneReads = 0;
     // The photograph a save left out because it could not be read; told to
     // the user once the save has succeeded.

@@ -11,6 +11,7 @@
 #include "CImageEncoder.h"
 #include "CNVDocStrings.h"
 #include "CStringTable.h"
+#include "CThreadJob.h"
 #include "NvFormat.h"
 #include "NvMessageBox.h"
 #include "NvPathHelpers.h"
@@ -71,46 +72,86 @@ std::string CNVDoc::GetImageTitle() const
     return GetFileTitlePart(m_strImagePath);
 }
 
-bool CNVDoc::ImportImageFile(const std::string& source, const std::string& dest, int& bpp, bool makeGray, int width,
-                             int height, int dpi, CProgressSink* progress, const std::string& grayDest)
+namespace {
+
+// The progress of one step of a longer run as its share of the whole bar
+// (positions 0..1000 of the step become from..to); the cancel request is
+// the whole run's.
+class CStepProgress : public CProgressSink {
+public:
+    CStepProgress(CProgressSink* whole, int from, int to) : m_pWhole(whole), m_nFrom(from), m_nTo(to) {}
+    void ReportProgress(int position) override
+    {
+        if (!m_pWhole) return;
+        const int at = m_nFrom + static_cast<int>(static_cast<std::int64_t>(m_nTo - m_nFrom) *
+                                                  std::clamp(position, 0, 1000) / 1000);
+        if (at != m_nLast) m_pWhole->ReportProgress(m_nLast = at);
+    }
+    bool IsCancelRequested() override { return m_pWhole && m_pWhole->IsCancelRequested(); }
+
+private:
+    CProgressSink* m_pWhole;
+    int m_nFrom, m_nTo;
+    int m_nLast = -1;
+};
+
+// What an import writes and learns besides its files.
+struct CImportOutcome {
+    int bpp = 0;                // the photograph's depth (kept when unknown)
+    CLevelTable histogram;      // of the grayscale file, when one was made
+    std::string error;          // why it failed, as the decoder or encoder said
+    std::string warning;        // what the decoder warned of
+    bool stopped = false;       // a cancel request ended it
+};
+
+// The import of a photograph into the 32-bit working copy at dest and, with
+// makeGray, the 8-bit grayscale file at grayPath with its histogram. It
+// touches nothing of the session, so it can run on a worker. decodeProgress
+// hears how far the decoder has read the file, rowProgress the rows of the
+// grayscale file (from 1, growing by 1000 / height); a cancel request of
+// either stops the import (a failure, stopped set).
+bool ImportPhotograph(const std::string& source, const std::string& dest, bool makeGray, int width, int height,
+                      int dpi, CProgressSink* decodeProgress, CProgressSink* rowProgress, const std::string& grayPath,
+                      CImportOutcome& out)
 {
     // 1. The photograph, at 32 bits per pixel.
-    m_strImportError.clear();
-    m_strImportWarning.clear();
     CImageDecoder decoder(source);
+    decoder.SetProgress(decodeProgress);
     CCodecImage image;
     if (!decoder.Read(image, 32)) {
-        m_strImportError = decoder.ErrorText();
+        out.stopped = decoder.Stopped();
+        if (out.stopped) return false;
+        out.error = decoder.ErrorText();
         std::fprintf(stderr, "%s\n", decoder.ErrorText().c_str());
         return false;
     }
-    m_strImportWarning = decoder.WarningText();
+    out.warning = decoder.WarningText();
     // 3. The depth of the file's own pixel format; an unknown one leaves
     // the value as it was.
-    if (image.SourceBitsPerPixel() > 0) bpp = image.SourceBitsPerPixel();
+    if (image.SourceBitsPerPixel() > 0) out.bpp = image.SourceBitsPerPixel();
 
     // 4. Resized to width x height at dpi when all three are given.
     if (width != 0 && height != 0 && dpi != 0) {
         if (width < 0 || height < 0 || dpi < 0 || !image.Scale(width, height)) return false;
         image.SetDotsPerMeter(PelsPerMeterFromDpi(dpi), PelsPerMeterFromDpi(dpi));
     }
+    if (rowProgress && rowProgress->IsCancelRequested()) return out.stopped = true, false;
 
     // 5. The 32-bit working copy, uncompressed.
     CEncoderParameters none;
     none.compression = NvEncoderValue::kCompressionNone;
     std::string error;
     if (!CImageEncoder::Save(image, dest, "image/bmp", none, &error)) {
-        m_strImportError = error;
+        out.error = error;
         std::fprintf(stderr, "%s\n", error.c_str());
         return false;
     }
     if (!makeGray) return true;
 
     // 6. The 8-bit grayscale file with the grey ramp, and its histogram.
-    const std::string grayPath = grayDest.empty() ? GetTempFilePath(TEMP_GRAY) : grayDest;
     CBmpStreamWriter gray(grayPath);
     if (!gray.Begin(image.Width(), image.Height(), 8, image.DotsPerMeterX(), image.DotsPerMeterY())) return false;
-    m_histogram.Reset();
+    out.histogram.Reset();
     const DibGrayTables& grayOf = DibGrayTables::Get();
     const int w = image.Width();
     const int h = image.Height();
@@ -124,23 +165,100 @@ bool CNVDoc::ImportImageFile(const std::string& source, const std::string& dest,
         for (int x = 0; x < w; ++x, p += 4) {
             const std::uint8_t v = grayOf(p);
             row[static_cast<std::size_t>(x)] = v;
-            ++m_histogram.m_anEntry[v];
+            ++out.histogram.m_anEntry[v];
         }
         if (!gray.WriteRow(row.data())) return false;
-        if (progress) progress->ReportProgress(static_cast<int>(position));
+        if (rowProgress) {
+            rowProgress->ReportProgress(static_cast<int>(position));
+            if (rowProgress->IsCancelRequested()) return out.stopped = true, false;
+        }
         position += step;
     }
     return gray.Commit();
 }
 
-bool CNVDoc::FitToFirstPane(int width, int height, CNvRect& fit, double& scale) const
+// The loading of a photograph for a session, on a worker: the import to
+// the staging files, then the working copy read back fitted to the pane.
+// The session is not touched; it takes the results once the job has ended.
+class CLoadImageJob : public CThreadJob {
+public:
+    CLoadImageJob(std::string source, std::string staged, std::string gray, int width, int height, int dpi,
+                  const CNvRect& pane, const CNvRect& workArea, int bpp)
+        : m_strSource(std::move(source)), m_strOriginal(std::move(staged)), m_strGray(std::move(gray)),
+          m_nWidth(width), m_nHeight(height), m_nDpi(dpi), m_pane(pane), m_workArea(workArea)
+    {
+        outcome.bpp = bpp;
+    }
+    ~CLoadImageJob() override { Wait(); }
+
+    int Run() override
+    {
+        done = Load();
+        ReportProgress(IsCancelled() ? kCancelled : kFinished, 0);
+        return 0;
+    }
+
+    // Results, read after the job has ended.
+    CImportOutcome outcome;
+    DibHeaderBlock header;
+    CNvRect fit;
+    double scale = 0.0;
+    CDibImage original;
+    bool done = false;
+
+private:
+    bool Load()
+    {
+        // The bar: reading the file, then the grayscale rows, then the
+        // working copy read back at the pane's size.
+        CStepProgress decoding(this, 0, 600), rows(this, 600, 850), reading(this, 850, 1000);
+        if (!ImportPhotograph(m_strSource, m_strOriginal, true, m_nWidth, m_nHeight, m_nDpi, &decoding, &rows,
+                              m_strGray, outcome))
+            return false;
+        if (IsCancelled()) return false;
+        if (!CDibImage::ReadBmpHeader(m_strOriginal, header)) return false;
+        const int w = header.info.width;
+        const int h = header.info.height;
+        if (!CNVDoc::FitToPane(m_pane, m_workArea, w, h, fit, scale)) return false;
+        if (!original.OpenBmpFile(m_strOriginal)) return false;
+        const bool loaded = original.LoadRegion(0, 0, w, h, fit.right - fit.left, fit.bottom - fit.top, false, &reading);
+        original.CloseBmpFile();
+        return loaded && !IsCancelled();
+    }
+
+    std::string m_strSource, m_strOriginal, m_strGray;
+    int m_nWidth, m_nHeight, m_nDpi;
+    CNvRect m_pane, m_workArea;
+};
+
+}  // namespace
+
+bool CNVDoc::ImportImageFile(const std::string& source, const std::string& dest, int& bpp, bool makeGray, int width,
+                             int height, int dpi, CProgressSink* progress, const std::string& grayDest)
 {
-    CNvRect pane = m_panes.m_rcPane[0];
+    m_strImportError.clear();
+    m_strImportWarning.clear();
+    CImportOutcome out;
+    out.bpp = bpp;
+    out.histogram = m_histogram;
+    const std::string grayPath = grayDest.empty() ? GetTempFilePath(TEMP_GRAY) : grayDest;
+    const bool ok = ImportPhotograph(source, dest, makeGray, width, height, dpi, nullptr, progress, grayPath, out);
+    bpp = out.bpp;
+    m_strImportError = out.error;
+    m_strImportWarning = out.warning;
+    m_histogram = out.histogram;
+    return ok;
+}
+
+bool CNVDoc::FitToPane(const CNvRect& firstPane, const CNvRect& workArea, int width, int height, CNvRect& fit,
+                       double& scale)
+{
+    CNvRect pane = firstPane;
     // A pane not laid out yet has no size: fit into the screen's work area
     // instead, so the images are never made 0 pixels wide or high (the pane
     // fits them anew once it has its size).
     if (pane.right - pane.left <= 0 || pane.bottom - pane.top <= 0) {
-        const CNvRect& area = m_env.m_rcWorkArea;
+        const CNvRect& area = workArea;
         pane = (area.right - area.left > 0 && area.bottom - area.top > 0) ? CNvRect{0, 0, area.right - area.left,
                                                                                     area.bottom - area.top}
                                                                           : CNvRect{0, 0, 1024, 768};
@@ -155,45 +273,63 @@ bool CNVDoc::FitToFirstPane(int width, int height, CNvRect& fit, double& scale) 
 bool CNVDoc::LoadSourceImage(const std::string& path, int width, int height, int dpi, bool resize)
 {
     const CStringTable& texts = CStringTable::App();
-    std::unique_ptr<CProgressSink> progress =
-        resize ? Jobs().CreateProgress(texts.Get(NvIds::ResizeTitle), texts.Get(NvIds::ResizeMessage))
-               : Jobs().CreateProgress(texts.Get(NvIds::LoadingTitle), texts.Get(NvIds::LoadingMessage));
+    m_bImportCancelled = false;
+    m_strImportError.clear();
+    m_strImportWarning.clear();
 
     // The import goes to files beside the session's own; they replace them
-    // only when the converted image has loaded, so a failure leaves the
-    // session, its files and its histogram as they were.
+    // only when the converted image has loaded, so a failure or a cancel
+    // leaves the session, its files and its histogram as they were.
     const std::string originalPath = GetTempFilePath(TEMP_ORIGINAL);
     const std::string grayPath = GetTempFilePath(TEMP_GRAY);
     const std::string stagedOriginal = StagingPath(originalPath);
     const std::string stagedGray = StagingPath(grayPath);
-    const CLevelTable keptHistogram = m_histogram;
-    int bpp = m_nSourceBpp;
-    auto fail = [&] {
-        m_histogram = keptHistogram;
+
+    // Decoding, converting and reading back a photograph of hundreds of
+    // megapixels takes seconds: it runs on a worker in the progress dialog
+    // (its Cancel stops it), and the window goes on answering meanwhile. A
+    // refit of the panes waits for its end, as for a pane read.
+    CLoadImageJob job(path, stagedOriginal, stagedGray, width, height, dpi, m_panes.m_rcPane[0], m_env.m_rcWorkArea,
+                      m_nSourceBpp);
+    job.m_strConfirmCaption = "Aborting Job...";
+    job.m_strConfirmText = "Are you sure you would want to ABORT this job?";
+    job.m_strCancellingCaption = "Cancelling Job...Please Wait";
+    {
+        struct CReading {
+            int& count;
+            explicit CReading(int& c) : count(c) { ++count; }
+            ~CReading() { --count; }
+        } reading(m_nPaneReads);
+        if (resize)
+            Jobs().RunJobWithMessage(job, texts.Get(NvIds::ResizeTitle), texts.Get(NvIds::ResizeMessage));
+        else
+            Jobs().RunJobWithMessage(job, texts.Get(NvIds::LoadingTitle), texts.Get(NvIds::LoadingMessage));
+    }
+    job.Wait();
+    m_strImportError = job.outcome.error;
+    m_strImportWarning = job.outcome.warning;
+    if (!job.done || job.IsCancelled() || job.Failed() ||
+        std::rename(stagedGray.c_str(), grayPath.c_str()) != 0 ||
+        std::rename(stagedOriginal.c_str(), originalPath.c_str()) != 0) {
+        // A cancel is the user's choice, not a failure to report.
+        m_bImportCancelled = job.IsCancelled() || job.outcome.stopped;
+        if (m_bImportCancelled) m_strImportError.clear();
         RemoveFile(stagedOriginal);
         RemoveFile(stagedGray);
         return false;
-    };
-    if (!ImportImageFile(path, stagedOriginal, bpp, true, width, height, dpi, progress.get(), stagedGray))
-        return fail();
-
-    DibHeaderBlock header;
-    if (!CDibImage::ReadBmpHeader(stagedOriginal, header)) return fail();
-    const int w = header.info.width;
-    const int h = header.info.height;
-    CNvRect fit;
-    double scale = 0.0;
-    if (!FitToFirstPane(w, h, fit, scale)) return fail();
-    CDibImage original;
-    if (!original.LoadBmpFile(stagedOriginal, fit.right - fit.left, fit.bottom - fit.top, false)) return fail();
-    if (std::rename(stagedGray.c_str(), grayPath.c_str()) != 0 ||
-        std::rename(stagedOriginal.c_str(), originalPath.c_str()) != 0)
-        return fail();
+    }
 
     // The work files of the last image go.
     m_env.DeleteDocWorkFiles(GetSessionId());
 
-    m_nSourceBpp = bpp;
+    const DibHeaderBlock& header = job.header;
+    const int w = header.info.width;
+    const int h = header.info.height;
+    const CNvRect fit = job.fit;
+    const double scale = job.scale;
+    CDibImage& original = job.original;
+    m_nSourceBpp = job.outcome.bpp;
+    m_histogram = job.outcome.histogram;
     m_images[NV_IMAGE_ORIGINAL].Copy(original);
     m_images[NV_IMAGE_ORIGINAL].m_nGray = original.m_nGray;
     m_nDpiX = DpiFromPelsPerMeter(header.info.xPelsPerMeter);
@@ -243,8 +379,7 @@ bool CNVDoc::LoadSourceImage(const std::string& path, int width, int height, int
         m_bLargeImage = 0;
     }
     // A picture that may be incomplete, or one page of several, is shown
-    // with a word about it, once the loading window has gone.
-    progress.reset();
+    // with a word about it (the loading window has gone).
     if (!m_strImportWarning.empty()) Dialogs().MessageBox(m_strImportWarning, NvMb::Ok | NvMb::IconWarning);
     return true;
 }
@@ -279,7 +414,7 @@ void CNVDoc::OnResizeImage()
     if (Dialogs().ResampleDialog(info) != NVDG_RESULT_OK) return;
     if (info.nWidth == m_nWidth && info.nHeight == m_nHeight && info.nDpiX == m_nDpiX && info.nDpiY == m_nDpiY)
         return;
-    if (!ResizeImage(info.nWidth, info.nHeight, info.nDpiX))
+    if (!ResizeImage(info.nWidth, info.nHeight, info.nDpiX) && !m_bImportCancelled)
         Dialogs().MessageBox(ImportFailureText(), NvMb::Ok | NvMb::IconWarning);
 }
 

@@ -122,7 +122,9 @@ void CNVDoc::LayoutPanes(bool refresh)
     if (m_bHideLowerPanel)
         row = height - 5;
     else
-        row = (height - lower > 20) ? height - lower : 20;
+        // A window too short for the whole panel (a small screen) keeps a
+        // third of its height for the images; the panel scrolls in the rest.
+        row = std::max({height - lower, height / 3, 20});
     int column = m_bSplitWindow ? width / 2 - 5 : width;
     if (column < 1) column = 1;
     Window().SetPaneSplitter(row, 20, column, 5);

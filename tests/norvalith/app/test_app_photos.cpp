@@ -17,6 +17,7 @@
 #include "NvFileKinds.h"
 #include "NvFormat.h"
 #include "NvEventWait.h"
+#include "NvModalAnswerer.h"
 #include "NvReport.h"
 #include "nvw32.h"
 
@@ -24,9 +25,11 @@
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
 #include <QProcessEnvironment>
 #include <QUrl>
 
@@ -418,6 +421,67 @@ C3WaySplitterFrame* SettledSessionWindow(CMainFrame& frame)
 }
 
 }  // namespace
+
+// A photograph is read on a worker in the "Loading Image..." progress
+// dialog, modal over the main window: the window handles its events
+// meanwhile (the dialog's own loop runs), and the session takes the photo
+// only once it has been read. Cancel there, confirmed, leaves the session as
+// it was, with nothing reported; opened again, the photo comes in.
+TEST_F(AppTest, APhotoIsReadOnAWorkerInItsProgressDialogWhichCanCancelIt)
+{
+    ASSERT_TRUE(Start());
+    m_app->Env().m_bAlertDpiMismatch = 0;
+    const std::string first = WritePhoto("first.png", 320, 200);
+    const std::string large = WritePhoto("large.png", 3000, 2000);
+    m_app->OpenDocumentFile(first);
+    CNVDoc* doc = m_app->GetActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->m_nWidth, 320);
+
+    struct {
+        bool shown = false;
+        std::string title, message;
+        QWidget* owner = nullptr;
+        int widthMeanwhile = 0;
+    } seen;
+    std::vector<std::string> asked;
+    CScopedMessageBoxHandler answers([&](const std::string& text, const std::string&, unsigned type) {
+        asked.push_back(text);
+        return (type & NvMb::ButtonsMask) == NvMb::YesNo ? IDYES : NvMessageBoxDefaultAnswer(type);
+    });
+    {
+        nvtest::CModalAnswerer cancel([&](QWidget* dialog) {
+            auto* progress = qobject_cast<CDlgWorkerWithProgress*>(dialog);
+            if (!progress || seen.shown) return;
+            seen.shown = true;
+            seen.title = progress->windowTitle().toStdString();
+            if (auto* line = progress->findChild<QLabel*>(QStringLiteral("nvJobMessage")); line && line->isVisible())
+                seen.message = line->text().toStdString();
+            seen.owner = progress->parentWidget();
+            seen.widthMeanwhile = doc->m_nWidth;
+            if (auto* button = progress->GetDlgItemAs<QPushButton>(IDCANCEL)) button->click();
+        });
+        m_app->OpenDocumentFile(large);
+    }
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.title, "Loading Image...");
+    EXPECT_EQ(seen.message, "Loading Image....Please Wait");
+    EXPECT_EQ(seen.owner, &Frame());
+    EXPECT_EQ(seen.widthMeanwhile, 320);
+    EXPECT_EQ(asked, std::vector<std::string>{"Are you sure you would want to ABORT this job?"});
+    EXPECT_EQ(m_app->GetActiveDocument(), doc);
+    EXPECT_EQ(doc->m_nWidth, 320);
+    EXPECT_EQ(doc->m_nOrigWidth, 320);
+    EXPECT_EQ(doc->m_strImagePath, first);
+    EXPECT_EQ(doc->m_strOriginalName, first);
+    EXPECT_EQ(doc->m_images[NV_IMAGE_ORIGINAL].Width(), doc->m_panes.m_rcFit[0].right - doc->m_panes.m_rcFit[0].left);
+
+    asked.clear();
+    m_app->OpenDocumentFile(large);
+    EXPECT_TRUE(asked.empty()) << asked.front();
+    EXPECT_EQ(doc->m_nWidth, 3000);
+    EXPECT_EQ(doc->m_strImagePath, large);
+}
 
 // The panes' images of a large photo are read on a worker in the progress
 // dialog, so the window keeps answering; they are the same as read on the

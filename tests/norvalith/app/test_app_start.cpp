@@ -9,8 +9,10 @@
 #include "NvCp1252.h"
 #include "NvEventWait.h"
 #include "NvFileKinds.h"
+#include "NvModalAnswerer.h"
 #include "nvw32.h"
 
+#include <QDialog>
 #include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -47,28 +49,6 @@ TEST(FileKinds, WholeExtensionsOfTheFileNameDecideTheKind)
         EXPECT_EQ(NvFileNameExtension(c.path), c.extension);
         EXPECT_EQ(NvClassifyFile(NvFileNameExtension(c.path), images, params), c.kind);
     }
-}
-
-TEST_F(AppTest, AStartWithAPhotoLeavesItsSessionAndAnEmptyActiveOne)
-{
-    const std::string photo = WritePhoto("photo.bmp");
-    ASSERT_TRUE(Start({photo}));
-    EXPECT_TRUE(Frame().isVisible());
-    const std::vector<CNVDoc*> sessions = m_app->GetSessions();
-    ASSERT_EQ(sessions.size(), 2u);
-    EXPECT_EQ(sessions[0]->m_strImagePath, photo);
-    EXPECT_EQ(sessions[0]->m_nWidth, 240);
-    EXPECT_EQ(sessions[0]->m_nOrigWidth, 240);
-    CNVDoc* active = m_app->GetActiveDocument();
-    ASSERT_NE(active, nullptr);
-    EXPECT_EQ(active, sessions[1]);
-    EXPECT_TRUE(active->m_strImagePath.empty());
-    EXPECT_EQ(Frame().GetSessionWindows().size(), 2u);
-    EXPECT_EQ(Frame().GetSessionWindows().front()->GetDocument(), active);   // topmost
-    EXPECT_EQ(m_app->RecentFiles().GetPath(0), photo);
-    EXPECT_TRUE(m_messages.empty());
-    // The window title names the active session.
-    EXPECT_EQ(Frame().windowTitle().toStdString(), " Norvalith 3.0 - " + active->GetTitle());
 }
 
 TEST_F(AppTest, UnreadableFilesLeaveTheSessionsAsTheyWere)
@@ -137,9 +117,51 @@ TEST_F(AppTest, AStartThatNoCopyTakesRunsOnItsOwn)
     ASSERT_TRUE(held.tryLock(0));
     const std::string photo = WritePhoto("photo.png");
     ASSERT_TRUE(Start({photo}));
-    ASSERT_EQ(m_app->GetSessions().size(), 2u);
+    ASSERT_EQ(m_app->GetSessions().size(), 1u);
     EXPECT_EQ(m_app->GetSessions()[0]->m_strImagePath, photo);
     Quit();
+}
+
+// Files a second start hands over while a modal window is up (a question,
+// a photograph loading in its progress dialog) open once it has closed, not
+// inside it.
+TEST_F(AppTest, FilesHandedOverWhileAModalWindowIsUpOpenOnceItHasClosed)
+{
+    ASSERT_TRUE(Start());
+    const std::string photo = WritePhoto("handed over.png");
+    QDialog question(&Frame());
+    question.setModal(true);
+    int handedOver = 0;
+    bool openedWhileUp = false;
+    QObject::connect(&Frame(), &CMainFrame::filesHandedOver, [&] {
+        ++handedOver;
+        openedWhileUp = question.isVisible();
+    });
+    std::string pathWhileUp = "(not looked at)";
+    nvtest::CModalAnswerer act([&](QWidget* dialog) {
+        if (dialog != &question) return;
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("NORVALITH_INSTANCE"), QString::fromStdString(InstanceName()));
+        env.insert(QStringLiteral("NORVALITH_SETTINGS"), QString::fromStdString(m_dir.File("second.ini")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        second.setProcessEnvironment(env);
+        second.start(QCoreApplication::applicationDirPath() + QStringLiteral("/norvalith"),
+                     {QString::fromStdString(photo)});
+        ASSERT_TRUE(second.waitForStarted(10000));
+        // The second copy ends once this one has taken its request.
+        ASSERT_TRUE(nvtest::WaitForSignal(&second, &QProcess::finished,
+                                          [&] { return second.state() == QProcess::NotRunning; }));
+        EXPECT_EQ(second.exitCode(), 0);
+        Settle();
+        pathWhileUp = m_app->GetSessions()[0]->m_strImagePath;
+        question.accept();
+    });
+    question.exec();
+    EXPECT_EQ(pathWhileUp, "");
+    ASSERT_TRUE(nvtest::WaitForSignal(&Frame(), &CMainFrame::filesHandedOver, [&] { return handedOver > 0; }));
+    EXPECT_FALSE(openedWhileUp);
+    EXPECT_EQ(m_app->GetSessions()[0]->m_strImagePath, photo);
 }
 
 TEST_F(AppTest, TheFirstRunAsksForTheMachineBeforeTheWindowShows)

@@ -312,6 +312,8 @@ TEST_F(AppTest, SwitchingViewsKeepsALikeViewAndUpdatesTheNewFormOfItsOwnSession)
 {
     const std::string photo = WritePhoto("photo.bmp");
     ASSERT_TRUE(Start({photo}));
+    m_app->OnFileNew();
+    Settle();
     C3WaySplitterFrame* photoFrame = Frame().GetSessionWindows().back();
     ASSERT_NE(photoFrame, Active());     // the empty session is the active one
 
@@ -398,6 +400,8 @@ TEST_F(AppTest, CloneCopiesTheActiveSessionWithOrWithoutItsPhoto)
 {
     const std::string photo = WritePhoto("photo.bmp");
     ASSERT_TRUE(Start({photo}));
+    m_app->OnFileNew();     // and an empty session
+    Settle();
     C3WaySplitterFrame* sourceFrame = Frame().GetSessionWindows().back();
     Frame().MDIActivate(sourceFrame);
     sourceFrame->resize(520, 430);

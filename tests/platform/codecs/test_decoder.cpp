@@ -1,6 +1,7 @@
 #include "BmpFixtures.h"
 #include "CImageDecoder.h"
 #include "CodecFixtures.h"
+#include "NvProgress.h"
 #include "NvTestSupport.h"
 #include "TiffFixtures.h"
 
@@ -479,4 +480,68 @@ TEST(ImageDecoder, TopDownBmpAndMultiPageTiffReadTheRightPicture)
     ASSERT_EQ(page.Width(), 20);
     EXPECT_EQ(page.StoredRow(9)[7], 7);            // top row, x 7, page 0
     EXPECT_EQ(page.StoredRow(0)[1], 1 + 27);       // bottom row
+}
+
+// A read given a progress sink tells how far through the file it has got
+// (per mille, each position once, ending at 1000) and delivers the same
+// picture; once the sink asks to stop, it reads no more and fails, its
+// picture untouched, whatever the format (a JPEG reader would otherwise end
+// a cut stream as a whole picture).
+TEST(ImageDecoder, ReportsItsReadingAndStopsWhenAsked)
+{
+    class CSink : public CProgressSink {
+    public:
+        explicit CSink(int stopAfter = -1) : m_nStopAfter(stopAfter) {}
+        void ReportProgress(int position) override { positions.push_back(position); }
+        bool IsCancelRequested() override
+        {
+            return m_nStopAfter >= 0 && static_cast<int>(positions.size()) >= m_nStopAfter;
+        }
+        std::vector<int> positions;
+
+    private:
+        int m_nStopAfter;
+    };
+    CTempDir dir;
+    // Noise, so that every file is many reads long.
+    QImage noise(400, 300, QImage::Format_RGB32);
+    std::uint32_t seed = 7;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1103515245u + 12345u;
+            noise.setPixel(x, y, 0xFF000000u | (seed >> 8));
+        }
+    for (const char* name : {"n.tif", "n.png", "n.jpg", "n.bmp"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.File(name);
+        ASSERT_TRUE(SaveQt(noise, path, std::strrchr(name, '.') + 1));
+        CCodecImage plain;
+        ASSERT_TRUE(CImageDecoder(path).Read(plain, 32));
+
+        CSink all;
+        CImageDecoder watched(path);
+        watched.SetProgress(&all);
+        CCodecImage read;
+        ASSERT_TRUE(watched.Read(read, 32));
+        EXPECT_FALSE(watched.Stopped());
+        ASSERT_GE(all.positions.size(), 2u);
+        EXPECT_TRUE(std::adjacent_find(all.positions.begin(), all.positions.end(),
+                                       [](int a, int b) { return b <= a; }) == all.positions.end());
+        EXPECT_EQ(all.positions.back(), 1000);
+        ASSERT_EQ(read.ImageBytes(), plain.ImageBytes());
+        for (int r = 0; r < plain.Height(); ++r)
+            ASSERT_EQ(0, std::memcmp(read.StoredRow(r), plain.StoredRow(r), static_cast<std::size_t>(plain.Stride())));
+
+        CSink stopping(1);
+        CImageDecoder stopped(path);
+        stopped.SetProgress(&stopping);
+        CCodecImage kept;
+        ASSERT_TRUE(CImageDecoder(path).Read(kept, 32));
+        EXPECT_FALSE(stopped.Read(kept, 32));
+        EXPECT_TRUE(stopped.Stopped());
+        EXPECT_NE(stopped.ErrorText().find("was stopped"), std::string::npos) << stopped.ErrorText();
+        EXPECT_EQ(stopping.positions.size(), 1u);
+        ASSERT_EQ(kept.ImageBytes(), plain.ImageBytes());
+        EXPECT_EQ(0, std::memcmp(kept.StoredRow(0), plain.StoredRow(0), static_cast<std::size_t>(plain.Stride())));
+    }
 }

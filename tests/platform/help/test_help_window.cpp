@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScreen>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpIndexWidget>
@@ -20,6 +21,8 @@
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -230,3 +233,24 @@ TEST_F(HelpWindow, MissingOrDamagedHelpLeavesTheWindowClosed)
 }
 
 }  // namespace
+
+// The window fits the work area of its screen (the offscreen screen is
+// 800 x 600, less than the window's 920 x 660), its frame's allowance
+// included, and first opens in its middle, its contents laid out within it.
+TEST_F(HelpWindow, TheWindowFitsTheScreensWorkArea)
+{
+    CHelpWindow w(Files());
+    ASSERT_TRUE(w.IsInstalled()) << w.Problem().toStdString();
+    const QRect area = w.screen()->availableGeometry();
+    ASSERT_TRUE(area.width() < 920 + 10 || area.height() < 660 + 40) << "a screen with room for the whole window";
+    w.ShowContents();
+    EXPECT_TRUE(area.contains(w.frameGeometry())) << w.frameGeometry().x() << "," << w.frameGeometry().y() << " "
+                                                  << w.frameGeometry().width() << "x" << w.frameGeometry().height();
+    EXPECT_LE(w.width(), area.width() - 10);
+    EXPECT_LE(w.height(), area.height() - 40);
+    EXPECT_GE(w.width(), area.width() * 3 / 4);
+    EXPECT_GE(w.height(), area.height() * 3 / 4);
+    EXPECT_LE(std::abs(w.geometry().center().x() - area.center().x()), 10);
+    EXPECT_LE(w.minimumSizeHint().width(), w.width());
+    EXPECT_LE(w.minimumSizeHint().height(), w.height());
+}

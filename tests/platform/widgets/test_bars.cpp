@@ -83,3 +83,70 @@ TEST(DialogBar, FormFromTheTemplateDocksFloatsAndGivesCommands)
     bar.setFloating(false);
     EXPECT_FALSE(bar.features() & QDockWidget::DockWidgetClosable);
 }
+
+// A bar narrower than its template cuts off no control: a little narrower,
+// its one row closes up the gaps between the controls (their order kept);
+// narrower still, the controls flow into rows below one another, each row
+// as high as the template, and the bar asks for the rows' height. As wide
+// as the template again, the controls stand where the template puts them.
+TEST(DialogBar, ANarrowBarClosesUpItsGapsThenFlowsIntoRows)
+{
+    CDialogTemplate t = NvDialogTemplate(8, "", 120, 20, NvStyle::Child | NvStyle::DialogControl);
+    const std::uint32_t push = NvStyle::Child | NvStyle::Visible | NvStyle::ButtonPush;
+    t.items = {{401, "BUTTON", "One", 3, 3, 30, 14, push, 0},
+               {402, "BUTTON", "Two", 34, 3, 30, 14, push, 0},
+               {-1, "STATIC", "", 70, 3, 2, 14, NvStyle::Child | NvStyle::Visible, 0},
+               {403, "BUTTON", "Three", 80, 3, 36, 14, push, 0}};
+    CDialogBar bar;
+    ASSERT_TRUE(bar.Create(nullptr, t, Qt::TopDockWidgetArea, 56));
+    bar.show();      // a floating bar; the sizes below are given to its form's holder
+    QWidget* form = bar.GetForm();
+    QWidget* holder = bar.widget();
+    ASSERT_NE(holder, form);
+    const QSize natural = CFormBuilder::MapDialogRect(form, QRect(0, 0, 120, 20)).size();
+    std::vector<QRect> places;
+    for (int id : {401, 402, -1, 403}) places.push_back(bar.GetDlgItem(id)->geometry());
+
+    const auto placesNow = [&] {
+        std::vector<QRect> now;
+        for (int id : {401, 402, -1, 403}) now.push_back(bar.GetDlgItem(id)->geometry());
+        return now;
+    };
+    const auto inside = [&] {
+        for (const QRect& r : placesNow())
+            if (!form->rect().contains(r)) return false;
+        return true;
+    };
+
+    // A little narrower: one row, gaps closed up, order and sizes kept.
+    holder->resize(natural.width() - 6, natural.height());
+    EXPECT_EQ(form->height(), natural.height());
+    EXPECT_TRUE(inside());
+    std::vector<QRect> now = placesNow();
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        EXPECT_EQ(now[i].size(), places[i].size()) << i;
+        EXPECT_EQ(now[i].y(), places[i].y()) << i;
+        if (i > 0) {
+            EXPECT_GT(now[i].left(), now[i - 1].right()) << i;
+        }
+    }
+    EXPECT_EQ(holder->minimumSizeHint().height(), natural.height());
+
+    // Narrower still: rows, none cut off, the bar asking for their height.
+    const int narrow = places[1].right() + 6;
+    holder->resize(narrow, natural.height());
+    EXPECT_TRUE(inside());
+    EXPECT_GE(form->height(), 2 * natural.height());
+    EXPECT_EQ(form->height() % natural.height(), 0);
+    EXPECT_EQ(holder->minimumSizeHint().height(), form->height());
+    EXPECT_LE(holder->minimumSizeHint().width(), narrow);
+    now = placesNow();
+    EXPECT_EQ(now[0], places[0]);
+    EXPECT_EQ(now[1], places[1]);
+    EXPECT_GT(now[3].top(), places[3].bottom());
+
+    // Wide again: the template's places.
+    holder->resize(natural.width() + 50, natural.height());
+    EXPECT_EQ(placesNow(), places);
+    EXPECT_EQ(form->size(), natural);
+}

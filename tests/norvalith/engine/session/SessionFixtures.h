@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -332,6 +333,24 @@ public:
 // (every file written, the run cancelled).
 class CFakeJobProgress : public CJobProgressUi {
 public:
+    // The progress dialog of a user who asks to cancel at the job's first
+    // report and answers Yes to the question that follows (on the worker,
+    // as the job asks it).
+    class CCancellingOwner : public CJobOwner {
+    public:
+        explicit CCancellingOwner(CThreadJob& job) : m_job(job) {}
+        void PostJobMessage(unsigned, int position, int) override
+        {
+            if (position >= 0 && !m_bAsked.exchange(true)) m_job.RequestCancel(1);
+        }
+        int AskJobQuestion(const std::string&, const std::string&) override { return IDYES; }
+        void SetJobOwnerText(const std::string&) override {}
+
+    private:
+        CThreadJob& m_job;
+        std::atomic<bool> m_bAsked{false};
+    };
+
     class CFakeProgress : public CProgressSink {
     public:
         explicit CFakeProgress(std::vector<int>* positions) : m_pPositions(positions) {}
@@ -346,14 +365,29 @@ public:
         return std::make_unique<CFakeProgress>(&progressPositions);
     }
 
-    enum JobMode { JobRuns, JobNotRun, JobCancelledAtEnd };
+    // JobCancelledAtFirstReport: the user presses Cancel as the job first
+    // reports and confirms it when asked, so the job stops part way.
+    enum JobMode { JobRuns, JobNotRun, JobCancelledAtEnd, JobCancelledAtFirstReport };
     struct JobCall {
         std::string caption, confirmCaption, confirmText, cancellingCaption;
+        std::string message;    // the message line shown above the bar
     };
+    int RunJobWithMessage(CThreadJob& job, const std::string& caption, const std::string& message) override
+    {
+        const int result = RunJobWithProgress(job, caption);
+        jobCalls.back().message = message;
+        return result;
+    }
     int RunJobWithProgress(CThreadJob& job, const std::string& caption) override
     {
-        jobCalls.push_back({caption, job.m_strConfirmCaption, job.m_strConfirmText, job.m_strCancellingCaption});
+        jobCalls.push_back({caption, job.m_strConfirmCaption, job.m_strConfirmText, job.m_strCancellingCaption, {}});
         if (jobMode == JobNotRun) return IDCANCEL;
+        if (jobMode == JobCancelledAtFirstReport) {
+            CCancellingOwner owner(job);
+            if (!job.Start(&owner, 1)) return IDCANCEL;
+            job.Wait();
+            return job.IsCancelled() ? IDCANCEL : IDOK;
+        }
         const int result = CJobProgressUi::RunJobWithProgress(job, caption);
         if (jobMode != JobCancelledAtEnd) return result;
         job.SetCancelled(1);

@@ -233,8 +233,11 @@ TEST_F(Images, OpenImageMakesTheSessionsImage)
     m_doc->m_images[NV_IMAGE_ENGRAVED].Copy(m_doc->m_images[NV_IMAGE_ORIGINAL]);
     ASSERT_TRUE(m_doc->OpenImage(source));
 
-    EXPECT_EQ(m_ui.progressWindows.back(), std::make_pair(std::string("Loading Image..."),
-                                                         std::string("Loading Image....Please Wait")));
+    // Read on a worker in the progress dialog, which can cancel it.
+    ASSERT_EQ(m_ui.jobCalls.size(), 1u);
+    EXPECT_EQ(m_ui.jobCalls[0].caption, "Loading Image...");
+    EXPECT_EQ(m_ui.jobCalls[0].message, "Loading Image....Please Wait");
+    EXPECT_EQ(m_ui.jobCalls[0].confirmText, "Are you sure you would want to ABORT this job?");
     EXPECT_EQ(m_doc->m_nWidth, 60);
     EXPECT_EQ(m_doc->m_nHeight, 40);
     EXPECT_EQ(m_doc->m_nDpiX, 300);
@@ -378,6 +381,71 @@ TEST_F(Images, TheUserIsToldWhyAPhotoIsRefusedOrMayBeIncomplete)
     EXPECT_EQ(m_ui.messages[0].text, "The image file \"" + Fixture("gone.png") + "\" does not exist.");
 }
 
+// A photograph is read on a worker in the progress dialog, whose Cancel
+// stops it part way (here as the reading of the file begins): the session
+// stays as it was, its image, files, histogram and facts, no file of the
+// stopped import is left, and nothing is reported, whether the photograph
+// was being opened or resized; the next open goes through.
+TEST_F(Images, ACancelledLoadLeavesTheSessionAsItWas)
+{
+    ASSERT_TRUE(m_doc->OpenImage(ColorPhoto(60, 40)));
+    const std::string photo = Fixture("second.png");
+    std::filesystem::rename(ColorPhoto(90, 30), photo);
+    const auto originalFile = ReadAll(Temp(TEMP_ORIGINAL));
+    const auto grayFile = ReadAll(Temp(TEMP_GRAY));
+    const std::vector<std::int32_t> histogram(m_doc->m_histogram.m_anEntry, m_doc->m_histogram.m_anEntry + 256);
+    const CDibImage& original = m_doc->m_images[NV_IMAGE_ORIGINAL];
+    const std::vector<std::uint8_t> pixels(original.m_pBits, original.m_pBits + original.ImageBytes());
+    const auto tempFiles = [this] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(Temp(TEMP_ORIGINAL)).parent_path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> files = tempFiles();
+    const auto unchanged = [&] {
+        EXPECT_TRUE(m_doc->m_bImportCancelled);
+        EXPECT_EQ(m_doc->m_nWidth, 60);
+        EXPECT_EQ(m_doc->m_nHeight, 40);
+        EXPECT_EQ(ReadAll(Temp(TEMP_ORIGINAL)), originalFile);
+        EXPECT_EQ(ReadAll(Temp(TEMP_GRAY)), grayFile);
+        EXPECT_EQ(std::vector<std::int32_t>(m_doc->m_histogram.m_anEntry, m_doc->m_histogram.m_anEntry + 256),
+                  histogram);
+        EXPECT_EQ(std::vector<std::uint8_t>(original.m_pBits, original.m_pBits + original.ImageBytes()), pixels);
+        EXPECT_EQ(tempFiles(), files);
+        EXPECT_TRUE(m_ui.messages.empty()) << m_ui.messages.front().text;
+    };
+
+    m_ui.jobMode = CFakeJobProgress::JobCancelledAtFirstReport;
+    m_ui.messages.clear();
+    m_ui.jobCalls.clear();
+    EXPECT_FALSE(m_doc->OpenImage(photo));
+    ASSERT_EQ(m_ui.jobCalls.size(), 1u);
+    EXPECT_EQ(m_ui.jobCalls[0].caption, "Loading Image...");
+    unchanged();
+    EXPECT_TRUE(m_doc->m_strImportError.empty());
+
+    // Through the session's open of a photograph.
+    m_doc->m_strImagePath = photo;
+    m_doc->m_strParamPath.clear();
+    m_doc->m_bSessionFile = 0;
+    EXPECT_TRUE(m_doc->OnOpenDocument(photo));
+    unchanged();
+
+    // Resize Image.
+    m_ui.resampleAnswers = {NVDG_RESULT_OK};
+    m_ui.resampleEdit = [](NVRESAMPLEINFO& info) { info.nWidth = 30; };
+    m_doc->OnResizeImage();
+    EXPECT_EQ(m_ui.jobCalls.back().caption, "Resize Image...");
+    unchanged();
+
+    m_ui.jobMode = CFakeJobProgress::JobRuns;
+    ASSERT_TRUE(m_doc->OpenImage(photo));
+    EXPECT_FALSE(m_doc->m_bImportCancelled);
+    EXPECT_EQ(m_doc->m_nWidth, 90);
+}
+
 TEST_F(Images, ResizeImageReimportsAtTheNewSize)
 {
     m_doc->m_strImagePath = ColorPhoto(60, 40);
@@ -386,8 +454,9 @@ TEST_F(Images, ResizeImageReimportsAtTheNewSize)
     m_doc->m_images[NV_IMAGE_RESAMPLED].Copy(m_doc->m_images[NV_IMAGE_ORIGINAL]);
     m_doc->m_images[NV_IMAGE_SIMULATED].Copy(m_doc->m_images[NV_IMAGE_ORIGINAL]);
     ASSERT_TRUE(m_doc->ResizeImage(30, 20, 150));
-    EXPECT_EQ(m_ui.progressWindows.back(), std::make_pair(std::string("Resize Image..."),
-                                                         std::string("Resizing Image...Please Wait")));
+    ASSERT_FALSE(m_ui.jobCalls.empty());
+    EXPECT_EQ(m_ui.jobCalls.back().caption, "Resize Image...");
+    EXPECT_EQ(m_ui.jobCalls.back().message, "Resizing Image...Please Wait");
     EXPECT_EQ(m_doc->m_nWidth, 30);
     EXPECT_EQ(m_doc->m_nHeight, 20);
     EXPECT_EQ(m_doc->m_nDpiX, 150);
@@ -401,7 +470,7 @@ TEST_F(Images, ResizeImageReimportsAtTheNewSize)
     // The Resize Image command: the record as the session fills it; the
     // same values back, even with OK, resize nothing; a new dpi y alone
     // resizes, at the old dpi x.
-    const std::size_t windows = m_ui.progressWindows.size();
+    const std::size_t windows = m_ui.jobCalls.size();
     m_ui.resampleAnswers = {1};
     m_doc->OnResizeImage();
     ASSERT_EQ(m_ui.resampleAsked.size(), 1u);
@@ -416,11 +485,11 @@ TEST_F(Images, ResizeImageReimportsAtTheNewSize)
     EXPECT_EQ(info.bKeepAspect, 1);
     EXPECT_EQ(info.bSameDpi, 1);
     EXPECT_EQ(info.bLockAspect, 1);
-    EXPECT_EQ(m_ui.progressWindows.size(), windows);
+    EXPECT_EQ(m_ui.jobCalls.size(), windows);
     m_ui.resampleAnswers = {1};
     m_ui.resampleEdit = [](NVRESAMPLEINFO& i) { i.nDpiY = 72; };
     m_doc->OnResizeImage();
-    EXPECT_EQ(m_ui.progressWindows.size(), windows + 1);
+    EXPECT_EQ(m_ui.jobCalls.size(), windows + 1);
     EXPECT_EQ(m_doc->m_nDpiX, 150);
     m_ui.resampleAnswers = {2};
     m_ui.resampleEdit = [](NVRESAMPLEINFO& i) { i.nWidth = 10; };
