@@ -411,7 +411,10 @@ TEST_F(PrintingTest, ThePreviewFollowsTheSessionsImageMaterialAndParameters)
                                           [&] { return refreshed > before; }));
         Settle();
         ASSERT_FALSE(preview.isNull());
-        EXPECT_EQ(refreshed, before + 1);          // one drawing for the change
+        // One drawing for the change; a photo read in its progress dialog
+        // may show one more while it loads.
+        if (std::string(c.what) == "Open Image") EXPECT_GE(refreshed, before + 1);
+        else EXPECT_EQ(refreshed, before + 1);
         EXPECT_EQ(Frame().GetPreviewPage(), preview.data());
         const QString shown = ReportText(preview->GetShownReport());
         for (const std::string& t : c.shown) EXPECT_TRUE(shown.contains(QString::fromStdString(t).simplified())) << t;

@@ -4,6 +4,7 @@
 // owned by the window it belongs to and centred on it; the main window,
 // its bars, the interactive panel and the help window fit small screens.
 #include "AppFixture.h"
+#include "CAppDialogs.h"
 
 #include "CDialogLibrary.h"
 #include "CDlgMessageBoxDontShow.h"
