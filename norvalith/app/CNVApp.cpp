@@ -534,10 +534,19 @@ bool CNVApp::CloseSession(CNVDoc* doc)
 bool CNVApp::CloseAllSessions()
 {
     if (!m_pMainFrame) return true;
-    for (C3WaySplitterFrame* frame : m_pMainFrame->GetSessionWindows()) {
-        CNVDoc* doc = frame->GetDocument();
-        if (doc && !CloseSession(doc)) return false;
+    // Every session is asked first: a Cancel to any keeps every one open,
+    // as it was (those already answered are asked again next time).
+    std::vector<CNVDoc*> docs;
+    for (C3WaySplitterFrame* frame : m_pMainFrame->GetSessionWindows())
+        if (CNVDoc* doc = frame->GetDocument()) docs.push_back(doc);
+    for (CNVDoc* doc : docs) {
+        if (!doc->AskBeforeClose()) {
+            for (CNVDoc* asked : docs) asked->ForgetCloseAnswer();
+            return false;
+        }
     }
+    for (CNVDoc* doc : docs)
+        if (!CloseSession(doc)) return false;
     return true;
 }
 

@@ -160,11 +160,18 @@ bool CNVDoc::OnCloseDocument()
 {
     // The parameters, and a photo that no session file holds yet, decide
     // whether closing asks about saving.
-    SetModifiedFlag(HasUnsavedWork());
-    if (IsModified() && !SaveModified()) return false;
+    if (!m_bCloseAnswered && !AskBeforeClose()) return false;
     DeleteExtractedImage();
     m_env.DeleteDocTempFiles(m_nSessionId);
     return CDocument::OnCloseDocument();
+}
+
+bool CNVDoc::AskBeforeClose()
+{
+    SetModifiedFlag(HasUnsavedWork());
+    if (IsModified() && !SaveModified()) return false;
+    m_bCloseAnswered = true;
+    return true;
 }
 
 void CNVDoc::ApplyAutoLevels(bool update)

@@ -92,6 +92,12 @@ public:
     bool OnOpenDocument(const std::string& path) override;
     // False when the user cancelled the save prompt (the session stays open).
     bool OnCloseDocument() override;
+    // The save prompt ahead of closing, for closing every session at once:
+    // false when the user cancelled it. Once answered, the close that
+    // follows asks no more, unless ForgetCloseAnswer comes first (another
+    // session's prompt was cancelled, and this one stays open).
+    bool AskBeforeClose();
+    void ForgetCloseAnswer() { m_bCloseAnswered = false; }
 
     // --- life and parameter sets (CNVDoc.cpp) -------------------------------
     void Reset();
@@ -441,6 +447,7 @@ public:
     CLevelTable m_toneTable;
 
 private:
+    bool m_bCloseAnswered = false;        // AskBeforeClose was answered
     // OpenImage and ResizeImage: the photograph is read on a worker in the
     // progress dialog, and taken over once read.
     bool LoadSourceImage(const std::string& path, int width, int height, int dpi, bool resize);

@@ -233,14 +233,58 @@ TEST_F(AppTest, ExitAsksAboutASessionWhoseOnlyChangeIsANewPhoto)
         }
         EXPECT_EQ(questions, std::vector<std::string>{"Save changes to " + title + "?"});
         EXPECT_TRUE(Frame().isVisible());
-        // Sessions above it with nothing to ask about may have closed.
+        // Cancel keeps every session open.
         const std::vector<CNVDoc*> left = m_app->GetSessions();
+        EXPECT_EQ(left, sessions);
         if (std::find(left.begin(), left.end(), withPhoto) == left.end()) {
             ADD_FAILURE() << "the session with the photo was closed";
             continue;
         }
         EXPECT_EQ(withPhoto->m_strImagePath, photo);
     }
+}
+
+// Exit asks every session with unsaved work before it closes any: a Cancel
+// to the last question keeps every session open, the one answered No
+// included, and the next Exit asks about that one again.
+TEST_F(AppTest, ACancelledExitKeepsEverySessionOpenAndAsksAgain)
+{
+    ASSERT_TRUE(Start());
+    m_app->Env().m_bAlertSelectMachine = 0;
+    const std::string first = WritePhoto("first.png"), second = WritePhoto("second.png");
+    ASSERT_NE(m_app->OpenDocumentFile(first), nullptr);
+    ASSERT_NE(m_app->NewSession(), nullptr);
+    ASSERT_NE(m_app->OpenDocumentFile(second), nullptr);
+    const std::vector<CNVDoc*> sessions = m_app->GetSessions();
+    ASSERT_EQ(sessions.size(), 2u);
+    std::vector<std::string> photos;
+    for (CNVDoc* doc : sessions) photos.push_back(doc->m_strImagePath);
+    std::sort(photos.begin(), photos.end());
+    ASSERT_EQ(photos, (std::vector<std::string>{first, second}));
+
+    const auto exitAnswering = [&](std::vector<int> answers) {
+        std::vector<std::string> questions;
+        const NvMessageBoxHandler fixture = NvSetMessageBoxHandler(
+            [&](const std::string& text, const std::string&, unsigned type) {
+                if ((type & NvMb::ButtonsMask) != NvMb::YesNoCancel) return NvMessageBoxDefaultAnswer(type);
+                questions.push_back(text);
+                const int answer = answers.empty() ? IDCANCEL : answers.front();
+                if (!answers.empty()) answers.erase(answers.begin());
+                return answer;
+            });
+        Frame().ExecuteCommand(NvCmd::AppExit);
+        NvSetMessageBoxHandler(fixture);
+        return questions;
+    };
+    const std::vector<std::string> asked = exitAnswering({IDNO, IDCANCEL});
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(Frame().isVisible());
+    ASSERT_EQ(m_app->GetSessions(), sessions);
+    for (CNVDoc* doc : sessions) EXPECT_FALSE(doc->m_strImagePath.empty());
+
+    const std::vector<std::string> again = exitAnswering({IDCANCEL});
+    EXPECT_EQ(again, std::vector<std::string>{asked.front()});
+    EXPECT_EQ(m_app->GetSessions(), sessions);
 }
 
 // A parameter file opened into a session that shows a photo keeps the
