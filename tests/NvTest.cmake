@@ -1,8 +1,10 @@
 # nv_add_test(<name> LIBS <libs...> [SOURCES <files...>])
 # Builds a GoogleTest executable from the given sources (default: every
 # test_*.cpp beside the calling CMakeLists.txt) and registers its cases. It
-# links nvtest_support (tests/support/ on its include path); a program that
-# needs version 2's shared fixtures names nvtest_support_v2 among its LIBS.
+# links nvtest_support (tests/support/ on its include path) and
+# nvtest_process (the process's own configuration, data and runtime
+# folders); a program that needs version 2's shared fixtures names
+# nvtest_support_v2 among its LIBS.
 # GUI tests run on Qt's offscreen platform; sanitizer reports fail the test.
 # Cases of a suite named <Something>Shots only make pictures for a person
 # to look at: they are not CTest tests (a picture cannot fail), and
@@ -30,7 +32,7 @@ function(nv_add_test name)
     endif()
   endforeach()
   set_property(GLOBAL APPEND PROPERTY NV_TEST_FOLDERS ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${NT_LIBS} nvtest_support GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${NT_LIBS} nvtest_support nvtest_process GTest::gtest GTest::gtest_main GTest::gmock)
   # The GUI test programs (those with QTest) precompile Qt's headers too.
   if("Qt6::Test" IN_LIST NT_LIBS)
     target_link_libraries(${name} PRIVATE Qt6::Widgets)

@@ -3,6 +3,7 @@
 #include "NvFormat.h"
 #include "NvRand.h"
 #include "NvRound.h"
+#include "NvTestSupport.h"
 #include "NvUnprivileged.h"
 
 #include <gtest/gtest.h>
@@ -143,9 +144,8 @@ TEST(Bytes, LittleEndianFieldsAndBoundedReads)
 
 TEST(AtomicFile, ReplacesOnlyOnCommit)
 {
-    auto dir = std::filesystem::temp_directory_path() / "nvtest-atomic";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    CTempDir temp;
+    const std::filesystem::path& dir = temp.Path();
     std::string path = (dir / "data.bin").string();
     ASSERT_TRUE(NvWriteFileAtomic(path, "old!", 4));
 
@@ -170,18 +170,13 @@ TEST(AtomicFile, ReplacesOnlyOnCommit)
     // Too large for the reader's limit.
     EXPECT_FALSE(NvReadFile(path, bytes, 4));
     EXPECT_FALSE(NvReadFile((dir / "nope").string(), bytes));
-    std::filesystem::remove_all(dir);
 }
 
 namespace {
 
-// A fresh folder of its own under the system's temporary folder.
+// A fresh folder named for the test, in a scratch folder of its own.
 struct CScratch {
-    explicit CScratch(const char* name) : dir(std::filesystem::temp_directory_path() / name)
-    {
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
+    explicit CScratch(const char* name) : dir(temp.Path() / name) { std::filesystem::create_directories(dir); }
     ~CScratch()
     {
         std::error_code ec;
@@ -196,6 +191,7 @@ struct CScratch {
         std::sort(names.begin(), names.end());
         return names;
     }
+    CTempDir temp;
     std::filesystem::path dir;
 };
 

@@ -6,9 +6,9 @@
 //                     root, whom the permission bits do not bind)
 //   read-only file    the file has no write permission (r--r-----)
 //   full disk         no space is left on the disk (a small tmpfs; root only)
-//   killed            the program is killed (SIGKILL) while it writes the
-//                     file: a child process, cut off by a file size limit
-//                     at half the file's length
+//   killed            the program is killed while it writes the file: a
+//                     child process, ended by the kernel at a file size
+//                     limit at half the file's length
 //
 // After each: the old file is there as it was, with its permission bits
 // (rw-r-----, or r--r----- for the read-only file), and nothing else lies
@@ -44,9 +44,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <pthread.h>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
@@ -152,13 +154,26 @@ inline mode_t PermissionsOf(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
-// In a child: from here on, a write that takes any file past `bytes` ends
-// the process with SIGKILL, as a kill in the middle of that write would.
+// The signal a child cut off by KillWhenAFileGrowsPast ends by.
+inline constexpr int kCutOffSignal = SIGXFSZ;
+
+// In a child: from here on, a write that would take any file past `bytes`
+// ends the process on the spot, as a kill in the middle of that write
+// would. The kernel ends it there by kCutOffSignal's default action: no
+// handler runs, so no sanitizer's run-time can put the end off until the
+// write has returned its error to the saver. The child leaves no core file.
 inline void KillWhenAFileGrowsPast(std::uint64_t bytes)
 {
-    struct sigaction atLimit {};
-    atLimit.sa_handler = [](int) { ::kill(::getpid(), SIGKILL); };
-    ::sigaction(SIGXFSZ, &atLimit, nullptr);
+    ::prctl(PR_SET_DUMPABLE, 0);
+    rlimit noCore {};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    ::sigaction(kCutOffSignal, &byDefault, nullptr);
+    sigset_t cutOff;
+    sigemptyset(&cutOff);
+    sigaddset(&cutOff, kCutOffSignal);
+    ::pthread_sigmask(SIG_UNBLOCK, &cutOff, nullptr);
     rlimit limit {};
     ::getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = static_cast<rlim_t>(bytes);
@@ -438,7 +453,7 @@ inline void RunSaveRow(const CSaver& saver, SaveFault fault, const std::string& 
             saver.save(target);
             return 0;
         }));
-        EXPECT_EQ(child.Wait(), -SIGKILL) << "the save was not cut off while it wrote";
+        EXPECT_EQ(child.Wait(), -kCutOffSignal) << "the save was not cut off while it wrote";
         leftoverAfterKill = snapshot() != before;
         break;
     }

@@ -637,7 +637,7 @@ TEST_F(Environment, AStartCutOffWhileItCopiesADatabaseLeavesNoHalfCopy)
         env.Init(folder, CScreenInfo(), user);
         return 0;
     }));
-    ASSERT_EQ(start.Wait(), -SIGKILL);
+    ASSERT_EQ(start.Wait(), -nvtest::kCutOffSignal);
     EXPECT_FALSE(fs::exists(user + "/nv.mtl"));
 
     CAppEnvironment env;
