@@ -34,9 +34,25 @@ run_suite() {
   echo "$folder: tests took $((SECONDS - began)) s" >&2
   return $status
 }
+# What a failed test printed, again at the end of the output, where a
+# reader of a long log looks first.
+summarise() {
+  local folder=$1 list=$1/Testing/Temporary/LastTestsFailed.log
+  [[ -s $list ]] || return 0
+  echo "== $folder: failed tests" >&2
+  cat "$list" >&2
+  local name
+  while IFS=: read -r _ name; do
+    echo "== $folder: $name (last 80 lines of its output)" >&2
+    awk -v t="Test: $name" '$0 ~ /^[0-9]+\/[0-9]+ Test: / { on = (substr($0, index($0, "Test: ")) == t) } on' \
+      "$folder/Testing/Temporary/LastTest.log" | tail -n 80 >&2
+  done < "$list"
+}
 failed=0
 run_suite build-test || failed=1
 run_suite build-rel || failed=1
+summarise build-test
+summarise build-rel
 
 echo "Both builds: $((built - start)) s; both test runs: $((SECONDS - built)) s; in all $((SECONDS - start)) s" >&2
 exit $failed
