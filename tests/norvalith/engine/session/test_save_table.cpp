@@ -33,20 +33,20 @@ class SaveTable : public SessionTest {
 protected:
     std::string Scratch() const { return m_dir.File("table"); }
 
-    // A photo-like 24-bit picture.
-    static CCodecImage Picture()
-    {
-        CCodecImage image;
-        EXPECT_TRUE(image.Create(120, 90, 24));
-        for (int r = 0; r < image.Height(); ++r) {
-            std::uint8_t* row = image.StoredRow(r);
-            for (int x = 0; x < 3 * image.Width(); ++x) row[x] = static_cast<std::uint8_t>((x * 7 + r * 13) % 251);
-        }
-        return image;
-    }
-
     int m_round = 0;
 };
+
+// A photo-like 24-bit picture.
+CCodecImage Picture()
+{
+    CCodecImage image;
+    EXPECT_TRUE(image.Create(120, 90, 24));
+    for (int r = 0; r < image.Height(); ++r) {
+        std::uint8_t* row = image.StoredRow(r);
+        for (int x = 0; x < 3 * image.Width(); ++x) row[x] = static_cast<std::uint8_t>((x * 7 + r * 13) % 251);
+    }
+    return image;
+}
 
 std::vector<std::uint8_t> Shipped(const char* name)
 {
@@ -112,32 +112,51 @@ TEST_F(SaveTable, ParameterFilesAndDatabases)
                  Scratch());
 }
 
-TEST_F(SaveTable, ExportedImagesAndTheLargeImagesOutput)
+// Each image format in a test of its own, so each in a process of its own:
+// the four formats and the large image's output, all seven rows each, in
+// one process left the sanitizer build's leak checker crashing in its own
+// tracer as the process ended, every time (its record of the threads'
+// dynamic thread-local storage goes wrong after that many plugins, forks
+// and threads), with every check passed.
+namespace {
+
+void ExportTable(const char* name, const char* file, const char* mime, int compression, const std::string& scratch)
 {
     const CCodecImage image = Picture();
-    struct Format {
-        const char* name;
-        const char* file;
-        const char* mime;
-        int compression;
-    };
-    const Format formats[] = {
-        {"exported image (BMP)", "out.bmp", "image/bmp", NvEncoderValue::kCompressionNone},
-        {"exported image (TIFF)", "out.tif", "image/tiff", NvEncoderValue::kCompressionNone},
-        {"exported image (PNG)", "out.png", "image/png", -1},
-        {"exported image (JPEG)", "out.jpg", "image/jpeg", -1},
-    };
-    for (const Format& f : formats) {
-        RunSaveTable({f.name, f.file,
-                      [&](const std::string& path) {
-                          CEncoderParameters parameters;
-                          parameters.compression = f.compression;
-                          parameters.quality = f.compression < 0 && std::string(f.mime) == "image/jpeg" ? 75 : -1;
-                          return CImageEncoder::Save(image, path, f.mime, parameters);
-                      }},
-                     Scratch());
-    }
+    RunSaveTable({name, file,
+                  [&](const std::string& path) {
+                      CEncoderParameters parameters;
+                      parameters.compression = compression;
+                      parameters.quality = compression < 0 && std::string(mime) == "image/jpeg" ? 75 : -1;
+                      return CImageEncoder::Save(image, path, mime, parameters);
+                  }},
+                 scratch);
+}
 
+}  // namespace
+
+TEST_F(SaveTable, ExportedBmp)
+{
+    ExportTable("exported image (BMP)", "out.bmp", "image/bmp", NvEncoderValue::kCompressionNone, Scratch());
+}
+
+TEST_F(SaveTable, ExportedTiff)
+{
+    ExportTable("exported image (TIFF)", "out.tif", "image/tiff", NvEncoderValue::kCompressionNone, Scratch());
+}
+
+TEST_F(SaveTable, ExportedPng)
+{
+    ExportTable("exported image (PNG)", "out.png", "image/png", -1, Scratch());
+}
+
+TEST_F(SaveTable, ExportedJpeg)
+{
+    ExportTable("exported image (JPEG)", "out.jpg", "image/jpeg", -1, Scratch());
+}
+
+TEST_F(SaveTable, TheLargeImagesOutput)
+{
     const std::string engraved = m_dir.File("engraved.bmp");
     WriteAll(engraved, RandomBytes(50000, 8));
     RunSaveTable({"large image's engraved file", "photo (engraved).bmp",
