@@ -355,6 +355,15 @@ bool CNVApp::OpenSupportedFile(const std::string& path, const std::string& exten
     const std::string keptOriginalName = doc->m_strOriginalName;
     const std::string keptParamPath = doc->m_strParamPath;
     const int keptSessionFile = doc->m_bSessionFile;
+    // Nothing came in (cancelled or failed): the session is as it was.
+    const auto leaveAsItWas = [&] {
+        doc->m_strImagePath = keptImagePath;
+        doc->m_strOriginalName = keptOriginalName;
+        doc->m_strParamPath = keptParamPath;
+        doc->m_bSessionFile = keptSessionFile;
+        doc->RefreshViews();
+        return false;
+    };
     if (kind == NvFileKind::Image) {
         doc->m_strImagePath = path;
         doc->m_strOriginalName = path;
@@ -375,15 +384,8 @@ bool CNVApp::OpenSupportedFile(const std::string& path, const std::string& exten
     bool opened = true;
     if (kind == NvFileKind::Image) {
         doc->OnOpenDocument(doc->m_strImagePath);
-        if (doc->m_bImportCancelled) {
-            // Cancelled in its progress dialog: the session stays as it was.
-            doc->m_strImagePath = keptImagePath;
-            doc->m_strOriginalName = keptOriginalName;
-            doc->m_strParamPath = keptParamPath;
-            doc->m_bSessionFile = keptSessionFile;
-            doc->RefreshViews();
-            return false;
-        }
+        // Cancelled in its progress dialog.
+        if (doc->m_bImportCancelled) return leaveAsItWas();
         opened = !doc->m_bOpenFailed;
         if (opened) {
             doc->m_nOrigDpiX = doc->m_nDpiX;
@@ -417,16 +419,8 @@ bool CNVApp::OpenSupportedFile(const std::string& path, const std::string& exten
         }
         doc->RestoreSavedParameters();
     }
-    if (!opened) {
-        // Nothing came in: the session is as it was, the file stays out of
-        // the recent files.
-        doc->m_strImagePath = keptImagePath;
-        doc->m_strOriginalName = keptOriginalName;
-        doc->m_strParamPath = keptParamPath;
-        doc->m_bSessionFile = keptSessionFile;
-        doc->RefreshViews();
-        return false;
-    }
+    // The file stays out of the recent files.
+    if (!opened) return leaveAsItWas();
     if (addToRecent) m_recentFiles.Add(path);
     // 9. A photograph or parameter file is new work; a session file just
     // read is as saved unless reading it changed something.

@@ -98,12 +98,6 @@ bool Exists(const std::string& path)
     return std::filesystem::is_regular_file(path, ec);
 }
 
-bool IsFolder(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::is_directory(path, ec);
-}
-
 }  // namespace
 
 CFrmImage::CFrmImage() : CForm(ImageSpec(), WithStatusPanels(kControls))
@@ -340,7 +334,7 @@ void CFrmImage::OpenInputImage(int mode, const std::string& pathIn)
             p.Slots.CloseImage(p.InputSlot);
             p.InputSlot = 0;
         }
-        if (IsFolder(path)) {
+        if (nv2::IsFolder(path)) {
             // A folder named where an image file was asked for.
             FailOpen(Nv2Text(FolderText1) + path + Nv2Text(FolderText2), Nv2Text(FolderTitle));
             return;

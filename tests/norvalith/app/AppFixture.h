@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QProcessEnvironment>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -120,6 +121,17 @@ protected:
     }
 
     std::string InstanceName() const { return "NvTestApp" + std::to_string(::getpid()); }
+
+    // The environment of a second copy of the program: it finds this one
+    // by the instance name, keeps its settings apart and draws offscreen.
+    QProcessEnvironment SecondCopyEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("NORVALITH_INSTANCE"), QString::fromStdString(InstanceName()));
+        env.insert(QStringLiteral("NORVALITH_SETTINGS"), QString::fromStdString(m_dir.File("second.ini")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    }
 
     CNVAppOptions Options()
     {

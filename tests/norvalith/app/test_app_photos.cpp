@@ -163,11 +163,7 @@ TEST_F(AppTest, ExitAsksAboutASessionWhoseOnlyChangeIsANewPhoto)
         }
         case PhotoWay::SecondStart: {
             QProcess second;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("NORVALITH_INSTANCE"), QString::fromStdString(InstanceName()));
-            env.insert(QStringLiteral("NORVALITH_SETTINGS"), QString::fromStdString(m_dir.File("second.ini")));
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            second.setProcessEnvironment(env);
+            second.setProcessEnvironment(SecondCopyEnvironment());
             // The handed files are opened by a queued call before the
             // program comes forward; the loop ends once both the second
             // copy has ended and the request has been served.

@@ -393,7 +393,10 @@ protected:
     // included), once the windows have been drawn and placed.
     void Shoot(const char* what)
     {
-        for (int i = 0; i < 10; ++i) QTest::qWait(50);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) EXPECT_TRUE(QTest::qWaitForWindowExposed(w)) << w->windowTitle().toStdString();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QScreen* screen = QGuiApplication::primaryScreen();
         const QString size = QStringLiteral("%1x%2").arg(screen->geometry().width()).arg(screen->geometry().height());
         const QString wm = qEnvironmentVariable("NV_SHOTS_WM", QStringLiteral("nowm"));

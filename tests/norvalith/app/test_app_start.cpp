@@ -84,11 +84,7 @@ TEST_F(AppTest, ASecondStartHandsItsFileToTheFirstAndEnds)
     int handedOver = 0;
     QObject::connect(&Frame(), &CMainFrame::filesHandedOver, [&handedOver] { ++handedOver; });
     QProcess second;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("NORVALITH_INSTANCE"), QString::fromStdString(InstanceName()));
-    env.insert(QStringLiteral("NORVALITH_SETTINGS"), QString::fromStdString(m_dir.File("second.ini")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    second.setProcessEnvironment(env);
+    second.setProcessEnvironment(SecondCopyEnvironment());
     second.setWorkingDirectory(QString::fromStdString(m_dir.Path().string()));
     // A relative name: the first copy gets the absolute path.
     second.start(QCoreApplication::applicationDirPath() + QStringLiteral("/norvalith"),
@@ -141,11 +137,7 @@ TEST_F(AppTest, FilesHandedOverWhileAModalWindowIsUpOpenOnceItHasClosed)
     nvtest::CModalAnswerer act([&](QWidget* dialog) {
         if (dialog != &question) return;
         QProcess second;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("NORVALITH_INSTANCE"), QString::fromStdString(InstanceName()));
-        env.insert(QStringLiteral("NORVALITH_SETTINGS"), QString::fromStdString(m_dir.File("second.ini")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        second.setProcessEnvironment(env);
+        second.setProcessEnvironment(SecondCopyEnvironment());
         second.start(QCoreApplication::applicationDirPath() + QStringLiteral("/norvalith"),
                      {QString::fromStdString(photo)});
         ASSERT_TRUE(second.waitForStarted(10000));
