@@ -240,8 +240,14 @@ void CDlgSelectMachine::OnTreeSelectionChanged(QTreeWidgetItem* item)
     const std::string oldMake = m_pMachine->m_strMake;
     const std::string oldModel = m_pMachine->m_strModel;
     const float oldPower = m_pMachine->m_fPower;
-    if (!m_pMachine->LoadByName(make, model, 0)) {
-        m_pMachine->LoadByName(oldMake, oldModel, 0);
+    // The entry as the file holds it, also with values the dialog refuses
+    // (a power of 0): the user sees them and can mend them.
+    m_pMachine->m_strMake = make;
+    m_pMachine->m_strModel = model;
+    if (!m_pMachine->LoadAsStored(0)) {
+        m_pMachine->m_strMake = oldMake;
+        m_pMachine->m_strModel = oldModel;
+        m_pMachine->LoadAsStored(0);
         m_pMachine->m_fPower = oldPower;
     }
     ShowMachineName(make, model);

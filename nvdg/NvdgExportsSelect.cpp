@@ -40,7 +40,9 @@ extern "C" NVDG_API int NVDLGSelectMachine(NVMACHINEINFO* info)
     // The database's lists for the caller's make and model, then the
     // caller's own values over them.
     CMachine machine(Path(info->pszXmlPath));
-    machine.LoadByName(Short(info->pszMake), Short(info->pszModel), 0);
+    machine.m_strMake = Short(info->pszMake);
+    machine.m_strModel = Short(info->pszModel);
+    machine.LoadAsStored(0);
     machine.m_strMake = Short(info->pszMake);
     machine.m_strModel = Short(info->pszModel);
     machine.m_strVersion = Short(info->pszVersion);

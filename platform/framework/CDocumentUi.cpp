@@ -56,13 +56,27 @@ std::string NvOpenFailureCause(const std::string& path)
     return std::string();
 }
 
-std::string NvOpenFailureText(const std::string& path, const std::string& cause)
+namespace {
+
+std::string FileFailureText(int id, const std::string& path, const std::string& cause)
 {
     NvAddFrameworkStrings();
-    std::string text = CStringTable::App().Get(NvFrameworkIds::OpenFailed);
+    std::string text = CStringTable::App().Get(id);
     const std::size_t at = text.find("%s");
     if (at != std::string::npos) text = text.substr(0, at) + path + text.substr(at + 2);
     return cause.empty() ? text : text + "\n\n" + cause;
+}
+
+}  // namespace
+
+std::string NvOpenFailureText(const std::string& path, const std::string& cause)
+{
+    return FileFailureText(NvFrameworkIds::OpenFailed, path, cause);
+}
+
+std::string NvSaveFailureText(const std::string& path, const std::string& cause)
+{
+    return FileFailureText(NvFrameworkIds::SaveFailed, path, cause);
 }
 
 CDocumentUi::~CDocumentUi() = default;

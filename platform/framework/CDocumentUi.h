@@ -35,6 +35,10 @@ std::string NvOpenFailureCause(const std::string& path);
 // "Cannot open <path>." and, when there is one, the cause below it: the one
 // message of a file that cannot be opened.
 std::string NvOpenFailureText(const std::string& path, const std::string& cause);
+// "Cannot save <path>." and, when there is one, the cause below it (a
+// sentence: NvWriteFailureSentence, say): the words of a failed session
+// save, for every other file the program saves.
+std::string NvSaveFailureText(const std::string& path, const std::string& cause);
 
 // Flags of a file dialog (or-ed into CFileDialogRequest::flags).
 namespace NvOfn {

@@ -1,5 +1,6 @@
 #include "CMachine.h"
 
+#include "NvFile.h"
 #include "NvFormat.h"
 #include "NvXml.h"
 
@@ -181,10 +182,39 @@ CMachine& CMachine::operator=(CMachine&& other) noexcept = default;
 
 bool CMachine::Load(int nDefault)
 {
+    std::string why;
+    return Load(nDefault, why);
+}
+
+bool CMachine::Load(int nDefault, std::string& why)
+{
+    return Read(nDefault, true, why);
+}
+
+bool CMachine::LoadAsStored(int nDefault)
+{
+    std::string why;
+    return Read(nDefault, false, why);
+}
+
+bool CMachine::Read(int nDefault, bool usableOnly, std::string& why)
+{
+    why.clear();
     TiXmlDocument doc;
-    if (!NvXmlLoad(doc, m_strPath)) return false;
+    if (!NvXmlLoad(doc, m_strPath)) {
+        why = NvXmlLoadFailure(m_strPath);
+        if (why.empty()) why = "The file could not be read.";
+        return false;
+    }
     TiXmlElement* root = NvXmlRoot(doc, kMachinesRoot);
-    if (!root || !root->FirstChild()) return false;
+    if (!root) {
+        why = "The file is not a machines database.";
+        return false;
+    }
+    if (!root->FirstChild()) {
+        why = "The file holds no machines.";
+        return false;
+    }
 
     TiXmlElement* entry = nullptr;
     for (TiXmlElement* e = FirstElement(root); e && !entry; e = e->NextSiblingElement())
@@ -196,30 +226,42 @@ bool CMachine::Load(int nDefault)
     fresh.m_strVersion = NvXmlAttrText(entry, "VERSION");
     if (fresh.m_strVersion.empty()) fresh.m_strVersion = "N/A";
 
+    bool found = false;
     for (TiXmlElement* model = FirstElement(entry); model; model = model->NextSiblingElement()) {
         if (!NvXmlIs(model, "MODEL") || NvXmlAttrText(model, "NAME") != m_strModel) continue;
+        found = true;
         fresh.m_strModel = m_strModel;
         for (TiXmlElement* v = FirstElement(model); v; v = v->NextSiblingElement()) {
             const char* tag = v->Value();
+            bool listRead = true;
             if (std::strcmp(tag, "POWER") == 0) fresh.m_fPower = NvXmlAttrFloat(v, "VALUE");
             else if (std::strcmp(tag, "MAXSPEED") == 0) fresh.m_fMaxSpeed = NvXmlAttrFloat(v, "VALUE");
             else if (std::strcmp(tag, "TURNTIME") == 0) fresh.m_fTurnTime = NvXmlAttrFloat(v, "VALUE");
             else if (std::strcmp(tag, "SPOTSIZE") == 0) fresh.m_fSpotSize = NvXmlAttrFloat(v, "VALUE");
             else if (std::strcmp(tag, "DPI") == 0) fresh.m_nDpi = NvXmlAttrInt(v, "VALUE");
-            else if (std::strcmp(tag, "RESOLUTION") == 0) {
-                if (!ReadList(v, fresh.m_pResolutions, fresh.m_nResolutionCount,
-                              [](const TiXmlElement* c) { return NvXmlAttrInt(c, "VALUE"); }))
-                    return false;
-            } else if (std::strcmp(tag, "SPOTSIZES") == 0) {
-                if (!ReadList(v, fresh.m_pSpotSizes, fresh.m_nSpotSizeCount,
-                              [](const TiXmlElement* c) { return NvXmlAttrFloat(c, "VALUE"); }))
-                    return false;
-            } else if (std::strcmp(tag, "WATTS") == 0) {
-                if (!ReadList(v, fresh.m_pWatts, fresh.m_nWattCount,
-                              [](const TiXmlElement* c) { return NvXmlAttrFloat(c, "VALUE"); }))
-                    return false;
+            else if (std::strcmp(tag, "RESOLUTION") == 0)
+                listRead = ReadList(v, fresh.m_pResolutions, fresh.m_nResolutionCount,
+                                    [](const TiXmlElement* c) { return NvXmlAttrInt(c, "VALUE"); });
+            else if (std::strcmp(tag, "SPOTSIZES") == 0)
+                listRead = ReadList(v, fresh.m_pSpotSizes, fresh.m_nSpotSizeCount,
+                                    [](const TiXmlElement* c) { return NvXmlAttrFloat(c, "VALUE"); });
+            else if (std::strcmp(tag, "WATTS") == 0)
+                listRead = ReadList(v, fresh.m_pWatts, fresh.m_nWattCount,
+                                    [](const TiXmlElement* c) { return NvXmlAttrFloat(c, "VALUE"); });
+            if (!listRead) {
+                why = NvFormat("The entry of this machine is damaged: a list holds more than %d values.",
+                               kMaxListCount);
+                return false;
             }
         }
+    }
+    // A make without the model holds no machine: its values would all be 0.
+    if (!found) return false;
+    // What the machine dialog refuses from the user is not taken from the
+    // file either.
+    if (usableOnly && !fresh.HasUsableValues()) {
+        why = fresh.UnusableValuesText();
+        return false;
     }
     *this = std::move(fresh);
     return true;
@@ -227,21 +269,69 @@ bool CMachine::Load(int nDefault)
 
 bool CMachine::LoadByName(const std::string& make, const std::string& model, int nDefault)
 {
+    std::string why;
+    return LoadByName(make, model, nDefault, why);
+}
+
+bool CMachine::LoadByName(const std::string& make, const std::string& model, int nDefault, std::string& why)
+{
     m_strMake = make;
     m_strModel = model;
-    return Load(nDefault);
+    return Load(nDefault, why);
 }
 
 bool CMachine::LoadDefaultMachine(int nDefault)
 {
+    std::string why;
+    return LoadDefaultMachine(nDefault, why);
+}
+
+bool CMachine::LoadDefaultMachine(int nDefault, std::string& why)
+{
+    why.clear();
     std::vector<std::string> makes;
     GetMakeList(makes);
-    if (makes.empty()) return false;
+    if (makes.empty()) {
+        why = NvXmlLoadFailure(m_strPath);
+        if (why.empty()) why = "The file holds no machines.";
+        return false;
+    }
     std::vector<std::string> models;
     GetModelList(models, makes[0], 0);
-    if (models.empty()) return false;
-    if (LoadByName(makes[0], models[0], nDefault)) return true;
-    return LoadByName(makes[0], models[0], nDefault == 0 ? 1 : 0);
+    if (models.empty()) {
+        why = "The file holds no models of its first machine.";
+        return false;
+    }
+    if (LoadByName(makes[0], models[0], nDefault, why)) return true;
+    std::string other;
+    if (LoadByName(makes[0], models[0], nDefault == 0 ? 1 : 0, other)) {
+        why.clear();
+        return true;
+    }
+    if (why.empty()) why = other;
+    return false;
+}
+
+bool CMachine::HasUsableValues() const
+{
+    const auto positive = [](float v) { return std::isfinite(v) && v > 0.0f; };
+    return positive(m_fPower) && positive(m_fMaxSpeed) && m_nDpi > 0;
+}
+
+std::string CMachine::UnusableValuesText() const
+{
+    const auto positive = [](float v) { return std::isfinite(v) && v > 0.0f; };
+    std::vector<std::string> wrong;
+    if (!positive(m_fPower)) wrong.push_back(NvFormat("its power is %g W", static_cast<double>(m_fPower)));
+    if (!positive(m_fMaxSpeed))
+        wrong.push_back(NvFormat("its maximum speed is %g inches/sec", static_cast<double>(m_fMaxSpeed)));
+    if (m_nDpi <= 0) wrong.push_back(NvFormat("its resolution is %d dpi", m_nDpi));
+    if (wrong.empty()) return std::string();
+    std::string text;
+    for (std::size_t i = 0; i < wrong.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == wrong.size() ? " and " : ", ") + wrong[i];
+    text[0] = 'I';
+    return text + ": the power, the maximum speed and the resolution must be numbers above zero.";
 }
 
 void CMachine::GetMakeList(std::vector<std::string>& makes) const
@@ -270,8 +360,19 @@ void CMachine::GetModelList(std::vector<std::string>& models, const std::string&
 
 bool CMachine::Save(int nDefault)
 {
+    std::string why;
+    return Save(nDefault, why);
+}
+
+bool CMachine::Save(int nDefault, std::string& why)
+{
+    why.clear();
     TiXmlDocument doc;
-    if (!NvXmlLoad(doc, m_strPath)) return false;
+    if (!NvXmlLoad(doc, m_strPath)) {
+        why = NvXmlLoadFailure(m_strPath);
+        if (why.empty()) why = "The file could not be read.";
+        return false;
+    }
     TiXmlElement* root = NvXmlRoot(doc, kMachinesRoot);
     TiXmlElement* model = nullptr;
     for (TiXmlElement* e = FirstElement(root); e && !model; e = e->NextSiblingElement()) {
@@ -279,7 +380,11 @@ bool CMachine::Save(int nDefault)
         for (TiXmlElement* m = e->FirstChildElement(); m && !model; m = m->NextSiblingElement())
             if (NvXmlIs(m, "MODEL") && NvXmlAttrText(m, "NAME") == m_strModel) model = m;
     }
-    if (!model) return false;
+    if (!model) {
+        why = nDefault == 0 ? "The file holds no user entry of this machine."
+                            : "The file holds no factory entry of this machine.";
+        return false;
+    }
 
     for (TiXmlElement* v = model->FirstChildElement(); v; v = v->NextSiblingElement()) {
         const char* tag = v->Value();
@@ -302,7 +407,10 @@ bool CMachine::Save(int nDefault)
                       [](TiXmlElement* c, float x) { NvXmlSetReal(c, "VALUE", x); });
         }
     }
-    return NvXmlSave(doc, m_strPath);
+    int error = 0;
+    if (NvXmlSave(doc, m_strPath, error)) return true;
+    why = NvWriteFailureSentence(error);
+    return false;
 }
 
 void CMachine::SortWatts()

@@ -29,16 +29,36 @@ public:
     CMachine& operator=(CMachine&& other) noexcept;
 
     // Reads the entry of m_strMake and m_strModel with that DEFAULT value
-    // from the database at m_strPath. A matching make without the model
-    // loads with an empty model and zero values. False (record unchanged)
-    // when the file cannot be read, the root, the make or a sound entry is
-    // missing.
+    // from the database at m_strPath. False (record unchanged) when the file
+    // cannot be read, the root, the make, the model or a sound entry is
+    // missing, or when the entry's power, maximum speed or resolution is
+    // one the machine dialog refuses from the user (HasUsableValues).
     bool Load(int nDefault);
+    // The same; why tells the user what kept the file or the entry from
+    // loading ("The file is damaged: ...", "Its power is 0 W: ..."), and is
+    // empty when the file simply holds no such entry.
+    bool Load(int nDefault, std::string& why);
+    // Load that also takes an entry whose power, maximum speed or
+    // resolution is not usable: the machine dialog shows such an entry as
+    // the file holds it, so that the user can mend it (its OK and "Guardar
+    // Cambios" refuse those values).
+    bool LoadAsStored(int nDefault);
     // Sets make and model, then Load. On false only make and model changed.
     bool LoadByName(const std::string& make, const std::string& model, int nDefault);
+    bool LoadByName(const std::string& make, const std::string& model, int nDefault, std::string& why);
     // The first user make's first model: its entry with DEFAULT nDefault,
     // else its entry with the other DEFAULT value.
     bool LoadDefaultMachine(int nDefault);
+    // The same; on false why tells what is wrong with the file or the
+    // entries.
+    bool LoadDefaultMachine(int nDefault, std::string& why);
+
+    // Power, maximum speed and resolution are what the burn model and the
+    // time estimate divide by: each must be a number above zero.
+    bool HasUsableValues() const;
+    // What is wrong with them, as a sentence for the user ("Its power is
+    // 0 W: ..."); empty when they are usable.
+    std::string UnusableValuesText() const;
 
     // Makes of the user entries, in file order; empty when the file cannot
     // be read.
@@ -51,6 +71,10 @@ public:
     // file. Creates no entries or elements; false, with the file unchanged,
     // when there is no such entry or the file cannot be read or written.
     bool Save(int nDefault);
+    // The same; on false why tells the user the cause as a sentence (the
+    // file cannot be read, holds no such entry, or the write's cause: "The
+    // disk is full.").
+    bool Save(int nDefault, std::string& why);
 
     void SortWatts();
     void SortSpotSizes();
@@ -121,4 +145,7 @@ public:
     int m_nSpotSizeCount = 0;
     int m_nResolutionCount = 0;
     int m_nWattCount = 0;
+
+private:
+    bool Read(int nDefault, bool usableOnly, std::string& why);
 };

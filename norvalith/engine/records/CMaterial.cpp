@@ -1,5 +1,6 @@
 #include "CMaterial.h"
 
+#include "NvFile.h"
 #include "NvXml.h"
 
 #include <vector>
@@ -136,10 +137,26 @@ std::string CMaterial::GetImagePath(const std::string& materialFolder) const
 
 bool CMaterial::SaveData(const std::string& name, const std::string& data, const std::string& bmp, int nDefault)
 {
+    std::string why;
+    return SaveData(name, data, bmp, nDefault, why);
+}
+
+bool CMaterial::SaveData(const std::string& name, const std::string& data, const std::string& bmp, int nDefault,
+                         std::string& why)
+{
+    why.clear();
     TiXmlDocument doc;
-    if (!NvXmlLoad(doc, m_strPath)) return false;
+    if (!NvXmlLoad(doc, m_strPath)) {
+        why = NvXmlLoadFailure(m_strPath);
+        if (why.empty()) why = "The file could not be read.";
+        return false;
+    }
     TiXmlElement* target = FindMaterial(NvXmlRoot(doc, kMaterialsRoot), &m_strType, name, nDefault, nullptr);
-    if (!target) return false;
+    if (!target) {
+        why = nDefault == 0 ? "The file holds no user entry of this material."
+                            : "The file holds no factory entry of this material.";
+        return false;
+    }
 
     // The old DATA and BMP go by their tags, wherever they stand among the
     // material's children.
@@ -154,7 +171,10 @@ bool CMaterial::SaveData(const std::string& name, const std::string& data, const
     TiXmlElement bmpElement("BMP");
     bmpElement.InsertEndChild(TiXmlText(bmp.c_str()));
     target->InsertEndChild(bmpElement);
-    return NvXmlSave(doc, m_strPath);
+    int error = 0;
+    if (NvXmlSave(doc, m_strPath, error)) return true;
+    why = NvWriteFailureSentence(error);
+    return false;
 }
 
 std::string CMaterial::GetFileVersion() const

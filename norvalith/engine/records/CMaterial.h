@@ -44,6 +44,11 @@ public:
     // The file is saved through a temporary file. False, file unchanged,
     // when it cannot be read or written or holds no such material.
     bool SaveData(const std::string& name, const std::string& data, const std::string& bmp, int nDefault);
+    // The same; on false why tells the user the cause as a sentence (the
+    // file cannot be read, holds no such entry, or the write's cause: "The
+    // disk is full.").
+    bool SaveData(const std::string& name, const std::string& data, const std::string& bmp, int nDefault,
+                  std::string& why);
 
     // The VERSION attribute of the database's NORVALITH-MATERIALS element,
     // blanks trimmed; empty when missing.

@@ -3,10 +3,15 @@
 #include "NvFile.h"
 #include "NvFormat.h"
 
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,18 +74,45 @@ bool NvXmlDepthWithin(const char* data, std::size_t size, int maxDepth)
     return true;
 }
 
-bool NvXmlParse(TiXmlDocument& doc, const char* data, std::size_t size)
+namespace {
+
+enum class ParseFault { None, TooLarge, TooDeep, Broken };
+
+ParseFault Parse(TiXmlDocument& doc, const char* data, std::size_t size)
 {
-    if (size > kMaxXmlBytes) return false;
+    if (size > kMaxXmlBytes) return ParseFault::TooLarge;
     std::string text(data, size);
     // A UTF-8 byte-order mark would stop the parser; the bytes after it are
     // taken as they are.
     if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) text.erase(0, 3);
-    if (!NvXmlDepthWithin(text.data(), text.size(), kMaxXmlDepth)) return false;
+    if (!NvXmlDepthWithin(text.data(), text.size(), kMaxXmlDepth)) return ParseFault::TooDeep;
     doc.Clear();
     doc.ClearError();
     doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-    return !doc.Error();
+    return doc.Error() ? ParseFault::Broken : ParseFault::None;
+}
+
+// Why a file cannot be opened for reading, in the words the program's other
+// open messages use.
+std::string OpenFailure(int error)
+{
+    switch (error) {
+    case ENOENT: return "The file does not exist.";
+    case ENOTDIR: return "The folder of the file does not exist.";
+    case EACCES:
+    case EPERM: return "The file may not be read.";
+    case ELOOP: return "The name leads round a loop of links.";
+    case ENAMETOOLONG: return "The name is too long.";
+    case EISDIR: return "The name is that of a folder, not a file.";
+    default: return std::string(std::strerror(error)) + ".";
+    }
+}
+
+}  // namespace
+
+bool NvXmlParse(TiXmlDocument& doc, const char* data, std::size_t size)
+{
+    return Parse(doc, data, size) == ParseFault::None;
 }
 
 bool NvXmlLoad(TiXmlDocument& doc, const std::string& path)
@@ -88,6 +120,36 @@ bool NvXmlLoad(TiXmlDocument& doc, const std::string& path)
     std::vector<std::uint8_t> bytes;
     if (path.empty() || !NvReadFile(path, bytes, kMaxXmlBytes)) return false;
     return NvXmlParse(doc, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+std::string NvXmlLoadFailure(const std::string& path)
+{
+    if (path.empty()) return OpenFailure(ENOENT);
+    // The kind first: opening a pipe or a device could wait for ever.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return OpenFailure(errno);
+    if (S_ISDIR(st.st_mode)) return OpenFailure(EISDIR);
+    if (!S_ISREG(st.st_mode)) return "The name is not that of a file.";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return OpenFailure(errno);
+    ::close(fd);
+    const std::string tooLarge =
+        NvFormat("The file is larger than a database may be (%u MB).", static_cast<unsigned>(kMaxXmlBytes >> 20));
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxXmlBytes) return tooLarge;
+    std::vector<std::uint8_t> bytes;
+    if (!NvReadFile(path, bytes, kMaxXmlBytes)) return "The file could not be read.";
+    if (bytes.empty()) return "The file is empty.";
+    TiXmlDocument doc;
+    switch (Parse(doc, reinterpret_cast<const char*>(bytes.data()), bytes.size())) {
+    case ParseFault::None: return std::string();
+    case ParseFault::TooLarge: return tooLarge;
+    case ParseFault::TooDeep:
+        return NvFormat("The file is damaged: its elements are nested more than %d deep.", kMaxXmlDepth);
+    case ParseFault::Broken: break;
+    }
+    // The parser knows the line for most faults, not for all.
+    if (doc.ErrorRow() <= 0) return "The file is damaged: its XML breaks off or is broken.";
+    return NvFormat("The file is damaged: its XML breaks off or is broken at line %d.", doc.ErrorRow());
 }
 
 std::string NvXmlPrint(const TiXmlDocument& doc)
@@ -101,9 +163,19 @@ std::string NvXmlPrint(const TiXmlDocument& doc)
 
 bool NvXmlSave(const TiXmlDocument& doc, const std::string& path)
 {
-    if (path.empty()) return false;
+    int error = 0;
+    return NvXmlSave(doc, path, error);
+}
+
+bool NvXmlSave(const TiXmlDocument& doc, const std::string& path, int& error)
+{
+    error = 0;
+    if (path.empty()) {
+        error = ENOENT;
+        return false;
+    }
     const std::string text = NvXmlPrint(doc);
-    return NvWriteFileAtomic(path, text.data(), text.size());
+    return NvWriteFileAtomic(path, text.data(), text.size(), error);
 }
 
 TiXmlElement* NvXmlRoot(TiXmlDocument& doc, const char* name)

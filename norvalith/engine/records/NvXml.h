@@ -22,8 +22,15 @@ constexpr int kMaxXmlDepth = 64;
 // does not parse.
 bool NvXmlLoad(TiXmlDocument& doc, const std::string& path);
 bool NvXmlParse(TiXmlDocument& doc, const char* data, std::size_t size);
+// Why NvXmlLoad refuses the file at the path, as a sentence for the user
+// ("The file does not exist.", "The file is damaged: its XML breaks off or
+// is broken at line 88."); empty when it loads.
+std::string NvXmlLoadFailure(const std::string& path);
 // Writes the document to the path through a temporary file.
 bool NvXmlSave(const TiXmlDocument& doc, const std::string& path);
+// The same, with the error of a failed write (CAtomicFile::Error, worded
+// by NvWriteFailureSentence); 0 when it saved.
+bool NvXmlSave(const TiXmlDocument& doc, const std::string& path, int& error);
 // The document as the text NvXmlSave writes.
 std::string NvXmlPrint(const TiXmlDocument& doc);
 

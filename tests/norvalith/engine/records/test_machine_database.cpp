@@ -34,13 +34,13 @@ const char kDatabase[] = R"(<?xml version="1.0" ?>
         <MODEL NAME="A2"><POWER VALUE="10" /></MODEL>
     </MACHINE>
     <MACHINE NAME="Alpha" DEFAULT="1" VERSION="">
-        <MODEL NAME="A1"><POWER VALUE="35" /><DPI VALUE="500" /></MODEL>
+        <MODEL NAME="A1"><POWER VALUE="35" /><MAXSPEED VALUE="70" /><DPI VALUE="500" /></MODEL>
     </MACHINE>
     <MACHINE NAME="FactoryOnly" DEFAULT="1" VERSION="2.0">
         <MODEL NAME="F1"><POWER VALUE="99" /></MODEL>
     </MACHINE>
     <MACHINE NAME="Beta" DEFAULT="0" VERSION="1.5">
-        <MODEL NAME="B1"><POWER VALUE="12" /><DPI VALUE="250" /></MODEL>
+        <MODEL NAME="B1"><POWER VALUE="12" /><MAXSPEED VALUE="20" /><DPI VALUE="250" /></MODEL>
         <MODEL NAME="B1"><DPI VALUE="333" /></MODEL>
     </MACHINE>
 </NORVALITH-MACHINES>
@@ -107,7 +107,8 @@ TEST_F(MachineDatabase, LoadsEntriesByNameAndDefault)
     ASSERT_TRUE(m.LoadByName("Alpha", "A1", 1));
     EXPECT_EQ(m.m_strVersion, "N/A");
     EXPECT_EQ(m.m_fPower, 35.0f);
-    EXPECT_EQ(m.m_fMaxSpeed, 0.0f);
+    EXPECT_EQ(m.m_fMaxSpeed, 70.0f);
+    EXPECT_EQ(m.m_fTurnTime, 0.0f);
     EXPECT_EQ(m.m_nWattCount, 0);
     EXPECT_EQ(m.m_pWatts, nullptr);
 
@@ -117,11 +118,11 @@ TEST_F(MachineDatabase, LoadsEntriesByNameAndDefault)
     EXPECT_EQ(m.m_fPower, 12.0f);
     EXPECT_EQ(m.m_nDpi, 333);
 
-    // A make without the model loads with an empty model and zero values.
-    ASSERT_TRUE(m.LoadByName("Alpha", "Nope", 0));
-    EXPECT_EQ(m.m_strModel, "");
-    EXPECT_EQ(m.m_fPower, 0.0f);
-    EXPECT_EQ(m.m_nDpi, 0);
+    // A make without the model holds no machine: nothing loads.
+    EXPECT_FALSE(m.LoadByName("Alpha", "Nope", 0));
+    EXPECT_EQ(m.m_strModel, "Nope");
+    EXPECT_EQ(m.m_fPower, 12.0f);
+    EXPECT_EQ(m.m_nDpi, 333);
 
     // A failed load changes only make and model.
     ASSERT_TRUE(m.LoadByName("Alpha", "A1", 0));
@@ -146,8 +147,10 @@ TEST_F(MachineDatabase, DefaultMachineIsTheFirstUserMakesFirstModel)
 
     // Without a factory entry of that make the user entry is loaded.
     WriteText(m_path, R"(<NORVALITH-MACHINES>
-        <MACHINE NAME="Solo" DEFAULT="0"><MODEL NAME="S1"><POWER VALUE="7" /></MODEL></MACHINE>
-        <MACHINE NAME="Other" DEFAULT="1"><MODEL NAME="O1"><POWER VALUE="8" /></MODEL></MACHINE>
+        <MACHINE NAME="Solo" DEFAULT="0"><MODEL NAME="S1">
+            <POWER VALUE="7" /><MAXSPEED VALUE="9" /><DPI VALUE="300" /></MODEL></MACHINE>
+        <MACHINE NAME="Other" DEFAULT="1"><MODEL NAME="O1">
+            <POWER VALUE="8" /><MAXSPEED VALUE="9" /><DPI VALUE="300" /></MODEL></MACHINE>
     </NORVALITH-MACHINES>)");
     ASSERT_TRUE(m.LoadDefaultMachine(1));
     EXPECT_EQ(m.m_strMake, "Solo");
@@ -302,6 +305,7 @@ TEST(MachineDatabaseDamage, DamagedFilesGiveFailureNotACrash)
         return s;
     }();
     const std::string entry = R"(<MACHINE NAME="Alpha" DEFAULT="0"><MODEL NAME="A1">)";
+    const std::string values = R"(<MAXSPEED VALUE="9" /><DPI VALUE="300" />)";
     struct Case {
         const char* name;
         std::string text;
@@ -324,13 +328,17 @@ TEST(MachineDatabaseDamage, DamagedFilesGiveFailureNotACrash)
              + "</MODEL></MACHINE></NORVALITH-MACHINES>", false},
         {"deep nesting", deep, false},
         {"comments and a byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\"?><!-- c --><NORVALITH-MACHINES>"
-             "<!-- c -->" + entry + "<!-- c --><POWER VALUE=\"5\" /></MODEL></MACHINE></NORVALITH-MACHINES>", true},
+             "<!-- c -->" + entry + "<!-- c --><POWER VALUE=\"5\" />" + values + "</MODEL></MACHINE></NORVALITH-MACHINES>",
+         true},
         {"missing DEFAULT reads as 0",
-         R"(<NORVALITH-MACHINES><MACHINE NAME="Alpha"><MODEL NAME="A1" /></MACHINE></NORVALITH-MACHINES>)", true},
+         R"(<NORVALITH-MACHINES><MACHINE NAME="Alpha"><MODEL NAME="A1"><POWER VALUE="5" />)" + values
+             + "</MODEL></MACHINE></NORVALITH-MACHINES>",
+         true},
+        // A power, speed and resolution of 0 is no machine to work with.
         {"values without VALUE", "<NORVALITH-MACHINES>" + entry
              + "<POWER /><DPI /><WATTS /><SPOTSIZES><SPOTSIZE /></SPOTSIZES></MODEL></MACHINE></NORVALITH-MACHINES>",
-         true},
-        {"negative list count", "<NORVALITH-MACHINES>" + entry
+         false},
+        {"negative list count", "<NORVALITH-MACHINES>" + entry + R"(<POWER VALUE="5" />)" + values
              + R"(<WATTS VALUE="-5"><WATT VALUE="1" /></WATTS></MODEL></MACHINE></NORVALITH-MACHINES>)", true},
     };
     for (const Case& c : cases) {
@@ -375,7 +383,10 @@ TEST(MachineDatabaseDamage, TextsThatAreNoNumbersReadAsTheCLibraryReadsThem)
         <WATTS VALUE="4"><WATT VALUE="nan" /><WATT VALUE="3" /><WATT VALUE="nan" /><WATT VALUE="-1" /></WATTS>
         </MODEL></MACHINE></NORVALITH-MACHINES>)");
     CMachine m(path);
-    ASSERT_TRUE(m.LoadByName("M", "X", 0));
+    // A power of 0 is refused; read as stored (as the machine dialog shows
+    // it), each text is what the C library makes of it.
+    EXPECT_FALSE(m.LoadByName("M", "X", 0));
+    ASSERT_TRUE(m.LoadAsStored(0));
     EXPECT_EQ(m.m_fPower, 0.0f);
     EXPECT_EQ(m.m_nDpi, 12);
     EXPECT_TRUE(std::isinf(m.m_fMaxSpeed));
@@ -390,4 +401,60 @@ TEST(MachineDatabaseDamage, TextsThatAreNoNumbersReadAsTheCLibraryReadsThem)
     EXPECT_EQ(w[1], 3.0f);
     EXPECT_TRUE(std::isnan(w[2]) && std::isnan(w[3]));
     EXPECT_TRUE(m.Save(0));
+}
+
+// What the machine dialog refuses from the user (a power, maximum speed or
+// resolution that is not a number above zero) is not taken from the file:
+// such an entry does not load, and the default machine falls back to the
+// other entry of its model. Read as stored, the dialog still shows it.
+TEST(MachineDatabaseDamage, ValuesTheDialogRefusesAreNotTaken)
+{
+    const auto database = [](const char* user, const char* factory) {
+        return std::string("<NORVALITH-MACHINES><MACHINE NAME=\"Arcwright\" DEFAULT=\"0\"><MODEL NAME=\"AW-2440\">") +
+               user + "</MODEL></MACHINE><MACHINE NAME=\"Arcwright\" DEFAULT=\"1\"><MODEL NAME=\"AW-2440\">" + factory +
+               "</MODEL></MACHINE></NORVALITH-MACHINES>";
+    };
+    const char* const sound = R"(<POWER VALUE="40" /><MAXSPEED VALUE="80" /><DPI VALUE="500" />)";
+    struct Case {
+        const char* name;
+        const char* user;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"sound", sound, true},
+        {"power 0", R"(<POWER VALUE="0" /><MAXSPEED VALUE="80" /><DPI VALUE="500" />)", false},
+        {"power missing", R"(<MAXSPEED VALUE="80" /><DPI VALUE="500" />)", false},
+        {"negative power", R"(<POWER VALUE="-40" /><MAXSPEED VALUE="80" /><DPI VALUE="500" />)", false},
+        {"power not a number", R"(<POWER VALUE="nan" /><MAXSPEED VALUE="80" /><DPI VALUE="500" />)", false},
+        {"infinite power", R"(<POWER VALUE="1e999" /><MAXSPEED VALUE="80" /><DPI VALUE="500" />)", false},
+        {"speed 0", R"(<POWER VALUE="40" /><MAXSPEED VALUE="0" /><DPI VALUE="500" />)", false},
+        {"resolution 0", R"(<POWER VALUE="40" /><MAXSPEED VALUE="80" /><DPI VALUE="0" />)", false},
+        {"negative resolution", R"(<POWER VALUE="40" /><MAXSPEED VALUE="80" /><DPI VALUE="-300" />)", false},
+        {"turn time and spot size 0", R"(<POWER VALUE="40" /><MAXSPEED VALUE="80" /><DPI VALUE="500" />
+             <TURNTIME VALUE="0" /><SPOTSIZE VALUE="0" />)", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        const std::string path = dir.File("nv.mch");
+        WriteText(path, database(c.user, R"(<POWER VALUE="45" /><MAXSPEED VALUE="90" /><DPI VALUE="1000" />)"));
+        CMachine m(path);
+        m.m_fPower = 77.0f;
+        EXPECT_EQ(m.LoadByName("Arcwright", "AW-2440", 0), c.loads);
+        if (!c.loads) EXPECT_EQ(m.m_fPower, 77.0f);
+        // The default machine: the user entry, else the factory entry.
+        ASSERT_TRUE(m.LoadDefaultMachine(0));
+        EXPECT_EQ(m.m_fPower, c.loads ? 40.0f : 45.0f);
+        // The dialog shows the entry as the file holds it.
+        m.m_strModel = "AW-2440";
+        EXPECT_TRUE(m.LoadAsStored(0));
+        EXPECT_EQ(m.HasUsableValues(), c.loads);
+    }
+
+    // Both entries refused: no default machine.
+    CTempDir dir;
+    const std::string path = dir.File("nv.mch");
+    WriteText(path, database(R"(<POWER VALUE="0" />)", R"(<POWER VALUE="0" />)"));
+    CMachine m(path);
+    EXPECT_FALSE(m.LoadDefaultMachine(1));
 }
