@@ -1,5 +1,6 @@
 #include "CDlgSelectMachine.h"
 
+#include "CDocumentUi.h"
 #include "CNVDlgApp.h"
 #include "NvCp1252.h"
 #include "NvFormat.h"
@@ -362,10 +363,18 @@ bool CDlgSelectMachine::ValuesFromEdits(CMachine& machine)
     machine.SetValuesFromText(GetDlgItemText(kPower), GetDlgItemText(kMaxSpeed), GetDlgItemText(kTurnTime),
                               GetDlgItemText(kSpotSize), GetDlgItemText(kDpi));
     // The time estimate and the burn model divide by these.
-    auto positive = [](float v) { return std::isfinite(v) && v > 0.0f; };
-    if (positive(machine.m_fPower) && positive(machine.m_fMaxSpeed) && machine.m_nDpi > 0) return true;
+    if (machine.HasUsableValues()) return true;
     NvMessageBox(CNVDlgApp::LoadString(NvdgText::kMachineValuesRequired),
                  CNVDlgApp::LoadString(NvdgText::kMessageCaption), NvMb::Ok | NvMb::IconWarning);
+    return false;
+}
+
+bool CDlgSelectMachine::SaveMachine(CMachine& machine)
+{
+    std::string why;
+    if (machine.Save(0, why)) return true;
+    NvMessageBox(NvSaveFailureText(machine.m_strPath, why), CNVDlgApp::LoadString(NvdgText::kMessageCaption),
+                 NvMb::Ok | NvMb::IconWarning);
     return false;
 }
 
@@ -375,8 +384,8 @@ void CDlgSelectMachine::SaveChanges()
     if (!SelectedModel(make, model) || !m_pMachine) return;
     CMachine copy(*m_pMachine);
     if (!ValuesFromEdits(copy)) return;
-    // A failed save (no such user entry, file not writable) is not reported.
-    copy.Save(0);
+    // A failed save says why; the edits keep what the user typed.
+    SaveMachine(copy);
 }
 
 void CDlgSelectMachine::RestoreDefaults()
@@ -387,8 +396,10 @@ void CDlgSelectMachine::RestoreDefaults()
     // the record, the dialog and the database stay as they are.
     CMachine factory(m_pMachine->m_strPath);
     if (!factory.LoadByName(make, model, 1) || factory.m_strModel != model) return;
+    // The record and the edits take the factory values once they are in
+    // the file; a failed save says why and leaves both as the user had them.
+    if (!SaveMachine(factory)) return;
     *m_pMachine = factory;
-    m_pMachine->Save(0);
     ShowMachine();
 }
 

@@ -84,6 +84,9 @@ private:
     void AddToList(EList list);
     void DeleteFromList(EList list);
     void SaveChanges();
+    // Writes the machine into its user entry; a failed save is told with
+    // its cause and returns false.
+    bool SaveMachine(CMachine& machine);
     void RestoreDefaults();
     // Make and model of the model selected in the tree; false when no model
     // is selected.

@@ -1,6 +1,7 @@
 #include "CDlgSelectMaterial.h"
 
 #include "CDlgAdjustColor.h"
+#include "CDocumentUi.h"
 #include "CNVDlgApp.h"
 #include "CParameterSet.h"
 #include "NvCp1252.h"
@@ -252,21 +253,26 @@ void CDlgSelectMaterial::Modify()
     if (!local.m_strData.empty() && factory.FromBase64(local.m_strData))
         defaults = ColorRecord(factory, pictureBuffer.data(), patternBuffer.data());
 
-    CDlgAdjustColor dlg(&adjust, &defaults, this);
-    if (dlg.DoModal() != IDOK) return;
+    // A save that fails says why, and the colour adjustment opens again on
+    // the user's values: OK tries again, Cancel gives them up.
+    for (;;) {
+        CDlgAdjustColor dlg(&adjust, &defaults, this);
+        if (dlg.DoModal() != IDOK) return;
 
-    if (adjust.fBrightness != 0.0f || adjust.fContrast != 100.0f || adjust.fRedTint != 100.0f ||
-        adjust.fGreenTint != 100.0f || adjust.fBlueTint != 100.0f) {
-        working.m_bColorAdjusted = 1;
-        working.m_nBrightness = TruncToInt(adjust.fBrightness);
-        working.m_nContrast = TruncToInt(adjust.fContrast);
-        working.m_nRedTint = TruncToInt(adjust.fRedTint);
-        working.m_nGreenTint = TruncToInt(adjust.fGreenTint);
-        working.m_nBlueTint = TruncToInt(adjust.fBlueTint);
-    } else {
-        working.m_bColorAdjusted = 0;
+        if (adjust.fBrightness != 0.0f || adjust.fContrast != 100.0f || adjust.fRedTint != 100.0f ||
+            adjust.fGreenTint != 100.0f || adjust.fBlueTint != 100.0f) {
+            working.m_bColorAdjusted = 1;
+            working.m_nBrightness = TruncToInt(adjust.fBrightness);
+            working.m_nContrast = TruncToInt(adjust.fContrast);
+            working.m_nRedTint = TruncToInt(adjust.fRedTint);
+            working.m_nGreenTint = TruncToInt(adjust.fGreenTint);
+            working.m_nBlueTint = TruncToInt(adjust.fBlueTint);
+        } else {
+            working.m_bColorAdjusted = 0;
+        }
+        // local.m_strType is the type the material is listed under.
+        std::string why;
+        if (local.SaveData(name, working.ToBase64(), "", 0, why)) return;
+        NvMessageBox(NvSaveFailureText(local.m_strPath, why), caption, NvMb::Ok | NvMb::IconWarning);
     }
-    // local.m_strType is the type the material is listed under. A failed
-    // save is not reported.
-    local.SaveData(name, working.ToBase64(), "", 0);
 }

@@ -5,6 +5,7 @@
 #include "CCommandBinder.h"
 #include "CCommandRouter.h"
 #include "CDlgConfig.h"
+#include "CDocumentUi.h"
 #include "CFormBuilder.h"
 #include "CNVApp.h"
 #include "CNVDoc.h"
@@ -694,7 +695,11 @@ void CMainFrame::OnSelectMachine()
     const std::string chosenModel = record.ChosenModel();
     if (!machine.LoadByName(chosenMake, chosenModel, 0)) machine.LoadByName(chosenMake, chosenModel, 1);
     record.ApplyEditedValues(machine);
-    machine.Save(0);
+    // A save that fails says why; the machine keeps the user's values, so
+    // the dialog opens on them again and OK tries once more.
+    std::string why;
+    if (!machine.Save(0, why))
+        m_app.Dialogs().MessageBox(NvSaveFailureText(machine.m_strPath, why), NvMb::Ok | NvMb::IconWarning);
 }
 
 void CMainFrame::OnSelectMaterial()

@@ -4,11 +4,18 @@
 #pragma once
 
 #include "CParameterSet.h"
+#include "NvMessageBox.h"
+#include "NvModalAnswerer.h"
 #include "NvTestSupport.h"
+#include "NvWidgetMessageBox.h"
 #include "ParameterSetFixtures.h"
+#include "SaveFaults.h"
 
+#include <QAbstractButton>
+#include <QPushButton>
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -178,3 +185,73 @@ inline void WhenModal(std::function<void(QWidget*)> f)
         f(w);
     });
 }
+
+// A database file that cannot be saved, for the tables of failed saves: the
+// file in a folder of its own, then the fault made (a read-only file, a
+// read-only folder, which is a read-only disk for root, or a full disk). made
+// is false where the fault cannot be made (no tmpfs to mount).
+class CUnsavableDatabase {
+public:
+    CUnsavableDatabase(nvtest::SaveFault fault, const std::string& scratch, const std::string& name,
+                       const std::string& text)
+        : m_place(scratch + "/" + nvtest::SaveFaultName(fault), NeedsMount(fault))
+    {
+        if (NeedsMount(fault) && !m_place.Mounted()) return;
+        path = scratch + "/" + nvtest::SaveFaultName(fault) + "/" + name;
+        WriteText(path, text);
+        ::chmod(path.c_str(), fault == nvtest::SaveFault::ReadOnlyFile ? 0440 : 0640);
+        made = fault == nvtest::SaveFault::ReadOnlyFolder ? m_place.MakeReadOnly()
+               : fault == nvtest::SaveFault::FullDisk     ? m_place.Fill()
+                                                          : true;
+    }
+
+    // The three faults with the cause the message of the failed save gives.
+    static std::vector<std::pair<nvtest::SaveFault, std::string>> Faults()
+    {
+        return {{nvtest::SaveFault::ReadOnlyFile, "The file is read-only."},
+                {nvtest::SaveFault::ReadOnlyFolder,
+                 RunningAsRoot() ? "The disk is read-only." : "The folder may not be written."},
+                {nvtest::SaveFault::FullDisk, "The disk is full."}};
+    }
+
+    bool made = false;
+    std::string path;
+
+private:
+    static bool NeedsMount(nvtest::SaveFault fault)
+    {
+        return fault == nvtest::SaveFault::FullDisk || (fault == nvtest::SaveFault::ReadOnlyFolder && RunningAsRoot());
+    }
+    nvtest::CFaultFolder m_place;
+};
+
+// While it lives, NvMessageBox shows real message boxes; each is answered
+// with its default button as it opens, and its text and icon are kept. Any
+// other modal window goes to other.
+class CAnsweredMessageBoxes {
+public:
+    explicit CAnsweredMessageBoxes(std::function<void(QWidget*)> other = {})
+        : m_answerer([this, other](QWidget* modal) {
+              auto* box = qobject_cast<QMessageBox*>(modal);
+              if (!box) {
+                  if (other) other(modal);
+                  return;
+              }
+              texts.push_back(box->text().toStdString());
+              icons.push_back(box->icon());
+              QAbstractButton* button = box->defaultButton();
+              if (!button && !box->buttons().isEmpty()) button = box->buttons().front();
+              if (button) button->click();
+          })
+    {
+    }
+
+    std::vector<std::string> texts;
+    std::vector<QMessageBox::Icon> icons;
+
+private:
+    CScopedMessageBoxHandler m_real{[](const std::string& text, const std::string& caption, unsigned type) {
+        return NvShowMessageBox(nullptr, text, caption, type);
+    }};
+    nvtest::CModalAnswerer m_answerer;
+};

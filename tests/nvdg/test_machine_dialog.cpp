@@ -348,3 +348,41 @@ TEST_F(MachineDialog, OkTakesTheEditsAndRefusesZeroDivisors)
     EXPECT_EQ(m.m_nDpi, 600);
     EXPECT_EQ(m.m_strVersion, "1.0");   // of the last loaded entry
 }
+
+// "Guardar Cambios" and "Predeterminados" on a database that cannot be
+// saved: a message says so with its cause, the file stays as it was, and
+// the record and the edits keep what the user had, so that a second try
+// can follow.
+TEST_F(MachineDialog, AFailedSaveSaysWhyAndKeepsTheUsersValues)
+{
+    for (const auto& [fault, cause] : CUnsavableDatabase::Faults()) {
+        SCOPED_TRACE(nvtest::SaveFaultName(fault));
+        CUnsavableDatabase database(fault, m_dir.File("faults"), "nv.mch", MachineFixture());
+        if (!database.made) {
+            std::printf("[machine dialog] %s: not made here\n", nvtest::SaveFaultName(fault));
+            continue;
+        }
+        const std::string before = ReadText(database.path);
+        CMachine m = Caller("Zeta", "Z9");
+        m.m_strPath = database.path;
+        CDlgSelectMachine dlg(&m);
+        ASSERT_TRUE(dlg.InitDialog());
+        SetEdit(dlg, CDlgSelectMachine::kPower, "25");
+        const std::string told = "Cannot save " + database.path + ".\n\n" + cause;
+
+        CAnsweredMessageBoxes boxes;
+        Click(dlg, CDlgSelectMachine::kSave);
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{told});
+        EXPECT_EQ(boxes.icons, std::vector<QMessageBox::Icon>{QMessageBox::Warning});
+        EXPECT_EQ(Edit(dlg, CDlgSelectMachine::kPower), QStringLiteral("25"));
+
+        Click(dlg, CDlgSelectMachine::kDefaults);
+        EXPECT_EQ(boxes.texts, (std::vector<std::string>{told, told}));
+        EXPECT_EQ(Edit(dlg, CDlgSelectMachine::kPower), QStringLiteral("25"));
+        EXPECT_EQ(Edit(dlg, CDlgSelectMachine::kDpi), QStringLiteral("600"));
+        EXPECT_EQ(m.m_fPower, 40.0f);      // the user entry's, not the factory's 45
+        EXPECT_EQ(Texts(List(dlg, CDlgSelectMachine::kWattList)), (QStringList{"25", "30", "40"}));
+        EXPECT_EQ(ReadText(database.path), before);
+        EXPECT_TRUE(m_asked.empty());
+    }
+}

@@ -274,3 +274,41 @@ TEST_F(MaterialDialog, ModifyWithoutUsableDataTellsTheUser)
     EXPECT_EQ(m_shown.size(), 1u);
     EXPECT_EQ(ReadText(m_path), text);
 }
+
+// "Modificar" on a database that cannot be saved: after the colour
+// dialog's OK a message says so with its cause, and the colour dialog opens
+// again on the user's values, to try again or give up; the file stays.
+TEST_F(MaterialDialog, AFailedSaveSaysWhyAndOffersTheUsersValuesAgain)
+{
+    for (const auto& [fault, cause] : CUnsavableDatabase::Faults()) {
+        SCOPED_TRACE(nvtest::SaveFaultName(fault));
+        CUnsavableDatabase database(fault, m_dir.File("faults"), "nv.mtl", MaterialFixture());
+        if (!database.made) {
+            std::printf("[material dialog] %s: not made here\n", nvtest::SaveFaultName(fault));
+            continue;
+        }
+        const std::string before = ReadText(database.path);
+        CMaterial m(database.path);
+        m.m_strName = "Oak";
+        auto d = Open(m);
+        int colourDialogs = 0;
+        float shownAgain = 0.0f;
+        CAnsweredMessageBoxes boxes([&](QWidget* modal) {
+            auto* colour = qobject_cast<CDlgAdjustColor*>(modal);
+            if (!colour) return;
+            if (++colourDialogs == 1) {
+                SetColourEdit(*colour, CDlgAdjustColor::kBrightness, "-12");
+                colour->GetDlgItemAs<QPushButton>(IDOK)->click();
+            } else {
+                shownAgain = colour->Value(CDlgAdjustColor::kBrightness);
+                colour->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+            }
+        });
+        d->GetDlgItemAs<QPushButton>(CDlgSelectMaterial::kModify)->click();
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{"Cannot save " + database.path + ".\n\n" + cause});
+        EXPECT_EQ(colourDialogs, 2);
+        EXPECT_EQ(shownAgain, -12.0f);
+        EXPECT_EQ(ReadText(database.path), before);
+        EXPECT_TRUE(m_shown.empty());
+    }
+}
