@@ -742,7 +742,9 @@ void CMainFrame::RunFirstRun()
     // settings at all. The question opens on the machine the settings name,
     // else the database's default one, with its values.
     if (!CAppEnvironment::IsFirstRun()) return;
-    m_app.Env().LoadMachineSetting();
+    // Without a usable machine there is nothing to ask about: the start
+    // says why and ends, and the next start asks again.
+    if (!m_app.Env().LoadMachineSetting()) return;
     OnSelectMachine();
     // The machine and the end of the first run in one write: a copy
     // started meanwhile reads the machine whole, or the first run still.

@@ -211,7 +211,13 @@ bool CNVApp::InitInstance(const QStringList& arguments)
 
     // 7. Recent files and settings: machine, material, options.
     m_recentFiles.ReadList();
-    if (!m_env.LoadSettings()) {
+    // A database that cannot be read, or a machine entry that cannot be
+    // used, is told with the file and the cause; without a machine or a
+    // material the program does not start.
+    const bool settingsLoaded = m_env.LoadSettings();
+    if (const std::string told = m_env.DatabaseMessage(); !told.empty())
+        m_pDialogs->MessageBox(told, NvMb::Ok | (settingsLoaded ? NvMb::IconWarning : NvMb::IconError));
+    if (!settingsLoaded) {
         m_nExitCode = 1;
         return false;
     }

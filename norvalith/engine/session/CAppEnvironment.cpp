@@ -1,11 +1,13 @@
 #include "CAppEnvironment.h"
 
+#include "CDocumentUi.h"
 #include "CProfile.h"
 #include "NvBytes.h"
 #include "NvCp1252.h"
 #include "NvFile.h"
 #include "NvFormat.h"
 #include "NvModuleFolder.h"
+#include "NvXml.h"
 
 #include <QStandardPaths>
 
@@ -18,6 +20,14 @@
 namespace {
 
 const char kSection[] = "Settings";
+
+const char kNoStartWithoutMachine[] = "Norvalith cannot start without a machine: mend or replace the file.";
+const char kNoStartWithoutMaterial[] = "Norvalith cannot start without a material: mend or replace the file.";
+const char kMachineRefused[] = "The machine %s: %s in the machines database %s cannot be used.\n\n%s";
+const char kFactoryEntryInstead[] = "Norvalith starts with the factory values of that machine instead.";
+const char kOtherMachineInstead[] = "Norvalith starts with the machine %s: %s instead.";
+const char kNoUsableMachine[] = "The machines database %s holds no machine that can be used.\n\n%s";
+const char kNoUsableMaterial[] = "The materials database %s holds no material with a readable parameter set.";
 const char kBarSection[] = "Control Bar";
 const char kBarValue[] = "State";
 
@@ -227,25 +237,62 @@ bool CAppEnvironment::IsFirstRun()
     return CProfile::GetInt(std::string(), "firstrun", 0) == 1 || CProfile::IsEmpty();
 }
 
-void CAppEnvironment::LoadMachineSetting()
+bool CAppEnvironment::LoadMachineSetting()
 {
-    LoadMachineSetting(CProfile::CSnapshot());
+    return LoadMachineSetting(CProfile::CSnapshot());
 }
 
-void CAppEnvironment::LoadMachineSetting(const CProfile::CSnapshot& settings)
+bool CAppEnvironment::LoadMachineSetting(const CProfile::CSnapshot& settings)
 {
+    m_strMachineMessage.clear();
     const std::string make = Utf8ToCp1252(ReadString(settings, kSection, "Machine"));
     const std::string model = Utf8ToCp1252(ReadString(settings, kSection, "MachineModel"));
     std::vector<std::uint8_t> power;
     ReadBinary(settings, kSection, "MachinePower", power);
     m_machine.m_strMake = make;
     m_machine.m_strModel = model;
-    const bool machineOk = m_machine.LoadByName(make, model, 0) || m_machine.LoadByName(make, model, 1);
-    if (!machineOk || m_machine.m_strModel.empty()) m_machine.LoadDefaultMachine(1);
+    const std::string& database = m_machine.m_strPath;
+    // A database that cannot be read gives no machine at all.
+    const std::string unreadable = NvXmlLoadFailure(database);
+    if (!unreadable.empty()) {
+        m_strMachineMessage = NvOpenFailureText(database, unreadable) + "\n\n" + kNoStartWithoutMachine;
+        return false;
+    }
+    // The machine the settings name, its user entry, else its factory
+    // entry; an entry with values the machine dialog refuses (a power of 0)
+    // is not taken, and the user is told.
+    std::string userWhy, factoryWhy;
+    bool machineOk = m_machine.LoadByName(make, model, 0, userWhy) || m_machine.LoadByName(make, model, 1, factoryWhy);
+    const std::string refused = !userWhy.empty() ? userWhy : factoryWhy;
+    std::string defaultWhy;
+    if (!machineOk || m_machine.m_strModel.empty()) machineOk = m_machine.LoadDefaultMachine(1, defaultWhy);
+
+    if (!refused.empty()) {
+        m_strMachineMessage = NvFormat(kMachineRefused, Cp1252ToUtf8(make).c_str(), Cp1252ToUtf8(model).c_str(),
+                                       database.c_str(), refused.c_str());
+        if (!machineOk) m_strMachineMessage += "\n\n" + std::string(kNoStartWithoutMachine);
+        else if (m_machine.m_strMake == make && m_machine.m_strModel == model)
+            m_strMachineMessage += "\n\n" + std::string(kFactoryEntryInstead);
+        else
+            m_strMachineMessage += "\n\n" + NvFormat(kOtherMachineInstead, Cp1252ToUtf8(m_machine.m_strMake).c_str(),
+                                                       Cp1252ToUtf8(m_machine.m_strModel).c_str());
+    } else if (!machineOk) {
+        m_strMachineMessage = NvFormat(kNoUsableMachine, database.c_str(), defaultWhy.c_str()) + "\n\n" +
+                              kNoStartWithoutMachine;
+    }
+    return machineOk;
+}
+
+std::string CAppEnvironment::DatabaseMessage() const
+{
+    if (m_strMachineMessage.empty()) return m_strMaterialMessage;
+    if (m_strMaterialMessage.empty()) return m_strMachineMessage;
+    return m_strMachineMessage + "\n\n" + m_strMaterialMessage;
 }
 
 bool CAppEnvironment::LoadSettings()
 {
+    m_strMaterialMessage.clear();
     try {
         // One version of the settings for all of them.
         const CProfile::CSnapshot settings;
@@ -253,7 +300,7 @@ bool CAppEnvironment::LoadSettings()
         int bits = 0;
         if (ReadBinaryInt(settings, "SessionSettings", bits)) SetSessionBits(static_cast<std::uint32_t>(bits));
         if (ReadBinaryInt(settings, "MsgAlerts", bits)) SetAlertBits(static_cast<std::uint32_t>(bits));
-        LoadMachineSetting(settings);
+        const bool machineOk = LoadMachineSetting(settings);
 
         // The remembered material's user entry, its factory entry, then the
         // default material: the first whose DATA gives a whole parameter set.
@@ -269,10 +316,16 @@ bool CAppEnvironment::LoadSettings()
             return true;
         };
         const std::string& last = m_strMaterialLast;
-        if (take([&](CMaterial& m) { return m.LoadByName(last, 0); })) return true;
-        if (take([&](CMaterial& m) { return m.LoadByName(last, 1); })) return true;
-        if (take([](CMaterial& m) { return m.LoadDefaultMaterial(1); })) return true;
-        // No material with a parameter set: nothing new sessions could start from.
+        if (take([&](CMaterial& m) { return m.LoadByName(last, 0); }) ||
+            take([&](CMaterial& m) { return m.LoadByName(last, 1); }) ||
+            take([](CMaterial& m) { return m.LoadDefaultMaterial(1); }))
+            return machineOk;
+        // No material with a parameter set: nothing new sessions could start
+        // from. The user is told which file and why.
+        const std::string unreadable = NvXmlLoadFailure(database);
+        m_strMaterialMessage =
+            (unreadable.empty() ? NvFormat(kNoUsableMaterial, database.c_str()) : NvOpenFailureText(database, unreadable)) +
+            "\n\n" + kNoStartWithoutMaterial;
         return false;
     } catch (const std::exception&) {
         return false;

@@ -87,12 +87,20 @@ public:
     // Reads the settings and selects machine, material and default set. The
     // material is the remembered one's user entry, else its factory entry,
     // else the default material (LoadDefaultMaterial(1)): the first whose
-    // DATA gives a whole parameter set. False only when none does.
+    // DATA gives a whole parameter set. False when no machine or no such
+    // material can be had (DatabaseMessage says why).
     bool LoadSettings();
     // The machine the settings name ("Machine", "MachineModel") from the
     // machines database, else the database's default machine, with its
     // values. LoadSettings reads it so; the first-run question starts from it.
-    void LoadMachineSetting();
+    // False when the database cannot be read or holds no machine with
+    // usable values (DatabaseMessage says why).
+    bool LoadMachineSetting();
+    // What the user is to be told of the databases after LoadSettings (or
+    // LoadMachineSetting): which file could not be read and why, or which
+    // machine entry was refused and what was taken in its place; empty when
+    // all was well.
+    std::string DatabaseMessage() const;
     // The first start on this computer: the installer's "firstrun" value
     // is 1, or there are no settings at all.
     static bool IsFirstRun();
@@ -177,13 +185,15 @@ public:
     std::vector<std::uint8_t> m_barState;    // "Control Bar" as read by LoadViewSettings
 
 private:
-    void LoadMachineSetting(const CProfile::CSnapshot& settings);
+    bool LoadMachineSetting(const CProfile::CSnapshot& settings);
     // Reads a value and notes it as what the settings hold.
     std::string ReadString(const CProfile::CSnapshot& settings, const char* section, const char* entry);
     bool ReadBinary(const CProfile::CSnapshot& settings, const char* section, const char* entry,
                     std::vector<std::uint8_t>& bytes);
     bool ReadBinaryInt(const CProfile::CSnapshot& settings, const char* entry, int& value);
 
+    std::string m_strMachineMessage;         // DatabaseMessage's parts
+    std::string m_strMaterialMessage;
     bool m_bTempReady = false;               // this copy's folder is made and our own
     CCopyFolder m_copyFolder;
     // Each value as this environment read it or last wrote it ("section/entry").

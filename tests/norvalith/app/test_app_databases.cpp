@@ -1,0 +1,191 @@
+// The machines and materials databases as the main window meets them: a
+// database that cannot be read or holds a machine the machine dialog would
+// refuse is told at the start with the file and the cause, and a default
+// machine that cannot be saved is told with the cause while the machine
+// keeps the user's values.
+#include "AppFixture.h"
+
+#include "NvCommandIds.h"
+#include "NvModalAnswerer.h"
+#include "SaveFaults.h"
+
+#include <QAbstractButton>
+#include <QByteArray>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Real message boxes, answered with their default button as they open;
+// their texts are kept.
+class CDbMessageBoxes {
+public:
+    CDbMessageBoxes()
+        : m_answerer([this](QWidget* modal) {
+              auto* box = qobject_cast<QMessageBox*>(modal);
+              if (!box) return;
+              texts.push_back(box->text().toStdString());
+              QAbstractButton* button = box->defaultButton();
+              if (!button && !box->buttons().isEmpty()) button = box->buttons().front();
+              if (button) button->click();
+          })
+    {
+    }
+    std::vector<std::string> texts;
+
+private:
+    nvtest::CModalAnswerer m_answerer;
+};
+
+// The shipped machines database with the user entry (DEFAULT "0") of its
+// first model, AW-2440, and, when both, its factory entry too, holding a
+// power of 0.
+std::string DbWithoutPower(const std::string& shipped, bool both)
+{
+    std::string text = shipped;
+    const char sound[] = "<POWER VALUE=\"40.000000\" />";
+    std::size_t at = text.find(sound);
+    EXPECT_NE(at, std::string::npos);
+    text.replace(at, sizeof sound - 1, "<POWER VALUE=\"0\" />");
+    if (both) {
+        at = text.find("<MACHINE NAME=\"Arcwright\" DEFAULT=\"1\"");
+        EXPECT_NE(at, std::string::npos);
+        at = text.find(sound, at);
+        EXPECT_NE(at, std::string::npos);
+        text.replace(at, sizeof sound - 1, "<POWER VALUE=\"0\" />");
+    }
+    return text;
+}
+
+}  // namespace
+
+// The start with a database that cannot be read, or a machine entry with
+// values the machine dialog refuses: one message that names the file and
+// says why; without a machine or a material the program does not start,
+// and it never starts on a machine of 0 W.
+TEST_F(AppTest, ADatabaseThatCannotBeUsedIsToldAtTheStart)
+{
+    const std::string mch = m_dir.File("program/nv.mch");
+    const std::string mtl = m_dir.File("program/nv.mtl");
+    const std::string shippedMch = ReadText(mch);
+    const std::string shippedMtl = ReadText(mtl);
+    const std::string refused = "Its power is 0 W: the power, the maximum speed and the resolution must be numbers "
+                                "above zero.";
+    const std::string noMachine = "Norvalith cannot start without a machine: mend or replace the file.";
+    const std::string noMaterial = "Norvalith cannot start without a material: mend or replace the file.";
+    struct Case {
+        const char* name;
+        std::string mchText;    // "" removes the file
+        std::string mtlText;
+        bool starts;
+        std::vector<std::string> told;     // parts of the one message, in order
+        float power;                       // the machine it starts with
+    };
+    const Case cases[] = {
+        {"machines database cut at 3000 bytes", shippedMch.substr(0, 3000), shippedMtl, false,
+         {"Cannot open " + mch + ".\n\nThe file is damaged: its XML breaks off or is broken at line ",
+          ".\n\n" + noMachine}},
+        {"machines database missing", "", shippedMtl, false,
+         {"Cannot open " + mch + ".\n\nThe file does not exist.\n\n" + noMachine}},
+        {"the machine's user entry of 0 W", DbWithoutPower(shippedMch, false), shippedMtl, true,
+         {"The machine Arcwright: AW-2440 in the machines database " + mch + " cannot be used.\n\n" + refused +
+          "\n\nNorvalith starts with the factory values of that machine instead."},
+         40.0f},
+        {"both entries of 0 W", DbWithoutPower(shippedMch, true), shippedMtl, false,
+         {"The machine Arcwright: AW-2440 in the machines database " + mch + " cannot be used.\n\n" + refused +
+          "\n\n" + noMachine}},
+        {"materials database cut at 3000 bytes", shippedMch, shippedMtl.substr(0, 3000), false,
+         {"Cannot open " + mtl + ".\n\nThe file is damaged: its XML breaks off or is broken", ".\n\n" + noMaterial}},
+        {"sound databases", shippedMch, shippedMtl, true, {}, 40.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(mch);
+        if (!c.mchText.empty()) WriteText(mch, c.mchText);
+        WriteText(mtl, c.mtlText);
+        // The settings name the machine: no first-run question.
+        ASSERT_TRUE(CProfile::WriteString("Settings", "Machine", "Arcwright"));
+        ASSERT_TRUE(CProfile::WriteString("Settings", "MachineModel", "AW-2440"));
+        m_messages.clear();
+        EXPECT_EQ(Start(), c.starts);
+        for (const std::string& m : m_messages)
+            std::printf("[database messages] %s: %s\n", c.name,
+                        QByteArray::fromStdString(m).replace('\n', "\\n").constData());
+        if (c.told.empty()) {
+            EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+        } else {
+            ASSERT_EQ(m_messages.size(), 1u);
+            std::size_t at = 0;
+            for (const std::string& part : c.told) {
+                const std::size_t found = m_messages[0].find(part, at);
+                EXPECT_NE(found, std::string::npos) << "\"" << part << "\" in\n" << m_messages[0];
+                if (found != std::string::npos) at = found + part.size();
+            }
+            EXPECT_EQ(at, m_messages[0].size()) << m_messages[0];
+        }
+        if (c.starts) {
+            const CMachine& machine = m_app->Env().m_machine;
+            EXPECT_EQ(machine.m_strModel, "AW-2440");
+            EXPECT_EQ(machine.m_fPower, c.power);
+            EXPECT_GT(machine.m_fMaxSpeed, 0.0f);
+            EXPECT_GT(machine.m_nDpi, 0);
+        }
+        m_app.reset();
+    }
+}
+
+// The main window's Select Machine writes the default machine into the
+// database: a save that fails says so with its cause, the file stays as it
+// was, and the machine keeps the values the user chose, so that the dialog
+// shows them again and OK tries once more.
+TEST_F(AppTest, ADefaultMachineThatCannotBeSavedSaysWhyAndKeepsTheValues)
+{
+    CNVAppOptions options = Options();
+    options.bWidgetMessageBox = true;
+    ASSERT_TRUE(CProfile::WriteString("Settings", "Machine", "Arcwright"));
+    ASSERT_TRUE(Start({}, std::move(options), true));
+    CMachine& machine = m_app->Env().m_machine;
+    const std::string shipped = ReadText(machine.m_strPath);
+    const struct {
+        nvtest::SaveFault fault;
+        std::string cause;
+    } rows[] = {
+        {nvtest::SaveFault::ReadOnlyFile, "The file is read-only."},
+        {nvtest::SaveFault::ReadOnlyFolder, RunningAsRoot() ? "The disk is read-only." : "The folder may not be written."},
+        {nvtest::SaveFault::FullDisk, "The disk is full."},
+    };
+    float power = 41.0f;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(nvtest::SaveFaultName(row.fault));
+        const bool mount = row.fault == nvtest::SaveFault::FullDisk ||
+                           (row.fault == nvtest::SaveFault::ReadOnlyFolder && RunningAsRoot());
+        const std::string folder = m_dir.File(nvtest::SaveFaultName(row.fault));
+        nvtest::CFaultFolder place(folder, mount);
+        if (mount && !place.Mounted()) {
+            std::printf("[default machine] %s: not made here\n", nvtest::SaveFaultName(row.fault));
+            continue;
+        }
+        const std::string database = folder + "/nv.mch";
+        WriteText(database, shipped);
+        ASSERT_EQ(::chmod(database.c_str(), row.fault == nvtest::SaveFault::ReadOnlyFile ? 0440 : 0640), 0);
+        if (row.fault == nvtest::SaveFault::ReadOnlyFolder) ASSERT_TRUE(place.MakeReadOnly());
+        if (row.fault == nvtest::SaveFault::FullDisk) ASSERT_TRUE(place.Fill());
+        machine.m_strPath = database;
+
+        power += 1.0f;
+        Stubs().machinePower = power;
+        CDbMessageBoxes boxes;
+        EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::DefaultSelectMachine));
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{"Cannot save " + database + ".\n\n" + row.cause});
+        EXPECT_EQ(ReadText(database), shipped);
+        EXPECT_EQ(machine.m_fPower, power);
+        // The dialog opens on the user's values again.
+        Stubs().machinePower = 0.0f;
+        Stubs().machineAnswer = NVDG_RESULT_CANCEL;
+        EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::DefaultSelectMachine));
+        EXPECT_EQ(Stubs().machineGivenPower, power);
+        Stubs().machineAnswer = NVDG_RESULT_OK;
+    }
+}
