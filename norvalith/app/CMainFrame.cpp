@@ -941,17 +941,40 @@ void CMainFrame::customEvent(QEvent* event)
     QMainWindow::customEvent(event);
 }
 
+namespace {
+
+// The program only reads what is dropped on it: it answers copy whatever the
+// source proposes (a source told "move" may delete its file), and takes
+// nothing from a source that does not offer copy.
+bool AcceptAsCopy(QDropEvent* event)
+{
+    if (!event->mimeData()->hasUrls() || !(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
+}  // namespace
+
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    AcceptAsCopy(event);
+}
+
+void CMainFrame::dragMoveEvent(QDragMoveEvent* event)
+{
+    AcceptAsCopy(event);
 }
 
 void CMainFrame::dropEvent(QDropEvent* event)
 {
+    if (!AcceptAsCopy(event)) return;
     std::vector<std::string> files;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
-    event->acceptProposedAction();
     // The files open once the drop has ended.
     QMetaObject::invokeMethod(this, [this, files] {
         for (const std::string& f : files) m_app.OpenDocumentFile(f);

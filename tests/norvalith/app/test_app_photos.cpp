@@ -243,6 +243,51 @@ TEST_F(AppTest, ExitAsksAboutASessionWhoseOnlyChangeIsANewPhoto)
 // Exit asks every session with unsaved work before it closes any: a Cancel
 // to the last question keeps every session open, the one answered No
 // included, and the next Exit asks about that one again.
+// A file dropped on the main window is only read: the drop is answered as
+// a copy whatever the source proposes (a file manager told "move" may
+// delete the original), through entering, moving and dropping; a source
+// that offers no copy gets no drop.
+TEST_F(AppTest, ADroppedFileIsAnsweredAsACopy)
+{
+    ASSERT_TRUE(Start());
+    m_app->Env().m_bAlertDpiMismatch = 0;
+    const std::string photo = WritePhoto("dropped.png");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(photo))});
+    struct Case {
+        const char* name;
+        Qt::DropActions offered;
+        Qt::KeyboardModifiers keys;     // Shift proposes a move
+        bool taken;
+    } cases[] = {
+        {"move proposed", Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier, true},
+        {"only move offered", Qt::MoveAction, Qt::NoModifier, false},
+        {"copy proposed", Qt::CopyAction | Qt::MoveAction, Qt::NoModifier, true},
+        {"link proposed", Qt::CopyAction | Qt::LinkAction, Qt::AltModifier, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDragEnterEvent enter(QPoint(20, 20), c.offered, &data, Qt::LeftButton, c.keys);
+        QDragMoveEvent move(QPoint(30, 30), c.offered, &data, Qt::LeftButton, c.keys);
+        QDropEvent drop(QPointF(30, 30), c.offered, &data, Qt::LeftButton, c.keys);
+        if (c.keys == Qt::ShiftModifier || !(c.offered & Qt::CopyAction))
+            ASSERT_EQ(drop.proposedAction(), Qt::MoveAction);
+        for (QDropEvent* e : std::initializer_list<QDropEvent*>{&enter, &move, &drop}) {
+            QCoreApplication::sendEvent(&Frame(), e);
+            EXPECT_EQ(e->isAccepted(), c.taken) << e->type();
+            if (c.taken) EXPECT_EQ(e->dropAction(), Qt::CopyAction) << e->type();
+        }
+        // The drop opens its files once it has ended.
+        QCoreApplication::sendPostedEvents();
+        Settle();
+        CNVDoc* doc = m_app->GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->m_strImagePath == photo, c.taken);
+        doc->m_strImagePath.clear();
+    }
+    EXPECT_TRUE(std::filesystem::exists(photo));
+}
+
 TEST_F(AppTest, ACancelledExitKeepsEverySessionOpenAndAsksAgain)
 {
     ASSERT_TRUE(Start());
