@@ -12,9 +12,14 @@ constexpr double kInchesPerMeter = 39.370078740157;
 
 const char* const kUnitTexts[CDlgResampleModel::kUnitCount] = {"inches", "pixels", "mm", "cm"};
 
-double Cap(double pixels) { return std::min(pixels, CDlgResampleModel::kMaxPixels); }
-
 }  // namespace
+
+double CDlgResampleModel::Cap(double pixels)
+{
+    if (!(pixels > kMaxPixels)) return pixels;
+    m_bCapped = true;
+    return kMaxPixels;
+}
 
 void CDlgResampleModel::Load(const NVRESAMPLEINFO& info)
 {
@@ -195,6 +200,7 @@ void CDlgResampleModel::HeightFollowsWidth()
 {
     m_fHeight = m_fWidth / AspectRatio();
     if (m_fHeight > kMaxPixels) {
+        m_bCapped = true;
         m_fHeight = kMaxPixels;
         m_fWidth = m_fHeight * AspectRatio();
     }
@@ -204,6 +210,7 @@ void CDlgResampleModel::WidthFollowsHeight()
 {
     m_fWidth = m_fHeight * AspectRatio();
     if (m_fWidth > kMaxPixels) {
+        m_bCapped = true;
         m_fWidth = kMaxPixels;
         m_fHeight = m_fWidth / AspectRatio();
     }
@@ -212,6 +219,11 @@ void CDlgResampleModel::WidthFollowsHeight()
 void CDlgResampleModel::EditBox(int id, const std::string& text)
 {
     m_texts[id] = text;
+    const bool outer = !m_bEditing;
+    if (outer) {
+        m_bEditing = true;
+        m_bCapped = false;
+    }
     switch (id) {
     case IDC_RES_NEW_WIDTH: WidthChanged(text); break;
     case IDC_RES_NEW_HEIGHT: HeightChanged(text); break;
@@ -219,7 +231,21 @@ void CDlgResampleModel::EditBox(int id, const std::string& text)
     case IDC_RES_HEIGHT_PCT: HeightPercentChanged(text); break;
     case IDC_RES_NEW_DPIX: DpiXChanged(text); break;
     case IDC_RES_NEW_DPIY: DpiYChanged(text); break;
-    default: return;
+    default: break;
+    }
+    if (!outer) {
+        m_texts[id] = text;
+        return;
+    }
+    m_bEditing = false;
+    if (m_bCapped) {
+        // A size was brought within the largest one: the sizes become the
+        // whole pixels OK applies, and every box, the edited one too, shows
+        // them rather than what was typed.
+        m_fWidth = Truncate(m_fWidth);
+        m_fHeight = Truncate(m_fHeight);
+        RefreshNew();
+        return;
     }
     // The edited box keeps what was typed, not its reformatted value.
     m_texts[id] = text;

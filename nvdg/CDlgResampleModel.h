@@ -138,6 +138,9 @@ private:
     void HeightFollowsWidth();
     void WidthFollowsHeight();
 
+    // A size capped at kMaxPixels (m_bCapped notes it during an edit).
+    double Cap(double pixels);
+
     void WidthChanged(const std::string& text);
     void HeightChanged(const std::string& text);
     void WidthPercentChanged(const std::string& text);
@@ -148,4 +151,8 @@ private:
     std::map<int, std::string> m_texts;
     bool m_bKeepAspectEnabled = true;
     bool m_bSameDpiEnabled = true;
+    // While an edit runs (EditBox, also through a percentage's write into
+    // its size box), and whether it brought a size within kMaxPixels.
+    bool m_bEditing = false;
+    bool m_bCapped = false;
 };

@@ -94,13 +94,13 @@ TEST(ResampleModel, SizesResolutionsAndTexts)
         {"cap", ResampleRecord(1000, 500, 100, 0, 0, 0, 0), RM::kUnitInches, {{RM::IDC_RES_WIDTH_PCT, "2000"}},
          {{RM::IDC_RES_NEW_PIXELS, "9999 W  x  500 H"}}, 9999, 500, 100, 100},
         {"cap by width", ResampleRecord(1000, 500, 100, 0, 0, 0, 0), RM::kUnitInches, {{RM::IDC_RES_NEW_WIDTH, "250"}},
-         {{RM::IDC_RES_NEW_PIXELS, "9999 W  x  500 H"}, {RM::IDC_RES_NEW_WIDTH, "250"}}, 9999, 500, 100, 100},
+         {{RM::IDC_RES_NEW_PIXELS, "9999 W  x  500 H"}, {RM::IDC_RES_NEW_WIDTH, "99.990"}}, 9999, 500, 100, 100},
         // A size that follows through the aspect ratio keeps within the cap
         // too; the leading side is brought back to the ratio.
         {"cap through the aspect", ResampleRecord(1000, 4000, 100), RM::kUnitInches, {{RM::IDC_RES_WIDTH_PCT, "400"}},
-         {{RM::IDC_RES_NEW_PIXELS, "2500 W  x  9999 H"}}, 2499, 9999, 100, 100},
+         {{RM::IDC_RES_NEW_PIXELS, "2499 W  x  9999 H"}}, 2499, 9999, 100, 100},
         {"cap through the aspect, height", ResampleRecord(4000, 1000, 100), RM::kUnitInches, {{RM::IDC_RES_HEIGHT_PCT, "400"}},
-         {{RM::IDC_RES_NEW_PIXELS, "9999 W  x  2500 H"}}, 9999, 2499, 100, 100},
+         {{RM::IDC_RES_NEW_PIXELS, "9999 W  x  2499 H"}}, 9999, 2499, 100, 100},
         // Arrows step the box in the unit: 0.01 inch, then one dpi.
         {"arrows", ResampleRecord(1000, 500, 100, 0, 0, 0, 0), RM::kUnitInches,
          {{-RM::IDC_RES_SPIN_WIDTH, "-1"}, {-RM::IDC_RES_SPIN_DPIY, "1"}},
@@ -124,6 +124,59 @@ TEST(ResampleModel, SizesResolutionsAndTexts)
         EXPECT_EQ(out.nHeight, c.height);
         EXPECT_EQ(out.nDpiX, c.dpiX);
         EXPECT_EQ(out.nDpiY, c.dpiY);
+    }
+}
+
+// A typed value that takes a size past 9999 pixels is brought within it;
+// from then on every box shows what OK applies, the typed box too: the size
+// in the unit, both percentages, the pixel count. A value within range stays
+// as typed.
+TEST(ResampleModel, ACappedValueShowsWhatOkApplies)
+{
+    struct Case {
+        const char* name;
+        NVRESAMPLEINFO record;
+        int unit;
+        int box;
+        const char* typed;
+        const char *width, *height, *widthPct, *heightPct, *pixels;
+        int appliedWidth, appliedHeight;
+    };
+    const Case cases[] = {
+        // 451 x 300 at 72 dpi with the aspect kept, as the main program
+        // opens the dialog: 9999 pixels are 138.875 in, the height follows.
+        {"width in inches", ResampleRecord(451, 300, 72), RM::kUnitInches, RM::IDC_RES_NEW_WIDTH, "999999",
+         "138.875", "92.375", "2217", "2217", "9999 W  x  6651 H", 9999, 6651},
+        // The height would take the width past 9999: both stop there.
+        {"height in mm", ResampleRecord(1000, 500, 100), RM::kUnitMm, RM::IDC_RES_NEW_HEIGHT, "99999",
+         "2539.746", "1269.746", "1000", "1000", "9999 W  x  4999 H", 9999, 4999},
+        {"width percentage in cm", ResampleRecord(1000, 500, 100, 0, 0, 0, 0), RM::kUnitCm, RM::IDC_RES_WIDTH_PCT,
+         "2000", "253.975", "12.700", "1000", "100", "9999 W  x  500 H", 9999, 500},
+        {"height percentage in inches", ResampleRecord(4000, 1000, 100), RM::kUnitInches, RM::IDC_RES_HEIGHT_PCT,
+         "400", "99.990", "24.990", "250", "250", "9999 W  x  2499 H", 9999, 2499},
+        // The resolution stays as typed; the width it makes is capped.
+        {"resolution", ResampleRecord(1000, 500, 100, 0, 0, 0, 0), RM::kUnitInches, RM::IDC_RES_NEW_DPIX, "1500",
+         "6.666", "5.000", "67", "100", "9999 W  x  500 H", 9999, 500},
+        // Within range the typed text stays while the user types on.
+        {"in range", ResampleRecord(1000, 500, 100), RM::kUnitInches, RM::IDC_RES_NEW_WIDTH, "12.5", "12.5",
+         "6.250", "125", "125", "1250 W  x  625 H", 1250, 625},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RM model(c.record);
+        model.Open();
+        model.SelectUnit(c.unit);
+        model.EditBox(c.box, c.typed);
+        EXPECT_EQ(model.Text(RM::IDC_RES_NEW_WIDTH), c.width);
+        EXPECT_EQ(model.Text(RM::IDC_RES_NEW_HEIGHT), c.height);
+        EXPECT_EQ(model.Text(RM::IDC_RES_WIDTH_PCT), c.widthPct);
+        EXPECT_EQ(model.Text(RM::IDC_RES_HEIGHT_PCT), c.heightPct);
+        EXPECT_EQ(model.Text(RM::IDC_RES_NEW_PIXELS), c.pixels);
+        ASSERT_TRUE(model.CanAccept());
+        NVRESAMPLEINFO out = c.record;
+        model.Store(out);
+        EXPECT_EQ(out.nWidth, c.appliedWidth);
+        EXPECT_EQ(out.nHeight, c.appliedHeight);
     }
 }
 
@@ -294,6 +347,27 @@ TEST(ResampleDialog, ControlsFollowTheModel)
     QTest::mouseClick(dlg.GetDlgItemAs<QPushButton>(RM::IDC_RES_RESET), Qt::LeftButton);
     EXPECT_EQ(dlg.GetDlgItemText(RM::IDC_RES_NEW_PIXELS), "1000 W  x  500 H");
     EXPECT_TRUE(GrabWidget(&dlg, "nvdg_resample"));
+}
+
+TEST(ResampleDialog, ATypedWidthPastTheLargestSizeShowsTheSizeApplied)
+{
+    // The tester's steps: inches, 999999 typed into the width, Tab.
+    CDlgResample dlg(ResampleRecord(451, 300, 72));
+    ASSERT_TRUE(dlg.InitDialog());
+    dlg.show();
+    auto* width = dlg.GetDlgItemAs<QLineEdit>(RM::IDC_RES_NEW_WIDTH);
+    width->setFocus();
+    width->selectAll();
+    QTest::keyClicks(width, "999999");
+    QTest::keyClick(width, Qt::Key_Tab);
+    EXPECT_EQ(width->text(), QStringLiteral("138.875"));
+    EXPECT_EQ(dlg.GetDlgItemText(RM::IDC_RES_NEW_HEIGHT), "92.375");
+    EXPECT_EQ(dlg.GetDlgItemText(RM::IDC_RES_WIDTH_PCT), "2217");
+    EXPECT_EQ(dlg.GetDlgItemText(RM::IDC_RES_NEW_PIXELS), "9999 W  x  6651 H");
+    NVRESAMPLEINFO out = ResampleRecord(451, 300, 72);
+    dlg.m_model.Store(out);
+    EXPECT_EQ(out.nWidth, 9999);
+    EXPECT_EQ(out.nHeight, 6651);
 }
 
 TEST(ResampleDialog, OkRefusedForZeroResolution)
