@@ -592,9 +592,15 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window)
     if (!frame && window == nullptr && m_pMdiArea && m_pMdiArea->currentSubWindow()) return;
     if (frame && !frame->GetDocument()) return;
     m_pActive = frame;
-    if (frame) frame->OnSetFocus();
-    // No session: no cursor position or scale to show.
-    else m_wndStatusBar.SetPaneText(4, std::string());
+    if (frame) {
+        frame->OnSetFocus();
+    } else {
+        // No session: the material pane shows the material new sessions
+        // start with (as Select Material does then), and there is no cursor
+        // position or scale to show.
+        m_wndStatusBar.SetPaneText(3, Cp1252ToUtf8(m_app.Env().m_material.m_strName));
+        m_wndStatusBar.SetPaneText(4, std::string());
+    }
     UpdateMenus();
     UpdateFrameTitle();
     m_pBinder->UpdateAll();

@@ -190,9 +190,14 @@ void CNVDoc::FitImageToPane(int pane, bool status)
 void CNVDoc::UpdateStatusPanes()
 {
     std::string material = Cp1252ToUtf8(m_material.m_strName);
-    if (m_bImported)
-        material = NvFormat("%s ==> %s (%s)", material.c_str(), CStringTable::App().Get(NvIds::Imported).c_str(),
-                            GetFileNamePart(AsciiLower(m_strParamPath)).c_str());
+    if (m_bImported) {
+        // A session file keeps that its set was imported, not from which
+        // file: a reopened session names none.
+        const std::string file = GetFileNamePart(AsciiLower(m_strParamPath));
+        const std::string imported = CStringTable::App().Get(NvIds::Imported);
+        material = file.empty() ? NvFormat("%s ==> %s", material.c_str(), imported.c_str())
+                                : NvFormat("%s ==> %s (%s)", material.c_str(), imported.c_str(), file.c_str());
+    }
     Frame().SetStatusPaneText(3, material);
 
     CNvPoint cursor = m_panes.m_ptCursor;

@@ -9,6 +9,7 @@
 #include "CLockKeys.h"
 #include "CNVViewDlgInfo.h"
 #include "NvColors.h"
+#include "NvCp1252.h"
 #include "NvCommandIds.h"
 #include "ShellTestSupport.h"
 
@@ -155,6 +156,43 @@ TEST_F(AppTest, TheCursorPaneIsClearedWhenEverySessionIsClosed)
     Settle();
     ASSERT_EQ(Active(), nullptr);
     EXPECT_EQ(bar.GetPaneText(4), "");
+}
+
+// The material pane after an import: with every session closed it no
+// longer shows the closed session's material and parameter file but the
+// material new sessions start with; a session reopened from its file,
+// which keeps that its set was imported but not the file's name, names no
+// file.
+TEST_F(AppTest, TheMaterialPaneForgetsAClosedSessionsImport)
+{
+    ASSERT_TRUE(Start());
+    m_app->Env().m_bAlertSelectMachine = 0;
+    CNVDoc* doc = m_app->GetActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    const std::string material = Cp1252ToUtf8(doc->m_material.m_strName);
+    ASSERT_FALSE(material.empty());
+    const std::string nvp = m_dir.File("D6.nvp");
+    ASSERT_TRUE(doc->m_params.ExportFile(nvp));
+    m_app->OpenDocumentFile(nvp);
+    Settle();
+    ASSERT_EQ(doc->m_bImported, 1);
+    CColorStatusBar& bar = Frame().m_wndStatusBar;
+    EXPECT_EQ(bar.GetPaneText(3), material + " ==> IMPORTED (d6.nvp)");
+    const std::string session = m_dir.File("d6.nvs");
+    ASSERT_TRUE(doc->OnSaveDocument(session));
+
+    doc->SetModifiedFlag(false);
+    ASSERT_TRUE(m_app->CloseAllSessions());
+    Settle();
+    ASSERT_EQ(Active(), nullptr);
+    EXPECT_EQ(bar.GetPaneText(3), Cp1252ToUtf8(m_app->Env().m_material.m_strName));
+
+    m_app->OpenDocumentFile(session);
+    Settle();
+    CNVDoc* reopened = m_app->GetActiveDocument();
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->m_bImported, 1);
+    EXPECT_EQ(bar.GetPaneText(3), Cp1252ToUtf8(reopened->m_material.m_strName) + " ==> IMPORTED");
 }
 
 // A damaged photo's warning is not shown behind, or over, a loading window
