@@ -6,8 +6,8 @@
 // other result image was saved to), writes its file through PlaqueFinish.h
 // (beside the target, renamed over it only when complete) and records the
 // program-wide saved state only when the file is written: the other image,
-// when its file was replaced, then counts as unsaved again. Captions are rasterised for each
-// build and their work files removed on every way out.
+// when its file was replaced, then counts as unsaved again. Captions are
+// rasterised for each build and their work files removed on every way out.
 #pragma once
 
 #include "PlaqueFinish.h"
