@@ -16,11 +16,11 @@
 //   exit-asking, close-asking
 //            File > Exit, or File > Close, whose first question about
 //            unsaved work stays up as a real message box: "asking <its
-//            text>" once it shows
+//            text>" once it shows, "asked" once the command has run
 //   raised   "raised" and the windows raised since the question showed, in
 //            order ("main", "question", or the class of another window)
-//   answer no
-//            answers the question that is up with No
+//   answer no, answer cancel
+//            answers the question that is up with No or Cancel
 //   wait-handed
 //            "handed" once files handed over by a later start have opened
 // Other message boxes are answered as by a user who saves nothing. It says
@@ -103,14 +103,16 @@ void Serve(CNVApp& app, const std::string& command)
         // From the event loop, not from inside the reading of this line.
         QTimer::singleShot(0, [&app, id] {
             if (CMainFrame* frame = app.GetMainFrame()) frame->ExecuteCommand(id);
+            Say("asked");
         });
     } else if (command == "raised") {
         Say("raised" + g_raised);
-    } else if (command == "answer no") {
+    } else if (command == "answer no" || command == "answer cancel") {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (QAbstractButton* no = box ? box->button(QMessageBox::No) : nullptr) {
+        const auto which = command == "answer no" ? QMessageBox::No : QMessageBox::Cancel;
+        if (QAbstractButton* button = box ? box->button(which) : nullptr) {
             g_questionUp = false;
-            no->click();
+            button->click();
         }
     } else if (command == "wait-handed") {
         if (g_handedOver > 0) Say("handed");

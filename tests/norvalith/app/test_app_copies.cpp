@@ -231,24 +231,33 @@ TEST_F(AppCopies, ExitWithTheHelpWindowOpenEndsTheProgram)
 // changes to Norvalith3-1?". During File > Exit that copy may end in a
 // moment: the start is not taken, and shows the photo itself. During
 // File > Close it is taken, and the photo opens once the question has
-// closed. Either way nothing is raised over the question.
+// closed; so it is once an Exit was cancelled. Nothing is raised over the
+// question.
 TEST_F(AppCopies, APhotoHandedOverWhileAQuestionIsUpIsAlwaysShown)
 {
     const std::string photoA = WritePhoto("a.png", 240, 160);
     const std::string photoC = WritePhoto("c.png", 180, 300);
     struct Case {
+        const char* what;
         const char* command;
-        bool ending;
+        bool cancelled;          // answered Cancel before the second start
+        bool ending;             // the first copy is ending at the second start
     };
-    for (const Case& c : {Case{"exit-asking", true}, Case{"close-asking", false}}) {
-        SCOPED_TRACE(c.command);
-        const std::string name = InstanceName() + (c.ending ? "Exit" : "Close");
+    const Case cases[] = {
+        {"Exit", "exit-asking", false, true},
+        {"Close", "close-asking", false, false},
+        {"ExitCancelled", "exit-asking", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = InstanceName() + c.what;
         CCopy first(m_dir.File("program"), m_dir.File("user"), name, Settings(name + "1"), {photoA});
         ASSERT_TRUE(first.WaitStarted());
         ASSERT_EQ(first.Read().byPhoto.count(photoA), 1u);
         const std::vector<std::string> asking = first.Ask(c.command, "asking");
         ASSERT_FALSE(asking.empty());
         EXPECT_EQ(asking.back(), "asking Save changes to Norvalith3-1?");
+        if (c.cancelled) first.Ask("answer cancel", "asked");
 
         CCopy second(m_dir.File("program"), m_dir.File("user"), name, Settings(name + "2"), {photoC});
         const bool runsOnItsOwn = second.WaitStarted();
@@ -271,7 +280,7 @@ TEST_F(AppCopies, APhotoHandedOverWhileAQuestionIsUpIsAlwaysShown)
         } else {
             EXPECT_FALSE(runsOnItsOwn);
             EXPECT_EQ(second.Ended(), 0);
-            first.Send("answer no");
+            if (!c.cancelled) first.Send("answer no");
             first.Ask("wait-handed", "handed");
             const CCopy::Report shown = first.Read();
             EXPECT_TRUE(shown.windowShown);
