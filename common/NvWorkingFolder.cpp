@@ -24,17 +24,19 @@ bool ShutToOthers(const struct stat& st)
     return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0;
 }
 
-// The folders above path (an absolute path without links): each a real
-// folder of this user's or root's, shut to others.
-bool SafeFoldersAbove(const std::string& path)
+// The entries above path (absolute): each this user's or root's, and each
+// folder shut to others. On a path as given a link may stand for a folder
+// (what it points to is checked on the real path); on a real path none.
+bool SafeFoldersAbove(const std::string& path, bool linksAllowed)
 {
     std::string above = path;
     while (above.size() > 1) {
         const std::size_t slash = above.find_last_of('/');
         above = slash == 0 ? std::string("/") : above.substr(0, slash);
         struct stat st {};
-        if (::lstat(above.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-        if ((st.st_uid != ::geteuid() && st.st_uid != 0) || !ShutToOthers(st)) return false;
+        if (::lstat(above.c_str(), &st) != 0 || (st.st_uid != ::geteuid() && st.st_uid != 0)) return false;
+        if (S_ISLNK(st.st_mode) && linksAllowed) continue;
+        if (!S_ISDIR(st.st_mode) || !ShutToOthers(st)) return false;
     }
     return true;
 }
@@ -76,13 +78,20 @@ bool NvIsSafeWorkingParent(const std::string& folder)
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || !ShutToOthers(st))
         return false;
     if (::access(path.c_str(), W_OK | X_OK) != 0) return false;
-    // The folder itself is no link: its real path differs from it only in
-    // the folders above.
+    // The folders above it as the path names them (no one else may swap a
+    // link among them), and as they really are.
+    std::string given = path;
+    if (given[0] != '/') {
+        char* cwd = ::getcwd(nullptr, 0);
+        if (!cwd) return false;
+        given = std::string(cwd) + "/" + given;
+        std::free(cwd);
+    }
     char* real = ::realpath(path.c_str(), nullptr);
     if (!real) return false;
     const std::string resolved = real;
     std::free(real);
-    return SafeFoldersAbove(resolved);
+    return SafeFoldersAbove(given, true) && SafeFoldersAbove(resolved, false);
 }
 
 std::string NvClaimWorkingFolder(CCopyFolder& copy, const std::string& shared, const std::string& privateFolder)

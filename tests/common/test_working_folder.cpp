@@ -100,6 +100,21 @@ TEST(WorkingFolder, TheSharedFolderHoldsCopiesOnlyWhereNoOtherUserReachesThem)
              ::chmod(f.area.c_str(), 01777);
          },
          Shared},
+        {"named through a link of the user's", false,
+         [](WorkingFolders& f) {
+             f.Make(f.shared, 0755);
+             fs::create_directory_symlink(f.area, f.dir.File("via"));
+             f.shared = f.dir.File("via/Temp");
+         },
+         Shared},
+        {"named through a link of another user's", true,
+         [](WorkingFolders& f) {
+             f.Make(f.shared, 0755);
+             fs::create_directory_symlink(f.area, f.dir.File("via"));
+             ASSERT_EQ(::lchown(f.dir.File("via").c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+             f.shared = f.dir.File("via/Temp");
+         },
+         Private},
         {"0777, the private folder already there at 0755", false,
          [](WorkingFolders& f) {
              f.Make(f.shared, 0777);
