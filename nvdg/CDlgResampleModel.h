@@ -17,7 +17,7 @@ public:
     enum EUnit { kUnitInches = 0, kUnitPixels = 1, kUnitMm = 2, kUnitCm = 3, kUnitCount = 4 };
 
     // Largest pixel size the dialog computes.
-    static constexpr double kMaxPixels = 9999.0;
+    static constexpr double kMaxPixels = NVDG_RESAMPLE_MAX_PIXELS;
 
     // Control ids of dialog 4014.
     enum : int {

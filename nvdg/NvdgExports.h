@@ -22,6 +22,10 @@ extern "C" {
 #define NVDG_RESULT_OK 1
 #define NVDG_RESULT_CANCEL 2
 
+/* The largest width or height in pixels the resample dialog asks for
+ * (NVRESAMPLEINFO); a session file may ask for no more either. */
+#define NVDG_RESAMPLE_MAX_PIXELS 9999
+
 #if defined(NVDG_BUILDING)
 #define NVDG_API __attribute__((visibility("default")))
 #else

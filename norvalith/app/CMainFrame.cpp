@@ -929,7 +929,9 @@ bool CMainFrame::event(QEvent* event)
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    m_app.OnMainWindowClosing(true);
     if (!OnClose()) {
+        m_app.OnMainWindowClosing(false);
         event->ignore();
         return;
     }

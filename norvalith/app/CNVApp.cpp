@@ -255,6 +255,13 @@ int CNVApp::ExitInstance()
     return m_nExitCode;
 }
 
+void CNVApp::OnMainWindowClosing(bool closing)
+{
+    // A copy that may end in a moment takes no file: one put off until the
+    // questions close would never be shown.
+    W32_SetInstanceEnding(InstanceName().c_str(), closing);
+}
+
 void CNVApp::OnMainWindowClosed()
 {
     // From now on a later copy starts on its own rather than handing its

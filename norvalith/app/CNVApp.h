@@ -91,6 +91,10 @@ public:
     // At exit: the help window and this copy's temporary files go. Returns
     // the exit code.
     int ExitInstance();
+    // The main window is closing (File > Exit or its close button) and asks
+    // about unsaved work (closing true), or the close was cancelled (false):
+    // meanwhile a later start is not taken and shows its files itself.
+    void OnMainWindowClosing(bool closing);
     // The main window has closed (File > Exit or its close button, the
     // close accepted): the help window goes, this copy stops being the one
     // later copies hand their files to, and the event loop ends.

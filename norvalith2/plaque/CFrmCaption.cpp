@@ -12,9 +12,11 @@
 #include "NvMessageBox.h"
 #include "PlaqueFonts.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTextOption>
 #include <QVBoxLayout>
 
@@ -112,6 +114,34 @@ QStringList ToList(const std::vector<std::string>& items)
     return out;
 }
 
+// A list view that takes the focus by the keyboard with no current row
+// makes its first row current. For the size list that would be a choice of
+// size the user never made: the size typed in the box would give way to
+// the first row's. The guard lets the list take the focus as usual and
+// puts it back to no current row, with no signal of the change.
+class CSizeListFocusGuard : public QObject {
+public:
+    explicit CSizeListFocusGuard(QListWidget* list) : QObject(list), m_list(list) { list->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_list || event->type() != QEvent::FocusIn || m_delivering || m_list->currentRow() >= 0)
+            return false;
+        m_delivering = true;
+        {
+            const QSignalBlocker quiet(m_list);
+            QCoreApplication::sendEvent(m_list, event);
+            m_list->setCurrentRow(-1);
+        }
+        m_delivering = false;
+        return true;
+    }
+
+private:
+    QListWidget* m_list;
+    bool m_delivering = false;
+};
+
 }  // namespace
 
 CFrmCaption::CFrmCaption() : CForm(CaptionSpec(), kControls)
@@ -129,6 +159,7 @@ CFrmCaption::CFrmCaption() : CForm(CaptionSpec(), kControls)
     connect(List("lstFonts"), &QListWidget::currentRowChanged, this, [this] { FontListClick(); });
     connect(List("lstStyles"), &QListWidget::currentRowChanged, this, [this] { StyleListClick(); });
     connect(List("lstSizes"), &QListWidget::currentRowChanged, this, [this] { SizeListClick(); });
+    new CSizeListFocusGuard(List("lstSizes"));
     connect(Ctl<CTextBox>("txtSize"), &CTextBox::KeyUp, this, [this](int, int) { SizeKeyUp(); });
     for (int i = 1; i <= 3; ++i)
         connect(Ctl<CSSOption>("optJustify", i), &CSSOption::Click, this, [this, i](short value, bool) {

@@ -8,10 +8,11 @@
 // size, alignment (0 left, 3 right, 6 centre, the panel's alignments) and
 // the text with every "&" doubled. The size box takes whole numbers: a
 // value above 512 becomes 512 in red, one below 6 shows red and is not
-// applied, and OK refuses it with "Invalid Font Size". OK hands the preview
-// to the plaque (the apply routine set by the caller) and hides the dialog;
-// Cancel only hides it. It has no close box: a close by the system runs
-// the plaque's exit.
+// applied, and OK refuses it with "Invalid Font Size". A typed size stays
+// until the user picks a size in the list: the list taking the focus picks
+// none. OK hands the preview to the plaque (the apply routine set by the
+// caller) and hides the dialog; Cancel only hides it. It has no close box:
+// a close by the system runs the plaque's exit.
 #pragma once
 
 #include "CForm.h"

@@ -52,10 +52,13 @@ bool Rasterize(const PlaqueFinishInputs& in, std::unique_ptr<IPlaqueCaptionRows>
     return false;
 }
 
-// The save dialog, the same-name refusal and the overwrite question; the
-// chosen path, or empty when the save stops here.
-std::string ChooseTarget(const PlaqueFinishInputs& in, const std::string& kind)
+// The save dialog, the same-name refusal and the overwrite question (or,
+// for the file another result image was saved to, the question that says
+// so; replaced tells which); the chosen path, or empty when the save stops
+// here.
+std::string ChooseTarget(const PlaqueFinishInputs& in, ResultImage saving, ReplacedResults& replaced)
 {
+    const std::string kind = saving == ResultImage::Engraved ? "Engraved" : "Simulation";
     CProgram& p = Program();
     const std::string path = AskResultImagePath(in.Owner, kind, p.Session.ImageFolder);
     if (path.empty() || ProgramEnding()) return {};
@@ -67,6 +70,8 @@ std::string ChooseTarget(const PlaqueFinishInputs& in, const std::string& kind)
                      "Original Image Already Has This Name !", NvMb::Ok | NvMb::IconWarning);
         return {};
     }
+    if (const nv2::PassResults* states = SaveStates()) replaced = SavedResultsAt(*states, saving, path);
+    if (replaced.Any()) return ConfirmReplacingSavedResults(path, saving, replaced) ? path : std::string();
     std::error_code ec;
     if (fs::exists(path, ec) && !(fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0)) {
         if (NvMessageBox("The File " + path + " already exists.  Do you want to overwrite this existing file?",
@@ -203,13 +208,15 @@ bool SaveEngravedPlaque(const PlaqueFinishInputs& in)
     if (ProgramEnding()) return false;
     std::unique_ptr<IPlaqueCaptionRows> captions;
     if (!Rasterize(in, captions)) return false;
-    const std::string path = ChooseTarget(in, "Engraved");
+    ReplacedResults replaced;
+    const std::string path = ChooseTarget(in, ResultImage::Engraved, replaced);
     if (path.empty()) return false;
 
     FillEngravedRequest(in, path, captions.get(), q);
     std::int64_t size = 0;
     const auto write = [&](int* error) { return WriteEngravedPlaque(p.Slots, q, size, error); };
     if (!WriteWithHourglass(path, captions, write)) return false;
+    ForgetReplacedResults(*states, replaced);
     states->EngravedState = 2;
     states->EngravedName = path;
     states->EngravedFileSize = size;
@@ -226,7 +233,8 @@ bool SaveSimulationPlaque(const PlaqueFinishInputs& in)
     nv2::CImageSlotStore::GrayPalette(p.Slots.AppPalette);
     std::unique_ptr<IPlaqueCaptionRows> captions;
     if (!Rasterize(in, captions)) return false;
-    const std::string path = ChooseTarget(in, "Simulation");
+    ReplacedResults replaced;
+    const std::string path = ChooseTarget(in, ResultImage::Simulation, replaced);
     if (path.empty()) return false;
 
     SimulationPlaqueRequest q;
@@ -239,6 +247,7 @@ bool SaveSimulationPlaque(const PlaqueFinishInputs& in)
     std::int64_t size = 0;
     const auto write = [&](int* error) { return WriteSimulationPlaque(p.Slots, q, size, error); };
     if (!WriteWithHourglass(path, captions, write)) return false;
+    ForgetReplacedResults(*states, replaced);
     states->SimState = 2;
     states->SimName = path;
     states->SimFileSize = size;

@@ -1,11 +1,13 @@
 // The finished plaque's outputs as the plaque window's commands make them:
 // the engraved plaque shown in picBinary, Save Engraved, Save Simulation
-// (Save Params is the shell's parameter-set save). Each save asks what its Part of the window asks (the
-// mirror question, the file name, the same-name refusal, the overwrite
-// question), writes its file through PlaqueFinish.h (beside the target,
-// renamed over it only when complete) and records the program-wide saved
-// state only when the file is written. Captions are rasterised for each
-// build and their work files removed on every way out.
+// (Save Params is the shell's parameter-set save). Each save asks what the
+// window asks (the mirror question, the file name, the same-name refusal,
+// the overwrite question, or in its place the question about the file the
+// other result image was saved to), writes its file through PlaqueFinish.h
+// (beside the target, renamed over it only when complete) and records the
+// program-wide saved state only when the file is written: the other image,
+// when its file was replaced, then counts as unsaved again. Captions are
+// rasterised for each build and their work files removed on every way out.
 #pragma once
 
 #include "PlaqueFinish.h"

@@ -3,6 +3,7 @@
 #include "CFixedText.h"
 #include "NvFile.h"
 #include "NvModulePath.h"
+#include "NvWorkingFolder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -63,8 +64,9 @@ std::string MatchInFolder(const std::string& folder, std::string_view part)
 
 }  // namespace
 
-CProgramFolders::CProgramFolders(std::string appFolder, std::string dataFolder)
-    : m_app(WithSlash(std::move(appFolder))), m_data(WithSlash(std::move(dataFolder)))
+CProgramFolders::CProgramFolders(std::string appFolder, std::string dataFolder, std::string userDataFolder)
+    : m_app(WithSlash(std::move(appFolder))), m_data(WithSlash(std::move(dataFolder))),
+      m_user(userDataFolder.empty() ? DefaultUserDataFolder() : WithSlash(std::move(userDataFolder)))
 {
 }
 
@@ -72,8 +74,9 @@ CProgramFolders CProgramFolders::Resolve(const std::string& appFolder, const std
                                          bool (*canWrite)(const std::string&))
 {
     const std::string app = WithSlash(appFolder);
-    if ((canWrite ? canWrite : FolderWritable)(app)) return CProgramFolders(app, app);
-    return CProgramFolders(app, userDataFolder.empty() ? DefaultUserDataFolder() : userDataFolder);
+    const std::string user = userDataFolder.empty() ? DefaultUserDataFolder() : userDataFolder;
+    if ((canWrite ? canWrite : FolderWritable)(app)) return CProgramFolders(app, app, user);
+    return CProgramFolders(app, user, user);
 }
 
 CProgramFolders CProgramFolders::ForRunningProgram()
@@ -116,10 +119,13 @@ bool CProgramFolders::MakeDataFolders() const
 {
     std::error_code ec;
     bool ok = true;
-    for (const std::string& f : {m_data, DefaultParamFolder(), SharedTempFolder()}) {
+    for (const std::string& f : {m_data, DefaultParamFolder()}) {
         std::filesystem::create_directories(f, ec);
         ok = FolderWritable(f) && ok;
     }
+    // TEMP holds only the copies' own folders: one that will not do for
+    // them (ClaimTempFolder) leaves them to the user's data folder.
+    std::filesystem::create_directories(SharedTempFolder(), ec);
     return ok;
 }
 
@@ -137,7 +143,7 @@ std::string CProgramFolders::TempPath(std::string_view name) const
 bool CProgramFolders::ClaimTempFolder()
 {
     if (!m_copy) m_copy = std::make_shared<CCopyFolder>();
-    return m_copy->Claim(SharedTempFolder());
+    return !NvClaimWorkingFolder(*m_copy, SharedTempFolder(), m_user + "TEMP/").empty();
 }
 
 void CProgramFolders::ReleaseTempFolder()

@@ -18,7 +18,10 @@
 // working files (ClaimTempFolder, see CCopyFolder), so the fixed names
 // TMP___01.TMP, TMPMAT__.TMP, ... of two copies are two files and neither
 // copy's exit deletes the other's. Every copy of this object (the program's,
-// the image store's) shares that folder.
+// the image store's) shares that folder. A TEMP/ that is not the user's, or
+// that others may write without its sticky bit (or a folder above it),
+// holds no such folder: it goes to TEMP/ (mode 0700) in the user's data
+// folder instead (see NvClaimWorkingFolder).
 #pragma once
 
 #include "CCopyFolder.h"
@@ -32,8 +35,10 @@ namespace nv2 {
 class CProgramFolders {
 public:
     CProgramFolders() = default;
-    // Explicit folders, as tests and tools give them.
-    CProgramFolders(std::string appFolder, std::string dataFolder);
+    // Explicit folders, as tests and tools give them; userDataFolder ("" =
+    // DefaultUserDataFolder()) holds the working folders when TEMP/ of the
+    // data folder will not do.
+    CProgramFolders(std::string appFolder, std::string dataFolder, std::string userDataFolder = {});
 
     // The program folder itself when canWrite says this user may write it,
     // else userDataFolder ("" = DefaultUserDataFolder()). canWrite defaults
@@ -74,11 +79,12 @@ public:
     std::string TempPath(std::string_view name) const;
 
     // Creates the data folder with its PARAMS and TEMP folders; false when
-    // one of them cannot be made.
+    // the data folder or PARAMS cannot be made (TEMP is ClaimTempFolder's).
     bool MakeDataFolders() const;
-    // Makes this run's own folder in TEMP/ (which must exist), after the
-    // folders of runs that have ended are removed. False when it cannot be
-    // made (TempFolder() is then TEMP/ itself).
+    // Makes this run's own folder in TEMP/, after the folders of runs that
+    // have ended are removed; in TEMP/ of the user's data folder (made with
+    // mode 0700) when TEMP/ could let another user reach it. False when it
+    // cannot be made (TempFolder() is then TEMP/ itself).
     bool ClaimTempFolder();
     // Removes this run's folder in TEMP/ with everything in it (the end of
     // the program); TempFolder() is TEMP/ again.
@@ -93,6 +99,7 @@ private:
 
     std::string m_app = "./";
     std::string m_data = "./";
+    std::string m_user = "./";
     std::shared_ptr<CCopyFolder> m_copy = std::make_shared<CCopyFolder>();
 };
 

@@ -112,10 +112,15 @@ CFileReport ReadMaterialFile(const std::string& path, MaterialRecord* material, 
 {
     std::vector<std::uint8_t> bytes;
     const ReadStatus rs = path.empty() ? ReadStatus::Missing : ReadFileBytes(path, kMaterialFileSize, bytes);
-    if (rs == ReadStatus::Missing || rs == ReadStatus::Unreachable || rs == ReadStatus::Error)
+    if (rs == ReadStatus::Missing)
         return {FileStatus::Missing, kMaterialTitle,
                 "The material file " + (path.empty() ? std::string("for this material") : path) +
                     " does not exist.  The previous material settings are kept."};
+    // There, or behind a folder that may not be searched, and not readable
+    // (no read permission, a folder in its place, a failed read).
+    if (rs == ReadStatus::Unreachable || rs == ReadStatus::Error)
+        return {FileStatus::Unreachable, kMaterialTitle,
+                "The material file " + path + " could not be read.  The previous material settings are kept."};
     if (rs == ReadStatus::TooLarge) return MaterialDamaged(path);
     return ParseMaterialFile(bytes.data(), bytes.size(), path, material, params);
 }

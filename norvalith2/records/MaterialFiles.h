@@ -53,7 +53,9 @@ std::vector<std::uint8_t> BuildMaterialCatalogue(const std::vector<MaterialCateg
 
 // Reads a material data file. It must be exactly 418 bytes and every
 // Single of both records within its range (SinglesInRange); otherwise
-// nothing changes and the report says why. Either output may be null (a
+// nothing changes and the report says why: a file that is not there does
+// not exist (Missing), one that cannot be read could not be read
+// (Unreachable), a wrong one is damaged. Either output may be null (a
 // session or parameter-set load reads only the material record).
 CFileReport ReadMaterialFile(const std::string& path, MaterialRecord* material, ParameterRecord* params);
 CFileReport ParseMaterialFile(const std::uint8_t* data, std::size_t size, const std::string& path,

@@ -477,8 +477,13 @@ bool CFrmEngrave::SaveCommand()
                      "Original Image Already Has This Name !", NvMb::Ok | NvMb::IconWarning);
         return false;
     }
+    // The file another result image was saved to: said plainly, in place
+    // of the overwrite question; that image counts as unsaved once replaced.
+    const ReplacedResults replaced = SavedResultsAt(r, static_cast<ResultImage>(shown), path);
     std::error_code ec;
-    if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > 0) {
+    if (replaced.Any()) {
+        if (!ConfirmReplacingSavedResults(path, static_cast<ResultImage>(shown), replaced)) return false;
+    } else if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > 0) {
         if (NvMessageBox("The File " + path + " already exists.  Do you want to overwrite this existing file?",
                          "File Already Exists", NvMb::YesNo | NvMb::IconError | NvMb::DefButton2) != IDYES)
             return false;
@@ -502,6 +507,7 @@ bool CFrmEngrave::SaveCommand()
         ReportImageNotSaved(path, writeError);
         return false;
     }
+    ForgetReplacedResults(r, replaced);
     if (shown == 2) {
         r.EngravedState = 2;
         r.EngravedName = path;

@@ -1,6 +1,7 @@
 #include "ResultImageSave.h"
 
 #include "CCommonDialog.h"
+#include "CEngineState.h"
 #include "CImageSlotStore.h"
 #include "Nv2RowOps.h"
 #include "NvFile.h"
@@ -154,4 +155,59 @@ std::string AskResultImagePath(QWidget* owner, const std::string& kind, const st
     dialog.FilterIndex = 1;
     if (!dialog.ShowSave(owner)) return {};
     return dialog.FileName;
+}
+
+bool SameFileIdentity(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty()) return false;
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) {
+        const bool same = fs::equivalent(a, b, ec);
+        if (!ec) return same;
+    }
+    std::error_code eca, ecb;
+    const fs::path ca = fs::weakly_canonical(a, eca);
+    const fs::path cb = fs::weakly_canonical(b, ecb);
+    if (eca || ecb) return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
+    return ca == cb;
+}
+
+ReplacedResults SavedResultsAt(const nv2::PassResults& r, ResultImage saving, const std::string& path)
+{
+    ReplacedResults replaced;
+    replaced.Engraved =
+        saving != ResultImage::Engraved && r.EngravedState == 2 && SameFileIdentity(path, r.EngravedName);
+    replaced.Simulation =
+        saving != ResultImage::Simulation && r.SimState == 2 && SameFileIdentity(path, r.SimName);
+    return replaced;
+}
+
+bool ConfirmReplacingSavedResults(const std::string& path, ResultImage saving, const ReplacedResults& replaced)
+{
+    if (!replaced.Any()) return true;
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return true;
+    const bool both = replaced.Engraved && replaced.Simulation;
+    const std::string held = both ? "Engraved Image and the Simulation Image"
+                                  : (replaced.Engraved ? "Engraved Image" : "Simulation Image");
+    static const char* const kKinds[3] = {"Original", "Engraved", "Simulation"};
+    const std::string kind = kKinds[static_cast<int>(saving) - 1];
+    const std::string text = "The File " + path + " holds the " + held + " you saved.  Saving the " + kind +
+                             " Image over it leaves the " + held + " NOT saved.  Do you want to overwrite this file?";
+    return NvMessageBox(text, both ? std::string("File Holds the Saved Images") : "File Holds the Saved " + held,
+                        NvMb::YesNo | NvMb::IconWarning | NvMb::DefButton2) == IDYES;
+}
+
+void ForgetReplacedResults(nv2::PassResults& r, const ReplacedResults& replaced)
+{
+    if (replaced.Engraved) {
+        r.EngravedState = 1;
+        r.EngravedName.clear();
+        r.EngravedFileSize = 0;
+    }
+    if (replaced.Simulation) {
+        r.SimState = 1;
+        r.SimName.clear();
+        r.SimFileSize = 0;
+    }
 }

@@ -21,6 +21,7 @@ class QWidget;
 
 namespace nv2 {
 class CImageSlotStore;
+struct PassResults;
 }
 
 enum class ResultImage { Original = 1, Engraved = 2, Simulation = 3 };
@@ -82,3 +83,30 @@ std::string AskResultImagePath(QWidget* owner, const std::string& kind, const st
 // (links, "..", another spelling), else by their normal forms compared
 // without regard to case.
 bool SameFile(const std::string& a, const std::string& b);
+
+// Whether two paths name one file: the same device and inode when both are
+// there, else the same canonical path (links and ".." resolved as far as
+// the path exists). Two spellings of different files (another letter case
+// on this system) are two files.
+bool SameFileIdentity(const std::string& a, const std::string& b);
+
+// The saved result images (engraved, simulation) a save of the given image
+// to a path would replace: those whose recorded saved file the path names.
+// The image being saved is not counted; a copy of the original counts both.
+struct ReplacedResults {
+    bool Engraved = false;
+    bool Simulation = false;
+    bool Any() const { return Engraved || Simulation; }
+};
+ReplacedResults SavedResultsAt(const nv2::PassResults& results, ResultImage saving, const std::string& path);
+
+// Asked in place of the overwrite question when the chosen file holds
+// another saved result image: says plainly which image the file holds and
+// that it will count as not saved. True when the user goes on (Yes), or
+// when the file is no longer there (nothing to lose, nothing asked).
+bool ConfirmReplacingSavedResults(const std::string& path, ResultImage saving, const ReplacedResults& replaced);
+
+// After a save that replaced them: those images count as made and not
+// saved again (state 1, no name, no size), so leaving asks about them and
+// no print or report names the replaced file as theirs.
+void ForgetReplacedResults(nv2::PassResults& results, const ReplacedResults& replaced);

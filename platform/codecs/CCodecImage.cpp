@@ -5,7 +5,9 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace {
@@ -35,6 +37,95 @@ QImage::Format FormatForDepth(int bitsPerPixel)
     case 32: return QImage::Format_RGB32;
     default: return QImage::Format_Invalid;
     }
+}
+
+// Qt's smooth scaler works out the weight of one source row (or column)
+// of a shrink as ((target << 14) + source - 1) / source in 32-bit
+// arithmetic. Past that range (a target of 131,072 rows or columns or more,
+// or fewer from a source of many more) the weight comes out wrong: the
+// picture is wrong, and where the weight comes out 0 the filter runs on past
+// the end of the source on Qt's worker threads. A shrink whose numbers stay
+// in range is asked of Qt in one piece.
+bool QtShrinksSafely(std::int64_t source, std::int64_t target)
+{
+    return target >= source || (target << 14) + source - 1 <= std::numeric_limits<std::int32_t>::max();
+}
+
+// Where part k of parts begins in a target of that many samples, and the
+// source sample that corresponds to a target sample (rounded to the
+// nearest).
+int PartStart(int target, int parts, int k)
+{
+    return static_cast<int>(static_cast<std::int64_t>(target) * k / parts);
+}
+
+int SourceAt(int source, int target, int at)
+{
+    return static_cast<int>((2 * static_cast<std::int64_t>(at) * source + target) /
+                            (2 * static_cast<std::int64_t>(target)));
+}
+
+bool PartsShrinkSafely(int source, int target, int parts)
+{
+    for (int k = 0; k < parts; ++k) {
+        const int from = PartStart(target, parts, k), to = PartStart(target, parts, k + 1);
+        if (!QtShrinksSafely(SourceAt(source, target, to) - SourceAt(source, target, from), to - from)) return false;
+    }
+    return true;
+}
+
+// The parts a dimension is cut into so that each part's shrink stays in
+// range: parts of the target as even as whole samples allow, each from the
+// source samples that correspond to it.
+int ShrinkParts(int source, int target)
+{
+    if (QtShrinksSafely(source, target)) return 1;
+    const std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    int parts = static_cast<int>(std::max<std::int64_t>(2, ((std::int64_t{target} << 14) + source) / limit));
+    while (parts < target && !PartsShrinkSafely(source, target, parts)) ++parts;
+    return parts;
+}
+
+// The picture scaled smoothly by Qt, a shrink beyond Qt's range in parts
+// (see QtShrinksSafely): each part of the source, read in place, is scaled
+// by Qt to its part of the target and copied there. The parts meet within
+// half a source sample of where the whole would put them. Null when memory
+// was refused or no cut keeps the parts in range.
+QImage SmoothScaled(const QImage& source, int width, int height)
+{
+    const int columns = ShrinkParts(source.width(), width);
+    const int rows = ShrinkParts(source.height(), height);
+    if (columns == 1 && rows == 1)
+        return source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+
+    // Qt scales at 32 bits; the parts are read in place at that depth.
+    const QImage work = source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                        : QImage::Format_RGB32);
+    if (work.isNull()) return QImage();
+    QImage result(width, height, work.format());
+    if (result.isNull()) return QImage();
+    for (int r = 0; r < rows; ++r) {
+        const int top = PartStart(height, rows, r), bottom = PartStart(height, rows, r + 1);
+        const int sourceTop = SourceAt(work.height(), height, top);
+        const int sourceBottom = SourceAt(work.height(), height, bottom);
+        for (int c = 0; c < columns; ++c) {
+            const int left = PartStart(width, columns, c), right = PartStart(width, columns, c + 1);
+            const int sourceLeft = SourceAt(work.width(), width, left);
+            const int sourceRight = SourceAt(work.width(), width, right);
+            if (!QtShrinksSafely(sourceRight - sourceLeft, right - left) ||
+                !QtShrinksSafely(sourceBottom - sourceTop, bottom - top))
+                return QImage();
+            const QImage part(work.constScanLine(sourceTop) + static_cast<std::size_t>(sourceLeft) * 4,
+                              sourceRight - sourceLeft, sourceBottom - sourceTop, work.bytesPerLine(), work.format());
+            const QImage scaled =
+                part.scaled(right - left, bottom - top, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            if (scaled.isNull() || scaled.format() != result.format()) return QImage();
+            for (int y = 0; y < scaled.height(); ++y)
+                std::memcpy(result.scanLine(top + y) + static_cast<std::size_t>(left) * 4, scaled.constScanLine(y),
+                            static_cast<std::size_t>(scaled.width()) * 4);
+        }
+    }
+    return result;
 }
 
 QList<QRgb> GrayRamp()
@@ -220,7 +311,7 @@ bool CCodecImage::Scale(int width, int height)
         return false;
     if (m_pImage->depth() < 24 && !ConvertTo32()) return false;
     const QImage::Format keep = m_pImage->format();
-    QImage scaled = m_pImage->scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage scaled = SmoothScaled(*m_pImage, width, height);
     if (scaled.isNull()) return false;
     if (scaled.format() != keep) {
         scaled = scaled.convertToFormat(keep);

@@ -200,7 +200,15 @@ void DefaultBringToFront()
     if (!target) return;
     if (target->isMinimized()) target->showNormal();
     target->raise();
-    target->activateWindow();
+    // Without a window manager that keeps a dialog above its window, the
+    // raise would hide a question that is up: it goes back on top, with
+    // each window between it and the one raised, and takes the input.
+    QWidget* modal = QApplication::activeModalWidget();
+    std::vector<QWidget*> above;
+    for (QWidget* w = modal; w && w != target; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        above.push_back(w);
+    for (auto it = above.rbegin(); it != above.rend(); ++it) (*it)->raise();
+    (modal ? modal : target)->activateWindow();
 }
 
 void BringToFront()
@@ -229,14 +237,35 @@ bool OpenHandedFiles(const std::vector<std::string>& paths)
     return true;
 }
 
+// The lock and the listening server of each program this process is the
+// first copy of. They live until the application object goes.
+struct Instance {
+    QLockFile* lock = nullptr;
+    QLocalServer* server = nullptr;
+    bool ending = false;            // takes no request (W32_SetInstanceEnding)
+};
+std::map<std::string, Instance>& Instances()
+{
+    static std::map<std::string, Instance> m;
+    return m;
+}
+
+bool IsEnding(const std::string& key)
+{
+    const auto it = Instances().find(key);
+    return it == Instances().end() || it->second.ending;
+}
+
 // Reads the request lines of one connection as they arrive. The files are
 // handed on, and the program brought forward, when "front" ends the
-// request; a connection that breaks off before that changes nothing.
-void ServeConnection(QLocalSocket* s)
+// request; a connection that breaks off before that changes nothing, and
+// so does a request that ends while the copy is ending (it is closed
+// unanswered).
+void ServeConnection(QLocalSocket* s, const std::string& key)
 {
     auto files = std::make_shared<std::vector<std::string>>();
     auto done = std::make_shared<bool>(false);
-    auto readLines = [s, files, done] {
+    auto readLines = [s, files, done, key] {
         while (!*done && s->canReadLine()) {
             QByteArray line = s->readLine(kMaxLine + 1);
             if (!line.endsWith('\n') || line.size() > kMaxLine) {
@@ -246,6 +275,7 @@ void ServeConnection(QLocalSocket* s)
             line.chop(1);
             if (line == QByteArray(kFrontRequest, sizeof kFrontRequest - 2)) {
                 *done = true;
+                if (IsEnding(key)) break;
                 const bool taken = OpenHandedFiles(*files);
                 BringToFront();
                 // Written before the connection closes.
@@ -321,18 +351,6 @@ bool SendRequest(const char* programFileName, const QByteArray& request)
     return reply == done || (open && reply.isEmpty());
 }
 
-// The lock and the listening server of each program this process is the
-// first copy of. They live until the application object goes.
-struct Instance {
-    QLockFile* lock = nullptr;
-    QLocalServer* server = nullptr;
-};
-std::map<std::string, Instance>& Instances()
-{
-    static std::map<std::string, Instance> m;
-    return m;
-}
-
 void ReleaseInstances()
 {
     for (auto& [key, inst] : Instances()) {
@@ -390,7 +408,7 @@ int W32_IsFirstInstance(const char* appTitle)
         auto* server = new QLocalServer();
         server->setSocketOptions(QLocalServer::UserAccessOption);
         if (server->listen(name)) {
-            QObject::connect(server, &QLocalServer::newConnection, server, [server] {
+            QObject::connect(server, &QLocalServer::newConnection, server, [server, key] {
                 while (QLocalSocket* s = server->nextPendingConnection()) {
                     // Requests come from this user's own programs only.
                     if (PeerUid(s->socketDescriptor()) != static_cast<long long>(Me())) {
@@ -398,7 +416,7 @@ int W32_IsFirstInstance(const char* appTitle)
                         s->deleteLater();
                         continue;
                     }
-                    ServeConnection(s);
+                    ServeConnection(s, key);
                 }
             });
             inst.server = server;
@@ -431,6 +449,12 @@ void W32_EndInstance(const char* appTitle)
     }
     delete it->second.lock;
     Instances().erase(it);
+}
+
+void W32_SetInstanceEnding(const char* appTitle, bool ending)
+{
+    const auto it = Instances().find(InstanceKey(appTitle));
+    if (it != Instances().end()) it->second.ending = ending;
 }
 
 int W32_SetRequestTimeout(int milliseconds)

@@ -57,6 +57,14 @@ std::string W32_InstanceFolder();
 // then the first. Nothing when it was not the first copy.
 void W32_EndInstance(const char* appTitle);
 
+// While this copy is ending (its exit asks about unsaved work, and may yet
+// be cancelled), it takes no request: each is closed unanswered and the
+// copy is not brought forward, so the later start runs on its own and
+// shows its files itself. With ending false (the exit was cancelled)
+// requests are taken again. Nothing when this process is not the first
+// copy.
+void W32_SetInstanceEnding(const char* appTitle, bool ending);
+
 // How long the first copy waits for a connection to finish its request
 // before it drops it (default 10 s). Returns the previous value.
 int W32_SetRequestTimeout(int milliseconds);
@@ -69,7 +77,9 @@ int W32_BringAppToFront(const char* programFileName);
 
 // What the first copy does when asked to come forward. The default shows,
 // raises and activates its first visible top-level window (a main window
-// first). Returns the previous handler.
+// first); a modal window that is up (a question) is raised above it again,
+// with the windows it belongs to, and activated in its place. Returns the
+// previous handler.
 using W32FrontHandler = std::function<void()>;
 W32FrontHandler W32_SetBringToFrontHandler(W32FrontHandler handler);
 

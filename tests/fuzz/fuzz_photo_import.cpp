@@ -38,6 +38,9 @@ NV_FUZZ_TARGET(photo_import)
     CCodecImage wide;
     if (decoder.Read(wide, 32)) {
         if (static_cast<std::int64_t>(wide.Width()) * wide.Height() <= 4096) wide.Scale(wide.Width() + 3, wide.Height() + 2);
+        // About half the rows, as a session's stored size may ask of a tall
+        // photograph.
+        wide.Scale(wide.Width(), (wide.Height() + 1) / 2);
         wide.Scale(7, 5);
         for (int r = 0; r < wide.Height(); ++r) (void)wide.StoredRow(r)[0];
     }

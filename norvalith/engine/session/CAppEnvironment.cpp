@@ -7,6 +7,7 @@
 #include "NvFile.h"
 #include "NvFormat.h"
 #include "NvModuleFolder.h"
+#include "NvWorkingFolder.h"
 #include "NvXml.h"
 
 #include <QStandardPaths>
@@ -157,18 +158,13 @@ void CAppEnvironment::Init(const std::string& programFolder, const CScreenInfo& 
     m_strProgramFolder = f;
     m_strMaterialFolder = f + "Material";
     m_strPatternPath = f + "Material/FR1000.bmp";
-    // The program's Temp folder (else the user's), and in it this copy's
-    // own folder; what ended copies left there goes first.
-    m_bTempReady = false;
-    for (const std::string& shared : {f + "Temp", user + "/Temp"}) {
-        m_strSharedTempFolder = shared;
-        m_strTempFolder = shared;
-        if (MakeOwnFolder(shared) && m_copyFolder.Claim(shared)) {
-            m_strTempFolder = m_copyFolder.Path();
-            m_bTempReady = true;
-            break;
-        }
-    }
+    // The program's Temp folder, else (when it cannot be made, or others
+    // could reach into it) the user's own, and in it this copy's own
+    // folder; what ended copies left there goes first.
+    const std::string parent = NvClaimWorkingFolder(m_copyFolder, f + "Temp", user + "/Temp");
+    m_bTempReady = !parent.empty();
+    m_strSharedTempFolder = m_bTempReady ? parent : user + "/Temp";
+    m_strTempFolder = m_bTempReady ? m_copyFolder.Path() : m_strSharedTempFolder;
     m_material.m_strPath = WritableDatabase(f, user, "nv.mtl");
     m_machine.m_strPath = WritableDatabase(f, user, "nv.mch");
     // What saves killed midway left behind in the files the program writes.

@@ -12,7 +12,10 @@
 // Paths use '/'. The program folder holds nv.mch, nv.mtl and Material/;
 // the Temp folder is the program's own. When the program folder cannot be
 // written (an installed copy), Temp and the databases the user edits live in
-// the user's data folder, the databases copied there on first use.
+// the user's data folder, the databases copied there on first use. So does
+// Temp (mode 0700) when the program's Temp is not the user's, or others may
+// write it without its sticky bit (or a folder above it): see
+// NvClaimWorkingFolder.
 //
 // Several copies of the program may run from one program folder at once:
 // each keeps its sessions' temporary files (and its help's working copy) in
@@ -170,9 +173,9 @@ public:
     // This copy's own temporary folder (inside the Temp folder once Init
     // has made it).
     std::string m_strTempFolder = "Temp";
-    // The program's Temp folder, which every copy shares: the copies'
-    // folders, and the copies of sessions handed to the mail client (which
-    // must outlive this copy).
+    // The program's Temp folder, which every copy shares (or the user's
+    // own, see Init): the copies' folders, and the copies of sessions
+    // handed to the mail client (which must outlive this copy).
     std::string m_strSharedTempFolder = "Temp";
     std::string m_strPatternPath = "Material/FR1000.bmp";
     std::string m_strMaterialFolder = "Material";

@@ -2,7 +2,8 @@
 // two copies at once on one program folder each keep their photo's files
 // to their end, and one's exit leaves the other's alone; File > Exit with
 // the help window open ends the process and leaves no working copy of the
-// help behind.
+// help behind; a photo handed over while a question about unsaved work is
+// up is always shown.
 #include "AppFixture.h"
 #include "NvEventWait.h"
 
@@ -45,6 +46,20 @@ public:
         }
     }
 
+    // Waits until the copy runs (true) or has ended at its start, having
+    // handed its files to another copy (false).
+    bool WaitStarted()
+    {
+        const auto said = [&](const char* line) { return ("\n" + m_output).find(std::string("\n") + line) != std::string::npos; };
+        const bool answered = nvtest::WaitForSignal(&m_process, &QProcess::readyReadStandardOutput,
+                                                    [&] { return said("started\n") || said("ended "); });
+        EXPECT_TRUE(answered) << "the copy said neither that it runs nor that it ended: " << m_output;
+        return said("started\n");
+    }
+
+    // Sends a command without waiting for an answer.
+    void Send(const std::string& command) { m_process.write(QByteArray::fromStdString(command + "\n")); }
+
     // Sends a command and waits for the line that ends its answer (one
     // beginning with last); the lines of the answer.
     std::vector<std::string> Ask(const std::string& command, const std::string& last)
@@ -62,6 +77,7 @@ public:
     // grey image's temporary files of its sessions.
     struct Report {
         std::string temp;
+        bool windowShown = false;
         std::map<std::string, std::pair<std::string, std::string>> byPhoto;
     };
     Report Read()
@@ -69,6 +85,7 @@ public:
         Report r;
         for (const std::string& line : Ask("report", "end")) {
             if (line.rfind("temp ", 0) == 0) r.temp = line.substr(5);
+            if (line == "window shown") r.windowShown = true;
             if (line.rfind("session ", 0) != 0) continue;
             const std::size_t photo = line.find(' ', 8) + 1;
             const std::size_t tab1 = line.find('\t', photo), tab2 = line.find('\t', tab1 + 1);
@@ -77,13 +94,20 @@ public:
         return r;
     }
 
-    // Chooses File > Exit and waits for the process to end; its exit code.
-    int Exit()
+    // Chooses File > Exit (or sends the command that ends the copy) and
+    // waits for the process to end; its exit code.
+    int Exit(const std::string& command = "exit")
     {
-        m_process.write("exit\n");
+        Send(command);
+        return Ended();
+    }
+
+    // Waits for the process to end; its exit code.
+    int Ended()
+    {
         const bool ended = nvtest::WaitForSignal(&m_process, &QProcess::finished,
                                                  [&] { return m_process.state() == QProcess::NotRunning; });
-        EXPECT_TRUE(ended) << "the copy still runs after File > Exit";
+        EXPECT_TRUE(ended) << "the copy still runs";
         if (!ended) return -1;
         EXPECT_NE(m_output.find("ended 0"), std::string::npos) << m_output;
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
@@ -201,4 +225,68 @@ TEST_F(AppCopies, ExitWithTheHelpWindowOpenEndsTheProgram)
     CCopy later(m_dir.File("program"), m_dir.File("user"), InstanceName() + "Help", Settings("Later"), {photo});
     EXPECT_EQ(later.Read().byPhoto.count(photo), 1u);
     EXPECT_EQ(later.Exit(), 0);
+}
+
+// A second start hands a photo over while the running copy asks "Save
+// changes to Norvalith3-1?". During File > Exit that copy may end in a
+// moment: the start is not taken, and shows the photo itself. During
+// File > Close it is taken, and the photo opens once the question has
+// closed; so it is once an Exit was cancelled. Nothing is raised over the
+// question.
+TEST_F(AppCopies, APhotoHandedOverWhileAQuestionIsUpIsAlwaysShown)
+{
+    const std::string photoA = WritePhoto("a.png", 240, 160);
+    const std::string photoC = WritePhoto("c.png", 180, 300);
+    struct Case {
+        const char* what;
+        const char* command;
+        bool cancelled;          // answered Cancel before the second start
+        bool ending;             // the first copy is ending at the second start
+    };
+    const Case cases[] = {
+        {"Exit", "exit-asking", false, true},
+        {"Close", "close-asking", false, false},
+        {"ExitCancelled", "exit-asking", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = InstanceName() + c.what;
+        CCopy first(m_dir.File("program"), m_dir.File("user"), name, Settings(name + "1"), {photoA});
+        ASSERT_TRUE(first.WaitStarted());
+        ASSERT_EQ(first.Read().byPhoto.count(photoA), 1u);
+        const std::vector<std::string> asking = first.Ask(c.command, "asking");
+        ASSERT_FALSE(asking.empty());
+        EXPECT_EQ(asking.back(), "asking Save changes to Norvalith3-1?");
+        if (c.cancelled) first.Ask("answer cancel", "asked");
+
+        CCopy second(m_dir.File("program"), m_dir.File("user"), name, Settings(name + "2"), {photoC});
+        const bool runsOnItsOwn = second.WaitStarted();
+        // The question is still the topmost of the first copy's windows.
+        const std::vector<std::string> raised = first.Ask("raised", "raised");
+        ASSERT_FALSE(raised.empty());
+        const std::string& order = raised.back();
+        EXPECT_TRUE(order == "raised" || (order.size() >= 9 && order.compare(order.size() - 9, 9, " question") == 0))
+            << order;
+
+        if (c.ending) {
+            EXPECT_TRUE(runsOnItsOwn) << "the second start ended, its photo shown nowhere";
+            if (!runsOnItsOwn) continue;
+            const CCopy::Report shown = second.Read();
+            EXPECT_TRUE(shown.windowShown);
+            EXPECT_EQ(shown.byPhoto.count(photoC), 1u);
+            EXPECT_EQ(first.Exit("answer no"), 0);
+            EXPECT_EQ(second.Read().byPhoto.count(photoC), 1u);
+            EXPECT_EQ(second.Exit(), 0);
+        } else {
+            EXPECT_FALSE(runsOnItsOwn);
+            EXPECT_EQ(second.Ended(), 0);
+            if (!c.cancelled) first.Send("answer no");
+            first.Ask("wait-handed", "handed");
+            const CCopy::Report shown = first.Read();
+            EXPECT_TRUE(shown.windowShown);
+            EXPECT_EQ(shown.byPhoto.count(photoC), 1u);
+            EXPECT_EQ(shown.byPhoto.count(photoA), 0u);
+            EXPECT_EQ(first.Exit(), 0);
+        }
+    }
 }

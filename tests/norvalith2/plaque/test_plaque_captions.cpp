@@ -11,6 +11,7 @@
 #include "ShellTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QListWidget>
 #include <QTest>
 
@@ -357,6 +358,50 @@ TEST_F(CaptionsTest, SizeBoxRules)
     d.Activate();
     EXPECT_EQ(SizeBox()->text(), QStringLiteral("9"));
     EXPECT_EQ(d.PreviewSize(), 9);
+}
+
+// A size typed in the box stays when Tab moves on to the size list: the
+// list taking the focus picks no size of its own. A size the user then
+// picks in the list replaces it.
+TEST_F(CaptionsTest, ATypedSizeStaysWhenTabMovesToTheSizeList)
+{
+    struct Round {
+        const char* typed;    // typed into the box before Tab; null: the box as it was
+        const char* picked;   // the size then clicked in the list; null: none
+        int size;             // the caption's size
+    };
+    const Round rounds[] = {{"200", nullptr, 200}, {nullptr, nullptr, 200}, {nullptr, "36", 36}};
+    for (const Round& r : rounds) {
+        WhenShown("frmCaption", [&r](CForm*) {
+            CFrmCaption& d = Dialog();
+            auto* sizes = d.Ctl<QListWidget>("lstSizes");
+            QApplication::setActiveWindow(&d);
+            SizeBox()->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), SizeBox());
+            if (r.typed) {
+                SizeBox()->selectAll();
+                QTest::keyClicks(SizeBox(), r.typed);
+            }
+            EXPECT_EQ(d.PreviewSize(), 200);
+            QTest::keyClick(SizeBox(), Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), sizes);
+            EXPECT_EQ(SizeBox()->text(), QStringLiteral("200"));
+            EXPECT_EQ(d.PreviewSize(), 200);
+            EXPECT_EQ(sizes->currentRow(), -1);
+            if (r.picked) {
+                const QList<QListWidgetItem*> found = sizes->findItems(r.picked, Qt::MatchExactly);
+                ASSERT_EQ(found.size(), 1);
+                QTest::mouseClick(sizes->viewport(), Qt::LeftButton, {}, sizes->visualItemRect(found[0]).center());
+                EXPECT_EQ(SizeBox()->text(), QString(r.picked));
+            }
+            d.Ctl<CMultiLineText>("txtCaption")->setPlainText(QStringLiteral("Big"));
+            d.Ctl<CSSCommand>("cmdFontOK")->SetValue(true);
+        });
+        captions->AddText();
+        ASSERT_TRUE(Dialog().DialogOK());
+        ASSERT_EQ(captions->Count(), captions->Selected());
+        EXPECT_EQ(captions->Caption(captions->Selected()).FontSize, r.size) << (r.picked ? r.picked : "typed");
+    }
 }
 
 TEST_F(CaptionsTest, OkRefusesASizeBelowSix)

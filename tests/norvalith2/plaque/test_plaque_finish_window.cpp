@@ -262,6 +262,80 @@ TEST_F(PlaqueFinishWindow, PrintsTheFinishedPlaqueOnOnePage)
     EXPECT_FALSE(fs::exists(pdf));
 }
 
+// The plaque's two saves to one file, in either order: the second says
+// that the file holds the first image; No keeps it, Yes replaces it and the
+// first image counts as unsaved again, so Print names no file for it and
+// New Image asks about it.
+TEST_F(PlaqueFinishWindow, SavingOverTheOtherPlaquesFileSaysSoAndUnsavesIt)
+{
+    for (const bool engravedFirst : {true, false}) {
+        CFrmPlaque* w = Open();
+        ASSERT_TRUE(w);
+        Press(w, "cmdFinished");
+        fs::remove_all(data.File("sub"));
+        fs::create_directory(data.File("sub"));
+        const std::string x = data.File("x.bmp");
+        fs::remove(x);
+        const std::string first = engravedFirst ? "Engraved" : "Simulation";
+        const std::string second = engravedFirst ? "Simulation" : "Engraved";
+        const char* const saveFirst = engravedFirst ? "cmdSaveBin" : "cmdSaveSim";
+        const char* const saveSecond = engravedFirst ? "cmdSaveSim" : "cmdSaveBin";
+        const nv2::PassResults& r = CFrmPlaque::SaveStates();
+        const auto firstState = [&r, engravedFirst] { return engravedFirst ? r.EngravedState : r.SimState; };
+
+        CMsgBoxScript boxes;
+        answers.push_back(x);
+        Press(w, saveFirst);
+        ASSERT_EQ(firstState(), 2);
+        ASSERT_TRUE(boxes.Calls().empty());
+        const std::vector<std::uint8_t> firstFile = ReadAll(x);
+        // The same file by another spelling.
+        const std::string target = data.File("sub/../x.bmp");
+        const std::string question = "The File " + target + " holds the " + first + " Image you saved.  Saving the " +
+                                     second + " Image over it leaves the " + first +
+                                     " Image NOT saved.  Do you want to overwrite this file?";
+        boxes.Answer(IDNO);
+        answers.push_back(target);
+        Press(w, saveSecond);
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].text, question);
+        EXPECT_EQ(boxes.Calls()[0].caption, "File Holds the Saved " + first + " Image");
+        EXPECT_EQ(ReadAll(x), firstFile);
+        EXPECT_EQ(firstState(), 2);
+
+        boxes.Answer(IDYES);
+        answers.push_back(target);
+        Press(w, saveSecond);
+        ASSERT_EQ(boxes.Calls().size(), 2u);
+        EXPECT_EQ(boxes.Calls()[1].text, question);
+        EXPECT_NE(ReadAll(x), firstFile);
+        EXPECT_EQ(firstState(), 1);
+        EXPECT_EQ(engravedFirst ? r.SimState : r.EngravedState, 2);
+        EXPECT_EQ(engravedFirst ? r.SimName : r.EngravedName, target);
+
+        // The first image's print names no file.
+        fs::remove(pdf);
+        WhenShown("frmPrint", [](CForm* f) { f->Ctl<CSSCommand>("cmdOK")->SetValue(true); });
+        Press(w, engravedFirst ? "cmdPrintEngrv" : "cmdPrintSim");
+        ASSERT_TRUE(fs::exists(pdf));
+        if (HavePoppler()) {
+            const std::string text = PdfText();
+            EXPECT_NE(text.find(first + " Image"), std::string::npos) << text;
+            EXPECT_NE(text.find("IMAGE NOT SAVED"), std::string::npos) << text;
+            EXPECT_EQ(text.find("x.bmp"), std::string::npos) << text;
+        }
+        // New Image asks about it again.
+        boxes.Answer(IDCANCEL);
+        w->NewImageCommand();
+        ASSERT_EQ(boxes.Calls().size(), 3u);
+        EXPECT_EQ(boxes.Calls()[2].caption, first + " Image NOT saved");
+        EXPECT_EQ(FindForm("frmPlaque"), w);
+        EXPECT_EQ(boxes.Unexpected(), 0);
+        CForm::UnloadAllForms();
+        RunDeferredDeletes();
+    }
+}
+
 TEST_F(PlaqueFinishWindow, AResizedPlaqueIsSavedAtThePlaqueSizeWithItsFill)
 {
     CFrmPlaque* w = Open();

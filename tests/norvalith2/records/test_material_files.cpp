@@ -1,9 +1,12 @@
 // The material catalogue and the material data files.
 #include "CSessionState.h"
 #include "MaterialFiles.h"
+#include "NvUnprivileged.h"
 #include "RecordTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace nv2;
 using namespace nv2test;
@@ -132,6 +135,45 @@ TEST(V2MaterialFile, AMissingShortOrLongFileIsRefusedAndTheRecordsStay)
         EXPECT_EQ(m, SampleMaterial("Before")) << c.name;
         EXPECT_EQ(p, SampleParams(5)) << c.name;
     }
+}
+
+// Only a file that is not there is said not to exist; one that is there
+// and cannot be read (no read permission, a folder in its place, a folder
+// that may not be searched) is said to be unreadable.
+TEST(V2MaterialFile, AnUnreadableFileIsNotReportedAsMissing)
+{
+    NV_RUN_UNPRIVILEGED();   // root reads a file of mode 000
+    CTempDir dir;
+    const std::vector<std::uint8_t> good = BuildMaterialFile(SampleMaterial(), SampleParams());
+    WriteAll(dir.File("BLKWHT.DAT"), good);
+    std::filesystem::permissions(dir.File("BLKWHT.DAT"), std::filesystem::perms::none);
+    std::filesystem::create_directory(dir.File("FOLDER.DAT"));
+    std::filesystem::create_directory(dir.File("shut"));
+    WriteAll(dir.File("shut/WALNUT.DAT"), good);
+    std::filesystem::permissions(dir.File("shut"), std::filesystem::perms::none);
+    struct Case {
+        std::string path;
+        FileStatus status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {dir.File("BLKWHT.DAT"), FileStatus::Unreachable, " could not be read."},
+        {dir.File("FOLDER.DAT"), FileStatus::Unreachable, " could not be read."},
+        {dir.File("shut/WALNUT.DAT"), FileStatus::Unreachable, " could not be read."},
+        {dir.File("OAK.DAT"), FileStatus::Missing, " does not exist."},
+    };
+    for (const Case& c : cases) {
+        MaterialRecord m = SampleMaterial("Before");
+        ParameterRecord p = SampleParams(5);
+        const CFileReport r = ReadMaterialFile(c.path, &m, &p);
+        EXPECT_EQ(r.status, c.status) << c.path;
+        EXPECT_EQ(r.title, "Material File Not Usable") << c.path;
+        EXPECT_EQ(r.text, "The material file " + c.path + c.says + "  The previous material settings are kept.")
+            << c.path;
+        EXPECT_EQ(m, SampleMaterial("Before")) << c.path;
+        EXPECT_EQ(p, SampleParams(5)) << c.path;
+    }
+    std::filesystem::permissions(dir.File("shut"), std::filesystem::perms::owner_all);
 }
 
 TEST(V2MaterialFile, HostileCountsAndValuesAreBroughtInRange)

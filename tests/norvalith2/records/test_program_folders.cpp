@@ -2,11 +2,14 @@
 // names matched without regard to case, names from files reduced to plain
 // file names.
 #include "CProgramFolders.h"
+#include "NvUnprivileged.h"
 #include "RecordTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace nv2;
 
@@ -82,4 +85,50 @@ TEST(V2ProgramFolders, NamesFromFilesBecomePlainFileNames)
     const CProgramFolders f("/prog", "/data");
     EXPECT_EQ(f.MaterialDataFile(".."), "");
     EXPECT_EQ(f.MaterialDataFile("../../../tmp/x"), "/prog/MATERIAL/x.DAT");
+}
+
+// This run's working folder goes into TEMP of the data folder only where no
+// other user can rename, replace or reach into it; else into TEMP of the
+// user's data folder, made with mode 0700. The names inside stay.
+TEST(V2ProgramFolders, ATempFolderOthersCouldReachHoldsNoRunsFolder)
+{
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool anotherUsers;     // made by another user (only root can)
+        bool inData;           // the run's folder stays in the data folder's TEMP
+    };
+    const Case cases[] = {
+        {"the user's, 0755", 0755, false, true},
+        {"the user's, 1777 (sticky)", 01777, false, true},
+        {"the user's, 0777", 0777, false, false},
+        {"another user's, 0755", 0755, true, false},
+        {"another user's, 1777", 01777, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.anotherUsers && !nvtest::CanRunAsAnotherUser()) continue;
+        CTempDir dir;
+        ::chmod(dir.Path().c_str(), 0755);
+        CProgramFolders f(dir.File("prog"), dir.File("prog"), dir.File("user"));
+        std::filesystem::create_directories(dir.File("prog/TEMP"));
+        ::chmod(dir.File("prog/TEMP").c_str(), c.mode);
+        if (c.anotherUsers) {
+            ASSERT_EQ(::chown(dir.File("prog/TEMP").c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+        }
+        EXPECT_TRUE(f.MakeDataFolders());
+        ASSERT_TRUE(f.ClaimTempFolder());
+        const std::string expected = c.inData ? dir.File("prog/TEMP") : dir.File("user/TEMP");
+        const std::string run = f.TempFolder();
+        EXPECT_EQ(std::filesystem::path(run).parent_path().parent_path(), std::filesystem::path(expected));
+        EXPECT_EQ(std::filesystem::path(run).parent_path().filename().string().rfind("copy-", 0), 0u);
+        EXPECT_EQ(f.TempPath("TMP___01.TMP"), run + "TMP___01.TMP");
+        if (!c.inData) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(dir.File("user/TEMP").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+            EXPECT_EQ(st.st_uid, ::geteuid());
+        }
+        f.ReleaseTempFolder();
+    }
 }

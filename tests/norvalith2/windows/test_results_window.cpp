@@ -11,6 +11,7 @@
 #include "CSSPanel.h"
 #include "FormsServices.h"
 #include "GrabWidget.h"
+#include "InfoReport.h"
 #include "Navigation.h"
 #include "NvBytes.h"
 #include "PrintImage.h"
@@ -189,6 +190,103 @@ TEST_F(ResultsWindow, SavingTheEngravedImageWritesOneBitAndRecordsIt)
         EXPECT_TRUE(script.Calls().empty());
     }
     EXPECT_EQ(Program().Engine->Results.SimState, 2);
+}
+
+// Saving one result image over the file the other was saved to says so in
+// place of the overwrite question; No keeps the file, Yes replaces it and
+// the other image counts as unsaved again: the print and the report no
+// longer name the file as its, and leaving asks about it. The file is
+// known however its name is spelt; another file whose name differs only in
+// letter case is not it.
+TEST_F(ResultsWindow, SavingOverTheOtherImagesFileSaysSoAndUnsavesIt)
+{
+    struct Case {
+        int first;               // 2 engraved, 3 simulation: saved first to x.bmp
+        const char* second;      // the name the other image is then saved to
+        bool replaces;           // the name is x.bmp's
+    };
+    const Case cases[] = {
+        {2, "x.bmp", true},
+        {3, "sub/../x.bmp", true},
+        {2, "link.bmp", true},   // a link to x.bmp
+        {3, "X.BMP", false},
+    };
+    for (const Case& c : cases) {
+        CFrmEngrave* w = Process(true);
+        ASSERT_TRUE(w);
+        const int other = 5 - c.first;
+        const char* const kinds[4] = {"", "", "Engraved", "Simulation"};
+        const std::string first = kinds[c.first], second = kinds[other];
+        std::filesystem::remove_all(data.File("sub"));
+        std::filesystem::create_directory(data.File("sub"));
+        for (const char* name : {"x.bmp", "X.BMP", "link.bmp"}) std::filesystem::remove(data.File(name));
+        const std::string x = data.File("x.bmp");
+        w->ShowImage(c.first);
+        answers.push_back(x);
+        {
+            CMsgBoxScript script;
+            ASSERT_TRUE(w->SaveCommand());
+            EXPECT_TRUE(script.Calls().empty());
+        }
+        std::filesystem::create_symlink(x, data.File("link.bmp"));
+        const std::vector<std::uint8_t> firstFile = Read(x);
+        const std::string target = data.File(c.second);
+        w->ShowImage(other);
+        nv2::PassResults& r = Program().Engine->Results;
+        const auto firstState = [&r, &c] { return c.first == 2 ? r.EngravedState : r.SimState; };
+        if (c.replaces) {
+            const std::string question = "The File " + target + " holds the " + first +
+                                         " Image you saved.  Saving the " + second + " Image over it leaves the " +
+                                         first + " Image NOT saved.  Do you want to overwrite this file?";
+            {
+                CMsgBoxScript script {IDNO};
+                answers.push_back(target);
+                EXPECT_FALSE(w->SaveCommand()) << c.second;
+                ASSERT_EQ(script.Calls().size(), 1u) << c.second;
+                EXPECT_EQ(script.Calls()[0].text, question);
+                EXPECT_EQ(script.Calls()[0].caption, "File Holds the Saved " + first + " Image");
+            }
+            EXPECT_EQ(Read(x), firstFile) << c.second;
+            EXPECT_EQ(firstState(), 2) << c.second;
+            {
+                CMsgBoxScript script {IDYES};
+                answers.push_back(target);
+                EXPECT_TRUE(w->SaveCommand()) << c.second;
+                ASSERT_EQ(script.Calls().size(), 1u) << c.second;
+                EXPECT_EQ(script.Calls()[0].text, question);
+            }
+            EXPECT_NE(Read(x), firstFile) << c.second;
+            EXPECT_EQ(firstState(), 1) << c.second;
+            EXPECT_EQ(c.first == 2 ? r.EngravedName : r.SimName, "") << c.second;
+            EXPECT_EQ(c.first == 2 ? r.EngravedFileSize : r.SimFileSize, 0) << c.second;
+        } else {
+            CMsgBoxScript script;
+            answers.push_back(target);
+            EXPECT_TRUE(w->SaveCommand()) << c.second;
+            EXPECT_TRUE(script.Calls().empty()) << c.second;
+            EXPECT_EQ(Read(x), firstFile) << c.second;
+            EXPECT_EQ(firstState(), 2) << c.second;
+        }
+        EXPECT_EQ(other == 2 ? r.EngravedState : r.SimState, 2) << c.second;
+        EXPECT_EQ(other == 2 ? r.EngravedName : r.SimName, target) << c.second;
+        w->ShowImage(c.first);
+        EXPECT_EQ(w->PrintedPage().FileLine, c.replaces ? "IMAGE NOT SAVED" : x) << c.second;
+        const ReportFacts facts = ProgramReportFacts();
+        EXPECT_EQ((c.first == 2 ? facts.Engraved : facts.Simulation).State, c.replaces ? 1 : 2) << c.second;
+        // Leaving asks about the replaced image again.
+        {
+            CMsgBoxScript script {IDCANCEL};
+            w->NewImageCommand();
+            if (c.replaces) {
+                ASSERT_EQ(script.Calls().size(), 1u) << c.second;
+                EXPECT_EQ(script.Calls()[0].caption, first + " Image NOT saved");
+            } else {
+                EXPECT_TRUE(script.Calls().empty()) << c.second;
+            }
+        }
+        CForm::UnloadAllForms();
+        RunDeferredDeletes();
+    }
 }
 
 TEST_F(ResultsWindow, MirrorQuestionOnlyWithTheMirrorFlag)

@@ -1,7 +1,9 @@
 // The results window's zoom arithmetic and its image files, without the
 // window: the click ladder, the hit test, the band, one zoom step's region;
 // the three result files, byte by byte and through Qt's reader.
+#include "CEngineState.h"
 #include "CImageSlotStore.h"
+#include "CMsgBoxScript.h"
 #include "CProgramFolders.h"
 #include "Nv2BmpFixtures.h"
 #include "NvBytes.h"
@@ -324,6 +326,57 @@ TEST_F(ResultFiles, SameFileSeesThroughCaseLinksAndDots)
     EXPECT_TRUE(SameFile(input, dir.File("link.bmp")));
     EXPECT_TRUE(SameFile(input, dir.File("sub/../Photo.bmp")));
     EXPECT_FALSE(SameFile(input, dir.File("other.bmp")));
+}
+
+// A save over the file another result image was saved to: found by the
+// file, not by the spelling of its name; the file gone, nothing is asked,
+// and the other image still loses its name.
+TEST_F(ResultFiles, TheOtherResultsFileIsFoundByIdentity)
+{
+    const std::string x = dir.File("x.bmp");
+    WriteAll(x, {'e'});
+    fs::create_directory(dir.File("sub"));
+    fs::create_symlink(dir.File("sub"), dir.File("sublink"));
+    fs::create_symlink(x, dir.File("link.bmp"));
+    nv2::PassResults r;
+    r.EngravedState = 2;
+    r.EngravedName = dir.File("sub/../x.bmp");
+    r.EngravedFileSize = 1;
+    r.SimState = 1;
+    struct Case {
+        std::string path;
+        ResultImage saving;
+        bool engraved;   // the engraved image's file
+    };
+    const Case cases[] = {
+        {x, ResultImage::Simulation, true},
+        {dir.File("link.bmp"), ResultImage::Simulation, true},
+        {dir.File("sublink/../x.bmp"), ResultImage::Original, true},
+        {dir.File("X.BMP"), ResultImage::Simulation, false},
+        {x, ResultImage::Engraved, false},   // its own file
+    };
+    for (const Case& c : cases) {
+        const ReplacedResults found = SavedResultsAt(r, c.saving, c.path);
+        EXPECT_EQ(found.Engraved, c.engraved) << c.path;
+        EXPECT_FALSE(found.Simulation) << c.path;
+    }
+    // An unsaved simulation's empty name matches nothing.
+    EXPECT_FALSE(SavedResultsAt(r, ResultImage::Engraved, dir.File("y.bmp")).Any());
+
+    // The file gone: the same name still counts, with no question.
+    fs::remove(x);
+    const ReplacedResults gone = SavedResultsAt(r, ResultImage::Simulation, dir.File("sub/../sub/../x.bmp"));
+    ASSERT_TRUE(gone.Engraved);
+    {
+        CMsgBoxScript script;
+        EXPECT_TRUE(ConfirmReplacingSavedResults(x, ResultImage::Simulation, gone));
+        EXPECT_TRUE(script.Calls().empty());
+    }
+    ForgetReplacedResults(r, gone);
+    EXPECT_EQ(r.EngravedState, 1);
+    EXPECT_EQ(r.EngravedName, "");
+    EXPECT_EQ(r.EngravedFileSize, 0);
+    EXPECT_EQ(r.SimState, 1);
 }
 
 }  // namespace

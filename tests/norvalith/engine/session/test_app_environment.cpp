@@ -616,6 +616,82 @@ TEST_F(Environment, AReadOnlyProgramFolderKeepsWritablePartsInTheUsersFolder)
     EXPECT_EQ(env.m_strMaterialFolder, m_program + "Material");
 }
 
+// This copy's folder goes into the program's Temp only where no other user
+// can rename, replace or reach into it; else into the user's own Temp, made
+// with mode 0700.
+TEST_F(Environment, ATempFolderOthersCouldReachHoldsNoCopysFolder)
+{
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool anotherUsers;     // made by another user (only root can)
+        bool inProgram;        // the copy's folder stays in the program's Temp
+    };
+    const Case cases[] = {
+        {"the user's, 0755", 0755, false, true},
+        {"the user's, 1777 (sticky)", 01777, false, true},
+        {"the user's, 0777", 0777, false, false},
+        {"the user's, 0775", 0775, false, false},
+        {"another user's, 0755", 0755, true, false},
+        {"another user's, 1777", 01777, true, false},
+    };
+    const std::string user = m_dir.File("user");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.anotherUsers && !nvtest::CanRunAsAnotherUser()) continue;
+        fs::remove_all(m_program + "Temp");
+        fs::remove_all(user + "/Temp");
+        fs::create_directory(m_program + "Temp");
+        ::chmod((m_program + "Temp").c_str(), c.mode);
+        if (c.anotherUsers) {
+            ASSERT_EQ(::chown((m_program + "Temp").c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+        }
+        CAppEnvironment env;
+        Init(env);
+        const std::string expected = c.inProgram ? m_program + "Temp" : user + "/Temp";
+        EXPECT_EQ(env.m_strSharedTempFolder, expected);
+        EXPECT_EQ(fs::path(env.m_strTempFolder).parent_path(), fs::path(expected));
+        EXPECT_TRUE(fs::is_directory(env.m_strTempFolder));
+        if (!c.inProgram) {
+            EXPECT_EQ(fs::status(user + "/Temp").permissions() & fs::perms::all, fs::perms::owner_all);
+        }
+        // The names inside stay as they are.
+        EXPECT_EQ(env.GetTempFilePath(TEMP_GRAY, 7, true), env.m_strTempFolder + "/__G.7.tmp");
+        env.ReleaseTempFolder();
+    }
+}
+
+// Another user who may write the program's Temp (0777, no sticky bit)
+// renames this copy's folder while it runs and puts a link to a folder of
+// theirs in its place: the photograph written next never goes there.
+TEST_F(Environment, AnotherUserCannotPutAFolderOfTheirsInPlaceOfThisCopys)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can play another user";
+    fs::create_directory(m_program + "Temp");
+    ::chmod((m_program + "Temp").c_str(), 0777);
+    const std::string theirs = m_dir.File("theirs");
+    fs::create_directory(theirs);
+    ::chmod(theirs.c_str(), 0777);
+    ASSERT_EQ(::chown(theirs.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+
+    CAppEnvironment env;
+    Init(env);
+    const std::string mine = env.m_strTempFolder;
+    nvtest::CChildProcess intruder;
+    ASSERT_TRUE(intruder.Start(
+        [&](int) {
+            if (::rename(mine.c_str(), (mine + "-moved").c_str()) != 0) return 1;
+            return ::symlink(theirs.c_str(), mine.c_str()) == 0 ? 0 : 2;
+        },
+        true));
+    EXPECT_NE(intruder.Wait(), 0) << "another user replaced " << mine;
+    Touch(env.GetTempFilePath(TEMP_ORIGINAL, 1, true));
+    EXPECT_TRUE(fs::is_empty(theirs));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(mine + "/__O.1.tmp")));
+    env.DeleteAllTempFiles();
+    env.ReleaseTempFolder();
+}
+
 TEST_F(Environment, AStartCutOffWhileItCopiesADatabaseLeavesNoHalfCopy)
 {
     // A program folder that cannot be written (a read-only disk for root,
