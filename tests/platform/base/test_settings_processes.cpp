@@ -366,6 +366,7 @@ TEST(Profile, AnotherUserHoldingTheLockDoesNotStallAWrite)
     const bool wrote = writer.WaitReady(nvtest::kHangMs);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_TRUE(wrote) << "the write waited for the other user's lock";
+    if (!wrote) writer.Kill();
     EXPECT_EQ(writer.Wait(), 0);
     EXPECT_EQ(CProfile::GetInt("Settings", "Round", 0), 5);
     EXPECT_FALSE(std::filesystem::exists(lock));
