@@ -15,8 +15,8 @@
 // owner holds its lock. That lock is a private lock file of this user's
 // (CPrivateLock): one that is not is replaced, so no other user can hold
 // it, and a claim waits for it only for a while; a claim that cannot have
-// it makes no folder and says why (Error). Release removes the folder with everything in it;
-// what a killed copy left goes at the next copy's Claim.
+// it makes no folder and says why (Error). Release removes the folder with
+// everything in it; what a killed copy left goes at the next copy's Claim.
 //
 // Links are never followed: only real folders of this user's are swept,
 // and a link inside a folder is removed, not what it points to.
