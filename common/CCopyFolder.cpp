@@ -1,5 +1,7 @@
 #include "CCopyFolder.h"
 
+#include "CPrivateLock.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -33,17 +35,12 @@ int Lock(int fd, int how)
 }
 
 // The shared folder's own lock, taken: every sweep and every new folder's
-// making happen under it. -1 when it cannot be had (no sweep then).
-int TakeSharedLock(const std::string& parent)
+// making happen under it. A lock file that cannot serve (another user's,
+// one that others may open, a folder or link of that name) is replaced;
+// false, with the cause in the lock's Error(), when the lock cannot be had.
+bool TakeSharedLock(const std::string& parent, CPrivateLock& lock)
 {
-    const int fd = OpenLockFile(parent + "/" + CCopyFolder::kSharedLock, O_CREAT);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || Lock(fd, LOCK_EX) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return lock.Take(parent + "/" + CCopyFolder::kSharedLock);
 }
 
 bool IsCopyFolderName(const std::string& name)
@@ -99,23 +96,35 @@ CCopyFolder::~CCopyFolder() { Release(); }
 bool CCopyFolder::Claim(const std::string& parent)
 {
     Release();
-    if (parent.empty()) return false;
+    m_error = 0;
+    if (parent.empty()) {
+        m_error = ENOENT;
+        return false;
+    }
     std::string base = parent;
     while (base.size() > 1 && base.back() == '/') base.pop_back();
 
-    const int shared = TakeSharedLock(base);
-    if (shared >= 0) SweepLocked(base);
+    // No folder is made without the shared lock: a sweep of another copy
+    // would take it for an ended copy's before its lock is held.
+    CPrivateLock shared;
+    if (!TakeSharedLock(base, shared)) {
+        m_error = shared.Error();
+        return false;
+    }
+    SweepLocked(base);
 
     std::string name = base + "/" + kPrefix + std::string(kRandomPart, 'X');
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');
     bool made = ::mkdtemp(buffer.data()) != nullptr;
+    if (!made) m_error = errno;
     if (made) {
         name = buffer.data();
         // The lock is held before the shared lock goes: no sweep ever sees
         // this folder without its owner.
         m_lock = OpenLockFile(name + "/" + kOwnerLock, O_CREAT | O_EXCL);
         if (m_lock < 0) {
+            m_error = errno;
             std::error_code ec;
             std::filesystem::remove_all(name, ec);
             made = false;
@@ -127,7 +136,6 @@ bool CCopyFolder::Claim(const std::string& parent)
             m_path = name;
         }
     }
-    if (shared >= 0) ::close(shared);
     return made;
 }
 
@@ -145,9 +153,7 @@ int CCopyFolder::RemoveEnded(const std::string& parent)
 {
     std::string base = parent;
     while (base.size() > 1 && base.back() == '/') base.pop_back();
-    const int shared = TakeSharedLock(base);
-    if (shared < 0) return 0;
-    const int removed = SweepLocked(base);
-    ::close(shared);
-    return removed;
+    CPrivateLock shared;
+    if (!TakeSharedLock(base, shared)) return 0;
+    return SweepLocked(base);
 }

@@ -12,8 +12,11 @@
 // be taken, or they never got one), then makes this copy's folder. Both run
 // under the shared folder's own lock ("copies.lock", which is never
 // removed), so a folder is never seen by another copy's sweep before its
-// owner holds its lock. Release removes the folder with everything in it;
-// what a killed copy left goes at the next copy's Claim.
+// owner holds its lock. That lock is a private lock file of this user's
+// (CPrivateLock): one that is not is replaced, so no other user can hold
+// it, and a claim waits for it only for a while; a claim that cannot have
+// it makes no folder and says why (Error). Release removes the folder with
+// everything in it; what a killed copy left goes at the next copy's Claim.
 //
 // Links are never followed: only real folders of this user's are swept,
 // and a link inside a folder is removed, not what it points to.
@@ -31,8 +34,12 @@ public:
     // Removes the folders of ended copies in parent (an existing folder of
     // this user's), then makes and locks this copy's own folder there. A
     // folder claimed before is released first. False when no folder could
-    // be made (nothing is then held).
+    // be made (nothing is then held), with the cause in Error().
     bool Claim(const std::string& parent);
+    // Why the last Claim failed: an error number of the system's or a
+    // kNvWrite cause of NvFile.h (NvWriteFailureText words it); 0 when it
+    // succeeded.
+    int Error() const { return m_error; }
     // The folder, without a trailing '/'; "" when none is held.
     const std::string& Path() const { return m_path; }
     bool IsClaimed() const { return !m_path.empty(); }
@@ -52,4 +59,5 @@ public:
 private:
     std::string m_path;
     int m_lock = -1;
+    int m_error = 0;
 };

@@ -293,6 +293,8 @@ std::string NvWriteFailureText(int error)
     case ENOTDIR: return "the folder does not exist";
     case ELOOP: return "the name leads round a loop of links";
     case kNvWriteForeignLink: return "the name is a link that another user owns in a shared folder";
+    case kNvWriteLockHeld: return "another process holds its lock";
+    case kNvWriteLockUnusable: return "its lock file can neither be used nor replaced";
     case ENAMETOOLONG: return "the name is too long";
     case 0: return "the file could not be written";
     default: {

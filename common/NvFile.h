@@ -81,6 +81,9 @@ private:
 // (CAtomicFile::Error); they lie above every error number.
 constexpr int kNvWriteReadOnlyFile = 0x4001;   // the file has no write permission for this user
 constexpr int kNvWriteForeignLink = 0x4002;    // another user's link in a shared folder
+// Causes of a lock that processes take turns by (CPrivateLock).
+constexpr int kNvWriteLockHeld = 0x4003;       // another process kept the lock past the wait
+constexpr int kNvWriteLockUnusable = 0x4004;   // the lock file can neither be used nor replaced
 
 // Why a file could not be written, for a message: "the disk is full" for a
 // full disk or a used-up quota, and so on; the system's own words for an

@@ -1,10 +1,10 @@
 #include "CProfile.h"
 
+#include "CPrivateLock.h"
 #include "NvFile.h"
 
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
@@ -142,16 +142,19 @@ void RemoveStaleScratchFolders(const std::string& temp)
 
 class CScratchFolder {
 public:
-    CScratchFolder()
+    CScratchFolder() : m_temp(QDir::tempPath().toStdString())
     {
-        const std::string temp = QDir::tempPath().toStdString();
+        const std::string& temp = m_temp;
         if (temp.empty()) return;            // no such folder
         RemoveStaleScratchFolders(temp);
         // A folder swept away before it was marked is made again; many
         // turns in a row only when sweeps run without end.
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
             std::string tmpl = temp + "/" + kScratchPrefix + "XXXXXX";
-            if (!::mkdtemp(tmpl.data())) return;
+            if (!::mkdtemp(tmpl.data())) {
+                m_error = errno;
+                return;
+            }
             const int fd = ::open(tmpl.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0) continue;
             // A sweep holds the lock only while it looks at the folder.
@@ -181,61 +184,67 @@ public:
 
     bool IsValid() const { return m_dir >= 0; }
     QString FilePath(const char* name) const { return m_path + u'/' + QLatin1String(name); }
+    // The temporary folder the scratch folder is made in.
+    const std::string& TempFolder() const { return m_temp; }
+    // Why no scratch folder could be made (an error number; 0 when none is
+    // known).
+    int Error() const { return m_error; }
 
 private:
     static constexpr int kAttempts = 100;
 
+    std::string m_temp;
     QString m_path;
     int m_dir = -1;
+    int m_error = 0;
 };
 
 // Writes of one settings file by any number of processes take turns: each
-// holds "<settings file>.lock" beside it locked (flock) from before it reads
-// the file until its new version has replaced it, so no write works on a
-// version that another is replacing and no value written is lost. The
-// holder removes the lock file as it lets go, so none is left beside the
-// settings; a process that opened the file before it was removed finds, once
-// it gets the lock, that the name no longer leads to it, and takes the
-// lock file there now. A lock file that cannot be made or used (a folder
-// that may only be read, a file of another user's or a link in its place)
-// leaves the write to go ahead as it would alone.
+// holds "<settings file>.lock" beside it locked from before it reads the
+// file until its new version has replaced it, so no write works on a
+// version that another is replacing and no value written is lost. The lock
+// file is a private one of this user's (CPrivateLock): whatever else lies
+// under its name (a file root left, one that others may read, a folder, a
+// link) is replaced, so no other user can hold the turn, and a write waits
+// for its turn only for a while. The holder removes the lock file as it
+// lets go, so none is left beside the settings. A write that cannot have
+// its turn is not made, and says why.
 //
 // Reads need no turn: a new version replaces the file by a rename, so a
 // read sees the old file or the new one, whole.
 class CWriteTurn {
 public:
-    explicit CWriteTurn(const std::string& settingsPath) : m_path(settingsPath + ".lock")
-    {
-        for (;;) {
-            const int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-            if (fd < 0) return;
-            struct stat held {};
-            if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != ::geteuid() ||
-                !TakeLock(fd, LOCK_EX)) {
-                ::close(fd);
-                return;
-            }
-            struct stat named {};
-            if (::lstat(m_path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
-                m_fd = fd;
-                return;
-            }
-            ::close(fd);                     // its holder removed it: the next one
-        }
-    }
-    ~CWriteTurn()
-    {
-        if (m_fd < 0) return;
-        ::unlink(m_path.c_str());
-        ::close(m_fd);
-    }
+    explicit CWriteTurn(const std::string& settingsPath) { m_lock.Take(settingsPath + ".lock"); }
+    ~CWriteTurn() { m_lock.Release(true); }
     CWriteTurn(const CWriteTurn&) = delete;
     CWriteTurn& operator=(const CWriteTurn&) = delete;
 
+    bool IsHeld() const { return m_lock.IsHeld(); }
+    int Error() const { return m_lock.Error(); }
+
 private:
-    std::string m_path;
-    int m_fd = -1;
+    CPrivateLock m_lock;
 };
+
+// Writes the bytes into a new file; 0, or the error number of the failure.
+int WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    std::size_t done = 0;
+    int error = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+    return error;
+}
 
 // The settings file through a copy in a scratch folder: QSettings reads and
 // formats the copy, and a changed copy replaces the settings file through
@@ -245,6 +254,10 @@ private:
 // fresh copy each time also keeps QSettings from answering out of what it
 // read of an earlier version. A copy made for a change holds the file's
 // write turn (CWriteTurn) from before it is read until it is committed.
+//
+// Without a whole copy (no room in the temporary folder, say) the values
+// are read from the file itself, as they are, but none is written: a
+// change fails and Error() says why.
 class CSettingsCopy {
 public:
     enum Use { kRead, kChange };
@@ -252,21 +265,20 @@ public:
     explicit CSettingsCopy(Use use = kRead) : m_path(SettingsPath())
     {
         const QString copy = m_scratch.FilePath("settings.ini");
-        if (use == kChange && m_scratch.IsValid()) {
-            QDir().mkpath(QFileInfo(QString::fromStdString(m_path)).absolutePath());
-            m_turn = std::make_unique<CWriteTurn>(m_path);
+        if (!m_scratch.IsValid()) {
+            m_error = NoCopyText(m_scratch.Error());
+        } else if (use == kChange && !TakeTurn()) {
+            // m_error says why.
+        } else {
+            std::vector<std::uint8_t> bytes;
+            // A file that is there but cannot be read is never written over.
+            if (NvFileExists(m_path) && !NvReadFile(m_path, bytes, kMaxSettingsBytes)) {
+                m_error = "the file cannot be read";
+            } else if (!bytes.empty()) {
+                if (const int error = WriteNewFile(copy.toStdString(), bytes)) m_error = NoCopyText(error);
+            }
+            m_copied = m_error.empty();
         }
-        std::vector<std::uint8_t> bytes;
-        // A file that is there but cannot be read is never written over.
-        m_copied = m_scratch.IsValid() && (!NvFileExists(m_path) || NvReadFile(m_path, bytes, kMaxSettingsBytes));
-        if (m_copied && !bytes.empty()) {
-            QFile file(copy);
-            m_copied = file.open(QIODevice::WriteOnly) &&
-                       file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
-                           static_cast<qint64>(bytes.size());
-        }
-        // Without a copy (no room in the temporary folder, say) the values
-        // are still read, from the file itself, but none is written.
         m_settings = std::make_unique<QSettings>(m_copied ? copy : QString::fromStdString(m_path), QSettings::IniFormat);
     }
 
@@ -279,16 +291,49 @@ public:
     {
         if (!m_copied) return false;
         m_settings->sync();
-        if (m_settings->status() != QSettings::NoError) return false;
         std::vector<std::uint8_t> bytes;
-        if (!NvReadFile(m_settings->fileName().toStdString(), bytes, kMaxSettingsBytes)) return false;
+        if (m_settings->status() != QSettings::NoError ||
+            !NvReadFile(m_settings->fileName().toStdString(), bytes, kMaxSettingsBytes)) {
+            m_error = "no working copy of the settings could be written in the temporary folder " +
+                      m_scratch.TempFolder();
+            return false;
+        }
         const QString folder = QFileInfo(QString::fromStdString(m_path)).absolutePath();
-        if (!QDir().mkpath(folder)) return false;
-        return NvWriteFileAtomic(m_path, bytes.data(), bytes.size());
+        if (!QDir().mkpath(folder)) {
+            m_error = NvWriteFailureText(ENOENT);
+            return false;
+        }
+        int error = 0;
+        if (!NvWriteFileAtomic(m_path, bytes.data(), bytes.size(), error)) {
+            m_error = NvWriteFailureText(error);
+            return false;
+        }
+        return true;
     }
+
+    // Why the copy cannot be changed or the change was not written, in a
+    // few words; empty when nothing failed.
+    const std::string& Error() const { return m_error; }
 
 private:
     static constexpr std::uint64_t kMaxSettingsBytes = 16ull << 20;
+
+    bool TakeTurn()
+    {
+        QDir().mkpath(QFileInfo(QString::fromStdString(m_path)).absolutePath());
+        m_turn = std::make_unique<CWriteTurn>(m_path);
+        if (m_turn->IsHeld()) return true;
+        m_error = NvWriteFailureText(m_turn->Error()) + " (" + m_path + ".lock)";
+        return false;
+    }
+
+    std::string NoCopyText(int error) const
+    {
+        std::string text = "no working copy of the settings can be made in the temporary folder " +
+                           m_scratch.TempFolder();
+        if (error != 0) text += ": " + NvWriteFailureText(error);
+        return text;
+    }
 
     // In this order: the settings let go of the copy before the turn ends,
     // and the turn ends before the scratch folder goes.
@@ -297,7 +342,26 @@ private:
     std::unique_ptr<CWriteTurn> m_turn;
     std::unique_ptr<QSettings> m_settings;
     bool m_copied = false;
+    std::string m_error;
 };
+
+// Why the last write of this thread failed.
+thread_local std::string t_lastError;
+
+// A change of the settings, made by edit on a copy and written in one
+// write; the cause of a failure goes to t_lastError.
+template <class Edit>
+bool Change(Edit edit)
+{
+    CSettingsCopy s(CSettingsCopy::kChange);
+    bool done = s.Writable();
+    if (done) {
+        edit(s);
+        done = s.Commit();
+    }
+    t_lastError = done ? std::string() : s.Error();
+    return done;
+}
 
 QString Key(const std::string& section, const std::string& entry)
 {
@@ -355,10 +419,7 @@ int CProfile::GetInt(const std::string& section, const std::string& entry, int d
 bool CProfile::WriteInt(const std::string& section, const std::string& entry, int value)
 {
     std::lock_guard<std::mutex> lock(g_profileMutex);
-    CSettingsCopy s(CSettingsCopy::kChange);
-    if (!s.Writable()) return false;
-    s->setValue(Key(section, entry), value);
-    return s.Commit();
+    return Change([&](CSettingsCopy& s) { s->setValue(Key(section, entry), value); });
 }
 
 std::string CProfile::GetString(const std::string& section, const std::string& entry,
@@ -372,10 +433,9 @@ bool CProfile::WriteString(const std::string& section, const std::string& entry,
                            const std::string& value)
 {
     std::lock_guard<std::mutex> lock(g_profileMutex);
-    CSettingsCopy s(CSettingsCopy::kChange);
-    if (!s.Writable()) return false;
-    s->setValue(Key(section, entry), QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
-    return s.Commit();
+    return Change([&](CSettingsCopy& s) {
+        s->setValue(Key(section, entry), QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+    });
 }
 
 bool CProfile::GetBinary(const std::string& section, const std::string& entry,
@@ -389,10 +449,9 @@ bool CProfile::WriteBinary(const std::string& section, const std::string& entry,
                            const void* data, std::size_t size)
 {
     std::lock_guard<std::mutex> lock(g_profileMutex);
-    CSettingsCopy s(CSettingsCopy::kChange);
-    if (!s.Writable()) return false;
-    s->setValue(Key(section, entry), QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(size)));
-    return s.Commit();
+    return Change([&](CSettingsCopy& s) {
+        s->setValue(Key(section, entry), QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(size)));
+    });
 }
 
 bool CProfile::HasValue(const std::string& section, const std::string& entry)
@@ -412,10 +471,7 @@ bool CProfile::IsEmpty()
 bool CProfile::DeleteValue(const std::string& section, const std::string& entry)
 {
     std::lock_guard<std::mutex> lock(g_profileMutex);
-    CSettingsCopy s(CSettingsCopy::kChange);
-    if (!s.Writable()) return false;
-    s->remove(Key(section, entry));
-    return s.Commit();
+    return Change([&](CSettingsCopy& s) { s->remove(Key(section, entry)); });
 }
 
 struct CProfile::CSnapshot::CImpl {
@@ -460,21 +516,25 @@ void CProfile::CChanges::DeleteValue(const std::string& section, const std::stri
 
 bool CProfile::Write(const CChanges& changes)
 {
-    if (changes.IsEmpty()) return true;
-    std::lock_guard<std::mutex> lock(g_profileMutex);
-    CSettingsCopy s(CSettingsCopy::kChange);
-    if (!s.Writable()) return false;
-    for (const CChanges::Item& item : changes.m_items) {
-        const QString key = Key(item.section, item.entry);
-        const auto size = static_cast<qsizetype>(item.bytes.size());
-        switch (item.kind) {
-        case CChanges::Kind::String: s->setValue(key, QString::fromUtf8(item.bytes.data(), size)); break;
-        case CChanges::Kind::Binary: s->setValue(key, QByteArray(item.bytes.data(), size)); break;
-        case CChanges::Kind::Delete: s->remove(key); break;
-        }
+    if (changes.IsEmpty()) {
+        t_lastError.clear();
+        return true;
     }
-    return s.Commit();
+    std::lock_guard<std::mutex> lock(g_profileMutex);
+    return Change([&](CSettingsCopy& s) {
+        for (const CChanges::Item& item : changes.m_items) {
+            const QString key = Key(item.section, item.entry);
+            const auto size = static_cast<qsizetype>(item.bytes.size());
+            switch (item.kind) {
+            case CChanges::Kind::String: s->setValue(key, QString::fromUtf8(item.bytes.data(), size)); break;
+            case CChanges::Kind::Binary: s->setValue(key, QByteArray(item.bytes.data(), size)); break;
+            case CChanges::Kind::Delete: s->remove(key); break;
+            }
+        }
+    });
 }
+
+std::string CProfile::LastError() { return t_lastError; }
 
 CProfile::CScopedFile::CScopedFile(const std::string& iniPath)
 {

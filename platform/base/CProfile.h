@@ -14,7 +14,15 @@
 // Any number of processes of the user may read and write the settings at
 // once (both programs, a second start, tests): the writes of one file take
 // turns, each on the version the previous one left, so no value written is
-// lost, and a read sees one whole version of the file.
+// lost, and a read sees one whole version of the file. No other user can
+// hold a turn, and a write that cannot have its turn in time is not made:
+// no write goes ahead without its turn. A write that fails says why
+// (LastError).
+//
+// The values are read as the file holds them whatever the state of the
+// temporary folder, where a write formats its new version: when that
+// folder takes no copy (full, say), the file itself is read, and a write
+// fails and says so.
 //
 // Tests and tools point the settings at a file of their own with SetFile (or
 // the environment variable NORVALITH_SETTINGS before the first use), so they
@@ -94,6 +102,11 @@ public:
     // True when every change is in the file; false changes nothing. Nothing
     // to change is true.
     static bool Write(const CChanges& changes);
+
+    // Why the last write of this thread (WriteInt, WriteString,
+    // WriteBinary, DeleteValue, Write) failed, in a few words to follow a
+    // colon ("the disk is full"); empty when it succeeded.
+    static std::string LastError();
 
     // Sets the settings file for the lifetime of the object, then restores
     // the previous one. Used by tests.

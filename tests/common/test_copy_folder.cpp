@@ -2,17 +2,23 @@
 // real processes claim folders, run on, end, or are killed midway; a sweep
 // removes only what ended copies left.
 #include "CCopyFolder.h"
+#include "NvFile.h"
 #include "NvTestSupport.h"
 #include "NvUnprivileged.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -198,4 +204,104 @@ TEST(CopyFolder, CopiesStartingAndEndingAtOnceNeverLoseTheirFolders)
     CCopyFolder last;
     ASSERT_TRUE(last.Claim(parent));
     EXPECT_EQ(FoldersByOwner(parent).size(), 1u);
+}
+
+// A shared lock's name that holds what cannot serve as the lock (another
+// user's file, the user's file that others may read, a folder, a link, a
+// named pipe): it is replaced by a private lock file, and the sweep runs,
+// so what a killed copy left goes.
+TEST(CopyFolder, AnUnusableSharedLockIsReplacedAndTheSweepRuns)
+{
+    CTempDir dir;
+    WriteText(dir.File("linked.txt"), "not the lock's");
+    struct Row {
+        const char* what;
+        std::function<void(const std::string& lock)> make;
+        bool rootOnly;
+    };
+    const Row rows[] = {
+        {"another user's file (0644)",
+         [](const std::string& lock) {
+             WriteText(lock, "");
+             ::chmod(lock.c_str(), 0644);
+             ::chown(lock.c_str(), nvtest::kNobody, nvtest::kNoGroup);
+         },
+         true},
+        {"the user's file that others may read (0644)",
+         [](const std::string& lock) {
+             WriteText(lock, "");
+             ::chmod(lock.c_str(), 0644);
+         },
+         false},
+        {"a folder", [](const std::string& lock) { ::mkdir(lock.c_str(), 0700); }, false},
+        {"a link to a file", [&dir](const std::string& lock) { ::symlink(dir.File("linked.txt").c_str(), lock.c_str()); },
+         false},
+        {"a named pipe", [](const std::string& lock) { ::mkfifo(lock.c_str(), 0600); }, false},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.rootOnly && !nvtest::CanRunAsAnotherUser()) continue;
+        const std::string parent = dir.File("Temp" + std::to_string(++n));
+        fs::create_directories(parent);
+        const std::string lock = parent + "/" + CCopyFolder::kSharedLock;
+        row.make(lock);
+        // What a copy killed before it held its folder's lock left.
+        fs::create_directories(parent + "/copy-Ended1");
+        WriteText(parent + "/copy-Ended1/__O.1.tmp", "photo of a killed copy");
+
+        CCopyFolder mine;
+        ASSERT_TRUE(mine.Claim(parent)) << NvWriteFailureText(mine.Error());
+        EXPECT_FALSE(fs::exists(parent + "/copy-Ended1"));
+        const mode_t mode = ModeOf(lock);
+        EXPECT_TRUE(S_ISREG(mode));
+        EXPECT_EQ(mode & 07777, 0600u);
+        struct stat st {};
+        ::lstat(lock.c_str(), &st);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(parent)) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names.size(), 2u) << testing::PrintToString(names);
+    }
+    EXPECT_EQ(ReadText(dir.File("linked.txt")), "not the lock's");
+}
+
+// Another user opened the shared lock file while others could read it
+// (after a chmod -R a+rX, say) and holds it locked: a copy's start does
+// not wait for that user.
+TEST(CopyFolder, AnotherUserHoldingTheSharedLockDoesNotStallAStart)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can play another user";
+    CTempDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    const std::string parent = dir.File("Temp");
+    fs::create_directories(parent);
+    ASSERT_EQ(::chmod(parent.c_str(), 0755), 0);
+    const std::string lock = parent + "/" + CCopyFolder::kSharedLock;
+    WriteText(lock, "");
+    ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);
+    CChildProcess other;
+    ASSERT_TRUE(other.Start(
+        [&lock](int report) {
+            const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 10;
+            CChildProcess::Ready(report);
+            for (;;) ::pause();
+        },
+        true));
+    ASSERT_TRUE(other.WaitReady()) << "the other user could not hold the lock: exit " << other.Wait();
+
+    // The start in a child of its own: one that waited for the other user
+    // would wait for as long as that user liked.
+    CChildProcess copy;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(copy.Start([&parent](int report) { return RunCopy(report, parent, "started"); }));
+    const bool started = copy.WaitReady();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_TRUE(started) << "the start waited for the other user's lock";
+    EXPECT_EQ(FoldersByOwner(parent).count("started"), 1u);
+    std::printf("[copies lock] a start while another user holds the shared lock: %s after %lld ms\n",
+                started ? "started" : "NOT started", static_cast<long long>(took.count()));
+    copy.Kill();
+    other.Kill();
 }

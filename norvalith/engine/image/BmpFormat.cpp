@@ -1,10 +1,13 @@
 #include "BmpFormat.h"
 
 #include "NvBytes.h"
+#include "NvFile.h"
 #include "NvRound.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 const char* const kBmpOpenErrorText = "FILE ERROR: File Already Open. Could not open file.";
 
@@ -12,6 +15,22 @@ void ReportBmpFileError(const char* text)
 {
     std::fputs(text, stderr);
     std::fputc('\n', stderr);
+}
+
+void ReportBmpOpenError(const std::string& path, int error, bool saving)
+{
+    if (error == 0) {
+        ReportBmpFileError(kBmpOpenErrorText);
+        return;
+    }
+    std::string cause;
+    if (saving) {
+        cause = NvWriteFailureText(error);
+    } else {
+        cause = std::strerror(error);
+        if (!cause.empty()) cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
+    }
+    ReportBmpFileError((std::string(kBmpOpenErrorText) + " " + path + ": " + cause + ".").c_str());
 }
 
 void ParseBmpFileHeader(const std::uint8_t* p, BmpFileHeader& out)

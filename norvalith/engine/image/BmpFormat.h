@@ -128,3 +128,9 @@ constexpr std::int64_t kBmpWholeImageLimit = std::int64_t{2048} << 20;
 // file cannot be opened.
 extern const char* const kBmpOpenErrorText;
 void ReportBmpFileError(const char* text);
+// That message with the file and why it could not be opened:
+// "FILE ERROR: File Already Open. Could not open file. <path>: <cause>."
+// (the message alone when error is 0). The cause is the system's words for
+// the error number, or for a save through CAtomicFile (saving) the words of
+// the program's save messages for its error (NvWriteFailureText).
+void ReportBmpOpenError(const std::string& path, int error, bool saving = false);

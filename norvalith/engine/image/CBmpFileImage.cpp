@@ -4,6 +4,7 @@
 #include "NvFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -152,7 +153,7 @@ void CBmpFileImage::FreeBlock() { m_pBlock.reset(); }
 bool CBmpFileImage::OpenChecked(CRowFile& file, CRowFile::Mode mode) const
 {
     if (!file.Open(m_strPath, mode) && !(mode == CRowFile::kReadWrite && file.Open(m_strPath, CRowFile::kRead))) {
-        ReportBmpFileError(kBmpOpenErrorText);
+        ReportBmpOpenError(m_strPath, file.Error());
         return false;
     }
     BmpFileHeader fh;
@@ -179,7 +180,7 @@ bool CBmpFileImage::Create()
     if (!HeaderValid()) return false;
     CRowFile file;
     if (!file.Open(m_strPath, CRowFile::kCreate)) {
-        ReportBmpFileError(kBmpOpenErrorText);
+        ReportBmpOpenError(m_strPath, file.Error());
         return false;
     }
     const std::vector<std::uint8_t> header = HeaderBytes();
@@ -194,7 +195,7 @@ bool CBmpFileImage::ReadHeader()
 {
     CRowFile file;
     if (!file.Open(m_strPath, CRowFile::kRead)) {
-        ReportBmpFileError(kBmpOpenErrorText);
+        ReportBmpOpenError(m_strPath, file.Error());
         return false;
     }
     BmpFileHeader fh;
@@ -261,7 +262,7 @@ bool CBmpFileImage::LoadToMemory(const std::string& path, std::int64_t base)
 {
     CRowFile file;
     if (base < 0 || !file.Open(path, CRowFile::kRead)) {
-        ReportBmpFileError(kBmpOpenErrorText);
+        ReportBmpOpenError(path, base < 0 ? EINVAL : file.Error());
         return false;
     }
     BmpFileHeader fh;
@@ -306,7 +307,7 @@ bool CBmpFileImage::SaveFromMemory(const std::string& path, std::int64_t base)
         return false;
     CAtomicFile out(path);
     if (!out.Open()) {
-        ReportBmpFileError(kBmpOpenErrorText);
+        ReportBmpOpenError(path, out.Error(), true);
         return false;
     }
     const std::vector<std::uint8_t> header = HeaderBytes();

@@ -37,7 +37,7 @@ bool CPatternImage::ReadPictureFile(const std::string& path, std::uint8_t* heade
 {
     CRowFile file;
     if (!file.Open(path, CRowFile::kRead)) {
-        ReportBmpFileError(kBmpOpenErrorText);
+        ReportBmpOpenError(path, file.Error());
         return false;
     }
     std::vector<std::uint8_t> head(kDataOffset);

@@ -20,9 +20,13 @@ bool CRowFile::Open(const std::string& path, Mode mode)
     do {
         fd = ::open(path.c_str(), flags, 0644);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        m_nError = errno;
+        return false;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {   // no folders, pipes or devices
+        m_nError = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
         ::close(fd);
         return false;
     }

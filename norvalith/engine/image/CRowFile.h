@@ -33,7 +33,9 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     bool Failed() const { return m_bFailed.load(std::memory_order_relaxed); }
     // The error number of the first transfer that the system refused (a
-    // full disk, say); 0 when none did (a short read is no error).
+    // full disk, say); 0 when none did (a short read is no error). After an
+    // Open that failed, why it failed (EISDIR for a folder, ENODEV for a
+    // pipe or a device).
     int Error() const { return m_nError.load(std::memory_order_relaxed); }
     bool Writable() const { return m_bWritable; }
 

@@ -156,6 +156,20 @@ TEST_F(AppTest, FilesHandedOverWhileAModalWindowIsUpOpenOnceItHasClosed)
     EXPECT_EQ(m_app->GetSessions()[0]->m_strImagePath, photo);
 }
 
+// Exit writes the settings: when they cannot be written the user is told
+// why, and the program still ends.
+TEST_F(AppTest, ExitSaysWhenTheSettingsCannotBeSaved)
+{
+    ASSERT_TRUE(Start());
+    const std::string settings = CProfile::GetFilePath();
+    ASSERT_TRUE(std::filesystem::exists(settings));
+    ASSERT_EQ(::chmod(settings.c_str(), 0444), 0);
+    m_messages.clear();
+    Quit();
+    EXPECT_EQ(m_messages, std::vector<std::string> {"The settings could not be saved in " + settings +
+                                                    ": the file is read-only."});
+}
+
 TEST_F(AppTest, TheFirstRunAsksForTheMachineBeforeTheWindowShows)
 {
     ASSERT_TRUE(CProfile::WriteInt(std::string(), "firstrun", 1));

@@ -4,13 +4,17 @@
 // their scratch folders and sweeps meet only each other.
 #include "CProfile.h"
 #include "NvEventWait.h"
+#include "NvFile.h"
 #include "NvTestSupport.h"
 #include "NvUnprivileged.h"
+#include "SaveFaults.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -70,17 +74,19 @@ struct CChildLog {
     int Result() const { return std::min(failures, 100); }
 };
 
-// Starts the children, then waits for each to end; every one must end with
-// 0, and anything one reported is shown.
-void RunChildren(int count, const std::function<int(int index, CChildLog& log)>& body)
+// Starts the children (as user 65534 with asNobody), then waits for each
+// to end; every one must end with 0, and anything one reported is shown.
+void RunChildren(int count, const std::function<int(int index, CChildLog& log)>& body, bool asNobody = false)
 {
     std::vector<std::unique_ptr<CChildProcess>> children;
     for (int i = 0; i < count; ++i) {
         children.push_back(std::make_unique<CChildProcess>());
-        ASSERT_TRUE(children.back()->Start([&body, i](int fd) {
-            CChildLog log {fd};
-            return body(i, log);
-        }));
+        ASSERT_TRUE(children.back()->Start(
+            [&body, i](int fd) {
+                CChildLog log {fd};
+                return body(i, log);
+            },
+            asNobody));
     }
     for (int i = 0; i < count; ++i) {
         const std::string said = children[i]->ReadAll();
@@ -226,4 +232,203 @@ TEST(Profile, ASweepRemovesLeftFoldersAndNeverOneInUse)
     EXPECT_EQ(writer.Wait(), 0);
     EXPECT_EQ(CProfile::GetInt("S", "Held", 0), 7);
     EXPECT_EQ(Names(temp), (std::vector<std::string> {"norvalith-settings-file", "norvalith-settings-link"}));
+}
+
+namespace {
+
+// The user the writers of a test run as: 65534 when the test runs as root
+// (so that root's files are another user's to them), else this one.
+bool WritersAsNobody() { return nvtest::CanRunAsAnotherUser(); }
+
+// Hands a folder of the test to the writers' user.
+void GiveToWriters(const std::string& path)
+{
+    if (WritersAsNobody()) {
+        EXPECT_EQ(::chown(path.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0) << path;
+    }
+}
+
+// In a child as user 65534: opens the file read-only, as anyone may whose
+// mode lets others read, holds it locked, says so and waits to be killed.
+int HoldLockAsAnotherUser(int report, const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 10;
+    if (::flock(fd, LOCK_EX) != 0) return 11;
+    CChildProcess::Ready(report);
+    for (;;) ::pause();
+}
+
+}  // namespace
+
+// Processes writing one settings file at once while its lock's name holds
+// something that cannot serve as the lock: a file root left (a run with
+// sudo), the user's own read-only file, a folder, a link, a named pipe. No
+// write goes ahead without its turn: every write succeeds, no value is
+// lost or turns back to an earlier one, and nothing of the lock is left.
+TEST(Profile, ProcessesWritingBesideAnUnusableLockLoseNoWrite)
+{
+    struct Row {
+        const char* what;
+        std::function<void(const std::string& lock, const std::string& elsewhere)> make;
+        bool rootOnly;
+    };
+    const Row rows[] = {
+        {"root's file (0644)",
+         [](const std::string& lock, const std::string&) {
+             WriteText(lock, "");
+             ::chmod(lock.c_str(), 0644);
+         },
+         true},
+        {"the user's read-only file (0400)",
+         [](const std::string& lock, const std::string&) {
+             WriteText(lock, "");
+             ::chmod(lock.c_str(), 0400);
+             GiveToWriters(lock);
+         },
+         false},
+        {"a folder", [](const std::string& lock, const std::string&) { ::mkdir(lock.c_str(), 0700); GiveToWriters(lock); },
+         false},
+        {"a link to a file",
+         [](const std::string& lock, const std::string& elsewhere) {
+             ::symlink(elsewhere.c_str(), lock.c_str());
+             ::lchown(lock.c_str(), WritersAsNobody() ? nvtest::kNobody : ::geteuid(),
+                      WritersAsNobody() ? nvtest::kNoGroup : ::getegid());
+         },
+         false},
+        {"a named pipe", [](const std::string& lock, const std::string&) { ::mkfifo(lock.c_str(), 0600); GiveToWriters(lock); },
+         false},
+    };
+    constexpr int kChildren = 4;
+    constexpr int kWrites = 40;
+    auto key = [](int child, int value) { return "P" + std::to_string(child) + "V" + std::to_string(value); };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.rootOnly && !WritersAsNobody()) {
+            std::printf("[settings lock] %-34s not made here: only root can leave a file of root's\n", row.what);
+            continue;
+        }
+        CTempDir dir;
+        CSettingsPlace place(dir, "shared.ini");
+        GiveToWriters(dir.Path().string());
+        GiveToWriters(place.Temp());
+        const std::string elsewhere = dir.File("elsewhere.txt");
+        WriteText(elsewhere, "not the lock's");
+        row.make(place.Settings() + ".lock", elsewhere);
+
+        RunChildren(
+            kChildren,
+            [&key](int index, CChildLog& log) {
+                for (int v = 0; v < kWrites; ++v)
+                    if (!CProfile::WriteInt("Shared", key(index, v), 1000 * index + v))
+                        log.Fail("write of " + key(index, v) + " failed: " + CProfile::LastError());
+                int back = 0;
+                for (int v = 0; v < kWrites; ++v) back += CProfile::GetInt("Shared", key(index, v), -1) != 1000 * index + v;
+                if (back > 0) log.Fail(std::to_string(back) + " of this process's values lost");
+                return log.Result();
+            },
+            WritersAsNobody());
+        int lost = 0;
+        for (int c = 0; c < kChildren; ++c)
+            for (int v = 0; v < kWrites; ++v) lost += CProfile::GetInt("Shared", key(c, v), -1) != 1000 * c + v;
+        EXPECT_EQ(lost, 0) << "values written and lost, of " << kChildren * kWrites;
+        EXPECT_EQ(Names(dir.Path().string()), (std::vector<std::string> {"elsewhere.txt", "shared.ini", "tmp"}));
+        EXPECT_EQ(ReadText(elsewhere), "not the lock's");
+        std::printf("[settings lock] %-34s %d processes x %d writes: %d lost\n", row.what, kChildren, kWrites, lost);
+    }
+}
+
+// Another user opened the user's lock file while others could read it
+// (after a chmod -R a+rX, say) and holds it locked: a write does not wait
+// for that user; it takes its turn on a fresh lock file of its own.
+TEST(Profile, AnotherUserHoldingTheLockDoesNotStallAWrite)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can play another user";
+    CTempDir dir;
+    CSettingsPlace place(dir, "held.ini");
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    const std::string lock = place.Settings() + ".lock";
+    WriteText(lock, "");
+    ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);
+    CChildProcess other;
+    ASSERT_TRUE(other.Start([&lock](int report) { return HoldLockAsAnotherUser(report, lock); }, true));
+    ASSERT_TRUE(other.WaitReady()) << "the other user could not hold the lock: exit " << other.Wait();
+
+    // The write in a child of its own: one that waited for the other user
+    // would wait for as long as that user liked.
+    CChildProcess writer;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(writer.Start([](int report) {
+        if (!CProfile::WriteInt("Settings", "Round", 5)) return 1;
+        CChildProcess::Ready(report);
+        return 0;
+    }));
+    const bool wrote = writer.WaitReady(nvtest::kHangMs);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_TRUE(wrote) << "the write waited for the other user's lock";
+    if (!wrote) writer.Kill();
+    EXPECT_EQ(writer.Wait(), 0);
+    EXPECT_EQ(CProfile::GetInt("Settings", "Round", 0), 5);
+    EXPECT_FALSE(std::filesystem::exists(lock));
+    std::printf("[settings lock] a write while another user holds the lock: %s after %lld ms\n",
+                wrote ? "written" : "NOT written", static_cast<long long>(took.count()));
+    other.Kill();
+}
+
+// With the temporary folder full (where a write formats the new version),
+// the settings read as the file holds them, not as empty (no first run
+// then), and a write fails, leaves the file as it was and says why.
+TEST(Profile, AFullTemporaryFolderLeavesTheSettingsReadAsTheyAre)
+{
+    CTempDir dir;
+    nvtest::CFaultFolder temp(dir.File("tmp"), true);
+    if (!temp.Mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    CSettingsPlace place(dir, "Norvalith.ini");
+    const std::string original = "[Settings]\nMachine=Laser 40\nRound=7\n";
+    WriteText(place.Settings(), original);
+    ASSERT_TRUE(temp.Fill());
+
+    EXPECT_FALSE(CProfile::IsEmpty());
+    EXPECT_EQ(CProfile::GetString("Settings", "Machine"), "Laser 40");
+    EXPECT_EQ(CProfile::GetInt("Settings", "Round", -1), 7);
+    EXPECT_TRUE(CProfile::HasValue("Settings", "Machine"));
+    {
+        const CProfile::CSnapshot settings;
+        EXPECT_EQ(settings.GetString("Settings", "Machine"), "Laser 40");
+    }
+    EXPECT_FALSE(CProfile::WriteInt("Settings", "Round", 8));
+    EXPECT_EQ(CProfile::LastError(),
+              "no working copy of the settings can be made in the temporary folder " + place.Temp() + ": the disk is full");
+    EXPECT_EQ(ReadText(place.Settings()), original);
+    EXPECT_EQ(temp.Names(), std::vector<std::string>());
+    EXPECT_EQ(Names(dir.Path().string()), (std::vector<std::string> {"Norvalith.ini", "tmp"}));
+}
+
+// A write that cannot be made says why; the next one that is made says
+// nothing.
+TEST(Profile, AWriteThatCannotBeMadeSaysWhy)
+{
+    CTempDir dir;
+    CSettingsPlace place(dir, "Norvalith.ini");
+    WriteText(place.Settings(), "[Settings]\nRound=1\n");
+    ASSERT_EQ(::chmod(place.Settings().c_str(), 0444), 0);
+    EXPECT_FALSE(CProfile::WriteInt("Settings", "Round", 2));
+    EXPECT_EQ(CProfile::LastError(), "the file is read-only");
+    CProfile::CChanges changes;
+    changes.WriteString("Settings", "Machine", "Laser 40");
+    EXPECT_FALSE(CProfile::Write(changes));
+    EXPECT_EQ(CProfile::LastError(), "the file is read-only");
+
+    // No folder for the file (a file has the folder's name): no lock either.
+    WriteText(dir.File("plain"), "");
+    {
+        CProfile::CScopedFile nowhere(dir.File("plain/Norvalith.ini"));
+        EXPECT_FALSE(CProfile::DeleteValue("Settings", "Round"));
+        EXPECT_EQ(CProfile::LastError(), "the folder does not exist (" + dir.File("plain/Norvalith.ini.lock") + ")");
+    }
+
+    ASSERT_EQ(::chmod(place.Settings().c_str(), 0644), 0);
+    EXPECT_TRUE(CProfile::WriteInt("Settings", "Round", 3));
+    EXPECT_EQ(CProfile::LastError(), "");
+    EXPECT_EQ(CProfile::GetInt("Settings", "Round", 0), 3);
 }

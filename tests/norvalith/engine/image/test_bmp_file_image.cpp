@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <numeric>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -375,4 +380,67 @@ TEST(BmpFileImage, LongPathsAreKeptWhole)
     ASSERT_TRUE(ok);
     EXPECT_EQ(img.Path(), path);
     EXPECT_TRUE(img.Open());
+}
+
+// A file that cannot be opened or saved: the image classes' message on the
+// standard error stream stays, with the file and the cause after it.
+TEST(BmpFileImage, AFileThatCannotBeOpenedOrSavedSaysWhy)
+{
+    CTempDir dir;
+    ASSERT_TRUE(CreateImageFile(dir.File("a.bmp"), 8, 2, 8, 96));
+    bool ok = false;
+    CBmpFileImage source(dir.File("a.bmp"), ok);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(source.LoadToMemory(dir.File("a.bmp"), 0));
+    std::filesystem::create_directory(dir.File("folder.bmp"));
+
+    // Another user's link in a shared folder (as /tmp): a save is refused.
+    std::string foreignLink;
+    if (nvtest::CanRunAsAnotherUser()) {
+        const std::string shared = dir.File("shared");
+        ASSERT_EQ(::mkdir(shared.c_str(), 01777), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+        foreignLink = shared + "/out.bmp";
+        ASSERT_EQ(::symlink(dir.File("elsewhere.bmp").c_str(), foreignLink.c_str()), 0);
+        ASSERT_EQ(::lchown(foreignLink.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+    }
+
+    struct Row {
+        const char* what;
+        std::string path;
+        std::function<bool(const std::string& path)> open;
+        const char* cause;
+    };
+    const Row rows[] = {
+        {"open of a missing file", dir.File("missing.bmp"),
+         [](const std::string& path) {
+             CBmpFileImage image(path);
+             return image.InitHeader(8, 2, 8, 96) && image.Open();
+         },
+         "no such file or directory"},
+        {"load of a folder", dir.File("folder.bmp"),
+         [](const std::string& path) { return CBmpFileImage(path).LoadToMemory(path, 0); }, "is a directory"},
+        {"create in a missing folder", dir.File("no/such/x.bmp"),
+         [](const std::string& path) {
+             CBmpFileImage image(path);
+             return image.InitHeader(8, 2, 8, 96) && image.Create();
+         },
+         "no such file or directory"},
+        {"save over another user's link", foreignLink,
+         [&source](const std::string& path) { return source.SaveFromMemory(path, 0); },
+         "the name is a link that another user owns in a shared folder"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.path.empty()) {
+            std::printf("[open messages] %-30s not made here: only root can give a link to another user\n", row.what);
+            continue;
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(row.open(row.path));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, "FILE ERROR: File Already Open. Could not open file. " + row.path + ": " + row.cause + ".\n");
+        std::printf("[open messages] %-30s %s", row.what, said.c_str());
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("elsewhere.bmp")));
 }
