@@ -30,6 +30,8 @@ built=$SECONDS
 
 run_suite() {
   local folder=$1 began=$SECONDS status=0
+  # CTest leaves the list of an earlier run's failures when none fail now.
+  rm -f "$folder/Testing/Temporary/LastTestsFailed.log"
   (cd "$folder" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 600) || status=$?
   echo "$folder: tests took $((SECONDS - began)) s" >&2
   return $status
