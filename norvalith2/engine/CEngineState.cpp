@@ -21,6 +21,9 @@ bool CEngineState::SetInputImage(std::int16_t slot)
     if (slot < 1 || slot > kImageSlotCount) return false;
     const ImageSlot& s = Store.Slot(slot);
     if (s.FileNumber == 0 || s.RowStride <= 0 || s.BitCount != 8) return false;
+    // Every stage, the histogram, the levels and the preview take the
+    // photograph's pixels as greys, whatever colour table it was stored with.
+    Store.ReadAsGrays(slot);
     Input.InputSlot = slot;
     Input.InputFileNumber = s.FileNumber;
     Input.InputBitCount = static_cast<std::int16_t>(s.BitCount);

@@ -128,8 +128,9 @@ public:
     MessageSink Messages;                 // warnings for the user
 
     // Takes the image open in slot as the input image (8 bits): its size,
-    // file number and resolution. False, nothing changed, for a slot that
-    // is not open or not 8 bits.
+    // file number and resolution; from then on its rows read as the greys
+    // of its colour table (CImageSlotStore::ReadAsGrays). False, nothing
+    // changed, for a slot that is not open or not 8 bits.
     bool SetInputImage(std::int16_t slot);
     // The laser model's view of the records with the average material colour.
     CLaserModel::Records LaserRecords() const

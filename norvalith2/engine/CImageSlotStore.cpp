@@ -1,6 +1,7 @@
 #include "CImageSlotStore.h"
 
 #include "BmpFormat.h"
+#include "CDibImage.h"
 #include "CRowFile.h"
 #include "Nv2Numbers.h"
 #include "Nv2RowOps.h"
@@ -43,6 +44,19 @@ struct CImageSlotStore::OpenFile {
     CRowFile disk;
     std::vector<std::uint8_t> memory;
     bool inMemory = false;
+    // An input read as greys (ReadAsGrays): each pixel's grey by its index,
+    // and whether the table was replaced by the grey ramp.
+    bool grayRows = false;
+    bool grayTable = false;
+    std::array<std::uint8_t, 256> grays {};
+
+    // The pixels of one row just read, at most width of them, as greys.
+    void ToGrays(std::uint8_t* row, std::size_t bytes, std::int32_t width) const
+    {
+        if (!grayRows) return;
+        const std::size_t n = std::min(bytes, static_cast<std::size_t>(std::max(width, 0)));
+        for (std::size_t i = 0; i < n; ++i) row[i] = grays[row[i]];
+    }
 
     bool Writable() const { return !inMemory && disk.Writable(); }
     std::int64_t Size() const { return inMemory ? static_cast<std::int64_t>(memory.size()) : disk.Size(); }
@@ -252,6 +266,7 @@ std::int16_t CImageSlotStore::ReadRow(std::int16_t fileNumber, std::int64_t row,
     if (row < 1 || row > s->Height || s->RowStride <= 0) return kImageRowOutside;
     size = std::min<std::size_t>(size, static_cast<std::size_t>(s->RowStride));
     if (!file->ReadAt(buffer, size, RowOffset(*s, row))) return kImageFileError;
+    file->ToGrays(buffer, size, s->Width);
     return kImageDone;
 }
 
@@ -277,7 +292,12 @@ std::int16_t CImageSlotStore::MoveRows(std::int16_t fileNumber, std::int64_t fir
     const std::size_t bytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(s->RowStride);
     if (size < bytes) return kImageRowOutside;
     const bool moved = in ? file->ReadAt(in, bytes, RowOffset(*s, first)) : file->WriteAt(out, bytes, RowOffset(*s, first));
-    return moved ? kImageDone : kImageFileError;
+    if (!moved) return kImageFileError;
+    if (in)
+        for (std::int64_t i = 0; i < count; ++i)
+            file->ToGrays(in + i * static_cast<std::int64_t>(s->RowStride), static_cast<std::size_t>(s->RowStride),
+                          s->Width);
+    return kImageDone;
 }
 
 void CImageSlotStore::GetImageRows(std::int16_t fileNumber, std::int32_t first, std::int32_t count,
@@ -466,8 +486,10 @@ bool CImageSlotStore::CopyImageHeader(std::int16_t source, std::int16_t target)
     const ImageSlot& s = m_slots[source - 1];
     const std::array<std::uint32_t, 256> palette = s.Palette;
     // The colour counts are the source's, unless they name more colours
-    // than the depth has (the file is written with its whole table).
-    const std::uint32_t colours = s.BitCount <= 8 ? 1u << s.BitCount : 0u;
+    // than the depth has (the file is written with its whole table), or
+    // the table is the grey ramp that replaced the source's own.
+    const bool ramp = m_files[source - 1] && m_files[source - 1]->grayTable;
+    const std::uint32_t colours = s.BitCount <= 8 && !ramp ? 1u << s.BitCount : 0u;
     const std::uint32_t used = ih.colorsUsed <= colours ? ih.colorsUsed : 0;
     const std::uint32_t important = ih.colorsImportant <= colours ? ih.colorsImportant : 0;
     return WriteHeaders(target, fh.reserved1, fh.reserved2, s.Width, s.Height, s.BitCount, s.PelsPerMeterX,
@@ -502,6 +524,39 @@ bool CImageSlotStore::CreatePaletteImage(std::int16_t templateSlot, std::int16_t
     ReadTemplate(templateSlot, fh, ih);
     return WriteHeaders(target, fh.reserved1, fh.reserved2, width, height, 8, PelsPerMeterFromDpi(dpiX),
                         PelsPerMeterFromDpi(dpiY), table.data(), 256);
+}
+
+// --- the input photograph as greys ------------------------------------------------------
+
+bool CImageSlotStore::ReadAsGrays(std::int16_t slot)
+{
+    if (slot < 1 || slot > kImageSlotCount || !m_files[slot - 1]) return false;
+    ImageSlot& s = m_slots[slot - 1];
+    OpenFile& file = *m_files[slot - 1];
+    if (s.FileNumber == 0 || s.BitCount != 8 || s.RowStride <= 0) return false;
+    if (file.grayRows || file.grayTable) return file.grayRows;
+
+    // Nothing to translate: the ramp itself (whatever the entries' fourth
+    // bytes hold), or no table at all.
+    bool isRamp = true, isEmpty = true;
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        const std::uint32_t colour = s.Palette[i] & 0xFFFFFFu;
+        isRamp = isRamp && colour == (i | (i << 8) | (i << 16));
+        isEmpty = isEmpty && colour == 0;
+    }
+    if (isRamp || isEmpty) return false;
+    bool identity = true;
+    for (int i = 0; i < 256; ++i) {
+        const std::uint32_t v = s.Palette[i];
+        file.grays[i] = static_cast<std::uint8_t>(DibGrayValue(static_cast<int>(v & 0xFF),
+                                                               static_cast<int>((v >> 8) & 0xFF),
+                                                               static_cast<int>((v >> 16) & 0xFF)));
+        identity = identity && file.grays[i] == i;
+    }
+    file.grayRows = !identity;
+    file.grayTable = true;
+    GrayPalette(s.Palette);
+    return file.grayRows;
 }
 
 // --- colour tables ------------------------------------------------------------------

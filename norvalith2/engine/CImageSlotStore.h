@@ -196,6 +196,19 @@ public:
                             std::int32_t depth, const std::array<std::uint32_t, 256>& table, std::int32_t dpiX,
                             std::int32_t dpiY);
 
+    // --- the input photograph as greys ----------------------------------------------
+    // From now on the 8-bit image in slot reads as greys: every pixel of a
+    // row read from it (the row's padding stays as stored) becomes the grey
+    // of its colour-table entry, by the program's grey rule for a colour
+    // (DibGrayValue), and its Palette becomes the grey ramp, so drawing it
+    // and the images whose headers are copied from it (with colours-used
+    // and colours-important 0) hold the ramp too. A table whose greys are
+    // the ramp's leaves the rows as stored, and an all-zero table (a file
+    // without one) counts as the ramp: its pixel values are the greys.
+    // True when the rows are translated; false for a slot that is not an
+    // open 8-bit image, and nothing is done twice.
+    bool ReadAsGrays(std::int16_t slot);
+
     // --- colour tables ------------------------------------------------------------
     // table(1, i) = blue, (2, i) = green, (3, i) = red of Palette(i).
     void GetImagePalette(std::int16_t fileNumber, ColorTable& table) const;

@@ -165,6 +165,12 @@ void CProcessEngraver::AddControls()
     ks->SetValue(100);
     // The calibration values are shown, not typed.
     for (const char* name : {"txtKenergy", "txtKsigma"}) f.Ctl<CTextBox>(name)->setReadOnly(true);
+    // The red zero's box is hardly taller than the digit: drawn from the top,
+    // below the indent a framed label keeps there, the digit's lower half
+    // fell outside it. It sits in the middle of the box, whole.
+    auto* reset = f.Ctl<CFormLabel>("lblResetFocus");
+    reset->setIndent(0);
+    reset->setAlignment(Qt::AlignCenter);
     Focus()->SetKeep(true);
 }
 

@@ -475,6 +475,7 @@ void Nv2AddProgramStrings()
             {DurMins, " mins. "},
             {DurSec, " sec."},
             {DurSecs, " secs."},
+            {DurUnderSecond, "Less than 1 sec."},
             {ReportCommentsLabel, "Engraver's Comments"},
             {ReportPrintCommand, "Print Report"},
             {ReportCloseCommand, "Close"},

@@ -6,14 +6,14 @@
 // Numbers are kept in blocks by window, so each window's texts stay
 // together. Some numbers are fixed because the report and the report
 // window read them by number: 509, 542, 633, 635, 880, 899-901, 944-1031,
-// 1215-1221, 1231-1232. Free blocks for the windows still to come:
+// 1215-1222, 1231-1232. Free blocks for the windows still to come:
 //   760-879   input selection and material windows
 //   1040-1049 printing, 1050-1099 results window, saving and printing
 //   1100-1199 interactive process window
 //   1200-1207 process window: stage strip, bars, histogram
 //   1208-1214 process window: engraver panel, views, context help
 //   1233-1255 plaque windows
-// (950-1031 and 1215-1221 belong to the information report.)
+// (950-1031 and 1215-1222 belong to the information report.)
 #pragma once
 
 #include <string>
@@ -447,7 +447,7 @@ constexpr int RptProcessTime = 1028;
 constexpr int RptVertTime = 1029;
 constexpr int RptComments = 1030;
 constexpr int RptNotEstimated = 1031;
-// The words of a duration (1215-1221).
+// The words of a duration (1215-1222).
 constexpr int DurUnknown = 1215;
 constexpr int DurHour = 1216;
 constexpr int DurHours = 1217;
@@ -455,6 +455,7 @@ constexpr int DurMin = 1218;
 constexpr int DurMins = 1219;
 constexpr int DurSec = 1220;
 constexpr int DurSecs = 1221;
+constexpr int DurUnderSecond = 1222;        // a timed run shorter than half a second
 // The report window (945-947; 944 above).
 constexpr int ReportCommentsLabel = 945;
 constexpr int ReportPrintCommand = 946;

@@ -30,7 +30,9 @@ using namespace Nv2Ids;
 std::string FormatDuration(float seconds)
 {
     const double n = RoundHalfEven(static_cast<double>(seconds));
-    if (!(n > 0)) return Nv2Text(DurUnknown);
+    // Nothing timed (0, or no number at all) is unknown; a run timed
+    // shorter than half a second still took its time.
+    if (!(n > 0)) return Nv2Text(seconds > 0 ? DurUnderSecond : DurUnknown);
     const long long total = static_cast<long long>(std::min(n, 9.0e15));
     const long long hours = total / 3600;
     const long long rest = total - 3600 * hours;

@@ -22,8 +22,10 @@
 class CDrawSurface;
 class QWidget;
 
-// Seconds as words: "1 hour 2 mins. 5 secs.", "1 min. ", "Unknown" for a
-// duration that rounds (halves to even) to 0 or less.
+// Seconds as words: "1 hour 2 mins. 5 secs.", "1 min. "; "Less than 1
+// sec." for a duration above 0 that rounds (halves to even) to 0, such as
+// a whole processing pass of a small photograph; "Unknown" for 0 or less
+// (nothing timed, as the process time before any run).
 std::string FormatDuration(float seconds);
 
 // Seconds from startTime to endTime, both seconds since midnight; when

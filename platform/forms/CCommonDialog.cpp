@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -30,9 +31,28 @@ std::string Trim(const std::string& s)
     return s.substr(a, b - a + 1);
 }
 
+// Qt's own file dialog, which goes into a folder named in its file-name
+// field (typed, or a folder picked in the list and Open pressed) but leaves
+// the name in the field: a name typed next would be added to it, and Open
+// pressed again would name a file inside the folder after the folder. The
+// field is emptied as the dialog goes into the folder.
+class CFormsFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        const bool folder = !chosen.isEmpty() && QFileInfo(chosen.front()).isDir();
+        QFileDialog::accept();
+        if (!folder || result() == QDialog::Accepted) return;
+        if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
+    }
+};
+
 std::optional<CFileDialogAnswer> QtFileDialog(const CFileDialogRequest& req, QWidget* parent)
 {
-    QFileDialog dlg(parent, QString::fromStdString(req.title), QString::fromStdString(req.initDir));
+    CFormsFileDialog dlg(parent, QString::fromStdString(req.title), QString::fromStdString(req.initDir));
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     dlg.setAcceptMode(req.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(!req.save && (req.flags & CCommonDialog::kFileMustExist) ? QFileDialog::ExistingFile

@@ -1,6 +1,7 @@
 // Version 2's image slot store: a BMP file opened into a slot from memory
 // and from a file, its header checks, colour table and row reads (whole,
-// in part, expanded through the colour table, into a 2-D image).
+// in part, expanded through the colour table, into a 2-D image); the file
+// opened from disk is read again as an input photograph, as greys.
 #include "CImageSlotStore.h"
 #include "FuzzSupport.h"
 #include "FuzzTarget.h"
@@ -27,6 +28,10 @@ void ReadRows(nv2::CImageSlotStore& store, std::int16_t slot)
         store.GetImageRow2D(s.FileNumber, r, image, 1, n, status);
         store.GetImageRowSegment(s.FileNumber, r, row.data(), 1, s.RowStride / 2 + 1, s.RowStride / 2);
     }
+    const std::int32_t count = std::min(s.Height, 3);
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(count) * static_cast<std::size_t>(s.RowStride));
+    std::int16_t status = 0;
+    store.GetImageRows(s.FileNumber, 1, count, rows, status);
 }
 
 }  // namespace
@@ -44,7 +49,11 @@ NV_FUZZ_TARGET(nv2_slot_store)
     const std::string path = NvFuzzFile("IMAGE.BMP", data, size);
     store.OpenImage(slot, path, nv2::kOpenExisting, status);
     if (slot != 0) {
-        if (status == nv2::kImageDone) ReadRows(store, slot);
+        if (status == nv2::kImageDone) {
+            ReadRows(store, slot);
+            store.ReadAsGrays(slot);
+            ReadRows(store, slot);
+        }
         store.CloseImage(slot);
     }
     return 0;

@@ -11,7 +11,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -372,6 +374,110 @@ TEST_F(PassFixture, PreviewStagesEqualThePassFiles)
         EXPECT_EQ(diff1, 0) << c.name;
         EXPECT_EQ(diff2, 0) << c.name;
         EXPECT_EQ(diff3, 0) << c.name;
+    }
+}
+
+// One photograph stored three ways: with the grey ramp, with the ramp
+// reversed (index 255 - grey) and, as a palette BMP of ImageMagick's holds
+// it, with a table of only the greys it uses, darkest first (colours used
+// N, rows after N entries). Taken as the input, each gives the preview the
+// same histogram and levels, the pass the same levels from the image, and
+// the same stage files byte for byte: the grey ramp's.
+TEST_F(PassFixture, APhotographGivesTheSameStagesWhateverGreyTableItIsStoredWith)
+{
+    const int W = 301, H = 211;   // rows with three bytes of padding
+    std::set<std::uint8_t> used;
+    for (int r = 1; r <= H; ++r)
+        for (int j = 1; j <= W; ++j) used.insert(PhotoPixel(r, j, W, H));
+    const std::vector<std::uint8_t> greys(used.begin(), used.end());
+    ASSERT_LT(greys.size(), 256u);
+    std::uint8_t usedIndex[256] = {};
+    for (std::size_t i = 0; i < greys.size(); ++i) usedIndex[greys[i]] = static_cast<std::uint8_t>(i);
+
+    struct Stored {
+        const char* what;
+        std::function<std::uint8_t(std::uint8_t)> index;   // of a grey
+        std::function<std::uint32_t(int)> entry;           // grey of an index, as a table entry
+        int entries;
+    };
+    const auto entryOf = [](int grey) { return static_cast<std::uint32_t>(grey) * 0x010101u; };
+    const Stored stored[] = {
+        {"grey ramp", [](std::uint8_t g) { return g; }, [&](int i) { return entryOf(i); }, 256},
+        {"reversed ramp", [](std::uint8_t g) { return static_cast<std::uint8_t>(255 - g); },
+         [&](int i) { return entryOf(255 - i); }, 256},
+        {"the greys used", [&](std::uint8_t g) { return usedIndex[g]; }, [&](int i) { return entryOf(greys[i]); },
+         static_cast<int>(greys.size())},
+    };
+
+    LoadMaterial();
+    ParameterRecord& p = Params();
+    p.GrayOn = p.SharpOn = p.ScreenOn = p.DitherOn = p.ThreshOn = p.EngraveOn = -1;
+    p.PatternOn = 0;
+    p.SmoothExtent = 5;
+    p.SharpStrength = 30;
+    p.NoiseGain = 10;
+
+    struct Seen {
+        std::vector<std::int32_t> histogram;
+        std::int16_t previewBlack = 0, previewWhite = 0;
+        std::int16_t black = 0, mid = 0, white = 0;
+        std::vector<std::vector<std::uint8_t>> files;
+    };
+    std::vector<Seen> seen;
+    for (const Stored& kind : stored) {
+        SCOPED_TRACE(kind.what);
+        BmpSpec spec;
+        spec.width = W;
+        spec.height = H;
+        spec.colorsUsed = kind.entries == 256 ? 0u : static_cast<std::uint32_t>(kind.entries);
+        spec.paletteEntries = kind.entries;
+        WriteAll(dir.File("photo.bmp"),
+                 MakeBmp(spec, [&](int r, int j) { return j <= W ? kind.index(PhotoPixel(r, j, W, H)) : std::uint8_t(0); },
+                         kind.entry));
+        if (inputSlot) engine->Store.CloseImage(inputSlot);
+        std::int16_t status = 0;
+        engine->Store.OpenImage(inputSlot, dir.File("photo.bmp"), kOpenExisting, status);
+        ASSERT_EQ(status, kImageDone);
+        ASSERT_TRUE(engine->SetInputImage(inputSlot));
+
+        // The process window's start: the whole image at half size, its
+        // histogram, Black and White at 1 % and 99 %.
+        Seen s;
+        CPreviewPipeline preview(*engine);
+        const int RW = 150, RH = 105;
+        preview.Buffers.Dimension(RW, RH);
+        preview.View.Zoom.RegionWidth = RW;
+        preview.View.Zoom.RegionHeight = RH;
+        ASSERT_TRUE(ResampleToGray(engine->Store, engine->Input.InputFileNumber, ViewRect {1, 1, W, H, 0.5f},
+                                   preview.Buffers.GrayIn, RW, RH));
+        preview.FillPreviewHistogram();
+        preview.PreviewAutoLevels();
+        s.histogram.assign(std::begin(preview.Buffers.PreviewHistogram), std::end(preview.Buffers.PreviewHistogram));
+        s.previewBlack = engine->Tone.Levels[0];
+        s.previewWhite = engine->Tone.Levels[2];
+
+        // The pass with the levels taken from the image.
+        p.ResetLevels();
+        ASSERT_TRUE(RunPass());
+        s.black = p.Levels(1);
+        s.mid = p.Levels(2);
+        s.white = p.Levels(3);
+        for (int n = 1; n <= 4; ++n) s.files.push_back(ReadAll(Temp(n)));
+        seen.push_back(std::move(s));
+    }
+    const Seen& ramp = seen[0];
+    // The photograph's own greys, not its indexes: 30 and more.
+    EXPECT_GE(ramp.previewBlack, 30);
+    EXPECT_GE(ramp.black, 30);
+    for (std::size_t k = 1; k < seen.size(); ++k) {
+        SCOPED_TRACE(stored[k].what);
+        EXPECT_EQ(seen[k].histogram, ramp.histogram);
+        EXPECT_EQ(seen[k].previewBlack, ramp.previewBlack);
+        EXPECT_EQ(seen[k].previewWhite, ramp.previewWhite);
+        EXPECT_EQ(seen[k].black, ramp.black);
+        EXPECT_EQ(seen[k].mid, ramp.mid);
+        EXPECT_EQ(seen[k].white, ramp.white);
+        for (int n = 1; n <= 4; ++n) EXPECT_TRUE(seen[k].files[n - 1] == ramp.files[n - 1]) << "TMP___0" << n;
     }
 }
 

@@ -337,6 +337,111 @@ TEST_F(SlotStoreTest, PaletteComesFromTheHeaderSizeAndColoursUsed)
     EXPECT_EQ(store.Slot(slot).Palette[5], 0u);
 }
 
+// A photograph stored with a colour table of its own reads, once taken as
+// the input, as the greys of its entries: every row procedure gives them,
+// the padding stays as stored, and the table is then the grey ramp, which
+// a copied header writes with colours used and important 0.
+TEST_F(SlotStoreTest, AnInputWithItsOwnTableReadsAsTheGreysOfItsEntries)
+{
+    // Entry i: the reversed grey ramp, except two colours.
+    auto table = [](int i) -> std::uint32_t {
+        if (i == 3) return 200u | (100u << 8) | (50u << 16);   // blue 200, green 100, red 50
+        if (i == 4) return 0xFF000000u | (10u << 8);            // green 10, a fourth byte set
+        const auto g = static_cast<std::uint32_t>(255 - i);
+        return g * 0x010101u;
+    };
+    auto grey = [](int i) {
+        if (i == 3) return 122;   // trunc(0.23 x 200 + 0.74 x 100 + 0.03 x 50 + 0.5)
+        if (i == 4) return 7;     // trunc(0.74 x 10 + 0.5)
+        return 255 - i;
+    };
+    // 10 pixels (row r, pixel j: index r + j) and two bytes of padding, 0xEE.
+    auto pixel = [](int r, int j) { return static_cast<std::uint8_t>(j <= 10 ? r + j : 0xEE); };
+    std::int16_t status = -9;
+    std::int16_t in = OpenBytes(MakeBmp({.width = 10, .height = 3, .colorsUsed = 256, .paletteEntries = 256}, pixel,
+                                        table),
+                                status);
+    ASSERT_EQ(status, kImageDone);
+    const std::int16_t file = store.Slot(in).FileNumber;
+    EXPECT_TRUE(store.ReadAsGrays(in));
+    EXPECT_TRUE(store.ReadAsGrays(in));   // a second call translates nothing twice
+
+    std::vector<std::uint8_t> row(12);
+    store.GetImageRow(file, 2, row, status);
+    ASSERT_EQ(status, kImageDone);
+    for (int j = 1; j <= 10; ++j) EXPECT_EQ(row[j - 1], grey(2 + j)) << j;
+    EXPECT_EQ(row[10], 0xEE);
+    EXPECT_EQ(row[11], 0xEE);
+    std::vector<std::uint8_t> part(3);
+    store.GetImageRowShort(file, 1, part, status);
+    EXPECT_EQ(part, (std::vector<std::uint8_t> {253, 122, 7}));
+    std::vector<std::uint8_t> rows(3 * 12);
+    store.GetImageRows(file, 1, 3, rows, status);
+    ASSERT_EQ(status, kImageDone);
+    for (int r = 1; r <= 3; ++r) {
+        EXPECT_EQ(rows[(r - 1) * 12], grey(r + 1)) << r;
+        EXPECT_EQ(rows[(r - 1) * 12 + 11], 0xEE) << r;
+    }
+    ShortImage ring(10, 1);
+    store.GetImageRow2D(file, 3, ring, 1, 10, status);
+    EXPECT_EQ(ring.At(10, 1), grey(13));
+    std::vector<std::uint8_t> segment(2);
+    store.GetImageRowSegment(file, 2, segment.data(), 1, 1, 2);
+    EXPECT_EQ(segment, (std::vector<std::uint8_t> {122, 7}));
+    std::uint8_t same[256];
+    for (int i = 0; i < 256; ++i) same[i] = static_cast<std::uint8_t>(i);
+    store.GetImageRowToned(file, 1, row, same, 10, true, status);
+    EXPECT_EQ(row[1], 122);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(store.Slot(in).Palette[i], static_cast<std::uint32_t>(i) * 0x010101u) << i;
+
+    // A stage file made from it: the grey ramp, colours used 0.
+    std::int16_t out = 0;
+    store.OpenImage(out, store.TempPath("TMP___01.TMP"), kOpenCreate, status);
+    ASSERT_TRUE(store.CopyImageHeader(in, out));
+    store.CloseImage(out);
+    const auto bytes = ReadAll(dir.File("Temp/TMP___01.TMP"));
+    ASSERT_EQ(bytes.size(), 1078u + 3 * 12);
+    EXPECT_EQ(nv::GetU32(bytes.data() + 46), 0u);
+    EXPECT_EQ(nv::GetU32(bytes.data() + 50), 0u);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(nv::GetU32(bytes.data() + 54 + 4 * i), i * 0x010101u) << i;
+    store.CloseImage(in);
+
+    // Rows that are greys already are read as stored, the file's table and
+    // counts kept: the ramp (fourth bytes or not), a table of zeros (none),
+    // and an image that is not 8 bits or not open.
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case plain[] = {
+        {"ramp", MakeBmp({.width = 10, .colorsUsed = 256}, pixel, [](int i) { return i * 0x010101u; })},
+        {"ramp, fourth bytes", MakeBmp({.width = 10}, pixel, [](int i) { return i * 0x010101u | 0xFF000000u; })},
+        {"zeros", MakeBmp({.width = 10, .colorsUsed = 236}, pixel, [](int) { return 0u; })},
+        {"no table", MakeBmp({.width = 10, .paletteEntries = 0}, pixel)},
+        {"24 bits", MakeBmp({.width = 10, .bits = 24})},
+    };
+    for (const Case& c : plain) {
+        SCOPED_TRACE(c.what);
+        std::int16_t slot = OpenBytes(c.bytes, status, "plain.bmp");
+        ASSERT_EQ(status, kImageDone);
+        const auto palette = store.Slot(slot).Palette;
+        EXPECT_FALSE(store.ReadAsGrays(slot));
+        EXPECT_EQ(store.Slot(slot).Palette, palette);
+        store.GetImageRow(store.Slot(slot).FileNumber, 2, row, status);
+        EXPECT_EQ(row[0], c.bytes[nv::GetU32(c.bytes.data() + 10) + std::size_t(SpecStride(10, store.Slot(slot).BitCount))]);
+        if (store.Slot(slot).BitCount == 8) {
+            store.OpenImage(out, store.TempPath("TMP___02.TMP"), kOpenCreate, status);
+            ASSERT_TRUE(store.CopyImageHeader(slot, out));
+            store.CloseImage(out);
+            const auto copy = ReadAll(dir.File("Temp/TMP___02.TMP"));
+            EXPECT_EQ(nv::GetU32(copy.data() + 46), nv::GetU32(c.bytes.data() + 46));
+        }
+        store.CloseImage(slot);
+    }
+    EXPECT_FALSE(store.ReadAsGrays(0));
+    EXPECT_FALSE(store.ReadAsGrays(9));
+}
+
 TEST_F(SlotStoreTest, MissingFileIsNotCreatedAndWritesStayInsideTheImage)
 {
     std::int16_t slot = 7, status = -9;

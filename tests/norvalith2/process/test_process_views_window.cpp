@@ -20,6 +20,8 @@
 #include "ProcessZoom.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QImage>
 #include <QTest>
 
 #include <string>
@@ -541,4 +543,38 @@ TEST_F(ProcessPanelTest, EveryControlOfTheWindowAnswersAHelpDropAsTheTableSays)
     ASSERT_EQ(help.calls.size(), 4u);
     EXPECT_EQ(help.calls[2].number, 3501);
     EXPECT_FALSE(help.calls[2].text.isEmpty());
+}
+
+// The red zero that resets the focus shows whole on either screen: inside
+// its frame the digit's ink is as tall as the digit in the label's font
+// (before, it was drawn from the top below an indent, and its lower half
+// fell outside the box).
+TEST_F(ProcessPanelTest, TheFocusResetZeroShowsWhole)
+{
+    for (const int width : {1024, 800}) {
+        SCOPED_TRACE(width);
+        CScopedScreen sized(width, width * 3 / 4);
+        CFrmProcess* f = Open();
+        ASSERT_NE(f, nullptr);
+        auto* reset = f->Ctl<CFormLabel>("lblResetFocus");
+        const QRect inside = reset->contentsRect();
+        const int digit = QFontMetrics(reset->font()).tightBoundingRect(QStringLiteral("0")).height();
+        EXPECT_LE(digit, inside.height());
+        // The rows of the digit's dark ink on the red box.
+        const QImage shown = reset->grab().toImage();
+        int top = -1, bottom = -1;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                if (qRed(shown.pixel(x, y)) < 128) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                }
+        ASSERT_GE(top, 0);
+        EXPECT_GE(bottom - top + 1, digit - 1) << "rows " << top << " to " << bottom << " of " << inside.top()
+                                               << " to " << inside.bottom();
+        f->Unload();
+        RunDeferredDeletes();
+        CProgram& p = Program();
+        p.Slots.CloseImage(p.InputSlot);
+    }
 }

@@ -11,6 +11,7 @@
 #include "ProcessParams.h"
 #include "CSSCommand.h"
 #include "CSSPanel.h"
+#include "CTextBox.h"
 #include "ProcessLayout.h"
 #include "ProcessTestSupport.h"
 
@@ -183,6 +184,54 @@ TEST_F(CProcessTest, ViewsDrawThroughAGreyRampWhateverThePaletteHolds)
         for (int x = 0; x < 100; ++x)
             if (qGray(shown.pixel(x, y)) > 16) ++bright;
     EXPECT_GT(bright, 1000);
+}
+
+// A photograph of greys 40 to 200 stored with the grey ramp, and stored as
+// a palette BMP of the greys it uses (index 0 grey 40, ...): the window
+// starts on the same picture either way, Image In, histogram, Black and
+// White alike.
+TEST_F(CProcessTest, APaletteOfTheGreysUsedShowsThePhotographsOwnGreys)
+{
+    struct Seen {
+        QImage in;
+        std::vector<std::int32_t> histogram;
+        QString black, white;
+    };
+    std::vector<Seen> seen;
+    for (const bool palette : {false, true}) {
+        SCOPED_TRACE(palette ? "palette of the greys used" : "grey ramp");
+        BmpSpec spec;
+        spec.width = 180;
+        spec.height = 120;
+        spec.colorsUsed = palette ? 161 : 0;
+        spec.paletteEntries = palette ? 161 : 256;
+        const std::string path = data.File(palette ? "palette.bmp" : "ramp.bmp");
+        const int first = palette ? 40 : 0;
+        WriteAll(path, MakeBmp(
+                           spec,
+                           [first](int r, int j) { return static_cast<std::uint8_t>(40 + (3 * r + 5 * j) % 161 - first); },
+                           [first](int i) { return static_cast<std::uint32_t>(first + i) * 0x010101u; }));
+        OpenInputFile(path, 180, 120, 300);
+        CFrmProcess* f = Start();
+        ASSERT_NE(f, nullptr);
+        Seen s;
+        s.in = f->Ctl<CPictureBox>("picLeft")->Image();
+        const auto& h = f->Pipeline().Buffers.PreviewHistogram;
+        s.histogram.assign(std::begin(h), std::end(h));
+        s.black = f->Ctl<CTextBox>("txtBlack")->text();
+        s.white = f->Ctl<CTextBox>("txtWhite")->text();
+        seen.push_back(s);
+        f->Unload();
+        RunDeferredDeletes();
+        CProgram& p = Program();
+        p.Slots.CloseImage(p.InputSlot);
+    }
+    EXPECT_GE(seen[0].black.toInt(), 40);
+    EXPECT_LE(seen[0].white.toInt(), 200);
+    EXPECT_EQ(seen[1].black, seen[0].black);
+    EXPECT_EQ(seen[1].white, seen[0].white);
+    EXPECT_EQ(seen[1].histogram, seen[0].histogram);
+    EXPECT_TRUE(seen[1].in == seen[0].in);
 }
 
 TEST_F(CProcessTest, AMachineWithoutLensOrResolutionIsRefused)

@@ -9,12 +9,16 @@
 #include "CSSPanel.h"
 #include "CTextBox.h"
 #include "GrabWidget.h"
+#include "NvModalAnswerer.h"
 #include "ParamSetCommands.h"
 #include "ParameterSetFiles.h"
 #include "ShellHostWindow.h"
 #include "ShellTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace shelltest;
@@ -209,6 +213,60 @@ TEST_F(ParamSets, LoadingASetFromTheWindowAndTheRecentList)
     EXPECT_EQ(result, -1);
     EXPECT_EQ(boxes.Calls().back().caption, "Invalid Parameter File");
     EXPECT_EQ(p.Session.ParamSetName, "a");
+}
+
+// In the real file dialog the user names a folder that looks like a set
+// (x.prm): the dialog goes into it and the name field is empty again, so
+// Open or Save pressed once more names nothing, and a path pasted next is
+// taken as it is. Only the set loaded, or saved, enters the recent list.
+TEST_F(ParamSets, AFolderNamedLikeASetIsEnteredAndNeverListed)
+{
+    CCommonDialog::SetFileBackend({});   // Qt's own dialog; the fixture puts its script back
+    CProgram& p = Program();
+    std::filesystem::create_directories(data.File("sets/x.prm"));
+    const std::string loaded = data.File("sets/loaded.prm"), saved = data.File("sets/saved.prm");
+    WriteAll(loaded, nv2::BuildParameterSetFile(p.Session.ParamSetDescription, p.Session.CurrentParams));
+    p.Session.ParamFolder = data.File("sets/");
+    // The folder's name typed and Enter twice, then a path pasted and Enter.
+    std::string path;
+    int dialogs = 0;
+    nvtest::CModalAnswerer answerer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) return;
+        ++dialogs;
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        QApplication::setActiveWindow(dialog);
+        name->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(name, QStringLiteral("x.prm"));
+        QTest::keyClick(name, Qt::Key_Return);
+        QTest::keyClick(name, Qt::Key_Return);
+        if (!dialog->isVisible()) return;
+        name->end(false);
+        name->insert(QString::fromStdString(path));
+        QTest::keyClick(name, Qt::Key_Return);
+        if (dialog->isVisible()) dialog->reject();   // not taken: the test still ends
+    });
+    CMsgBoxScript boxes;
+
+    path = loaded;
+    const std::string chosen = AskParameterSetToLoad(*window);
+    EXPECT_EQ(chosen, loaded);
+    int count = window->ParamMenuCount(), result = 5;
+    LoadParameterSet(*window, &window->ParamMenu(), chosen, count, result);
+    EXPECT_EQ(result, 0);
+
+    path = saved;
+    DescribeAs(QStringLiteral("saved"));
+    window->SaveParams();
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_TRUE(std::filesystem::exists(saved));
+    EXPECT_FALSE(std::filesystem::exists(data.File("sets/x.prm/x.prm")));
+    EXPECT_EQ(boxes.Calls().size(), 0u);
+    EXPECT_EQ(p.Session.RecentParams, (std::vector<std::string> {saved, loaded}));
+    std::vector<std::string> menu;
+    for (const QString& text : MenuTexts()) menu.push_back(text.toStdString());
+    EXPECT_EQ(menu, (std::vector<std::string> {"1. " + saved, "2. " + loaded}));
 }
 
 TEST_F(ParamSets, RecentItemsGiveTheirPathBack)

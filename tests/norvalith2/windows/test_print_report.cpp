@@ -127,8 +127,11 @@ TEST(InfoReportWords, FormatDurationAndElapsedSeconds)
     Nv2AddProgramStrings();
     const std::pair<float, const char*> cases[] = {
         {3725, "1 hour 2 mins. 5 secs."}, {60, "1 min. "},     {61, "1 min. 1 sec."}, {7200, "2 hours "},
-        {2.5f, "2 secs."},                {3.5f, "4 secs."},   {0.4f, "Unknown"},     {0, "Unknown"},
+        {2.5f, "2 secs."},                {3.5f, "4 secs."},   {0, "Unknown"},
         {-30, "Unknown"},                 {3600 + 1, "1 hour 1 sec."}, {1200, "20 mins. "},
+        // Timed, but shorter than half a second; nothing timed at all.
+        {0.4f, "Less than 1 sec."}, {0.5f, "Less than 1 sec."}, {1e-6f, "Less than 1 sec."}, {0.51f, "1 sec."},
+        {-0.2f, "Unknown"}, {std::nanf(""), "Unknown"},
     };
     for (const auto& [seconds, text] : cases) EXPECT_EQ(FormatDuration(seconds), text) << seconds;
 
@@ -387,6 +390,21 @@ TEST_F(PrintReportTest, LongReportContinuesOnANewPage)
     EXPECT_EQ(Of(page, Op::NewPage).size(), breaks.size() + 1);
     EXPECT_NEAR(Find(page, "a comment line")->rect.top(), 480, 0.5);
     EXPECT_NEAR(Find(page, "a comment line")->rect.left(), 1620, 0.5);
+}
+
+// A pass of a small photograph takes well under half a second; the report
+// of the results window still gives its time.
+TEST_F(PrintReportTest, TheReportOfARunShowsTheTimeItTook)
+{
+    ASSERT_TRUE(Process(false));
+    const float seconds = ProgramReportFacts().ProcessTime;
+    EXPECT_GT(seconds, 0.0f);
+    CRecordingSurface paper;
+    PrintReport(paper, 2);
+    const auto line = Find(paper, " Norvalith Process Time  ", true);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text.toStdString(), " Norvalith Process Time  " + FormatDuration(seconds));
+    EXPECT_NE(line->text.toStdString(), " Norvalith Process Time  Unknown");
 }
 
 TEST_F(PrintReportTest, ProgramReportKeepsItsSideEffects)

@@ -6,16 +6,24 @@
 #include "FormsServices.h"
 #include "FormsStatus.h"
 #include "FormsTestSupport.h"
+#include "NvModalAnswerer.h"
+#include "NvTestSupport.h"
 
 #include <QDir>
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -78,6 +86,53 @@ TEST(CommonDialog, FilterStringsAndDefaultExtension)
     EXPECT_FALSE(dlg.ShowSave());
     EXPECT_EQ(dlg.FileName, "/data/photo.tif");
     CCommonDialog::SetFileBackend(std::move(previous));
+}
+
+// The dialog goes into a folder named in its file-name field, typed or
+// picked, and empties the field: a name typed next is a name of its own,
+// and Open (or Save) pressed again names nothing inside the folder.
+TEST(CommonDialog, AFolderNamedInTheFileNameFieldIsEnteredAndTheFieldEmptied)
+{
+    CTempDir dir;
+    const std::filesystem::path folder = dir.Path() / "sets" / "x.prm";
+    std::filesystem::create_directories(folder);
+    const std::string chosen = dir.File("chosen.prm");
+    WriteAll(chosen, std::vector<std::uint8_t>(10, 1));
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        QString entered, left;
+        bool stayedOpen = false;
+        nvtest::CModalAnswerer answer([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            ASSERT_TRUE(name);
+            // Typed into the field, which has the focus as the dialog opens.
+            QApplication::setActiveWindow(dialog);
+            name->setFocus(Qt::OtherFocusReason);
+            QTest::keyClicks(name, QStringLiteral("x.prm"));
+            QTest::keyClick(name, Qt::Key_Return);
+            entered = dialog->directory().absolutePath();
+            left = name->text();
+            QTest::keyClick(name, Qt::Key_Return);
+            stayedOpen = dialog->isVisible();
+            // A path pasted where the cursor is, at the end of the field.
+            name->end(false);
+            name->insert(QString::fromStdString(chosen));
+            QTest::keyClick(name, Qt::Key_Return);
+            if (dialog->isVisible()) dialog->reject();   // not taken: the test still ends
+        });
+        CCommonDialog dlg;
+        dlg.InitDir = (dir.Path() / "sets").string();
+        dlg.Filter = "Parameter Files (*.prm)|*.prm|All Files|*.*";
+        dlg.DefaultExt = "prm";
+        dlg.FileName = "*.prm";
+        ASSERT_TRUE(save ? dlg.ShowSave() : dlg.ShowOpen());
+        EXPECT_EQ(answer.Shown().size(), 1u);
+        EXPECT_EQ(entered.toStdString(), folder.string());
+        EXPECT_EQ(left.toStdString(), "");
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(dlg.FileName, chosen);
+    }
 }
 
 TEST(PrinterSurface, WritesAPdfWithALineAndText)

@@ -40,7 +40,6 @@ public:
     // or zeros with zeroPalette) and loads the material picture.
     void OpenInput(int width, int height, int dpi, bool zeroPalette = false)
     {
-        CProgram& p = Program();
         std::string path;
         if (zeroPalette) {
             BmpSpec spec;
@@ -55,6 +54,14 @@ public:
         } else {
             path = WriteGray("photo.bmp", width, height, dpi);
         }
+        OpenInputFile(path, width, height, dpi);
+    }
+
+    // Opens the 8-bit photograph at path (width x height at dpi) as the
+    // input image and loads the material picture.
+    void OpenInputFile(const std::string& path, int width, int height, int dpi)
+    {
+        CProgram& p = Program();
         std::int16_t slot = 0, status = 0;
         p.Slots.OpenImage(slot, path, nv2::kOpenExisting, status);
         ASSERT_EQ(status, nv2::kImageDone);
