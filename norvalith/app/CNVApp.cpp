@@ -680,7 +680,8 @@ void CNVApp::OnMaximizeSession()
     C3WaySplitterFrame* frame = m_pMainFrame ? m_pMainFrame->MDIGetActive() : nullptr;
     if (!frame || !frame->GetDocument()) return;
     frame->setGeometry(GetSessionArea());
-    frame->repaint();
+    // Drawn whole at the next paint, once the window's layout is done.
+    frame->update();
     frame->GetDocument()->FitImageToPane(0, true);
 }
 
