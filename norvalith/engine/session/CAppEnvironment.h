@@ -162,9 +162,8 @@ public:
     // This copy's own temporary folder (inside the Temp folder once Init
     // has made it).
     std::string m_strTempFolder = "Temp";
-    // The program's Temp folder, which every copy shares: the copies'
-    // folders, and the copies of sessions handed to the mail client (which
-    // must outlive this copy).
+    // The program's Temp folder, which every copy shares: it holds the
+    // copies' folders.
     std::string m_strSharedTempFolder = "Temp";
     std::string m_strPatternPath = "Material/FR1000.bmp";
     std::string m_strMaterialFolder = "Material";
