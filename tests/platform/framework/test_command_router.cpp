@@ -244,6 +244,8 @@ protected:
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance()) m_app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    // A launcher that has ended goes once the event loop has passed.
+    ~DesktopMailTest() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     // A mail launcher: a shell script of the body.
     std::string Client(const std::string& name, const std::string& body)
