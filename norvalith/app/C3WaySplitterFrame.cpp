@@ -1,5 +1,6 @@
 #include "C3WaySplitterFrame.h"
 
+#include "CAppDialogs.h"
 #include "CAppResources.h"
 #include "CCommandBinder.h"
 #include "CCommandRouter.h"
@@ -11,6 +12,8 @@
 #include "CToolBar.h"
 #include "CViewExSplitWnd.h"
 #include "NvDesktopMail.h"
+#include "NvFormat.h"
+#include "NvMessageBox.h"
 #include "NvSessionViews.h"
 
 #include <QApplication>
@@ -41,6 +44,8 @@ private:
 namespace {
 
 constexpr QRgb kToolBarMask = qRgb(25, 248, 0);
+
+const char kMailNotTaken[] = "The session could not be sent: %s.";
 
 // The view id of a lower-panel type (0 information, 1 summary, 2 interactive).
 int PanelViewId(int type)
@@ -406,7 +411,18 @@ void C3WaySplitterFrame::PrintPreviewFirstPane()
 
 bool C3WaySplitterFrame::HasMailClient() { return !NvFindMailClient().empty(); }
 
-bool C3WaySplitterFrame::SendMail(const std::string& path) { return NvSendMailWithAttachment(path); }
+bool C3WaySplitterFrame::SendMail(const std::string& path)
+{
+    // The mail program's answer comes when its launcher ends; the main
+    // window, which outlives every session window, hears it and says when
+    // the message was not taken.
+    CAppDialogs& dialogs = m_mainFrame.App().Dialogs();
+    NvSendMailWithAttachment(path, m_mainFrame, [&dialogs](const NvMailResult& result) {
+        if (!result.taken)
+            dialogs.MessageBox(NvFormat(kMailNotTaken, result.reason.c_str()), NvMb::Ok | NvMb::IconWarning);
+    });
+    return true;
+}
 
 // --- window messages -------------------------------------------------------------
 

@@ -82,7 +82,7 @@ int CIconButton::SetIcon(int idIn, int idOut)
     const QImage out = idOut ? CAppResources::LoadIcon(idOut) : QImage();
     if (in.isNull() || (idOut && out.isNull())) {
         ClearPictures();
-        repaint();
+        update();
         return kInvalidResource;
     }
     return SetIcon(in, out);
@@ -92,12 +92,12 @@ int CIconButton::SetIcon(const QImage& in, const QImage& out)
 {
     ClearPictures();
     if (in.isNull()) {
-        repaint();
+        update();
         return kInvalidResource;
     }
     m_in = Picture{in.convertToFormat(QImage::Format_ARGB32), true};
     if (!out.isNull()) m_out = Picture{out.convertToFormat(QImage::Format_ARGB32), true};
-    repaint();
+    update();
     return kOk;
 }
 
@@ -107,7 +107,7 @@ int CIconButton::SetBitmaps(int idIn, NvColorRef transparentIn, int idOut, NvCol
     const QImage out = idOut ? CAppResources::LoadBitmap(idOut) : QImage();
     if (in.isNull() || (idOut && out.isNull())) {
         ClearPictures();
-        repaint();
+        update();
         return kInvalidResource;
     }
     return SetBitmaps(in, transparentIn, out, transparentOut);
@@ -118,12 +118,12 @@ int CIconButton::SetBitmaps(const QImage& in, NvColorRef transparentIn, const QI
 {
     ClearPictures();
     if (in.isNull()) {
-        repaint();
+        update();
         return kInvalidResource;
     }
     m_in = Picture{Masked(in, transparentIn), false};
     if (!out.isNull()) m_out = Picture{Masked(out, transparentOut), false};
-    repaint();
+    update();
     return kOk;
 }
 
@@ -137,7 +137,7 @@ int CIconButton::SetColor(int index, NvColorRef colour, bool repaintNow)
 {
     if (index < 0 || index > 3) return kInvalidIndex;
     m_crColors[index] = colour;
-    if (repaintNow) repaint();
+    if (repaintNow) update();
     return kOk;
 }
 
@@ -172,7 +172,7 @@ void CIconButton::SetCheck(int check, bool repaintNow)
 {
     if (!m_bIsCheckBox) return;
     setChecked(check != 0);
-    if (repaintNow) repaint();
+    if (repaintNow) update();
 }
 
 bool CIconButton::IsPressedState() const { return isDown() || (m_bIsCheckBox && isChecked()); }
@@ -196,7 +196,7 @@ void CIconButton::SetHover(bool on)
 {
     if ((m_bMouseOnButton != 0) == on) return;
     m_bMouseOnButton = on ? 1 : 0;
-    repaint();
+    update();
 }
 
 void CIconButton::enterEvent(QEnterEvent* event)

@@ -14,6 +14,13 @@
 // pressed, the out-picture otherwise (a check-box button shows the
 // out-picture whenever it is neither checked nor pushed, wherever the mouse
 // is); a missing out-picture means the in-picture always.
+//
+// "Repaints" below means the button is drawn again at the next paint of its
+// window, never on the spot: a button set while its window is being laid
+// out (a session window moved and sized by a layout command, whose session
+// sets the main window's check buttons meanwhile) would otherwise paint the
+// window halfway through the layout, and the parts laid out after that
+// paint would stay undrawn.
 #pragma once
 
 #include "NvColors.h"

@@ -693,7 +693,8 @@ void CNVApp::OnMaximizeSession()
     C3WaySplitterFrame* frame = m_pMainFrame ? m_pMainFrame->MDIGetActive() : nullptr;
     if (!frame || !frame->GetDocument()) return;
     frame->setGeometry(GetSessionArea());
-    frame->repaint();
+    // Drawn whole at the next paint, once the window's layout is done.
+    frame->update();
     frame->GetDocument()->FitImageToPane(0, true);
 }
 
@@ -701,15 +702,16 @@ std::string CNVApp::GetUpdaterCommandLine(std::string& lookedFor) const
 {
     std::string folder = m_env.m_strProgramFolder;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    // The updater as it is named here, without the Windows extension of
+    // its name in the string table; a copy that keeps the extension is
+    // taken too. What the user is told names the first.
     const std::string name = Text(NvAppIds::UpdaterProgram);
-    std::string path = folder + "/" + name;
+    const std::string plain =
+        name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0 ? name.substr(0, name.size() - 4) : name;
+    std::string path = folder + "/" + plain;
     lookedFor = path;
     if (!IsExecutableFile(path)) {
-        // The same program without the Windows extension.
-        const std::string plain = name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0
-                                      ? name.substr(0, name.size() - 4)
-                                      : name;
-        path = folder + "/" + plain;
+        path = folder + "/" + name;
         if (!IsExecutableFile(path)) return std::string();
     }
     return NvFormat("%s 0 %s", Quoted(path).c_str(), Quoted(Text(NvAppIds::ProgramFile)).c_str());

@@ -143,14 +143,16 @@ void CNVViewBitmap::DrawPane(QPainter& dc)
         return;
     }
     // No image: the window's background with the word mark stamped through
-    // its mask in three diagonal rows of six.
+    // its mask in three diagonal rows of six. A stamp lies 240 pixels right
+    // of the one before it in its row (and 200 below), so that its big "N"
+    // stays clear of the last letter of the word above it.
     dc.fillRect(rect(), palette().base());
     if (m_logo.isNull() || m_logoMask.isNull()) return;
     dc.save();
     dc.translate(-m_ptScroll.x(), -m_ptScroll.y());
     for (int r = 0; r < 3; ++r)
         for (int k = 1; k <= 6; ++k) {
-            const QPoint at(600 * r - 600 + 200 * k, -200 * r - 200 + 200 * k);
+            const QPoint at(600 * r - 600 + 240 * k, -200 * r - 200 + 200 * k);
             dc.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
             dc.drawImage(at, m_logoMask);
             dc.setCompositionMode(QPainter::RasterOp_SourceOrDestination);

@@ -443,10 +443,14 @@ void CNVViewDlg::SetCheck(int id, bool checked)
 
 void CNVViewDlg::SetTrackPos(int id, int pos)
 {
+    // Drawn at the window's next paint: the panel is updated while its
+    // session window is laid out (every size change), and a paint on the
+    // spot would draw the window halfway through the layout, leaving what
+    // is laid out after it undrawn.
     if (auto* s = qobject_cast<QSlider*>(GetDlgItem(id))) {
         const QSignalBlocker block(s);
         s->setValue(pos);
-        s->repaint();
+        s->update();
     }
 }
 
@@ -582,7 +586,7 @@ void CNVViewDlg::OnStepSwitch(int id)
     for (const CStepSwitch& s : kSwitches)
         if (s.id == id) doc->m_params.*s.field = on ? 1 : 0;
     ShowSwitchBitmap(id);
-    b->repaint();
+    b->update();
     // The simulation burns the one-bit result: no threshold, no simulation.
     if (id == kApplyThreshold && !on) {
         doc->m_params.m_bSimulation = 0;

@@ -180,7 +180,15 @@ void CHelpWindow::BuildWindow()
     QHelpContentWidget* contents = m_engine->contentWidget();
     contents->setObjectName(QStringLiteral("nvHelpContents"));
     m_tabs->addTab(contents, QStringLiteral("Contents"));
-    connect(contents, &QHelpContentWidget::linkActivated, this, &CHelpWindow::OpenLink);
+    // One click on a title opens its page; so do Enter and a double click
+    // (the tree's activation), which open it once.
+    const auto openTitle = [this](const QUrl& url) {
+        if (m_browser && url != m_browser->source()) OpenLink(url);
+    };
+    connect(contents, &QHelpContentWidget::linkActivated, this, openTitle);
+    connect(contents, &QAbstractItemView::clicked, this, [this, openTitle](const QModelIndex& index) {
+        if (QHelpContentItem* item = m_engine->contentModel()->contentItemAt(index)) openTitle(item->url());
+    });
 
     // Index: a line that narrows the keyword list, the list.
     auto* indexPage = new QWidget(m_tabs);

@@ -10,6 +10,10 @@
 // work folder it is given, so two windows (of one program or of two copies
 // of it) never share one, and goes with the window, search index and all.
 //
+// One click on a title of the contents opens its page (so do Enter and a
+// double click); the index opens a keyword's page on Enter or a double
+// click, the search a hit's page on a click.
+//
 // Topics are found by their identifier (the keyword ids of the help
 // project): ShowTopic("workflow"), and for version 2 its context numbers,
 // ShowTopic("120"). The full-text index is built when the window is made,

@@ -129,10 +129,17 @@ private:
 };
 
 // What the bar holds: the form at its left, at most as wide as the
-// template and as high as its rows; the bar asks for that height.
+// template and as high as its rows; the bar asks for that height, and for
+// no more: the main window's bar area shrinks with the rows again (a
+// narrow window's second row gone once it is wide, also when the area's
+// height came from a saved layout or a drag of its edge).
 class CBarHolder : public QWidget {
 public:
-    CBarHolder(QWidget* parent, CBarForm* form) : QWidget(parent), m_form(form) { form->setParent(this); }
+    CBarHolder(QWidget* parent, CBarForm* form) : QWidget(parent), m_form(form)
+    {
+        form->setParent(this);
+        setMaximumHeight(m_form->Smallest().height());
+    }
 
     QSize sizeHint() const override { return m_form->Natural(); }
     QSize minimumSizeHint() const override { return m_form->Smallest(); }
@@ -145,6 +152,7 @@ protected:
         const QSize before = m_form->Smallest();
         const int rows = m_form->Flow(width);
         m_form->setGeometry(0, 0, width, m_form->Natural().height() * rows);
+        if (maximumHeight() != m_form->Smallest().height()) setMaximumHeight(m_form->Smallest().height());
         if (m_form->Smallest() != before) updateGeometry();
     }
 

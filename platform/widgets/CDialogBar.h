@@ -6,7 +6,8 @@
 // Docked, the bar shows a grip on its left with a button that floats it;
 // floating, its small window also has a close box. A bar narrower than its
 // template (a small screen) flows its controls into rows rather than cut
-// any off.
+// any off; docked, it is as high as its rows and no higher, whatever height
+// a saved layout or a drag of the area's edge gave the area before.
 #pragma once
 
 #include "CDialogTemplate.h"

@@ -174,8 +174,7 @@ public:
     // has made it).
     std::string m_strTempFolder = "Temp";
     // The program's Temp folder, which every copy shares (or the user's
-    // own, see Init): the copies' folders, and the copies of sessions
-    // handed to the mail client (which must outlive this copy).
+    // own, see Init): it holds the copies' folders.
     std::string m_strSharedTempFolder = "Temp";
     std::string m_strPatternPath = "Material/FR1000.bmp";
     std::string m_strMaterialFolder = "Material";

@@ -207,15 +207,14 @@ void CNVDoc::OnFileSendMail()
     if (!Frame().HasMailClient()) return;
     std::string path = GetPathName();
     if (path.empty() || IsModified() || !FileExists(path)) {
-        // The session as it is now, written as a copy into the Temp folder
-        // that every copy of the program shares (the mail client may read it
-        // after this copy has ended).
+        // The session as it is now, written as a copy into this program
+        // copy's own temporary folder, which goes when the copy ends.
         // Writing a copy is no save of the session: its modified state and
         // the sets the close prompt compares with stay as they were.
         const std::string extension = GetTemplateInfo().strFilterExt.empty()
                                           ? std::string(".nvs")
                                           : GetTemplateInfo().strFilterExt.substr(0, GetTemplateInfo().strFilterExt.find(';'));
-        path = m_env.m_strSharedTempFolder + "/" + MailCopyName(GetTitle(), extension);
+        path = m_env.m_strTempFolder + "/" + MailCopyName(GetTitle(), extension);
         const bool modified = IsModified();
         const int photoUnsaved = m_bPhotoUnsaved;
         const CParameterSet saved = m_savedParams;

@@ -357,7 +357,10 @@ bool CNVDoc::LoadSourceImage(const std::string& path, int width, int height, int
     if (m_images[NV_IMAGE_ORIGINAL].m_nGray != 1) gray.MakeGray();
     gray.m_nGray = 1;
 
+    // The first pane shows the new original, and its kind says so: the
+    // session window's pane buttons show the kind.
     m_panes.m_pPaneImage[0] = &m_images[NV_IMAGE_ORIGINAL];
+    m_panes.m_nPaneKind[0] = NV_IMAGE_ORIGINAL;
     if (!resize && m_bSplitWindow) {
         m_panes.m_pPaneImage[1] = &m_images[NV_IMAGE_GRAY];
         m_panes.m_nPaneKind[1] = NV_IMAGE_GRAY;

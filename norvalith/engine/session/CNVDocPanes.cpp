@@ -102,7 +102,10 @@ void RunReads(CNVDoc& doc, std::deque<CRegionRead>& reads)
     job.m_strConfirmCaption = "Aborting Job...";
     job.m_strConfirmText = "Are you sure you would want to ABORT this job?";
     job.m_strCancellingCaption = "Cancelling Job...Please Wait";
-    doc.Jobs().RunJobWithProgress(job, CStringTable::App().Get(NvIds::LoadingTitle));
+    // The loading window's message line says what it waits for, as the
+    // open of a photo's does.
+    const CStringTable& texts = CStringTable::App();
+    doc.Jobs().RunJobWithMessage(job, texts.Get(NvIds::LoadingTitle), texts.Get(NvIds::LoadingMessage));
 }
 
 const int kSecondPaneButtons[] = {NvCmd::Pane2Original, NvCmd::Pane2Gray, NvCmd::Pane2Simulated,

@@ -202,10 +202,12 @@ TEST_F(AppTest, CheckForUpdatesStartsTheInstalledUpdaterOrSaysThereIsNone)
     ASSERT_TRUE(Start());
     m_app->OnCheckForUpdates();
     EXPECT_TRUE(m_launched.empty());
-    ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_NE(m_messages[0].find("No updater is installed"), std::string::npos);
-
+    // The message names the updater as it would be found here.
     const std::string updater = m_dir.File("program/nvupdate");
+    EXPECT_EQ(m_messages, std::vector<std::string>{"No updater is installed for Norvalith, so it cannot look for a "
+                                                   "newer version.\n\nThe updater would be the program " +
+                                                   updater + "."});
+
     WriteAll(updater, {'#', '!', '/', 'b', 'i', 'n', '/', 's', 'h', '\n'});
     ::chmod(updater.c_str(), 0755);
     m_app->OnCheckForUpdates();

@@ -1,6 +1,7 @@
 // The main window and the session windows: option switches kept across a
-// restart, Compare and Maximize layouts, locked splitters, one refit after
-// a burst of resizes, view switching and the status icons.
+// restart, Compare and Maximize layouts, every layout command leaving every
+// pane and panel drawn, locked splitters, one refit after a burst of
+// resizes, view switching and the status icons.
 #include "AppFixture.h"
 
 #include "CColorStatusBar.h"
@@ -14,6 +15,9 @@
 #include <QAction>
 #include <QLabel>
 #include <QMdiArea>
+#include <QRegion>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSplitterHandle>
 
 #include <algorithm>
@@ -38,6 +42,40 @@ bool MenuChecked(CMainFrame& frame, int id)
     }
     ADD_FAILURE() << "no menu item " << id;
     return false;
+}
+
+// How many pixels of the part of a view in sight (inside its ancestors, not
+// under a session window above its own) the screen shows otherwise than the
+// view drawn afresh: what the window's backing store holds there is what
+// the user sees.
+int WindowsTestPixelsNotDrawn(CMainFrame& frame, QWidget* view)
+{
+    QWidget* top = view->window();
+    const QPoint origin = view->mapTo(top, QPoint(0, 0));
+    QRegion seen(QRect(origin, view->size()));
+    C3WaySplitterFrame* own = nullptr;
+    for (QWidget* p = view->parentWidget(); p && p != top; p = p->parentWidget()) {
+        seen &= QRect(p->mapTo(top, QPoint(0, 0)), p->size());
+        if (!own) own = qobject_cast<C3WaySplitterFrame*>(p);
+    }
+    for (C3WaySplitterFrame* above : frame.GetSessionWindows()) {
+        if (above == own) break;
+        seen -= QRect(above->mapTo(top, QPoint(0, 0)), above->size());
+    }
+    if (seen.isEmpty()) return 0;
+    const QRect box = seen.boundingRect();
+    const QImage screen = top->screen()
+                              ->grabWindow(top->winId(), box.x(), box.y(), box.width(), box.height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (screen.size() != box.size()) return box.width() * box.height();
+    int differ = 0;
+    for (const QRect& r : seen)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (screen.pixel(x - box.x(), y - box.y()) != fresh.pixel(x - origin.x(), y - origin.y())) ++differ;
+    return differ;
 }
 
 std::vector<std::uint8_t> SetBytes(const CParameterSet& set)
@@ -265,6 +303,68 @@ TEST_F(AppTest, MaximizeFillsTheSessionAreaWithANormalWindow)
     frame->setGeometry(10, 10, 300, 200);
     EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::MaximizeSession));
     EXPECT_EQ(frame->geometry(), filled);
+}
+
+// Each layout command moves and sizes the session windows, and the session
+// lays its panes out again meanwhile: afterwards the screen shows every pane
+// and every control of the interactive panel as they draw themselves (no
+// part left grey or showing what was there before), whichever window the
+// command moved.
+TEST_F(AppTest, EveryLayoutCommandLeavesEveryPaneAndPanelDrawn)
+{
+    ASSERT_TRUE(Start());
+    m_app->Env().m_bAlertDpiMismatch = 0;
+    m_app->OpenDocumentFile(WritePhoto("first.png", 1200, 800));
+    Settle();
+    C3WaySplitterFrame* interactive = Active();
+    ASSERT_NE(interactive, nullptr);
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::InteractiveMode));
+    Settle();
+    ASSERT_TRUE(interactive->HasInteractivePanel());
+    m_app->OnFileNew();
+    m_app->OpenDocumentFile(WritePhoto("second.png", 1000, 800));
+    Settle();
+    ASSERT_EQ(Frame().GetSessionWindows().size(), 2u);
+
+    struct Step {
+        const char* name;
+        int command;
+        bool activateInteractive;   // the command acts on the active window
+    };
+    const Step steps[] = {
+        {"Compare - Vert", NvCmd::CompareVert, false}, {"Compare - Horz", NvCmd::CompareHorz, false},
+        {"Maximize", NvCmd::MaximizeSession, true},     {"Tile", NvCmd::WindowTile, false},
+        {"Compare - Horz", NvCmd::CompareHorz, false},  {"Cascade", NvCmd::WindowCascade, false},
+        {"Maximize", NvCmd::MaximizeSession, true},     {"Compare - Vert", NvCmd::CompareVert, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.activateInteractive) {
+            Frame().MDIActivate(interactive);
+            Settle();
+        }
+        ASSERT_TRUE(Frame().ExecuteCommand(step.command));
+        Settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        for (C3WaySplitterFrame* window : Frame().GetSessionWindows()) {
+            std::vector<QWidget*> views;
+            for (int pane : {C3WaySplitterFrame::kPane1, C3WaySplitterFrame::kPane2})
+                if (QWidget* view = window->GetView(pane); view && view->isVisible()) views.push_back(view);
+            // The panel's controls lie on the page of its scroll area.
+            CSessionView* lower = window->GetView(C3WaySplitterFrame::kLowerPanel);
+            ASSERT_NE(lower, nullptr);
+            if (auto* area = lower->findChild<QScrollArea*>(); area && lower->isVisible())
+                views.push_back(area->viewport());
+            for (QWidget* view : views)
+                EXPECT_LE(WindowsTestPixelsNotDrawn(Frame(), view), 16)
+                    << window->windowTitle().toStdString() << " " << view->metaObject()->className() << " "
+                    << view->width() << "x" << view->height();
+        }
+    }
+    for (CNVDoc* doc : m_app->GetSessions()) {
+        doc->SetModifiedFlag(false);
+        doc->m_bPhotoUnsaved = 0;
+    }
 }
 
 TEST_F(AppTest, SplittersAreLockedAndABurstOfResizesRefitsOnce)

@@ -6,6 +6,7 @@
 #include "CMainFrameUi.h"
 #include "CMyPreviewView.h"
 #include "CNVDoc.h"
+#include "CAppResources.h"
 #include "CNVViewBitmap.h"
 #include "CPrintHost.h"
 #include "CProfile.h"
@@ -331,14 +332,29 @@ TEST_F(ImagePane, UpdateNeverRepaints)
 TEST_F(ImagePane, DrawsItsImageOnGreyOrTheWordMark)
 {
     // Without an image: the window's background and the word mark, light,
-    // where a stamp puts it (a stroke of the "N" of the stamp at (200, -200)).
+    // where a stamp puts it (a stroke of the "N" of the stamp at (240, -200)).
     QImage empty = GrabAndSave(m_pane[0], "pane_empty");
     const QColor base = m_pane[0]->palette().base().color();
     EXPECT_EQ(empty.pixelColor(5, 5), base);
-    const QColor mark = empty.pixelColor(300, 20);
+    const QColor mark = empty.pixelColor(340, 20);
     EXPECT_GT(mark.red(), 200);
     EXPECT_NE(mark, base);
-    EXPECT_NE(empty.pixelColor(300, 20), QColor(176, 176, 176));
+    EXPECT_NE(empty.pixelColor(340, 20), QColor(176, 176, 176));
+    // The word of that stamp shows whole: the big "N" of the next stamp
+    // leaves its last letter as the word mark draws it.
+    const QImage logo = CAppResources::LoadBitmap(142).convertToFormat(QImage::Format_RGB32);
+    const QImage mask = CAppResources::LoadBitmap(196).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(logo.isNull());
+    ASSERT_FALSE(mask.isNull());
+    int letter = 0, covered = 0;
+    for (int y = 280; y < 322; ++y)
+        for (int x = 296; x < 328; ++x) {
+            if (qGray(mask.pixel(x, y)) != 0) continue;
+            ++letter;
+            if ((empty.pixel(240 + x, y - 200) & 0xFFFFFFu) != (logo.pixel(x, y) & 0xFFFFFFu)) ++covered;
+        }
+    EXPECT_GT(letter, 50);
+    EXPECT_EQ(covered, 0);
 
     // With an image narrower than the pane: grey beside it.
     m_pane[0]->setGeometry(0, 0, 700, 400);

@@ -4,21 +4,22 @@
 #include "CDocument.h"
 #include "CView.h"
 #include "NvDesktopMail.h"
+#include "NvEventWait.h"
 #include "NvTestSupport.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <climits>
 #include <fstream>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -231,56 +232,130 @@ TEST(CommandRouter, CheckStatesAndRangeLimits)
     EXPECT_EQ(ran, std::vector<int>{INT_MAX});
 }
 
-TEST(DesktopMail, HandsTheFileToTheMailClientAsOneAbsoluteArgument)
-{
-    CTempDir dir;
-    // The client writes its arguments into a pipe the test reads: the read
-    // ends when the client has written them all.
-    const std::string record = dir.File("args.fifo");
-    ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
-    const int fifo = ::open(record.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(fifo, 0);
-    const std::string client = dir.File("xdg-email");
-    {
-        std::ofstream script(client);
-        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record << "'\n";
-    }
-    ASSERT_EQ(::chmod(client.c_str(), 0755), 0);
+namespace {
 
+// The mail launcher answers through the event loop of an application object.
+class DesktopMailTest : public ::testing::Test {
+protected:
+    DesktopMailTest()
+    {
+        static int argc = 1;
+        static char name[] = "nvtest";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance()) m_app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    // A launcher that has ended goes once the event loop has passed.
+    ~DesktopMailTest() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    // A mail launcher: a shell script of the body.
+    std::string Client(const std::string& name, const std::string& body)
+    {
+        const std::string path = m_dir.File(name);
+        {
+            std::ofstream script(path);
+            script << "#!/bin/sh\n" << body << "\n";
+        }
+        EXPECT_EQ(::chmod(path.c_str(), 0755), 0);
+        return path;
+    }
+
+    // Hands the file to the client and waits for what became of it.
+    NvMailResult Send(const std::string& file, const std::string& client)
+    {
+        QObject context;
+        nvtest::CWake wake;
+        std::optional<NvMailResult> result;
+        NvSendMailWithAttachment(file, context, [&](const NvMailResult& r) {
+            EXPECT_FALSE(result.has_value()) << "answered twice";
+            result = r;
+            wake.Post();
+        }, client);
+        EXPECT_TRUE(wake.Wait([&] { return result.has_value(); }));
+        return result.value_or(NvMailResult{false, "no answer"});
+    }
+
+    std::unique_ptr<QCoreApplication> m_app;
+    CTempDir m_dir;
+};
+
+}  // namespace
+
+TEST_F(DesktopMailTest, HandsTheFileToTheMailClientAsOneAbsoluteArgument)
+{
+    const std::string record = m_dir.File("args.txt");
+    const std::string client =
+        Client("xdg-email", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record + "'");
     // A file whose name starts like an option and holds a quote and a
     // semicolon: it reaches the client as one absolute path.
     const std::string name = "-x; rm 'it'.nvs";
-    WriteAll(dir.File(name), {1, 2, 3});
+    WriteAll(m_dir.File(name), {1, 2, 3});
     const std::string cwd = std::filesystem::current_path().string();
-    std::filesystem::current_path(dir.Path());
-    const bool sent = NvSendMailWithAttachment(name, client);
+    std::filesystem::current_path(m_dir.Path());
+    QObject context;
+    nvtest::CWake wake;
+    std::optional<NvMailResult> result;
+    NvSendMailWithAttachment(name, context, [&](const NvMailResult& r) {
+        result = r;
+        wake.Post();
+    }, client);
     std::filesystem::current_path(cwd);
-    ASSERT_TRUE(sent);
-    // Everything the client wrote, up to its end (a two-minute limit only
-    // for a client that never runs).
-    std::string arguments;
-    for (;;) {
-        pollfd p{fifo, POLLIN, 0};
-        if (::poll(&p, 1, 120000) <= 0) break;
-        char buffer[512];
-        const ssize_t n = ::read(fifo, buffer, sizeof buffer);
-        if (n > 0) arguments.append(buffer, static_cast<std::size_t>(n));
-        else if (n == 0 || errno != EAGAIN) break;     // the client closed the pipe
-    }
-    ::close(fifo);
-    EXPECT_EQ(arguments, "--attach\n" + dir.File(name) + "\n");
-
-    // Nothing to send, or no client.
-    EXPECT_FALSE(NvSendMailWithAttachment(dir.File("missing.nvs"), client));
-    EXPECT_FALSE(NvSendMailWithAttachment("", client));
-    EXPECT_FALSE(NvSendMailWithAttachment(dir.File(name), dir.File("no-such-client")));
+    ASSERT_TRUE(wake.Wait([&] { return result.has_value(); }));
+    EXPECT_TRUE(result->taken);
+    EXPECT_EQ(result->reason, "");
+    const std::vector<std::uint8_t> arguments = ReadAll(record);
+    EXPECT_EQ(std::string(arguments.begin(), arguments.end()), "--attach\n" + m_dir.File(name) + "\n");
 
     // The client is looked up on the PATH.
     const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QByteArray::fromStdString(dir.Path().string()));
+    qputenv("PATH", QByteArray::fromStdString(m_dir.Path().string()));
     EXPECT_EQ(NvFindMailClient(), client);
-    qputenv("PATH", QByteArray::fromStdString(dir.File("empty")));
+    qputenv("PATH", QByteArray::fromStdString(m_dir.File("empty")));
     EXPECT_EQ(NvFindMailClient(), "");
-    EXPECT_FALSE(NvSendMailWithAttachment(dir.File(name)));
     qputenv("PATH", path);
+}
+
+// The launcher runs on its own; what became of the message is told once it
+// has ended, in words for the user, whatever the reason it was not taken:
+// xdg-email's statuses, a launcher that crashed, none to run, nothing to send.
+TEST_F(DesktopMailTest, WhatBecameOfTheMessageIsToldWhenTheLauncherEnds)
+{
+    const std::string file = m_dir.File("plaque.nvs");
+    WriteAll(file, {1, 2, 3});
+    const std::string plain = m_dir.File("not-a-program");
+    WriteAll(plain, {'#', '!'});
+    const struct {
+        const char* what;
+        std::string client;
+        std::string file;
+        bool taken;
+        std::string reason;
+    } cases[] = {
+        {"taken", Client("ok", "exit 0"), file, true, ""},
+        {"no mail program behind xdg-email", Client("none", "echo 'no method available' >&2; exit 3"), file, false,
+         "no mail program is set up on this desktop"},
+        {"the mail program failed", Client("failed", "exit 4"), file, false,
+         "the mail program could not open a new message"},
+        {"the file went meanwhile", Client("gone", "exit 2"), file, false, "the file " + file + " does not exist"},
+        {"the file cannot be read", Client("unreadable", "exit 5"), file, false,
+         "the file " + file + " cannot be read"},
+        {"another status", Client("other", "exit 9"), file, false, m_dir.File("other") + " ended with status 9"},
+        {"crashed", Client("crashed", "kill -9 $$"), file, false, m_dir.File("crashed") + " stopped unexpectedly"},
+        {"not a program", plain, file, false, plain + " cannot be run"},
+        {"no launcher", m_dir.File("no-such-client"), file, false, m_dir.File("no-such-client") + " cannot be run"},
+        {"nothing to send", Client("unused", "exit 0"), m_dir.File("missing.nvs"), false,
+         "the file " + m_dir.File("missing.nvs") + " does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const NvMailResult result = Send(c.file, c.client);
+        EXPECT_EQ(result.taken, c.taken);
+        EXPECT_EQ(result.reason, c.reason);
+    }
+    // No xdg-email on the PATH.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(m_dir.File("empty")));
+    const NvMailResult none = Send(file, std::string());
+    qputenv("PATH", path);
+    EXPECT_FALSE(none.taken);
+    EXPECT_EQ(none.reason, "no mail launcher (xdg-email) is installed");
 }

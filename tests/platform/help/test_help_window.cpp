@@ -19,6 +19,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ TEST_F(HelpWindow, ATopicOpensWithItsTitle)
         SCOPED_TRACE(c.id);
         ASSERT_TRUE(w.ShowTopic(QString::fromLatin1(c.id)));
         EXPECT_EQ(w.CurrentTitle(), QString::fromLatin1(c.title));
-        EXPECT_EQ(w.CurrentPage().toString(), Page(c.page));
+        EXPECT_EQ(w.CurrentPage().toString().toStdString(), Page(c.page).toStdString());
         ASSERT_FALSE(shown.isEmpty());
         EXPECT_EQ(shown.last().at(1).toString(), QString::fromLatin1(c.title));
     }
@@ -123,6 +124,53 @@ TEST_F(HelpWindow, TheContentsListEveryPage)
     w.ShowIndex(QStringLiteral("be"));
     EXPECT_EQ(w.CurrentTab(), CHelpWindow::IndexTab);
     EXPECT_EQ(w.Engine().indexWidget()->model()->rowCount(), 1);
+}
+
+// "Click a title to read it": one click on a title of the contents opens
+// its page.
+TEST_F(HelpWindow, OneClickOnATitleOfTheContentsOpensItsPage)
+{
+    CHelpWindow w(Files());
+    ASSERT_TRUE(w.IsInstalled()) << w.Problem().toStdString();
+    w.ShowContents();
+    ASSERT_TRUE(WaitForContents(w));
+    QHelpContentWidget* tree = w.Engine().contentWidget();
+    tree->expandAll();
+    QCoreApplication::processEvents();
+    const auto at = [&](const QString& title) {
+        const QModelIndexList found = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, title, 1,
+                                                           Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? QModelIndex() : found.first();
+    };
+    const struct {
+        const char* title;
+        const char* page;
+    } cases[] = {
+        {"Alpha Window", "alpha.html"},
+        {"Beta Settings", "beta.html#settings"},
+        {"Test Help", "index.html"},
+        {"Beta Window", "beta.html"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const QModelIndex item = at(QString::fromLatin1(c.title));
+        ASSERT_TRUE(item.isValid());
+        tree->scrollTo(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(item).center());
+        EXPECT_EQ(w.CurrentPage().toString().toStdString(), Page(c.page).toStdString());
+    }
+
+    // A click, then Enter (or the second click of a double click) on the
+    // same title: the page opens once, and Back goes to the page before.
+    const QModelIndex alpha = at(QStringLiteral("Alpha Window"));
+    ASSERT_TRUE(alpha.isValid());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(alpha).center());
+    EXPECT_EQ(w.CurrentPage().toString().toStdString(), Page("alpha.html").toStdString());
+    ASSERT_EQ(tree->currentIndex(), alpha);
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_EQ(w.CurrentPage().toString().toStdString(), Page("alpha.html").toStdString());
+    w.Browser().backward();
+    EXPECT_EQ(w.CurrentPage().toString().toStdString(), Page("beta.html").toStdString());
 }
 
 TEST_F(HelpWindow, TheShippedFilesAreOnlyRead)

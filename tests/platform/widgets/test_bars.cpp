@@ -150,3 +150,56 @@ TEST(DialogBar, ANarrowBarClosesUpItsGapsThenFlowsIntoRows)
     EXPECT_EQ(placesNow(), places);
     EXPECT_EQ(form->size(), natural);
 }
+
+// The bar's area in its main window is as high as the bar's rows: a window
+// narrowed until the bar flows into two rows and widened again keeps no
+// empty band under the bar, also when its layout comes back from a state
+// saved while it was narrow (as at the next start).
+TEST(DialogBar, TheBarAreaIsAsHighAsTheBarsRows)
+{
+    CDialogTemplate t = NvDialogTemplate(9, "", 120, 20, NvStyle::Child | NvStyle::DialogControl);
+    const std::uint32_t push = NvStyle::Child | NvStyle::Visible | NvStyle::ButtonPush;
+    t.items = {{501, "BUTTON", "One", 3, 3, 36, 14, push, 0},
+               {502, "BUTTON", "Two", 41, 3, 36, 14, push, 0},
+               {503, "BUTTON", "Three", 80, 3, 36, 14, push, 0}};
+    QMainWindow window;
+    window.setCentralWidget(new QWidget);
+    CDialogBar bar;
+    ASSERT_TRUE(bar.Create(&window, t, Qt::TopDockWidgetArea, 57));
+    window.addDockWidget(Qt::TopDockWidgetArea, &bar);
+    const QSize natural = CFormBuilder::MapDialogRect(bar.GetForm(), QRect(0, 0, 120, 20)).size();
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    };
+    window.resize(natural.width() + 200, 400);
+    window.show();
+    settle();
+    ASSERT_EQ(bar.GetForm()->height(), natural.height());
+    // One row: the bar as high as its row (or its grip, where that is
+    // higher), the central widget right under the bar's edge.
+    const int oneRow = bar.height();
+    const int edge = window.centralWidget()->y() - (bar.y() + bar.height());
+    const auto fits = [&](int rows) {
+        return bar.height() == std::max(oneRow, rows * natural.height()) &&
+               window.centralWidget()->y() - (bar.y() + bar.height()) == edge;
+    };
+
+    // Narrower step by step until the third button takes a row of its own.
+    for (int width = window.width(); width > 0 && bar.GetForm()->height() == natural.height(); width -= 10) {
+        window.resize(width, 400);
+        settle();
+    }
+    ASSERT_EQ(bar.GetForm()->height(), 2 * natural.height());
+    EXPECT_TRUE(fits(2)) << bar.height();
+    const QByteArray narrowLayout = window.saveState();
+
+    window.resize(natural.width() + 200, 400);
+    settle();
+    EXPECT_EQ(bar.GetForm()->height(), natural.height());
+    EXPECT_TRUE(fits(1)) << bar.height();
+
+    ASSERT_TRUE(window.restoreState(narrowLayout));
+    settle();
+    EXPECT_EQ(bar.GetForm()->height(), natural.height());
+    EXPECT_TRUE(fits(1)) << bar.height();
+}

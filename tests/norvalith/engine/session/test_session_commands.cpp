@@ -446,8 +446,8 @@ TEST_F(Commands, EmailSendsTheSessionFileOrACopyOfTheSession)
     EXPECT_TRUE(m_router.Execute(NvCmd::FileSendMail));
     EXPECT_EQ(m_ui.mailed, std::vector<std::string>{saved});
 
-    // Modified, or never saved: a copy in the Temp folder named after the
-    // title without any folder part; the session stays as modified as it
+    // Modified, or never saved: a copy in this program copy's own temporary
+    // folder named after the title without any folder part; the session stays as modified as it
     // was and the sets the close prompt compares with do not move.
     const struct {
         const char* title;
@@ -471,8 +471,9 @@ TEST_F(Commands, EmailSendsTheSessionFileOrACopyOfTheSession)
         const CParameterSet savedSet = m_doc->m_savedParams;
         ASSERT_TRUE(m_router.Execute(NvCmd::FileSendMail));
         ASSERT_EQ(m_ui.mailed.size(), 1u);
-        // Beside the copies' own folders, where it outlives this copy.
-        EXPECT_EQ(m_ui.mailed[0], m_env.m_strSharedTempFolder + "/" + c.name);
+        // In the copy's own folder, which goes when the copy ends.
+        EXPECT_NE(m_env.m_strTempFolder, m_env.m_strSharedTempFolder);
+        EXPECT_EQ(m_ui.mailed[0], m_env.m_strTempFolder + "/" + c.name);
         ASSERT_TRUE(FileExists(m_ui.mailed[0]));
         // A whole session file of the session as it is now.
         CNVDoc copy(m_env);

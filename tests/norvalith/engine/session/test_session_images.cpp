@@ -3,6 +3,7 @@
 // the session's image, and the export in a chosen format with mirroring.
 // Fixtures are written in the test with Qt's own writers or byte by byte.
 #include "BmpFixtures.h"
+#include "CCommandRouter.h"
 #include "CImageDecoder.h"
 #include "CImageEncoder.h"
 #include "CNVDocStrings.h"
@@ -273,6 +274,57 @@ TEST_F(Images, OpenImageMakesTheSessionsImage)
     CNvPoint p{175, 100};
     m_doc->PaneToImagePoint(0, p, false);
     EXPECT_EQ(p, (CNvPoint{60, 40}));
+}
+
+// A new photo opens into a session whose panes showed other images (the
+// results of a Final Process, the grayscale): the first pane shows the new
+// original and the second, when split, its grayscale, and the session
+// window's pane buttons, which show each pane's kind, show just that.
+TEST_F(Images, ANewPhotoShowsItsOriginalAndThePaneButtonsSaySo)
+{
+    const struct {
+        const char* what;
+        int firstKind;
+        int split;
+        int secondKind;
+    } cases[] = {
+        {"the first pane on the grayscale", NV_IMAGE_GRAY, 0, NV_IMAGE_ORIGINAL},
+        {"the first pane on the simulated image", NV_IMAGE_SIMULATED, 0, NV_IMAGE_ORIGINAL},
+        {"split, on the engravable and simulated images", NV_IMAGE_ENGRAVED, 1, NV_IMAGE_SIMULATED},
+    };
+    CCommandRouter router;
+    router.SetRoute(CCommandRoute{nullptr, m_doc.get(), nullptr, nullptr});
+    const auto checks = [&](int first, int last) {
+        m_ui.sessionChecks.clear();
+        CCmdUI ui(first);
+        router.Update(ui);
+        std::vector<int> on;
+        for (int id = first; id <= last; ++id)
+            if (m_ui.sessionChecks.count(id) && m_ui.sessionChecks[id]) on.push_back(id);
+        return on;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(m_doc->OpenImage(ColorPhoto(60, 40)));
+        // Results as a Final Process leaves them, the panes on the case's kinds.
+        m_doc->m_images[NV_IMAGE_ENGRAVED].Copy(m_doc->m_images[NV_IMAGE_GRAY]);
+        m_doc->m_images[NV_IMAGE_SIMULATED].Copy(m_doc->m_images[NV_IMAGE_ORIGINAL]);
+        m_doc->m_bSplitWindow = c.split;
+        m_doc->m_panes.m_nPaneKind[0] = c.firstKind;
+        m_doc->m_panes.m_nPaneKind[1] = c.secondKind;
+        m_doc->SetPaneImageToKind(0);
+        m_doc->SetPaneImageToKind(1);
+        ASSERT_EQ(checks(NvCmd::Pane1Original, NvCmd::Pane1Simulated), std::vector<int>{NvCmd::Pane1Original + c.firstKind});
+
+        ASSERT_TRUE(m_doc->OpenImage(ColorPhoto(50, 40)));
+        EXPECT_EQ(m_doc->m_panes.m_pPaneImage[0], &m_doc->m_images[NV_IMAGE_ORIGINAL]);
+        EXPECT_EQ(m_doc->m_panes.m_nPaneKind[0], NV_IMAGE_ORIGINAL);
+        EXPECT_EQ(checks(NvCmd::Pane1Original, NvCmd::Pane1Simulated), std::vector<int>{NvCmd::Pane1Original});
+        if (c.split) {
+            EXPECT_EQ(m_doc->m_panes.m_pPaneImage[1], &m_doc->m_images[NV_IMAGE_GRAY]);
+            EXPECT_EQ(checks(NvCmd::Pane2Original, NvCmd::Pane2Simulated), std::vector<int>{NvCmd::Pane2Gray});
+        }
+    }
 }
 
 // A pane without a size (not laid out yet) and a picture far wider than

@@ -99,12 +99,13 @@ TEST_F(PaneMemory, LargeReadsRunOnAWorkerAndGiveTheSameImages)
     EXPECT_TRUE(spotUi.jobCalls.empty());
     ASSERT_FALSE(spot.m_images[NV_IMAGE_SIMULATED].IsEmpty());
 
-    // ... and with every read counted as large: one job, "Loading Image...",
-    // and the same images.
+    // ... and with every read counted as large: one job, "Loading Image..."
+    // with its message line, and the same images.
     m_doc->m_nLoadInBackgroundPixels = 0;
     m_doc->FitImageToPane(0, false);
     ASSERT_EQ(m_ui.jobCalls.size(), 1u);
     EXPECT_EQ(m_ui.jobCalls[0].caption, "Loading Image...");
+    EXPECT_EQ(m_ui.jobCalls[0].message, "Loading Image....Please Wait");
     EXPECT_EQ(m_ui.jobCalls[0].confirmCaption, "Aborting Job...");
     for (int k : {NV_IMAGE_ORIGINAL, NV_IMAGE_GRAY, NV_IMAGE_SIMULATED}) {
         SCOPED_TRACE(k);
