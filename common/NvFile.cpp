@@ -382,3 +382,34 @@ std::int64_t NvFileSize(const std::string& path)
     if (::stat(path.c_str(), &st) != 0) return -1;
     return static_cast<std::int64_t>(st.st_size);
 }
+
+namespace {
+
+std::string ReadFailureSentence(int error)
+{
+    switch (error) {
+    case ENOENT: return "The file does not exist.";
+    case ENOTDIR: return "The folder of the file does not exist.";
+    case EACCES:
+    case EPERM: return "The file may not be read.";
+    case ELOOP: return "The name leads round a loop of links.";
+    case ENAMETOOLONG: return "The name is too long.";
+    case EISDIR: return "The name is that of a folder, not a file.";
+    default: return std::string(std::strerror(error)) + ".";
+    }
+}
+
+}  // namespace
+
+std::string NvOpenFailureCause(const std::string& path)
+{
+    if (path.empty()) return ReadFailureSentence(ENOENT);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return ReadFailureSentence(errno);
+    if (S_ISDIR(st.st_mode)) return ReadFailureSentence(EISDIR);
+    if (!S_ISREG(st.st_mode)) return "The name is not that of a file.";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ReadFailureSentence(errno);
+    ::close(fd);
+    return std::string();
+}

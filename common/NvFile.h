@@ -91,6 +91,12 @@ constexpr int kNvWriteLockUnusable = 0x4004;   // the lock file can neither be u
 // Every message of a failed save gives its cause with this text (or the
 // sentence below).
 std::string NvWriteFailureText(int error);
+
+// Why a file cannot be opened for reading, as a sentence for the user ("The
+// file does not exist.", "The name is that of a folder, not a file.", ...);
+// "" when it is a regular file that opens. Looks at the kind first, so a
+// pipe or a device is never opened (that could wait for ever).
+std::string NvOpenFailureCause(const std::string& path);
 // The same as a sentence of its own: "The disk is full."
 std::string NvWriteFailureSentence(int error);
 

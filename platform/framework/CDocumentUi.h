@@ -9,6 +9,8 @@
 // test) and must outlive its use by the document.
 #pragma once
 
+#include "NvFile.h"
+
 #include <string>
 
 class CDocument;
@@ -28,10 +30,6 @@ constexpr int SaveCopyAs = 61445;        // title of the save-a-copy dialog
 // are still missing (idempotent).
 void NvAddFrameworkStrings();
 
-// Why a file cannot be opened for reading, as a sentence for the user ("The
-// file does not exist.", "The name is that of a folder, not a file.", ...);
-// "" when it is a regular file that opens.
-std::string NvOpenFailureCause(const std::string& path);
 // "Cannot open <path>." and, when there is one, the cause below it: the one
 // message of a file that cannot be opened.
 std::string NvOpenFailureText(const std::string& path, const std::string& cause);

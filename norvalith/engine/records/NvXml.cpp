@@ -3,15 +3,12 @@
 #include "NvFile.h"
 #include "NvFormat.h"
 
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -92,22 +89,6 @@ ParseFault Parse(TiXmlDocument& doc, const char* data, std::size_t size)
     return doc.Error() ? ParseFault::Broken : ParseFault::None;
 }
 
-// Why a file cannot be opened for reading, in the words the program's other
-// open messages use.
-std::string OpenFailure(int error)
-{
-    switch (error) {
-    case ENOENT: return "The file does not exist.";
-    case ENOTDIR: return "The folder of the file does not exist.";
-    case EACCES:
-    case EPERM: return "The file may not be read.";
-    case ELOOP: return "The name leads round a loop of links.";
-    case ENAMETOOLONG: return "The name is too long.";
-    case EISDIR: return "The name is that of a folder, not a file.";
-    default: return std::string(std::strerror(error)) + ".";
-    }
-}
-
 }  // namespace
 
 bool NvXmlParse(TiXmlDocument& doc, const char* data, std::size_t size)
@@ -124,15 +105,9 @@ bool NvXmlLoad(TiXmlDocument& doc, const std::string& path)
 
 std::string NvXmlLoadFailure(const std::string& path)
 {
-    if (path.empty()) return OpenFailure(ENOENT);
-    // The kind first: opening a pipe or a device could wait for ever.
+    if (std::string cause = NvOpenFailureCause(path); !cause.empty()) return cause;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return OpenFailure(errno);
-    if (S_ISDIR(st.st_mode)) return OpenFailure(EISDIR);
-    if (!S_ISREG(st.st_mode)) return "The name is not that of a file.";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return OpenFailure(errno);
-    ::close(fd);
+    if (::stat(path.c_str(), &st) != 0) return "The file could not be read.";
     const std::string tooLarge =
         NvFormat("The file is larger than a database may be (%u MB).", static_cast<unsigned>(kMaxXmlBytes >> 20));
     if (static_cast<std::uint64_t>(st.st_size) > kMaxXmlBytes) return tooLarge;
