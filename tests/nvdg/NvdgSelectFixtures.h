@@ -228,30 +228,12 @@ private:
 // While it lives, NvMessageBox shows real message boxes; each is answered
 // with its default button as it opens, and its text and icon are kept. Any
 // other modal window goes to other.
-class CAnsweredMessageBoxes {
+class CAnsweredMessageBoxes : public nvtest::CMessageBoxAnswers {
 public:
-    explicit CAnsweredMessageBoxes(std::function<void(QWidget*)> other = {})
-        : m_answerer([this, other](QWidget* modal) {
-              auto* box = qobject_cast<QMessageBox*>(modal);
-              if (!box) {
-                  if (other) other(modal);
-                  return;
-              }
-              texts.push_back(box->text().toStdString());
-              icons.push_back(box->icon());
-              QAbstractButton* button = box->defaultButton();
-              if (!button && !box->buttons().isEmpty()) button = box->buttons().front();
-              if (button) button->click();
-          })
-    {
-    }
-
-    std::vector<std::string> texts;
-    std::vector<QMessageBox::Icon> icons;
+    using nvtest::CMessageBoxAnswers::CMessageBoxAnswers;
 
 private:
     CScopedMessageBoxHandler m_real{[](const std::string& text, const std::string& caption, unsigned type) {
         return NvShowMessageBox(nullptr, text, caption, type);
     }};
-    nvtest::CModalAnswerer m_answerer;
 };

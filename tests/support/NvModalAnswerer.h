@@ -7,9 +7,12 @@
 #pragma once
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QEvent>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QObject>
+#include <QPushButton>
 #include <QPointer>
 #include <QWidget>
 
@@ -65,6 +68,37 @@ private:
     Act m_act;
     std::vector<std::string> m_shown;
     std::vector<const QMetaObject*> m_metas;
+};
+
+// While it lives, every message box is answered with its default button
+// (else its first) as it opens, and its text and icon are kept. Any other
+// modal window goes to other.
+class CMessageBoxAnswers {
+public:
+    explicit CMessageBoxAnswers(CModalAnswerer::Act other = {})
+        : m_answerer([this, other = std::move(other)](QWidget* modal) {
+              auto* box = qobject_cast<QMessageBox*>(modal);
+              if (!box) {
+                  if (other) other(modal);
+                  return;
+              }
+              texts.push_back(box->text().toStdString());
+              icons.push_back(box->icon());
+              QAbstractButton* button = box->defaultButton();
+              if (!button && !box->buttons().isEmpty()) button = box->buttons().front();
+              if (button) button->click();
+          })
+    {
+    }
+
+    // How many message boxes have shown (also those not answered yet).
+    int Shown() const { return m_answerer.Count<QMessageBox>(); }
+
+    std::vector<std::string> texts;
+    std::vector<QMessageBox::Icon> icons;
+
+private:
+    CModalAnswerer m_answerer;
 };
 
 }  // namespace nvtest

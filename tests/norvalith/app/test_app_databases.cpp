@@ -18,26 +18,7 @@
 
 namespace {
 
-// Real message boxes, answered with their default button as they open;
-// their texts are kept.
-class CDbMessageBoxes {
-public:
-    CDbMessageBoxes()
-        : m_answerer([this](QWidget* modal) {
-              auto* box = qobject_cast<QMessageBox*>(modal);
-              if (!box) return;
-              texts.push_back(box->text().toStdString());
-              QAbstractButton* button = box->defaultButton();
-              if (!button && !box->buttons().isEmpty()) button = box->buttons().front();
-              if (button) button->click();
-          })
-    {
-    }
-    std::vector<std::string> texts;
-
-private:
-    nvtest::CModalAnswerer m_answerer;
-};
+using CDbMessageBoxes = nvtest::CMessageBoxAnswers;
 
 // The shipped machines database with the user entry (DEFAULT "0") of its
 // first model, AW-2440, and, when both, its factory entry too, holding a

@@ -18,27 +18,7 @@
 
 namespace {
 
-// Answers every message box with its default button and keeps its text.
-class CMessageBoxes {
-public:
-    CMessageBoxes()
-        : m_answerer([this](QWidget* modal) {
-              auto* box = qobject_cast<QMessageBox*>(modal);
-              if (!box) return;
-              texts.push_back(box->text().toStdString());
-              QAbstractButton* button = box->defaultButton();
-              if (!button && !box->buttons().isEmpty()) button = box->buttons().front();
-              if (button) button->click();
-          })
-    {
-    }
-
-    int Shown() const { return m_answerer.Count<QMessageBox>(); }
-    std::vector<std::string> texts;
-
-private:
-    nvtest::CModalAnswerer m_answerer;
-};
+using CMessageBoxes = nvtest::CMessageBoxAnswers;
 
 std::vector<std::string> RecentPaths(CNVApp& app)
 {
