@@ -51,17 +51,6 @@ void PlExpectPrivate(const std::string& path)
     EXPECT_EQ(st.st_mode & 07777, 0600u) << std::oct << (st.st_mode & 07777);
 }
 
-// In a child as user 65534: opens the file read-only (as anyone may whose
-// mode lets others read), holds it locked, says so and waits to be killed.
-int PlHoldAsAnotherUser(int report, const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 10;
-    if (::flock(fd, LOCK_EX) != 0) return 11;
-    CChildProcess::Ready(report);
-    for (;;) ::pause();
-}
-
 }  // namespace
 
 // Whatever lies under the name, the lock is taken on a fresh 0600 file of
@@ -182,7 +171,7 @@ TEST(PrivateLock, AnotherUserHoldingALockFileCannotStallATake)
         ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
         ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
         CChildProcess other;
-        ASSERT_TRUE(other.Start([&path](int report) { return PlHoldAsAnotherUser(report, path); }, true));
+        ASSERT_TRUE(other.Start([&path](int report) { return CChildProcess::HoldLocked(report, path); }, true));
         ASSERT_TRUE(other.WaitReady()) << "the other user could not hold the file: exit " << other.Wait();
         const struct stat held = PlStat(path);
         if (madePrivateLater) {

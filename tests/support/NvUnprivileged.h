@@ -38,6 +38,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -104,6 +105,18 @@ public:
         const char c = 'R';
         while (::write(reportFd, &c, 1) < 0 && errno == EINTR) {
         }
+    }
+
+    // In the child (as another user, say): opens the file read-only, as
+    // anyone may whose mode lets others read, holds it locked (flock), says
+    // it is ready and waits to be killed. 10 or 11 when it cannot.
+    static int HoldLocked(int reportFd, const std::string& path)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return 10;
+        if (::flock(fd, LOCK_EX) != 0) return 11;
+        Ready(reportFd);
+        for (;;) ::pause();
     }
 
     // In the parent: waits for the child's Ready (true) or its end (false).

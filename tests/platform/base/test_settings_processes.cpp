@@ -248,17 +248,6 @@ void GiveToWriters(const std::string& path)
     }
 }
 
-// In a child as user 65534: opens the file read-only, as anyone may whose
-// mode lets others read, holds it locked, says so and waits to be killed.
-int HoldLockAsAnotherUser(int report, const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 10;
-    if (::flock(fd, LOCK_EX) != 0) return 11;
-    CChildProcess::Ready(report);
-    for (;;) ::pause();
-}
-
 }  // namespace
 
 // Processes writing one settings file at once while its lock's name holds
@@ -351,7 +340,7 @@ TEST(Profile, AnotherUserHoldingTheLockDoesNotStallAWrite)
     WriteText(lock, "");
     ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);
     CChildProcess other;
-    ASSERT_TRUE(other.Start([&lock](int report) { return HoldLockAsAnotherUser(report, lock); }, true));
+    ASSERT_TRUE(other.Start([&lock](int report) { return CChildProcess::HoldLocked(report, lock); }, true));
     ASSERT_TRUE(other.WaitReady()) << "the other user could not hold the lock: exit " << other.Wait();
 
     // The write in a child of its own: one that waited for the other user
