@@ -879,6 +879,51 @@ TEST_F(PlaqueWindow, BevelOfExactlyHalfIsAccepted)
     EXPECT_EQ(builds[1].BevelWidth, 0.0f);
 }
 
+// The bevel guide of a 4 x 6 inch plaque cut from a 512 x 512 picture at
+// 72 dpi, shown scaled on the 1024 x 768 screen: the guide's pixels are
+// those where the view differs from the same plaque shown without it.
+TEST_F(PlaqueWindow, TheBevelGuideFollowsThePlaquesEdges)
+{
+    CFrmPlaque* w = Open(512, 512, 72);
+    ASSERT_TRUE(w);
+    auto* view = w->Ctl<CPictureBox>("picPlaque");
+    const auto build = [&](bool guide) {
+        w->ResizeCommand();
+        w->Ctl<CSSOption>("optPosition", 2)->SetValue(-1);
+        w->Ctl<CSSOption>("optPlqSize", 1)->SetValue(-1);
+        w->Ctl<CSSCheck>("chkBevel")->SetValue(guide ? -1 : 0);
+        CMsgBoxScript clipping {IDOK};
+        w->GridOk();
+        return view->Image();
+    };
+    const QImage with = build(true);
+    ASSERT_EQ(w->PlaqueResized, -1);
+    ASSERT_EQ(w->Geometry.PlaqueWidth, 288);
+    ASSERT_EQ(w->Geometry.PlaqueHeight, 432);
+    const QImage without = build(false);
+    ASSERT_EQ(with.size(), without.size());
+    const int W = with.width(), H = with.height();
+    ASSERT_GT(W, 288);   // shown larger than the plaque
+    // The guide's pixels along the middle row (columns) or column (rows).
+    const auto guide = [&](bool across) {
+        std::vector<int> at;
+        for (int i = 0; i < (across ? W : H); ++i) {
+            const int x = across ? i : W / 2, y = across ? H / 2 : i;
+            if (with.pixel(x, y) != without.pixel(x, y)) at.push_back(i);
+        }
+        return at;
+    };
+    // The inner line g = 18 plaque pixels inside each edge: 18 / (PW - 1)
+    // of the view's width, 18 / (PH - 1) of its height.
+    for (const bool across : {true, false}) {
+        const int n = across ? W : H;
+        const std::vector<int> at = guide(across);
+        const int inner = static_cast<int>(std::floor(18.0 * n / (across ? 287 : 431)));
+        const std::vector<int> expected {0, 1, 2, inner - 1, inner, n - inner - 1, n - inner, n - 3, n - 2, n - 1};
+        EXPECT_EQ(at, expected) << (across ? "across" : "down") << " " << n;
+    }
+}
+
 TEST_F(PlaqueWindow, FreePlacementFromTheDraggedPreview)
 {
     CFrmPlaque* w = Open(100, 150, 25);
