@@ -379,8 +379,12 @@ CFrmPlaque::CFrmPlaque() : CForm(PlaqueSpec(), PlaqueControls())
         connect(Ctl<CSSOption>("optPlqSize", i), &CSSOption::Click, this, [this, i](short value, bool) {
             if (value == -1 && Ctl<QWidget>("optPlqSize", i)->isEnabled()) StandardSizeChosen(i);
         });
-    for (const char* box : {"txtWinches", "txtHinches", "txtWpixels", "txtHpixels"})
-        connect(Ctl<CTextBox>(box), &CTextBox::KeyUp, this, [this, box](int, int) { SizeBoxTyped(box); });
+    for (const char* box : {"txtWinches", "txtHinches", "txtWpixels", "txtHpixels"}) {
+        auto* text = Ctl<CTextBox>(box);
+        connect(text, &QLineEdit::textEdited, this, [this, box] { SizeBoxTyped(box); });
+        connect(text, &QLineEdit::returnPressed, this, [this, box] { CheckSizeBox(box); });
+        connect(text, &CTextBox::LostFocus, this, [this, box] { SizeBoxLeft(box); });
+    }
     for (const char* box : {"txtWpixels", "txtHpixels"})
         connect(Ctl<CTextBox>(box), &CTextBox::Change, this, [this] { UpdateNewFileSize(); });
 

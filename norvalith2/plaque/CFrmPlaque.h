@@ -32,6 +32,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -140,8 +141,16 @@ public:
     void SizePanelCancel();
     void StandardSizeChosen(int entry);
     void UpdateNewFileSize();
-    // A key released in txtWinches, txtHinches, txtWpixels or txtHpixels.
+    // The user changed the text of txtWinches, txtHinches, txtWpixels or
+    // txtHpixels: the other box of its axis follows, and the value is
+    // judged once it is complete (CheckSizeBox).
     void SizeBoxTyped(const char* box);
+    // A value typed into the box is complete (Enter, the focus moved on to
+    // another control of the panel, or an OK): one the panel does not
+    // allow is refused with a message, and both boxes of its axis go back
+    // to the current size; false then. True when the box holds no value
+    // typed since it was last judged or filled.
+    bool CheckSizeBox(const char* box);
 
     // --- placement ------------------------------------------------------------------------------
     void PositionModeChosen();
@@ -179,6 +188,11 @@ private:
     // The size panel ends at the status bar (smaller screens).
     void FitSizePanelAboveStatus();
     void SetSizeGroup(const char* prefix, std::int32_t w, std::int32_t h);
+    // The focus left a New Size box: its value is judged now, unless the
+    // focus went out of the window or to a command or option pressed with
+    // the mouse, whose click decides (an OK judges it, a standard size
+    // replaces it, Cancel drops it).
+    void SizeBoxLeft(const char* box);
 
     // What the plaque is composed of (size, placement, captions) as text,
     // for telling whether it changed since a save.
@@ -191,4 +205,6 @@ private:
     std::array<std::string, 2> m_savedComposition;
     CFormTimer* m_clock = nullptr;
     bool m_dragging = false;
+    // The New Size boxes whose typed value is not judged yet, by name.
+    std::set<std::string> m_uncheckedSizeBoxes;
 };

@@ -161,7 +161,7 @@ std::vector<GuideLine> BevelGuideLines(std::int32_t plaqueWidth, std::int32_t pl
     const double g = static_cast<float>(dpi * bevelWidth);
     const double PW = plaqueWidth;
     const double PH = plaqueHeight;
-    lines.push_back({1, 4, PW - 5, PH - 1, 3, true});
+    lines.push_back({1, 1, PW, PH, 3, true, true});
     lines.push_back({g + 1, g + 1, PW - g, PH - g, 2, true});
     lines.push_back({1, 1, g + 1, g + 1, 2, false});
     lines.push_back({1, PH, g + 1, PH - g, 2, false});
@@ -175,10 +175,21 @@ void DrawBevelGuide(CDrawSurface& surface, const std::vector<GuideLine>& lines)
     const int width = surface.DrawWidth();
     for (const GuideLine& l : lines) {
         surface.SetDrawWidth(l.Width);
-        if (l.Box)
+        if (l.Box && l.Inside) {
+            // The line's middle half its width inside the two corners, in
+            // device pixels, whichever way the scale runs.
+            const double half = l.Width / 2.0;
+            const QRectF r = QRectF(surface.ToDevice(l.X1, l.Y1), surface.ToDevice(l.X2, l.Y2))
+                                 .normalized()
+                                 .adjusted(half, half, -half, -half);
+            const QPointF a = surface.FromDevice(r.topLeft());
+            const QPointF b = surface.FromDevice(r.bottomRight());
+            surface.DrawBox(a.x(), a.y(), b.x(), b.y());
+        } else if (l.Box) {
             surface.DrawBox(l.X1, l.Y1, l.X2, l.Y2);
-        else
+        } else {
             surface.Line(l.X1, l.Y1, l.X2, l.Y2);
+        }
     }
     surface.SetDrawWidth(width);
 }

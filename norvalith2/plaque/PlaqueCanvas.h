@@ -69,14 +69,19 @@ bool BuildPlaqueCanvasFile(nv2::CImageSlotStore& store, nv2::CMaterialPicture& m
 extern const char* const kCanvasFailedTitle;
 
 // The bevel guide in canvas pixel coordinates (x to the right from 1, y
-// upward from 1), g = dpi x bevel width: an outer rectangle 3 wide through
-// (1, 4) and (PW - 5, PH - 1), an inner one 2 wide through (g + 1, g + 1)
-// and (PW - g, PH - g), and four corner lines 2 wide. Empty for a bevel of
-// 0 or less.
+// upward from 1), g = dpi x bevel width: an outer rectangle 3 wide along
+// the plaque's edges, through (1, 1) and (PW, PH), an inner one 2 wide
+// through (g + 1, g + 1) and (PW - g, PH - g), and four corner lines 2
+// wide from the plaque's corners to the inner rectangle's. Empty for a
+// bevel of 0 or less.
 struct GuideLine {
     double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
     int Width = 1;
-    bool Box = false;   // a rectangle through the two points, else a line
+    bool Box = false;     // a rectangle through the two points, else a line
+    // A rectangle whose line lies wholly inside it: the outer rectangle,
+    // whose points are the picture's own edges, so that none of its width
+    // falls off the picture.
+    bool Inside = false;
 };
 std::vector<GuideLine> BevelGuideLines(std::int32_t plaqueWidth, std::int32_t plaqueHeight, float dpi,
                                        float bevelWidth);

@@ -36,7 +36,9 @@
 #include "ResultsEngine.h"
 #include "WindowMenus.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
 #include <QFile>
 #include <QImage>
@@ -98,6 +100,7 @@ void CFrmPlaque::ShowSizePanel()
     const float dpi = p.ImageDpi;
     const std::int32_t W = p.ImageWidth, H = p.ImageHeight;
     EnableTopMenus(false);
+    m_uncheckedSizeBoxes.clear();
     SetSizeGroup("lblorig", W, H);
     Ctl<CFormLabel>("lblOrigFsize")->SetCaption(QString::fromStdString(plaque::MegabytesText(W, H)));
     Ctl<CFormLabel>("lbldpi")->SetCaption(QString::fromStdString(FormatNumber(std::trunc(static_cast<double>(dpi)), "###0")));
@@ -137,6 +140,7 @@ void CFrmPlaque::StandardSizeChosen(int entry)
     if (entry < 1 || entry > 10) return;
     const float dpi = Program().ImageDpi;
     const plaque::StdSize& s = plaque::StdPlaqueSizes()[entry - 1];
+    m_uncheckedSizeBoxes.clear();
     Ctl<CTextBox>("txtWinches")->setText(QString::fromStdString(plaque::InchesText(s.Width)));
     Ctl<CTextBox>("txtHinches")->setText(QString::fromStdString(plaque::InchesText(s.Height)));
     Ctl<CTextBox>("txtWpixels")->setText(QString::fromStdString(std::to_string(TruncToInt(static_cast<double>(dpi) * s.Width))));
@@ -146,32 +150,77 @@ void CFrmPlaque::StandardSizeChosen(int entry)
 
 void CFrmPlaque::UpdateNewFileSize()
 {
-    std::string text;
-    if (plaque::NewFileSizeText(Ctl<CTextBox>("txtWpixels")->text().toStdString(), Ctl<CTextBox>("txtHpixels")->text().toStdString(), text))
-        Ctl<CFormLabel>("lblNewFsize")->SetCaption(QString::fromStdString(text));
+    Ctl<CFormLabel>("lblNewFsize")->SetCaption(QString::fromStdString(plaque::NewFileSizeText(
+        Ctl<CTextBox>("txtWpixels")->text().toStdString(), Ctl<CTextBox>("txtHpixels")->text().toStdString())));
 }
+
+namespace {
+
+// A New Size box by name: its axis and unit, and the other box of its axis.
+struct SizeBoxName {
+    bool Width = false;
+    bool Inches = false;
+    const char* InchBox = nullptr;
+    const char* PixelBox = nullptr;
+
+    explicit SizeBoxName(const std::string& name)
+        : Width(name == "txtWinches" || name == "txtWpixels"), Inches(name == "txtWinches" || name == "txtHinches"),
+          InchBox(Width ? "txtWinches" : "txtHinches"), PixelBox(Width ? "txtWpixels" : "txtHpixels")
+    {
+    }
+    const char* Partner() const { return Inches ? PixelBox : InchBox; }
+};
+
+}  // namespace
 
 void CFrmPlaque::SizeBoxTyped(const char* box)
 {
-    const std::string name = box;
-    const bool width = name == "txtWinches" || name == "txtWpixels";
-    const bool inches = name == "txtWinches" || name == "txtHinches";
-    const char* const inchBox = width ? "txtWinches" : "txtHinches";
-    const char* const pixelBox = width ? "txtWpixels" : "txtHpixels";
+    const SizeBoxName n(box);
     plaque::AxisBoxes axis;
-    axis.Inches = Ctl<CTextBox>(inchBox)->text().toStdString();
-    axis.Pixels = Ctl<CTextBox>(pixelBox)->text().toStdString();
-    axis.CurrentInches = Ctl<CFormLabel>(width ? "lblWinches" : "lblHinches")->Caption().toStdString();
-    axis.CurrentPixels = Ctl<CFormLabel>(width ? "lblWpixels" : "lblHpixels")->Caption().toStdString();
+    axis.Inches = Ctl<CTextBox>(n.InchBox)->text().toStdString();
+    axis.Pixels = Ctl<CTextBox>(n.PixelBox)->text().toStdString();
     const float dpi = Program().ImageDpi;
-    if (inches) plaque::TypedInches(axis, dpi);
+    if (n.Inches) plaque::TypedInches(axis, dpi);
     else plaque::TypedPixels(axis, dpi);
-    auto set = [this](const char* n, const std::string& text) {
-        auto* t = Ctl<CTextBox>(n);
-        if (t->text().toStdString() != text) t->setText(QString::fromStdString(text));
-    };
-    set(inchBox, axis.Inches);
-    set(pixelBox, axis.Pixels);
+    // The value typed waits to be judged; the partner only follows it.
+    m_uncheckedSizeBoxes.insert(box);
+    m_uncheckedSizeBoxes.erase(n.Partner());
+    auto* partner = Ctl<CTextBox>(n.Partner());
+    const std::string text = n.Inches ? axis.Pixels : axis.Inches;
+    if (partner->text().toStdString() != text) partner->setText(QString::fromStdString(text));
+}
+
+bool CFrmPlaque::CheckSizeBox(const char* box)
+{
+    if (m_uncheckedSizeBoxes.erase(box) == 0) return true;
+    const SizeBoxName n(box);
+    auto* typed = Ctl<CTextBox>(box);
+    std::string text = typed->text().toStdString();
+    std::string message;
+    if (plaque::CheckTypedSize(text, n.Inches, n.Width, Program().ImageDpi, message)) {
+        if (typed->text().toStdString() != text) typed->setText(QString::fromStdString(text));
+        return true;
+    }
+    NvMessageBox(message, plaque::BadPlaqueSizeTitle(), NvMb::Ok | NvMb::IconWarning);
+    // The axis shows the current size again, the file size with it, and
+    // the box is ready for another value.
+    Ctl<CTextBox>(n.InchBox)->setText(Ctl<CFormLabel>(n.Width ? "lblWinches" : "lblHinches")->Caption());
+    Ctl<CTextBox>(n.PixelBox)->setText(Ctl<CFormLabel>(n.Width ? "lblWpixels" : "lblHpixels")->Caption());
+    if (typed->isVisible()) {
+        typed->setFocus(Qt::OtherFocusReason);
+        typed->selectAll();
+    }
+    return false;
+}
+
+void CFrmPlaque::SizeBoxLeft(const char* box)
+{
+    if (m_uncheckedSizeBoxes.count(box) == 0 || !Ctl<QWidget>("pnlSize")->isVisible()) return;
+    const QWidget* next = QApplication::focusWidget();
+    if (!next || next->window() != window()) return;
+    // A command or option pressed with the mouse: its click follows.
+    if (qobject_cast<const QAbstractButton*>(next) && QApplication::mouseButtons() != Qt::NoButton) return;
+    CheckSizeBox(box);
 }
 
 void CFrmPlaque::SizePanelCancel()
@@ -207,6 +256,9 @@ bool CFrmPlaque::PrepareGeometry(bool freeForm, plaque::PlaqueGeometry& g)
 {
     const CProgram& p = Program();
     g = Geometry;
+    // A value still being typed is judged first.
+    for (const char* box : {"txtWinches", "txtHinches", "txtWpixels", "txtHpixels"})
+        if (!CheckSizeBox(box)) return false;
     std::int32_t pw = 0, ph = 0;
     if (!plaque::ReadPlaquePixels(Ctl<CTextBox>("txtWpixels")->text().toStdString(), pw) ||
         !plaque::ReadPlaquePixels(Ctl<CTextBox>("txtHpixels")->text().toStdString(), ph)) {

@@ -4,6 +4,7 @@
 #include "FormsTextRules.h"
 #include "NvRound.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -84,58 +85,76 @@ std::string InchesText(double inches)
     return FormatNumber(inches, "#0.00");
 }
 
-bool NewFileSizeText(const std::string& widthPixels, const std::string& heightPixels, std::string& text)
+namespace {
+
+// The number a box's text names, or nothing when it is empty or not a
+// number (digits with at most one point).
+bool BoxNumber(std::string text, double& v)
 {
-    const double w = RoundHalfEvenD(Val(widthPixels));
-    const double h = RoundHalfEvenD(Val(heightPixels));
-    if (w < 1 || w > kMaxPlaquePixels || h < 1 || h > kMaxPlaquePixels) return false;
-    text = MegabytesText(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
-    return true;
+    if (CheckDecimalText(text) != kTextGood) return false;
+    v = Val(text);
+    return std::isfinite(v);
+}
+
+// Beyond this many pixels a typed value is no size at all: its partner
+// shows nothing rather than a number of many digits.
+constexpr double kLargestShownPixels = 1e9;
+
+// The largest side the panel allows, in pixels: 24 inches, and no more
+// than the OK commands accept.
+double LargestSidePixels(float dpi)
+{
+    return std::min(static_cast<double>(24.0f * dpi), static_cast<double>(kMaxPlaquePixels));
+}
+
+}  // namespace
+
+std::string NewFileSizeText(const std::string& widthPixels, const std::string& heightPixels)
+{
+    double w = 0, h = 0;
+    if (!BoxNumber(widthPixels, w) || !BoxNumber(heightPixels, h)) return {};
+    w = RoundHalfEvenD(w);
+    h = RoundHalfEvenD(h);
+    if (w < 1 || w > kMaxPlaquePixels || h < 1 || h > kMaxPlaquePixels) return {};
+    return MegabytesText(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
 }
 
 void TypedInches(AxisBoxes& axis, float dpi)
 {
-    switch (CheckDecimalText(axis.Inches)) {
-    case kTextBad:
-        axis.Inches = axis.CurrentInches;
-        axis.Pixels = axis.CurrentPixels;
-        return;
-    case kTextEmpty:
-        axis.Pixels.clear();
-        return;
-    default:
-        break;
-    }
-    const float v = static_cast<float>(Val(axis.Inches));
-    if (v >= 0 && v <= 24) {
-        axis.Pixels = FormatNumber(static_cast<double>(v) * dpi, "#####");
-    } else {
-        axis.Inches.clear();
-        axis.Pixels.clear();
-    }
+    double v = 0;
+    const double pixels = BoxNumber(axis.Inches, v) ? v * dpi : -1;
+    axis.Pixels = pixels >= 0 && pixels <= kLargestShownPixels ? FormatNumber(pixels, "#####") : std::string();
 }
 
 void TypedPixels(AxisBoxes& axis, float dpi)
 {
-    switch (CheckDecimalText(axis.Pixels)) {
-    case kTextBad:
-        axis.Inches = axis.CurrentInches;
-        axis.Pixels = axis.CurrentPixels;
-        return;
-    case kTextEmpty:
-        axis.Inches.clear();
-        return;
-    default:
-        break;
-    }
-    const float v = static_cast<float>(Val(axis.Pixels));
-    const float bound = 24.0f * dpi;
-    if (v >= 0 && v <= bound && dpi > 0) {
-        axis.Inches = InchesText(static_cast<double>(v) / dpi);
-    } else {
-        axis.Inches.clear();
-        axis.Pixels.clear();
-    }
+    double v = 0;
+    axis.Inches = BoxNumber(axis.Pixels, v) && v <= kLargestShownPixels && dpi > 0 ? InchesText(v / dpi)
+                                                                                    : std::string();
+}
+
+bool CheckTypedSize(std::string& text, bool inches, bool width, float dpi, std::string& message)
+{
+    message.clear();
+    const int kind = CheckDecimalText(text);
+    if (kind == kTextEmpty || !(dpi > 0)) return true;
+    const double v = kind == kTextGood ? Val(text) : 0;
+    const double pixels = inches ? v * dpi : v;
+    const double largest = LargestSidePixels(dpi);
+    if (kind == kTextGood && std::isfinite(pixels) && RoundHalfEvenD(pixels) >= 1 &&
+        (inches ? v <= 24 : v <= 24.0f * dpi) && pixels <= kMaxPlaquePixels)
+        return true;
+    const std::string side = width ? "width" : "height";
+    const std::string allowed = "  The " + side + " must be from 1 to " +
+                                FormatNumber(std::floor(largest), "#####") + " pixels (at most " +
+                                InchesText(largest / dpi) + " inches at " +
+                                FormatNumber(std::trunc(static_cast<double>(dpi)), "###0") + " dpi).";
+    if (kind == kTextGood)
+        message = "A plaque " + side + " of " + text + (inches ? " inches" : " pixels") + " is out of range." +
+                  allowed;
+    else
+        message = "The plaque " + side + " \"" + text + "\" is not a number." + allowed;
+    return false;
 }
 
 bool ReadPlaquePixels(const std::string& text, std::int32_t& pixels)

@@ -38,26 +38,34 @@ std::string MegabytesText(std::int32_t width, std::int32_t height);
 std::string InchesText(double inches);
 
 // The New Size file-size label for the two pixel boxes' texts: the
-// megabytes when both round to 1..16384, else nothing (the label keeps
-// its text).
-bool NewFileSizeText(const std::string& widthPixels, const std::string& heightPixels, std::string& text);
+// megabytes when both are numbers that round to 1..16384, else an empty
+// text, so the label never shows the size of another plaque than the
+// boxes do.
+std::string NewFileSizeText(const std::string& widthPixels, const std::string& heightPixels);
 
 // One axis of the New Size group as the user types into one of its boxes.
 struct AxisBoxes {
-    std::string Inches;          // txtWinches or txtHinches
-    std::string Pixels;          // txtWpixels or txtHpixels
-    std::string CurrentInches;   // the Current Size labels of the axis
-    std::string CurrentPixels;
+    std::string Inches;   // txtWinches or txtHinches
+    std::string Pixels;   // txtWpixels or txtHpixels
 };
-// The box typed in (its text trimmed) and its partner after a key: a bad
-// text puts back the current size in both, an empty one empties the
-// partner, a value within range (inches 0..24, pixels 0..24 x dpi) sets
-// the partner from it, a value out of range empties both.
+// The partner of the box typed in, as the user types: it follows the typed
+// value (inches x dpi as "#####", pixels / dpi as "#0.00"), whatever its
+// size, and is emptied while the text is empty or not a number. The box
+// typed in is left as typed: nothing is refused while a value is being
+// typed; CheckTypedSize judges it once it is complete.
 void TypedInches(AxisBoxes& axis, float dpi);
 void TypedPixels(AxisBoxes& axis, float dpi);
 
 // The largest plaque side in pixels the OK commands accept.
 constexpr std::int32_t kMaxPlaquePixels = 16384;
+
+// Checks a complete value of a New Size box (trimmed in place): an empty
+// box passes (the OK commands refuse it); a number passes when it makes
+// from 1 pixel to the largest side, 24 inches and at most 16384 pixels.
+// Otherwise false, with the message that says why and which sizes are
+// allowed.
+bool CheckTypedSize(std::string& text, bool inches, bool width, float dpi, std::string& message);
+
 // Reads a pixel box for an OK command: the text must be a number (digits
 // with at most one point, blanks around it allowed) that rounds to
 // 1..16384. False otherwise.

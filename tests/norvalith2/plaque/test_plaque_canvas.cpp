@@ -274,7 +274,7 @@ TEST(BevelGuide, LinesInCanvasPixels)
         double x1, y1, x2, y2;
         int width;
         bool box;
-    } expected[] = {{1, 4, 1195, 999, 3, true},     {76, 76, 1125, 925, 2, true}, {1, 1, 76, 76, 2, false},
+    } expected[] = {{1, 1, 1200, 1000, 3, true},    {76, 76, 1125, 925, 2, true}, {1, 1, 76, 76, 2, false},
                     {1, 1000, 76, 925, 2, false},  {1200, 1000, 1125, 925, 2, false},
                     {1200, 1, 1125, 76, 2, false}};
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -284,6 +284,8 @@ TEST(BevelGuide, LinesInCanvasPixels)
         EXPECT_DOUBLE_EQ(lines[i].Y2, expected[i].y2) << i;
         EXPECT_EQ(lines[i].Width, expected[i].width) << i;
         EXPECT_EQ(lines[i].Box, expected[i].box) << i;
+        // Only the outer rectangle keeps its width inside its points.
+        EXPECT_EQ(lines[i].Inside, i == 0) << i;
     }
 }
 
@@ -320,6 +322,18 @@ TEST_F(CanvasFixture, TheGuideIsOnTheDisplayOnly)
     box.Cls();
     EXPECT_EQ(box.Point(21, 75), QColor(Qt::black));
     EXPECT_EQ(box.Point(60, 75), QColor(200, 200, 200));
+    // The outer rectangle runs along the plaque's four edges: its 3 pixels
+    // are the outermost columns and rows of the picture on every side.
+    const QImage& shown = box.Image();
+    struct Edge {
+        int x, y;          // a pixel of the line, or of the canvas just inside it
+        bool guide;
+    } edges[] = {{0, 75, true},    {2, 75, true},    {3, 75, false},   {199, 75, true}, {197, 75, true},
+                 {196, 75, false}, {100, 0, true},   {100, 2, true},   {100, 3, false}, {100, 149, true},
+                 {100, 147, true}, {100, 146, false}};
+    for (const Edge& e : edges)
+        EXPECT_EQ(shown.pixelColor(e.x, e.y), e.guide ? QColor(Qt::black) : QColor(200, 200, 200))
+            << e.x << ", " << e.y;
 }
 
 }  // namespace

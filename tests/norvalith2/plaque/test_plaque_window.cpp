@@ -30,6 +30,7 @@
 #include <QAction>
 #include <QListWidget>
 #include <QMenu>
+#include <QTest>
 
 #include <cmath>
 
@@ -91,34 +92,71 @@ TEST(PlaqueSizes, TypingKeepsTheAxisInStep)
     struct Case {
         bool inches;
         const char* typed;
-        const char* inchesAfter;
-        const char* pixelsAfter;
+        const char* partnerAfter;
     };
-    // Current size 3.33 inches / 1000 pixels at 300 dpi; the partner box
-    // holds "x" before the key.
+    // At 300 dpi. Only the partner changes, whatever the value: nothing is
+    // refused while it is typed.
     const Case cases[] = {
-        {true, "2", "2", "600"},
-        {true, " 2.5 ", "2.5", "750"},
-        {true, "25", "", ""},             // beyond 24 inches: both emptied
-        {true, "abc", "3.33", "1000"},    // not a number: the current size back
-        {true, "", "", ""},               // deleted: the pixel box emptied
-        {true, "0", "0", ""},             // "#####" shows nothing for 0
-        {false, "900", "3.00", "900"},
-        {false, "7200", "24.00", "7200"},
-        {false, "7201", "", ""},
-        {false, "-5", "3.33", "1000"},
-        {false, "", "", ""},
+        {true, "2", "600"},
+        {true, " 2.5 ", "750"},
+        {true, "25", "7500"},                 // beyond 24 inches: judged once complete
+        {true, "1500", "450000"},
+        {true, "abc", ""},                    // not a number: no size to follow
+        {true, "", ""},
+        {true, "0", ""},                      // "#####" shows nothing for 0
+        {true, "99999999999", ""},            // no size at all
+        {false, "900", "3.00"},
+        {false, "7200", "24.00"},
+        {false, "7201", "24.00"},
+        {false, "-5", ""},
+        {false, "", ""},
     };
     for (const Case& c : cases) {
         AxisBoxes axis;
-        axis.CurrentInches = "3.33";
-        axis.CurrentPixels = "1000";
         axis.Inches = c.inches ? c.typed : "x";
         axis.Pixels = c.inches ? "x" : c.typed;
         if (c.inches) TypedInches(axis, 300);
         else TypedPixels(axis, 300);
-        EXPECT_EQ(axis.Inches, c.inchesAfter) << c.typed;
-        EXPECT_EQ(axis.Pixels, c.pixelsAfter) << c.typed;
+        EXPECT_EQ(c.inches ? axis.Inches : axis.Pixels, c.typed) << c.typed;
+        EXPECT_EQ(c.inches ? axis.Pixels : axis.Inches, c.partnerAfter) << c.typed;
+    }
+}
+
+TEST(PlaqueSizes, ACompleteValueIsJudgedWithTheAllowedRange)
+{
+    struct Case {
+        const char* typed;
+        bool inches, width;
+        float dpi;
+        const char* kept;      // the text after the check (trimmed)
+        const char* message;   // empty when the value passes
+    };
+    const std::string at300 = "must be from 1 to 7200 pixels (at most 24.00 inches at 300 dpi).";
+    const std::string at1000 = "must be from 1 to 16384 pixels (at most 16.38 inches at 1000 dpi).";
+    const Case cases[] = {
+        {"24", true, true, 300, "24", ""},
+        {" 6 ", true, false, 300, "6", ""},
+        {"", true, true, 300, "", ""},                     // no value: the OK refuses it
+        {"7200", false, true, 300, "7200", ""},
+        {"0.6", false, true, 300, "0.6", ""},              // one pixel
+        {"24.01", true, true, 300, "24.01", "A plaque width of 24.01 inches is out of range.  The width "},
+        {"7201", false, false, 300, "7201", "A plaque height of 7201 pixels is out of range.  The height "},
+        {"0", false, true, 300, "0", "A plaque width of 0 pixels is out of range.  The width "},
+        {"0.001", true, false, 300, "0.001", "A plaque height of 0.001 inches is out of range.  The height "},
+        {"abc", true, false, 300, "abc", "The plaque height \"abc\" is not a number.  The height "},
+        {"-5", false, true, 300, "-5", "The plaque width \"-5\" is not a number.  The width "},
+        {"16384", false, true, 1000, "16384", ""},
+        {"16.38", true, true, 1000, "16.38", ""},
+        {"16385", false, true, 1000, "16385", "A plaque width of 16385 pixels is out of range.  The width "},
+        {"20", true, false, 1000, "20", "A plaque height of 20 inches is out of range.  The height "},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.typed, message = "old";
+        const bool passes = CheckTypedSize(text, c.inches, c.width, c.dpi, message);
+        EXPECT_EQ(passes, *c.message == 0) << c.typed;
+        EXPECT_EQ(text, c.kept) << c.typed;
+        const std::string expected = *c.message ? c.message + (c.dpi == 300 ? at300 : at1000) : "";
+        EXPECT_EQ(message, expected) << c.typed;
     }
 }
 
@@ -141,13 +179,13 @@ TEST(PlaqueSizes, PixelBoxesAtOkAndTheFileSizeLabel)
             EXPECT_EQ(v, c.pixels) << c.text;
         }
     }
-    std::string text = "keep";
-    EXPECT_TRUE(NewFileSizeText("1200", "1800", text));
-    EXPECT_EQ(text, "6.180");
-    text = "keep";
-    EXPECT_FALSE(NewFileSizeText("", "1800", text));
-    EXPECT_FALSE(NewFileSizeText("16385", "10", text));
-    EXPECT_EQ(text, "keep");
+    // The file size of the size the boxes show, or nothing when they show
+    // none.
+    EXPECT_EQ(NewFileSizeText("1200", "1800"), "6.180");
+    EXPECT_EQ(NewFileSizeText(" 1200 ", "1799.6"), "6.180");
+    for (const auto& [w, h] : {std::pair {"", "1800"}, std::pair {"16385", "10"}, std::pair {"12a", "10"},
+                               std::pair {"10", "0.4"}, std::pair {"10", "-3"}})
+        EXPECT_EQ(NewFileSizeText(w, h), "") << w << " x " << h;
 }
 
 // --- placement ----------------------------------------------------------------------------------
@@ -766,22 +804,125 @@ TEST_F(PlaqueWindow, SizePanelProposesTheNextStandardSize)
     w->Ctl<CSSOption>("optPlqSize", 9)->SetValue(-1);
     EXPECT_EQ(Text(w, "txtWpixels"), "225");
     EXPECT_EQ(Text(w, "txtHinches"), "7.00");
-    w->Ctl<CTextBox>("txtWinches")->setText(QStringLiteral("25"));
+    w->Ctl<CTextBox>("txtWinches")->setText(QStringLiteral("2"));
     w->SizeBoxTyped("txtWinches");
-    EXPECT_EQ(Text(w, "txtWinches"), "");
-    EXPECT_EQ(Text(w, "txtWpixels"), "");
+    EXPECT_EQ(Text(w, "txtWinches"), "2");
+    EXPECT_EQ(Text(w, "txtWpixels"), "50");
     // OK with an empty box is refused with a message; the panel stays.
+    w->Ctl<CTextBox>("txtWinches")->clear();
+    w->Ctl<CTextBox>("txtWpixels")->clear();
     {
         CMsgBoxScript script {IDOK};
         w->Ctl<CSSOption>("optPosition", 2)->SetValue(-1);
         w->GridOk();
         ASSERT_EQ(script.Calls().size(), 1u);
         EXPECT_EQ(script.Calls()[0].caption, BadPlaqueSizeTitle());
+        EXPECT_EQ(script.Calls()[0].text, BadPlaqueSizeText());
     }
     EXPECT_TRUE(w->Ctl<QWidget>("pnlSize")->isVisible());
     w->SizePanelCancel();
     EXPECT_FALSE(w->Ctl<QWidget>("pnlSize")->isVisible());
     EXPECT_TRUE(w->Menu("mnuFile")->menuAction()->isEnabled());
+}
+
+// A size typed into the New Size boxes: the other box of its axis and the
+// file size follow every key, and the value is judged once it is complete
+// (Tab, Enter or OK); a refused one is said with the sizes allowed, and
+// the axis shows its current size again.
+TEST_F(PlaqueWindow, ATypedSizeIsJudgedWhenCompleteAndTheFileSizeFollowsTheBoxes)
+{
+    // 300 x 300 pixels at 30 dpi, 10 x 10 inches: no standard size is
+    // larger, so the New Size boxes propose the picture's own size.
+    CFrmPlaque* w = Open(300, 300, 30);
+    ASSERT_TRUE(w);
+    FakeCanvas(w);
+    w->ResizeCommand();
+    w->Ctl<CSSOption>("optPosition", 2)->SetValue(-1);
+    ASSERT_EQ(Text(w, "txtHinches"), "10.00");
+    ASSERT_EQ(Text(w, "txtHpixels"), "300");
+    QApplication::setActiveWindow(w);
+    const auto fileSize = [w] { return w->Ctl<CFormLabel>("lblNewFsize")->Caption().toStdString(); };
+    const auto box = [w](const char* name) { return w->Ctl<CTextBox>(name); };
+    const auto allowed = [](const std::string& side) {
+        return "  The " + side + " must be from 1 to 720 pixels (at most 24.00 inches at 30 dpi).";
+    };
+    CMsgBoxScript script;
+
+    // 1500 inches typed into the height: each key is followed, none refused.
+    box("txtHinches")->setFocus(Qt::TabFocusReason);
+    box("txtHinches")->selectAll();
+    QTest::keyClicks(box("txtHinches"), QStringLiteral("15"));
+    EXPECT_EQ(Text(w, "txtHpixels"), "450");
+    EXPECT_EQ(fileSize(), MegabytesText(300, 450));
+    QTest::keyClicks(box("txtHinches"), QStringLiteral("00"));
+    EXPECT_EQ(Text(w, "txtHinches"), "1500");
+    EXPECT_EQ(Text(w, "txtHpixels"), "45000");
+    EXPECT_EQ(fileSize(), "");   // no plaque of that size can be made
+    EXPECT_TRUE(script.Calls().empty());
+
+    enum class Done { Tab, Enter, Ok };
+    struct Case {
+        const char* box;
+        const char* typed;
+        Done done;
+        std::string message;                 // empty: nothing said
+        const char* inches;                  // the axis afterwards
+        const char* pixels;
+        std::string size;                    // the File Size afterwards
+    };
+    const Case cases[] = {
+        // Tab completes it: refused, said, and the height is 10 inches again.
+        {"txtHinches", nullptr, Done::Tab,
+         "A plaque height of 1500 inches is out of range." + allowed("height"), "10.00", "300",
+         MegabytesText(300, 300)},
+        {"txtHinches", "6", Done::Tab, "", "6", "180", MegabytesText(300, 180)},
+        {"txtWpixels", "abc", Done::Enter, "The plaque width \"abc\" is not a number." + allowed("width"), "10.00",
+         "300", MegabytesText(300, 180)},
+        {"txtWpixels", "721", Done::Enter, "A plaque width of 721 pixels is out of range." + allowed("width"),
+         "10.00", "300", MegabytesText(300, 180)},
+        {"txtWinches", "0", Done::Ok, "A plaque width of 0 inches is out of range." + allowed("width"), "10.00",
+         "300", MegabytesText(300, 180)},
+        {"txtHpixels", " 720 ", Done::Tab, "", "24.00", "720", MegabytesText(300, 720)},
+        // An emptied box is no size: nothing to say yet, no file size.
+        {"txtHinches", "", Done::Tab, "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + (c.typed ? c.typed : "1500"));
+        CTextBox* typed = box(c.box);
+        if (c.typed) {
+            typed->setFocus(Qt::TabFocusReason);
+            typed->selectAll();
+            QTest::keyClick(typed, Qt::Key_Backspace);
+            QTest::keyClicks(typed, QString::fromUtf8(c.typed));
+        }
+        const std::size_t before = script.Calls().size();
+        if (c.done == Done::Tab) QTest::keyClick(typed, Qt::Key_Tab);
+        else if (c.done == Done::Enter) QTest::keyClick(typed, Qt::Key_Return);
+        else w->GridOk();
+        const bool refused = !c.message.empty();
+        ASSERT_EQ(script.Calls().size(), before + (refused ? 1 : 0));
+        if (refused) {
+            EXPECT_EQ(script.Calls().back().caption, BadPlaqueSizeTitle());
+            EXPECT_EQ(script.Calls().back().text, c.message);
+            EXPECT_EQ(QApplication::focusWidget(), typed);   // ready for another value
+        }
+        const bool width = c.box[3] == 'W';
+        EXPECT_EQ(Text(w, width ? "txtWinches" : "txtHinches"), c.inches);
+        EXPECT_EQ(Text(w, width ? "txtWpixels" : "txtHpixels"), c.pixels);
+        EXPECT_EQ(fileSize(), c.size);
+        EXPECT_TRUE(builds.empty());
+    }
+    // An empty box at OK is refused as before; a good size is built.
+    w->GridOk();
+    ASSERT_EQ(script.Calls().size(), 5u);
+    EXPECT_EQ(script.Calls().back().text, BadPlaqueSizeText());
+    box("txtHinches")->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(box("txtHinches"), QStringLiteral("12"));
+    w->GridOk();
+    EXPECT_EQ(script.Calls().size(), 5u);
+    ASSERT_EQ(builds.size(), 1u);
+    EXPECT_EQ(builds[0].PlaqueWidth, 300);
+    EXPECT_EQ(builds[0].PlaqueHeight, 360);
 }
 
 TEST_F(PlaqueWindow, GridOkBuildsAndACancelLeavesThePlaqueAsBuilt)
@@ -877,6 +1018,51 @@ TEST_F(PlaqueWindow, BevelOfExactlyHalfIsAccepted)
     w->GridOk();
     ASSERT_EQ(builds.size(), 2u);
     EXPECT_EQ(builds[1].BevelWidth, 0.0f);
+}
+
+// The bevel guide of a 4 x 6 inch plaque cut from a 512 x 512 picture at
+// 72 dpi, shown scaled on the 1024 x 768 screen: the guide's pixels are
+// those where the view differs from the same plaque shown without it.
+TEST_F(PlaqueWindow, TheBevelGuideFollowsThePlaquesEdges)
+{
+    CFrmPlaque* w = Open(512, 512, 72);
+    ASSERT_TRUE(w);
+    auto* view = w->Ctl<CPictureBox>("picPlaque");
+    const auto build = [&](bool guide) {
+        w->ResizeCommand();
+        w->Ctl<CSSOption>("optPosition", 2)->SetValue(-1);
+        w->Ctl<CSSOption>("optPlqSize", 1)->SetValue(-1);
+        w->Ctl<CSSCheck>("chkBevel")->SetValue(guide ? -1 : 0);
+        CMsgBoxScript clipping {IDOK};
+        w->GridOk();
+        return view->Image();
+    };
+    const QImage with = build(true);
+    ASSERT_EQ(w->PlaqueResized, -1);
+    ASSERT_EQ(w->Geometry.PlaqueWidth, 288);
+    ASSERT_EQ(w->Geometry.PlaqueHeight, 432);
+    const QImage without = build(false);
+    ASSERT_EQ(with.size(), without.size());
+    const int W = with.width(), H = with.height();
+    ASSERT_GT(W, 288);   // shown larger than the plaque
+    // The guide's pixels along the middle row (columns) or column (rows).
+    const auto guide = [&](bool across) {
+        std::vector<int> at;
+        for (int i = 0; i < (across ? W : H); ++i) {
+            const int x = across ? i : W / 2, y = across ? H / 2 : i;
+            if (with.pixel(x, y) != without.pixel(x, y)) at.push_back(i);
+        }
+        return at;
+    };
+    // The inner line g = 18 plaque pixels inside each edge: 18 / (PW - 1)
+    // of the view's width, 18 / (PH - 1) of its height.
+    for (const bool across : {true, false}) {
+        const int n = across ? W : H;
+        const std::vector<int> at = guide(across);
+        const int inner = static_cast<int>(std::floor(18.0 * n / (across ? 287 : 431)));
+        const std::vector<int> expected {0, 1, 2, inner - 1, inner, n - inner - 1, n - inner, n - 3, n - 2, n - 1};
+        EXPECT_EQ(at, expected) << (across ? "across" : "down") << " " << n;
+    }
 }
 
 TEST_F(PlaqueWindow, FreePlacementFromTheDraggedPreview)
