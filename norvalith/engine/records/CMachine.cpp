@@ -11,6 +11,9 @@
 
 namespace {
 
+// A value the time estimate and the burn model may divide by.
+bool IsPositive(float v) { return std::isfinite(v) && v > 0.0f; }
+
 const char kMachinesRoot[] = "NORVALITH-MACHINES";
 
 // Ascending, with values that are not numbers after all others: a total
@@ -199,13 +202,8 @@ bool CMachine::LoadAsStored(int nDefault)
 
 bool CMachine::Read(int nDefault, bool usableOnly, std::string& why)
 {
-    why.clear();
     TiXmlDocument doc;
-    if (!NvXmlLoad(doc, m_strPath)) {
-        why = NvXmlLoadFailure(m_strPath);
-        if (why.empty()) why = "The file could not be read.";
-        return false;
-    }
+    if (!NvXmlLoad(doc, m_strPath, why)) return false;
     TiXmlElement* root = NvXmlRoot(doc, kMachinesRoot);
     if (!root) {
         why = "The file is not a machines database.";
@@ -314,16 +312,14 @@ bool CMachine::LoadDefaultMachine(int nDefault, std::string& why)
 
 bool CMachine::HasUsableValues() const
 {
-    const auto positive = [](float v) { return std::isfinite(v) && v > 0.0f; };
-    return positive(m_fPower) && positive(m_fMaxSpeed) && m_nDpi > 0;
+    return IsPositive(m_fPower) && IsPositive(m_fMaxSpeed) && m_nDpi > 0;
 }
 
 std::string CMachine::UnusableValuesText() const
 {
-    const auto positive = [](float v) { return std::isfinite(v) && v > 0.0f; };
     std::vector<std::string> wrong;
-    if (!positive(m_fPower)) wrong.push_back(NvFormat("its power is %g W", static_cast<double>(m_fPower)));
-    if (!positive(m_fMaxSpeed))
+    if (!IsPositive(m_fPower)) wrong.push_back(NvFormat("its power is %g W", static_cast<double>(m_fPower)));
+    if (!IsPositive(m_fMaxSpeed))
         wrong.push_back(NvFormat("its maximum speed is %g inches/sec", static_cast<double>(m_fMaxSpeed)));
     if (m_nDpi <= 0) wrong.push_back(NvFormat("its resolution is %d dpi", m_nDpi));
     if (wrong.empty()) return std::string();
@@ -366,13 +362,8 @@ bool CMachine::Save(int nDefault)
 
 bool CMachine::Save(int nDefault, std::string& why)
 {
-    why.clear();
     TiXmlDocument doc;
-    if (!NvXmlLoad(doc, m_strPath)) {
-        why = NvXmlLoadFailure(m_strPath);
-        if (why.empty()) why = "The file could not be read.";
-        return false;
-    }
+    if (!NvXmlLoad(doc, m_strPath, why)) return false;
     TiXmlElement* root = NvXmlRoot(doc, kMachinesRoot);
     TiXmlElement* model = nullptr;
     for (TiXmlElement* e = FirstElement(root); e && !model; e = e->NextSiblingElement()) {

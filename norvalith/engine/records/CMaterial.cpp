@@ -144,13 +144,8 @@ bool CMaterial::SaveData(const std::string& name, const std::string& data, const
 bool CMaterial::SaveData(const std::string& name, const std::string& data, const std::string& bmp, int nDefault,
                          std::string& why)
 {
-    why.clear();
     TiXmlDocument doc;
-    if (!NvXmlLoad(doc, m_strPath)) {
-        why = NvXmlLoadFailure(m_strPath);
-        if (why.empty()) why = "The file could not be read.";
-        return false;
-    }
+    if (!NvXmlLoad(doc, m_strPath, why)) return false;
     TiXmlElement* target = FindMaterial(NvXmlRoot(doc, kMaterialsRoot), &m_strType, name, nDefault, nullptr);
     if (!target) {
         why = nDefault == 0 ? "The file holds no user entry of this material."

@@ -127,6 +127,16 @@ std::string NvXmlLoadFailure(const std::string& path)
     return NvFormat("The file is damaged: its XML breaks off or is broken at line %d.", doc.ErrorRow());
 }
 
+bool NvXmlLoad(TiXmlDocument& doc, const std::string& path, std::string& why)
+{
+    why.clear();
+    if (NvXmlLoad(doc, path)) return true;
+    // The file is looked at again only now, to say what kept it from loading.
+    why = NvXmlLoadFailure(path);
+    if (why.empty()) why = "The file could not be read.";
+    return false;
+}
+
 std::string NvXmlPrint(const TiXmlDocument& doc)
 {
     TiXmlPrinter printer;

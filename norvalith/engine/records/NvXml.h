@@ -26,6 +26,9 @@ bool NvXmlParse(TiXmlDocument& doc, const char* data, std::size_t size);
 // ("The file does not exist.", "The file is damaged: its XML breaks off or
 // is broken at line 88."); empty when it loads.
 std::string NvXmlLoadFailure(const std::string& path);
+// NvXmlLoad that gives why it failed (NvXmlLoadFailure's sentence) in why;
+// why is empty when it loaded.
+bool NvXmlLoad(TiXmlDocument& doc, const std::string& path, std::string& why);
 // Writes the document to the path through a temporary file.
 bool NvXmlSave(const TiXmlDocument& doc, const std::string& path);
 // The same, with the error of a failed write (CAtomicFile::Error, worded

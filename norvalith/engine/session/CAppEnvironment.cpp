@@ -248,17 +248,19 @@ bool CAppEnvironment::LoadMachineSetting(const CProfile::CSnapshot& settings)
     m_machine.m_strMake = make;
     m_machine.m_strModel = model;
     const std::string& database = m_machine.m_strPath;
-    // A database that cannot be read gives no machine at all.
-    const std::string unreadable = NvXmlLoadFailure(database);
-    if (!unreadable.empty()) {
-        m_strMachineMessage = NvOpenFailureText(database, unreadable) + "\n\n" + kNoStartWithoutMachine;
-        return false;
-    }
     // The machine the settings name, its user entry, else its factory
     // entry; an entry with values the machine dialog refuses (a power of 0)
     // is not taken, and the user is told.
     std::string userWhy, factoryWhy;
     bool machineOk = m_machine.LoadByName(make, model, 0, userWhy) || m_machine.LoadByName(make, model, 1, factoryWhy);
+    if (!machineOk) {
+        // A database that cannot be read gives no machine at all.
+        const std::string unreadable = NvXmlLoadFailure(database);
+        if (!unreadable.empty()) {
+            m_strMachineMessage = NvOpenFailureText(database, unreadable) + "\n\n" + kNoStartWithoutMachine;
+            return false;
+        }
+    }
     const std::string refused = !userWhy.empty() ? userWhy : factoryWhy;
     std::string defaultWhy;
     if (!machineOk || m_machine.m_strModel.empty()) machineOk = m_machine.LoadDefaultMachine(1, defaultWhy);
