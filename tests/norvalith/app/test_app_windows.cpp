@@ -1,7 +1,7 @@
 // The main window and the session windows: option switches kept across a
 // restart, Compare and Maximize layouts, every layout command leaving every
-// pane and panel drawn, locked splitters, one refit after a burst of
-// resizes, view switching and the status icons.
+// pane and panel drawn, Cascade showing every title bar, locked splitters,
+// one refit after a burst of resizes, view switching and the status icons.
 #include "AppFixture.h"
 
 #include "CColorStatusBar.h"
@@ -537,4 +537,39 @@ TEST_F(AppTest, CloneCopiesTheActiveSessionWithOrWithoutItsPhoto)
     EXPECT_EQ(bare->m_params.m_nThreshold, 33);
     EXPECT_TRUE(bare->m_strImagePath.empty());
     EXPECT_TRUE(bare->m_images[NV_IMAGE_GRAY].IsEmpty());
+}
+
+// Window > Cascade, whichever session window is active (the first, one in
+// the middle, the last): every session window's title bar lies in the
+// session area and no window above it covers any of it, and the active
+// window stays active and on top.
+TEST_F(AppTest, CascadeShowsEveryTitleBar)
+{
+    ASSERT_TRUE(Start());
+    m_app->OnFileNew();
+    m_app->OnFileNew();
+    Settle();
+    std::vector<C3WaySplitterFrame*> made = Frame().GetSessionWindows();
+    ASSERT_EQ(made.size(), 3u);
+    std::reverse(made.begin(), made.end());   // in the order they were made
+    const QRect area = Frame().GetMDIClient()->viewport()->rect();
+    for (C3WaySplitterFrame* active : made) {
+        SCOPED_TRACE(active->windowTitle().toStdString());
+        Frame().MDIActivate(active);
+        Settle();
+        ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::WindowCascade));
+        Settle();
+        EXPECT_EQ(Active(), active);
+        const std::vector<C3WaySplitterFrame*> stack = Frame().GetSessionWindows();   // the topmost first
+        ASSERT_EQ(stack.size(), 3u);
+        EXPECT_EQ(stack.front(), active);
+        for (std::size_t i = 0; i < stack.size(); ++i) {
+            const QRect title(stack[i]->pos(), QSize(stack[i]->width(), stack[i]->contentsRect().top()));
+            SCOPED_TRACE(stack[i]->windowTitle().toStdString());
+            EXPECT_GE(title.height(), 16);
+            EXPECT_TRUE(area.contains(title));
+            for (std::size_t above = 0; above < i; ++above)
+                EXPECT_FALSE(stack[above]->geometry().intersects(title)) << stack[above]->windowTitle().toStdString();
+        }
+    }
 }
