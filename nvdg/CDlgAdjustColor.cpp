@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSlider>
 
@@ -16,6 +18,13 @@
 namespace {
 
 const char* const kLabels[5] = {"Brillo", "Contraste", "Tinte Rojo", "Tinte Verde", "Tinte Azul"};
+
+// The height a window manager's frame (title bar and borders) adds to the
+// dialog, which is not known before the dialog shows: the allowance Qt's
+// own placement of a dialog makes.
+constexpr int kFrameAllowance = 40;
+// The picture frame never gets shorter than this.
+constexpr int kLeastPictureHeight = 64;
 
 std::string PathText(const char* path)
 {
@@ -179,6 +188,35 @@ void CDlgAdjustColor::OnOK()
 {
     if (m_pWorking) *m_pWorking = m_adjust;
     CDialog::OnOK();
+}
+
+void CDlgAdjustColor::showEvent(QShowEvent* event)
+{
+    // Fitted before the dialog is placed over its owner (by the base class),
+    // so that it is placed at the size it shows at.
+    if (!event->spontaneous()) FitToScreen();
+    CDialog::showEvent(event);
+}
+
+void CDlgAdjustColor::FitToScreen()
+{
+    QWidget* frame = GetDlgItem(kPicture);
+    const QScreen* screen = this->screen();
+    if (!frame || !screen) return;
+    // The owner's frame tells how tall the window manager's frames are
+    // where it is larger than the allowance.
+    int edges = kFrameAllowance;
+    if (const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr; owner && owner->isVisible())
+        edges = std::max(edges, owner->frameGeometry().height() - owner->height());
+    const int room = screen->availableGeometry().height() - edges;
+    const int cut = std::min(height() - room, frame->height() - kLeastPictureHeight);
+    if (cut <= 0) return;
+    const int below = frame->geometry().bottom();
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->y() > below) w->move(w->x(), w->y() - cut);
+    frame->resize(frame->width(), frame->height() - cut);
+    if (!m_rcPreview.isNull()) m_rcPreview = frame->geometry().adjusted(5, 5, -5, -5);
+    SetWindowSize(width(), height() - cut);
 }
 
 void CDlgAdjustColor::paintEvent(QPaintEvent* event)

@@ -11,6 +11,12 @@
 // value truncated ("%d"); the other edits show value x 0.01 - 1 ("%1.2f"),
 // so 100 (unchanged) shows 0.00. A typed number x gives x for brightness and
 // (x + 1) x 100 for the others, limited to the slider's range.
+//
+// On a screen too short for the whole dialog (800 x 600) the picture frame
+// gives way as the dialog shows: it is cut from below by what the dialog
+// lacks, and the controls under it move up by as much, so the dialog and
+// its buttons fit the screen's work area with room for a window manager's
+// title bar. The preview shows what the shorter frame holds.
 #pragma once
 
 #include "CDialog.h"
@@ -61,8 +67,11 @@ protected:
     void OnOK() override;
     void OnCommand(int id) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // Shortens the picture frame so that the dialog fits its screen.
+    void FitToScreen();
     // Reads or synthesises the picture; false leaves no picture.
     bool MakePicture();
     void ShowValues();

@@ -685,8 +685,45 @@ void CMainFrame::RegisterCommands()
     AddCommand(SplashConfig, [this] { CDlgConfig::OnSplashConfig(this); });
     AddCommand(AppExit, [this] { close(); });
     const auto hasSessions = [this](CCmdUI& ui) { ui.Enable(!GetSessionWindows().empty()); };
-    AddCommand(WindowCascade, [this] { m_pMdiArea->cascadeSubWindows(); }, hasSessions);
+    AddCommand(WindowCascade, [this] { CascadeSessionWindows(); }, hasSessions);
     AddCommand(WindowTile, [this] { m_pMdiArea->tileSubWindows(); }, hasSessions);
+}
+
+void CMainFrame::CascadeSessionWindows()
+{
+    if (!m_pMdiArea) return;
+    // Qt's own cascade places the windows in the order they were made and
+    // leaves their stacking as it is, each a little less than a title bar
+    // below the one before: the active window, on top wherever it was
+    // placed, hid the title bars of those placed after it. Here the windows
+    // are placed from the bottom of the stack up, so each one covers only
+    // the windows beneath it, below their title bars.
+    std::vector<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* window : m_pMdiArea->subWindowList(QMdiArea::StackingOrder)) {
+        if (window->isHidden() || window->isMinimized()) continue;
+        if (window->isMaximized()) window->showNormal();
+        windows.push_back(window);
+    }
+    if (windows.empty()) return;
+    constexpr int kStepRight = 10;
+    // The room Qt's cascade leaves free below the title bars and right of
+    // the columns.
+    constexpr int kRoomBelow = 50;
+    constexpr int kRoomRight = 100;
+    const QRect area = m_pMdiArea->viewport()->rect();
+    // The title bar and the frame's edge above the window's contents.
+    const int stepDown = std::max(1, windows.front()->contentsRect().top());
+    const int rows = std::max(1, (area.height() - kRoomBelow) / stepDown);
+    const int count = static_cast<int>(windows.size());
+    const int columns = (count + rows - 1) / rows;
+    const int columnWidth = std::max(0, (area.width() - kRoomRight) / columns);
+    for (int i = 0; i < count; ++i) {
+        const int row = i % rows;
+        const int column = i / rows;
+        windows[static_cast<std::size_t>(i)]->setGeometry(
+            QRect(QPoint(row * kStepRight + column * columnWidth, row * stepDown),
+                  windows[static_cast<std::size_t>(i)]->sizeHint()));
+    }
 }
 
 void CMainFrame::OnSelectMachine()

@@ -82,6 +82,11 @@ public:
     // The window's frame within the available area of its screen (the
     // work area): moved inside, and made smaller where it is larger.
     void FitToWorkArea();
+    // Window > Cascade: the session windows at their own size hints, from
+    // the bottom of their stack to its top, each a whole title bar below
+    // the one beneath it and 10 pixels right of it (a new column where the
+    // area ends). Every title bar shows, and the active window stays on top.
+    void CascadeSessionWindows();
 
     // The client rectangle (below the menu bar), in the window's coordinates.
     QRect GetClientRect() const;

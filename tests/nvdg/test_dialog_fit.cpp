@@ -1,15 +1,22 @@
-// The machine and material dialogs with the fonts this platform has: the
-// lists show whole rows, the machine's name fits its box, and the boxes the
-// user cannot edit look read-only. Pictures go under <build>/grabs/.
+// The machine, material and colour dialogs with the fonts this platform
+// has: the lists show whole rows, the machine's name fits its box, the boxes
+// the user cannot edit look read-only, and the colour dialog fits a screen
+// of 800 x 600. Pictures go under <build>/grabs/.
+#include "CDlgAdjustColor.h"
 #include "CDlgSelectMachine.h"
 #include "CDlgSelectMaterial.h"
 #include "DialogFonts.h"
 #include "GrabWidget.h"
+#include "NvModalAnswerer.h"
+#include "NvScreenRun.h"
 #include "NvdgSelectFixtures.h"
 
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPalette>
+#include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
@@ -114,5 +121,58 @@ TEST(NvdgDialogFit, MaterialDialogShowsItsReadOnlyBoxesAsReadOnly)
         auto* list = dlg.GetDlgItemAs<QListWidget>(CDlgSelectMaterial::kList);
         ASSERT_NE(list, nullptr);
         EXPECT_FALSE(VisibleRows(list).cut);
+    }
+}
+
+// At its template's size the colour dialog is taller than a screen of
+// 800 x 600. Run as the program runs it, it fits the screen's work area with
+// room for a window manager's frame of 40 pixels: its picture frame gives
+// way, every control lies inside the dialog below the frame (the four
+// buttons visible), and the preview stays the frame less 5 pixels each side.
+TEST(NvdgDialogFit, ColourDialogFitsAScreenOf800x600)
+{
+    NV_RUN_ON_SCREEN(800, 600);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const std::string& family : NvInstalledDialogFonts()) {
+        SCOPED_TRACE(family);
+        const CScopedDialogFont font(family);
+        const std::string picture = ShippedFile("Material/Cherry.bmp");
+        NVCOLORADJUST working{};
+        working.fRedTint = working.fGreenTint = working.fBlueTint = working.fContrast = 100.0f;
+        working.pszImagePath = const_cast<char*>(picture.c_str());
+        CDlgAdjustColor dlg(&working, &working);
+        ASSERT_TRUE(dlg.InitDialog());
+        ASSERT_GT(dlg.height() + 40, area.height()) << "a screen with room for the whole dialog";
+        const QRect fullFrame = dlg.GetDlgItem(CDlgAdjustColor::kPicture)->geometry();
+
+        bool seen = false;
+        nvtest::CModalAnswerer answer([&](QWidget* shown) {
+            if (shown != &dlg || seen) return;
+            seen = true;
+            EXPECT_TRUE(area.contains(dlg.frameGeometry()));
+            EXPECT_LE(dlg.height() + 40, area.height());
+            EXPECT_TRUE(GrabWidget(&dlg, ("nvdg_colour_fit_" + NvFontTag(family)).c_str()));
+            QWidget* frame = dlg.GetDlgItem(CDlgAdjustColor::kPicture);
+            EXPECT_EQ(frame->width(), fullFrame.width());
+            EXPECT_LT(frame->height(), fullFrame.height());
+            EXPECT_EQ(dlg.m_rcPreview, frame->geometry().adjusted(5, 5, -5, -5));
+            for (QWidget* control : dlg.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                SCOPED_TRACE(control->objectName().toStdString());
+                EXPECT_TRUE(dlg.rect().contains(control->geometry()));
+                if (control != frame) {
+                    EXPECT_GT(control->y(), frame->geometry().bottom());
+                }
+            }
+            for (int id : {int(CDlgAdjustColor::kDefaultsButton), int(CDlgAdjustColor::kResetButton), IDOK, IDCANCEL}) {
+                SCOPED_TRACE(id);
+                auto* button = dlg.GetDlgItemAs<QPushButton>(id);
+                ASSERT_NE(button, nullptr);
+                EXPECT_TRUE(button->isVisible());
+                EXPECT_TRUE(area.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())));
+            }
+            dlg.GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_TRUE(seen);
     }
 }

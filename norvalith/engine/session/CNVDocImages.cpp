@@ -361,7 +361,12 @@ bool CNVDoc::LoadSourceImage(const std::string& path, int width, int height, int
     // session window's pane buttons show the kind.
     m_panes.m_pPaneImage[0] = &m_images[NV_IMAGE_ORIGINAL];
     m_panes.m_nPaneKind[0] = NV_IMAGE_ORIGINAL;
-    if (!resize && m_bSplitWindow) {
+    // Split, the second pane shows the grayscale image after an open. After
+    // a resize it keeps an original or grayscale image (both are the new
+    // size's now), and an engravable or simulated image, which went with the
+    // old size, gives way to the grayscale one: the pane is never left blank.
+    const CDibImage* second = m_panes.m_pPaneImage[1];
+    if (m_bSplitWindow && (!resize || !second || second->IsEmpty())) {
         m_panes.m_pPaneImage[1] = &m_images[NV_IMAGE_GRAY];
         m_panes.m_nPaneKind[1] = NV_IMAGE_GRAY;
     }

@@ -1,7 +1,8 @@
 // The main window and the session windows: option switches kept across a
 // restart, Compare and Maximize layouts, every layout command leaving every
-// pane and panel drawn, locked splitters, one refit after a burst of
-// resizes, view switching and the status icons.
+// pane and panel drawn, Cascade showing every title bar, the second pane
+// of a split window after Resize Image, locked splitters, one refit after a
+// burst of resizes, view switching and the status icons.
 #include "AppFixture.h"
 
 #include "CColorStatusBar.h"
@@ -9,6 +10,7 @@
 #include "CNVViewDlgPrms.h"
 #include "CSessionView.h"
 #include "CViewExSplitWnd.h"
+#include "NvDibImage.h"
 #include "NvCommandIds.h"
 #include "NvEventWait.h"
 
@@ -537,4 +539,112 @@ TEST_F(AppTest, CloneCopiesTheActiveSessionWithOrWithoutItsPhoto)
     EXPECT_EQ(bare->m_params.m_nThreshold, 33);
     EXPECT_TRUE(bare->m_strImagePath.empty());
     EXPECT_TRUE(bare->m_images[NV_IMAGE_GRAY].IsEmpty());
+}
+
+// Window > Cascade, whichever session window is active (the first, one in
+// the middle, the last): every session window's title bar lies in the
+// session area and no window above it covers any of it, and the active
+// window stays active and on top.
+TEST_F(AppTest, CascadeShowsEveryTitleBar)
+{
+    ASSERT_TRUE(Start());
+    m_app->OnFileNew();
+    m_app->OnFileNew();
+    Settle();
+    std::vector<C3WaySplitterFrame*> made = Frame().GetSessionWindows();
+    ASSERT_EQ(made.size(), 3u);
+    std::reverse(made.begin(), made.end());   // in the order they were made
+    const QRect area = Frame().GetMDIClient()->viewport()->rect();
+    for (C3WaySplitterFrame* active : made) {
+        SCOPED_TRACE(active->windowTitle().toStdString());
+        Frame().MDIActivate(active);
+        Settle();
+        ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::WindowCascade));
+        Settle();
+        EXPECT_EQ(Active(), active);
+        const std::vector<C3WaySplitterFrame*> stack = Frame().GetSessionWindows();   // the topmost first
+        ASSERT_EQ(stack.size(), 3u);
+        EXPECT_EQ(stack.front(), active);
+        for (std::size_t i = 0; i < stack.size(); ++i) {
+            const QRect title(stack[i]->pos(), QSize(stack[i]->width(), stack[i]->contentsRect().top()));
+            SCOPED_TRACE(stack[i]->windowTitle().toStdString());
+            EXPECT_GE(title.height(), 16);
+            EXPECT_TRUE(area.contains(title));
+            for (std::size_t above = 0; above < i; ++above)
+                EXPECT_FALSE(stack[above]->geometry().intersects(title)) << stack[above]->windowTitle().toStdString();
+        }
+    }
+}
+
+// Split, Resize Image shows the resized photograph in the second pane at
+// once, whatever the pane showed: an original or grayscale image stays (at
+// the new size), and an engravable or simulated image, which the resize
+// clears, gives way to the grayscale image. The screen shows the pane's
+// image, drawn where the pane draws it.
+TEST_F(AppTest, SplitResizeImageShowsTheSecondPaneAtOnce)
+{
+    struct Case {
+        const char* name;
+        int command;   // what the second pane shows before the resize
+        int kindAfter;
+    };
+    const Case cases[] = {
+        {"original", NvCmd::Pane2Original, NV_IMAGE_ORIGINAL},
+        {"grayscale", NvCmd::Pane2Gray, NV_IMAGE_GRAY},
+        {"engravable", NvCmd::Pane2Engraved, NV_IMAGE_GRAY},
+        {"simulated", NvCmd::Pane2Simulated, NV_IMAGE_GRAY},
+    };
+    CNVAppOptions options = Options();
+    options.dialogs.pResample = [](NVRESAMPLEINFO* info) {
+        info->nWidth /= 2;
+        info->nHeight /= 2;
+        return NVDG_RESULT_OK;
+    };
+    ASSERT_TRUE(Start({}, std::move(options), true));
+    m_app->Env().m_bAlertDpiMismatch = 0;
+    const std::string photo = WritePhoto("photo.png", 640, 400);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_app->OpenDocumentFile(photo);
+        Settle();
+        CNVDoc* doc = m_app->GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(doc->m_nWidth, 640);
+        C3WaySplitterFrame* window = Active();
+        if (!doc->m_bSplitWindow) {
+            ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::SplitWindow));
+        }
+        doc->SetInteractiveMode(1);
+        ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::Preview));
+        Settle();
+        ASSERT_TRUE(Frame().ExecuteCommand(c.command));
+        Settle();
+        ASSERT_FALSE(doc->m_panes.m_pPaneImage[1]->IsEmpty());
+
+        ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::ResizeImage));
+        Settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        EXPECT_EQ(doc->m_nWidth, 320);
+        const CDibImage* shown = doc->m_panes.m_pPaneImage[1];
+        ASSERT_NE(shown, nullptr);
+        ASSERT_FALSE(shown->IsEmpty()) << "the second pane is blank";
+        EXPECT_EQ(shown, &doc->m_images[c.kindAfter]);
+        EXPECT_EQ(doc->m_panes.m_nPaneKind[1], c.kindAfter);
+        // The screen's pixels where the pane draws its image are the image's.
+        CSessionView* pane = window->GetView(C3WaySplitterFrame::kPane2);
+        ASSERT_NE(pane, nullptr);
+        EXPECT_LE(WindowsTestPixelsNotDrawn(Frame(), pane), 16);
+        const CNvPoint origin = doc->m_panes.GetDrawOrigin(pane);
+        const QImage picture = NvDibToImage(*shown).convertToFormat(QImage::Format_RGB32);
+        const QRect drawn = QRect(QPoint(origin.x, origin.y), picture.size()) & pane->rect();
+        ASSERT_FALSE(drawn.isEmpty());
+        const QPoint at = pane->mapTo(&Frame(), drawn.topLeft());
+        const QImage screen = Frame().screen()
+                                  ->grabWindow(Frame().winId(), at.x(), at.y(), drawn.width(), drawn.height())
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(screen, picture.copy(drawn.translated(-origin.x, -origin.y)));
+        doc->SetModifiedFlag(false);
+        doc->m_bPhotoUnsaved = 0;
+    }
 }
