@@ -221,6 +221,7 @@ bool CNVApp::InitInstance(const QStringList& arguments)
         m_nExitCode = 1;
         return false;
     }
+    m_pMainFrame->KeepFirstRunMachine();
 
     // 8. Files handed over by later copies, and the command line's files.
     W32_SetOpenFilesHandler([this](const std::vector<std::string>& paths) {
