@@ -726,13 +726,13 @@ void CMainFrame::CascadeSessionWindows()
     }
 }
 
-void CMainFrame::OnSelectMachine()
+bool CMainFrame::OnSelectMachine()
 {
     CMachine& machine = m_app.Env().m_machine;
-    if (!NvRecordPathsFit(m_app.Dialogs(), {{"machines database", &machine.m_strPath}})) return;
+    if (!NvRecordPathsFit(m_app.Dialogs(), {{"machines database", &machine.m_strPath}})) return true;
     // The default machine may be edited and saved.
     NvMachineRecord record(machine, false);
-    if (m_app.DialogLibrary().SelectMachine(&record.info) != NVDG_RESULT_OK) return;
+    if (m_app.DialogLibrary().SelectMachine(&record.info) != NVDG_RESULT_OK) return true;
 
     const std::string chosenMake = record.ChosenMake();
     const std::string chosenModel = record.ChosenModel();
@@ -741,8 +741,9 @@ void CMainFrame::OnSelectMachine()
     // A save that fails says why; the machine keeps the user's values, so
     // the dialog opens on them again and OK tries once more.
     std::string why;
-    if (!machine.Save(0, why))
-        m_app.Dialogs().MessageBox(NvSaveFailureText(machine.m_strPath, why), NvMb::Ok | NvMb::IconWarning);
+    if (machine.Save(0, why)) return true;
+    m_app.Dialogs().MessageBox(NvSaveFailureText(machine.m_strPath, why), NvMb::Ok | NvMb::IconWarning);
+    return false;
 }
 
 void CMainFrame::OnSelectMaterial()
@@ -788,7 +789,14 @@ void CMainFrame::RunFirstRun()
     // Without a usable machine there is nothing to ask about: the start
     // says why and ends, and the next start asks again.
     if (!m_app.Env().LoadMachineSetting()) return;
-    OnSelectMachine();
+    if (!OnSelectMachine()) {
+        // The database keeps its values, and said why. The user's machine
+        // stays in use for this run (KeepFirstRunMachine), and the next
+        // start asks again, with or without settings by then.
+        m_pUnsavedFirstRunMachine = std::make_unique<CMachine>(m_app.Env().m_machine);
+        CProfile::WriteInt(std::string(), "firstrun", 1);
+        return;
+    }
     // The machine and the end of the first run in one write: a copy
     // started meanwhile reads the machine whole, or the first run still.
     CProfile::CChanges changes;
@@ -800,6 +808,13 @@ void CMainFrame::RunFirstRun()
     nv::PutF32(power, machine.m_fPower);
     changes.WriteBinary("Settings", "MachinePower", power, sizeof power);
     CProfile::Write(changes);
+}
+
+void CMainFrame::KeepFirstRunMachine()
+{
+    if (!m_pUnsavedFirstRunMachine) return;
+    m_app.Env().m_machine = *m_pUnsavedFirstRunMachine;
+    m_pUnsavedFirstRunMachine.reset();
 }
 
 void CMainFrame::OnLButtonUp(const QPoint& barPoint)

@@ -38,6 +38,8 @@ class QStackedWidget;
 struct CMainWindowState;
 struct CWindowPlacement;
 
+class CMachine;
+
 class CMainFrame : public QMainWindow, public CCmdTarget, public CPrintHost {
     Q_OBJECT
 
@@ -98,9 +100,15 @@ public:
     CCommandRouter& GetRouter() const { return *m_pRouter; }
     CCommandBinder& GetBinder() const { return *m_pBinder; }
 
-    // The default machine and material through the dialog library.
-    void OnSelectMachine();
+    // The default machine and material through the dialog library. False
+    // when the machine chosen could not be saved into the database: that is
+    // said, and the machine keeps the user's values.
+    bool OnSelectMachine();
     void OnSelectMaterial();
+    // Once the start has loaded the settings, which read the machine from
+    // the database again: a machine the first run's question could not save
+    // is the machine of this run all the same.
+    void KeepFirstRunMachine();
     // A click released on the status bar (bar coordinates).
     void OnLButtonUp(const QPoint& barPoint);
     // A menu or a modal dialog waits for input: the status panes show the
@@ -200,6 +208,8 @@ private:
     std::vector<std::pair<QPointer<C3WaySplitterFrame>, bool>> m_pendingPlacements;
     // The frame's edges as they were when the window was shown.
     QSize m_showEdges;
+    // The machine of the first run's question while its save failed.
+    std::unique_ptr<CMachine> m_pUnsavedFirstRunMachine;
 };
 
 // The application's main window, or null.

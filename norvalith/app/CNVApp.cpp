@@ -221,6 +221,7 @@ bool CNVApp::InitInstance(const QStringList& arguments)
         m_nExitCode = 1;
         return false;
     }
+    m_pMainFrame->KeepFirstRunMachine();
 
     // 8. Files handed over by later copies, and the command line's files.
     W32_SetOpenFilesHandler([this](const std::vector<std::string>& paths) {
@@ -417,13 +418,16 @@ bool CNVApp::OpenSupportedFile(const std::string& path, const std::string& exten
             // had when it was saved. A photograph that cannot be loaded (its
             // copy in the file damaged) is told by the session file's name;
             // the session stays open with everything else it holds, as
-            // stored.
+            // stored. A size the photo as read cannot be resampled to is
+            // refused as a bad file, and the photo stays as it is.
             const int dpiX = doc->m_nDpiX, dpiY = doc->m_nDpiY;
             const int width = doc->m_nWidth, height = doc->m_nHeight;
             if (!doc->OpenImage(doc->m_strImagePath)) {
                 if (!doc->m_bImportCancelled)
                     m_pDialogs->MessageBox(NvFormat(kStoredPhotoUnreadable, path.c_str()),
                                            NvMb::Ok | NvMb::IconWarning);
+            } else if (!doc->AcceptStoredSize(width, height)) {
+                m_pDialogs->MessageBox(Text(NvAppIds::InvalidFile), NvMb::Ok);
             } else if ((doc->m_nOrigDpiX != dpiX || doc->m_nOrigDpiY != dpiY || doc->m_nOrigWidth != width ||
                         doc->m_nOrigHeight != height) &&
                        !doc->ResizeImage(width, height, dpiX) && !doc->m_bImportCancelled) {

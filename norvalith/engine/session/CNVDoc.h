@@ -239,6 +239,12 @@ public:
     // Replaces the session's image by the photograph (resized: the session's
     // photograph at the new size). A failure leaves the session as it was.
     bool ResizeImage(int width, int height, int dpi);
+    // The size a session file asks its photo, just opened at its own size,
+    // to be resampled to: in each direction the photo's own or one the
+    // Resize Image dialog could ask for. Any other is refused (false): the
+    // photo stays as it is, and its own size and resolution become the
+    // session's original ones too.
+    bool AcceptStoredSize(int width, int height);
     // Why the last import of a photograph failed, as the decoder said it;
     // message 5086 when it gave no reason.
     std::string ImportFailureText() const;

@@ -441,7 +441,7 @@ void CNVDoc::OnFinalProcess()
     const int pane = m_bSplitWindow ? 1 : 0;
     CDibImage& engraved = m_images[NV_IMAGE_ENGRAVED];
     CDibImage& simulated = m_images[NV_IMAGE_SIMULATED];
-    const int result = Jobs().RunJobWithProgress(job, Text(NvIds::ProcessingTitle));
+    const int result = Jobs().RunJobWithMessage(job, Text(NvIds::ProcessingTitle), Text(NvIds::ProcessingMessage));
     NotePatternRead(job.PatternUnreadable());
     if (result == IDOK) {
         m_savedParams = m_params;

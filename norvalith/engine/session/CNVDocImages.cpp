@@ -15,6 +15,7 @@
 #include "NvFormat.h"
 #include "NvMessageBox.h"
 #include "NvPathHelpers.h"
+#include "NvdgExports.h"
 
 #include <algorithm>
 #include <cctype>
@@ -405,6 +406,19 @@ bool CNVDoc::OpenImage(const std::string& path) { return LoadSourceImage(path, 0
 bool CNVDoc::ResizeImage(int width, int height, int dpi)
 {
     return LoadSourceImage(m_strImagePath, width, height, dpi, true);
+}
+
+bool CNVDoc::AcceptStoredSize(int width, int height)
+{
+    const auto sound = [](int size, int own) {
+        return size == own || (size >= 1 && size <= NVDG_RESAMPLE_MAX_PIXELS);
+    };
+    if (sound(width, m_nWidth) && sound(height, m_nHeight)) return true;
+    m_nOrigWidth = m_nWidth;
+    m_nOrigHeight = m_nHeight;
+    m_nOrigDpiX = m_nDpiX;
+    m_nOrigDpiY = m_nDpiY;
+    return false;
 }
 
 void CNVDoc::OnResizeImage()

@@ -220,7 +220,9 @@ void CNVDoc::OnProcessLargeImage()
 
     CFinalProcessJob job(NvFinalProcessInput(*this, files));
     NvSetFinalProcessTexts(job);
-    const int result = Jobs().RunJobWithProgress(job, CStringTable::App().Get(NvIds::ProcessingTitle));
+    const CStringTable& texts = CStringTable::App();
+    const int result =
+        Jobs().RunJobWithMessage(job, texts.Get(NvIds::ProcessingTitle), texts.Get(NvIds::ProcessingMessage));
     NotePatternRead(job.PatternUnreadable());
     const std::string output = GetLargeImageOutputPath(input);
     if (result == IDOK) {

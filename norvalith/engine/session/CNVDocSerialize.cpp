@@ -18,7 +18,6 @@
 #include "NvFormat.h"
 #include "NvMessageBox.h"
 #include "NvPathHelpers.h"
-#include "NvdgExports.h"
 
 #include <cstdio>
 #include <cstring>
@@ -186,25 +185,14 @@ void ReadImageData(CArchive& ar, SImageBlock& block, const CNVDoc& doc)
     if (block.nChunkSize != 0) block.staged.Read(ar, block.nChunkSize, target);
 }
 
-// A stored size the session may resample its photo to as it opens: in each
-// direction one the Resize Image dialog could ask for, or the photo's own.
-bool IsStoredSizeSound(const SImageBlock& b)
-{
-    const auto sound = [](std::int32_t size, std::int32_t original) {
-        return size == original || (size >= 1 && size <= NVDG_RESAMPLE_MAX_PIXELS);
-    };
-    return sound(b.nWidth, b.nOrigWidth) && sound(b.nHeight, b.nOrigHeight);
-}
-
 // The image facts of a file the session takes over, and the restored
 // photo's path in place of any earlier one. The user knows the photo by the
-// name the file stored, or, without one, by the session file. A stored size
-// that is not sound is refused (false): the session takes the photo's own
-// size and resolution in its place, so the photo opens as it is.
-bool TakeImageFacts(CNVDoc& doc, const SImageBlock& b, const std::string& previousExtract,
+// name the file stored, or, without one, by the session file. The size the
+// photo is to be resampled to is judged once the photo has been read
+// (CNVDoc::AcceptStoredSize).
+void TakeImageFacts(CNVDoc& doc, const SImageBlock& b, const std::string& previousExtract,
                     const std::string& sessionFile)
 {
-    const bool sizeSound = IsStoredSizeSound(b);
     doc.m_strOriginalName = b.strName;
     doc.m_strUserImagePath = b.strRestoredPath.empty() ? std::string()
                              : !b.strName.empty()      ? b.strName
@@ -214,14 +202,13 @@ bool TakeImageFacts(CNVDoc& doc, const SImageBlock& b, const std::string& previo
     doc.m_nOrigDpiY = b.nOrigDpiY;
     doc.m_nOrigWidth = b.nOrigWidth;
     doc.m_nOrigHeight = b.nOrigHeight;
-    doc.m_nDpiX = sizeSound ? b.nDpiX : b.nOrigDpiX;
-    doc.m_nDpiY = sizeSound ? b.nDpiY : b.nOrigDpiY;
-    doc.m_nWidth = sizeSound ? b.nWidth : b.nOrigWidth;
-    doc.m_nHeight = sizeSound ? b.nHeight : b.nOrigHeight;
+    doc.m_nDpiX = b.nDpiX;
+    doc.m_nDpiY = b.nDpiY;
+    doc.m_nWidth = b.nWidth;
+    doc.m_nHeight = b.nHeight;
     doc.m_strImagePath = b.strRestoredPath;
     if (!b.strRestoredPath.empty()) doc.m_strExtractedImage = b.strRestoredPath;
     DropReplacedExtract(previousExtract, doc.m_strExtractedImage);
-    return sizeSound;
 }
 
 // Puts the image read from the file in place: a JPEG file as it is, any
@@ -565,8 +552,7 @@ void CNVDoc::ReadSession(CArchive& ar)
     }
 
     SImageBlock& b = r.image;
-    if (!TakeImageFacts(*this, b, previousExtract, ar.GetPath()))
-        Dialogs().MessageBox(CStringTable::App().Get(NvIds::InvalidFile), NvMb::Ok);
+    TakeImageFacts(*this, b, previousExtract, ar.GetPath());
     RestoreImage(b, *this);
 }
 
@@ -605,7 +591,7 @@ void CNVDoc::ReadLegacySession(CArchive& ar)
     m_machine = m_env.m_machine;
     m_material = m_env.m_material;
 
-    const bool sizeSound = TakeImageFacts(*this, b, previousExtract, ar.GetPath());
+    TakeImageFacts(*this, b, previousExtract, ar.GetPath());
     m_bSaveImageWithSession = r.bSaveImage;
     m_bSplitWindow = r.bSplitWindow;
     m_bAutoPreview = r.bAutoPreview;
@@ -628,6 +614,5 @@ void CNVDoc::ReadLegacySession(CArchive& ar)
     m_params.FromBytes(r.params);
     m_readRangeChanges = m_params.ClampToPanelRanges();
     m_strComments = r.strComments;
-    if (!sizeSound) Dialogs().MessageBox(CStringTable::App().Get(NvIds::InvalidFile), NvMb::Ok);
     RestoreImage(b, *this);
 }

@@ -1,12 +1,14 @@
 // The machines and materials databases as the main window meets them: a
 // database that cannot be read or holds a machine the machine dialog would
 // refuse is told at the start with the file and the cause, and a default
-// machine that cannot be saved is told with the cause while the machine
-// keeps the user's values.
+// machine that cannot be saved (from Select Machine or the first run's
+// question) is told with the cause while the machine keeps the user's
+// values.
 #include "AppFixture.h"
 
 #include "NvCommandIds.h"
 #include "NvModalAnswerer.h"
+#include "NvReport.h"
 #include "SaveFaults.h"
 
 #include <QAbstractButton>
@@ -168,5 +170,50 @@ TEST_F(AppTest, ADefaultMachineThatCannotBeSavedSaysWhyAndKeepsTheValues)
         EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::DefaultSelectMachine));
         EXPECT_EQ(Stubs().machineGivenPower, power);
         Stubs().machineAnswer = NVDG_RESULT_OK;
+    }
+}
+
+// The first run's machine question saves the machine into the database as
+// Select Machine does. A save that fails is said with its cause; the values
+// the user typed are the machine of this run all the same (new sessions and
+// their report, Select Machine), and the next start asks again. Both ways
+// a first run comes: the settings' "firstrun" value, and no settings yet.
+TEST_F(AppTest, AFirstRunMachineThatCannotBeSavedStaysInUseAndTheNextStartAsksAgain)
+{
+    const std::string database = m_dir.File("program/nv.mch");
+    const std::string shipped = ReadText(database);
+    ASSERT_EQ(::chmod(database.c_str(), 0440), 0);
+    const struct {
+        const char* name;
+        bool firstRunValue;
+    } rows[] = {{"the firstrun value", true}, {"no settings yet", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(CProfile::GetFilePath());
+        if (row.firstRunValue) ASSERT_TRUE(CProfile::WriteInt(std::string(), "firstrun", 1));
+        Stubs() = CDialogStubs();
+        Stubs().machinePower = 35.0f;
+        m_messages.clear();
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(Stubs().machineCalls, 1);
+        EXPECT_FLOAT_EQ(Stubs().machineGivenPower, 40.0f);
+        EXPECT_EQ(m_messages, std::vector<std::string>{"Cannot save " + database + ".\n\nThe file is read-only."});
+        EXPECT_EQ(ReadText(database), shipped);
+
+        EXPECT_FLOAT_EQ(m_app->Env().m_machine.m_fPower, 35.0f);
+        CNVDoc* doc = m_app->GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        EXPECT_FLOAT_EQ(doc->m_machine.m_fPower, 35.0f);
+        EXPECT_FLOAT_EQ(NvReportSnapshot(*doc, std::string()).machinePower, 35.0f);
+        Stubs().machinePower = 0.0f;
+        Stubs().machineAnswer = NVDG_RESULT_CANCEL;
+        EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::DefaultSelectMachine));
+        EXPECT_EQ(Stubs().machineCalls, 2);
+        EXPECT_FLOAT_EQ(Stubs().machineGivenPower, 35.0f);
+        Quit();
+
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(Stubs().machineCalls, 3);
+        m_app.reset();
     }
 }

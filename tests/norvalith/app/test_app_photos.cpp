@@ -476,6 +476,8 @@ public:
     CProgressDialogsSeen() { QCoreApplication::instance()->installEventFilter(this); }
     ~CProgressDialogsSeen() override { QCoreApplication::instance()->removeEventFilter(this); }
     std::vector<std::string> titles;
+    // The message line as each dialog showed, "" for none.
+    std::vector<std::string> messages;
     int open = 0;
     int mostOpen = 0;
     std::function<void()> onFirstShow;
@@ -490,6 +492,8 @@ protected:
             return false;
         }
         titles.push_back(dialog->windowTitle().toStdString());
+        const auto* line = dialog->findChild<QLabel*>(QStringLiteral("nvJobMessage"));
+        messages.push_back(line && line->isVisible() ? line->text().toStdString() : std::string());
         mostOpen = std::max(mostOpen, ++open);
         if (titles.size() == 1 && onFirstShow) onFirstShow();
         return false;
@@ -593,6 +597,32 @@ TEST_F(AppTest, LargeReadsIntoThePanesRunInTheProgressDialog)
     const CDibImage& again = doc->m_images[NV_IMAGE_SIMULATED];
     ASSERT_EQ(again.ImageBytes(), simulated.size());
     EXPECT_EQ(0, std::memcmp(again.m_pBits, simulated.data(), simulated.size()));
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+}
+
+// Every progress dialog of a Final Process says what it does from the
+// moment it shows: the run's own, "Processing Image...", as much as the
+// reads of its results into the panes after it.
+TEST_F(AppTest, EveryProgressDialogOfAFinalProcessShowsItsMessageFromTheStart)
+{
+    ASSERT_TRUE(Start());
+    m_app->Env().m_bAlertDpiMismatch = 0;
+    m_app->OpenDocumentFile(WritePhoto("photo.png", 320, 200));
+    CNVDoc* doc = m_app->GetActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(SettledSessionWindow(Frame()), nullptr);
+
+    doc->m_nLoadInBackgroundPixels = 0;        // the reads into the panes show their dialog too
+    CProgressDialogsSeen seen;
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::FinalProcess));
+    ASSERT_EQ(doc->m_bFinalDone, 1);
+    ASSERT_GE(seen.titles.size(), 2u);
+    EXPECT_EQ(seen.titles[0], "Processing Image...");
+    EXPECT_EQ(seen.messages[0], "Processing....Please Wait");
+    for (std::size_t i = 1; i < seen.titles.size(); ++i) {
+        EXPECT_EQ(seen.titles[i], "Loading Image...");
+        EXPECT_EQ(seen.messages[i], "Loading Image....Please Wait");
+    }
     EXPECT_TRUE(m_messages.empty()) << m_messages.front();
 }
 

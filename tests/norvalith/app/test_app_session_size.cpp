@@ -1,7 +1,8 @@
 // The size a session file asks its photo to be resampled to as it opens:
 // within what the Resize Image dialog could ask for, or the photo's own in
-// each direction. Any other size is refused with the session's message for
-// a bad file, and the session opens with its photo as it is.
+// each direction, the photo as it was read, whatever original size the file
+// stored beside it. Any other size is refused with the session's message
+// for a bad file, and the session opens with its photo as it is.
 #include "AppFixture.h"
 
 #include "BmpFixtures.h"
@@ -30,6 +31,7 @@ struct SSessionSizeCase {
     const char* photo;          // "tall.bmp" (16 x 524,288) or "narrow.png" (12 x 10,500)
     int width, height;          // the size the session file asks for
     bool refused;
+    int origWidth = 0, origHeight = 0;   // the original size it stores; 0: the photo's own
 };
 
 }  // namespace
@@ -53,6 +55,11 @@ TEST_F(AppTest, ASessionFilesSizeBeyondTheResizeDialogsIsRefusedAndThePhotoOpens
         {"narrow.png", 12, 9999, false},     // the dialog's largest
         {"narrow.png", 6, 10500, false},     // the photo's own height, however tall
         {"narrow.png", 0, 10500, true},      // no width at all
+        // The original size the file stores is the size it asks for, and
+        // not the photo's: the photo itself is the measure.
+        {"tall.bmp", 16, 262143, true, 16, 262143},
+        {"narrow.png", 12, 10000, true, 12, 10000},
+        {"narrow.png", 12, 10500, false, 12, 20000},   // the photo's own height, whatever is stored
     };
     for (const SSessionSizeCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.photo << " asked to be " << c.width << " x " << c.height);
@@ -71,6 +78,10 @@ TEST_F(AppTest, ASessionFilesSizeBeyondTheResizeDialogsIsRefusedAndThePhotoOpens
         doc->m_nWidth = c.width;
         doc->m_nHeight = c.height;
         doc->m_nDpiX = doc->m_nDpiY = 150;
+        if (c.origWidth != 0) {
+            doc->m_nOrigWidth = c.origWidth;
+            doc->m_nOrigHeight = c.origHeight;
+        }
         const std::string session = m_dir.File("asks.nvs");
         ASSERT_TRUE(doc->DoSave(session, true));
         m_app->CloseSession(doc);
@@ -88,6 +99,10 @@ TEST_F(AppTest, ASessionFilesSizeBeyondTheResizeDialogsIsRefusedAndThePhotoOpens
             EXPECT_EQ(again->m_nWidth, ownWidth);
             EXPECT_EQ(again->m_nHeight, ownHeight);
             EXPECT_EQ(again->m_nDpiX, ownDpi);
+            // The photo as it is is the session's original too.
+            EXPECT_EQ(again->m_nOrigWidth, ownWidth);
+            EXPECT_EQ(again->m_nOrigHeight, ownHeight);
+            EXPECT_EQ(again->m_nOrigDpiX, ownDpi);
         } else {
             EXPECT_EQ(m_messages, std::vector<std::string>{});
             EXPECT_EQ(again->m_nWidth, c.width);

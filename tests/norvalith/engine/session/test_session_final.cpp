@@ -87,6 +87,7 @@ TEST_F(FinalProcess, SuccessLeavesTheResultsTheSavedSetAndTheEstimate)
     EXPECT_TRUE(m_ui.dontShowBoxes.empty());          // 600 is a multiple of 300
     ASSERT_EQ(m_ui.jobCalls.size(), 1u);
     EXPECT_EQ(m_ui.jobCalls[0].caption, "Processing Image...");
+    EXPECT_EQ(m_ui.jobCalls[0].message, "Processing....Please Wait");
     EXPECT_EQ(m_ui.jobCalls[0].confirmCaption, "Aborting Job...");
     EXPECT_EQ(m_ui.jobCalls[0].confirmText, "Are you sure you would want to ABORT this job?");
     EXPECT_EQ(m_ui.jobCalls[0].cancellingCaption, "Cancelling Job...Please Wait");

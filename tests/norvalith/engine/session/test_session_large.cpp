@@ -401,6 +401,7 @@ TEST_F(LargeProcess, WritesTheEngravedFileBesideTheInputAndLeavesTheSessionAlone
                            "Image has been Processed Successfully\n\n" + m_output}));
     ASSERT_EQ(m_ui.jobCalls.size(), 1u);
     EXPECT_EQ(m_ui.jobCalls[0].caption, "Processing Image...");
+    EXPECT_EQ(m_ui.jobCalls[0].message, "Processing....Please Wait");
     EXPECT_EQ(m_ui.jobCalls[0].confirmText, "Are you sure you would want to ABORT this job?");
 
     // The one-bit result of the whole chain with the simulation off,
