@@ -113,9 +113,15 @@ public:
     // the engraved (or simulation) image, or was never saved so.
     bool ComposedUnsaved(bool engraved) const;
     // The two saves through the parts; a written file marks the plaque as
-    // it is saved as that image.
+    // it is saved as that image, to that file.
     bool SaveEngraved();
     bool SaveSimulation();
+    // The file a print of the engraved (or simulation) plaque names: the
+    // one this window saved the plaque to as that image, while it is still
+    // that image's saved file and the plaque is composed as it was then;
+    // else "IMAGE NOT SAVED". A file saved from the results window holds
+    // the image without the plaque's size and captions, and is not named.
+    std::string PrintedFileLine(bool engraved) const;
     void EnableMainCommands(bool enable);
     void EnableTopMenus(bool enable);
     void EnableOutputCommands(bool enable);
@@ -201,8 +207,9 @@ private:
     plaque::PlaqueGeometry m_pending;
     std::unique_ptr<CPlaqueParts> m_parts;
     // The composition as it was last saved as the engraved [0] and the
-    // simulation [1] image ("" never).
+    // simulation [1] image ("" never), and the file it was saved to.
     std::array<std::string, 2> m_savedComposition;
+    std::array<std::string, 2> m_savedFile;
     CFormTimer* m_clock = nullptr;
     bool m_dragging = false;
     // The New Size boxes whose typed value is not judged yet, by name.
