@@ -210,6 +210,7 @@ void CImageSlotStore::ReadHeaders(std::int16_t& slot, std::int16_t& status)
 
     const std::int64_t tableStart = kBmpFileHeaderSize + static_cast<std::int64_t>(ih.size);
     if (ih.size < static_cast<std::uint32_t>(kBmpInfoHeaderSize) || tableStart > size) return;   // header cut short
+    s.Compression = ih.compression;
     if (ih.compression != 0) return;                       // run-length or bit-field rows
     if (!IsDepth(ih.bitCount)) return;
     if (ih.width < 1 || ih.width > kMaxSide) return;

@@ -80,6 +80,7 @@ struct ImageSlot {
     std::int32_t Width = 0;
     std::int32_t Height = 0;
     std::int32_t BitCount = 0;
+    std::uint32_t Compression = 0;     // of a file read: 0 none, 1 RLE8, 2 RLE4, ... (refused unless 0)
     std::int32_t PelsPerMeterX = 0;
     std::int32_t RowStride = 0;
     std::int32_t HalfStride = 0;

@@ -217,6 +217,7 @@ constexpr int FolderTitle = 803;
 constexpr int MissingImageText1 = 804;         // 804 + path + 805
 constexpr int MissingImageText2 = 805;
 constexpr int MissingImageTitle = 806;
+constexpr int CompressedText = 807;            // a grey 8-bit BMP with compressed rows
 constexpr int MaterialCaption = 810;
 constexpr int MaterialReselect = 811;
 constexpr int MaterialExit = 812;
