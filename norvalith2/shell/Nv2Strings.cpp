@@ -252,6 +252,9 @@ void Nv2AddProgramStrings()
             {DpiChangeInform2, " which you wish to change."},
             {DpiInvalidClose, "Select                 for other options."},
             {DpiChangeClose, "Select                 to retain the current dpi."},
+            {DpiRefusedText, "The dpi value "},
+            {DpiOutOfRange, " is out of range.  "},
+            {DpiNotWhole, " is not a whole number.  "},
 
             // Interactive process window.
             {ProcCaption, "Interactive Process Window"},
