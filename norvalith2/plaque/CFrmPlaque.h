@@ -193,6 +193,10 @@ private:
     void DrawPreviewBevel();
     // The size panel ends at the status bar (smaller screens).
     void FitSizePanelAboveStatus();
+    // A File Size line of the size panel: the megabytes, and the unit after
+    // them only when there is a number.
+    enum class SizeLine { Original, Current, New };
+    void ShowFileSize(SizeLine line, const std::string& megabytes);
     void SetSizeGroup(const char* prefix, std::int32_t w, std::int32_t h);
     // The focus left a New Size box: its value is judged now, unless the
     // focus went out of the window or to a command or option pressed with
