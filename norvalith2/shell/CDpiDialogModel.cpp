@@ -37,16 +37,19 @@ namespace {
 constexpr int kLowestDpi = 1;
 constexpr int kHighestDpi = 2400;
 
+// Beyond this a typed number is no resolution at all.
+constexpr int kLargestNumber = 999999999;
+
 // What a trimmed text names: a whole number (digits after an optional
-// minus sign), its value held to -99999..99999 so that a long one stays
-// out of range; or nothing.
+// minus sign), its value held to -kLargestNumber..kLargestNumber so that a
+// long one stays out of range; or nothing.
 bool WholeNumber(const std::string& text, int& value)
 {
     const std::size_t digits = text.size() - (!text.empty() && text[0] == '-' ? 1 : 0);
     if (digits == 0 || text.find_first_not_of("0123456789", text.size() - digits) != std::string::npos) return false;
     const std::size_t first = text.find_first_not_of('0', text.size() - digits);
     const std::size_t significant = first == std::string::npos ? 0 : text.size() - first;
-    value = significant > 5 ? 99999 : static_cast<int>(Val(text.substr(text.size() - digits)));
+    value = significant > 9 ? kLargestNumber : static_cast<int>(Val(text.substr(text.size() - digits)));
     if (text[0] == '-') value = -value;
     return true;
 }
@@ -66,8 +69,9 @@ void CDpiDialogModel::ShowNoSize()
 
 void CDpiDialogModel::Typed(const std::string& text)
 {
+    // The size at the dpi typed, whatever it is; none for no dpi.
     int v = 0;
-    if (IsResolution(text, v)) ShowSize(v);
+    if (WholeNumber(TrimBlanks(text), v) && v >= 1 && v < kLargestNumber) ShowSize(v);
     else ShowNoSize();
 }
 

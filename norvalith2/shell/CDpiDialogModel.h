@@ -5,8 +5,8 @@
 // to -99999..999999, in the explanation. Mode 1 (the user changes the
 // resolution): "Change the Image dpi Value" in blue. The box proposes 250.
 // While a value is typed nothing in the box is refused or rewritten; the
-// printed size follows each key, shown for a whole number from 1 to 2400
-// and blank for anything else. Once the value is complete (Tab, Enter, OK)
+// printed size follows each key, shown for a whole number from 1 up (at
+// that dpi, whatever it is) and blank for anything else. Once the value is complete (Tab, Enter, OK)
 // it is judged: a whole number from 1 to 2400 is taken; anything else is
 // refused with a message that says why and which values are valid, and the
 // box shows the last resolution it held (250 at first) again. OK is offered

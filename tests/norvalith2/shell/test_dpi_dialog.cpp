@@ -14,8 +14,8 @@
 
 using namespace shelltest;
 
-// Typing never rewrites the box; the printed size follows each key, blank
-// for no resolution. The complete value is judged: taken and written as a
+// Typing never rewrites the box; the printed size follows each key at the
+// dpi typed, blank for no dpi. The complete value is judged: taken and written as a
 // number, or refused with the reason, the box back to the last resolution
 // taken (250 at first). OK is offered for any text and stores only a
 // resolution.
@@ -31,7 +31,7 @@ TEST(DpiDialogModel, TypingIsFollowedAndACompleteValueIsJudged)
         std::string message;
     };
     const Case cases[] = {
-        {"3000", "", "", false, "250", "The dpi value 3000 is out of range.  " + valid},
+        {"3000", "0.67", "0.50", false, "250", "The dpi value 3000 is out of range.  " + valid},
         {"300", "6.67", "5.00", true, "300", ""},
         {" 0300 ", "6.67", "5.00", true, "300", ""},
         {"2400", "0.83", "0.63", true, "2400", ""},
@@ -215,12 +215,11 @@ TEST_F(DpiWindow, ATypedValueIsJudgedOnceCompleteAndARefusedOneIsSaid)
     auto* high = form->Ctl<CFormLabel>("lblHigh");
     CMsgBoxScript boxes {IDOK, IDOK, IDOK, IDOK, IDOK, IDOK};   // the six refusals below
 
-    // Each key is followed, none refused: the size for a resolution the
-    // dialog takes, none for another.
+    // Each key is followed, none refused.
     box->setFocus(Qt::TabFocusReason);
     box->selectAll();
     const std::pair<Qt::Key, const char*> keys[] = {
-        {Qt::Key_3, "666.67"}, {Qt::Key_0, "66.67"}, {Qt::Key_0, "6.67"}, {Qt::Key_0, ""}};
+        {Qt::Key_3, "666.67"}, {Qt::Key_0, "66.67"}, {Qt::Key_0, "6.67"}, {Qt::Key_0, "0.67"}};
     QString typed;
     for (const auto& [key, size] : keys) {
         QTest::keyClick(box, key);
@@ -230,6 +229,7 @@ TEST_F(DpiWindow, ATypedValueIsJudgedOnceCompleteAndARefusedOneIsSaid)
         EXPECT_TRUE(form->Control("cmdOK")->isEnabled());
     }
     EXPECT_TRUE(boxes.Calls().empty());
+    EXPECT_TRUE(GrabWidget(form, "v2_dpi_typed_3000"));
 
     const auto refused = [](const std::string& value, bool number) {
         return "The dpi value " + value + (number ? " is out of range.  " : " is not a whole number.  ") +
