@@ -49,6 +49,11 @@ struct CImageSlotStore::OpenFile {
     bool grayRows = false;
     bool grayTable = false;
     std::array<std::uint8_t, 256> grays {};
+    // The colour table as the file holds it (StoredTable): its entries,
+    // zeros past them, and how many there are.
+    std::array<std::uint32_t, 256> storedTable {};
+    int storedEntries = 0;
+    std::uint32_t storedImportant = 0;
 
     // The pixels of one row just read, at most width of them, as greys.
     void ToGrays(std::uint8_t* row, std::size_t bytes, std::int32_t width) const
@@ -205,6 +210,7 @@ void CImageSlotStore::ReadHeaders(std::int16_t& slot, std::int16_t& status)
 
     const std::int64_t tableStart = kBmpFileHeaderSize + static_cast<std::int64_t>(ih.size);
     if (ih.size < static_cast<std::uint32_t>(kBmpInfoHeaderSize) || tableStart > size) return;   // header cut short
+    s.Compression = ih.compression;
     if (ih.compression != 0) return;                       // run-length or bit-field rows
     if (!IsDepth(ih.bitCount)) return;
     if (ih.width < 1 || ih.width > kMaxSide) return;
@@ -227,8 +233,11 @@ void CImageSlotStore::ReadHeaders(std::int16_t& slot, std::int16_t& status)
             return;
         }
         for (std::int64_t i = 0; i < count; ++i) palette[i] = nv::GetU32(table + 4 * i);
+        file.storedEntries = static_cast<int>(std::max<std::int64_t>(count, 0));
     }
     s.Palette = palette;
+    file.storedTable = palette;
+    file.storedImportant = ih.colorsImportant;
     s.RowStride = static_cast<std::int32_t>(stride);
     s.HalfStride = s.RowStride / 2;
     status = kImageDone;
@@ -258,7 +267,7 @@ ImageSlot* CImageSlotStore::SlotOfFile(std::int16_t fileNumber, OpenFile** file)
 }
 
 std::int16_t CImageSlotStore::ReadRow(std::int16_t fileNumber, std::int64_t row, std::uint8_t* buffer,
-                                      std::size_t size)
+                                      std::size_t size, bool asStored)
 {
     OpenFile* file = nullptr;
     const ImageSlot* s = SlotOfFile(fileNumber, &file);
@@ -266,7 +275,7 @@ std::int16_t CImageSlotStore::ReadRow(std::int16_t fileNumber, std::int64_t row,
     if (row < 1 || row > s->Height || s->RowStride <= 0) return kImageRowOutside;
     size = std::min<std::size_t>(size, static_cast<std::size_t>(s->RowStride));
     if (!file->ReadAt(buffer, size, RowOffset(*s, row))) return kImageFileError;
-    file->ToGrays(buffer, size, s->Width);
+    if (!asStored) file->ToGrays(buffer, size, s->Width);
     return kImageDone;
 }
 
@@ -330,6 +339,12 @@ void CImageSlotStore::GetImageRow(std::int16_t fileNumber, std::int32_t row, std
                                   std::int16_t& status)
 {
     status = ReadRow(fileNumber, row, byteRow.data(), byteRow.size());
+}
+
+void CImageSlotStore::GetStoredImageRow(std::int16_t fileNumber, std::int32_t row, std::span<std::uint8_t> byteRow,
+                                        std::int16_t& status)
+{
+    status = ReadRow(fileNumber, row, byteRow.data(), byteRow.size(), true);
 }
 
 void CImageSlotStore::GetImageRowShort(std::int16_t fileNumber, std::int16_t row, std::span<std::uint8_t> byteRow,
@@ -499,7 +514,8 @@ bool CImageSlotStore::CopyImageHeader(std::int16_t source, std::int16_t target)
 bool CImageSlotStore::WriteImageHeader(std::int16_t source, std::int16_t target, std::int32_t width,
                                        std::int32_t height, std::int32_t depth,
                                        const std::array<std::uint32_t, 256>& table256,
-                                       const std::array<std::uint32_t, 2>& table2, std::int32_t dpi)
+                                       const std::array<std::uint32_t, 2>& table2, std::int32_t dpi,
+                                       std::uint32_t colorsUsed, std::uint32_t colorsImportant)
 {
     BmpFileHeader fh;
     BmpInfoHeader ih;
@@ -507,7 +523,12 @@ bool CImageSlotStore::WriteImageHeader(std::int16_t source, std::int16_t target,
     const std::int32_t pels = PelsPerMeterFromDpi(dpi);
     const std::uint32_t* table = depth == 1 ? table2.data() : table256.data();
     const int entries = depth == 1 ? 2 : 256;
-    return WriteHeaders(target, fh.reserved1, fh.reserved2, width, height, depth, pels, pels, table, entries);
+    // Colour counts only for the table of 8 bits, and never more than it holds.
+    if (depth != 8) colorsUsed = colorsImportant = 0;
+    if (colorsUsed > 256) colorsUsed = 0;
+    if (colorsImportant > (colorsUsed != 0 ? colorsUsed : 256u)) colorsImportant = 0;
+    return WriteHeaders(target, fh.reserved1, fh.reserved2, width, height, depth, pels, pels, table, entries,
+                        colorsUsed, colorsImportant);
 }
 
 bool CImageSlotStore::CreatePaletteImage(std::int16_t templateSlot, std::int16_t target, std::int32_t width,
@@ -537,14 +558,24 @@ bool CImageSlotStore::ReadAsGrays(std::int16_t slot)
     if (file.grayRows || file.grayTable) return file.grayRows;
 
     // Nothing to translate: the ramp itself (whatever the entries' fourth
-    // bytes hold), or no table at all.
+    // bytes hold), or no table at all. A table of fewer entries that are
+    // the ramp's first ones is the ramp too: its pixels are their greys;
+    // the slot takes the whole ramp, as every grey may stand in the
+    // images made from it.
     bool isRamp = true, isEmpty = true;
     for (std::uint32_t i = 0; i < 256; ++i) {
         const std::uint32_t colour = s.Palette[i] & 0xFFFFFFu;
-        isRamp = isRamp && colour == (i | (i << 8) | (i << 16));
+        if (static_cast<int>(i) < file.storedEntries) isRamp = isRamp && colour == (i | (i << 8) | (i << 16));
         isEmpty = isEmpty && colour == 0;
     }
-    if (isRamp || isEmpty) return false;
+    if (isEmpty) return false;
+    if (isRamp) {
+        if (file.storedEntries < 256) {
+            file.grayTable = true;
+            GrayPalette(s.Palette);
+        }
+        return false;
+    }
     bool identity = true;
     for (int i = 0; i < 256; ++i) {
         const std::uint32_t v = s.Palette[i];
@@ -557,6 +588,18 @@ bool CImageSlotStore::ReadAsGrays(std::int16_t slot)
     file.grayTable = true;
     GrayPalette(s.Palette);
     return file.grayRows;
+}
+
+StoredColorTable CImageSlotStore::StoredTable(std::int16_t slot) const
+{
+    StoredColorTable t;
+    if (slot < 1 || slot > kImageSlotCount || !m_files[slot - 1] || m_slots[slot - 1].FileNumber == 0) return t;
+    const OpenFile& file = *m_files[slot - 1];
+    t.Entries = file.storedTable;
+    t.ColorsUsed = file.storedEntries < 256 ? static_cast<std::uint32_t>(file.storedEntries) : 0u;
+    const std::uint32_t held = t.ColorsUsed != 0 ? t.ColorsUsed : 256u;
+    t.ColorsImportant = file.storedImportant <= held ? file.storedImportant : 0u;
+    return t;
 }
 
 // --- colour tables ------------------------------------------------------------------

@@ -80,6 +80,7 @@ struct ImageSlot {
     std::int32_t Width = 0;
     std::int32_t Height = 0;
     std::int32_t BitCount = 0;
+    std::uint32_t Compression = 0;     // of a file read: 0 none, 1 RLE8, 2 RLE4, ... (refused unless 0)
     std::int32_t PelsPerMeterX = 0;
     std::int32_t RowStride = 0;
     std::int32_t HalfStride = 0;
@@ -87,6 +88,16 @@ struct ImageSlot {
     // Colour table entries 1..256 (index 0..255) as blue + 256 x green +
     // 65536 x red; a 1-bit image uses the first two.
     std::array<std::uint32_t, 256> Palette {};
+};
+
+// The colour table of an 8-bit image as its file holds it (entries past the
+// file's own are 0), with the colour counts that say so: colours used is
+// the number of entries when fewer than 256, else 0; colours important is
+// the file's own when it names no more entries than that, else 0.
+struct StoredColorTable {
+    std::array<std::uint32_t, 256> Entries {};
+    std::uint32_t ColorsUsed = 0;
+    std::uint32_t ColorsImportant = 0;
 };
 
 class CImageSlotStore {
@@ -139,6 +150,10 @@ public:
     void GetImageRow(std::int16_t fileNumber, std::int32_t row, std::span<std::uint8_t> byteRow, std::int16_t& status);
     void GetImageRowShort(std::int16_t fileNumber, std::int16_t row, std::span<std::uint8_t> byteRow,
                           std::int16_t& status);
+    // The row as its file holds it: the pixels of an image read as greys
+    // (ReadAsGrays) are not turned into greys.
+    void GetStoredImageRow(std::int16_t fileNumber, std::int32_t row, std::span<std::uint8_t> byteRow,
+                           std::int16_t& status);
     // Rows first .. first + count - 1, whole (RowStride bytes each, rows
     // RowStride apart in rows): one transfer, as the rows lie together in
     // the file. The buffer holds count x RowStride bytes; a row outside the
@@ -186,10 +201,13 @@ public:
     // depth).
     bool CopyImageHeader(std::int16_t source, std::int16_t target);
     // Headers of a new 1-, 8- or 24-bit image at the given dpi (the input
-    // image's), with table256 (8 bits) or table2 (1 bit) as colour table.
+    // image's), with table256 (8 bits) or table2 (1 bit) as colour table,
+    // colours used and important 0 unless given for an 8-bit table (a
+    // count past the table written as 0).
     bool WriteImageHeader(std::int16_t source, std::int16_t target, std::int32_t width, std::int32_t height,
                           std::int32_t depth, const std::array<std::uint32_t, 256>& table256,
-                          const std::array<std::uint32_t, 2>& table2, std::int32_t dpi);
+                          const std::array<std::uint32_t, 2>& table2, std::int32_t dpi,
+                          std::uint32_t colorsUsed = 0, std::uint32_t colorsImportant = 0);
     // Headers of a new 8-bit image with the given colour table and the
     // material picture's resolution on each axis.
     bool CreatePaletteImage(std::int16_t templateSlot, std::int16_t target, std::int32_t width, std::int32_t height,
@@ -204,10 +222,18 @@ public:
     // and the images whose headers are copied from it (with colours-used
     // and colours-important 0) hold the ramp too. A table whose greys are
     // the ramp's leaves the rows as stored, and an all-zero table (a file
-    // without one) counts as the ramp: its pixel values are the greys.
+    // without one) counts as the ramp: its pixel values are the greys. So
+    // does a table of fewer than 256 entries that are the ramp's first
+    // ones (entry i grey i): its rows read as stored and the slot's
+    // Palette becomes the whole ramp.
     // True when the rows are translated; false for a slot that is not an
     // open 8-bit image, and nothing is done twice.
+    // What the file itself holds stays there: StoredTable and
+    // GetStoredImageRow give it, for a copy of the photograph.
     bool ReadAsGrays(std::int16_t slot);
+    // The colour table the image in slot was read with, as its file holds
+    // it; empty for a slot that is not open.
+    StoredColorTable StoredTable(std::int16_t slot) const;
 
     // --- colour tables ------------------------------------------------------------
     // table(1, i) = blue, (2, i) = green, (3, i) = red of Palette(i).
@@ -233,7 +259,9 @@ private:
     std::int16_t FreeFileNumber() const;
     void ReadHeaders(std::int16_t& slot, std::int16_t& status);
     // Transfers one whole row (or the part of it the buffer holds).
-    std::int16_t ReadRow(std::int16_t fileNumber, std::int64_t row, std::uint8_t* buffer, std::size_t size);
+    // asStored: the pixels as the file holds them, not made greys.
+    std::int16_t ReadRow(std::int16_t fileNumber, std::int64_t row, std::uint8_t* buffer, std::size_t size,
+                         bool asStored = false);
     // Transfers whole rows first .. first + count - 1 from or to a buffer of
     // at least count x RowStride bytes.
     std::int16_t MoveRows(std::int16_t fileNumber, std::int64_t first, std::int64_t count, std::uint8_t* in,

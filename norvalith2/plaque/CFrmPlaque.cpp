@@ -732,15 +732,32 @@ bool CFrmPlaque::ComposedUnsaved(bool engraved) const
 bool CFrmPlaque::SaveEngraved()
 {
     if (!m_parts->SaveEngraved()) return false;
-    if (IsLoaded()) m_savedComposition[0] = CompositionKey();
+    if (IsLoaded()) {
+        m_savedComposition[0] = CompositionKey();
+        m_savedFile[0] = SaveStates().EngravedName;
+    }
     return true;
 }
 
 bool CFrmPlaque::SaveSimulation()
 {
     if (!m_parts->SaveSimulation()) return false;
-    if (IsLoaded()) m_savedComposition[1] = CompositionKey();
+    if (IsLoaded()) {
+        m_savedComposition[1] = CompositionKey();
+        m_savedFile[1] = SaveStates().SimName;
+    }
     return true;
+}
+
+std::string CFrmPlaque::PrintedFileLine(bool engraved) const
+{
+    const nv2::PassResults& r = SaveStates();
+    const std::size_t k = engraved ? 0 : 1;
+    const bool saved = (engraved ? r.EngravedState : r.SimState) == 2;
+    const std::string& name = engraved ? r.EngravedName : r.SimName;
+    if (saved && !m_savedFile[k].empty() && name == m_savedFile[k] && m_savedComposition[k] == CompositionKey())
+        return name;
+    return Nv2Text(Nv2Ids::PrintNotSaved);
 }
 
 void CFrmPlaque::NewImageCommand()

@@ -113,9 +113,15 @@ public:
     // the engraved (or simulation) image, or was never saved so.
     bool ComposedUnsaved(bool engraved) const;
     // The two saves through the parts; a written file marks the plaque as
-    // it is saved as that image.
+    // it is saved as that image, to that file.
     bool SaveEngraved();
     bool SaveSimulation();
+    // The file a print of the engraved (or simulation) plaque names: the
+    // one this window saved the plaque to as that image, while it is still
+    // that image's saved file and the plaque is composed as it was then;
+    // else "IMAGE NOT SAVED". A file saved from the results window holds
+    // the image without the plaque's size and captions, and is not named.
+    std::string PrintedFileLine(bool engraved) const;
     void EnableMainCommands(bool enable);
     void EnableTopMenus(bool enable);
     void EnableOutputCommands(bool enable);
@@ -187,6 +193,10 @@ private:
     void DrawPreviewBevel();
     // The size panel ends at the status bar (smaller screens).
     void FitSizePanelAboveStatus();
+    // A File Size line of the size panel: the megabytes, and the unit after
+    // them only when there is a number.
+    enum class SizeLine { Original, Current, New };
+    void ShowFileSize(SizeLine line, const std::string& megabytes);
     void SetSizeGroup(const char* prefix, std::int32_t w, std::int32_t h);
     // The focus left a New Size box: its value is judged now, unless the
     // focus went out of the window or to a command or option pressed with
@@ -201,8 +211,9 @@ private:
     plaque::PlaqueGeometry m_pending;
     std::unique_ptr<CPlaqueParts> m_parts;
     // The composition as it was last saved as the engraved [0] and the
-    // simulation [1] image ("" never).
+    // simulation [1] image ("" never), and the file it was saved to.
     std::array<std::string, 2> m_savedComposition;
+    std::array<std::string, 2> m_savedFile;
     CFormTimer* m_clock = nullptr;
     bool m_dragging = false;
     // The New Size boxes whose typed value is not judged yet, by name.

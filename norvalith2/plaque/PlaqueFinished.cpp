@@ -173,7 +173,6 @@ void PrintPlaqueCommand(CFrmPlaque& window, int kind)
     window.PrintKind = static_cast<std::int16_t>(kind);
 
     CProgram& p = Program();
-    const nv2::PassResults& r = CFrmPlaque::SaveStates();
     const CPictureBox& shown = kind == 1 ? *plaque : *binary;
     const CScreenFacts& screen = FormsScreen();
     const CFitRect box = CForm::TwipsRect(plaque);      // picBinary has the same size
@@ -187,13 +186,8 @@ void PrintPlaqueCommand(CFrmPlaque& window, int kind)
     page.ShownColumns = window.PlaqueResized == -1 ? window.Geometry.PlaqueWidth : p.ImageWidth;
     page.ImageDpi = p.ImageDpi;
     page.Framed = false;
-    if (kind == 1) {
-        page.Title = "Simulation Image";
-        page.FileLine = r.SimState > 1 ? r.SimName : Nv2Text(Nv2Ids::PrintNotSaved);
-    } else {
-        page.Title = "Engraved Image";
-        page.FileLine = r.EngravedState > 1 ? r.EngravedName : Nv2Text(Nv2Ids::PrintNotSaved);
-    }
+    page.Title = kind == 1 ? "Simulation Image" : "Engraved Image";
+    page.FileLine = window.PrintedFileLine(kind == 2);
     page.FooterPrefix = Nv2Text(Nv2Ids::PrintCreatedFrom) + input;
     PrintPictureCommand(&window, page);
 }

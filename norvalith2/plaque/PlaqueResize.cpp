@@ -73,6 +73,17 @@ void CFrmPlaque::SetSizeGroup(const char* prefix, std::int32_t w, std::int32_t h
     Ctl<CFormLabel>(p + "Hinches")->SetCaption(QString::fromStdString(plaque::InchesText(h / static_cast<double>(dpi))));
 }
 
+void CFrmPlaque::ShowFileSize(SizeLine line, const std::string& megabytes)
+{
+    static const char* const kLabels[3] = {"lblOrigFsize", "lblCurrentFsize", "lblNewFsize"};
+    static const char* const kCaptions[3] = {"lblOsizeCaps", "lblCsizeCaps", "lblNsizeCaps"};
+    static const int kUnits[3] = {9, 8, 8};   // the "MBytes" after the number
+    const int g = static_cast<int>(line);
+    Ctl<CFormLabel>(kLabels[g])->SetCaption(QString::fromStdString(megabytes));
+    // No size, no unit: the line reads "File Size:" alone.
+    Ctl<CFormLabel>(kCaptions[g], kUnits[g])->setVisible(!megabytes.empty());
+}
+
 void CFrmPlaque::FitSizePanelAboveStatus()
 {
     // The panel is laid out for the design's height; on a smaller screen
@@ -102,7 +113,7 @@ void CFrmPlaque::ShowSizePanel()
     EnableTopMenus(false);
     m_uncheckedSizeBoxes.clear();
     SetSizeGroup("lblorig", W, H);
-    Ctl<CFormLabel>("lblOrigFsize")->SetCaption(QString::fromStdString(plaque::MegabytesText(W, H)));
+    ShowFileSize(SizeLine::Original, plaque::MegabytesText(W, H));
     Ctl<CFormLabel>("lbldpi")->SetCaption(QString::fromStdString(FormatNumber(std::trunc(static_cast<double>(dpi)), "###0")));
 
     auto boxes = [this, dpi](std::int32_t w, std::int32_t h) {
@@ -110,16 +121,16 @@ void CFrmPlaque::ShowSizePanel()
         Ctl<CTextBox>("txtHpixels")->setText(QString::fromStdString(std::to_string(h)));
         Ctl<CTextBox>("txtWinches")->setText(QString::fromStdString(plaque::InchesText(w / static_cast<double>(dpi))));
         Ctl<CTextBox>("txtHinches")->setText(QString::fromStdString(plaque::InchesText(h / static_cast<double>(dpi))));
-        Ctl<CFormLabel>("lblNewFsize")->SetCaption(QString::fromStdString(plaque::MegabytesText(w, h)));
+        ShowFileSize(SizeLine::New, plaque::MegabytesText(w, h));
     };
     if (PlaqueResized != 0) {
         SetSizeGroup("lbl", Geometry.PlaqueWidth, Geometry.PlaqueHeight);
-        Ctl<CFormLabel>("lblCurrentFsize")->SetCaption(QString::fromStdString(plaque::MegabytesText(Geometry.PlaqueWidth, Geometry.PlaqueHeight)));
+        ShowFileSize(SizeLine::Current, plaque::MegabytesText(Geometry.PlaqueWidth, Geometry.PlaqueHeight));
         boxes(Geometry.PlaqueWidth, Geometry.PlaqueHeight);
         return;
     }
     SetSizeGroup("lbl", W, H);
-    Ctl<CFormLabel>("lblCurrentFsize")->SetCaption(QString::fromStdString(plaque::MegabytesText(W, H)));
+    ShowFileSize(SizeLine::Current, plaque::MegabytesText(W, H));
     boxes(W, H);
     std::int16_t n = plaque::NextStandardSize(W, H, dpi);
     if (n != 0) {
@@ -150,8 +161,8 @@ void CFrmPlaque::StandardSizeChosen(int entry)
 
 void CFrmPlaque::UpdateNewFileSize()
 {
-    Ctl<CFormLabel>("lblNewFsize")->SetCaption(QString::fromStdString(plaque::NewFileSizeText(
-        Ctl<CTextBox>("txtWpixels")->text().toStdString(), Ctl<CTextBox>("txtHpixels")->text().toStdString())));
+    ShowFileSize(SizeLine::New, plaque::NewFileSizeText(Ctl<CTextBox>("txtWpixels")->text().toStdString(),
+                                                        Ctl<CTextBox>("txtHpixels")->text().toStdString()));
 }
 
 namespace {

@@ -235,6 +235,9 @@ std::int16_t* CProcessHistogram::Levels() const { return m_calls.Engine().Tone.L
 void CProcessHistogram::AddControls()
 {
     for (const CFormControlSpec& spec : kGrayPanel) m_form.AddControl(spec);
+    // Black, White and Gamma show the levels the markers set; nothing is
+    // read back from them, so they are shown, not typed.
+    for (const char* name : {"txtBlack", "txtWhite", "txtGamma"}) m_form.Ctl<CTextBox>(name)->setReadOnly(true);
     auto* pic = m_form.Ctl<CPictureBox>("picHist");
     connect(pic, &CPictureBox::MouseDown, this,
             [this](int button, int, double x, double y) { MouseDown(button, x, y); });

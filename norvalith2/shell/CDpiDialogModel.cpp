@@ -22,7 +22,8 @@ void CDpiDialogModel::Open(int mode, float& imageDpi, std::int32_t imageWidth, s
         m_inform = Nv2Text(DpiInvalidInform1) + FormatNumber(imageDpi, "#####0.0") + Nv2Text(DpiInvalidInform2);
         m_close = Nv2Text(DpiInvalidClose);
     }
-    ShowSize(250);
+    m_taken = 250;
+    ShowSize(m_taken);
 }
 
 void CDpiDialogModel::ShowSize(int dpi)
@@ -31,39 +32,84 @@ void CDpiDialogModel::ShowSize(int dpi)
     m_high = FormatNumber(static_cast<float>(m_height) / static_cast<float>(dpi), "##0.00");
 }
 
-void CDpiDialogModel::KeyUp(std::string& text)
+namespace {
+
+constexpr int kLowestDpi = 1;
+constexpr int kHighestDpi = 2400;
+
+// Beyond this a typed number is no resolution at all.
+constexpr int kLargestNumber = 999999999;
+
+// What a trimmed text names: a whole number (digits after an optional
+// minus sign), its value held to -kLargestNumber..kLargestNumber so that a
+// long one stays out of range; or nothing.
+bool WholeNumber(const std::string& text, int& value)
 {
-    std::string trimmed = text;
-    const int check = CheckIntegerText(trimmed);
-    // With no resolution in the box there is no printed size to show.
-    if (check == kTextBad) {
-        text.clear();
-        m_wide.clear();
-        m_high.clear();
-        return;
-    }
-    if (check == kTextEmpty) {
-        m_wide.clear();
-        m_high.clear();
-        return;
-    }
-    const int v = std::clamp(static_cast<int>(Val(trimmed)), 1, 2400);
-    text = FormatNumber(v, "###0");
-    ShowSize(v);
+    const std::size_t digits = text.size() - (!text.empty() && text[0] == '-' ? 1 : 0);
+    if (digits == 0 || text.find_first_not_of("0123456789", text.size() - digits) != std::string::npos) return false;
+    const std::size_t first = text.find_first_not_of('0', text.size() - digits);
+    const std::size_t significant = first == std::string::npos ? 0 : text.size() - first;
+    value = significant > 9 ? kLargestNumber : static_cast<int>(Val(text.substr(text.size() - digits)));
+    if (text[0] == '-') value = -value;
+    return true;
 }
+
+bool IsResolution(const std::string& text, int& value)
+{
+    return WholeNumber(TrimBlanks(text), value) && value >= kLowestDpi && value <= kHighestDpi;
+}
+
+}  // namespace
+
+void CDpiDialogModel::ShowNoSize()
+{
+    m_wide.clear();
+    m_high.clear();
+}
+
+void CDpiDialogModel::Typed(const std::string& text)
+{
+    // The size at the dpi typed, whatever it is; none for no dpi.
+    int v = 0;
+    if (WholeNumber(TrimBlanks(text), v) && v >= 1 && v < kLargestNumber) ShowSize(v);
+    else ShowNoSize();
+}
+
+bool CDpiDialogModel::Judge(std::string& text, std::string& message)
+{
+    using namespace Nv2Ids;
+    message.clear();
+    const std::string trimmed = TrimBlanks(text);
+    int v = 0;
+    if (trimmed.empty()) {
+        ShowNoSize();
+        return true;
+    }
+    if (IsResolution(trimmed, v)) {
+        m_taken = v;
+        text = FormatNumber(v, "###0");
+        ShowSize(v);
+        return true;
+    }
+    message = Nv2Text(DpiRefusedText) + trimmed + Nv2Text(WholeNumber(trimmed, v) ? DpiOutOfRange : DpiNotWhole) +
+              Nv2Text(DpiValidValues);
+    text = FormatNumber(m_taken, "###0");
+    ShowSize(m_taken);
+    return false;
+}
+
+std::string CDpiDialogModel::RefusedTitle() { return Nv2Text(Nv2Ids::DpiInvalidTitle); }
 
 bool CDpiDialogModel::OkAllowed(const std::string& text)
 {
-    std::string trimmed = text;
-    if (CheckIntegerText(trimmed) != kTextGood) return false;
-    const double v = Val(trimmed);
-    return v >= 1 && v <= 2400;
+    return !TrimBlanks(text).empty();
 }
 
 bool CDpiDialogModel::Ok(const std::string& text, float& imageDpi, std::int16_t& rejectFlag) const
 {
-    if (!OkAllowed(text)) return false;
-    imageDpi = static_cast<float>(Val(text));
+    int v = 0;
+    if (!IsResolution(text, v)) return false;
+    imageDpi = static_cast<float>(v);
     rejectFlag = 0;
     return true;
 }

@@ -10,7 +10,10 @@
 #include "FormsScreen.h"
 #include "FormsStatus.h"
 #include "Nv2Strings.h"
+#include "NvMessageBox.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QPointer>
 
@@ -81,7 +84,9 @@ CFormSpec DpiSpec()
 CFrmDPI::CFrmDPI() : CForm(DpiSpec(), kControls)
 {
     auto* box = Ctl<CTextBox>("txtDPI");
-    connect(box, &CTextBox::KeyUp, this, [this](int, int) { BoxKeyUp(); });
+    connect(box, &QLineEdit::textEdited, this, [this] { BoxTyped(); });
+    connect(box, &QLineEdit::returnPressed, this, [this] { JudgeBox(); });
+    connect(box, &CTextBox::LostFocus, this, [this] { BoxLeft(); });
     connect(box, &CTextBox::Change, this, [this, box] {
         Control("cmdOK")->setEnabled(CDpiDialogModel::OkAllowed(box->text().toStdString()));
     });
@@ -134,22 +139,45 @@ void CFrmDPI::ShowSize()
     Ctl<CFormLabel>("lblHigh")->setText(QString::fromStdString(m_model.High()));
 }
 
-void CFrmDPI::BoxKeyUp()
+void CFrmDPI::BoxTyped()
 {
+    m_unjudged = true;
+    m_model.Typed(Ctl<CTextBox>("txtDPI")->text().toStdString());
+    ShowSize();
+}
+
+bool CFrmDPI::JudgeBox()
+{
+    if (!m_unjudged) return true;
+    m_unjudged = false;
     auto* box = Ctl<CTextBox>("txtDPI");
     std::string text = box->text().toStdString();
-    m_model.KeyUp(text);
-    const QString rewritten = QString::fromStdString(text);
-    if (rewritten != box->text()) {
-        box->setText(rewritten);
-        box->setCursorPosition(static_cast<int>(rewritten.size()));
-    }
+    std::string message;
+    const bool taken = m_model.Judge(text, message);
+    if (!taken) NvMessageBox(message, CDpiDialogModel::RefusedTitle(), NvMb::Ok | NvMb::IconWarning);
+    if (box->text().toStdString() != text) box->setText(QString::fromStdString(text));
     ShowSize();
+    if (!taken && box->isVisible()) {
+        box->setFocus(Qt::OtherFocusReason);
+        box->selectAll();
+    }
+    return taken;
+}
+
+void CFrmDPI::BoxLeft()
+{
+    if (!m_unjudged) return;
+    const QWidget* next = QApplication::focusWidget();
+    if (!next || next->window() != window()) return;
+    // A button pressed with the mouse: its click follows.
+    if (qobject_cast<const QAbstractButton*>(next) && QApplication::mouseButtons() != Qt::NoButton) return;
+    JudgeBox();
 }
 
 void CFrmDPI::OkClicked()
 {
     CProgram& p = Program();
+    if (!JudgeBox()) return;
     if (!m_model.Ok(Ctl<CTextBox>("txtDPI")->text().toStdString(), p.ImageDpi, p.DpiRejectFlag)) return;
     Unload();
 }

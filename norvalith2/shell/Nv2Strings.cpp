@@ -69,6 +69,7 @@ void Nv2AddProgramStrings()
             {OpenParamsFilter, "Params File (*.prm)|*.prm|All Files|*.*"},
             {WrongTypeText, "Norvalith processes only grayscale (8-bit) .BMP image files.  Use an image processing program, e.g., Corel PhotoPaint or Adobe PhotoShop, to reformat this image or select a different image."},
             {WrongTypeTitle, "Sorry - Wrong Image Type"},
+            {CompressedText, "This grayscale (8-bit) .BMP image file is compressed.  Norvalith processes only uncompressed .BMP image files.  Use an image processing program, e.g., Corel PhotoPaint or Adobe PhotoShop, to save this image uncompressed or select a different image."},
             {DiskText1, "The disk for the file "},
             {DiskText2, " is unavailable at this time. (It is possibly a networked or removable drive).  Select a different image."},
             {DiskTitle, "Disk Not Available"},
@@ -251,6 +252,9 @@ void Nv2AddProgramStrings()
             {DpiChangeInform2, " which you wish to change."},
             {DpiInvalidClose, "Select                 for other options."},
             {DpiChangeClose, "Select                 to retain the current dpi."},
+            {DpiRefusedText, "The dpi value "},
+            {DpiOutOfRange, " is out of range.  "},
+            {DpiNotWhole, " is not a whole number.  "},
 
             // Interactive process window.
             {ProcCaption, "Interactive Process Window"},

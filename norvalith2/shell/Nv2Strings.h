@@ -168,6 +168,7 @@ constexpr int DpiChangeInform1 = 755;
 constexpr int DpiChangeInform2 = 756;
 constexpr int DpiInvalidClose = 757;
 constexpr int DpiChangeClose = 758;
+constexpr int DpiRefusedText = 759;            // 759 + the value + 822 or 823 + 743
 
 // Input selection and material windows (760-879).
 constexpr int ImageCaption = 760;
@@ -217,6 +218,7 @@ constexpr int FolderTitle = 803;
 constexpr int MissingImageText1 = 804;         // 804 + path + 805
 constexpr int MissingImageText2 = 805;
 constexpr int MissingImageTitle = 806;
+constexpr int CompressedText = 807;            // a grey 8-bit BMP with compressed rows
 constexpr int MaterialCaption = 810;
 constexpr int MaterialReselect = 811;
 constexpr int MaterialExit = 812;
@@ -229,6 +231,10 @@ constexpr int MaterialRedTint = 818;
 constexpr int MaterialGreenTint = 819;
 constexpr int MaterialBlueTint = 820;
 constexpr int MaterialReset = 821;
+
+// Image resolution dialog, continued (822-823): why a value is refused.
+constexpr int DpiOutOfRange = 822;
+constexpr int DpiNotWhole = 823;
 
 // Interactive process window (1100-1199): its frame, menus, commands and
 // the captions start-up sets on the panels' controls (ProcX is also the

@@ -364,7 +364,11 @@ void CFrmImage::OpenInputImage(int mode, const std::string& pathIn)
             p.InputBitCount = static_cast<std::int16_t>(s.BitCount);
         }
         if (status != nv2::kImageDone || slot == 0 || p.InputBitCount != 8) {
-            FailOpen(Nv2Text(WrongTypeText), Nv2Text(WrongTypeTitle));
+            // A grey 8-bit file whose rows are compressed (run lengths) is
+            // the right kind: it only has to be saved uncompressed.
+            const bool compressed = status == nv2::kImageUnsupported && slot != 0 && p.InputBitCount == 8 &&
+                                    p.Slots.Slot(slot).Compression != 0;
+            FailOpen(Nv2Text(compressed ? CompressedText : WrongTypeText), Nv2Text(WrongTypeTitle));
             return;
         }
         p.ImageDpi = static_cast<float>(nv2::DpiFromPelsPerMeter(p.Slots.Slot(slot).PelsPerMeterX));

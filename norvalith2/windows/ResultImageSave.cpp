@@ -34,8 +34,15 @@ bool WriteResultImage(nv2::CImageSlotStore& store, const ResultSaveRequest& q, s
     spec.Dpi = q.Dpi;
     spec.Mirror = q.Kind == ResultImage::Engraved && q.Mirror;
     spec.Polarity = q.Polarity;
-    if (q.Kind == ResultImage::Original)
-        for (int i = 0; i < 256; ++i) store.AppPalette[i] = source.Palette[i];
+    // A copy of the original is the input's own: the colour table and the
+    // pixel values its file holds, not the greys the program reads it as.
+    const bool original = q.Kind == ResultImage::Original;
+    if (original) {
+        const nv2::StoredColorTable table = store.StoredTable(q.SourceSlot);
+        store.AppPalette = table.Entries;
+        spec.ColorsUsed = table.ColorsUsed;
+        spec.ColorsImportant = table.ColorsImportant;
+    }
 
     const std::int16_t fileNumber = source.FileNumber;
     const std::size_t stride = static_cast<std::size_t>(source.RowStride);
@@ -44,7 +51,8 @@ bool WriteResultImage(nv2::CImageSlotStore& store, const ResultSaveRequest& q, s
         store, spec,
         [&](std::int32_t r, std::span<std::uint8_t> bytes) {
             std::int16_t status = nv2::kImageDone;
-            store.GetImageRow(fileNumber, r, row, status);
+            if (original) store.GetStoredImageRow(fileNumber, r, row, status);
+            else store.GetImageRow(fileNumber, r, row, status);
             if (status != nv2::kImageDone) return false;
             std::copy_n(row.begin(), std::min(bytes.size(), stride), bytes.begin());
             return true;
@@ -77,7 +85,8 @@ bool WriteImageFile(nv2::CImageSlotStore& store, const ImageFileSpec& q, const I
     bool ok = slot != 0 && status == nv2::kImageDone;
     if (ok) {
         if (q.Depth == 1) nv2::CImageSlotStore::BlackWhitePalette(store.BinaryPalette);
-        ok = store.WriteImageHeader(q.HeaderSlot, slot, w, h, q.Depth, store.AppPalette, store.BinaryPalette, q.Dpi);
+        ok = store.WriteImageHeader(q.HeaderSlot, slot, w, h, q.Depth, store.AppPalette, store.BinaryPalette, q.Dpi,
+                                    q.ColorsUsed, q.ColorsImportant);
     }
     std::int64_t size = 0;
     if (ok) {

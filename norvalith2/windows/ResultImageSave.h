@@ -1,5 +1,6 @@
 // Writing one of the results window's images to a BMP file the user named:
-// a copy of the original (8 bits, its own palette), the engraved image as
+// a copy of the original (8 bits: the colour table, its colour counts and
+// the pixel values of the input's file), the engraved image as
 // one bit per pixel (black where the laser burns, white elsewhere,
 // optionally flipped left to right) or the burn simulation (24 bits). The
 // headers come from the source image's; the resolution is the session's.
@@ -44,8 +45,9 @@ bool WriteResultImage(nv2::CImageSlotStore& store, const ResultSaveRequest& requ
 
 // The writer under every image save of the results and plaque windows: a
 // new 1-, 8- or 24-bit BMP of the given size, its headers made from the
-// header slot's (resolution Dpi; 8 bits: the store's AppPalette; 1 bit:
-// the black and white table), filled row by row from the bottom row up.
+// header slot's (resolution Dpi; 8 bits: the store's AppPalette with the
+// colour counts given; 1 bit: the black and white table), filled row by
+// row from the bottom row up.
 struct ImageFileSpec {
     std::int16_t HeaderSlot = 0;     // an open image whose headers are the template
     std::string Path;                // the target file
@@ -55,6 +57,8 @@ struct ImageFileSpec {
     std::int32_t Dpi = 0;
     bool Mirror = false;             // 1 bit: flip each row before packing
     std::uint8_t Polarity = 0;       // 1 bit: a pixel is black where its byte equals this
+    std::uint32_t ColorsUsed = 0;    // 8 bits: the colour counts written (0: the whole table)
+    std::uint32_t ColorsImportant = 0;
 };
 // Fills row (1 = bottom). For 1 bit: one byte per pixel, Width bytes (the
 // span holds Width rounded up to 4, zeros past the width); the writer

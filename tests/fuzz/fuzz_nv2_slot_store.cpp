@@ -1,7 +1,8 @@
 // Version 2's image slot store: a BMP file opened into a slot from memory
 // and from a file, its header checks, colour table and row reads (whole,
 // in part, expanded through the colour table, into a 2-D image); the file
-// opened from disk is read again as an input photograph, as greys.
+// opened from disk is read again as an input photograph, as greys, and as
+// its file holds it (the table and rows of a copy of the original).
 #include "CImageSlotStore.h"
 #include "FuzzSupport.h"
 #include "FuzzTarget.h"
@@ -53,6 +54,11 @@ NV_FUZZ_TARGET(nv2_slot_store)
             ReadRows(store, slot);
             store.ReadAsGrays(slot);
             ReadRows(store, slot);
+            const nv2::ImageSlot& s = store.Slot(slot);
+            store.StoredTable(slot);
+            std::vector<std::uint8_t> row(static_cast<std::size_t>(std::max(s.RowStride, 0)));
+            for (std::int32_t r : {1, s.Height, s.Height + 1})
+                store.GetStoredImageRow(s.FileNumber, r, row, status);
         }
         store.CloseImage(slot);
     }

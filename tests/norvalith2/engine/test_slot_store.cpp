@@ -442,6 +442,36 @@ TEST_F(SlotStoreTest, AnInputWithItsOwnTableReadsAsTheGreysOfItsEntries)
     EXPECT_FALSE(store.ReadAsGrays(9));
 }
 
+// A table shorter than 256 entries that is the start of the grey ramp
+// (entry i is grey i) is the ramp: the rows are the greys already and read
+// as stored, a pixel past the table too; the slot's table becomes the whole
+// ramp, so the stage files made from it hold all 256 greys, colours used 0.
+TEST_F(SlotStoreTest, AShortTableThatStartsTheGreyRampCountsAsTheRamp)
+{
+    auto pixel = [](int r, int j) { return static_cast<std::uint8_t>(j == 1 ? 150 : (j <= 10 ? 10 * r + j : 0xEE)); };
+    std::int16_t status = -9;
+    std::int16_t in = OpenBytes(MakeBmp({.width = 10, .height = 3, .colorsUsed = 100, .paletteEntries = 100}, pixel,
+                                        [](int i) { return static_cast<std::uint32_t>(i) * 0x010101u; }),
+                                status);
+    ASSERT_EQ(status, kImageDone);
+    EXPECT_FALSE(store.ReadAsGrays(in));
+    std::vector<std::uint8_t> row(12);
+    store.GetImageRow(store.Slot(in).FileNumber, 2, row, status);
+    ASSERT_EQ(status, kImageDone);
+    for (int j = 1; j <= 12; ++j) EXPECT_EQ(row[j - 1], pixel(2, j)) << j;
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(store.Slot(in).Palette[i], static_cast<std::uint32_t>(i) * 0x010101u) << i;
+
+    std::int16_t out = 0;
+    store.OpenImage(out, store.TempPath("TMP___01.TMP"), kOpenCreate, status);
+    ASSERT_TRUE(store.CopyImageHeader(in, out));
+    store.CloseImage(out);
+    const auto bytes = ReadAll(dir.File("Temp/TMP___01.TMP"));
+    ASSERT_EQ(bytes.size(), 1078u + 3 * 12);
+    EXPECT_EQ(nv::GetU32(bytes.data() + 46), 0u);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(nv::GetU32(bytes.data() + 54 + 4 * i), i * 0x010101u) << i;
+    store.CloseImage(in);
+}
+
 TEST_F(SlotStoreTest, MissingFileIsNotCreatedAndWritesStayInsideTheImage)
 {
     std::int16_t slot = 7, status = -9;

@@ -336,6 +336,92 @@ TEST_F(PlaqueFinishWindow, SavingOverTheOtherPlaquesFileSaysSoAndUnsavesIt)
     }
 }
 
+// A plaque print names a file only when the plaque itself was saved to it
+// as that image and has not changed since: the results window's saves of
+// the 160 x 120 images do not hold a plaque with a caption or another size,
+// nor the plaque the window never saved.
+TEST_F(PlaqueFinishWindow, APrintNamesOnlyAFileThePlaqueItselfWasSavedTo)
+{
+    enum class Compose { Nothing, Caption, Resize, SavedThenResized };
+    const std::pair<Compose, const char*> cases[] = {
+        {Compose::Nothing, "nothing composed"},
+        {Compose::Caption, "a caption"},
+        {Compose::Resize, "a resize"},
+        {Compose::SavedThenResized, "a caption saved as the engraved plaque, then a resize"},
+    };
+    for (const auto& [compose, what] : cases) {
+        SCOPED_TRACE(what);
+        CFrmEngrave* results = Process(true);
+        ASSERT_TRUE(results);
+        const std::string engravedFile = data.File("results-engraved.bmp");
+        const std::string simulationFile = data.File("results-simulation.bmp");
+        const std::string earlyFile = data.File("plaque-early.bmp");
+        const std::string plaqueFile = data.File("plaque-engraved.bmp");
+        for (const std::string& file : {engravedFile, simulationFile, earlyFile, plaqueFile}) fs::remove(file);
+        CMsgBoxScript boxes;
+        for (const auto& [image, path] : {std::pair {2, engravedFile}, std::pair {3, simulationFile}}) {
+            results->ShowImage(image);
+            answers.push_back(path);
+            ASSERT_TRUE(results->SaveCommand());
+        }
+        ASSERT_EQ(CFrmPlaque::SaveStates().EngravedState, 2);
+        ASSERT_EQ(CFrmPlaque::SaveStates().SimState, 2);
+        results->PlaqueCommand();
+        RunDeferredDeletes();
+        auto* w = qobject_cast<CFrmPlaque*>(FindForm("frmPlaque"));
+        ASSERT_TRUE(w);
+
+        if (compose == Compose::Caption || compose == Compose::SavedThenResized) {
+            ASSERT_TRUE(AddCaption(w));
+        }
+        if (compose == Compose::SavedThenResized) {
+            answers.push_back(earlyFile);
+            ASSERT_TRUE(w->SaveEngraved());   // as the unsaved-image question of Exit saves it
+            ASSERT_EQ(CFrmPlaque::SaveStates().EngravedName, earlyFile);
+        }
+        if (compose == Compose::Resize || compose == Compose::SavedThenResized) {
+            w->ResizeCommand();
+            w->Ctl<CTextBox>("txtWpixels")->setText(QStringLiteral("200"));
+            w->Ctl<CTextBox>("txtHpixels")->setText(QStringLiteral("160"));
+            w->GridOk();
+            ASSERT_EQ(w->PlaqueResized, -1);
+        }
+        Press(w, "cmdFinished");
+
+        for (const char* print : {"cmdPrintEngrv", "cmdPrintSim"}) {
+            SCOPED_TRACE(print);
+            fs::remove(pdf);
+            WhenShown("frmPrint", [](CForm* f) { f->Ctl<CSSCommand>("cmdOK")->SetValue(true); });
+            Press(w, print);
+            ASSERT_TRUE(fs::exists(pdf));
+            ASSERT_TRUE(HavePoppler());
+            const std::string text = PdfText();
+            EXPECT_NE(text.find("IMAGE NOT SAVED"), std::string::npos) << text;
+            EXPECT_EQ(text.find("results-"), std::string::npos) << text;
+            EXPECT_EQ(text.find("plaque-early"), std::string::npos) << text;
+        }
+        // Saved as it stands: the engraved print names the plaque's file;
+        // the simulation, not saved from here, still names none.
+        answers.push_back(plaqueFile);
+        ASSERT_TRUE(w->SaveEngraved());
+        for (const char* print : {"cmdPrintEngrv", "cmdPrintSim"}) {
+            SCOPED_TRACE(print);
+            fs::remove(pdf);
+            WhenShown("frmPrint", [](CForm* f) { f->Ctl<CSSCommand>("cmdOK")->SetValue(true); });
+            Press(w, print);
+            ASSERT_TRUE(fs::exists(pdf));
+            const std::string text = PdfText();
+            const bool engraved = std::string(print) == "cmdPrintEngrv";
+            EXPECT_EQ(text.find(plaqueFile) != std::string::npos, engraved) << text;
+            EXPECT_EQ(text.find("IMAGE NOT SAVED") != std::string::npos, !engraved) << text;
+            EXPECT_EQ(text.find("results-"), std::string::npos) << text;
+        }
+        EXPECT_EQ(boxes.Unexpected(), 0);
+        CForm::UnloadAllForms();
+        RunDeferredDeletes();
+    }
+}
+
 TEST_F(PlaqueFinishWindow, AResizedPlaqueIsSavedAtThePlaqueSizeWithItsFill)
 {
     CFrmPlaque* w = Open();

@@ -842,6 +842,8 @@ TEST_F(PlaqueWindow, ATypedSizeIsJudgedWhenCompleteAndTheFileSizeFollowsTheBoxes
     ASSERT_EQ(Text(w, "txtHpixels"), "300");
     QApplication::setActiveWindow(w);
     const auto fileSize = [w] { return w->Ctl<CFormLabel>("lblNewFsize")->Caption().toStdString(); };
+    // "MBytes" stands after a size only: no "File Size:  MBytes" without one.
+    const auto unitShown = [w] { return w->Ctl<CFormLabel>("lblNsizeCaps", 8)->isVisibleTo(w); };
     const auto box = [w](const char* name) { return w->Ctl<CTextBox>(name); };
     const auto allowed = [](const std::string& side) {
         return "  The " + side + " must be from 1 to 720 pixels (at most 24.00 inches at 30 dpi).";
@@ -854,10 +856,12 @@ TEST_F(PlaqueWindow, ATypedSizeIsJudgedWhenCompleteAndTheFileSizeFollowsTheBoxes
     QTest::keyClicks(box("txtHinches"), QStringLiteral("15"));
     EXPECT_EQ(Text(w, "txtHpixels"), "450");
     EXPECT_EQ(fileSize(), MegabytesText(300, 450));
+    EXPECT_TRUE(unitShown());
     QTest::keyClicks(box("txtHinches"), QStringLiteral("00"));
     EXPECT_EQ(Text(w, "txtHinches"), "1500");
     EXPECT_EQ(Text(w, "txtHpixels"), "45000");
     EXPECT_EQ(fileSize(), "");   // no plaque of that size can be made
+    EXPECT_FALSE(unitShown());
     EXPECT_TRUE(script.Calls().empty());
 
     enum class Done { Tab, Enter, Ok };
@@ -910,6 +914,7 @@ TEST_F(PlaqueWindow, ATypedSizeIsJudgedWhenCompleteAndTheFileSizeFollowsTheBoxes
         EXPECT_EQ(Text(w, width ? "txtWinches" : "txtHinches"), c.inches);
         EXPECT_EQ(Text(w, width ? "txtWpixels" : "txtHpixels"), c.pixels);
         EXPECT_EQ(fileSize(), c.size);
+        EXPECT_EQ(unitShown(), !c.size.empty());
         EXPECT_TRUE(builds.empty());
     }
     // An empty box at OK is refused as before; a good size is built.

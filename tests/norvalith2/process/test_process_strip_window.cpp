@@ -130,4 +130,32 @@ TEST_F(CProcessTest, GrayPanelAndBarsDriveThePreview)
     }
 }
 
+// Black, White and Gamma show the levels the histogram's markers set; the
+// window reads nothing back from them, so they take no typing: a value
+// typed and left with Tab is not there to be lost, and the levels stay.
+TEST_F(CProcessTest, TheLevelBoxesShowTheLevelsAndTakeNoTyping)
+{
+    CFrmProcess* f = StartOn();
+    ASSERT_NE(f, nullptr);
+    LeftClick(Ctl<CSSPanel>(f, "pnlF", 2));
+    ASSERT_EQ(f->CurrentPanel(), 1);
+    nv2::CEngineState& e = f->Engine();
+    const std::int16_t levels[3] = {e.Tone.Levels[0], e.Tone.Levels[1], e.Tone.Levels[2]};
+    const std::pair<const char*, const char*> typed[] = {{"txtBlack", "40"}, {"txtWhite", "90"}, {"txtGamma", "1.5"}};
+    for (const auto& [name, keys] : typed) {
+        SCOPED_TRACE(name);
+        auto* box = Ctl<CTextBox>(f, name);
+        const QString shown = box->text();
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(box->isReadOnly());
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(keys));
+        EXPECT_EQ(box->text(), shown);
+        QTest::keyClick(box, Qt::Key_Tab);
+        EXPECT_EQ(box->text(), shown);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(e.Tone.Levels[i], levels[i]) << i;
+    }
+}
+
 }  // namespace

@@ -9,67 +9,74 @@
 #include "GrabWidget.h"
 #include "ShellTestSupport.h"
 
+#include <QApplication>
 #include <QTest>
 
 using namespace shelltest;
 
-namespace {
-
-// Typing one key at a time, the box checked after each key release.
-struct Typed {
-    std::string box;
-    std::string wide, high;
-};
-
-Typed Type(CDpiDialogModel& m, const std::string& keys, std::string box = "250")
+// Typing never rewrites the box; the printed size follows each key at the
+// dpi typed, blank for no dpi. The complete value is judged: taken and written as a
+// number, or refused with the reason, the box back to the last resolution
+// taken (250 at first). OK is offered for any text and stores only a
+// resolution.
+TEST(DpiDialogModel, TypingIsFollowedAndACompleteValueIsJudged)
 {
-    for (char k : keys) {
-        if (k == '\b') {
-            if (!box.empty()) box.pop_back();
-        } else {
-            box += k;
-        }
-        m.KeyUp(box);
-    }
-    return {box, m.Wide(), m.High()};
-}
-
-}  // namespace
-
-TEST(DpiDialogModel, TypingBoundsTheValueAndThePrintedSizeFollows)
-{
+    Nv2AddProgramStrings();
+    const std::string valid = "Valid values are integers from 1 to 2400.";
     struct Case {
-        std::string start;
-        std::string keys;
-        std::string box, wide, high;
+        std::string box;                    // the box as typed
+        std::string wide, high;             // the printed size as typed
+        bool taken;
+        std::string after;                  // the box once judged
+        std::string message;
     };
     const Case cases[] = {
-        {"", "3000", "2400", "0.83", "0.63"},     // 3, 30, 300, then 3000 -> 2400
-        {"", "300", "300", "6.67", "5.00"},
-        {"", "0", "1", "2000.00", "1500.00"},
-        {"", "-5", "1", "2000.00", "1500.00"},    // "-" is left alone, then -5 -> 1
-        // No resolution in the box, no printed size: a lone "-", a letter
-        // (which empties the box), the box emptied by deleting, a fifth
-        // character (not a 4-digit integer).
-        {"", "-", "-", "", ""},
-        {"", "2a", "", "", ""},
-        {"250", "\b\b\b", "", "", ""},
-        {"", "12345", "", "", ""},
-        {"250", "\b\b\b3", "3", "666.67", "500.00"},
+        {"3000", "0.67", "0.50", false, "250", "The dpi value 3000 is out of range.  " + valid},
+        {"300", "6.67", "5.00", true, "300", ""},
+        {" 0300 ", "6.67", "5.00", true, "300", ""},
+        {"2400", "0.83", "0.63", true, "2400", ""},
+        {"1", "2000.00", "1500.00", true, "1", ""},
+        {"0", "", "", false, "250", "The dpi value 0 is out of range.  " + valid},
+        {"-5", "", "", false, "250", "The dpi value -5 is out of range.  " + valid},
+        {"-", "", "", false, "250", "The dpi value - is not a whole number.  " + valid},
+        {"2a", "", "", false, "250", "The dpi value 2a is not a whole number.  " + valid},
+        {"12.5", "", "", false, "250", "The dpi value 12.5 is not a whole number.  " + valid},
+        {"99999999999999999999", "", "", false, "250",
+         "The dpi value 99999999999999999999 is out of range.  " + valid},
+        {"", "", "", true, "", ""},          // nothing to judge; OK is not offered
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.keys);
+        SCOPED_TRACE("\"" + c.box + "\"");
         CDpiDialogModel m;
         float dpi = 0;
         m.Open(1, dpi, 2000, 1500);
         EXPECT_EQ(m.Wide(), "8.00");
         EXPECT_EQ(m.High(), "6.00");
-        const Typed t = Type(m, c.keys, c.start);
-        EXPECT_EQ(t.box, c.box);
-        EXPECT_EQ(t.wide, c.wide);
-        EXPECT_EQ(t.high, c.high);
-        EXPECT_EQ(CDpiDialogModel::OkAllowed(t.box), !t.box.empty() && t.box != "-");
+        m.Typed(c.box);
+        EXPECT_EQ(m.Wide(), c.wide);
+        EXPECT_EQ(m.High(), c.high);
+        EXPECT_EQ(CDpiDialogModel::OkAllowed(c.box), !c.box.empty());
+        std::string text = c.box, message = "x";
+        EXPECT_EQ(m.Judge(text, message), c.taken);
+        EXPECT_EQ(text, c.after);
+        EXPECT_EQ(message, c.message);
+        // The size shown is the one of the box afterwards.
+        EXPECT_EQ(m.Wide(), c.after == "250" ? "8.00" : c.wide);
+        float stored = 5;
+        std::int16_t flag = 5;
+        EXPECT_EQ(m.Ok(c.box, stored, flag), c.taken && !c.box.empty());
     }
+    // A refusal brings back the last resolution taken, not the first.
+    CDpiDialogModel m;
+    float dpi = 0;
+    m.Open(0, dpi, 2000, 1500);
+    std::string text = "300", message;
+    ASSERT_TRUE(m.Judge(text, message));
+    text = "3000";
+    EXPECT_FALSE(m.Judge(text, message));
+    EXPECT_EQ(text, "300");
+    EXPECT_EQ(m.Wide(), "6.67");
+    EXPECT_EQ(CDpiDialogModel::RefusedTitle(), "Invalid dpi Value");
 }
 
 TEST(DpiDialogModel, TheModesTellTheValueAndHandBackTheirAnswers)
@@ -129,7 +136,7 @@ TEST(DpiDialogModel, TheModesTellTheValueAndHandBackTheirAnswers)
 
 class DpiWindow : public CShellTest {};
 
-TEST_F(DpiWindow, KeysAreCheckedAsTheyAreReleasedAndOkFollowsTheBox)
+TEST_F(DpiWindow, ShowsItsModeAndOkTakesTheBoxsResolution)
 {
     CProgram& p = Program();
     p.ImageWidth = 2000;
@@ -155,22 +162,11 @@ TEST_F(DpiWindow, KeysAreCheckedAsTheyAreReleasedAndOkFollowsTheBox)
 
     box->setFocus();
     box->selectAll();
-    QTest::keyClicks(box, QStringLiteral("3000"));
-    EXPECT_EQ(box->text(), QStringLiteral("2400"));
-    EXPECT_EQ(form->Ctl<CFormLabel>("lblWide")->text(), QStringLiteral("0.83"));
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Minus);
-    EXPECT_EQ(box->text(), QStringLiteral("-"));
-    EXPECT_FALSE(form->Control("cmdOK")->isEnabled());
-    EXPECT_EQ(form->Ctl<CFormLabel>("lblWide")->text(), QString());
-    EXPECT_EQ(form->Ctl<CFormLabel>("lblHigh")->text(), QString());
-    QTest::keyClick(box, Qt::Key_5);
-    EXPECT_EQ(box->text(), QStringLiteral("1"));
-    EXPECT_TRUE(form->Control("cmdOK")->isEnabled());
-    QTest::keyClick(box, Qt::Key_X);
+    QTest::keyClick(box, Qt::Key_Backspace);
     EXPECT_EQ(box->text(), QString());
     EXPECT_FALSE(form->Control("cmdOK")->isEnabled());
     EXPECT_EQ(form->Ctl<CFormLabel>("lblWide")->text(), QString());
+    EXPECT_EQ(form->Ctl<CFormLabel>("lblHigh")->text(), QString());
     QTest::keyClicks(box, QStringLiteral("300"));
     EXPECT_EQ(form->Ctl<CFormLabel>("lblWide")->text(), QStringLiteral("6.67"));
     EXPECT_EQ(form->Ctl<CFormLabel>("lblHigh")->text(), QStringLiteral("5.00"));
@@ -186,9 +182,113 @@ TEST_F(DpiWindow, KeysAreCheckedAsTheyAreReleasedAndOkFollowsTheBox)
     change->Show();
     EXPECT_EQ(change->Ctl<CSSPanel>("pnlDPI")->Caption(), QStringLiteral("Change the Image dpi Value"));
     EXPECT_TRUE(GrabWidget(change, "v2_dpi_change"));
+    // A value typed and left for CLOSE is dropped without a word.
+    QApplication::setActiveWindow(change);
+    auto* typed = change->Ctl<CTextBox>("txtDPI");
+    typed->setFocus(Qt::TabFocusReason);
+    typed->selectAll();
+    CMsgBoxScript boxes;
+    QTest::keyClicks(typed, QStringLiteral("3000"));
     QTest::mouseClick(change->Control("cmdClose"), Qt::LeftButton);
+    EXPECT_TRUE(boxes.Calls().empty());
     EXPECT_EQ(p.ImageDpi, 300.0f);
     EXPECT_EQ(p.DpiRejectFlag, 1);
+}
+
+// A typed resolution is left as typed while it is typed; once it is
+// complete (Tab, Enter or OK) one outside 1 to 2400, or no whole number, is
+// refused and said, and the box shows the last resolution it held again.
+TEST_F(DpiWindow, ATypedValueIsJudgedOnceCompleteAndARefusedOneIsSaid)
+{
+    CProgram& p = Program();
+    p.ImageWidth = 2000;
+    p.ImageHeight = 1500;
+    p.ImageDpi = 0;
+    p.DpiDialogMode = 0;
+    QPointer<CFrmDPI> form = new CFrmDPI;
+    form->Load();
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    QApplication::setActiveWindow(form);
+    auto* box = form->Ctl<CTextBox>("txtDPI");
+    auto* wide = form->Ctl<CFormLabel>("lblWide");
+    auto* high = form->Ctl<CFormLabel>("lblHigh");
+    CMsgBoxScript boxes {IDOK, IDOK, IDOK, IDOK, IDOK, IDOK};   // the six refusals below
+
+    // Each key is followed, none refused.
+    box->setFocus(Qt::TabFocusReason);
+    box->selectAll();
+    const std::pair<Qt::Key, const char*> keys[] = {
+        {Qt::Key_3, "666.67"}, {Qt::Key_0, "66.67"}, {Qt::Key_0, "6.67"}, {Qt::Key_0, "0.67"}};
+    QString typed;
+    for (const auto& [key, size] : keys) {
+        QTest::keyClick(box, key);
+        typed += QChar('0' + (key - Qt::Key_0));
+        EXPECT_EQ(box->text(), typed);
+        EXPECT_EQ(wide->text().toStdString(), size);
+        EXPECT_TRUE(form->Control("cmdOK")->isEnabled());
+    }
+    EXPECT_TRUE(boxes.Calls().empty());
+    EXPECT_TRUE(GrabWidget(form, "v2_dpi_typed_3000"));
+
+    const auto refused = [](const std::string& value, bool number) {
+        return "The dpi value " + value + (number ? " is out of range.  " : " is not a whole number.  ") +
+               "Valid values are integers from 1 to 2400.";
+    };
+    enum class Done { Tab, Enter, Ok };
+    struct Case {
+        const char* typed;   // nullptr: the 3000 typed above
+        Done done;
+        std::string message;   // empty: nothing said
+        const char* box;       // afterwards
+        const char* wide;
+        const char* high;
+    };
+    const Case cases[] = {
+        {nullptr, Done::Tab, refused("3000", true), "250", "8.00", "6.00"},
+        {"0", Done::Enter, refused("0", true), "250", "8.00", "6.00"},
+        {"-5", Done::Tab, refused("-5", true), "250", "8.00", "6.00"},
+        {"2a", Done::Enter, refused("2a", false), "250", "8.00", "6.00"},
+        {"12345", Done::Tab, refused("12345", true), "250", "8.00", "6.00"},
+        {"300", Done::Tab, "", "300", "6.67", "5.00"},
+        {"2401", Done::Ok, refused("2401", true), "300", "6.67", "5.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "3000");
+        if (c.typed) {
+            box->setFocus(Qt::TabFocusReason);
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key_Backspace);
+            QTest::keyClicks(box, QString::fromLatin1(c.typed));
+            EXPECT_EQ(box->text(), QString::fromLatin1(c.typed));
+        }
+        const std::size_t before = boxes.Calls().size();
+        if (c.done == Done::Tab) QTest::keyClick(box, Qt::Key_Tab);
+        else if (c.done == Done::Enter) QTest::keyClick(box, Qt::Key_Return);
+        else QTest::mouseClick(form->Control("cmdOK"), Qt::LeftButton);
+        ASSERT_TRUE(form);
+        EXPECT_TRUE(form->IsLoaded());
+        ASSERT_EQ(boxes.Calls().size(), before + (c.message.empty() ? 0 : 1));
+        if (!c.message.empty()) {
+            EXPECT_EQ(boxes.Calls().back().text, c.message);
+            EXPECT_EQ(boxes.Calls().back().caption, "Invalid dpi Value");
+            EXPECT_EQ(QApplication::focusWidget(), box);   // ready for another value
+        }
+        EXPECT_EQ(box->text().toStdString(), c.box);
+        EXPECT_EQ(wide->text().toStdString(), c.wide);
+        EXPECT_EQ(high->text().toStdString(), c.high);
+        EXPECT_EQ(p.ImageDpi, 0.0f);
+    }
+    // A good value at OK is taken.
+    box->setFocus(Qt::TabFocusReason);
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral(" 720"));
+    QTest::mouseClick(form->Control("cmdOK"), Qt::LeftButton);
+    EXPECT_EQ(p.ImageDpi, 720.0f);
+    EXPECT_EQ(p.DpiRejectFlag, 0);
+    EXPECT_FALSE(form && form->IsLoaded());
+    EXPECT_EQ(boxes.Calls().size(), 6u);
+    EXPECT_EQ(boxes.Unexpected(), 0);
 }
 
 TEST_F(DpiWindow, AnEmptyBoxShowsNoSizeOnEveryScreen)

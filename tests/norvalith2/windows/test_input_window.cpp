@@ -3,6 +3,7 @@
 // the toolbar and moving on.
 #include "WindowsTestSupport.h"
 
+#include "NvBytes.h"
 #include "NvQtTestApp.h"
 
 #include "CFrmDPI.h"
@@ -96,6 +97,69 @@ TEST_F(InputWindow, ShowsAnEightBitImageFittedAndCentred)
     }
     // Opening the second image closed the first: one slot for the input.
     EXPECT_EQ(OpenSlots(), 1);
+}
+
+// Run-length rows (RLE8) in a grey 8-bit BMP, as ImageMagick writes a
+// palette BMP: refused, saying that the file is compressed and must be
+// saved uncompressed. A compressed file of another depth is not a grey
+// 8-bit file anyway and is told so.
+TEST_F(InputWindow, ACompressedBmpIsToldWhyItIsRefused)
+{
+    // 10 x 3 pixels of one grey a row, each row one run, 40 table entries.
+    const auto compressed = [](int bits, std::uint32_t compression) {
+        const int entries = bits == 8 ? 40 : 16;
+        std::vector<std::uint8_t> rows;
+        for (int r = 1; r <= 3; ++r) rows.insert(rows.end(), {10, static_cast<std::uint8_t>(r * 5), 0, 0});
+        rows.insert(rows.end(), {0, 1});
+        const std::uint32_t offset = 54 + 4 * entries;
+        std::vector<std::uint8_t> b(offset);
+        b[0] = 'B';
+        b[1] = 'M';
+        nv::PutU32(b.data() + 2, offset + static_cast<std::uint32_t>(rows.size()));
+        nv::PutU32(b.data() + 10, offset);
+        nv::PutU32(b.data() + 14, 40);
+        nv::PutU32(b.data() + 18, 10);
+        nv::PutU32(b.data() + 22, 3);
+        nv::PutU16(b.data() + 26, 1);
+        nv::PutU16(b.data() + 28, static_cast<std::uint16_t>(bits));
+        nv::PutU32(b.data() + 30, compression);
+        nv::PutU32(b.data() + 34, static_cast<std::uint32_t>(rows.size()));
+        nv::PutU32(b.data() + 38, 11811);
+        nv::PutU32(b.data() + 42, 11811);
+        nv::PutU32(b.data() + 46, static_cast<std::uint32_t>(entries));
+        for (int i = 0; i < entries; ++i) nv::PutU32(b.data() + 54 + 4 * i, static_cast<std::uint32_t>(i * 6) * 0x010101u);
+        b.insert(b.end(), rows.begin(), rows.end());
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        std::string text;
+    };
+    const std::string compressedText =
+        "This grayscale (8-bit) .BMP image file is compressed.  Norvalith processes only uncompressed .BMP image "
+        "files.  Use an image processing program, e.g., Corel PhotoPaint or Adobe PhotoShop, to save this image "
+        "uncompressed or select a different image.";
+    const std::string wrongType =
+        "Norvalith processes only grayscale (8-bit) .BMP image files.  Use an image processing program, e.g., Corel "
+        "PhotoPaint or Adobe PhotoShop, to reformat this image or select a different image.";
+    const Case cases[] = {
+        {"8 bits, RLE8", compressed(8, 1), compressedText},
+        {"4 bits, RLE4", compressed(4, 2), wrongType},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = data.File("packed.bmp");
+        WriteAll(path, c.bytes);
+        CMsgBoxScript boxes {IDOK};
+        Open(path);
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].caption, "Sorry - Wrong Image Type");
+        EXPECT_EQ(boxes.Calls()[0].text, c.text);
+        EXPECT_EQ(Program().InputSlot, 0);
+        EXPECT_EQ(OpenSlots(), 0);
+        EXPECT_FALSE(window->Control("cmdAutoProcess")->isEnabled());
+    }
 }
 
 TEST_F(InputWindow, RefusesWhatIsNotAnEightBitBmp)

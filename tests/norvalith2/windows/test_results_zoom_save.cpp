@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -266,6 +267,63 @@ TEST_F(ResultFiles, SimulationAndOriginalCopiesKeepTheirRows)
     EXPECT_EQ(nv::GetU32(b.data() + 10), 1078u);
     const std::vector<std::uint8_t> input = Read(dir.File("engraved.bmp"));
     EXPECT_TRUE(std::equal(b.begin() + 54, b.end(), input.begin() + 54));   // palette and rows
+}
+
+// The copy of the original taken as the input (its rows read as the greys
+// of its table from then on): the file holds the input's own colour table,
+// its colours-used count and its pixel values byte for byte, whatever
+// table the input was stored with.
+TEST_F(ResultFiles, AnOriginalCopyHoldsTheInputsOwnTableAndPixels)
+{
+    const auto grey = [](int g) { return static_cast<std::uint32_t>(g) * 0x010101u; };
+    struct Case {
+        const char* what;
+        int entries;
+        std::function<std::uint32_t(int)> entry;
+    };
+    const Case cases[] = {
+        {"colours, entry 0 white", 256,
+         [](int i) {
+             return i == 0 ? 0xFFFFFFu
+                           : static_cast<std::uint32_t>((i * 37) & 255) | ((i * 91) & 255) << 8 | ((i * 13) & 255) << 16;
+         }},
+        {"the greys used, darkest first", 40, [&](int i) { return grey(60 + 3 * i); }},
+        {"the start of the grey ramp", 40, grey},
+        {"the grey ramp", 256, grey},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BmpSpec spec;
+        spec.width = 10;
+        spec.height = 3;
+        spec.colorsUsed = c.entries == 256 ? 0u : static_cast<std::uint32_t>(c.entries);
+        spec.paletteEntries = c.entries;
+        const std::vector<std::uint8_t> input = MakeBmp(
+            spec,
+            [&](int r, int j) { return static_cast<std::uint8_t>(j <= 10 ? (21 + 7 * r + 3 * j) % c.entries : 0); },
+            c.entry);
+        WriteAll(dir.File("photo.bmp"), input);
+        std::int16_t slot = 0, status = 0;
+        store.OpenImage(slot, dir.File("photo.bmp"), nv2::kOpenExisting, status);
+        ASSERT_EQ(status, nv2::kImageDone);
+        store.ReadAsGrays(slot);   // as the input image is read
+
+        ResultSaveRequest q;
+        q.Kind = ResultImage::Original;
+        q.SourceSlot = slot;
+        q.Path = dir.File("copy.bmp");
+        q.Dpi = 300;
+        std::int64_t size = 0;
+        ASSERT_TRUE(WriteResultImage(store, q, size));
+        const std::vector<std::uint8_t> b = Read(q.Path);
+        ASSERT_EQ(b.size(), 1078u + 3 * 12);
+        EXPECT_EQ(nv::GetU32(b.data() + 46), spec.colorsUsed);
+        for (int i = 0; i < 256; ++i)
+            EXPECT_EQ(nv::GetU32(b.data() + 54 + 4 * i), i < c.entries ? nv::GetU32(input.data() + 54 + 4 * i) : 0u)
+                << "entry " << i;
+        EXPECT_TRUE(std::equal(b.begin() + 1078, b.end(), input.begin() + 54 + 4 * c.entries)) << "rows";
+        store.CloseImage(slot);
+    }
 }
 
 TEST_F(ResultFiles, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary)
