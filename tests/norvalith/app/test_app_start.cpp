@@ -388,7 +388,7 @@ TEST_F(AppTest, AStartOnADamagedFileKeepsItsMessageUpAfterTheSplashHasGone)
 {
     namespace fs = std::filesystem;
     // The files, and a session whose embedded photo is damaged, made by the
-    // program itself.
+    // program itself, whole and cut.
     const std::string random = m_dir.File("random.png");
     {
         std::mt19937 bytes(17);
@@ -404,6 +404,7 @@ TEST_F(AppTest, AStartOnADamagedFileKeepsItsMessageUpAfterTheSplashHasGone)
         WriteAll(cut, png);
     }
     const std::string session = m_dir.File("damaged.nvs");
+    const std::string cutSession = m_dir.File("cut.nvs");
     {
         ASSERT_TRUE(Start({WritePhoto("small.png", 40, 30)}));
         // The session's own questions about its machine are not asked: the
@@ -420,6 +421,8 @@ TEST_F(AppTest, AStartOnADamagedFileKeepsItsMessageUpAfterTheSplashHasGone)
         ASSERT_NE(data, std::string::npos);
         for (std::size_t k = 0; k < 16 && data + k < file.size(); ++k) file[data + k] ^= 0x5A;
         WriteAll(session, file);
+        file.resize(300);
+        WriteAll(cutSession, file);
     }
 
     const struct {
@@ -430,6 +433,7 @@ TEST_F(AppTest, AStartOnADamagedFileKeepsItsMessageUpAfterTheSplashHasGone)
         {"random bytes named .png", random, "\"" + random + "\" is not a TIFF, JPEG, PNG or BMP image"},
         {"a cut PNG", cut, "The image in \"" + cut + "\" cannot be read."},
         {"a session whose photo is damaged", session, "The photograph stored in the session file \"" + session},
+        {"a cut session", cutSession, "Cannot open " + cutSession + ".\n\nUnexpected file format."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
