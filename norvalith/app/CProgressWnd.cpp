@@ -4,6 +4,7 @@
 #include "CProfile.h"
 #include "NvFormat.h"
 #include "NvRound.h"
+#include "NvWidgetMessageBox.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -93,6 +94,8 @@ bool CProgressWnd::Create(QWidget* parent, const std::string& title, bool compac
                        NvStyle::Visible | (smooth ? NvStyle::ProgressSmooth : 0u), 0});
 
     auto* wnd = new CProgressWindow(parent, this);
+    // The caller destroys the window when its work ends, whatever is up.
+    NvNeverOwnDialogs(wnd);
     CFormBuilder::Options options;
     options.fixedSize = false;
     if (!CFormBuilder::Build(t, wnd, options)) {

@@ -4,7 +4,8 @@
 // owner is disabled, so the user cannot start other work.
 //
 // The object lives on the caller's stack; the window exists from Create (or
-// GoModal) until DestroyWindow or the destructor. Every other call does
+// GoModal) until DestroyWindow or the destructor, whatever is up then: no
+// dialog or message box is ever given it as owner (NvNeverOwnDialogs). Every other call does
 // nothing while there is no window, so callers never test whether progress
 // display was wanted.
 //

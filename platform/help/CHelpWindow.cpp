@@ -88,20 +88,31 @@ CHelpWindow::CHelpWindow(const CHelpFiles& files, QWidget* parent) : QWidget(par
     connect(search, &QHelpSearchEngine::searchingFinished, this, [this](int hits) { emit SearchFinished(hits); });
 
     // The contents and the index are read on the engine's threads too, once
-    // the event loop runs.
+    // the event loop runs. The help is ready when both are built, whichever
+    // ends first: each build says when it starts and when it has ended (a
+    // model that is not building may not have begun yet).
+    QHelpContentModel* contents = m_engine->contentModel();
+    QHelpIndexModel* index = m_engine->indexModel();
     auto built = [this] {
-        if (m_contentsReady || m_engine->contentModel()->isCreatingContents() ||
-            m_engine->indexModel()->isCreatingIndex())
-            return;
+        if (m_contentsReady || !m_contentsBuilt || !m_indexBuilt) return;
         m_contentsReady = m_engine->contentModel()->rowCount() > 0;
         if (!m_contentsReady) return;
         // The contents open one level deep: the pages under the first one.
         m_engine->contentWidget()->expandToDepth(0);
-        if (!m_indexFilter->text().isEmpty()) m_engine->indexWidget()->filterIndices(m_indexFilter->text());
         emit ContentsReady();
     };
-    connect(m_engine->contentModel(), &QHelpContentModel::contentsCreated, this, built);
-    connect(m_engine->indexModel(), &QHelpIndexModel::indexCreated, this, built);
+    connect(contents, &QHelpContentModel::contentsCreationStarted, this, [this] { m_contentsBuilt = false; });
+    connect(index, &QHelpIndexModel::indexCreationStarted, this, [this] { m_indexBuilt = false; });
+    connect(contents, &QHelpContentModel::contentsCreated, this, [this, built] {
+        m_contentsBuilt = true;
+        built();
+    });
+    connect(index, &QHelpIndexModel::indexCreated, this, [this, built] {
+        m_indexBuilt = true;
+        // A new index lists every keyword: what the user typed narrows it.
+        if (!m_indexFilter->text().isEmpty()) m_engine->indexWidget()->filterIndices(m_indexFilter->text());
+        built();
+    });
     search->reindexDocumentation();
 }
 

@@ -81,7 +81,8 @@ public:
     QString CurrentTitle() const;
     Tab CurrentTab() const;
 
-    // The contents tree and the keyword index are built (ContentsReady).
+    // The contents tree and the keyword index are both built (ContentsReady);
+    // the index is narrowed by what the user typed before it was.
     bool IsContentsReady() const { return m_contentsReady; }
     // The full-text index is built; searches run at once.
     bool IsSearchReady() const { return m_searchReady; }
@@ -114,6 +115,8 @@ private:
     bool m_installed = false;
     bool m_searchReady = false;
     bool m_contentsReady = false;
+    bool m_contentsBuilt = false;   // the contents' last build has ended
+    bool m_indexBuilt = false;      // the index's last build has ended
     QString m_problem;
     QString m_home;
     QString m_pendingQuery;

@@ -52,7 +52,13 @@ int CDialog::DoModal()
     // working in, and opens over it.
     if (!parentWidget())
         if (QWidget* owner = NvDialogOwner(); owner && owner != this) setParent(owner, windowFlags());
-    return exec();
+    // The dialog is its caller's: it outlives an owner that goes while it
+    // is up, and runs on for the user's answer (a run's own start, such as
+    // a job's, is not repeated).
+    CDialogOwnerWatch watch(*this);
+    int result = exec();
+    while (watch.Interrupted()) result = QDialog::exec();
+    return result;
 }
 
 void CDialog::EndDialog(int result)

@@ -29,7 +29,8 @@ public:
     // Builds the controls (once), runs OnInitDialog and shows the dialog
     // modally, centred over its owner (NvDialogOwner when it was made
     // without one); returns the code given to EndDialog, or -1 when the
-    // dialog could not be made.
+    // dialog could not be made. An owner destroyed meanwhile does not take
+    // the dialog with it (CDialogOwnerWatch).
     int DoModal();
     // Builds the controls and runs OnInitDialog without showing the dialog,
     // for modeless use (show() afterwards) and for tests. Runs once; later

@@ -12,11 +12,57 @@
 #include <QThread>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 constexpr char kKeepUncovered[] = "nvKeepUncovered";
+constexpr char kNeverOwnsDialogs[] = "nvNeverOwnsDialogs";
 constexpr int kGap = 8;
+
+// A window that may be deleted while a dialog over it is up: a splash
+// screen deletes itself on its timer, a window with WA_DeleteOnClose when
+// it is closed, a marked one when its code is done with it.
+bool MayGoOnItsOwn(const QWidget* window)
+{
+    return window->windowType() == Qt::SplashScreen || window->testAttribute(Qt::WA_DeleteOnClose)
+           || window->property(kNeverOwnsDialogs).toBool();
+}
+
+// Whether the widget is the object or lies inside it.
+bool WithinObject(const QWidget* widget, const QObject* object)
+{
+    for (const QObject* o = widget; o; o = o->parent())
+        if (o == object) return true;
+    return false;
+}
+
+// NvDialogOwner's choice for the dialog, which is never the dialog itself,
+// nor a window inside `going` (an owner being destroyed).
+QWidget* OwnerFor(const QWidget* dialog, const QObject* going)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+    const auto excluded = [&](const QWidget* w) {
+        return (dialog && WithinObject(w, dialog)) || (going && WithinObject(w, going));
+    };
+    // A window that may go stands aside for the window it belongs to.
+    const auto lasting = [&](QWidget* w) -> QWidget* {
+        while (w && !excluded(w)) {
+            if (!MayGoOnItsOwn(w)) return w;
+            w = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+        }
+        return nullptr;
+    };
+    if (QWidget* modal = lasting(QApplication::activeModalWidget())) return modal;
+    if (QWidget* active = lasting(QApplication::activeWindow())) return active;
+    QWidget* hidden = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!qobject_cast<QMainWindow*>(w) || w->testAttribute(Qt::WA_DontShowOnScreen) || excluded(w)) continue;
+        if (w->isVisible()) return w;
+        if (!hidden) hidden = w;
+    }
+    return hidden;
+}
 
 // A message box that, once it knows its size, moves off the widgets it must
 // not cover.
@@ -93,7 +139,9 @@ int ShowOnThisThread(QWidget* parent, const std::string& text, const std::string
     }
     for (int i = 0; i < n; ++i)
         if (ids[i] == escape) box.setEscapeButton(buttons[i]);
+    CDialogOwnerWatch watch(box);
     box.exec();
+    while (watch.Interrupted()) box.exec();
     QAbstractButton* clicked = box.clickedButton();
     for (int i = 0; i < n; ++i)
         if (clicked == buttons[i]) return ids[i];
@@ -104,16 +152,42 @@ int ShowOnThisThread(QWidget* parent, const std::string& text, const std::string
 
 QWidget* NvDialogOwner()
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
-    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-    if (QWidget* active = QApplication::activeWindow()) return active;
-    QWidget* hidden = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!qobject_cast<QMainWindow*>(w) || w->testAttribute(Qt::WA_DontShowOnScreen)) continue;
-        if (w->isVisible()) return w;
-        if (!hidden) hidden = w;
-    }
-    return hidden;
+    return OwnerFor(nullptr, nullptr);
+}
+
+void NvNeverOwnDialogs(QWidget* window)
+{
+    if (window) window->setProperty(kNeverOwnsDialogs, true);
+}
+
+CDialogOwnerWatch::CDialogOwnerWatch(QDialog& dialog) : m_dialog(&dialog)
+{
+    Watch(dialog.parentWidget());
+}
+
+bool CDialogOwnerWatch::Interrupted()
+{
+    return std::exchange(m_interrupted, false);
+}
+
+void CDialogOwnerWatch::Watch(QWidget* owner)
+{
+    // Every window up the chain: the owner goes with any of them.
+    for (QWidget* w = owner; w; w = w->parentWidget())
+        connect(w, &QObject::destroyed, this, &CDialogOwnerWatch::OwnerGoing, Qt::UniqueConnection);
+}
+
+void CDialogOwnerWatch::OwnerGoing(QObject* owner)
+{
+    // The owner emits this before it deletes its children, so the dialog
+    // can still leave it. A window moved to another parent is hidden, which
+    // ends its run; the caller runs it again.
+    if (!m_dialog || !WithinObject(m_dialog, owner)) return;
+    const bool running = m_dialog->isVisible();
+    QWidget* next = OwnerFor(m_dialog, owner);
+    m_dialog->setParent(next, m_dialog->windowFlags());
+    if (running) m_interrupted = true;
+    Watch(next);
 }
 
 int NvShowMessageBox(QWidget* parent, const std::string& text, const std::string& caption, unsigned type)

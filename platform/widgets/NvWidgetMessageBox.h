@@ -2,8 +2,12 @@
 // has installed it with NvUseWidgetMessageBox.
 #pragma once
 
+#include <QObject>
+#include <QPointer>
+
 #include <string>
 
+class QDialog;
 class QWidget;
 
 // Shows a modal message box over the parent (NvDialogOwner when none)
@@ -21,7 +25,43 @@ int NvShowMessageBox(QWidget* parent, const std::string& text, const std::string
 // else (no window of the program is active: it is starting, or another
 // program has the focus) the program's main window, shown or not yet. Null
 // without a QApplication or any such window.
+//
+// Never a window that may go while the dialog is up: a splash screen (it
+// deletes itself on its timer), a window that deletes itself when closed,
+// or one marked by NvNeverOwnDialogs (a progress window). Such a window
+// stands aside for the window it belongs to, else for the main window.
 QWidget* NvDialogOwner();
+
+// Marks a window that its code destroys whatever dialog is up (a progress
+// window): NvDialogOwner never gives it a dialog.
+void NvNeverOwnDialogs(QWidget* window);
+
+// While it lives, the modal dialog outlives its owner: when the owner is
+// destroyed, the dialog moves to the next owner (NvDialogOwner's choice)
+// instead of going with it. Moving a dialog ends its run (exec returns
+// unanswered); Interrupted() then says so once, and the caller runs it
+// again for the user's answer:
+//
+//     CDialogOwnerWatch watch(dialog);
+//     int result = dialog.exec();
+//     while (watch.Interrupted()) result = dialog.exec();
+class CDialogOwnerWatch : public QObject {
+public:
+    explicit CDialogOwnerWatch(QDialog& dialog);
+    CDialogOwnerWatch(const CDialogOwnerWatch&) = delete;
+    CDialogOwnerWatch& operator=(const CDialogOwnerWatch&) = delete;
+
+    // The dialog was up when its owner went: true once, then false until
+    // that happens again.
+    bool Interrupted();
+
+private:
+    void Watch(QWidget* owner);
+    void OwnerGoing(QObject* owner);
+
+    QPointer<QDialog> m_dialog;
+    bool m_interrupted = false;
+};
 
 // Makes NvMessageBox show NvShowMessageBox. Called once at start-up.
 void NvUseWidgetMessageBox();

@@ -12,12 +12,16 @@
 #include "NvModalAnswerer.h"
 #include "nvw32.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLockFile>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <fstream>
+#include <random>
 #include <sys/stat.h>
 
 TEST(FileKinds, WholeExtensionsOfTheFileNameDecideTheKind)
@@ -336,4 +340,136 @@ TEST_F(AppTest, ExitDeletesTheProgramsTemporaryFiles)
     EXPECT_FALSE(std::filesystem::exists(temp));
     for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(temp).parent_path()))
         EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+}
+
+namespace {
+
+// While it lives, a window that closes gives the focus back to the splash
+// screen when it is still up, as the window system gives it to the window
+// below (Qt's offscreen platform leaves no window active then).
+class CFocusBackToTheSplash : public QObject {
+public:
+    CFocusBackToTheSplash() { qApp->installEventFilter(this); }
+    ~CFocusBackToTheSplash() override { qApp->removeEventFilter(this); }
+
+    static QWidget* Splash()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("SplashScreenClass") && w->isVisible()) return w;
+        return nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && object->isWidgetType() && static_cast<QWidget*>(object)->isWindow())
+            if (QWidget* splash = Splash(); splash && splash != object) QApplication::setActiveWindow(splash);
+        return false;
+    }
+};
+
+// What the test saw of the start's message.
+struct CStartMessageSeen {
+    int shows = 0;
+    std::string text;
+    bool splashUp = false;            // the splash was still up when it showed
+    bool upAfterSplash = false;       // the message was still up once the splash had gone
+    QWidget* ownerAfterSplash = nullptr;
+    bool mainShownAfterSplash = false;
+};
+
+}  // namespace
+
+// The program started as a user starts it, splash screen and all, on a file
+// it cannot read (a double click on a damaged photo or session): the
+// message stays up over the main window after the splash has ended on its
+// own and deleted itself, and is answered by the user; the program runs on.
+TEST_F(AppTest, AStartOnADamagedFileKeepsItsMessageUpAfterTheSplashHasGone)
+{
+    namespace fs = std::filesystem;
+    // The files, and a session whose embedded photo is damaged, made by the
+    // program itself, whole and cut.
+    const std::string random = m_dir.File("random.png");
+    {
+        std::mt19937 bytes(17);
+        std::vector<std::uint8_t> noise(20000);
+        for (std::uint8_t& b : noise) b = static_cast<std::uint8_t>(bytes());
+        WriteAll(random, noise);
+    }
+    const std::string whole = WritePhoto("whole.png", 400, 300);
+    const std::string cut = m_dir.File("cut.png");
+    {
+        std::vector<std::uint8_t> png = ReadAll(whole);
+        png.resize(png.size() / 2);
+        WriteAll(cut, png);
+    }
+    const std::string session = m_dir.File("damaged.nvs");
+    const std::string cutSession = m_dir.File("cut.nvs");
+    {
+        ASSERT_TRUE(Start({WritePhoto("small.png", 40, 30)}));
+        // The session's own questions about its machine are not asked: the
+        // start's message is the one to see.
+        m_app->Env().m_bAlertSelectMachine = 0;
+        m_app->Env().m_bAlertDpiMismatch = 0;
+        CNVDoc* doc = m_app->GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        doc->m_bSaveImageWithSession = 1;
+        ASSERT_TRUE(doc->DoSave(session, true));
+        Quit();
+        std::vector<std::uint8_t> file = ReadAll(session);
+        const std::size_t data = SessionImageDataStart(file);
+        ASSERT_NE(data, std::string::npos);
+        for (std::size_t k = 0; k < 16 && data + k < file.size(); ++k) file[data + k] ^= 0x5A;
+        WriteAll(session, file);
+        file.resize(300);
+        WriteAll(cutSession, file);
+    }
+
+    const struct {
+        const char* what;
+        std::string file;
+        std::string says;       // the start of the message
+    } cases[] = {
+        {"random bytes named .png", random, "\"" + random + "\" is not a TIFF, JPEG, PNG or BMP image"},
+        {"a cut PNG", cut, "The image in \"" + cut + "\" cannot be read."},
+        {"a session whose photo is damaged", session, "The photograph stored in the session file \"" + session},
+        {"a cut session", cutSession, "Cannot open " + cutSession + ".\n\nUnexpected file format."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CNVAppOptions options = Options();
+        options.bShowSplash = true;
+        options.dialogs.pSplashScreen = CDialogLibrary::Exports().pSplashScreen;
+        options.bWidgetMessageBox = true;
+        CFocusBackToTheSplash focus;
+        CStartMessageSeen seen;
+        nvtest::CModalAnswerer answerer([&](QWidget* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            if (!box) return;
+            if (++seen.shows > 1) return;
+            seen.text = box->text().toStdString();
+            QPointer<QMessageBox> message(box);
+            // The splash ends on its own timers while the message is up.
+            if (QPointer<QWidget> splash = CFocusBackToTheSplash::Splash()) {
+                seen.splashUp = true;
+                EXPECT_TRUE(nvtest::WaitForDeletion(splash.data()));
+            }
+            if (!message) return;
+            seen.upAfterSplash = message->isVisible();
+            seen.ownerAfterSplash = message->parentWidget();
+            seen.mainShownAfterSplash = m_app->GetMainFrame() && m_app->GetMainFrame()->isVisible();
+            message->defaultButton()->click();
+        });
+        ASSERT_TRUE(Start({c.file}, std::move(options), true));
+        EXPECT_EQ(seen.shows, 1);
+        EXPECT_EQ(seen.text.rfind(c.says, 0), 0u) << seen.text;
+        EXPECT_TRUE(seen.splashUp);
+        EXPECT_TRUE(seen.upAfterSplash);
+        EXPECT_EQ(seen.ownerAfterSplash, &Frame());
+        EXPECT_TRUE(seen.mainShownAfterSplash);
+        EXPECT_EQ(CFocusBackToTheSplash::Splash(), nullptr);
+        EXPECT_TRUE(Frame().isVisible());
+        EXPECT_FALSE(m_app->GetSessions().empty());
+        Quit();
+    }
 }

@@ -316,7 +316,8 @@ TEST_F(DesktopMailTest, HandsTheFileToTheMailClientAsOneAbsoluteArgument)
 
 // The launcher runs on its own; what became of the message is told once it
 // has ended, in words for the user, whatever the reason it was not taken:
-// xdg-email's statuses, a launcher that crashed, none to run, nothing to send.
+// xdg-email's statuses, a launcher that crashed, none to run, nothing to
+// send, no file name.
 TEST_F(DesktopMailTest, WhatBecameOfTheMessageIsToldWhenTheLauncherEnds)
 {
     const std::string file = m_dir.File("plaque.nvs");
@@ -351,6 +352,12 @@ TEST_F(DesktopMailTest, WhatBecameOfTheMessageIsToldWhenTheLauncherEnds)
         EXPECT_EQ(result.taken, c.taken);
         EXPECT_EQ(result.reason, c.reason);
     }
+    // No file name at all: refused, and the launcher is never started.
+    const std::string ran = m_dir.File("ran");
+    const NvMailResult unnamed = Send("", Client("unnamed", "touch '" + ran + "'"));
+    EXPECT_FALSE(unnamed.taken);
+    EXPECT_FALSE(unnamed.reason.empty());
+    EXPECT_FALSE(std::filesystem::exists(ran));
     // No xdg-email on the PATH.
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QByteArray::fromStdString(m_dir.File("empty")));

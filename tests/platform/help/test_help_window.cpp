@@ -5,9 +5,11 @@
 // instead of a crash.
 #include "CHelpWindow.h"
 #include "HelpTestSupport.h"
+#include "NvEventWait.h"
 #include "NvQtTestApp.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QScreen>
@@ -124,6 +126,95 @@ TEST_F(HelpWindow, TheContentsListEveryPage)
     w.ShowIndex(QStringLiteral("be"));
     EXPECT_EQ(w.CurrentTab(), CHelpWindow::IndexTab);
     EXPECT_EQ(w.Engine().indexWidget()->model()->rowCount(), 1);
+}
+
+namespace {
+
+// Holds back the word that the contents or the index have been read: the
+// engine's thread for each has ended, but its model takes what was read only
+// when the test lets it, in the order the test chooses.
+class CHeldBuilds : public QObject {
+public:
+    explicit CHeldBuilds(QHelpEngine& engine) : m_contents(engine.contentModel()), m_index(engine.indexModel())
+    {
+        m_contents->installEventFilter(this);
+        m_index->installEventFilter(this);
+    }
+    ~CHeldBuilds() override
+    {
+        m_contents->removeEventFilter(this);
+        m_index->removeEventFilter(this);
+    }
+
+    // Both threads have ended, their word held.
+    bool WaitForBoth()
+    {
+        return m_wake.Wait([this] { return m_contentsHeld && m_indexHeld; });
+    }
+    void ReleaseContents()
+    {
+        m_contents->removeEventFilter(this);
+        QMetaObject::invokeMethod(m_contents, "insertContents", Qt::DirectConnection);
+    }
+    void ReleaseIndex()
+    {
+        m_index->removeEventFilter(this);
+        QMetaObject::invokeMethod(m_index, "insertIndices", Qt::DirectConnection);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        // A model's only queued call: its reading thread has ended.
+        if (event->type() != QEvent::MetaCall) return false;
+        (object == m_contents ? m_contentsHeld : m_indexHeld) = true;
+        m_wake.Post();
+        return true;
+    }
+
+private:
+    QObject* m_contents;
+    QObject* m_index;
+    bool m_contentsHeld = false;
+    bool m_indexHeld = false;
+    nvtest::CWake m_wake;
+};
+
+}  // namespace
+
+// The help is ready only once both the contents and the index are built,
+// whichever comes last, and a filter the user typed into the index before
+// it was built narrows the built index.
+TEST_F(HelpWindow, TheHelpIsReadyOnlyOnceTheContentsAndTheIndexAreBothBuilt)
+{
+    for (const bool contentsFirst : {true, false}) {
+        SCOPED_TRACE(contentsFirst ? "the contents built first" : "the index built first");
+        CHelpWindow w(Files());
+        ASSERT_TRUE(w.IsInstalled()) << w.Problem().toStdString();
+        CHeldBuilds held(w.Engine());
+        QSignalSpy ready(&w, &CHelpWindow::ContentsReady);
+        w.ShowIndex(QStringLiteral("be"));
+        ASSERT_TRUE(held.WaitForBoth());
+        EXPECT_FALSE(w.IsContentsReady());
+
+        if (contentsFirst) held.ReleaseContents();
+        else held.ReleaseIndex();
+        EXPECT_FALSE(w.IsContentsReady());
+        EXPECT_TRUE(ready.isEmpty());
+        if (contentsFirst) held.ReleaseIndex();
+        else held.ReleaseContents();
+        EXPECT_TRUE(w.IsContentsReady());
+        EXPECT_EQ(ready.size(), 1);
+
+        QAbstractItemModel* index = w.Engine().indexWidget()->model();
+        ASSERT_EQ(index->rowCount(), 1);
+        EXPECT_EQ(index->data(index->index(0, 0)).toString(), QStringLiteral("beta window"));
+        w.ShowIndex();
+        const QStringList keywords = IndexKeywords(w);
+        EXPECT_TRUE(keywords.contains(QStringLiteral("alpha window")));
+        EXPECT_TRUE(keywords.contains(QStringLiteral("settings")));
+        EXPECT_EQ(ContentTitles(w).size(), 4);
+    }
 }
 
 // "Click a title to read it": one click on a title of the contents opens

@@ -1,3 +1,4 @@
+#include "CDialog.h"
 #include "NvEventWait.h"
 #include "NvMessageBox.h"
 #include "NvModalAnswerer.h"
@@ -6,7 +7,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -15,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -86,5 +91,135 @@ TEST(WidgetMessageBox, AWorkerThreadsQuestionIsAskedOnTheInterfaceThread)
     EXPECT_EQ(yes.Count<QMessageBox>(), 1);
     EXPECT_EQ(answer.load(), IDYES);
     EXPECT_TRUE(shownOnGuiThread);
+    NvSetMessageBoxHandler(nullptr);
+}
+
+// A dialog given no owner never belongs to a window that may be deleted
+// while it is up: a splash screen, a window that deletes itself when
+// closed, a marked one (a progress window). Such a window stands aside for
+// the window it belongs to, else for the main window; any other active
+// window owns the dialog as before.
+TEST(DialogOwner, NoDialogBelongsToAWindowThatMayGo)
+{
+    QMainWindow main;
+    main.resize(400, 300);
+    main.show();
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    const struct {
+        const char* what;
+        std::function<QWidget*()> make;
+        QWidget* owner;
+    } cases[] = {
+        {"a splash screen", [] { return new QWidget(nullptr, Qt::SplashScreen); }, &main},
+        {"a window that deletes itself when closed",
+         [] {
+             auto* w = new QWidget(nullptr, Qt::Window);
+             w->setAttribute(Qt::WA_DeleteOnClose);
+             return w;
+         },
+         &main},
+        {"a marked window of the main window",
+         [&main] {
+             auto* w = new QWidget(&main, Qt::Dialog);
+             NvNeverOwnDialogs(w);
+             return w;
+         },
+         &main},
+        {"a marked window of another window",
+         [&other] {
+             auto* w = new QWidget(&other, Qt::Dialog);
+             NvNeverOwnDialogs(w);
+             return w;
+         },
+         &other},
+        {"an ordinary window", [] { return new QWidget(nullptr, Qt::Window); }, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::unique_ptr<QWidget> window(c.make());
+        window->resize(120, 80);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_EQ(QApplication::activeWindow(), window.get());
+        EXPECT_EQ(NvDialogOwner(), c.owner ? c.owner : window.get());
+    }
+}
+
+namespace {
+
+// What the test saw of the dialog each time it showed.
+struct COwnerGoneSeen {
+    int shows = 0;
+    bool firstOverItsOwner = false;
+    QWidget* ownerAfter = nullptr;
+    bool sameDialog = true;
+};
+
+}  // namespace
+
+// A message box or a dialog whose owner is destroyed while it is up is not
+// destroyed with it (the owner deleted at once, or deleting itself as a
+// splash does): it moves to the next owner, stays up, and the user's answer
+// is what the call returns.
+TEST(DialogOwner, ADialogOutlivesItsOwnerAndIsStillAnswered)
+{
+    NvUseWidgetMessageBox();
+    QMainWindow main;
+    main.resize(400, 300);
+    main.show();
+    const struct {
+        const char* what;
+        bool later;
+    } goings[] = {{"deleted", false}, {"deleting itself", true}};
+    for (const auto& going : goings) {
+        SCOPED_TRACE(going.what);
+        for (const bool box : {true, false}) {
+            SCOPED_TRACE(box ? "a message box" : "a dialog");
+            QPointer<QWidget> owner = new QWidget(nullptr, Qt::Window);
+            owner->resize(200, 100);
+            owner->show();
+            COwnerGoneSeen seen;
+            QPointer<QWidget> first;
+            nvtest::CModalAnswerer answerer([&](QWidget* dialog) {
+                if (++seen.shows == 1) {
+                    // The first show: its owner goes, and the dialog is left up.
+                    first = dialog;
+                    seen.firstOverItsOwner = dialog->parentWidget() == owner.data();
+                    if (going.later) {
+                        // On its own timer, as the splash does.
+                        QWidget* w = owner.data();
+                        QTimer::singleShot(0, w, [w] { w->deleteLater(); });
+                        ASSERT_TRUE(nvtest::WaitForDeletion(w));
+                    } else {
+                        delete owner.data();
+                    }
+                    return;
+                }
+                seen.sameDialog = dialog == first.data();
+                seen.ownerAfter = dialog->parentWidget();
+                if (auto* b = qobject_cast<QMessageBox*>(dialog)) {
+                    for (QAbstractButton* button : b->buttons())
+                        if (button->text().remove(u'&') == QStringLiteral("No")) button->click();
+                } else if (auto* d = qobject_cast<CDialog*>(dialog)) {
+                    d->EndDialog(IDNO);
+                }
+            });
+            int answer = 0;
+            if (box) {
+                answer = NvShowMessageBox(owner, "Keep the photo?", "Norvalith", NvMb::YesNo | NvMb::IconQuestion);
+            } else {
+                CDialog dialog(NvDialogTemplate(1, "Question", 120, 40, NvStyle::ModalDialog), owner);
+                answer = dialog.DoModal();
+            }
+            EXPECT_TRUE(owner.isNull());
+            EXPECT_TRUE(seen.firstOverItsOwner);
+            EXPECT_EQ(seen.shows, 2);
+            EXPECT_TRUE(seen.sameDialog);
+            EXPECT_EQ(seen.ownerAfter, &main);
+            EXPECT_EQ(answer, IDNO);
+        }
+    }
     NvSetMessageBoxHandler(nullptr);
 }
