@@ -168,8 +168,16 @@ bool CNVApp::InitInstance(const QStringList& arguments)
     // 3. Folders, databases and screen facts.
     if (m_options.bWidgetMessageBox) NvUseWidgetMessageBox();
     const std::string folder = m_options.strProgramFolder;
-    if (folder.empty()) m_env.Init(NvQueryScreenInfo());
-    else m_env.Init(folder, NvQueryScreenInfo(), m_options.strUserDataFolder);
+    const bool working = folder.empty() ? m_env.Init(NvQueryScreenInfo())
+                                        : m_env.Init(folder, NvQueryScreenInfo(), m_options.strUserDataFolder);
+    // Without a working folder that no other user can reach, the program
+    // writes no working file and does not start: the user learns each
+    // folder tried and why it would not do.
+    if (!working) {
+        NvMessageBox(m_env.WorkingFolderMessage(), title, NvMb::Ok | NvMb::IconError);
+        m_nExitCode = 1;
+        return false;
+    }
 
     // 4. Network and component services.
     if (m_options.socketsProbe && !m_options.socketsProbe()) {

@@ -10,6 +10,7 @@
 #include "NvEventWait.h"
 #include "NvFileKinds.h"
 #include "NvModalAnswerer.h"
+#include "NvUnprivileged.h"
 #include "nvw32.h"
 
 #include <QDialog>
@@ -168,6 +169,60 @@ TEST_F(AppTest, ExitSaysWhenTheSettingsCannotBeSaved)
     Quit();
     EXPECT_EQ(m_messages, std::vector<std::string> {"The settings could not be saved in " + settings +
                                                     ": the file is read-only."});
+}
+
+// A desktop's user (umask 002, a group of their own, a ~/.local/share that
+// another tool made 0775) starts an installed copy with a photograph: the
+// copy's working folder, and the photograph's working files in it, lie in
+// the data folder's Temp.
+TEST_F(AppTest, UnderUmask002AnInstalledCopyWorksInTheUsersDataFolder)
+{
+    NV_RUN_UNPRIVILEGED_AS((nvtest::CUnprivilegedSetup {true, 002}));
+    const nvtest::CScopedUmask mask(002);
+    const std::string home = m_dir.File("home");
+    std::filesystem::create_directories(home + "/.local/share");
+    const nvtest::CScopedVariable homeVariable("HOME", home.c_str());
+    const nvtest::CScopedVariable dataHome("XDG_DATA_HOME", nullptr);
+    const std::string photo = WritePhoto("photo.bmp");
+    CNVAppOptions options = Options();
+    options.strUserDataFolder.clear();
+    const std::string program = options.strProgramFolder;
+    ::chmod(program.c_str(), 0555);
+    const bool started = Start({photo}, std::move(options), true);
+    ::chmod(program.c_str(), 0755);
+    ASSERT_TRUE(started) << ::testing::PrintToString(m_messages);
+    const std::string temp = home + "/.local/share/Corvanta, LLC/Norvalith/Temp";
+    EXPECT_EQ(m_app->Env().m_strSharedTempFolder, temp);
+    EXPECT_EQ(std::filesystem::path(m_app->Env().m_strTempFolder).parent_path(), std::filesystem::path(temp));
+    bool any = false;
+    for (const auto& e : std::filesystem::directory_iterator(m_app->Env().m_strTempFolder))
+        any = any || e.path().extension() == ".tmp";
+    EXPECT_TRUE(any);
+    Quit();
+}
+
+// No folder will do for the working files: the start says which folders
+// it tried and why, and ends before any working file is written.
+TEST_F(AppTest, WithNoSafeWorkingFolderTheStartSaysWhyAndEnds)
+{
+    const std::string run = m_dir.File("run");
+    const std::string tmp = m_dir.File("tmp");
+    const std::string user = Options().strUserDataFolder;
+    for (const std::string& folder : {m_dir.File("program/Temp"), user, run, tmp}) {
+        std::filesystem::create_directories(folder);
+        ::chmod(folder.c_str(), 0777);
+    }
+    const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", run.c_str());
+    const nvtest::CScopedVariable temp("TMPDIR", tmp.c_str());
+    const std::string photo = WritePhoto("photo.bmp");
+    EXPECT_FALSE(Start({photo}));
+    EXPECT_EQ(m_app->GetExitCode(), 1);
+    ASSERT_EQ(m_messages.size(), 1u);
+    for (const std::string& folder : {m_dir.File("program/Temp"), user + "/Temp", run})
+        EXPECT_NE(m_messages[0].find("\n" + folder + ": other users may write the folder "), std::string::npos)
+            << m_messages[0];
+    for (const std::string& folder : {m_dir.File("program/Temp"), user + "/Temp", run, tmp})
+        EXPECT_TRUE(std::filesystem::is_empty(folder)) << folder;
 }
 
 TEST_F(AppTest, TheFirstRunAsksForTheMachineBeforeTheWindowShows)
