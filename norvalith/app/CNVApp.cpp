@@ -253,9 +253,21 @@ bool CNVApp::InitInstance(const QStringList& arguments)
     return true;
 }
 
+void CNVApp::SaveSettingsAtExit(const CMainWindowState& mainWindow)
+{
+    // One write, one wait: another process that holds the settings' turn
+    // keeps the window still for kExitTurnWait at most, and the user learns
+    // what was not kept.
+    CProfile::CChanges recent;
+    m_recentFiles.AddWriteTo(recent);
+    if (m_env.SaveSettings(&mainWindow, std::move(recent), kExitTurnWait)) return;
+    static constexpr char kSettingsNotSaved[] = "The settings and the list of recent files could not be saved in %s: %s.";
+    m_pDialogs->MessageBox(NvFormat(kSettingsNotSaved, CProfile::GetFilePath().c_str(), CProfile::LastError().c_str()),
+                           NvMb::Ok | NvMb::IconWarning);
+}
+
 int CNVApp::ExitInstance()
 {
-    m_recentFiles.WriteList();
     // The help window first: its working copy lies in this copy's folder.
     m_pHelp.reset();
     m_env.DeleteAllTempFiles();

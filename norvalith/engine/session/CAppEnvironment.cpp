@@ -369,6 +369,12 @@ void CAppEnvironment::FreeWindowPlacement()
 
 bool CAppEnvironment::SaveSettings(const CMainWindowState* mainWindow)
 {
+    return SaveSettings(mainWindow, CProfile::CChanges(), CPrivateLock::kWait);
+}
+
+bool CAppEnvironment::SaveSettings(const CMainWindowState* mainWindow, CProfile::CChanges changes,
+                                   std::chrono::milliseconds turnWait)
+{
     // Each group of values that belong together, in the form the settings
     // keep it. A group this program left as it read it is not written, so
     // a value that another copy of the program changed meanwhile stays
@@ -401,7 +407,6 @@ bool CAppEnvironment::SaveSettings(const CMainWindowState* mainWindow)
                            std::string(reinterpret_cast<const char*>(placement), sizeof placement)}});
     }
 
-    CProfile::CChanges changes;
     std::vector<const Value*> written;
     for (const std::vector<Value>& group : groups) {
         bool changed = false;
@@ -416,7 +421,7 @@ bool CAppEnvironment::SaveSettings(const CMainWindowState* mainWindow)
             written.push_back(&v);
         }
     }
-    if (!CProfile::Write(changes)) return false;
+    if (!CProfile::Write(changes, turnWait)) return false;
     for (const Value* v : written) m_settingsRead[SettingKey(v->section, v->entry)] = v->bytes;
     return true;
 }

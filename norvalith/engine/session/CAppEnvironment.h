@@ -37,6 +37,7 @@
 #include "CScreenInfo.h"
 #include "CWindowPlacement.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -125,6 +126,11 @@ public:
     // make, model and power together), so that what another copy of the
     // program changed meanwhile is kept. False when the write failed.
     bool SaveSettings(const CMainWindowState* mainWindow = nullptr);
+    // The same, with the changes given in the same write (the list of
+    // recent files at exit), waiting at most turnWait for the settings'
+    // turn.
+    bool SaveSettings(const CMainWindowState* mainWindow, CProfile::CChanges changes,
+                      std::chrono::milliseconds turnWait);
 
     // The file name of the kind for the session, in the Temp folder when
     // withFolder; TEMP_NOIMG1 and TEMP_NOIMG2 are fixed names without

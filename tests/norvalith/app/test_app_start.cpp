@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <chrono>
+#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -157,18 +159,74 @@ TEST_F(AppTest, FilesHandedOverWhileAModalWindowIsUpOpenOnceItHasClosed)
     EXPECT_EQ(m_app->GetSessions()[0]->m_strImagePath, photo);
 }
 
-// Exit writes the settings: when they cannot be written the user is told
-// why, and the program still ends.
+// Exit writes the settings and the list of recent files in one write. When
+// it cannot, one message says what was not saved and why, and the program
+// still ends; the window waits for the settings' turn once, and only for a
+// while: another process of the user may hold it for a long time.
 TEST_F(AppTest, ExitSaysWhenTheSettingsCannotBeSaved)
 {
-    ASSERT_TRUE(Start());
+    enum Fault { None, ReadOnlyFile, TurnHeld, FolderOpenToOthers };
     const std::string settings = CProfile::GetFilePath();
-    ASSERT_TRUE(std::filesystem::exists(settings));
-    ASSERT_EQ(::chmod(settings.c_str(), 0444), 0);
-    m_messages.clear();
-    Quit();
-    EXPECT_EQ(m_messages, std::vector<std::string> {"The settings could not be saved in " + settings +
-                                                    ": the file is read-only."});
+    const std::string folder = m_dir.Path().string();
+    const std::string photo = WritePhoto("photo.bmp");
+    const std::string notSaved = "The settings and the list of recent files could not be saved in " + settings + ": ";
+    struct Case {
+        Fault fault;
+        std::string told;      // "" for nothing
+    };
+    const Case cases[] = {
+        {ReadOnlyFile, notSaved + "the file is read-only."},
+        {TurnHeld, notSaved + "another process holds its lock (" + settings + ".lock)."},
+        {FolderOpenToOthers, notSaved + "other users may write the folder " + folder + "."},
+        {None, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(std::filesystem::exists(settings));
+        m_app->RecentFiles().Clear();
+        m_app->RecentFiles().Add(photo);
+        m_app->Env().m_nSplitterHeight[0] = 100 + static_cast<int>(c.fault);
+        nvtest::CChildProcess holder;
+        if (c.fault == ReadOnlyFile) {
+            ASSERT_EQ(::chmod(settings.c_str(), 0444), 0);
+        }
+        if (c.fault == FolderOpenToOthers) {
+            ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+        }
+        if (c.fault == TurnHeld) {
+            // Another process of the user's holds the turn, and keeps it.
+            const int fd = ::open((settings + ".lock").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+            ASSERT_TRUE(holder.Start([&](int report) { return nvtest::CChildProcess::HoldLocked(report, settings + ".lock"); }));
+            ASSERT_TRUE(holder.WaitReady());
+        }
+        m_messages.clear();
+        const auto before = std::chrono::steady_clock::now();
+        Quit();
+        const auto took = std::chrono::steady_clock::now() - before;
+        holder.Kill();
+        ::chmod(settings.c_str(), 0644);
+        ::chmod(folder.c_str(), 0700);
+        if (c.told.empty()) {
+            EXPECT_TRUE(m_messages.empty()) << m_messages[0];
+        } else {
+            EXPECT_EQ(m_messages, std::vector<std::string> {c.told});
+        }
+        // One wait for the turn, and no longer than it.
+        EXPECT_LT(took, CNVApp::kExitTurnWait + std::chrono::seconds(5));
+        if (c.fault == TurnHeld) {
+            EXPECT_GE(took, CNVApp::kExitTurnWait);
+        }
+        // Both in the file, or neither.
+        const bool saved = c.fault == None;
+        EXPECT_EQ(CProfile::GetString("Recent File List", "File1") == photo, saved);
+        std::vector<std::uint8_t> splitter;
+        EXPECT_EQ(CProfile::GetBinary("Settings", "Splitter0", splitter) && splitter.size() == 4 &&
+                      nv::GetI32(splitter.data()) == 100 + static_cast<int>(c.fault),
+                  saved);
+    }
 }
 
 // A desktop's user (umask 002, a group of their own, a ~/.local/share that
