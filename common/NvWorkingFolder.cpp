@@ -226,9 +226,12 @@ bool NvMakeFolders(const std::string& path, mode_t mode)
         errno = ENOENT;
         return false;
     }
+    int refused = 0;                         // why the last folder that could not be made was not
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string folder = path.substr(0, slash);
-        if (::mkdir(folder.c_str(), mode) == 0) {
+        if (::mkdir(folder.c_str(), mode) != 0) {
+            if (errno != EEXIST) refused = errno;
+        } else {
             // What an inherited default gave beyond the mode goes.
             const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             struct stat st {};
@@ -239,7 +242,10 @@ bool NvMakeFolders(const std::string& path, mode_t mode)
         if (slash == std::string::npos) break;
     }
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
+    if (::stat(path.c_str(), &st) != 0) {
+        if (refused != 0) errno = refused;
+        return false;
+    }
     if (!S_ISDIR(st.st_mode)) {
         errno = ENOTDIR;
         return false;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <grp.h>
@@ -370,6 +372,7 @@ TEST(WorkingFolder, AFolderOfAGroupOthersHaveIsOpenToThem)
     ::chmod(f.area.c_str(), 0755);
     EXPECT_EQ(claim.folder, f.run + "/" + kRunName);
     ASSERT_EQ(claim.refused.size(), 2u);
+    EXPECT_EQ(claim.refused[0], f.shared + ": the folder " + f.shared + " cannot be made: " + std::strerror(EACCES));
     EXPECT_EQ(claim.refused[1], f.own + ": " + why);
     EXPECT_FALSE(HasCopyFolder(f.own));
 }
