@@ -965,14 +965,8 @@ bool CMainFrame::OnClose()
     if (active && active->GetDocument()) env.m_nViewMode = active->GetDocument()->m_nLowerPanel;
     env.m_strMaterialLast = env.m_material.m_strName;
     const CMainWindowState state = GetWindowState();
-    if (!env.SaveSettings(&state)) {
-        // The program goes on closing: the user learns what was not kept.
-        static constexpr char kSettingsNotSaved[] = "The settings could not be saved in %s: %s.";
-        m_app.Dialogs().MessageBox(NvFormat(kSettingsNotSaved, CProfile::GetFilePath().c_str(),
-                                            CProfile::LastError().c_str()),
-                                   NvMb::Ok | NvMb::IconWarning);
-    }
-    m_app.RecentFiles().WriteList();
+    // The program goes on closing whatever the write gave.
+    m_app.SaveSettingsAtExit(state);
     return m_app.CloseAllSessions();
 }
 

@@ -168,8 +168,16 @@ bool CNVApp::InitInstance(const QStringList& arguments)
     // 3. Folders, databases and screen facts.
     if (m_options.bWidgetMessageBox) NvUseWidgetMessageBox();
     const std::string folder = m_options.strProgramFolder;
-    if (folder.empty()) m_env.Init(NvQueryScreenInfo());
-    else m_env.Init(folder, NvQueryScreenInfo(), m_options.strUserDataFolder);
+    const bool working = folder.empty() ? m_env.Init(NvQueryScreenInfo())
+                                        : m_env.Init(folder, NvQueryScreenInfo(), m_options.strUserDataFolder);
+    // Without a working folder that no other user can reach, the program
+    // writes no working file and does not start: the user learns each
+    // folder tried and why it would not do.
+    if (!working) {
+        NvMessageBox(m_env.WorkingFolderMessage(), title, NvMb::Ok | NvMb::IconError);
+        m_nExitCode = 1;
+        return false;
+    }
 
     // 4. Network and component services.
     if (m_options.socketsProbe && !m_options.socketsProbe()) {
@@ -246,9 +254,21 @@ bool CNVApp::InitInstance(const QStringList& arguments)
     return true;
 }
 
+void CNVApp::SaveSettingsAtExit(const CMainWindowState& mainWindow)
+{
+    // One write, one wait: another process that holds the settings' turn
+    // keeps the window still for kExitTurnWait at most, and the user learns
+    // what was not kept.
+    CProfile::CChanges recent;
+    m_recentFiles.AddWriteTo(recent);
+    if (m_env.SaveSettings(&mainWindow, std::move(recent), kExitTurnWait)) return;
+    static constexpr char kSettingsNotSaved[] = "The settings and the list of recent files could not be saved in %s: %s.";
+    m_pDialogs->MessageBox(NvFormat(kSettingsNotSaved, CProfile::GetFilePath().c_str(), CProfile::LastError().c_str()),
+                           NvMb::Ok | NvMb::IconWarning);
+}
+
 int CNVApp::ExitInstance()
 {
-    m_recentFiles.WriteList();
     // The help window first: its working copy lies in this copy's folder.
     m_pHelp.reset();
     m_env.DeleteAllTempFiles();

@@ -16,8 +16,10 @@
 // saved window placement; and, when no file of the command line opened a
 // session, a new empty session, which is the active one.
 // ExitInstance deletes the program's temporary files. When the main window
-// closes, the program ends with it: the help window goes, later copies no
-// longer find this one, and the event loop ends (bQuitWithMainWindow).
+// closes, it writes the settings and the list of recent files
+// (SaveSettingsAtExit), and the program ends with it: the help window goes,
+// later copies no longer find this one, and the event loop ends
+// (bQuitWithMainWindow).
 //
 // Everything runs on the user-interface thread.
 #pragma once
@@ -30,6 +32,7 @@
 #include <QRect>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -91,6 +94,13 @@ public:
     // At exit: the help window and this copy's temporary files go. Returns
     // the exit code.
     int ExitInstance();
+    // As the main window closes: the settings with the window's state and
+    // the list of recent files, in one write that waits at most
+    // kExitTurnWait for the settings' turn (another process of the user
+    // may hold it). When the write fails, one message says what was not
+    // saved and why.
+    void SaveSettingsAtExit(const CMainWindowState& mainWindow);
+    static constexpr std::chrono::milliseconds kExitTurnWait {2000};
     // The main window is closing (File > Exit or its close button) and asks
     // about unsaved work (closing true), or the close was cancelled (false):
     // meanwhile a later start is not taken and shows its files itself.

@@ -24,6 +24,10 @@ std::string WithSlash(std::string folder)
     return folder;
 }
 
+// The folder of a run's working files in the user's private folder for
+// the run, when neither TEMP will do.
+constexpr char kRunTemp[] = "norvalith2-temp";
+
 bool FolderWritable(const std::string& folder)
 {
     struct stat st {};
@@ -117,16 +121,21 @@ std::string CProgramFolders::MaterialPictureFile(std::string_view stem) const
 
 bool CProgramFolders::MakeDataFolders() const
 {
-    std::error_code ec;
-    bool ok = true;
-    for (const std::string& f : {m_data, DefaultParamFolder()}) {
-        std::filesystem::create_directories(f, ec);
-        ok = FolderWritable(f) && ok;
-    }
+    // Each made with the program's own mode, never group-writable by what
+    // the umask left: TEMP and the folders above it are judged by who may
+    // write them.
+    for (const std::string& f : {m_data, DefaultParamFolder()}) NvMakeFolders(f, 0755);
     // TEMP holds only the copies' own folders: one that will not do for
     // them (ClaimTempFolder) leaves them to the user's data folder.
-    std::filesystem::create_directories(SharedTempFolder(), ec);
-    return ok;
+    NvMakeFolders(SharedTempFolder(), 0755);
+    return UnwritableDataFolder().empty();
+}
+
+std::string CProgramFolders::UnwritableDataFolder() const
+{
+    for (const std::string& f : {m_data, DefaultParamFolder()})
+        if (!FolderWritable(f)) return f;
+    return {};
 }
 
 std::string CProgramFolders::TempFolder() const
@@ -143,7 +152,9 @@ std::string CProgramFolders::TempPath(std::string_view name) const
 bool CProgramFolders::ClaimTempFolder()
 {
     if (!m_copy) m_copy = std::make_shared<CCopyFolder>();
-    return !NvClaimWorkingFolder(*m_copy, SharedTempFolder(), m_user + "TEMP/").empty();
+    NvWorkingFolderClaim claim = NvClaimWorkingFolder(*m_copy, SharedTempFolder(), m_user + "TEMP/", kRunTemp);
+    m_tempRefused = std::move(claim.refused);
+    return !claim.folder.empty();
 }
 
 void CProgramFolders::ReleaseTempFolder()

@@ -21,7 +21,9 @@
 // the image store's) shares that folder. A TEMP/ that is not the user's, or
 // that others may write without its sticky bit (or a folder above it),
 // holds no such folder: it goes to TEMP/ (mode 0700) in the user's data
-// folder instead (see NvClaimWorkingFolder).
+// folder instead, and when that will not do either, to "norvalith2-temp"
+// (mode 0700) in the user's private folder for the run (see
+// NvClaimWorkingFolder).
 #pragma once
 
 #include "CCopyFolder.h"
@@ -29,6 +31,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nv2 {
 
@@ -78,14 +81,21 @@ public:
     // A working file: name in TempFolder(), matched without regard to case.
     std::string TempPath(std::string_view name) const;
 
-    // Creates the data folder with its PARAMS and TEMP folders; false when
-    // the data folder or PARAMS cannot be made (TEMP is ClaimTempFolder's).
+    // Creates the data folder with its PARAMS and TEMP folders (mode 0755);
+    // false when the data folder or PARAMS cannot be made or written (TEMP
+    // is ClaimTempFolder's).
     bool MakeDataFolders() const;
+    // The first of the data folder and PARAMS that this user cannot write;
+    // "" when both can be.
+    std::string UnwritableDataFolder() const;
     // Makes this run's own folder in TEMP/, after the folders of runs that
     // have ended are removed; in TEMP/ of the user's data folder (made with
-    // mode 0700) when TEMP/ could let another user reach it. False when it
-    // cannot be made (TempFolder() is then TEMP/ itself).
+    // mode 0700) when TEMP/ could let another user reach it, else in the
+    // user's private folder for the run. False when none will do
+    // (TempFolderRefusals() then says which folders were tried and why).
     bool ClaimTempFolder();
+    // Each folder the last ClaimTempFolder tried in vain: "<folder>: <why>".
+    const std::vector<std::string>& TempFolderRefusals() const { return m_tempRefused; }
     // Removes this run's folder in TEMP/ with everything in it (the end of
     // the program); TempFolder() is TEMP/ again.
     void ReleaseTempFolder();
@@ -101,6 +111,7 @@ private:
     std::string m_data = "./";
     std::string m_user = "./";
     std::shared_ptr<CCopyFolder> m_copy = std::make_shared<CCopyFolder>();
+    std::vector<std::string> m_tempRefused;
 };
 
 // A text from a file reduced to a plain file name: padding trimmed, any

@@ -33,6 +33,13 @@ void Nv2AddProgramStrings()
             {AssetText2,
              " is missing or damaged.  Norvalith cannot run without it.  Please install Norvalith again "
              "to restore it."},
+            {WorkFolderText1,
+             "Norvalith cannot start: none of these folders is safe from other users for its working files."},
+            {WorkFolderText2,
+             "Make one of them yours alone, so that no other user may write it or a folder above it, and start "
+             "Norvalith again."},
+            {DataFolderText1, "Norvalith cannot make or write its folder "},
+            {DataFolderText2, ".  Norvalith cannot run without it."},
             {ExitQuestion, "Do you really want to EXIT the Norvalith Program?"},
             {ExitTitle, "Are You Sure You Want to EXIT?"},
             {HelpContents, "Table of Contents"},

@@ -38,6 +38,12 @@ constexpr int SplashScroll = 513;
 constexpr int AssetTitle = 514;
 constexpr int AssetText1 = 515;                // "The file " + path + 516
 constexpr int AssetText2 = 516;
+// No folder for the working files that other users cannot reach: 533, the
+// folders tried ("<folder>: <why>", one a line), 534.
+constexpr int WorkFolderText1 = 533;
+constexpr int WorkFolderText2 = 534;
+constexpr int DataFolderText1 = 535;           // 535 + the data folder + 536
+constexpr int DataFolderText2 = 536;
 constexpr int ExitQuestion = 518;
 constexpr int ExitTitle = 519;
 // The Help menu of the main windows.

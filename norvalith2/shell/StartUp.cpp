@@ -37,6 +37,16 @@ void RefuseFile(const std::string& path)
                  NvMb::Ok | NvMb::IconError);
 }
 
+// No folder for the working files will do: each folder tried is named
+// with why it was refused, then the end.
+void RefuseWorkingFolders(const std::vector<std::string>& refused)
+{
+    std::string text = Nv2Text(Nv2Ids::WorkFolderText1) + "\r\n";
+    for (const std::string& line : refused) text += "\r\n" + line;
+    text += "\r\n\r\n" + Nv2Text(Nv2Ids::WorkFolderText2);
+    NvMessageBox(text, Nv2Text(Nv2Ids::AssetTitle), NvMb::Ok | NvMb::IconError);
+}
+
 long long FileSize(const std::string& path)
 {
     struct stat st {};
@@ -167,8 +177,14 @@ bool InitializeProgram(CForm& startForm)
         RefuseFile(missing);
         return false;
     }
-    if (!p.Folders.MakeDataFolders() || !p.Folders.ClaimTempFolder()) {
-        RefuseFile(p.Folders.TempFolder());
+    if (!p.Folders.MakeDataFolders()) {
+        NvMessageBox(Nv2Text(Nv2Ids::DataFolderText1) + p.Folders.UnwritableDataFolder() +
+                         Nv2Text(Nv2Ids::DataFolderText2),
+                     Nv2Text(Nv2Ids::AssetTitle), NvMb::Ok | NvMb::IconError);
+        return false;
+    }
+    if (!p.Folders.ClaimTempFolder()) {
+        RefuseWorkingFolders(p.Folders.TempFolderRefusals());
         return false;
     }
     // The topic pages, whose help window keeps its working copy in this

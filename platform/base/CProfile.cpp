@@ -2,6 +2,7 @@
 
 #include "CPrivateLock.h"
 #include "NvFile.h"
+#include "NvWorkingFolder.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -214,7 +215,10 @@ private:
 // read sees the old file or the new one, whole.
 class CWriteTurn {
 public:
-    explicit CWriteTurn(const std::string& settingsPath) { m_lock.Take(settingsPath + ".lock"); }
+    CWriteTurn(const std::string& settingsPath, std::chrono::milliseconds wait)
+    {
+        m_lock.Take(settingsPath + ".lock", wait);
+    }
     ~CWriteTurn() { m_lock.Release(true); }
     CWriteTurn(const CWriteTurn&) = delete;
     CWriteTurn& operator=(const CWriteTurn&) = delete;
@@ -262,12 +266,13 @@ class CSettingsCopy {
 public:
     enum Use { kRead, kChange };
 
-    explicit CSettingsCopy(Use use = kRead) : m_path(SettingsPath())
+    explicit CSettingsCopy(Use use = kRead, std::chrono::milliseconds turnWait = CPrivateLock::kWait)
+        : m_path(SettingsPath())
     {
         const QString copy = m_scratch.FilePath("settings.ini");
         if (!m_scratch.IsValid()) {
             m_error = NoCopyText(m_scratch.Error());
-        } else if (use == kChange && !TakeTurn()) {
+        } else if (use == kChange && !TakeTurn(turnWait)) {
             // m_error says why.
         } else {
             std::vector<std::uint8_t> bytes;
@@ -298,9 +303,8 @@ public:
                       m_scratch.TempFolder();
             return false;
         }
-        const QString folder = QFileInfo(QString::fromStdString(m_path)).absolutePath();
-        if (!QDir().mkpath(folder)) {
-            m_error = NvWriteFailureText(ENOENT);
+        if (!NvMakeFolders(Folder(), kFolderMode)) {
+            m_error = NvWriteFailureText(errno);
             return false;
         }
         int error = 0;
@@ -317,11 +321,22 @@ public:
 
 private:
     static constexpr std::uint64_t kMaxSettingsBytes = 16ull << 20;
+    static constexpr mode_t kFolderMode = 0700;   // a settings folder the program makes
 
-    bool TakeTurn()
+    std::string Folder() const { return QFileInfo(QString::fromStdString(m_path)).absolutePath().toStdString(); }
+
+    // The turn is taken only in a folder that no other user may change: in
+    // one they may, they could swap the lock or the file at any time, and
+    // writes would be lost or undone without a word.
+    bool TakeTurn(std::chrono::milliseconds wait)
     {
-        QDir().mkpath(QFileInfo(QString::fromStdString(m_path)).absolutePath());
-        m_turn = std::make_unique<CWriteTurn>(m_path);
+        const std::string folder = Folder();
+        NvMakeFolders(folder, kFolderMode);
+        if (std::string why = NvWorkingParentRefusal(folder); !why.empty()) {
+            m_error = why;
+            return false;
+        }
+        m_turn = std::make_unique<CWriteTurn>(m_path, wait);
         if (m_turn->IsHeld()) return true;
         m_error = NvWriteFailureText(m_turn->Error()) + " (" + m_path + ".lock)";
         return false;
@@ -351,9 +366,9 @@ thread_local std::string t_lastError;
 // A change of the settings, made by edit on a copy and written in one
 // write; the cause of a failure goes to t_lastError.
 template <class Edit>
-bool Change(Edit edit)
+bool Change(Edit edit, std::chrono::milliseconds turnWait = CPrivateLock::kWait)
 {
-    CSettingsCopy s(CSettingsCopy::kChange);
+    CSettingsCopy s(CSettingsCopy::kChange, turnWait);
     bool done = s.Writable();
     if (done) {
         edit(s);
@@ -514,7 +529,7 @@ void CProfile::CChanges::DeleteValue(const std::string& section, const std::stri
     m_items.push_back({Kind::Delete, section, entry, std::string()});
 }
 
-bool CProfile::Write(const CChanges& changes)
+bool CProfile::Write(const CChanges& changes, std::chrono::milliseconds turnWait)
 {
     if (changes.IsEmpty()) {
         t_lastError.clear();
@@ -531,7 +546,7 @@ bool CProfile::Write(const CChanges& changes)
             case CChanges::Kind::Delete: s->remove(key); break;
             }
         }
-    });
+    }, turnWait);
 }
 
 std::string CProfile::LastError() { return t_lastError; }

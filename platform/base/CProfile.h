@@ -16,8 +16,12 @@
 // turns, each on the version the previous one left, so no value written is
 // lost, and a read sees one whole version of the file. No other user can
 // hold a turn, and a write that cannot have its turn in time is not made:
-// no write goes ahead without its turn. A write that fails says why
-// (LastError).
+// no write goes ahead without its turn. Turns keep writes apart only where
+// no other user can replace the lock or the file: the folder of the
+// settings is judged as the working folders are (NvWorkingParentRefusal),
+// and while it is open to other users nothing is written there. The
+// folder, when missing, is made with mode 0700. A write that fails says
+// why (LastError).
 //
 // The values are read as the file holds them whatever the state of the
 // temporary folder, where a write formats its new version: when that
@@ -29,6 +33,9 @@
 // never read or change the user's settings.
 #pragma once
 
+#include "CPrivateLock.h"
+
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -100,8 +107,8 @@ public:
         std::vector<Item> m_items;
     };
     // True when every change is in the file; false changes nothing. Nothing
-    // to change is true.
-    static bool Write(const CChanges& changes);
+    // to change is true. The write waits at most turnWait for its turn.
+    static bool Write(const CChanges& changes, std::chrono::milliseconds turnWait = CPrivateLock::kWait);
 
     // Why the last write of this thread (WriteInt, WriteString,
     // WriteBinary, DeleteValue, Write) failed, in a few words to follow a

@@ -44,12 +44,17 @@ bool CRecentFileList::WriteList() const
     // The whole list in one write: another copy reads this list or the
     // one before, never a mixture.
     CProfile::CChanges changes;
+    AddWriteTo(changes);
+    return CProfile::Write(changes);
+}
+
+void CRecentFileList::AddWriteTo(CProfile::CChanges& changes) const
+{
     for (int i = 1; i <= m_nSize; ++i) {
         const std::string entry = m_strEntryPrefix + std::to_string(i);
         if (i <= GetCount()) changes.WriteString(m_strSection, entry, m_files[static_cast<std::size_t>(i - 1)]);
         else changes.DeleteValue(m_strSection, entry);
     }
-    return CProfile::Write(changes);
 }
 
 std::string CRecentFileList::GetMenuText(int index, int maxLength) const

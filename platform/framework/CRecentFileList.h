@@ -8,6 +8,8 @@
 // entries and their menu texts.
 #pragma once
 
+#include "CProfile.h"
+
 #include <string>
 #include <vector>
 
@@ -33,6 +35,9 @@ public:
     // could not be written.
     void ReadList();
     bool WriteList() const;
+    // The changes WriteList makes, added to changes, for a write of more
+    // than the list.
+    void AddWriteTo(CProfile::CChanges& changes) const;
 
     // The menu text of the entry: "&<n> <name>", the path shortened in the
     // middle ("first/.../file") to at most maxLength characters where it is

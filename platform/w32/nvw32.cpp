@@ -1,6 +1,7 @@
 #include "nvw32.h"
 
 #include "NvFormat.h"
+#include "NvWorkingFolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,26 +68,6 @@ std::string InstanceKey(const char* name)
 
 uid_t Me() { return ::geteuid(); }
 
-// A folder fit for the lock and the socket: a folder itself (not a link to
-// one), owned by this user, that no one else may write. With exact, only
-// this user may use it at all (mode 0700 or less).
-bool IsPrivateFolder(const std::string& path, bool exact)
-{
-    struct stat st {};
-    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return false;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != Me()) return false;
-    return (st.st_mode & (exact ? mode_t(077) : mode_t(S_IWGRP | S_IWOTH))) == 0;
-}
-
-// A folder that others may write holds our private folder safely only when
-// its sticky bit keeps them from renaming or removing what is not theirs.
-bool SafeParent(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0;
-}
-
 // An entry of the private folder that this copy may believe: missing, or of
 // the expected kind and owned by this user.
 enum class EntryState { Missing, Ours, Foreign };
@@ -110,15 +90,6 @@ void ReportRefusedFolder(const std::string& folder)
                  folder.c_str());
 }
 
-// A private folder "name" made (mode 0700) in parent, when parent is safe.
-std::string OwnFolderIn(const std::string& parent, const std::string& name)
-{
-    const std::string own = parent + "/" + name;
-    if (SafeParent(parent) && (::mkdir(own.c_str(), 0700) == 0 || errno == EEXIST) && IsPrivateFolder(own, true))
-        return own;
-    return std::string();
-}
-
 // The user's data folder: $XDG_DATA_HOME, else ~/.local/share; "" when
 // neither is known.
 std::string UserDataHome()
@@ -133,25 +104,19 @@ std::string UserDataHome()
 // The folder of the lock and the socket (see W32_InstanceFolder).
 std::string InstanceFolder()
 {
-    const std::string runtime = qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString();
-    if (!runtime.empty() && runtime[0] == '/' && IsPrivateFolder(runtime, false)) return runtime;
-    const std::string temp = QDir::tempPath().toStdString();
-    const std::string tempOwn = "norvalith-" + std::to_string(Me());
-    std::string own = OwnFolderIn(temp, tempOwn);
+    std::string own = NvPrivateRunFolder();
     if (!own.empty()) return own;
     // Someone else holds that name in the shared folder: the user's data
     // folder, which is theirs alone, keeps the copies in touch.
     const std::string data = UserDataHome();
     if (!data.empty()) {
         const std::string maker = data + "/Corvanta, LLC";
-        std::error_code ec;
-        std::filesystem::create_directories(maker, ec);
-        if (IsPrivateFolder(maker, false)) {
-            own = OwnFolderIn(maker, "instances");
+        if (NvMakeFolders(maker, 0755) && NvIsFolderShutToOthers(maker)) {
+            own = NvPrivateFolderIn(maker, "instances");
             if (!own.empty()) return own;
         }
     }
-    ReportRefusedFolder(temp + "/" + tempOwn);
+    ReportRefusedFolder(QDir::tempPath().toStdString() + "/norvalith-" + std::to_string(Me()));
     return std::string();
 }
 

@@ -21,23 +21,36 @@
 // user cannot reach. That child is this test program, started with a filter
 // naming this one test, with a home and a runtime folder of its own in
 // place of root's; its output goes where the parent's goes.
+//
+// NV_RUN_UNPRIVILEGED_AS(setup) runs the child the way setup says: as user
+// 65534 with a group of its own (ownGroup: a group number that no user has
+// as their group and no group entry lists, found when the test runs, so no
+// other user belongs to it, as a desktop's private group per user) in
+// place of group 65534 (which other users on Debian have as their group
+// too), and with the umask given (from before the child program starts).
+// For anyone but root the body runs here as it is, in this process's own
+// group and umask.
 #pragma once
 
 #include "NvTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -55,16 +68,76 @@ inline constexpr gid_t kNoGroup = 65534;
 // Whether a child may run as another user: only root may change its user.
 inline bool CanRunAsAnotherUser() { return ::geteuid() == 0; }
 
-// In a child just forked (one thread): becomes user and group 65534 with no
-// supplementary groups, by plain system calls. Null when done, else the
-// step that failed (errno tells why).
-inline const char* BecomeNobody()
+// In a child just forked (one thread): becomes user 65534 in group gid
+// with no supplementary groups, by plain system calls. Null when done, else
+// the step that failed (errno tells why).
+inline const char* BecomeNobody(gid_t gid = kNoGroup)
 {
     if (::syscall(SYS_setgroups, 0, nullptr) != 0) return "cannot drop the supplementary groups";
-    if (::syscall(SYS_setgid, kNoGroup) != 0) return "cannot change to group 65534";
+    if (::syscall(SYS_setgid, gid) != 0) return "cannot change the group";
     if (::syscall(SYS_setuid, kNobody) != 0) return "cannot change to user 65534";
     return nullptr;
 }
+
+// A group number that no user has as their group and no group entry
+// names: a group of the child's own. (gid_t)-1 when none is found.
+inline gid_t UnusedGroup()
+{
+    std::vector<gid_t> taken;
+    ::setpwent();
+    while (const passwd* entry = ::getpwent()) taken.push_back(entry->pw_gid);
+    ::endpwent();
+    ::setgrent();
+    while (const group* entry = ::getgrent()) taken.push_back(entry->gr_gid);
+    ::endgrent();
+    for (gid_t gid = 40000; gid < 60000; ++gid)
+        if (std::find(taken.begin(), taken.end(), gid) == taken.end()) return gid;
+    return static_cast<gid_t>(-1);
+}
+
+// Sets an environment variable (null: removes it) for the life of the
+// object.
+class CScopedVariable {
+public:
+    CScopedVariable(const char* name, const char* value) : m_name(name)
+    {
+        const char* old = std::getenv(name);
+        m_had = old != nullptr;
+        if (old) m_old = old;
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    }
+    ~CScopedVariable()
+    {
+        if (m_had) ::setenv(m_name.c_str(), m_old.c_str(), 1);
+        else ::unsetenv(m_name.c_str());
+    }
+    CScopedVariable(const CScopedVariable&) = delete;
+    CScopedVariable& operator=(const CScopedVariable&) = delete;
+
+private:
+    std::string m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
+// Sets the umask for the life of the object.
+class CScopedUmask {
+public:
+    explicit CScopedUmask(mode_t mask) : m_old(::umask(mask)) {}
+    ~CScopedUmask() { ::umask(m_old); }
+    CScopedUmask(const CScopedUmask&) = delete;
+    CScopedUmask& operator=(const CScopedUmask&) = delete;
+
+private:
+    mode_t m_old;
+};
+
+// How the child of NV_RUN_UNPRIVILEGED_AS runs.
+struct CUnprivilegedSetup {
+    bool ownGroup = false;     // a group of its own in place of 65534
+    int umask = -1;            // -1: the parent's
+};
 
 class CChildProcess {
 public:
@@ -201,11 +274,17 @@ namespace detail {
 
 }  // namespace detail
 
-inline CUnprivilegedRun RunUnprivileged()
+inline CUnprivilegedRun RunUnprivileged(const CUnprivilegedSetup& setup = CUnprivilegedSetup())
 {
     CUnprivilegedRun run;
     if (::geteuid() != 0) {
         run.here = true;
+        return run;
+    }
+    const gid_t gid = setup.ownGroup ? UnusedGroup() : kNoGroup;
+    if (gid == static_cast<gid_t>(-1)) {
+        run.skipped = true;
+        run.why = "no group number is free for a group of the child's own";
         return run;
     }
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
@@ -221,8 +300,8 @@ inline CUnprivilegedRun RunUnprivileged()
     // A home and a runtime folder the child owns, in place of root's.
     CTempDir home;
     const std::string runtime = home.File("run");
-    if (::mkdir(runtime.c_str(), 0700) != 0 || ::chown(runtime.c_str(), kNobody, kNoGroup) != 0
-        || ::chown(home.Path().c_str(), kNobody, kNoGroup) != 0) {
+    if (::mkdir(runtime.c_str(), 0700) != 0 || ::chmod(runtime.c_str(), 0700) != 0
+        || ::chown(runtime.c_str(), kNobody, gid) != 0 || ::chown(home.Path().c_str(), kNobody, gid) != 0) {
         run.skipped = true;
         run.why = std::string("cannot hand a folder to uid 65534: ") + std::strerror(errno);
         return run;
@@ -257,7 +336,8 @@ inline CUnprivilegedRun RunUnprivileged()
 
     CChildProcess child;
     const bool started = child.Start([&](int fd) -> int {
-        if (const char* failed = BecomeNobody()) detail::ChildFails(fd, failed);
+        if (const char* failed = BecomeNobody(gid)) detail::ChildFails(fd, failed);
+        if (setup.umask >= 0) ::umask(static_cast<mode_t>(setup.umask));
         if (::access(program.c_str(), R_OK | X_OK) != 0) detail::ChildFails(fd, "user 65534 cannot run the test program");
         for (const std::string& path : needed)
             if (::access(path.c_str(), R_OK | X_OK) != 0) detail::ChildFails(fd, "user 65534 cannot read the test's files");
@@ -289,9 +369,11 @@ inline CUnprivilegedRun RunUnprivileged()
 }  // namespace nvtest
 
 // The first statement of a test that needs permissions to bind.
-#define NV_RUN_UNPRIVILEGED()                                                   \
+#define NV_RUN_UNPRIVILEGED() NV_RUN_UNPRIVILEGED_AS(::nvtest::CUnprivilegedSetup())
+
+#define NV_RUN_UNPRIVILEGED_AS(setup)                                           \
     do {                                                                        \
-        const ::nvtest::CUnprivilegedRun nvUnprivileged = ::nvtest::RunUnprivileged(); \
+        const ::nvtest::CUnprivilegedRun nvUnprivileged = ::nvtest::RunUnprivileged(setup); \
         if (nvUnprivileged.skipped) GTEST_SKIP() << nvUnprivileged.why;         \
         if (!nvUnprivileged.here) return;                                       \
     } while (0)

@@ -29,6 +29,13 @@ const char kFactoryEntryInstead[] = "Norvalith starts with the factory values of
 const char kOtherMachineInstead[] = "Norvalith starts with the machine %s: %s instead.";
 const char kNoUsableMachine[] = "The machines database %s holds no machine that can be used.\n\n%s";
 const char kNoUsableMaterial[] = "The materials database %s holds no material with a readable parameter set.";
+const char kNoWorkingFolder[] =
+    "Norvalith cannot start: none of these folders is safe from other users for its working files.\n\n%s\n\n"
+    "Make one of them yours alone, so that no other user may write it or a folder above it, and start "
+    "Norvalith again.";
+// The folder of this copy's working files in the user's private folder for
+// the run, when neither Temp will do.
+const char kRunTemp[] = "norvalith-temp";
 const char kBarSection[] = "Control Bar";
 const char kBarValue[] = "State";
 
@@ -60,9 +67,7 @@ bool IsOwnFolder(const std::string& path)
 
 bool MakeOwnFolder(const std::string& path)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    return IsOwnFolder(path);
+    return NvMakeFolders(path, 0755) && IsOwnFolder(path);
 }
 
 // A save writes a new file beside the old one and renames it: the folder
@@ -143,12 +148,12 @@ bool Unlink(const std::string& path)
 CAppEnvironment::CAppEnvironment() = default;
 CAppEnvironment::~CAppEnvironment() = default;
 
-void CAppEnvironment::Init(const CScreenInfo& screen)
+bool CAppEnvironment::Init(const CScreenInfo& screen)
 {
-    Init(ProgramFolderWithSlash(), screen);
+    return Init(ProgramFolderWithSlash(), screen);
 }
 
-void CAppEnvironment::Init(const std::string& programFolder, const CScreenInfo& screen,
+bool CAppEnvironment::Init(const std::string& programFolder, const CScreenInfo& screen,
                            const std::string& userDataFolder)
 {
     std::string f = programFolder.empty() ? std::string("./") : programFolder;
@@ -159,12 +164,20 @@ void CAppEnvironment::Init(const std::string& programFolder, const CScreenInfo& 
     m_strMaterialFolder = f + "Material";
     m_strPatternPath = f + "Material/FR1000.bmp";
     // The program's Temp folder, else (when it cannot be made, or others
-    // could reach into it) the user's own, and in it this copy's own
-    // folder; what ended copies left there goes first.
-    const std::string parent = NvClaimWorkingFolder(m_copyFolder, f + "Temp", user + "/Temp");
-    m_bTempReady = !parent.empty();
-    m_strSharedTempFolder = m_bTempReady ? parent : user + "/Temp";
-    m_strTempFolder = m_bTempReady ? m_copyFolder.Path() : m_strSharedTempFolder;
+    // could reach into it) the user's own, else one in the user's private
+    // folder for the run, and in it this copy's own folder; what ended
+    // copies left there goes first. Without any, no working file is
+    // written anywhere.
+    const NvWorkingFolderClaim claim = NvClaimWorkingFolder(m_copyFolder, f + "Temp", user + "/Temp", kRunTemp);
+    m_bTempReady = !claim.folder.empty();
+    m_strSharedTempFolder = claim.folder;
+    m_strTempFolder = m_bTempReady ? m_copyFolder.Path() : std::string();
+    m_strWorkingFolderMessage.clear();
+    if (!m_bTempReady) {
+        std::string tried;
+        for (const std::string& line : claim.refused) tried += (tried.empty() ? "" : "\n") + line;
+        m_strWorkingFolderMessage = NvFormat(kNoWorkingFolder, tried.c_str());
+    }
     m_material.m_strPath = WritableDatabase(f, user, "nv.mtl");
     m_machine.m_strPath = WritableDatabase(f, user, "nv.mch");
     // What saves killed midway left behind in the files the program writes.
@@ -178,6 +191,7 @@ void CAppEnvironment::Init(const std::string& programFolder, const CScreenInfo& 
     m_nBitsPerPixel = screen.nBitsPerPixel;
     m_nLogPixelsX = screen.nLogPixelsX;
     m_nLogPixelsY = screen.nLogPixelsY;
+    return m_bTempReady;
 }
 
 std::uint32_t CAppEnvironment::GetSessionBits() const
@@ -355,6 +369,12 @@ void CAppEnvironment::FreeWindowPlacement()
 
 bool CAppEnvironment::SaveSettings(const CMainWindowState* mainWindow)
 {
+    return SaveSettings(mainWindow, CProfile::CChanges(), CPrivateLock::kWait);
+}
+
+bool CAppEnvironment::SaveSettings(const CMainWindowState* mainWindow, CProfile::CChanges changes,
+                                   std::chrono::milliseconds turnWait)
+{
     // Each group of values that belong together, in the form the settings
     // keep it. A group this program left as it read it is not written, so
     // a value that another copy of the program changed meanwhile stays
@@ -387,7 +407,6 @@ bool CAppEnvironment::SaveSettings(const CMainWindowState* mainWindow)
                            std::string(reinterpret_cast<const char*>(placement), sizeof placement)}});
     }
 
-    CProfile::CChanges changes;
     std::vector<const Value*> written;
     for (const std::vector<Value>& group : groups) {
         bool changed = false;
@@ -402,7 +421,7 @@ bool CAppEnvironment::SaveSettings(const CMainWindowState* mainWindow)
             written.push_back(&v);
         }
     }
-    if (!CProfile::Write(changes)) return false;
+    if (!CProfile::Write(changes, turnWait)) return false;
     for (const Value* v : written) m_settingsRead[SettingKey(v->section, v->entry)] = v->bytes;
     return true;
 }
@@ -436,7 +455,9 @@ std::string CAppEnvironment::GetTempFilePath(int kind, int sessionId, bool withF
     if (kind == TEMP_NOIMG1) return "noimg1.dat";
     if (kind == TEMP_NOIMG2) return "noimg2.dat";
     std::string name = NvFormat("%s.%d.tmp", kTempPrefixes[kind], sessionId);
-    return withFolder ? m_strTempFolder + "/" + name : name;
+    if (!withFolder) return name;
+    // No working folder, no working file.
+    return m_strTempFolder.empty() ? std::string() : m_strTempFolder + "/" + name;
 }
 
 void CAppEnvironment::CopyDocTempFiles(int sourceId, int targetId) const

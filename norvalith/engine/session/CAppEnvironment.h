@@ -14,8 +14,11 @@
 // written (an installed copy), Temp and the databases the user edits live in
 // the user's data folder, the databases copied there on first use. So does
 // Temp (mode 0700) when the program's Temp is not the user's, or others may
-// write it without its sticky bit (or a folder above it): see
-// NvClaimWorkingFolder.
+// write it without its sticky bit (or a folder above it); when that one
+// will not do either, "norvalith-temp" (mode 0700) in the user's private
+// folder for the run takes its place: see NvClaimWorkingFolder. Without
+// any of them the program has no working folder and does not start
+// (WorkingFolderMessage says why).
 //
 // Several copies of the program may run from one program folder at once:
 // each keeps its sessions' temporary files (and its help's working copy) in
@@ -34,6 +37,7 @@
 #include "CScreenInfo.h"
 #include "CWindowPlacement.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -77,16 +81,21 @@ public:
     CAppEnvironment& operator=(const CAppEnvironment&) = delete;
 
     // Folders from the running program's folder.
-    void Init(const CScreenInfo& screen);
+    bool Init(const CScreenInfo& screen);
     // Folders from the given program folder; userDataFolder is where the
     // writable parts go when that folder cannot be written ("" = the
     // user's standard data folder). This copy's own temporary folder is
     // made in Temp, after the folders of copies that have ended are
     // removed; temporaries that saves killed midway left in the Temp folder
-    // and beside the two databases are removed.
-    void Init(const std::string& programFolder, const CScreenInfo& screen,
+    // and beside the two databases are removed. False when no folder would
+    // hold this copy's working folder: the temporary folders are then ""
+    // and WorkingFolderMessage says which folders were tried and why each
+    // was refused.
+    bool Init(const std::string& programFolder, const CScreenInfo& screen,
               const std::string& userDataFolder = std::string());
 
+    // Why the last Init found no working folder; "" when it found one.
+    const std::string& WorkingFolderMessage() const { return m_strWorkingFolderMessage; }
     // Reads the settings and selects machine, material and default set. The
     // material is the remembered one's user entry, else its factory entry,
     // else the default material (LoadDefaultMaterial(1)): the first whose
@@ -117,10 +126,16 @@ public:
     // make, model and power together), so that what another copy of the
     // program changed meanwhile is kept. False when the write failed.
     bool SaveSettings(const CMainWindowState* mainWindow = nullptr);
+    // The same, with the changes given in the same write (the list of
+    // recent files at exit), waiting at most turnWait for the settings'
+    // turn.
+    bool SaveSettings(const CMainWindowState* mainWindow, CProfile::CChanges changes,
+                      std::chrono::milliseconds turnWait);
 
     // The file name of the kind for the session, in the Temp folder when
     // withFolder; TEMP_NOIMG1 and TEMP_NOIMG2 are fixed names without
-    // folder. Empty for a kind outside the enumeration.
+    // folder. Empty for a kind outside the enumeration, and with folder
+    // when there is no working folder.
     std::string GetTempFilePath(int kind, int sessionId, bool withFolder) const;
     // Copies every temporary file of session a to the same kind of session b.
     void CopyDocTempFiles(int sourceId, int targetId) const;
@@ -200,6 +215,7 @@ private:
     CCopyFolder m_copyFolder;
     // Each value as this environment read it or last wrote it ("section/entry").
     std::map<std::string, std::string> m_settingsRead;
+    std::string m_strWorkingFolderMessage;
 };
 
 // A byte count as text for the information panel and the report: "%d B"

@@ -10,6 +10,7 @@
 #include "NvEventWait.h"
 #include "NvFileKinds.h"
 #include "NvModalAnswerer.h"
+#include "NvUnprivileged.h"
 #include "nvw32.h"
 
 #include <QApplication>
@@ -20,6 +21,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <chrono>
+#include <fcntl.h>
 #include <fstream>
 #include <random>
 #include <sys/stat.h>
@@ -160,18 +163,128 @@ TEST_F(AppTest, FilesHandedOverWhileAModalWindowIsUpOpenOnceItHasClosed)
     EXPECT_EQ(m_app->GetSessions()[0]->m_strImagePath, photo);
 }
 
-// Exit writes the settings: when they cannot be written the user is told
-// why, and the program still ends.
+// Exit writes the settings and the list of recent files in one write. When
+// it cannot, one message says what was not saved and why, and the program
+// still ends; the window waits for the settings' turn once, and only for a
+// while: another process of the user may hold it for a long time.
 TEST_F(AppTest, ExitSaysWhenTheSettingsCannotBeSaved)
 {
-    ASSERT_TRUE(Start());
+    enum Fault { None, ReadOnlyFile, TurnHeld, FolderOpenToOthers };
     const std::string settings = CProfile::GetFilePath();
-    ASSERT_TRUE(std::filesystem::exists(settings));
-    ASSERT_EQ(::chmod(settings.c_str(), 0444), 0);
-    m_messages.clear();
+    const std::string folder = m_dir.Path().string();
+    const std::string photo = WritePhoto("photo.bmp");
+    const std::string notSaved = "The settings and the list of recent files could not be saved in " + settings + ": ";
+    struct Case {
+        Fault fault;
+        std::string told;      // "" for nothing
+    };
+    const Case cases[] = {
+        {ReadOnlyFile, notSaved + "the file is read-only."},
+        {TurnHeld, notSaved + "another process holds its lock (" + settings + ".lock)."},
+        {FolderOpenToOthers, notSaved + "other users may write the folder " + folder + "."},
+        {None, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(std::filesystem::exists(settings));
+        m_app->RecentFiles().Clear();
+        m_app->RecentFiles().Add(photo);
+        m_app->Env().m_nSplitterHeight[0] = 100 + static_cast<int>(c.fault);
+        nvtest::CChildProcess holder;
+        if (c.fault == ReadOnlyFile) {
+            ASSERT_EQ(::chmod(settings.c_str(), 0444), 0);
+        }
+        if (c.fault == FolderOpenToOthers) {
+            ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+        }
+        if (c.fault == TurnHeld) {
+            // Another process of the user's holds the turn, and keeps it.
+            const int fd = ::open((settings + ".lock").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+            ASSERT_TRUE(holder.Start([&](int report) { return nvtest::CChildProcess::HoldLocked(report, settings + ".lock"); }));
+            ASSERT_TRUE(holder.WaitReady());
+        }
+        m_messages.clear();
+        const auto before = std::chrono::steady_clock::now();
+        Quit();
+        const auto took = std::chrono::steady_clock::now() - before;
+        holder.Kill();
+        ::chmod(settings.c_str(), 0644);
+        ::chmod(folder.c_str(), 0700);
+        if (c.told.empty()) {
+            EXPECT_TRUE(m_messages.empty()) << m_messages[0];
+        } else {
+            EXPECT_EQ(m_messages, std::vector<std::string> {c.told});
+        }
+        // One wait for the turn, and no longer than it.
+        EXPECT_LT(took, CNVApp::kExitTurnWait + std::chrono::seconds(5));
+        if (c.fault == TurnHeld) {
+            EXPECT_GE(took, CNVApp::kExitTurnWait);
+        }
+        // Both in the file, or neither.
+        const bool saved = c.fault == None;
+        EXPECT_EQ(CProfile::GetString("Recent File List", "File1") == photo, saved);
+        std::vector<std::uint8_t> splitter;
+        EXPECT_EQ(CProfile::GetBinary("Settings", "Splitter0", splitter) && splitter.size() == 4 &&
+                      nv::GetI32(splitter.data()) == 100 + static_cast<int>(c.fault),
+                  saved);
+    }
+}
+
+// A desktop's user (umask 002, a group of their own, a ~/.local/share that
+// another tool made 0775) starts an installed copy with a photograph: the
+// copy's working folder, and the photograph's working files in it, lie in
+// the data folder's Temp.
+TEST_F(AppTest, UnderUmask002AnInstalledCopyWorksInTheUsersDataFolder)
+{
+    NV_RUN_UNPRIVILEGED_AS((nvtest::CUnprivilegedSetup {true, 002}));
+    const nvtest::CScopedUmask mask(002);
+    const std::string home = m_dir.File("home");
+    std::filesystem::create_directories(home + "/.local/share");
+    const nvtest::CScopedVariable homeVariable("HOME", home.c_str());
+    const nvtest::CScopedVariable dataHome("XDG_DATA_HOME", nullptr);
+    const std::string photo = WritePhoto("photo.bmp");
+    CNVAppOptions options = Options();
+    options.strUserDataFolder.clear();
+    const std::string program = options.strProgramFolder;
+    ::chmod(program.c_str(), 0555);
+    const bool started = Start({photo}, std::move(options), true);
+    ::chmod(program.c_str(), 0755);
+    ASSERT_TRUE(started) << ::testing::PrintToString(m_messages);
+    const std::string temp = home + "/.local/share/Corvanta, LLC/Norvalith/Temp";
+    EXPECT_EQ(m_app->Env().m_strSharedTempFolder, temp);
+    EXPECT_EQ(std::filesystem::path(m_app->Env().m_strTempFolder).parent_path(), std::filesystem::path(temp));
+    bool any = false;
+    for (const auto& e : std::filesystem::directory_iterator(m_app->Env().m_strTempFolder))
+        any = any || e.path().extension() == ".tmp";
+    EXPECT_TRUE(any);
     Quit();
-    EXPECT_EQ(m_messages, std::vector<std::string> {"The settings could not be saved in " + settings +
-                                                    ": the file is read-only."});
+}
+
+// No folder will do for the working files: the start says which folders
+// it tried and why, and ends before any working file is written.
+TEST_F(AppTest, WithNoSafeWorkingFolderTheStartSaysWhyAndEnds)
+{
+    const std::string run = m_dir.File("run");
+    const std::string tmp = m_dir.File("tmp");
+    const std::string user = Options().strUserDataFolder;
+    for (const std::string& folder : {m_dir.File("program/Temp"), user, run, tmp}) {
+        std::filesystem::create_directories(folder);
+        ::chmod(folder.c_str(), 0777);
+    }
+    const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", run.c_str());
+    const nvtest::CScopedVariable temp("TMPDIR", tmp.c_str());
+    const std::string photo = WritePhoto("photo.bmp");
+    EXPECT_FALSE(Start({photo}));
+    EXPECT_EQ(m_app->GetExitCode(), 1);
+    ASSERT_EQ(m_messages.size(), 1u);
+    for (const std::string& folder : {m_dir.File("program/Temp"), user + "/Temp", run})
+        EXPECT_NE(m_messages[0].find("\n" + folder + ": other users may write the folder "), std::string::npos)
+            << m_messages[0];
+    for (const std::string& folder : {m_dir.File("program/Temp"), user + "/Temp", run, tmp})
+        EXPECT_TRUE(std::filesystem::is_empty(folder)) << folder;
 }
 
 TEST_F(AppTest, TheFirstRunAsksForTheMachineBeforeTheWindowShows)

@@ -132,3 +132,72 @@ TEST(V2ProgramFolders, ATempFolderOthersCouldReachHoldsNoRunsFolder)
         f.ReleaseTempFolder();
     }
 }
+
+namespace {
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+// A desktop's user: umask 002, a group of their own, a ~/.local/share that
+// another tool made 0775, and an installed program folder they cannot
+// write. The data folder and its TEMP are made with the program's own
+// modes, and TEMP holds this run's folder.
+TEST(V2ProgramFolders, UnderUmask002TheUsersDataFolderHoldsTheRunsFolder)
+{
+    NV_RUN_UNPRIVILEGED_AS((nvtest::CUnprivilegedSetup {true, 002}));
+    const nvtest::CScopedUmask mask(002);
+    CTempDir dir;
+    const std::string home = dir.File("home");
+    std::filesystem::create_directories(home + "/.local/share");
+    ASSERT_EQ(ModeOf(home + "/.local/share"), 0775u);
+    const nvtest::CScopedVariable homeVariable("HOME", home.c_str());
+    const nvtest::CScopedVariable dataHome("XDG_DATA_HOME", nullptr);
+    std::filesystem::create_directories(dir.File("prog"));
+    ::chmod(dir.File("prog").c_str(), 0555);
+
+    CProgramFolders f = CProgramFolders::Resolve(dir.File("prog"));
+    const std::string data = home + "/.local/share/Corvanta, LLC/Norvalith2/";
+    ASSERT_EQ(f.DataFolder(), data);
+    EXPECT_TRUE(f.MakeDataFolders());
+    EXPECT_EQ(ModeOf(data), 0755u);
+    EXPECT_EQ(ModeOf(data + "PARAMS"), 0755u);
+    ASSERT_TRUE(f.ClaimTempFolder());
+    EXPECT_EQ(std::filesystem::path(f.TempFolder()).parent_path().parent_path(), std::filesystem::path(data + "TEMP"));
+    EXPECT_EQ(ModeOf(data + "TEMP"), 0700u);
+    f.ReleaseTempFolder();
+}
+
+// No folder will do for this run's folder: TEMP of the data folder, TEMP of
+// the user's data folder and the user's private folder for the run are all
+// open to others. Each is named with why, and none holds anything.
+TEST(V2ProgramFolders, WithNoSafeFolderEachFolderTriedIsNamedWithWhy)
+{
+    CTempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string run = dir.File("run");
+    const std::string tmp = dir.File("tmp");
+    for (const std::string& folder : {dir.File("prog/TEMP"), dir.File("user"), run, tmp}) {
+        std::filesystem::create_directories(folder);
+        ::chmod(folder.c_str(), 0777);
+    }
+    const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", run.c_str());
+    const nvtest::CScopedVariable temp("TMPDIR", tmp.c_str());
+    CProgramFolders f(dir.File("prog"), dir.File("prog"), dir.File("user"));
+    EXPECT_TRUE(f.MakeDataFolders());
+    EXPECT_FALSE(f.ClaimTempFolder());
+    const std::string mine = tmp + "/norvalith-" + std::to_string(::geteuid());
+    EXPECT_EQ(f.TempFolderRefusals(),
+              (std::vector<std::string> {
+                  dir.File("prog/TEMP") + ": other users may write the folder " + dir.File("prog/TEMP"),
+                  dir.File("user/TEMP") + ": other users may write the folder " + dir.File("user"),
+                  run + ": other users may write the folder " + run,
+                  mine + ": other users may write the folder " + tmp,
+              }));
+    for (const std::string& folder : {dir.File("prog/TEMP"), dir.File("user/TEMP"), run, tmp})
+        EXPECT_TRUE(std::filesystem::is_empty(folder)) << folder;
+}

@@ -12,6 +12,7 @@
 #include "GrabWidget.h"
 #include "NvEventWait.h"
 #include "NvQtTestApp.h"
+#include "NvUnprivileged.h"
 #include "ShellTestSupport.h"
 #include "StartUp.h"
 
@@ -155,6 +156,70 @@ TEST_F(StartUp, AMissingOrWrongShippedFileIsNamedAndNothingStarts)
         EXPECT_EQ(std::filesystem::exists(DataFile("TEMP")), patternFile);   // made only once the files are there
         RunDeferredDeletes();
     }
+}
+
+// A desktop's user (umask 002, a group of their own, a ~/.local/share that
+// another tool made 0775) starts an installed copy: the data folder and
+// its TEMP are made with the program's own modes, and the start goes on
+// with this run's working folder in TEMP.
+TEST_F(StartUp, UnderUmask002AnInstalledCopyStartsWithItsWorkingFolderInTheDataFolder)
+{
+    NV_RUN_UNPRIVILEGED_AS((nvtest::CUnprivilegedSetup {true, 002}));
+    const nvtest::CScopedUmask mask(002);
+    CTempDir home;
+    std::filesystem::create_directories(home.Path() / ".local/share");
+    const nvtest::CScopedVariable homeVariable("HOME", home.Path().c_str());
+    const nvtest::CScopedVariable dataHome("XDG_DATA_HOME", nullptr);
+    CTempDir app;
+    CopyProgramFolder(app.Path());
+    ::chmod(app.Path().c_str(), 0555);
+    CProgram& p = InstallProgram(
+        std::make_unique<CProgram>(nv2::CProgramFolders::Resolve(app.Path().string()), mainWindows));
+    const std::string dataFolder = home.File(".local/share/Corvanta, LLC/Norvalith2/");
+    ASSERT_EQ(p.Folders.DataFolder(), dataFolder);
+    CMsgBoxScript boxes{IDOK};
+    EXPECT_TRUE(StartProgram());
+    EXPECT_TRUE(boxes.Calls().empty()) << boxes.Calls()[0].text;
+    EXPECT_EQ(std::filesystem::path(p.Folders.TempFolder()).parent_path().parent_path(),
+              std::filesystem::path(dataFolder + "TEMP"));
+    EXPECT_NE(Splash(), nullptr);
+    CForm::UnloadAllForms();
+    RunDeferredDeletes();
+    RemoveProgram();
+    ::chmod(app.Path().c_str(), 0755);
+}
+
+// No folder will do for the working files: the start names each folder it
+// tried, with why, and ends; no folder that is there is called missing.
+TEST_F(StartUp, WithNoSafeWorkingFolderTheStartNamesEachFolderTriedAndEnds)
+{
+    CTempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string run = dir.File("run");
+    const std::string tmp = dir.File("tmp");
+    for (const std::string& folder : {dir.File("data/TEMP"), dir.File("user"), run, tmp}) {
+        std::filesystem::create_directories(folder);
+        ::chmod(folder.c_str(), 0777);
+    }
+    const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", run.c_str());
+    const nvtest::CScopedVariable temp("TMPDIR", tmp.c_str());
+    InstallProgram(std::make_unique<CProgram>(nv2::CProgramFolders(kProgramDir, dir.File("data"), dir.File("user")),
+                                              mainWindows));
+    CMsgBoxScript boxes{IDOK};
+    EXPECT_FALSE(StartProgram());
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].caption, "Norvalith Cannot Start");
+    const std::string mine = tmp + "/norvalith-" + std::to_string(::geteuid());
+    EXPECT_EQ(boxes.Calls()[0].text,
+              "Norvalith cannot start: none of these folders is safe from other users for its working files.\r\n\r\n" +
+                  dir.File("data/TEMP") + ": other users may write the folder " + dir.File("data/TEMP") + "\r\n" +
+                  dir.File("user/TEMP") + ": other users may write the folder " + dir.File("user") + "\r\n" + run +
+                  ": other users may write the folder " + run + "\r\n" + mine +
+                  ": other users may write the folder " + tmp +
+                  "\r\n\r\nMake one of them yours alone, so that no other user may write it or a folder above it, "
+                  "and start Norvalith again.");
+    EXPECT_TRUE(CForm::Forms().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("data/TEMP")));
 }
 
 TEST_F(StartUp, TheSetUpReadsBothPatternsBottomRowFirstAndTheSession)

@@ -413,11 +413,79 @@ TEST(Profile, AWriteThatCannotBeMadeSaysWhy)
     {
         CProfile::CScopedFile nowhere(dir.File("plain/Norvalith.ini"));
         EXPECT_FALSE(CProfile::DeleteValue("Settings", "Round"));
-        EXPECT_EQ(CProfile::LastError(), "the folder does not exist (" + dir.File("plain/Norvalith.ini.lock") + ")");
+        EXPECT_EQ(CProfile::LastError(), dir.File("plain") + " is not a folder");
     }
 
     ASSERT_EQ(::chmod(place.Settings().c_str(), 0644), 0);
     EXPECT_TRUE(CProfile::WriteInt("Settings", "Round", 3));
     EXPECT_EQ(CProfile::LastError(), "");
     EXPECT_EQ(CProfile::GetInt("Settings", "Round", 0), 3);
+}
+
+// The settings' turns keep writes apart only where no other user can swap
+// the lock or the file: in a folder others may write (or whose group, with
+// other users in it, may), nothing is written, and the write says why,
+// naming the folder. A folder the settings need is made with mode 0700,
+// whatever the umask.
+TEST(Profile, ASettingsFolderOpenToOthersTakesNoWriteAndSaysSo)
+{
+    // The settings in "above/conf"; why names the folder at fault ("" when
+    // the write is made).
+    struct Row {
+        const char* what;
+        std::function<void(const std::string& conf, const std::string& above)> make;
+        std::function<std::string(const std::string& conf, const std::string& above)> why;
+        bool rootOnly;
+    };
+    const auto none = [](const std::string&, const std::string&) { return std::string(); };
+    const Row rows[] = {
+        {"the user's, 0700", [](const std::string&, const std::string&) {}, none, false},
+        {"the user's, 0777", [](const std::string& conf, const std::string&) { ::chmod(conf.c_str(), 0777); },
+         [](const std::string& conf, const std::string&) { return "other users may write the folder " + conf; },
+         false},
+        {"the user's, 0775, a group other users have",
+         [](const std::string& conf, const std::string&) {
+             ::chmod(conf.c_str(), 0775);
+             ASSERT_EQ(::chown(conf.c_str(), static_cast<uid_t>(-1), nvtest::kNoGroup), 0);
+         },
+         [](const std::string& conf, const std::string&) {
+             return "the group nogroup may write the folder " + conf + ", and that group is not yours alone";
+         },
+         true},
+        {"in a folder others may write", [](const std::string&, const std::string& above) { ::chmod(above.c_str(), 0777); },
+         [](const std::string&, const std::string& above) { return "other users may write the folder " + above; },
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.rootOnly && !nvtest::CanRunAsAnotherUser()) continue;
+        CTempDir dir;
+        ::chmod(dir.Path().c_str(), 0755);
+        const std::string above = dir.File("above");
+        const std::string conf = above + "/conf";
+        std::filesystem::create_directories(conf);
+        ::chmod(above.c_str(), 0755);
+        ::chmod(conf.c_str(), 0700);
+        CSettingsPlace place(dir, "above/conf/Norvalith.ini");
+        WriteText(place.Settings(), "[Settings]\nRound=1\n");
+        row.make(conf, above);
+        const std::string why = row.why(conf, above);
+        EXPECT_EQ(CProfile::WriteInt("Settings", "Round", 2), why.empty());
+        EXPECT_EQ(CProfile::LastError(), why);
+        EXPECT_EQ(CProfile::GetInt("Settings", "Round", 0), why.empty() ? 2 : 1);
+        EXPECT_FALSE(std::filesystem::exists(place.Settings() + ".lock"));
+        ::chmod(above.c_str(), 0755);
+    }
+
+    // A missing folder, under umask 002: made private.
+    const nvtest::CScopedUmask mask(002);
+    CTempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    CSettingsPlace place(dir, "new/conf/Norvalith.ini");
+    EXPECT_TRUE(CProfile::WriteInt("Settings", "Round", 3));
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.File("new/conf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    ASSERT_EQ(::stat(dir.File("new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
 }

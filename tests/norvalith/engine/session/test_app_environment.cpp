@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -621,30 +622,32 @@ TEST_F(Environment, AReadOnlyProgramFolderKeepsWritablePartsInTheUsersFolder)
 // with mode 0700.
 TEST_F(Environment, ATempFolderOthersCouldReachHoldsNoCopysFolder)
 {
+    enum Owner { User, AnotherUser, GroupOthersHave };
     struct Case {
         const char* what;
         mode_t mode;
-        bool anotherUsers;     // made by another user (only root can)
+        Owner owner;           // all but the user's own made only by root
         bool inProgram;        // the copy's folder stays in the program's Temp
     };
     const Case cases[] = {
-        {"the user's, 0755", 0755, false, true},
-        {"the user's, 1777 (sticky)", 01777, false, true},
-        {"the user's, 0777", 0777, false, false},
-        {"the user's, 0775", 0775, false, false},
-        {"another user's, 0755", 0755, true, false},
-        {"another user's, 1777", 01777, true, false},
+        {"the user's, 0755", 0755, User, true},
+        {"the user's, 1777 (sticky)", 01777, User, true},
+        {"the user's, 0777", 0777, User, false},
+        {"the user's, 0775, a group other users have", 0775, GroupOthersHave, false},
+        {"another user's, 0755", 0755, AnotherUser, false},
+        {"another user's, 1777", 01777, AnotherUser, false},
     };
     const std::string user = m_dir.File("user");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.anotherUsers && !nvtest::CanRunAsAnotherUser()) continue;
+        if (c.owner != User && !nvtest::CanRunAsAnotherUser()) continue;
         fs::remove_all(m_program + "Temp");
         fs::remove_all(user + "/Temp");
         fs::create_directory(m_program + "Temp");
         ::chmod((m_program + "Temp").c_str(), c.mode);
-        if (c.anotherUsers) {
-            ASSERT_EQ(::chown((m_program + "Temp").c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+        if (c.owner != User) {
+            const uid_t uid = c.owner == AnotherUser ? nvtest::kNobody : static_cast<uid_t>(-1);
+            ASSERT_EQ(::chown((m_program + "Temp").c_str(), uid, nvtest::kNoGroup), 0);
         }
         CAppEnvironment env;
         Init(env);
@@ -659,6 +662,116 @@ TEST_F(Environment, ATempFolderOthersCouldReachHoldsNoCopysFolder)
         EXPECT_EQ(env.GetTempFilePath(TEMP_GRAY, 7, true), env.m_strTempFolder + "/__G.7.tmp");
         env.ReleaseTempFolder();
     }
+}
+
+namespace {
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A user's home with a ~/.local/share that another tool made (0777 less
+// the umask), as the user's standard data folder; the program folder
+// cannot be written.
+struct CDesktopHome {
+    std::string home;
+    std::string share = home + "/.local/share";
+    std::string data = share + "/Corvanta, LLC/Norvalith";
+    nvtest::CScopedVariable homeVariable {"HOME", home.c_str()};
+    nvtest::CScopedVariable dataHome {"XDG_DATA_HOME", nullptr};
+
+    explicit CDesktopHome(std::string folder) : home(std::move(folder)) { fs::create_directories(share); }
+};
+
+void InitReadOnly(CAppEnvironment& env, const std::string& program)
+{
+    fs::permissions(program, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    env.Init(program, CScreenInfo());
+    fs::permissions(program, fs::perms::owner_write, fs::perm_options::add);
+}
+
+}  // namespace
+
+// A desktop's user: umask 002 and a group of their own, so ~/.local/share
+// is 0775. Their data folder's Temp, made by the start with its own mode,
+// holds this copy's folder.
+TEST_F(Environment, UnderUmask002TheUsersDataFolderHoldsTheCopysFolder)
+{
+    NV_RUN_UNPRIVILEGED_AS((nvtest::CUnprivilegedSetup {true, 002}));
+    const nvtest::CScopedUmask mask(002);
+    CDesktopHome desktop(m_dir.File("home"));
+    ASSERT_EQ(ModeOf(desktop.share), 0775u);
+    CAppEnvironment env;
+    InitReadOnly(env, m_program);
+    EXPECT_EQ(env.m_strSharedTempFolder, desktop.data + "/Temp");
+    EXPECT_EQ(fs::path(env.m_strTempFolder).parent_path(), fs::path(desktop.data + "/Temp"));
+    EXPECT_EQ(ModeOf(env.m_strTempFolder), 0700u);
+    EXPECT_EQ(ModeOf(desktop.data + "/Temp"), 0700u);
+    EXPECT_EQ(ModeOf(desktop.data), 0755u);
+    EXPECT_EQ(env.m_machine.m_strPath, desktop.data + "/nv.mch");
+    env.ReleaseTempFolder();
+}
+
+// The same for user 65534, whose group other users have as theirs: the
+// data folder is open to them, and the copy's folder goes to the user's
+// private folder for the run instead.
+TEST_F(Environment, UnderUmask002AFolderAGroupOthersHaveMayWriteHoldsNoCopysFolder)
+{
+    NV_RUN_UNPRIVILEGED_AS((nvtest::CUnprivilegedSetup {false, 002}));
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime) GTEST_SKIP() << "no runtime folder";
+    const std::string run = runtime;
+    const nvtest::CScopedUmask mask(002);
+    ::chmod(m_dir.Path().c_str(), 0755);      // only ~/.local/share is open to the group
+    CDesktopHome desktop(m_dir.File("home"));
+    CAppEnvironment env;
+    InitReadOnly(env, m_program);
+    EXPECT_EQ(env.m_strSharedTempFolder, run + "/norvalith-temp");
+    EXPECT_EQ(fs::path(env.m_strTempFolder).parent_path(), fs::path(run + "/norvalith-temp"));
+    EXPECT_EQ(ModeOf(run + "/norvalith-temp"), 0700u);
+    EXPECT_FALSE(fs::exists(desktop.data + "/Temp") && !fs::is_empty(desktop.data + "/Temp"));
+    env.ReleaseTempFolder();
+}
+
+// No folder will do: not the program's Temp, not the user's, not the
+// user's private folder for the run. No working file goes anywhere, and
+// the start learns each folder tried and why it was refused.
+TEST_F(Environment, WithNoSafeFolderNoWorkingFileIsWritten)
+{
+    const std::string user = m_dir.File("user");
+    const std::string run = m_dir.File("run");
+    const std::string tmp = m_dir.File("tmp");
+    for (const std::string& folder : {m_program + "Temp", user, run, tmp}) {
+        fs::create_directories(folder);
+        ::chmod(folder.c_str(), 0777);
+    }
+    nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", run.c_str());
+    nvtest::CScopedVariable temp("TMPDIR", tmp.c_str());
+    CAppEnvironment env;
+    EXPECT_FALSE(env.Init(m_program, CScreenInfo(), user));
+    EXPECT_EQ(env.m_strTempFolder, "");
+    EXPECT_EQ(env.GetTempFilePath(TEMP_ORIGINAL, 1, true), "");
+    EXPECT_EQ(env.GetTempFilePath(TEMP_ORIGINAL, 1, false), "__O.1.tmp");
+    const std::string& message = env.WorkingFolderMessage();
+    const std::string mine = tmp + "/norvalith-" + std::to_string(::geteuid());
+    EXPECT_EQ(message,
+              "Norvalith cannot start: none of these folders is safe from other users for its working files.\n\n" +
+                  m_program + "Temp: other users may write the folder " + m_program + "Temp\n" + user +
+                  "/Temp: other users may write the folder " + user + "\n" + run +
+                  ": other users may write the folder " + run + "\n" + mine + ": other users may write the folder " +
+                  tmp +
+                  "\n\nMake one of them yours alone, so that no other user may write it or a folder above it, and "
+                  "start Norvalith again.");
+    // Nothing of this copy's in any of them.
+    for (const std::string& folder : {m_program + "Temp", user + "/Temp", run, tmp}) {
+        if (fs::is_directory(folder)) {
+            EXPECT_TRUE(fs::is_empty(folder)) << folder;
+        }
+    }
+    EXPECT_TRUE(env.DeleteAllTempFiles());
 }
 
 // Another user who may write the program's Temp (0777, no sticky bit)
