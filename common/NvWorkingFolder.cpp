@@ -23,41 +23,46 @@ std::string WithoutTrailingSlash(std::string path)
     return path;
 }
 
-// A buffer size for the reentrant user and group look-ups.
-std::size_t LookupBufferSize(int which)
+// A reentrant look-up of the user and group lists (getpwnam_r,
+// getgrgid_r): call(entry, buffer, size, &found) is run with a buffer that
+// grows until the entry fits. True when the entry was found; its strings
+// live in buffer.
+template <class Entry, class Call>
+bool LookUp(int bufferSizeName, Entry& entry, std::vector<char>& buffer, Call call)
 {
-    const long n = ::sysconf(which);
-    return n > 0 ? static_cast<std::size_t>(n) : 16384;
+    const long size = ::sysconf(bufferSizeName);
+    buffer.assign(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
+    for (;;) {
+        Entry* found = nullptr;
+        const int error = call(&entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        return error == 0 && found;
+    }
 }
 
 uid_t UidOfName(const char* name)
 {
-    std::vector<char> buffer(LookupBufferSize(_SC_GETPW_R_SIZE_MAX));
-    for (;;) {
-        passwd entry {};
-        passwd* found = nullptr;
-        const int error = ::getpwnam_r(name, &entry, buffer.data(), buffer.size(), &found);
-        if (error == ERANGE && buffer.size() < (1u << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        return error == 0 && found ? found->pw_uid : static_cast<uid_t>(-1);
-    }
+    passwd entry {};
+    std::vector<char> buffer;
+    const auto call = [name](passwd* e, char* b, std::size_t n, passwd** f) { return ::getpwnam_r(name, e, b, n, f); };
+    return LookUp(_SC_GETPW_R_SIZE_MAX, entry, buffer, call) ? entry.pw_uid : static_cast<uid_t>(-1);
+}
+
+// The group's entry, its strings in buffer; false when it has none.
+bool GroupEntry(gid_t gid, group& entry, std::vector<char>& buffer)
+{
+    const auto call = [gid](group* e, char* b, std::size_t n, group** f) { return ::getgrgid_r(gid, e, b, n, f); };
+    return LookUp(_SC_GETGR_R_SIZE_MAX, entry, buffer, call);
 }
 
 std::string GroupName(gid_t gid)
 {
-    std::vector<char> buffer(LookupBufferSize(_SC_GETGR_R_SIZE_MAX));
-    for (;;) {
-        group entry {};
-        group* found = nullptr;
-        const int error = ::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found);
-        if (error == ERANGE && buffer.size() < (1u << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        return error == 0 && found ? std::string(found->gr_name) : std::to_string(gid);
-    }
+    group entry {};
+    std::vector<char> buffer;
+    return GroupEntry(gid, entry, buffer) ? std::string(entry.gr_name) : std::to_string(gid);
 }
 
 // Why users other than the owner may write the folder (st, at path), or ""
@@ -163,19 +168,10 @@ NvGroupFacts NvReadGroupFacts(gid_t gid)
         ::endpwent();
     }
     std::vector<std::string> names;
-    std::vector<char> buffer(LookupBufferSize(_SC_GETGR_R_SIZE_MAX));
-    for (;;) {
-        group entry {};
-        group* found = nullptr;
-        const int error = ::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found);
-        if (error == ERANGE && buffer.size() < (1u << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        if (error == 0 && found && found->gr_mem)
-            for (char** member = found->gr_mem; *member; ++member) names.emplace_back(*member);
-        break;
-    }
+    group entry {};
+    std::vector<char> buffer;
+    if (GroupEntry(gid, entry, buffer) && entry.gr_mem)
+        for (char** member = entry.gr_mem; *member; ++member) names.emplace_back(*member);
     for (const std::string& name : names) facts.listed.push_back(UidOfName(name.c_str()));
     return facts;
 }
