@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -25,64 +26,78 @@ std::string WithoutTrailingSlash(std::string path)
 
 // A reentrant look-up of the user and group lists (getpwnam_r,
 // getgrgid_r): call(entry, buffer, size, &found) is run with a buffer that
-// grows until the entry fits. True when the entry was found; its strings
-// live in buffer.
+// grows until the entry fits, up to kMaxEntryBytes. Missing when no entry
+// was found, Unreadable when the look-up failed or the entry did not fit;
+// the entry's strings live in buffer.
+constexpr std::size_t kMaxEntryBytes = 1u << 20;
+
 template <class Entry, class Call>
-bool LookUp(int bufferSizeName, Entry& entry, std::vector<char>& buffer, Call call)
+NvGroupEntry LookUp(int bufferSizeName, Entry& entry, std::vector<char>& buffer, Call call)
 {
     const long size = ::sysconf(bufferSizeName);
-    buffer.assign(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
+    buffer.assign(size > 0 ? std::min(static_cast<std::size_t>(size), kMaxEntryBytes) : 16384, '\0');
     for (;;) {
         Entry* found = nullptr;
         const int error = call(&entry, buffer.data(), buffer.size(), &found);
-        if (error == ERANGE && buffer.size() < (1u << 20)) {
-            buffer.resize(buffer.size() * 2);
+        if (error == ERANGE && buffer.size() < kMaxEntryBytes) {
+            buffer.resize(std::min(buffer.size() * 2, kMaxEntryBytes));
             continue;
         }
-        return error == 0 && found;
+        if (error == 0) return found ? NvGroupEntry::Read : NvGroupEntry::Missing;
+        // The name service's words for "no such entry".
+        if (error == ENOENT || error == ESRCH || error == EBADF || error == EPERM) return NvGroupEntry::Missing;
+        return NvGroupEntry::Unreadable;
     }
 }
 
-uid_t UidOfName(const char* name)
+// Up to a few names of a list, then how many more ("alice, bob and 9998
+// more").
+std::string NamesOf(const std::vector<std::string>& names)
 {
-    passwd entry {};
-    std::vector<char> buffer;
-    const auto call = [name](passwd* e, char* b, std::size_t n, passwd** f) { return ::getpwnam_r(name, e, b, n, f); };
-    return LookUp(_SC_GETPW_R_SIZE_MAX, entry, buffer, call) ? entry.pw_uid : static_cast<uid_t>(-1);
+    constexpr std::size_t kShown = 5;
+    std::string text;
+    for (std::size_t i = 0; i < names.size() && i < kShown; ++i) text += (i == 0 ? "" : ", ") + names[i];
+    if (names.size() > kShown) text += " and " + std::to_string(names.size() - kShown) + " more";
+    return text;
 }
 
-// The group's entry, its strings in buffer; false when it has none.
-bool GroupEntry(gid_t gid, group& entry, std::vector<char>& buffer)
+// Why users other than the owner may write the folder (st, at path), with
+// the command that stops them; why is "" when none may: neither others nor
+// its group may write it, unless that group is the user's own.
+NvFolderVerdict WritableByOthers(const std::string& path, const struct stat& st)
 {
-    const auto call = [gid](group* e, char* b, std::size_t n, group** f) { return ::getgrgid_r(gid, e, b, n, f); };
-    return LookUp(_SC_GETGR_R_SIZE_MAX, entry, buffer, call);
-}
-
-std::string GroupName(gid_t gid)
-{
-    group entry {};
-    std::vector<char> buffer;
-    return GroupEntry(gid, entry, buffer) ? std::string(entry.gr_name) : std::to_string(gid);
-}
-
-// Why users other than the owner may write the folder (st, at path), or ""
-// when none may: neither others nor its group may write it, unless that
-// group is the user's own.
-std::string WritableByOthers(const std::string& path, const struct stat& st)
-{
-    if ((st.st_mode & S_IWOTH) != 0) return "other users may write the folder " + path;
-    if ((st.st_mode & S_IWGRP) != 0 && !NvIsOwnGroup(NvReadGroupFacts(st.st_gid), ::geteuid()))
-        return "the group " + GroupName(st.st_gid) + " may write the folder " + path +
-               ", and that group is not yours alone";
-    return std::string();
+    NvFolderVerdict verdict;
+    const bool others = (st.st_mode & S_IWOTH) != 0;
+    std::string groupWhy;
+    std::string groupName;
+    if ((st.st_mode & S_IWGRP) != 0) {
+        const NvGroupFacts facts = NvReadGroupFacts(st.st_gid, ::geteuid());
+        groupWhy = NvGroupNotOwnReason(facts, ::geteuid());
+        groupName = facts.name;
+    }
+    if (!others && groupWhy.empty()) return verdict;
+    if (others) verdict.why = "other users may write the folder " + path;
+    else verdict.why = "the group " + groupName + " may write the folder " + path + ", and that group " + groupWhy;
+    std::string quoted = "'";
+    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+    verdict.fix = std::string("chmod ") + (others && !groupWhy.empty() ? "go-w " : others ? "o-w " : "g-w ") + quoted;
+    return verdict;
 }
 
 // Why users other than the owner may add, rename or remove entries of the
 // folder that are not theirs, or "": no one else may write it, or its
 // sticky bit keeps them to their own.
-std::string OpenToOthers(const std::string& path, const struct stat& st)
+NvFolderVerdict OpenToOthers(const std::string& path, const struct stat& st)
 {
-    return (st.st_mode & S_ISVTX) != 0 ? std::string() : WritableByOthers(path, st);
+    return (st.st_mode & S_ISVTX) != 0 ? NvFolderVerdict() : WritableByOthers(path, st);
+}
+
+NvFolderVerdict Refused(std::string why)
+{
+    NvFolderVerdict verdict;
+    verdict.why = std::move(why);
+    return verdict;
 }
 
 std::string CannotLookAt(const std::string& path, int error)
@@ -95,20 +110,20 @@ std::string CannotLookAt(const std::string& path, int error)
 // this user's or root's, and each folder shut to others. On a path as
 // given a link may stand for a folder (what it points to is checked on the
 // real path); on a real path none.
-std::string FoldersAboveRefusal(const std::string& path, bool linksAllowed)
+NvFolderVerdict FoldersAboveRefusal(const std::string& path, bool linksAllowed)
 {
     std::string above = path;
     while (above.size() > 1) {
         const std::size_t slash = above.find_last_of('/');
         above = slash == 0 ? std::string("/") : above.substr(0, slash);
         struct stat st {};
-        if (::lstat(above.c_str(), &st) != 0) return CannotLookAt(above, errno);
-        if (st.st_uid != ::geteuid() && st.st_uid != 0) return "the folder " + above + " belongs to another user";
+        if (::lstat(above.c_str(), &st) != 0) return Refused(CannotLookAt(above, errno));
+        if (st.st_uid != ::geteuid() && st.st_uid != 0) return Refused("the folder " + above + " belongs to another user");
         if (S_ISLNK(st.st_mode) && linksAllowed) continue;
-        if (!S_ISDIR(st.st_mode)) return above + " is not a folder";
-        if (std::string why = OpenToOthers(above, st); !why.empty()) return why;
+        if (!S_ISDIR(st.st_mode)) return Refused(above + " is not a folder");
+        if (NvFolderVerdict open = OpenToOthers(above, st); !open.why.empty()) return open;
     }
-    return std::string();
+    return NvFolderVerdict();
 }
 
 // Makes path a folder of this user's with mode 0700 (the folders above it
@@ -136,6 +151,14 @@ std::string MakePrivateFolder(const std::string& path)
     return why;
 }
 
+// A mode as chmod takes it: "0755".
+std::string NvModeText(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
 // The temporary folder, as the programs' other private folders find it.
 std::string TempFolder()
 {
@@ -144,11 +167,70 @@ std::string TempFolder()
     return WithoutTrailingSlash(folder);
 }
 
-std::mutex g_accountsMutex;     // getpwent walks one list for the whole process
-
 }  // namespace
 
-NvGroupFacts NvReadGroupFacts(gid_t gid)
+void CNvSystemAccountLists::WalkUsers()
+{
+    if (m_walked) return;
+    // getpwent walks one list for the whole process: no other thread of
+    // the program walks it (only this object does, under its lock).
+    ::setpwent();
+    while (const passwd* entry = ::getpwent()) {
+        m_byGroup.emplace(entry->pw_gid, NvAccount {entry->pw_uid, entry->pw_name ? entry->pw_name : ""});
+        if (entry->pw_name) m_byName.emplace(entry->pw_name, entry->pw_uid);
+    }
+    ::endpwent();
+    m_walked = true;
+}
+
+std::vector<NvAccount> CNvSystemAccountLists::UsersWithGroup(gid_t gid)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    WalkUsers();
+    std::vector<NvAccount> users;
+    const auto range = m_byGroup.equal_range(gid);
+    for (auto it = range.first; it != range.second; ++it) users.push_back(it->second);
+    return users;
+}
+
+NvGroupEntry CNvSystemAccountLists::ReadGroup(gid_t gid, std::string& name, std::vector<std::string>& members)
+{
+    group entry {};
+    std::vector<char> buffer;
+    const auto call = [gid](group* e, char* b, std::size_t n, group** f) { return ::getgrgid_r(gid, e, b, n, f); };
+    const NvGroupEntry read = LookUp(_SC_GETGR_R_SIZE_MAX, entry, buffer, call);
+    if (read != NvGroupEntry::Read) return read;
+    name = entry.gr_name ? entry.gr_name : "";
+    members.clear();
+    if (entry.gr_mem)
+        for (char** member = entry.gr_mem; *member; ++member) members.emplace_back(*member);
+    return read;
+}
+
+NvAccount CNvSystemAccountLists::UserNamed(const std::string& name)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        WalkUsers();
+        if (const auto it = m_byName.find(name); it != m_byName.end()) return NvAccount {it->second, name};
+    }
+    // A user the walk did not list (a directory that is not listed whole).
+    passwd entry {};
+    std::vector<char> buffer;
+    const auto call = [&name](passwd* e, char* b, std::size_t n, passwd** f) {
+        return ::getpwnam_r(name.c_str(), e, b, n, f);
+    };
+    if (LookUp(_SC_GETPW_R_SIZE_MAX, entry, buffer, call) == NvGroupEntry::Read) return NvAccount {entry.pw_uid, name};
+    return NvAccount {static_cast<uid_t>(-1), name};
+}
+
+INvAccountLists& NvSystemAccountLists()
+{
+    static CNvSystemAccountLists lists;
+    return lists;
+}
+
+NvGroupFacts NvReadGroupFacts(gid_t gid, uid_t user, INvAccountLists& lists)
 {
     NvGroupFacts facts;
     facts.userBelongs = gid == ::getegid();
@@ -160,55 +242,80 @@ NvGroupFacts NvReadGroupFacts(gid_t gid)
             facts.userBelongs = got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
         }
     }
-    {
-        std::lock_guard<std::mutex> lock(g_accountsMutex);
-        ::setpwent();
-        while (const passwd* entry = ::getpwent())
-            if (entry->pw_gid == gid) facts.primaryOf.push_back(entry->pw_uid);
-        ::endpwent();
-    }
     std::vector<std::string> names;
-    group entry {};
-    std::vector<char> buffer;
-    if (GroupEntry(gid, entry, buffer) && entry.gr_mem)
-        for (char** member = entry.gr_mem; *member; ++member) names.emplace_back(*member);
-    for (const std::string& name : names) facts.listed.push_back(UidOfName(name.c_str()));
+    facts.entry = lists.ReadGroup(gid, facts.name, names);
+    if (facts.entry != NvGroupEntry::Read || facts.name.empty()) facts.name = std::to_string(gid);
+    facts.primaryOf = lists.UsersWithGroup(gid);
+    bool otherShown = std::any_of(facts.primaryOf.begin(), facts.primaryOf.end(),
+                                  [user](const NvAccount& a) { return a.uid != user; });
+    for (std::string& name : names) {
+        if (otherShown) {
+            facts.listed.push_back(NvAccount {static_cast<uid_t>(-1), std::move(name)});
+            continue;
+        }
+        facts.listed.push_back(lists.UserNamed(name));
+        otherShown = facts.listed.back().uid != user;
+    }
     return facts;
 }
 
 bool NvIsOwnGroup(const NvGroupFacts& facts, uid_t user)
 {
-    const auto other = [user](uid_t uid) { return uid != user; };
-    return facts.userBelongs && std::none_of(facts.primaryOf.begin(), facts.primaryOf.end(), other) &&
-           std::none_of(facts.listed.begin(), facts.listed.end(), other);
+    return NvGroupNotOwnReason(facts, user).empty();
 }
 
-std::string NvWorkingParentRefusal(const std::string& folder)
+std::string NvGroupNotOwnReason(const NvGroupFacts& facts, uid_t user)
 {
-    if (folder.empty()) return "no folder is named";
+    if (!facts.userBelongs) return "is not yours";
+    if (facts.entry == NvGroupEntry::Unreadable)
+        return "has an entry in the list of groups that cannot be read, so no one can tell who else is in it";
+    if (facts.entry == NvGroupEntry::Missing)
+        return "has no entry in the list of groups, so no one can tell who else is in it";
+    std::vector<std::string> others;
+    bool shown = false;
+    for (const std::vector<NvAccount>* list : {&facts.primaryOf, &facts.listed})
+        for (const NvAccount& a : *list) {
+            if (a.uid == user) shown = true;
+            else if (std::find(others.begin(), others.end(), a.name) == others.end()) others.push_back(a.name);
+        }
+    if (!others.empty()) return "has other members: " + NamesOf(others);
+    if (!shown)
+        return "does not show you among its members in the lists of users and groups, so they cannot show "
+               "that no one else is in it";
+    return std::string();
+}
+
+NvFolderVerdict NvJudgeWorkingParent(const std::string& folder)
+{
+    if (folder.empty()) return Refused("no folder is named");
     const std::string path = WithoutTrailingSlash(folder);
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return CannotLookAt(path, errno);
-    if (S_ISLNK(st.st_mode)) return path + " is a link, not a folder";
-    if (!S_ISDIR(st.st_mode)) return path + " is not a folder";
-    if (st.st_uid != ::geteuid()) return "the folder " + path + " belongs to another user";
-    if (std::string why = OpenToOthers(path, st); !why.empty()) return why;
-    if (::access(path.c_str(), W_OK | X_OK) != 0) return "the folder " + path + " cannot be written";
+    if (::lstat(path.c_str(), &st) != 0) return Refused(CannotLookAt(path, errno));
+    if (S_ISLNK(st.st_mode)) return Refused(path + " is a link, not a folder");
+    if (!S_ISDIR(st.st_mode)) return Refused(path + " is not a folder");
+    if (st.st_uid != ::geteuid()) return Refused("the folder " + path + " belongs to another user");
+    if (NvFolderVerdict open = OpenToOthers(path, st); !open.why.empty()) return open;
+    if (::access(path.c_str(), W_OK | X_OK) != 0) return Refused("the folder " + path + " cannot be written");
     // The folders above it as the path names them (no one else may swap a
     // link among them), and as they really are.
     std::string given = path;
     if (given[0] != '/') {
         char* cwd = ::getcwd(nullptr, 0);
-        if (!cwd) return CannotLookAt(path, errno);
+        if (!cwd) return Refused(CannotLookAt(path, errno));
         given = std::string(cwd) + "/" + given;
         std::free(cwd);
     }
     char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return CannotLookAt(path, errno);
+    if (!real) return Refused(CannotLookAt(path, errno));
     const std::string resolved = real;
     std::free(real);
-    if (std::string why = FoldersAboveRefusal(given, true); !why.empty()) return why;
+    if (NvFolderVerdict above = FoldersAboveRefusal(given, true); !above.why.empty()) return above;
     return FoldersAboveRefusal(resolved, false);
+}
+
+std::string NvWorkingParentRefusal(const std::string& folder)
+{
+    return NvJudgeWorkingParent(folder).why;
 }
 
 bool NvIsSafeWorkingParent(const std::string& folder)
@@ -253,13 +360,13 @@ bool NvIsFolderShutToOthers(const std::string& path)
 {
     struct stat st {};
     return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           WritableByOthers(path, st).empty();
+           WritableByOthers(path, st).why.empty();
 }
 
 std::string NvPrivateFolderIn(const std::string& parent, const std::string& name)
 {
     struct stat st {};
-    if (::stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !OpenToOthers(parent, st).empty())
+    if (::stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !OpenToOthers(parent, st).why.empty())
         return std::string();
     const std::string own = parent + "/" + name;
     if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
@@ -272,12 +379,21 @@ std::string NvPrivateRunFolder(std::vector<std::string>* refused)
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime == '/') {
-        if (NvIsFolderShutToOthers(runtime)) return runtime;
-        if (refused) {
-            std::string why = NvWorkingParentRefusal(runtime);
-            refused->push_back(std::string(runtime) + ": " +
-                               (why.empty() ? "the folder " + std::string(runtime) + " is not yours alone" : why));
+        // Only at 0700: a runtime folder that others may read or enter
+        // shows them the lock and the socket, and it is not theirs to see.
+        const std::string path = WithoutTrailingSlash(runtime);
+        struct stat st {};
+        std::string why;
+        if (::lstat(path.c_str(), &st) != 0) why = CannotLookAt(path, errno);
+        else if (S_ISLNK(st.st_mode)) why = path + " is a link, not a folder";
+        else if (!S_ISDIR(st.st_mode)) why = path + " is not a folder";
+        else if (st.st_uid != ::geteuid()) why = "the folder " + path + " belongs to another user";
+        else if ((st.st_mode & 07777) != 0700) {
+            why = WritableByOthers(path, st).why;
+            if (why.empty()) why = "the folder " + path + " has mode " + NvModeText(st.st_mode) + ", not 0700";
         }
+        if (why.empty()) return path;
+        if (refused) refused->push_back(path + ": " + why);
     }
     const std::string temp = TempFolder();
     const std::string name = "norvalith-" + std::to_string(::geteuid());
@@ -288,12 +404,18 @@ std::string NvPrivateRunFolder(std::vector<std::string>* refused)
         struct stat st {};
         std::string why;
         if (::stat(temp.c_str(), &st) != 0) why = CannotLookAt(temp, errno);
-        else why = OpenToOthers(temp, st);
+        else why = OpenToOthers(temp, st).why;
         if (why.empty()) why = NvWorkingParentRefusal(path);
         if (why.empty()) why = "the folder " + path + " may be used by others";
         refused->push_back(path + ": " + why);
     }
     return std::string();
+}
+
+std::string NvMakePrivateWorkingFolder(const std::string& path)
+{
+    if (std::string why = MakePrivateFolder(path); !why.empty()) return why;
+    return NvWorkingParentRefusal(path);
 }
 
 NvWorkingFolderClaim NvClaimWorkingFolder(CCopyFolder& copy, const std::string& shared,
@@ -304,9 +426,9 @@ NvWorkingFolderClaim NvClaimWorkingFolder(CCopyFolder& copy, const std::string& 
     // folder made in it only when it will do.
     const auto tryIn = [&](const std::string& folder, bool makePrivate) {
         std::string why;
-        if (makePrivate) why = MakePrivateFolder(folder);
+        if (makePrivate) why = NvMakePrivateWorkingFolder(folder);
         else if (!NvMakeFolders(folder, 0755)) why = "the folder " + folder + " cannot be made: " + std::strerror(errno);
-        if (why.empty()) why = NvWorkingParentRefusal(folder);
+        else why = NvWorkingParentRefusal(folder);
         if (why.empty()) {
             if (copy.Claim(folder)) {
                 claim.folder = folder;

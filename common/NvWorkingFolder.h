@@ -14,28 +14,89 @@
 // (NvPrivateRunFolder).
 //
 // A folder its group may write is open to the other members of that group:
-// it is shut to others only when that group is the user's own, one that no
-// other user belongs to (many desktops give each user a group of their own
-// and umask 002, so the user's folders are group-writable).
+// it is shut to others only when that group is the user's own, one that the
+// system's lists of users and groups show to hold the user alone (many
+// desktops give each user a group of their own and umask 002, so the
+// user's folders are group-writable). Where the lists cannot show it (an
+// entry that cannot be read, a group without an entry, a directory of
+// users that is not listed whole, so the user is missing from it) the
+// group counts as open to others.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
+#include <unordered_map>
 #include <vector>
 
 class CCopyFolder;
 
-// Who belongs to a group, as the system's lists of users and groups say.
-struct NvGroupFacts {
-    bool userBelongs = false;        // it is this process's group or one of its other groups
-    std::vector<uid_t> primaryOf;    // the users whose entry names it as their group
-    std::vector<uid_t> listed;       // the users its entry lists as members ((uid_t)-1: a name no user has)
+// A user as the lists name them.
+struct NvAccount {
+    uid_t uid = static_cast<uid_t>(-1);    // (uid_t)-1: no user has the name, or it was not looked up
+    std::string name;
 };
-// The facts of group gid for this process.
-NvGroupFacts NvReadGroupFacts(gid_t gid);
-// Whether the group is user's own: user belongs to it and no other user
-// does, neither as their group nor as a listed member.
+
+// How a group's entry was read.
+enum class NvGroupEntry {
+    Read,          // read whole
+    Missing,       // no entry has that number
+    Unreadable     // the look-up failed, or the entry is larger than any buffer allowed
+};
+
+// The system's lists of users and groups, as the group rule reads them.
+class INvAccountLists {
+public:
+    virtual ~INvAccountLists() = default;
+    // The users whose entry in the user list names gid as their group.
+    virtual std::vector<NvAccount> UsersWithGroup(gid_t gid) = 0;
+    // The group's entry: its name and the names it lists as members.
+    virtual NvGroupEntry ReadGroup(gid_t gid, std::string& name, std::vector<std::string>& members) = 0;
+    // The user of that name; uid (uid_t)-1 when no user has it.
+    virtual NvAccount UserNamed(const std::string& name) = 0;
+};
+
+// The lists as this system's name service gives them. The user list is
+// walked once, at the first question, and kept: a large directory is not
+// walked again for every folder judged.
+class CNvSystemAccountLists : public INvAccountLists {
+public:
+    std::vector<NvAccount> UsersWithGroup(gid_t gid) override;
+    NvGroupEntry ReadGroup(gid_t gid, std::string& name, std::vector<std::string>& members) override;
+    NvAccount UserNamed(const std::string& name) override;
+
+private:
+    void WalkUsers();
+
+    std::mutex m_mutex;
+    bool m_walked = false;
+    std::unordered_multimap<gid_t, NvAccount> m_byGroup;
+    std::unordered_map<std::string, uid_t> m_byName;
+};
+// The lists the programs judge their folders by, one for the process.
+INvAccountLists& NvSystemAccountLists();
+
+// Who belongs to a group, as the lists say.
+struct NvGroupFacts {
+    bool userBelongs = false;            // it is this process's group or one of its other groups
+    NvGroupEntry entry = NvGroupEntry::Missing;
+    std::string name;                    // the group's name, else its number
+    std::vector<NvAccount> primaryOf;    // the users whose entry names it as their group
+    std::vector<NvAccount> listed;       // the users its entry lists as members
+};
+// The facts of group gid for this process, from lists. Names listed are
+// looked up only while no member other than user has shown: past that
+// point the answer is known, and a group of thousands of names is not
+// looked up name by name.
+NvGroupFacts NvReadGroupFacts(gid_t gid, uid_t user, INvAccountLists& lists = NvSystemAccountLists());
+// Whether the group is user's own: user belongs to it, its entry was read
+// whole, the lists show user in it (as their group or as a listed member)
+// and show no one else in it.
 bool NvIsOwnGroup(const NvGroupFacts& facts, uid_t user);
+// Why the group is not user's own, in words that follow "that group": ""
+// when it is.
+std::string NvGroupNotOwnReason(const NvGroupFacts& facts, uid_t user);
 
 // Why folder may not hold this user's working folders, in a few words that
 // name the folder at fault (to follow a colon); "" when it may: a folder
@@ -46,6 +107,15 @@ bool NvIsOwnGroup(const NvGroupFacts& facts, uid_t user);
 // others (or sticky) the same way.
 std::string NvWorkingParentRefusal(const std::string& folder);
 bool NvIsSafeWorkingParent(const std::string& folder);
+// The same judgement, with a command that puts the folder at fault right
+// where one can: it takes away the write permission of the others who may
+// write it ("chmod g-w '<folder>'"), which keeps everything of the user's
+// as it is.
+struct NvFolderVerdict {
+    std::string why;     // as NvWorkingParentRefusal; "" when the folder will do
+    std::string fix;     // a shell command, or "" (the folder will do, or no chmod of the user's mends it)
+};
+NvFolderVerdict NvJudgeWorkingParent(const std::string& folder);
 
 // Makes the folders of path that are missing, each with mode at most (the
 // umask or a folder's default permissions may take bits away; none are
@@ -62,11 +132,17 @@ bool NvIsFolderShutToOthers(const std::string& path);
 // (mode 0700 or less; one of another mode is left as it is); else "".
 std::string NvPrivateFolderIn(const std::string& parent, const std::string& name);
 // A folder of this user's alone for the run of the programs:
-// $XDG_RUNTIME_DIR when it is shut to others, else "norvalith-<uid>" (see
-// NvPrivateFolderIn) in the temporary folder ($TMPDIR, else /tmp). "" when
-// neither will do; each folder refused is then added to refused as
-// "<folder>: <why>".
+// $XDG_RUNTIME_DIR when it is a folder of this user's with mode 0700 (one
+// others may read or enter is not private, whoever made it so), else
+// "norvalith-<uid>" (see NvPrivateFolderIn) in the temporary folder
+// ($TMPDIR, else /tmp). "" when neither will do; each folder refused is
+// then added to refused as "<folder>: <why>".
 std::string NvPrivateRunFolder(std::vector<std::string>* refused = nullptr);
+// Makes path a private folder of this user's (mode 0700; the missing
+// folders above it 0755; an existing one of this user's is put back to
+// 0700) and judges it as NvWorkingParentRefusal does, the folders above it
+// included: why it will not do, or "" when it will.
+std::string NvMakePrivateWorkingFolder(const std::string& path);
 
 // Where NvClaimWorkingFolder made the copy's folder.
 struct NvWorkingFolderClaim {

@@ -14,8 +14,12 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <fstream>
 #include <grp.h>
+#include <map>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <vector>
 #include <unistd.h>
@@ -253,57 +257,258 @@ TEST(WorkingFolder, TrailingSlashesAndTheSameFolderTwice)
     EXPECT_FALSE(NvIsSafeWorkingParent(f.dir.File("missing")));
 }
 
-// A group is the user's own when the user belongs to it and no other user
-// does: no one else has it as their group, and its entry lists no one
-// else.
-TEST(WorkingFolder, AGroupIsTheUsersOwnOnlyWhenNoOtherUserBelongsToIt)
+// A group is the user's own only when the lists show it to hold the user
+// alone: the user belongs to it, its entry was read whole, the lists show
+// the user in it and no one else. Where they cannot show it, it is not.
+TEST(WorkingFolder, AGroupIsTheUsersOwnOnlyWhenTheListsShowItHoldsThemAlone)
 {
     const uid_t me = 1000;
-    const uid_t other = 1001;
-    const uid_t unknown = static_cast<uid_t>(-1);
+    const NvAccount self {me, "me"};
+    const NvAccount other {1001, "other"};
+    const NvAccount unknown {static_cast<uid_t>(-1), "ghost"};
+    const auto read = NvGroupEntry::Read;
     struct Case {
         const char* what;
         NvGroupFacts facts;
-        bool own;
+        const char* why;        // "" when the group is the user's own
     };
     const Case cases[] = {
-        {"the user's own group: the user's group, no one listed", {true, {me}, {}}, true},
-        {"the user's own group, listing the user", {true, {me}, {me}}, true},
-        {"a group of the process's that no entry names", {true, {}, {}}, true},
-        {"a group that lists another member", {true, {me}, {me, other}}, false},
-        {"a group another user has as their group", {true, {me, other}, {}}, false},
-        {"a group another user has, listing no one", {true, {other}, {}}, false},
-        {"a group that lists a name no user has", {true, {me}, {unknown}}, false},
-        {"a group the user does not belong to", {false, {me}, {}}, false},
+        {"the user's group, listing no one", {true, read, "me", {self}, {}}, ""},
+        {"the user's group, listing the user", {true, read, "me", {self}, {self}}, ""},
+        {"a group that lists only the user", {true, read, "club", {}, {self}}, ""},
+        {"a group that lists another member", {true, read, "me", {self}, {self, other}}, "has other members: other"},
+        {"a group another user has as their group", {true, read, "me", {self, other}, {}}, "has other members: other"},
+        {"a group that lists a name no user has", {true, read, "me", {self}, {unknown}}, "has other members: ghost"},
+        {"a group the user does not belong to", {false, read, "me", {self}, {}}, "is not yours"},
+        {"a user missing from the user list: the lists show no one",
+         {true, read, "users", {}, {}},
+         "does not show you among its members in the lists of users and groups, so they cannot show that no one "
+         "else is in it"},
+        {"a gid with no entry", {true, NvGroupEntry::Missing, "4300", {self}, {}},
+         "has no entry in the list of groups, so no one can tell who else is in it"},
+        {"an entry that cannot be read", {true, NvGroupEntry::Unreadable, "4400", {self}, {}},
+         "has an entry in the list of groups that cannot be read, so no one can tell who else is in it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(NvIsOwnGroup(c.facts, me), c.own);
+        EXPECT_EQ(NvGroupNotOwnReason(c.facts, me), c.why);
+        EXPECT_EQ(NvIsOwnGroup(c.facts, me), std::string(c.why).empty());
     }
 
-    // The system's own entries: group 65534 is the group of user 65534 and
-    // of other users (Debian's _apt and sync), so it is not user 65534's
-    // own; a group whose entry lists a member is no one else's own.
-    const NvGroupFacts nogroup = NvReadGroupFacts(nvtest::kNoGroup);
-    if (std::count_if(nogroup.primaryOf.begin(), nogroup.primaryOf.end(),
-                      [](uid_t uid) { return uid != nvtest::kNobody; }) > 0) {
-        NvGroupFacts asTheirs = nogroup;
-        asTheirs.userBelongs = true;
-        EXPECT_FALSE(NvIsOwnGroup(asTheirs, nvtest::kNobody));
+    // A long list of other members is named in part.
+    NvGroupFacts crowd {true, read, "users", {self}, {}};
+    for (int i = 0; i < 10000; ++i) crowd.listed.push_back({static_cast<uid_t>(20000 + i), "u" + std::to_string(i)});
+    EXPECT_EQ(NvGroupNotOwnReason(crowd, me), "has other members: u0, u1, u2, u3, u4 and 9995 more");
+}
+
+namespace {
+
+// The lists of a made-up system, for the facts a group's entry gives.
+class CListedAccounts : public INvAccountLists {
+public:
+    std::vector<NvAccount> users;                      // the user list: uid, name; group in primary
+    std::vector<gid_t> primary;
+    std::map<gid_t, std::pair<NvGroupEntry, std::vector<std::string>>> groups;
+    int namesLookedUp = 0;
+
+    std::vector<NvAccount> UsersWithGroup(gid_t gid) override
+    {
+        std::vector<NvAccount> with;
+        for (std::size_t i = 0; i < users.size(); ++i)
+            if (primary[i] == gid) with.push_back(users[i]);
+        return with;
     }
-    ::setgrent();
-    while (const group* entry = ::getgrent()) {
-        if (!entry->gr_mem || !entry->gr_mem[0]) continue;
-        const gid_t gid = entry->gr_gid;
-        ::endgrent();
-        NvGroupFacts listing = NvReadGroupFacts(gid);
-        ASSERT_FALSE(listing.listed.empty()) << gid;
-        listing.userBelongs = true;
-        const uid_t someoneElse = listing.listed[0] == 4242 ? 4243 : 4242;
-        EXPECT_FALSE(NvIsOwnGroup(listing, someoneElse)) << gid;
-        break;
+    NvGroupEntry ReadGroup(gid_t gid, std::string& name, std::vector<std::string>& members) override
+    {
+        const auto it = groups.find(gid);
+        if (it == groups.end()) return NvGroupEntry::Missing;
+        name = "g" + std::to_string(gid);
+        members = it->second.second;
+        return it->second.first;
     }
-    ::endgrent();
+    NvAccount UserNamed(const std::string& name) override
+    {
+        ++namesLookedUp;
+        for (const NvAccount& a : users)
+            if (a.name == name) return a;
+        return NvAccount {static_cast<uid_t>(-1), name};
+    }
+};
+
+}  // namespace
+
+// The facts come from both lists: the users whose entry names the group,
+// and the names its entry lists. Once a member other than the user shows,
+// the rest of a long list is not looked up name by name.
+TEST(WorkingFolder, AGroupsFactsComeFromTheUserListAndItsEntry)
+{
+    CListedAccounts lists;
+    lists.users = {{4000, "alice"}, {4001, "bob"}};
+    lists.primary = {4000, 4100};
+    lists.groups[4000] = {NvGroupEntry::Read, {}};
+    lists.groups[4100] = {NvGroupEntry::Read, {}};
+    std::vector<std::string> many = {"alice", "bob"};
+    for (int i = 0; i < 5000; ++i) many.push_back("n" + std::to_string(i));
+    lists.groups[4200] = {NvGroupEntry::Read, many};
+    lists.groups[4300] = {NvGroupEntry::Unreadable, {}};
+
+    const NvGroupFacts own = NvReadGroupFacts(4000, 4000, lists);
+    EXPECT_EQ(own.entry, NvGroupEntry::Read);
+    EXPECT_EQ(own.name, "g4000");
+    ASSERT_EQ(own.primaryOf.size(), 1u);
+    EXPECT_EQ(own.primaryOf[0].uid, 4000u);
+
+    const NvGroupFacts bobs = NvReadGroupFacts(4100, 4000, lists);
+    ASSERT_EQ(bobs.primaryOf.size(), 1u);
+    EXPECT_EQ(bobs.primaryOf[0].name, "bob");
+
+    lists.namesLookedUp = 0;
+    const NvGroupFacts crowd = NvReadGroupFacts(4200, 4000, lists);
+    EXPECT_EQ(crowd.listed.size(), many.size());
+    EXPECT_EQ(lists.namesLookedUp, 2);         // alice, then bob: the answer is known
+    EXPECT_EQ(crowd.listed[1].uid, 4001u);
+
+    EXPECT_EQ(NvReadGroupFacts(4300, 4000, lists).entry, NvGroupEntry::Unreadable);
+    const NvGroupFacts none = NvReadGroupFacts(4400, 4000, lists);
+    EXPECT_EQ(none.entry, NvGroupEntry::Missing);
+    EXPECT_EQ(none.name, "4400");
+}
+
+namespace {
+
+// A system of its own for a child process: user and group lists written
+// here and mounted over /etc/passwd and /etc/group in a mount namespace of
+// the child's, where the child takes a user and groups and reports what
+// the code under test says.
+struct MadeUpSystem {
+    CTempDir dir;
+    std::string passwd = dir.File("passwd");
+    std::string group = dir.File("group");
+
+    MadeUpSystem(const std::string& users, const std::string& groups)
+    {
+        ::chmod(dir.Path().c_str(), 0755);
+        WriteText(passwd, users);
+        WriteText(group, groups);
+        ::chmod(passwd.c_str(), 0644);
+        ::chmod(group.c_str(), 0644);
+    }
+
+    // In the child: the lists mounted; false when they cannot be.
+    bool Mount() const
+    {
+        return ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::mount(passwd.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) == 0 &&
+               ::mount(group.c_str(), "/etc/group", nullptr, MS_BIND, nullptr) == 0;
+    }
+
+    // Runs fn in a child as uid in group gid with the other groups given,
+    // over these lists; what fn returns, or "(child: ...)" when it failed.
+    std::string RunAs(uid_t uid, gid_t gid, const std::vector<gid_t>& others,
+                      const std::function<std::string()>& fn) const
+    {
+        nvtest::CChildProcess child;
+        const bool started = child.Start([&](int report) {
+            if (!Mount()) return 20;
+            if (::setgroups(others.size(), others.data()) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) return 21;
+            // The made-up list shows root in group 0. (The process walks the
+            // user list once: one that walked the real list before this
+            // test, in a run of several tests in one process, passes that
+            // walk on to the child.)
+            const std::vector<NvAccount> root = NvSystemAccountLists().UsersWithGroup(0);
+            if (root.size() != 1 || root[0].name != "root") return 23;
+            const std::string said = fn();
+            return ::write(report, said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 22;
+        });
+        if (!started) return "(child: not started)";
+        const std::string said = child.ReadAll();
+        const int status = child.Wait();
+        if (status == 23)
+            return "(child: the user list shows no one in root's group: it was not walked, or the process walked the real "
+                   "list before this test; run the test as a process of its own)";
+        return status == 0 ? said : "(child: status " + std::to_string(status) + ")";
+    }
+};
+
+}  // namespace
+
+// The rule on the system's own lists, as the name service gives them, with
+// a process of each user judging a folder of theirs (0775) in each group:
+// a group of the user's own that lists no one (shown by the user list
+// alone), one that lists the user alone, and the groups the lists cannot
+// show to be the user's own.
+TEST(WorkingFolder, TheSystemsListsShowAGroupToBeTheUsersOwnOrTheFolderIsOpen)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "a made-up user list takes root to mount";
+    const std::string users = "root:x:0:0:root:/root:/bin/sh\n"
+                              "nobody:x:65534:65534:nobody:/nonexistent:/usr/sbin/nologin\n"
+                              "alice:x:4000:4000::/home/alice:/bin/sh\n"
+                              "bob:x:4001:4100::/home/bob:/bin/sh\n"
+                              "carol:x:4002:4100::/home/carol:/bin/sh\n";
+    const std::string groups = "root:x:0:\n"
+                               "nogroup:x:65534:\n"
+                               "alice:x:4000:\n"
+                               "staff:x:4100:\n"
+                               "users:x:100:\n"
+                               "club:x:4200:alice\n"
+                               "pair:x:4300:alice,bob\n"
+                               "ghosts:x:4400:alice,nosuchuser\n";
+    const MadeUpSystem system(users, groups);
+    // The same, with a group whose entry is larger than any buffer allowed
+    // (more than 1 MiB of names).
+    std::string big = "big:x:4500:alice";
+    for (int i = 0; big.size() < (1u << 20) + 4096; ++i) big += ",member" + std::to_string(i);
+    const MadeUpSystem withBig(users, groups + big + "\n");
+
+    struct Case {
+        const char* what;
+        const MadeUpSystem& lists;
+        uid_t uid;
+        gid_t gid;                  // the user's group
+        gid_t folderGroup;          // the folder's group, among the user's groups
+        const char* groupName;
+        const char* groupWhy;       // "" when the folder will do
+    };
+    const Case cases[] = {
+        {"the user's own group, listing no one", system, 4000, 4000, 4000, "alice", ""},
+        {"a group that lists only the user", system, 4000, 4000, 4200, "club", ""},
+        {"a group another user has as their group", system, 4001, 4100, 4100, "staff", "has other members: carol"},
+        {"a group that lists another member", system, 4000, 4000, 4300, "pair", "has other members: bob"},
+        {"a group that lists a name no user has", system, 4000, 4000, 4400, "ghosts", "has other members: nosuchuser"},
+        {"a user missing from the user list", system, 4242, 100, 100, "users",
+         "does not show you among its members in the lists of users and groups, so they cannot show that no one "
+         "else is in it"},
+        {"a gid with no entry", system, 4000, 4000, 4600, "4600",
+         "has no entry in the list of groups, so no one can tell who else is in it"},
+        {"an entry that cannot be read", withBig, 4000, 4000, 4500, "4500",
+         "has an entry in the list of groups that cannot be read, so no one can tell who else is in it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = c.lists.dir.File(std::to_string(c.uid) + "-" + std::to_string(c.folderGroup));
+        ASSERT_EQ(::mkdir(folder.c_str(), 0775), 0);
+        ASSERT_EQ(::chown(folder.c_str(), c.uid, c.folderGroup), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 0775), 0);
+        const std::string expected = *c.groupWhy ? "the group " + std::string(c.groupName) + " may write the folder " +
+                                                       folder + ", and that group " + c.groupWhy
+                                                 : std::string();
+        EXPECT_EQ(c.lists.RunAs(c.uid, c.gid, {c.folderGroup}, [&] { return NvWorkingParentRefusal(folder); }),
+                  expected);
+    }
+
+    // The user list is walked once for the process: a user added to it
+    // later is not seen by the folders judged after.
+    const std::string own = system.dir.File("walked");
+    ASSERT_EQ(::mkdir(own.c_str(), 0775), 0);
+    ASSERT_EQ(::chown(own.c_str(), 4000, 4000), 0);
+    ASSERT_EQ(::chmod(own.c_str(), 0775), 0);
+    ASSERT_EQ(::chmod(system.passwd.c_str(), 0666), 0);
+    const std::string twice = system.RunAs(4000, 4000, {}, [&] {
+        const std::string first = NvWorkingParentRefusal(own);
+        std::ofstream(system.passwd, std::ios::app) << "dave:x:4003:4000::/:/bin/sh\n";
+        return "[" + first + "][" + NvWorkingParentRefusal(own) + "]";
+    });
+    EXPECT_EQ(twice, "[][]");
 }
 
 // A desktop's user: umask 002, a group of their own, and a
@@ -312,7 +517,7 @@ TEST(WorkingFolder, AGroupIsTheUsersOwnOnlyWhenNoOtherUserBelongsToIt)
 TEST(WorkingFolder, AFolderOfTheUsersOwnGroupIsTheirsUnderUmask002)
 {
     NV_RUN_UNPRIVILEGED_AS((nvtest::CUnprivilegedSetup {true, 002}));
-    if (!NvIsOwnGroup(NvReadGroupFacts(::getegid()), ::geteuid()))
+    if (!NvIsOwnGroup(NvReadGroupFacts(::getegid(), ::geteuid()), ::geteuid()))
         GTEST_SKIP() << "this user's group has other members";
     const nvtest::CScopedUmask mask(002);
     WorkingFolders f;
@@ -350,7 +555,7 @@ TEST(WorkingFolder, AFolderOfTheUsersOwnGroupIsTheirsUnderUmask002)
 TEST(WorkingFolder, AFolderOfAGroupOthersHaveIsOpenToThem)
 {
     NV_RUN_UNPRIVILEGED_AS((nvtest::CUnprivilegedSetup {false, 002}));
-    if (NvIsOwnGroup(NvReadGroupFacts(::getegid()), ::geteuid()))
+    if (NvIsOwnGroup(NvReadGroupFacts(::getegid(), ::geteuid()), ::geteuid()))
         GTEST_SKIP() << "this user's group is their own";
     const nvtest::CScopedUmask mask(002);
     WorkingFolders f;
@@ -364,7 +569,9 @@ TEST(WorkingFolder, AFolderOfAGroupOthersHaveIsOpenToThem)
     ASSERT_EQ(::stat(share.c_str(), &st), 0);
     const group* g = ::getgrgid(st.st_gid);
     const std::string groupName = g ? g->gr_name : std::to_string(st.st_gid);
-    EXPECT_EQ(why, "the group " + groupName + " may write the folder " + share + ", and that group is not yours alone");
+    // Group 65534 is the group of other users too (Debian's _apt and sync).
+    const std::string start = "the group " + groupName + " may write the folder " + share + ", and that group has other members: ";
+    EXPECT_EQ(why.rfind(start, 0), 0u) << why;
 
     ::chmod(f.area.c_str(), 0555);
     CCopyFolder copy;

@@ -24,10 +24,13 @@
 //
 // NV_RUN_UNPRIVILEGED_AS(setup) runs the child the way setup says: as user
 // 65534 with a group of its own (ownGroup: a group number that no user has
-// as their group and no group entry lists, found when the test runs, so no
-// other user belongs to it, as a desktop's private group per user) in
-// place of group 65534 (which other users on Debian have as their group
-// too), and with the umask given (from before the child program starts).
+// as their group and no group entry names, found when the test runs, given
+// an entry that lists user 65534 alone: a desktop's private group per
+// user) in place of group 65534 (which other users on Debian have as their
+// group too), and with the umask given (from before the child program
+// starts). The group's entry exists for the child alone: the child runs in
+// a mount namespace of its own, where a copy of /etc/group with that entry
+// added is mounted over /etc/group.
 // For anyone but root the body runs here as it is, in this process's own
 // group and umask.
 #pragma once
@@ -43,15 +46,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -306,6 +313,24 @@ inline CUnprivilegedRun RunUnprivileged(const CUnprivilegedSetup& setup = CUnpri
         run.why = std::string("cannot hand a folder to uid 65534: ") + std::strerror(errno);
         return run;
     }
+    // The child's own group gets an entry listing user 65534 alone.
+    const std::string groupFile = home.File("group");
+    if (setup.ownGroup) {
+        std::ifstream in("/etc/group");
+        std::stringstream system;
+        system << in.rdbuf();
+        std::string text = system.str();
+        if (!text.empty() && text.back() != '\n') text += '\n';
+        text += "nvtest-own:x:" + std::to_string(gid) + ":nobody\n";
+        std::ofstream out(groupFile, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        if (!out || ::chmod(groupFile.c_str(), 0644) != 0) {
+            run.skipped = true;
+            run.why = "cannot write a group list with the child's own group";
+            return run;
+        }
+    }
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -336,6 +361,13 @@ inline CUnprivilegedRun RunUnprivileged(const CUnprivilegedSetup& setup = CUnpri
 
     CChildProcess child;
     const bool started = child.Start([&](int fd) -> int {
+        if (setup.ownGroup) {
+            if (::unshare(CLONE_NEWNS) != 0) detail::ChildFails(fd, "no mount namespace for the child's own group");
+            if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                detail::ChildFails(fd, "the child's mounts cannot be made its own");
+            if (::mount(groupFile.c_str(), "/etc/group", nullptr, MS_BIND, nullptr) != 0)
+                detail::ChildFails(fd, "no group list with the child's own group can be mounted");
+        }
         if (const char* failed = BecomeNobody(gid)) detail::ChildFails(fd, failed);
         if (setup.umask >= 0) ::umask(static_cast<mode_t>(setup.umask));
         if (::access(program.c_str(), R_OK | X_OK) != 0) detail::ChildFails(fd, "user 65534 cannot run the test program");
