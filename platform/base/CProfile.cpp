@@ -551,6 +551,23 @@ bool CProfile::Write(const CChanges& changes, std::chrono::milliseconds turnWait
 
 std::string CProfile::LastError() { return t_lastError; }
 
+CProfile::CFolderRefusal CProfile::FolderRefusal()
+{
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(g_profileMutex);
+        path = SettingsPath();
+    }
+    // Judged as a write judges it: the folder made first when missing.
+    CFolderRefusal refusal;
+    refusal.folder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
+    NvMakeFolders(refusal.folder, 0700);
+    const NvFolderVerdict verdict = NvJudgeWorkingParent(refusal.folder);
+    refusal.why = verdict.why;
+    refusal.fix = verdict.fix;
+    return refusal;
+}
+
 CProfile::CScopedFile::CScopedFile(const std::string& iniPath)
 {
     std::lock_guard<std::mutex> lock(g_profileMutex);

@@ -115,6 +115,18 @@ public:
     // colon ("the disk is full"); empty when it succeeded.
     static std::string LastError();
 
+    // Whether writes can be made at all: the settings' folder (made, mode
+    // 0700, when missing) judged as every write judges it. why is "" when
+    // writes can be made; else it names the folder at fault and why no
+    // write is made there, and fix is a command that mends it ("" when none
+    // of the user's does).
+    struct CFolderRefusal {
+        std::string folder;    // the settings' folder
+        std::string why;
+        std::string fix;
+    };
+    static CFolderRefusal FolderRefusal();
+
     // Sets the settings file for the lifetime of the object, then restores
     // the previous one. Used by tests.
     class CScopedFile {

@@ -425,7 +425,8 @@ TEST(Profile, AWriteThatCannotBeMadeSaysWhy)
 // The settings' turns keep writes apart only where no other user can swap
 // the lock or the file: in a folder others may write (or whose group, with
 // other users in it, may), nothing is written, and the write says why,
-// naming the folder. A folder the settings need is made with mode 0700,
+// naming the folder. The same is known before any write, with the command
+// that mends it. A folder the settings need is made with mode 0700,
 // whatever the umask.
 TEST(Profile, ASettingsFolderOpenToOthersTakesNoWriteAndSaysSo)
 {
@@ -436,43 +437,64 @@ TEST(Profile, ASettingsFolderOpenToOthersTakesNoWriteAndSaysSo)
         std::function<void(const std::string& conf, const std::string& above)> make;
         std::function<std::string(const std::string& conf, const std::string& above)> why;
         bool rootOnly;
+        const char* fix;        // the command's start; the folder at fault follows, quoted
     };
     const auto none = [](const std::string&, const std::string&) { return std::string(); };
     const Row rows[] = {
-        {"the user's, 0700", [](const std::string&, const std::string&) {}, none, false},
+        {"the user's, 0700", [](const std::string&, const std::string&) {}, none, false, ""},
         {"the user's, 0777", [](const std::string& conf, const std::string&) { ::chmod(conf.c_str(), 0777); },
          [](const std::string& conf, const std::string&) { return "other users may write the folder " + conf; },
-         false},
+         false, "chmod o-w "},
         {"the user's, 0775, a group other users have",
          [](const std::string& conf, const std::string&) {
              ::chmod(conf.c_str(), 0775);
              ASSERT_EQ(::chown(conf.c_str(), static_cast<uid_t>(-1), nvtest::kNoGroup), 0);
          },
          [](const std::string& conf, const std::string&) {
-             return "the group nogroup may write the folder " + conf + ", and that group is not yours alone";
+             return "the group nogroup may write the folder " + conf + ", and that group is not yours";
          },
-         true},
+         true, "chmod g-w "},
         {"in a folder others may write", [](const std::string&, const std::string& above) { ::chmod(above.c_str(), 0777); },
          [](const std::string&, const std::string& above) { return "other users may write the folder " + above; },
-         false},
+         false, "chmod o-w "},
+        {"in a folder others and a group not the user's may write",
+         [](const std::string&, const std::string& above) {
+             ::chmod(above.c_str(), 0777);
+             ASSERT_EQ(::chown(above.c_str(), static_cast<uid_t>(-1), nvtest::kNoGroup), 0);
+         },
+         [](const std::string&, const std::string& above) { return "other users may write the folder " + above; },
+         true, "chmod go-w "},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         if (row.rootOnly && !nvtest::CanRunAsAnotherUser()) continue;
         CTempDir dir;
         ::chmod(dir.Path().c_str(), 0755);
-        const std::string above = dir.File("above");
+        const std::string above = dir.File("it's above");
         const std::string conf = above + "/conf";
         std::filesystem::create_directories(conf);
         ::chmod(above.c_str(), 0755);
         ::chmod(conf.c_str(), 0700);
-        CSettingsPlace place(dir, "above/conf/Norvalith.ini");
+        CSettingsPlace place(dir, "it's above/conf/Norvalith.ini");
         WriteText(place.Settings(), "[Settings]\nRound=1\n");
         row.make(conf, above);
         const std::string why = row.why(conf, above);
+        const CProfile::CFolderRefusal refusal = CProfile::FolderRefusal();
+        EXPECT_EQ(refusal.folder, conf);
+        EXPECT_EQ(refusal.why, why);
+        EXPECT_EQ(refusal.fix.rfind(row.fix, 0), 0u) << refusal.fix;
+        EXPECT_EQ(refusal.fix.empty(), why.empty()) << refusal.fix;
         EXPECT_EQ(CProfile::WriteInt("Settings", "Round", 2), why.empty());
         EXPECT_EQ(CProfile::LastError(), why);
         EXPECT_EQ(CProfile::GetInt("Settings", "Round", 0), why.empty() ? 2 : 1);
+        EXPECT_FALSE(std::filesystem::exists(place.Settings() + ".lock"));
+        if (!why.empty()) {
+            // The command, run as the user would (the folder's name has a
+            // space and a quote), mends the folder.
+            EXPECT_EQ(std::system(refusal.fix.c_str()), 0) << refusal.fix;
+            EXPECT_EQ(CProfile::FolderRefusal().why, "");
+            EXPECT_TRUE(CProfile::WriteInt("Settings", "Round", 2));
+        }
         EXPECT_FALSE(std::filesystem::exists(place.Settings() + ".lock"));
         ::chmod(above.c_str(), 0755);
     }
