@@ -807,7 +807,9 @@ void CMainFrame::RunFirstRun()
     std::uint8_t power[4];
     nv::PutF32(power, machine.m_fPower);
     changes.WriteBinary("Settings", "MachinePower", power, sizeof power);
-    CProfile::Write(changes);
+    // Settings that take no write (the start said why): the machine chosen
+    // still serves this run, and the next start asks again.
+    if (!CProfile::Write(changes)) m_pUnsavedFirstRunMachine = std::make_unique<CMachine>(machine);
 }
 
 void CMainFrame::KeepFirstRunMachine()

@@ -191,6 +191,11 @@ bool CNVApp::InitInstance(const QStringList& arguments)
         return false;
     }
 
+    // Settings that cannot be kept are said now, before the first-run
+    // question, which would otherwise come back at every start without a
+    // word of why.
+    TellSettingsNotKept();
+
     // 5. The main window, with the first-run question.
     m_bStartingUp = 1;
     m_pMainFrame = std::make_unique<CMainFrame>(*this);
@@ -252,6 +257,24 @@ bool CNVApp::InitInstance(const QStringList& arguments)
     m_bStartingUp = 0;
     if (m_sessions.empty()) OnFileNew();
     return true;
+}
+
+void CNVApp::TellSettingsNotKept()
+{
+    const CProfile::CFolderRefusal refusal = CProfile::FolderRefusal();
+    if (refusal.why.empty()) return;
+    static constexpr char kNotKept[] =
+        "Norvalith cannot keep your settings.\n\n"
+        "They cannot be written in the folder %s: %s.\n\n"
+        "Norvalith runs with what you choose now, but keeps none of it: the next start asks for the "
+        "machine again, and your options and the list of recent files are not saved.\n\n%s";
+    static constexpr char kFixCommand[] = "To keep your settings, close Norvalith, run\n\n    %s\n\nand start it again.";
+    static constexpr char kFixByHand[] =
+        "To keep your settings, have that folder made yours alone (no one else may write it), "
+        "then start Norvalith again.";
+    const std::string fix = refusal.fix.empty() ? std::string(kFixByHand) : NvFormat(kFixCommand, refusal.fix.c_str());
+    NvMessageBox(NvFormat(kNotKept, refusal.folder.c_str(), refusal.why.c_str(), fix.c_str()), Text(NvAppIds::AppTitle),
+                 NvMb::Ok | NvMb::IconWarning);
 }
 
 void CNVApp::SaveSettingsAtExit(const CMainWindowState& mainWindow)

@@ -189,6 +189,10 @@ protected:
     void RegisterCommands() override;
 
 private:
+    // At start: when the settings' folder takes no write, one message says
+    // which folder and why, that nothing chosen in this run is kept, and the
+    // command that mends it.
+    void TellSettingsNotKept();
     C3WaySplitterFrame* CreateSessionWindow(CNVDoc& doc);
     CNVDoc* AdoptSession(std::unique_ptr<CNVDoc> doc, C3WaySplitterFrame* frame);
     void HandOverFiles(const std::vector<std::string>& paths);

@@ -233,6 +233,61 @@ TEST_F(AppTest, ExitSaysWhenTheSettingsCannotBeSaved)
     }
 }
 
+// Settings that cannot be kept are said at the start, once and before the
+// first-run question, with the folder, why, and the command that mends it;
+// the start goes on with the machine typed, and the next start says it
+// again and asks again. Exit still says what it could not save.
+TEST_F(AppTest, AStartSaysOnceBeforeTheMachineQuestionThatTheSettingsCannotBeKept)
+{
+    const std::string folder = m_dir.File("config");
+    std::filesystem::create_directories(folder);
+    const CProfile::CScopedFile settings(folder + "/Norvalith.ini");
+    ASSERT_TRUE(CProfile::WriteInt(std::string(), "firstrun", 1));
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    const std::string told = "Norvalith cannot keep your settings.\n\n"
+                             "They cannot be written in the folder " + folder + ": other users may write the folder " +
+                             folder + ".\n\n"
+                             "Norvalith runs with what you choose now, but keeps none of it: the next start asks for "
+                             "the machine again, and your options and the list of recent files are not saved.\n\n"
+                             "To keep your settings, close Norvalith, run\n\n    chmod o-w '" + folder +
+                             "'\n\nand start it again.";
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        Stubs().machineCalls = 0;
+        Stubs().machinePower = 45.0f;
+        int machineAsksAtMessage = -1;
+        const NvMessageBoxHandler fixture = NvSetMessageBoxHandler(
+            [&](const std::string& text, const std::string&, unsigned type) {
+                if (machineAsksAtMessage < 0) machineAsksAtMessage = Stubs().machineCalls;
+                m_messages.push_back(text);
+                return NvMessageBoxDefaultAnswer(type);
+            });
+        m_messages.clear();
+        const bool started = Start();
+        NvSetMessageBoxHandler(fixture);
+        ASSERT_TRUE(started);
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(m_messages[0], told);
+        EXPECT_EQ(machineAsksAtMessage, 0);
+        // The question is asked (nothing kept says the machine is set), and
+        // its answer serves this run.
+        EXPECT_EQ(Stubs().machineCalls, 1);
+        EXPECT_FLOAT_EQ(m_app->Env().m_machine.m_fPower, 45.0f);
+        m_messages.clear();
+        Quit();
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(m_messages[0].rfind("The settings and the list of recent files could not be saved in ", 0), 0u)
+            << m_messages[0];
+    }
+    ::chmod(folder.c_str(), 0700);
+
+    // A folder that is the user's alone: not a word.
+    m_messages.clear();
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(m_messages.empty()) << m_messages[0];
+    Quit();
+}
+
 // A desktop's user (umask 002, a group of their own, a ~/.local/share that
 // another tool made 0775) starts an installed copy with a photograph: the
 // copy's working folder, and the photograph's working files in it, lie in
