@@ -4,7 +4,6 @@
 #include "NvWorkingFolder.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -78,16 +77,18 @@ EntryState CheckEntry(const std::string& path, mode_t kind)
     return (st.st_mode & S_IFMT) == kind && st.st_uid == Me() ? EntryState::Ours : EntryState::Foreign;
 }
 
-std::string g_refusedFolder;           // the last folder refused (reported once)
+std::string g_refusedFolders;          // the folders last refused (reported once)
 
-void ReportRefusedFolder(const std::string& folder)
+void ReportRefusedFolders(const std::vector<std::string>& refused)
 {
-    if (folder == g_refusedFolder) return;
-    g_refusedFolder = folder;
+    std::string folders;
+    for (const std::string& line : refused) folders += "\n  " + line;
+    if (folders == g_refusedFolders) return;
+    g_refusedFolders = folders;
     std::fprintf(stderr,
-                 "The folder %s is not private to this user (or cannot be made); the program runs without "
-                 "noticing other copies of itself.\n",
-                 folder.c_str());
+                 "No folder of this user's alone holds the lock of the running copies; the program runs without "
+                 "noticing other copies of itself. Folders tried:%s\n",
+                 folders.c_str());
 }
 
 // The user's data folder: $XDG_DATA_HOME, else ~/.local/share; "" when
@@ -104,19 +105,25 @@ std::string UserDataHome()
 // The folder of the lock and the socket (see W32_InstanceFolder).
 std::string InstanceFolder()
 {
-    std::string own = NvPrivateRunFolder();
+    std::vector<std::string> refused;
+    std::string own = NvPrivateRunFolder(&refused);
     if (!own.empty()) return own;
-    // Someone else holds that name in the shared folder: the user's data
-    // folder, which is theirs alone, keeps the copies in touch.
+    // Someone else holds that name in the shared folder: a folder of the
+    // user's data folder keeps the copies in touch, judged as the working
+    // folders are, the folders above it included.
     const std::string data = UserDataHome();
     if (!data.empty()) {
         const std::string maker = data + "/Corvanta, LLC";
-        if (NvMakeFolders(maker, 0755) && NvIsFolderShutToOthers(maker)) {
-            own = NvPrivateFolderIn(maker, "instances");
-            if (!own.empty()) return own;
-        }
+        const std::string instances = maker + "/instances";
+        // Nothing is made in a folder that others may reach.
+        std::string why;
+        if (!NvMakeFolders(maker, 0755)) why = "the folder " + maker + " cannot be made: " + std::strerror(errno);
+        if (why.empty()) why = NvWorkingParentRefusal(maker);
+        if (why.empty()) why = NvMakePrivateWorkingFolder(instances);
+        if (why.empty()) return instances;
+        refused.push_back(instances + ": " + why);
     }
-    ReportRefusedFolder(QDir::tempPath().toStdString() + "/norvalith-" + std::to_string(Me()));
+    ReportRefusedFolders(refused);
     return std::string();
 }
 

@@ -21,7 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -256,6 +260,79 @@ TEST(InstanceFolder, APrivateFolderThatOthersMayWriteIsRefused)
     EXPECT_EQ(W32_InstanceFolder(), std::string());
     EXPECT_NE(W32_IsFirstInstance(title.c_str()), 0);
     EXPECT_FALSE(fs::exists(shared.dataOwn));
+}
+
+// What the program writes to its standard error while the object lives.
+class CStandardError {
+public:
+    explicit CStandardError(const std::string& file) : m_file(file)
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~CStandardError() { Restore(); }
+    std::string Text()
+    {
+        Restore();
+        std::ifstream in(m_file);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    void Restore()
+    {
+        if (m_saved < 0) return;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    std::string m_file;
+    int m_saved = -1;
+};
+
+// Each place for the lock and the socket is judged whole: the runtime
+// folder only at mode 0700, the private folder in the temporary folder
+// only where others cannot rename it, and the data folder's place with
+// every folder above it. With none, the program says each folder it tried
+// and why.
+TEST(InstanceFolder, EachPlaceIsJudgedWholeAndEachOneRefusedIsNamed)
+{
+    SharedTemp shared;
+    const std::string run = shared.dir.File("run");
+    fs::create_directories(run);
+    ::chmod(run.c_str(), 0755);
+    CScopedEnv tmp("TMPDIR", &shared.tmp);
+    CScopedEnv runtime("XDG_RUNTIME_DIR", &run);
+    CScopedEnv dataHome("XDG_DATA_HOME", &shared.data);
+    EXPECT_EQ(W32_InstanceFolder(), shared.own);            // others may look into the runtime folder
+    ::chmod(run.c_str(), 0700);
+    EXPECT_EQ(W32_InstanceFolder(), run);
+    ::chmod(run.c_str(), 0755);
+
+    // The temporary folder open to others (no sticky bit), and a data
+    // folder of the user's that lies in a folder others may write.
+    ::chmod(shared.tmp.c_str(), 0777);
+    const std::string open = shared.dir.File("open");
+    const std::string data = open + "/data";
+    fs::create_directories(data);
+    ::chmod(open.c_str(), 0777);
+    ::chmod(data.c_str(), 0700);
+    CScopedEnv openData("XDG_DATA_HOME", &data);
+    CStandardError said(shared.dir.File("stderr"));
+    EXPECT_EQ(W32_InstanceFolder(), std::string());
+    EXPECT_FALSE(fs::exists(data + "/Corvanta, LLC/instances"));
+    EXPECT_EQ(said.Text(),
+              "No folder of this user's alone holds the lock of the running copies; the program runs without noticing "
+              "other copies of itself. Folders tried:\n  " +
+                  run + ": the folder " + run + " has mode 0755, not 0700\n  " + shared.own +
+                  ": other users may write the folder " + shared.tmp + "\n  " + data +
+                  "/Corvanta, LLC/instances: other users may write the folder " + open + "\n");
+    ::chmod(open.c_str(), 0755);
+    ::chmod(shared.tmp.c_str(), 01777);
 }
 
 TEST(InstanceFolder, AnotherUsersLockAndSocketAreNeverBelievedNorSentTo)
