@@ -271,7 +271,8 @@ public:
     // Writes the source image file to dest in the format of ext (tif or
     // tiff, bmp, jpg, jpeg or jpe, png; in any case), mirrored as asked.
     // False, nothing written, for any other extension or a failed read or
-    // write; the reason (a full disk, say) is then in m_strExportError.
+    // write; the reason (a type that cannot be written and the types that
+    // can, a full disk, ...) is then in m_strExportError.
     std::string m_strExportError;
     bool ExportImage(const std::string& dest, const std::string& source, const std::string& ext,
                      bool mirrorHorizontal, bool mirrorVertical);
