@@ -53,6 +53,9 @@ const char kDefaultMaterialNotFound[] =
 const char kDefaultMaterialUnusable[] =
     "The material \"%s\" holds no readable parameter set. New sessions keep the default material and its "
     "parameters as they were.";
+// After the cause of a first start's machine that could not be saved.
+const char kFirstRunMachineKept[] =
+    "The values you typed are used for this run, and the next start asks for the machine again.";
 
 }  // namespace
 
@@ -726,7 +729,7 @@ void CMainFrame::CascadeSessionWindows()
     }
 }
 
-bool CMainFrame::OnSelectMachine()
+bool CMainFrame::OnSelectMachine(const char* afterSaveFailure)
 {
     CMachine& machine = m_app.Env().m_machine;
     if (!NvRecordPathsFit(m_app.Dialogs(), {{"machines database", &machine.m_strPath}})) return true;
@@ -742,7 +745,9 @@ bool CMainFrame::OnSelectMachine()
     // the dialog opens on them again and OK tries once more.
     std::string why;
     if (machine.Save(0, why)) return true;
-    m_app.Dialogs().MessageBox(NvSaveFailureText(machine.m_strPath, why), NvMb::Ok | NvMb::IconWarning);
+    std::string text = NvSaveFailureText(machine.m_strPath, why);
+    if (afterSaveFailure) text += std::string("\n\n") + afterSaveFailure;
+    m_app.Dialogs().MessageBox(text, NvMb::Ok | NvMb::IconWarning);
     return false;
 }
 
@@ -789,10 +794,11 @@ void CMainFrame::RunFirstRun()
     // Without a usable machine there is nothing to ask about: the start
     // says why and ends, and the next start asks again.
     if (!m_app.Env().LoadMachineSetting()) return;
-    if (!OnSelectMachine()) {
-        // The database keeps its values, and said why. The user's machine
-        // stays in use for this run (KeepFirstRunMachine), and the next
-        // start asks again, with or without settings by then.
+    if (!OnSelectMachine(kFirstRunMachineKept)) {
+        // The database keeps its values, and said why and what follows:
+        // the user's machine stays in use for this run
+        // (KeepFirstRunMachine), and the next start asks again, with or
+        // without settings by then.
         m_pUnsavedFirstRunMachine = std::make_unique<CMachine>(m_app.Env().m_machine);
         CProfile::WriteInt(std::string(), "firstrun", 1);
         return;

@@ -102,8 +102,9 @@ public:
 
     // The default machine and material through the dialog library. False
     // when the machine chosen could not be saved into the database: that is
-    // said, and the machine keeps the user's values.
-    bool OnSelectMachine();
+    // said with its cause (and afterSaveFailure, when given, below it), and
+    // the machine keeps the user's values.
+    bool OnSelectMachine(const char* afterSaveFailure = nullptr);
     void OnSelectMaterial();
     // Once the start has loaded the settings, which read the machine from
     // the database again: a machine the first run's question could not save

@@ -5,6 +5,8 @@
 #include "Nv2Strings.h"
 
 #include <algorithm>
+#include <charconv>
+#include <system_error>
 
 void CDpiDialogModel::Open(int mode, float& imageDpi, std::int32_t imageWidth, std::int32_t imageHeight)
 {
@@ -41,16 +43,18 @@ constexpr int kHighestDpi = 2400;
 constexpr int kLargestNumber = 999999999;
 
 // What a trimmed text names: a whole number (digits after an optional
-// minus sign), its value held to -kLargestNumber..kLargestNumber so that a
+// minus sign, leading zeros allowed; no plus sign, blank or other
+// character), its value held to -kLargestNumber..kLargestNumber so that a
 // long one stays out of range; or nothing.
 bool WholeNumber(const std::string& text, int& value)
 {
-    const std::size_t digits = text.size() - (!text.empty() && text[0] == '-' ? 1 : 0);
-    if (digits == 0 || text.find_first_not_of("0123456789", text.size() - digits) != std::string::npos) return false;
-    const std::size_t first = text.find_first_not_of('0', text.size() - digits);
-    const std::size_t significant = first == std::string::npos ? 0 : text.size() - first;
-    value = significant > 9 ? kLargestNumber : static_cast<int>(Val(text.substr(text.size() - digits)));
-    if (text[0] == '-') value = -value;
+    const char* const end = text.data() + text.size();
+    long long parsed = 0;
+    const auto [stop, error] = std::from_chars(text.data(), end, parsed);
+    if (stop != end || (error != std::errc() && error != std::errc::result_out_of_range)) return false;
+    const bool negative = text[0] == '-';
+    if (error == std::errc::result_out_of_range) parsed = negative ? -kLargestNumber : kLargestNumber;
+    value = static_cast<int>(std::clamp<long long>(parsed, -kLargestNumber, kLargestNumber));
     return true;
 }
 

@@ -237,9 +237,9 @@ std::string CArchive::ReadString()
     bool wide = false;
     std::uint64_t n = ReadStringLength(wide);
     const std::uint64_t bytes = wide ? n * 2 : n;
-    // A length beyond the rest of the file is damage, not a reason to
-    // allocate.
-    if (n > BytesLeft() || bytes > BytesLeft()) throw CArchiveException(CArchiveException::badFormat);
+    // A length beyond the rest of the file: the file ends inside the text
+    // (a short read, found before anything is allocated for it).
+    if (n > BytesLeft() || bytes > BytesLeft()) throw CArchiveException(CArchiveException::endOfFile);
     std::string raw(static_cast<std::size_t>(bytes), '\0');
     Read(raw.data(), raw.size());
     if (!wide) return raw;

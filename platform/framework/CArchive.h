@@ -66,7 +66,9 @@ public:
     void WriteF32(float v);
     void WriteString(const std::string& text);      // 8-bit text
 
-    // --- loading (each throws on a short read)
+    // --- loading (each throws on a short read: endOfFile, also for a text
+    // whose length runs past the end of the file; a value no writer makes
+    // throws badFormat)
     void Read(void* data, std::size_t size);
     // Reads up to size bytes; returns how many were there (0 at the end).
     std::size_t ReadSome(void* data, std::size_t size);

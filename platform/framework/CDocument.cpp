@@ -102,15 +102,20 @@ bool CDocument::OnOpenDocument(const std::string& path)
         CWaitCursor wait(ui);
         Serialize(archive);
         archive.Close();
-    } catch (const CArchiveException&) {
+    } catch (const CArchiveException& error) {
         archive.Close();
         // The file it was, and what is wrong with it, in one message.
-        ui.MessageBox(NvOpenFailureText(path, Text(NvFrameworkIds::InvalidFormat)), NvMb::Ok | NvMb::IconWarning);
+        ui.MessageBox(NvOpenFailureText(path, ReadFailureCause(error)), NvMb::Ok | NvMb::IconWarning);
         DeleteContents();
         return false;
     }
     SetModifiedFlag(false);
     return true;
+}
+
+std::string CDocument::ReadFailureCause(const CArchiveException& /*error*/) const
+{
+    return Text(NvFrameworkIds::InvalidFormat);
 }
 
 bool CDocument::OnSaveDocument(const std::string& path)

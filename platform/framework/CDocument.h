@@ -17,6 +17,7 @@
 #include <vector>
 
 class CArchive;
+class CArchiveException;
 class CView;
 
 // What the document template says about the document's files: the filter
@@ -78,6 +79,10 @@ public:
     // the file and saying why ("Cannot open <path>." and the cause) and
     // gives false; success clears the modified flag.
     virtual bool OnOpenDocument(const std::string& path);
+    // The cause OnOpenDocument gives for a stream error while reading:
+    // "Unexpected file format." here; a document may tell a file that ends
+    // too early (CArchiveException::endOfFile) in words of its own.
+    virtual std::string ReadFailureCause(const CArchiveException& error) const;
     // Serialize into the file (replaced only when every byte was written).
     // Failure shows its message and gives false; success clears the flag.
     virtual bool OnSaveDocument(const std::string& path);

@@ -39,15 +39,6 @@ void CRecentFileList::ReadList()
     }
 }
 
-bool CRecentFileList::WriteList() const
-{
-    // The whole list in one write: another copy reads this list or the
-    // one before, never a mixture.
-    CProfile::CChanges changes;
-    AddWriteTo(changes);
-    return CProfile::Write(changes);
-}
-
 void CRecentFileList::AddWriteTo(CProfile::CChanges& changes) const
 {
     for (int i = 1; i <= m_nSize; ++i) {

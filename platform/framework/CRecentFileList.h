@@ -31,12 +31,12 @@ public:
     void Clear() { m_files.clear(); }
 
     // Reads the list from the settings (missing and empty values skipped,
-    // duplicates dropped); WriteList replaces it there. False when a value
-    // could not be written.
+    // duplicates dropped).
     void ReadList();
-    bool WriteList() const;
-    // The changes WriteList makes, added to changes, for a write of more
-    // than the list.
+    // The changes that replace the list in the settings (the entries no
+    // longer used go), added to changes: the list goes into the settings in
+    // the one write of everything the program keeps (CProfile::Write), so
+    // another copy reads this list or the one before, never a mixture.
     void AddWriteTo(CProfile::CChanges& changes) const;
 
     // The menu text of the entry: "&<n> <name>", the path shortened in the

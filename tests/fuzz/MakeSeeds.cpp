@@ -234,7 +234,7 @@ void Sessions(const fs::path& scratch)
         state.placement.nRight = 800;
         state.placement.nBottom = 600;
         env.m_strMaterialLast = "Cherry";
-        if (!env.SaveSettings(&state)) Fail("settings");
+        if (!env.SaveSettings(&state, CProfile::CChanges(), CPrivateLock::kWait)) Fail("settings");
     }
     fs::copy_file(ini, Seed("settings", "settings.ini"), fs::copy_options::overwrite_existing);
 }

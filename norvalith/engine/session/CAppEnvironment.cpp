@@ -367,11 +367,6 @@ void CAppEnvironment::FreeWindowPlacement()
     m_pWindowPlacement.reset();
 }
 
-bool CAppEnvironment::SaveSettings(const CMainWindowState* mainWindow)
-{
-    return SaveSettings(mainWindow, CProfile::CChanges(), CPrivateLock::kWait);
-}
-
 bool CAppEnvironment::SaveSettings(const CMainWindowState* mainWindow, CProfile::CChanges changes,
                                    std::chrono::milliseconds turnWait)
 {

@@ -120,15 +120,13 @@ public:
     // when a window placement was read.
     bool LoadViewSettings();
     void FreeWindowPlacement();
-    // Writes the settings in one write: the bar state and "Window" only
-    // when a main window's state is given, and of the rest only what
-    // differs from what this environment read or last wrote (the machine's
-    // make, model and power together), so that what another copy of the
-    // program changed meanwhile is kept. False when the write failed.
-    bool SaveSettings(const CMainWindowState* mainWindow = nullptr);
-    // The same, with the changes given in the same write (the list of
-    // recent files at exit), waiting at most turnWait for the settings'
-    // turn.
+    // Writes the settings in one write, with the changes given (the list
+    // of recent files at exit), waiting at most turnWait for the settings'
+    // turn: the bar state and "Window" only when a main window's state is
+    // given, and of the rest only what differs from what this environment
+    // read or last wrote (the machine's make, model and power together), so
+    // that what another copy of the program changed meanwhile is kept.
+    // False when the write failed.
     bool SaveSettings(const CMainWindowState* mainWindow, CProfile::CChanges changes,
                       std::chrono::milliseconds turnWait);
 

@@ -271,7 +271,8 @@ public:
     // Writes the source image file to dest in the format of ext (tif or
     // tiff, bmp, jpg, jpeg or jpe, png; in any case), mirrored as asked.
     // False, nothing written, for any other extension or a failed read or
-    // write; the reason (a full disk, say) is then in m_strExportError.
+    // write; the reason (a type that cannot be written and the types that
+    // can, a full disk, ...) is then in m_strExportError.
     std::string m_strExportError;
     bool ExportImage(const std::string& dest, const std::string& source, const std::string& ext,
                      bool mirrorHorizontal, bool mirrorVertical);
@@ -365,12 +366,17 @@ public:
     // shows "File Error: Invalid File Format or File Corruption!" and sets
     // m_bLoadFailed; a session file that is damaged or cut short anywhere
     // throws CArchiveException, which the framework's open reports as
-    // "Unexpected file format."; either way the session stays as it was.
+    // "Unexpected file format.", or, for a file that ends too early, as
+    // ReadFailureCause says; either way the session stays as it was.
     // A photograph that cannot be read is left out of the save (an empty
     // extension and no image data), and OnSaveDocument says so once the
     // file is written; a readable photograph that cannot be compressed
     // throws CArchiveException (the save fails, the old file stays).
     void Serialize(CArchive& archive) override;
+    // A session file that ends too early (CArchiveException::endOfFile) is
+    // said to be cut short; any other stream error is the framework's
+    // "Unexpected file format.".
+    std::string ReadFailureCause(const CArchiveException& error) const override;
     // A failed save also keeps the saved and session-file parameter sets
     // as they were before it.
     bool OnSaveDocument(const std::string& path) override;

@@ -35,6 +35,13 @@ std::string StagingPath(const std::string& path)
     return path + "~";
 }
 
+// Why an export wrote nothing when the chosen name is of a type that
+// cannot be written, and the types that can.
+const char kExportUnknownType[] = "The image cannot be saved as a \"%s\" file. Save it as a %s file.";
+const char kExportNoExtension[] = "The file name \"%s\" has no extension. Save it as a %s file.";
+const char kEngravedExportTypes[] = ".tif, .bmp or .png";
+const char kExportTypes[] = ".tif, .jpg, .bmp or .png";
+
 void RemoveFile(const std::string& path)
 {
     if (!path.empty()) std::remove(path.c_str());
@@ -445,12 +452,24 @@ bool CNVDoc::ExportImage(const std::string& dest, const std::string& source, con
 {
     // The encoder by the extension, compared in lower case, in any of the
     // usual names of its format (tif or tiff, jpg, jpeg or jpe); any other
-    // extension writes nothing.
+    // extension writes nothing and says why.
     m_strExportError.clear();
+    const bool engraved = source == GetTempFilePath(TEMP_ENGRAVED);
+    const bool grayscale = source == GetTempFilePath(TEMP_GRAY);
     std::string lower = Lower(ext);
     if (lower == "tiff") lower = "tif";
     if (lower == "jpeg" || lower == "jpe") lower = "jpg";
-    if (lower != "tif" && lower != "bmp" && lower != "jpg" && lower != "png") return false;
+    if (lower != "tif" && lower != "bmp" && lower != "jpg" && lower != "png") {
+        // The user learns which name was refused and the types the save
+        // dialog offers for this image (no JPEG for the engravable one).
+        const std::string name = GetFileNamePart(dest);
+        const std::size_t dot = name.find_last_of('.');
+        const char* types = engraved ? kEngravedExportTypes : kExportTypes;
+        m_strExportError = dot == std::string::npos || dot + 1 == name.size()
+                               ? NvFormat(kExportNoExtension, name.c_str(), types)
+                               : NvFormat(kExportUnknownType, name.substr(dot).c_str(), types);
+        return false;
+    }
     const std::string mime = CImageEncoder::MimeTypeFromExtension(lower);
 
     CImageDecoder decoder(source);
@@ -465,8 +484,6 @@ bool CNVDoc::ExportImage(const std::string& dest, const std::string& source, con
     // The compression value by the source: none for the engravable image,
     // RLE for the grayscale (LZW when it goes to TIFF), LZW for the others.
     CEncoderParameters parameters;
-    const bool engraved = source == GetTempFilePath(TEMP_ENGRAVED);
-    const bool grayscale = source == GetTempFilePath(TEMP_GRAY);
     parameters.compression = engraved ? NvEncoderValue::kCompressionNone
                              : grayscale ? NvEncoderValue::kCompressionRle
                                          : NvEncoderValue::kCompressionLzw;

@@ -72,6 +72,23 @@ bool IsPlainExtension(const std::string& ext)
 bool IsJpeg(const std::string& ext) { return AsciiLower(ext) == "jpg"; }
 
 [[noreturn]] void Damaged() { throw CArchiveException(CArchiveException::badFormat); }
+[[noreturn]] void EndsEarly() { throw CArchiveException(CArchiveException::endOfFile); }
+
+const char kEndsEarly[] =
+    "The session file ends too early: it was cut short, perhaps by a copy or a download that did not finish.";
+
+// The signature, read apart: a file that ends inside it has begun as a
+// session file only when what it holds is the start of one of the two
+// signatures (and is not empty); anything else is no session file at all.
+void ReadSignature(CArchive& ar, char (&signature)[sizeof kSignature])
+{
+    const std::size_t got = ar.ReadSome(signature, sizeof signature);
+    if (got == sizeof signature) return;
+    const bool begun = got > 0 && (std::memcmp(signature, kSignature, got) == 0 ||
+                                   std::memcmp(signature, kLegacySignature, got) == 0);
+    if (begun) EndsEarly();
+    Damaged();
+}
 
 std::string ReplaceAll(std::string text, const std::string& what, const std::string& with)
 {
@@ -86,8 +103,10 @@ std::string ReplaceAll(std::string text, const std::string& what, const std::str
 class CStagedImage {
 public:
     // Reads the chunk count, the remainder and the data after a non-zero
-    // chunk size. A file that demands more than it holds is damaged. When
-    // the target cannot be created the data are skipped.
+    // chunk size. A chunk size or remainder no writer makes is damage; sound
+    // counts that demand more data than the file holds are a file that
+    // ends too early. When the target cannot be created the data are
+    // skipped.
     void Read(CArchive& archive, std::uint32_t chunkSize, const std::string& target)
     {
         if (chunkSize != kChunkSize) Damaged();
@@ -95,7 +114,7 @@ public:
         const std::uint64_t remainder = archive.ReadU64();
         if (remainder >= chunkSize) Damaged();
         const std::uint64_t total = count * chunkSize + remainder;
-        if (total > archive.BytesLeft()) Damaged();
+        if (total > archive.BytesLeft()) EndsEarly();
 
         m_file = std::make_unique<CAtomicFile>(target);
         if (!m_file->Open()) {
@@ -277,6 +296,12 @@ bool WriteImageData(CArchive& ar, const std::string& path)
 
 }  // namespace
 
+std::string CNVDoc::ReadFailureCause(const CArchiveException& error) const
+{
+    if (error.GetCause() == CArchiveException::endOfFile) return kEndsEarly;
+    return CDocument::ReadFailureCause(error);
+}
+
 std::string CNVDoc::GetRestoredImagePath(const std::string& sessionFilePath, const std::string& extension) const
 {
     // The title keeps the name recognisable; the session id makes it this
@@ -420,13 +445,15 @@ void CNVDoc::Serialize(CArchive& ar)
     }
 
     // Not a session file (another signature): the signature message and the
-    // load-failed flag. A session file that is damaged or cut short throws
-    // on to the framework's open, which says "Unexpected file format.". In
-    // both cases the session is as it was.
+    // load-failed flag. A session file that is damaged throws on to the
+    // framework's open, which says "Unexpected file format."; one cut short
+    // (it ends inside the signature's start, a field, a text or the
+    // photo's data) throws endOfFile, which ReadFailureCause says in words
+    // of its own. In every case the session is as it was.
     m_bLoadFailed = 0;
     m_readRangeChanges.clear();
     char signature[sizeof kSignature];
-    ar.Read(signature, sizeof signature);
+    ReadSignature(ar, signature);
     if (std::memcmp(signature, kSignature, sizeof kSignature) == 0) {
         ReadSession(ar);
     } else if (std::memcmp(signature, kLegacySignature, sizeof kLegacySignature) == 0) {

@@ -174,9 +174,10 @@ TEST_F(AppTest, ADefaultMachineThatCannotBeSavedSaysWhyAndKeepsTheValues)
 }
 
 // The first run's machine question saves the machine into the database as
-// Select Machine does. A save that fails is said with its cause; the values
-// the user typed are the machine of this run all the same (new sessions and
-// their report, Select Machine), and the next start asks again. Both ways
+// Select Machine does. A save that fails is said with its cause and what
+// follows: the values the user typed are the machine of this run all the
+// same (new sessions and their report, Select Machine), and the next start
+// asks again. Both ways
 // a first run comes: the settings' "firstrun" value, and no settings yet.
 TEST_F(AppTest, AFirstRunMachineThatCannotBeSavedStaysInUseAndTheNextStartAsksAgain)
 {
@@ -197,7 +198,10 @@ TEST_F(AppTest, AFirstRunMachineThatCannotBeSavedStaysInUseAndTheNextStartAsksAg
         ASSERT_TRUE(Start());
         EXPECT_EQ(Stubs().machineCalls, 1);
         EXPECT_FLOAT_EQ(Stubs().machineGivenPower, 40.0f);
-        EXPECT_EQ(m_messages, std::vector<std::string>{"Cannot save " + database + ".\n\nThe file is read-only."});
+        // The cause, then what follows from it.
+        EXPECT_EQ(m_messages, std::vector<std::string>{"Cannot save " + database +
+                                                       ".\n\nThe file is read-only.\n\nThe values you typed are used "
+                                                       "for this run, and the next start asks for the machine again."});
         EXPECT_EQ(ReadText(database), shipped);
 
         EXPECT_FLOAT_EQ(m_app->Env().m_machine.m_fPower, 35.0f);

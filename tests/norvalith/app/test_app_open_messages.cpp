@@ -102,7 +102,9 @@ TEST_F(AppTest, AFileThatDoesNotOpenGivesOneMessageThatSaysWhyAndStaysOutOfTheRe
         {"pipe named as an image", m_dir.File("pipe.bmp"),
          cannotOpen(m_dir.File("pipe.bmp"), "The name is not that of a file."), false},
         {"empty file", m_dir.File("empty.png"), invalid, false},
-        {"truncated session", m_dir.File("cut.nvs"), cannotOpen(m_dir.File("cut.nvs"), "Unexpected file format."),
+        {"truncated session", m_dir.File("cut.nvs"),
+         cannotOpen(m_dir.File("cut.nvs"), "The session file ends too early: it was cut short, perhaps by a copy or a "
+                                           "download that did not finish."),
          false},
         {"not a session file", m_dir.File("notes.nvs"), invalid, false},
         {"truncated JPEG", m_dir.File("cut.jpg"),

@@ -601,7 +601,7 @@ TEST_F(AppTest, AStartOnADamagedFileKeepsItsMessageUpAfterTheSplashHasGone)
         {"random bytes named .png", random, "\"" + random + "\" is not a TIFF, JPEG, PNG or BMP image"},
         {"a cut PNG", cut, "The image in \"" + cut + "\" cannot be read."},
         {"a session whose photo is damaged", session, "The photograph stored in the session file \"" + session},
-        {"a cut session", cutSession, "Cannot open " + cutSession + ".\n\nUnexpected file format."},
+        {"a cut session", cutSession, "Cannot open " + cutSession + ".\n\nThe session file ends too early: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,11 +1,13 @@
 // The image resolution dialog: what typing does to the box and the printed
 // size, OK offered only for a resolution, and what OK and CLOSE hand back
 // in both modes.
+#include "CDpiDialogModel.h"
 #include "CFormLabel.h"
 #include "CFrmDPI.h"
 #include "CMsgBoxScript.h"
 #include "CSSPanel.h"
 #include "CTextBox.h"
+#include "FormsTextRules.h"
 #include "GrabWidget.h"
 #include "ShellTestSupport.h"
 
@@ -77,6 +79,79 @@ TEST(DpiDialogModel, TypingIsFollowedAndACompleteValueIsJudged)
     EXPECT_EQ(text, "300");
     EXPECT_EQ(m.Wide(), "6.67");
     EXPECT_EQ(CDpiDialogModel::RefusedTitle(), "Invalid dpi Value");
+}
+
+// What counts as a whole number in the box: digits after an optional minus
+// sign, blanks around them, leading zeros however many; no plus sign, inner
+// blank, tab or other character. A whole number beyond the int range is a
+// number out of range, never a wrapped one.
+TEST(DpiDialogModel, WholeNumbersAreToldFromOtherTexts)
+{
+    Nv2AddProgramStrings();
+    enum Kind { Empty, Taken, OutOfRange, NotWhole };
+    struct Case {
+        const char* box;
+        Kind kind;
+        const char* wide;      // the printed size as typed
+    };
+    const Case cases[] = {
+        {"", Empty, ""},
+        {"   ", Empty, ""},
+        {"300", Taken, "6.67"},
+        {"  300  ", Taken, "6.67"},
+        {"0300", Taken, "6.67"},
+        {"0000000000000000000000300", Taken, "6.67"},
+        {"1", Taken, "2000.00"},
+        {"2400", Taken, "0.83"},
+        {"2401", OutOfRange, "0.83"},
+        {"0", OutOfRange, ""},
+        {"-0", OutOfRange, ""},
+        {"000", OutOfRange, ""},
+        {"-300", OutOfRange, ""},
+        {"999999998", OutOfRange, "0.00"},
+        {"999999999", OutOfRange, ""},
+        {"2147483647", OutOfRange, ""},
+        {"2147483648", OutOfRange, ""},
+        {"4294967596", OutOfRange, ""},        // 300 more than 2^32: no wrap to 300
+        {"99999999999999999999", OutOfRange, ""},
+        {"-99999999999999999999", OutOfRange, ""},
+        {"+300", NotWhole, ""},
+        {"-", NotWhole, ""},
+        {"--3", NotWhole, ""},
+        {"- 3", NotWhole, ""},
+        {"3-", NotWhole, ""},
+        {"3 00", NotWhole, ""},
+        {"\t300", NotWhole, ""},
+        {"300\n", NotWhole, ""},
+        {"2a", NotWhole, ""},
+        {"0x10", NotWhole, ""},
+        {"1e3", NotWhole, ""},
+        {"12.5", NotWhole, ""},
+        {"300.", NotWhole, ""},
+        {"\xef\xbc\x93\xef\xbc\x90\xef\xbc\x90", NotWhole, ""},   // full-width digits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("\"" + std::string(c.box) + "\"");
+        CDpiDialogModel m;
+        float dpi = 0;
+        m.Open(1, dpi, 2000, 1500);
+        m.Typed(c.box);
+        EXPECT_EQ(m.Wide(), c.wide);
+        std::string text = c.box, message;
+        EXPECT_EQ(m.Judge(text, message), c.kind == Empty || c.kind == Taken);
+        const std::string trimmed = TrimBlanks(c.box);
+        const std::string valid = "  Valid values are integers from 1 to 2400.";
+        switch (c.kind) {
+        case Empty: EXPECT_EQ(message, ""); break;
+        case Taken: EXPECT_EQ(message, ""); EXPECT_EQ(text, std::to_string(std::stoi(trimmed))); break;
+        case OutOfRange: EXPECT_EQ(message, "The dpi value " + trimmed + " is out of range." + valid); break;
+        case NotWhole: EXPECT_EQ(message, "The dpi value " + trimmed + " is not a whole number." + valid); break;
+        }
+        float stored = 5;
+        std::int16_t flag = 5;
+        EXPECT_EQ(m.Ok(c.box, stored, flag), c.kind == Taken);
+        if (c.kind == Taken) EXPECT_EQ(stored, static_cast<float>(std::stoi(trimmed)));
+    }
 }
 
 TEST(DpiDialogModel, TheModesTellTheValueAndHandBackTheirAnswers)

@@ -84,9 +84,11 @@ TEST(Archive, DamagedInputThrows)
     CTempDir dir;
     struct Case { const char* what; std::vector<std::uint8_t> bytes; CArchiveException::Cause cause; };
     const Case cases[] = {
-        {"text longer than the file", {0x10, 'a', 'b'}, CArchiveException::badFormat},
-        {"u16 length past the end", {0xFF, 0x00, 0x10, 'x'}, CArchiveException::badFormat},
-        {"huge u64 length", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, CArchiveException::badFormat},
+        // A text that runs past the end is a file that ends early.
+        {"text longer than the file", {0x10, 'a', 'b'}, CArchiveException::endOfFile},
+        {"u16 length past the end", {0xFF, 0x00, 0x10, 'x'}, CArchiveException::endOfFile},
+        {"wide text past the end", {0xFF, 0xFE, 0xFF, 0x02, 'a', 0, 'b'}, CArchiveException::endOfFile},
+        {"huge u64 length", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, CArchiveException::endOfFile},
         {"cut inside the length", {0xFF, 0x01}, CArchiveException::endOfFile},
         {"two wide markers", {0xFF, 0xFE, 0xFF, 0xFF, 0xFE, 0xFF, 0x01, 'a', 0}, CArchiveException::badFormat},
     };

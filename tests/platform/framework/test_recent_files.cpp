@@ -22,14 +22,24 @@ TEST(RecentFiles, KeptInTheSettingsWithoutGapsOrDuplicates)
 {
     CTempDir dir;
     CProfile::CScopedFile settings(dir.File("s.ini"));
+    // Written as the program writes it: its changes in one write, here
+    // beside a value of another section.
+    const auto write = [](const CRecentFileList& list) {
+        CProfile::CChanges changes;
+        changes.WriteString("Settings", "Material", "Walnut");
+        list.AddWriteTo(changes);
+        return CProfile::Write(changes);
+    };
     {
         CRecentFileList list(4);
         for (const char* p : {"/1", "/2", "/3", "/4"}) list.Add(p);
-        ASSERT_TRUE(list.WriteList());
+        ASSERT_TRUE(write(list));
+        EXPECT_EQ(CProfile::GetString("Recent File List", "File4"), "/1");
         list.Remove(0);
         list.Remove(0);
-        ASSERT_TRUE(list.WriteList());       // the entries no longer used go
+        ASSERT_TRUE(write(list));       // the entries no longer used go
     }
+    EXPECT_EQ(CProfile::GetString("Settings", "Material"), "Walnut");
     EXPECT_FALSE(CProfile::HasValue("Recent File List", "File3"));
     EXPECT_EQ(CProfile::GetString("Recent File List", "File1"), "/2");
     // A hand-edited list: a gap and a repeated path are skipped.

@@ -1,5 +1,6 @@
 #include "CAppEnvironment.h"
 #include "CProfile.h"
+#include "CRecentFileList.h"
 #include "CParameterSet.h"
 #include "NvBytes.h"
 #include "NvTestSupport.h"
@@ -30,6 +31,16 @@ void WriteBinaryInt(const char* name, std::int32_t v)
     std::uint8_t b[4];
     nv::PutI32(b, v);
     CProfile::WriteBinary("Settings", name, b, 4);
+}
+
+// Saves as the program does when its main window closes
+// (CNVApp::SaveSettingsAtExit): the environment's settings and the changes
+// given (the list of recent files) in one write, the window's state with
+// them when there is a window.
+bool SaveAtExit(CAppEnvironment& env, const CMainWindowState* window = nullptr,
+                CProfile::CChanges changes = CProfile::CChanges())
+{
+    return env.SaveSettings(window, std::move(changes), CPrivateLock::kWait);
 }
 
 // A program folder with the shipped databases, a settings file and a user
@@ -386,7 +397,15 @@ TEST_F(Environment, SavedSettingsLoadBackIntoAFreshEnvironment)
     window.placement.nShowCmd = 3;
     window.placement.nLeft = 10;
     window.placement.nBottom = 700;
-    ASSERT_TRUE(env.SaveSettings(&window));
+    // The recent files go in the same write, as at exit.
+    CRecentFileList recent;
+    for (const char* path : {"/photos/walnut.nvs", "/photos/maple.png"}) recent.Add(path);
+    CProfile::CChanges changes;
+    recent.AddWriteTo(changes);
+    ASSERT_TRUE(SaveAtExit(env, &window, std::move(changes)));
+    CRecentFileList recentBack;
+    recentBack.ReadList();
+    EXPECT_EQ(recentBack.GetPaths(), recent.GetPaths());
 
     std::vector<std::uint8_t> power;
     ASSERT_TRUE(CProfile::GetBinary("Settings", "MachinePower", power));
@@ -425,7 +444,7 @@ TEST_F(Environment, SavedSettingsLoadBackIntoAFreshEnvironment)
     // Without a main window neither the bars nor the placement are written;
     // a placement of the wrong size is not read.
     CProfile::WriteBinary("Settings", "Window", "\x2C\0\0\0", 4);
-    ASSERT_TRUE(back.SaveSettings());
+    ASSERT_TRUE(SaveAtExit(back));
     std::vector<std::uint8_t> placement;
     ASSERT_TRUE(CProfile::GetBinary("Settings", "Window", placement));
     EXPECT_EQ(placement.size(), 4u);
@@ -445,7 +464,7 @@ TEST_F(Environment, ASaveKeepsWhatAnotherCopyChangedMeanwhile)
         Init(earlier);
         ASSERT_TRUE(earlier.LoadSettings());
         CMainWindowState window;
-        ASSERT_TRUE(earlier.SaveSettings(&window));
+        ASSERT_TRUE(SaveAtExit(earlier, &window));
     }
     CAppEnvironment first, second;
     Init(first);
@@ -460,11 +479,11 @@ TEST_F(Environment, ASaveKeepsWhatAnotherCopyChangedMeanwhile)
     first.m_strMaterialLast = first.m_material.m_strName;
     ASSERT_TRUE(first.m_machine.LoadByName("Tessaline Industrial", "TL-75", 0));
     first.m_nSplitterHeight[0] = 180;
-    ASSERT_TRUE(first.SaveSettings());
+    ASSERT_TRUE(SaveAtExit(first));
 
     second.m_nViewMode = 2;
     second.m_bAutoPreview = 1;
-    ASSERT_TRUE(second.SaveSettings());
+    ASSERT_TRUE(SaveAtExit(second));
 
     CAppEnvironment next;
     Init(next);
@@ -480,10 +499,10 @@ TEST_F(Environment, ASaveKeepsWhatAnotherCopyChangedMeanwhile)
     // A value the copy changes is written even when it changes it back to
     // what it read, and a copy that changed nothing writes nothing.
     second.m_strMaterialLast = "Cherry";
-    ASSERT_TRUE(second.SaveSettings());
+    ASSERT_TRUE(SaveAtExit(second));
     EXPECT_EQ(CProfile::GetString("Settings", "MaterialLast"), "Cherry");
     const std::vector<std::uint8_t> before = ReadAll(CProfile::GetFilePath());
-    ASSERT_TRUE(second.SaveSettings());
+    ASSERT_TRUE(SaveAtExit(second));
     EXPECT_EQ(ReadAll(CProfile::GetFilePath()), before);
 }
 
@@ -505,7 +524,7 @@ TEST_F(Environment, ACopyStartingWhileAnotherSavesReadsItsMachineWhole)
             if (!env.m_machine.LoadByName(odd ? "Tessaline Industrial" : "Kestrel Photonics", odd ? "TL-75" : "KP-30",
                                           0))
                 return 102;
-            if (!env.SaveSettings()) return 103;
+            if (!SaveAtExit(env)) return 103;
         }
         return 0;
     }));

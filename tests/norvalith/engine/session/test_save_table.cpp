@@ -21,6 +21,8 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 
@@ -248,6 +250,12 @@ TEST_F(SaveTable, AFailedSaveSaysWhy)
                                          : std::to_string(m_ui.messages.size()) + " messages";
     };
     m_doc->m_bSaveImageWithSession = 0;
+    m_env.m_bAlertSaveImage = 0;
+    {
+        CEncoderParameters none;
+        none.compression = NvEncoderValue::kCompressionNone;
+        ASSERT_TRUE(CImageEncoder::Save(Picture(), m_doc->GetTempFilePath(TEMP_ORIGINAL), "image/bmp", none));
+    }
     for (const Row& row : rows) {
         SCOPED_TRACE(nvtest::SaveFaultName(row.fault));
         const nvtest::CFaultMessage session =
@@ -270,7 +278,24 @@ TEST_F(SaveTable, AFailedSaveSaysWhy)
                 return shown();
             });
         EXPECT_EQ(exported.message, "ERROR: Error Exporting Parameter Set.\n\n" + row.cause);
-        for (const nvtest::CFaultMessage* m : {&session, &exported})
+
+        // Save Images keeps the encoder's cause below its own first line.
+        const nvtest::CFaultMessage image =
+            nvtest::MessageUnderFault(row.fault, Scratch(), "walnut.png", [&](const std::string& path) {
+                m_ui.messages.clear();
+                m_ui.exportAnswers = {NVDG_RESULT_OK, NVDG_RESULT_CANCEL};     // the original, then Cancel
+                m_ui.promptPath = path;
+                m_doc->OnSaveImages();
+                return shown();
+            });
+        std::string cause = row.cause;
+        cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
+        EXPECT_EQ(image.message.rfind("ERROR:  Error Exporting Image.  Image has not been Exported!\n\n", 0), 0u)
+            << image.message;
+        EXPECT_NE(image.message.find("\"" + image.path + "\""), std::string::npos) << image.message;
+        EXPECT_EQ(image.message.substr(image.message.size() - std::min(cause.size(), image.message.size())), cause)
+            << image.message;
+        for (const nvtest::CFaultMessage* m : {&session, &exported, &image})
             std::printf("[save messages] %-19s %s\n", nvtest::SaveFaultName(row.fault),
                         QByteArray::fromStdString(m->message).replace('\n', "\\n").constData());
     }

@@ -11,6 +11,7 @@
 #include "SessionFileFixtures.h"
 #include "TestData.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -39,6 +40,8 @@ const char kMaterials[] = R"(<?xml version="1.0" ?>
 )";
 
 const char kInvalid[] = "File Error: Invalid File Format or File Corruption!";
+const char kEndsEarly[] =
+    "The session file ends too early: it was cut short, perhaps by a copy or a download that did not finish.";
 
 std::string Hex(const std::vector<std::uint8_t>& v)
 {
@@ -222,33 +225,60 @@ TEST_F(SessionRead, DamagedFilesAreRefusedAndChangeNothing)
         f.image.data = Lzw(photo);
         return f;
     };
-    auto cut = [&good](std::size_t keep) {
-        auto b = good().Build();
+    auto cutAt = [](std::vector<std::uint8_t> b, std::size_t keep) {
+        EXPECT_LT(keep, b.size());
         b.resize(std::min(keep, b.size()));
         return b;
     };
-    // Another signature gets the signature message; a session file that is
-    // damaged or cut short (an empty file among them) the framework's
-    // "Unexpected file format." under the file's name.
+    auto cut = [&](std::size_t keep) { return cutAt(good().Build(), keep); };
+    // Where a text of the file lies: the offset of its first byte.
+    auto at = [](const std::vector<std::uint8_t>& b, const std::string& text) {
+        const auto found = std::search(b.begin(), b.end(), text.begin(), text.end());
+        EXPECT_NE(found, b.end()) << text;
+        return static_cast<std::size_t>(found - b.begin());
+    };
+    auto cutInside = [&](const std::string& text) {
+        const auto b = good().Build();
+        return cutAt(b, at(b, text) + text.size() / 2);
+    };
+    // A photo as big as a camera's, kept as it is (a JPEG), cut where a
+    // copy that did not finish may leave it.
+    auto bigPhoto = [] {
+        SSessionFields f;
+        f.image.extension = "jpg";
+        f.image.data = RandomBytes(2000000, 4);
+        return f.Build();
+    };
+
+    // Another signature gets the signature message. A session file that
+    // ends too early (cut anywhere after the start of its signature, or
+    // claiming more data than it holds) says so; one that is damaged
+    // otherwise, or holds nothing at all, gets the framework's
+    // "Unexpected file format.", each under the file's name.
+    enum class Says { Unexpected, Signature, EndsEarly };
     struct Case {
         const char* what;
         std::function<std::vector<std::uint8_t>()> make;
-        bool signature = false;
+        Says says = Says::Unexpected;
     };
     const Case cases[] = {
         {"empty file", [] { return std::vector<std::uint8_t>{}; }},
-        {"bad signature", [&] { auto f = good(); f.signature[0] = 'X'; return f.Build(); }, true},
-        {"signature without its zero byte", [&] { auto f = good(); f.signature[9] = 'X'; return f.Build(); }, true},
+        {"three bytes of something else", [] { return std::vector<std::uint8_t>{'N', 'V', 'X'}; }},
+        {"bad signature", [&] { auto f = good(); f.signature[0] = 'X'; return f.Build(); }, Says::Signature},
+        {"signature without its zero byte", [&] { auto f = good(); f.signature[9] = 'X'; return f.Build(); },
+         Says::Signature},
         {"older signature without its zero byte", [&] {
-             SLegacySessionFields f; auto b = f.Build(); b[9] = ' '; return b; }, true},
+             SLegacySessionFields f; auto b = f.Build(); b[9] = ' '; return b; }, Says::Signature},
+        {"random bytes", [] { return RandomBytes(3000, 11); }, Says::Signature},
+        {"a text file", [] {
+             const std::string t = "These are notes, not a session.";
+             return std::vector<std::uint8_t>(t.begin(), t.end()); }, Says::Signature},
         {"chunk size other than 102400", [&] { auto f = good(); f.image.chunkSize = 4096; return f.Build(); }},
         {"huge chunk size", [&] { auto f = good(); f.image.chunkSize = 0xFFFFFFFFu; return f.Build(); }},
         {"remainder not below the chunk size", [&] { auto f = good(); f.image.remainder = 102400; return f.Build(); }},
-        {"remainder past the end", [&] {
-             auto f = good(); f.image.remainder = f.image.data.size() + 1; return f.Build(); }},
         {"huge remainder", [&] { auto f = good(); f.image.remainder = 0xFFFFFFFF00000000ull; return f.Build(); }},
-        {"chunk count past the end", [&] { auto f = good(); f.image.count = 40000; return f.Build(); }},
-        {"text past the end", [&] { auto f = good(); f.rawMake = {0xFF, 0xFD, 0xFF, 'C'}; return f.Build(); }},
+        {"two wide markers", [&] {
+             auto f = good(); f.rawMake = {0xFF, 0xFE, 0xFF, 0xFF, 0xFE, 0xFF, 0x01, 'C', 0}; return f.Build(); }},
         {"extension ../x", [&] { auto f = good(); f.image.extension = "../x"; return f.Build(); }},
         {"extension with a folder", [&] { auto f = good(); f.image.extension = "png/x"; return f.Build(); }},
         {"extension too long", [&] { auto f = good(); f.image.extension = "abcdefghi"; return f.Build(); }},
@@ -256,10 +286,38 @@ TEST_F(SessionRead, DamagedFilesAreRefusedAndChangeNothing)
              SLegacySessionFields f; f.image.chunkSize = 7; return f.Build(); }},
         {"older layout, extension ../x", [&] {
              SLegacySessionFields f; f.image.extension = "../x"; f.image.data = {1, 2}; return f.Build(); }},
-        {"cut in the signature", [&] { return cut(5); }},
-        {"cut in the parameter set", [&] { return cut(200); }},
-        {"cut in the reserved bytes", [&] { return cut(1000); }},
-        {"cut in the image data", [&] { auto b = good().Build(); return cut(b.size() - 10); }},
+        // Counts that claim more than the file holds.
+        {"remainder past the end", [&] {
+             auto f = good(); f.image.remainder = f.image.data.size() + 1; return f.Build(); }, Says::EndsEarly},
+        {"chunk count past the end", [&] { auto f = good(); f.image.count = 40000; return f.Build(); },
+         Says::EndsEarly},
+        {"text past the end", [&] { auto f = good(); f.rawMake = {0xFF, 0xFD, 0xFF, 'C'}; return f.Build(); },
+         Says::EndsEarly},
+        // Cut.
+        {"cut in the signature", [&] { return cut(5); }, Says::EndsEarly},
+        {"cut after the signature", [&] { return cut(10); }, Says::EndsEarly},
+        {"cut in the machine's make", [&] { return cutInside("Corvo"); }, Says::EndsEarly},
+        {"cut in the machine's numbers", [&] {
+             const auto b = good().Build(); return cutAt(b, at(b, "v9") + 2 + 6); }, Says::EndsEarly},
+        {"cut in the material's texts", [&] { return cutInside("Oak.bmp"); }, Says::EndsEarly},
+        {"cut in the parameter set", [&] { return cut(200); }, Says::EndsEarly},
+        {"cut in the reserved bytes", [&] { return cut(1000); }, Says::EndsEarly},
+        {"cut in the comments", [&] { return cutInside("Line 1"); }, Says::EndsEarly},
+        {"cut in the photo's name", [&] { return cutInside("C:\\photos\\tree.png"); }, Says::EndsEarly},
+        {"cut in the photo's counts", [&] {
+             const auto b = good().Build(); return cutAt(b, b.size() - good().image.data.size() - 5); },
+         Says::EndsEarly},
+        {"cut in the image data", [&] { auto b = good().Build(); return cut(b.size() - 10); }, Says::EndsEarly},
+        {"one byte short", [&] { auto b = good().Build(); return cut(b.size() - 1); }, Says::EndsEarly},
+        {"one byte short, without a photo", [&] {
+             auto f = good(); f.saveImage = 0; auto b = f.Build(); return cutAt(b, b.size() - 1); },
+         Says::EndsEarly},
+        {"a big photo cut at 1,500,000 bytes", [&] { return cutAt(bigPhoto(), 1500000); }, Says::EndsEarly},
+        {"older layout, cut in the image data", [&] {
+             SLegacySessionFields f; f.image.data = Lzw(photo); auto b = f.Build();
+             return cutAt(b, at(b, "old.bmp") - 400); }, Says::EndsEarly},
+        {"older layout, one byte short", [&] {
+             SLegacySessionFields f; auto b = f.Build(); return cutAt(b, b.size() - 1); }, Says::EndsEarly},
     };
 
     // A session with a state of its own: its image restored from an
@@ -284,9 +342,12 @@ TEST_F(SessionRead, DamagedFilesAreRefusedAndChangeNothing)
         m_ui.messages.clear();
         EXPECT_FALSE(d.OnOpenDocument(m_dir.File("damaged.nvs")));
         ASSERT_EQ(m_ui.messages.size(), 1u);
+        const std::string cannotOpen = "Cannot open " + m_dir.File("damaged.nvs") + ".\n\n";
         EXPECT_EQ(m_ui.messages[0].text,
-                  c.signature ? kInvalid : "Cannot open " + m_dir.File("damaged.nvs") + ".\n\nUnexpected file format.");
-        EXPECT_EQ(d.m_bLoadFailed, c.signature ? 1 : 0);
+                  c.says == Says::Signature   ? std::string(kInvalid)
+                  : c.says == Says::EndsEarly ? cannotOpen + kEndsEarly
+                                              : cannotOpen + "Unexpected file format.");
+        EXPECT_EQ(d.m_bLoadFailed, c.says == Says::Signature ? 1 : 0);
         EXPECT_TRUE(d.IsModified());
         EXPECT_EQ(Describe(d), state);
         EXPECT_EQ(FilesUnder(m_dir.Path()), files);

@@ -726,9 +726,59 @@ TEST_F(Images, SaveImagesRunsRoundsWithTheSameRecord)
     EXPECT_EQ(m_ui.prompts.back().strTitle, "Exporting the ENGRAVED Image: Save As...");
     EXPECT_EQ(m_ui.prompts.back().strFilter, CStringTable::App().Get(NvIds::FilterEngraved));
     ASSERT_EQ(m_ui.messages.size(), 1u);
-    EXPECT_EQ(m_ui.messages[0].text, "ERROR:  Error Exporting Image.  Image has not been Exported!");
+    EXPECT_EQ(m_ui.messages[0].text,
+              "ERROR:  Error Exporting Image.  Image has not been Exported!\n\n"
+              "The image cannot be saved as a \".gif\" file. Save it as a .tif, .bmp or .png file.");
     EXPECT_EQ(m_ui.messages[0].type & NvMb::IconMask, NvMb::IconWarning);
     EXPECT_FALSE(std::filesystem::exists(m_dir.File("eng.gif")));
+}
+
+// Save Images under a name of a type that cannot be written: the message
+// keeps its first line and says which type was refused and which types the
+// chosen image can be saved as (never JPEG for the engravable image, whose
+// dots would blur); nothing is written, and the next round is asked for.
+TEST_F(Images, AnExportUnderATypeThatCannotBeWrittenNamesTheTypesThatCan)
+{
+    m_doc->m_strImagePath = ColorPhoto(20, 10);
+    ASSERT_TRUE(m_doc->OpenImage(m_doc->m_strImagePath));
+    m_doc->m_bFinalDone = 1;
+    m_env.m_bAlertSaveImage = 0;
+    const std::string first = "ERROR:  Error Exporting Image.  Image has not been Exported!\n\n";
+    const std::string engravedTypes = " Save it as a .tif, .bmp or .png file.";
+    const std::string otherTypes = " Save it as a .tif, .jpg, .bmp or .png file.";
+    const struct {
+        int kind;           // 0 engraved, 1 grayscale, 2 simulated, 3 original
+        const char* name;
+        std::string cause;
+    } rows[] = {
+        {0, "eng.gif", "The image cannot be saved as a \".gif\" file." + engravedTypes},
+        {0, "eng.nvs", "The image cannot be saved as a \".nvs\" file." + engravedTypes},
+        {0, "ENG.GIF", "The image cannot be saved as a \".GIF\" file." + engravedTypes},
+        {0, "eng.tif.bak", "The image cannot be saved as a \".bak\" file." + engravedTypes},
+        {0, "eng", "The file name \"eng\" has no extension." + engravedTypes},
+        {0, "eng.", "The file name \"eng.\" has no extension." + engravedTypes},
+        {1, "gray.webp", "The image cannot be saved as a \".webp\" file." + otherTypes},
+        {2, "sim.gif", "The image cannot be saved as a \".gif\" file." + otherTypes},
+        {3, "photo.nvs", "The image cannot be saved as a \".nvs\" file." + otherTypes},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // In a folder whose name has a dot, which is no extension.
+        const std::string folder = m_dir.File("out.d");
+        std::filesystem::create_directories(folder);
+        m_ui.exportAsked.clear();
+        m_ui.exportAnswers = {NVDG_RESULT_OK, NVDG_RESULT_CANCEL};
+        m_ui.exportEdit = [&row](NVEXPORTIMAGEINFO& info, std::size_t round) {
+            if (round == 1) info.nImageKind = row.kind;
+        };
+        m_ui.promptPath = folder + "/" + row.name;
+        m_ui.messages.clear();
+        m_doc->OnSaveImages();
+        ASSERT_EQ(m_ui.messages.size(), 1u);
+        EXPECT_EQ(m_ui.messages[0].text, first + row.cause);
+        EXPECT_EQ(m_ui.messages[0].type & NvMb::IconMask, NvMb::IconWarning);
+        EXPECT_TRUE(std::filesystem::is_empty(folder));
+    }
 }
 
 // The name Save Images suggests comes from the photograph's title; a
