@@ -73,7 +73,8 @@ TEST_F(AppHelp, HelpTopicsOpensTheContentsWhichListEveryWindow)
     for (const char* t : {"The Main Window", "The Session Window", "Image Panes", "Interactive Parameters Panel",
                           "Information Panel", "Parameter Summary Panel", "Resizing an Image", "Saving Images",
                           "Machines", "Materials", "Final Process", "Printing the Session Report",
-                          "Processing Parameters", "From Photograph to Engraving", "Messages", "Menus and Keys"})
+                          "Processing Parameters", "From Photograph to Engraving", "Files and Folders", "Messages",
+                          "Menus and Keys"})
         EXPECT_TRUE(titles.contains(QString::fromLatin1(t))) << t;
 
     // The Help menu's item does the same.
@@ -98,6 +99,49 @@ TEST_F(AppHelp, TheSearchFindsTheOnePageThatHoldsAWord)
     ASSERT_TRUE(WaitFor(finished));
     ASSERT_EQ(Viewer().SearchHits().size(), 1);
     EXPECT_EQ(Viewer().SearchHits().first().toString(), PageOf(QStringLiteral("machines")));
+}
+
+TEST_F(AppHelp, TheIndexLeadsTheWordsAUserTypesToThePlaceThatAnswersThem)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::HelpTopics));   // Help > Help Topics
+    struct Case {
+        const char* keyword;
+        const char* place;
+    };
+    const Case cases[] = {
+        {"settings", "files.html#settings"},
+        {"Norvalith.ini", "files.html#settings"},
+        {"settings cannot be kept", "files.html#start"},
+        {"databases", "files.html#databases"},
+        {"nv.mch, nv.mtl", "files.html#databases"},
+        {"data folder", "files.html#databases"},
+        {"working folder", "files.html#working"},
+        {"temporary files", "files.html#working"},
+        {"Temp folder", "files.html#working"},
+        {"folders", "files.html"},
+        {"permissions", "files.html#private"},
+        {"umask", "files.html#private"},
+        {"group", "files.html#private"},
+        {"lock", "files.html#lock"},
+        {"second copy", "files.html#lock"},
+        {"start messages", "files.html#start"},
+        {"cannot start", "files.html#start"},
+    };
+    const QStringList keywords = IndexKeywords(Viewer());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        EXPECT_TRUE(keywords.contains(QString::fromLatin1(c.keyword)));
+        const QList<QUrl> pages = KeywordPages(Viewer(), QString::fromLatin1(c.keyword));
+        EXPECT_EQ(pages.size(), 1);
+        if (pages.size() == 1)
+            EXPECT_TRUE(pages.first().toString().endsWith(QStringLiteral("/") + QLatin1String(c.place)))
+                << pages.first().toString().toStdString();
+    }
+    // Every entry of the contents and the index, and every link of the
+    // pages they lead to, opens a page of the help at a place it has.
+    const QStringList broken = BrokenHelpLinks(Viewer());
+    EXPECT_TRUE(broken.isEmpty()) << broken.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(AppHelp, ShiftF1OpensTheTopicOfWhatTheNextClickLandsOn)

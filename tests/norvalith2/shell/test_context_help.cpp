@@ -302,3 +302,47 @@ TEST_F(TopicHelp, TheContentsListEveryWindowsTopic)
     // Every entry of the contents is a page of the help.
     for (const QString& t : titles) EXPECT_FALSE(t.isEmpty());
 }
+
+TEST_F(TopicHelp, TheIndexLeadsTheWordsAUserTypesToThePlaceThatAnswersThem)
+{
+    QWidget window;
+    ASSERT_TRUE(CHelpService::Instance().HelpMenuCommand(&window, 1, 100));
+    struct Case {
+        const char* keyword;
+        const char* place;
+    };
+    const Case cases[] = {
+        {"settings", "5.html#settings"},
+        {"NORVALTH.INI", "5.html#settings"},
+        {"data folder", "5.html#your-files"},
+        {"working folder", "5.html#working"},
+        {"temporary files", "5.html#working"},
+        {"TEMP folder", "5.html#working"},
+        {"folders", "5.html"},
+        {"permissions", "5.html#private"},
+        {"umask", "5.html#private"},
+        {"group", "5.html#private"},
+        {"second copy", "5.html#second-copy"},
+        {"lock", "5.html#second-copy"},
+        {"BMP files", "5.html#images"},
+        {"Norvalith Cannot Start", "4.html#start"},
+        {"Sorry - Wrong Image Type", "4.html#photographs"},
+        {"compressed BMP", "4.html#photographs"},
+        {"Invalid dpi Value", "230.html"},
+        {"dpi", "230.html"},
+    };
+    const QStringList keywords = IndexKeywords(Viewer());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        EXPECT_TRUE(keywords.contains(QString::fromLatin1(c.keyword)));
+        const QList<QUrl> pages = KeywordPages(Viewer(), QString::fromLatin1(c.keyword));
+        EXPECT_EQ(pages.size(), 1);
+        if (pages.size() == 1)
+            EXPECT_TRUE(pages.first().toString().endsWith(QStringLiteral("/") + QLatin1String(c.place)))
+                << pages.first().toString().toStdString();
+    }
+    // Every entry of the contents and the index, and every link of the
+    // pages they lead to, opens a page of the help at a place it has.
+    const QStringList broken = BrokenHelpLinks(Viewer());
+    EXPECT_TRUE(broken.isEmpty()) << broken.join(QLatin1Char('\n')).toStdString();
+}
