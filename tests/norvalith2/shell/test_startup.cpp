@@ -23,6 +23,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace shelltest;
 
 namespace {
@@ -272,6 +274,8 @@ TEST(SecondCopy, EndsAtOnceWithoutShowingOrWritingAnything)
     const QString program = QString::fromStdString(kProgramDir + "norvalith2");
     ASSERT_TRUE(QFile::exists(program));
     CTempDir run;
+    // A runtime folder as a desktop makes it: the user's, at 0700.
+    ASSERT_EQ(::chmod(run.Path().c_str(), 0700), 0);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(run.File("")));
