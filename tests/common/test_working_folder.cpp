@@ -517,8 +517,12 @@ TEST(WorkingFolder, TheSystemsListsShowAGroupToBeTheUsersOwnOrTheFolderIsOpen)
 TEST(WorkingFolder, AFolderOfTheUsersOwnGroupIsTheirsUnderUmask002)
 {
     NV_RUN_UNPRIVILEGED_AS((nvtest::CUnprivilegedSetup {true, 002}));
-    if (!NvIsOwnGroup(NvReadGroupFacts(::getegid(), ::geteuid()), ::geteuid()))
+    if (!NvIsOwnGroup(NvReadGroupFacts(::getegid(), ::geteuid()), ::geteuid())) {
+        // The child of a run as root has a group of its own, with an entry
+        // that lists it alone; anyone else's group may have other members.
+        ASSERT_NE(::geteuid(), nvtest::kNobody) << NvGroupNotOwnReason(NvReadGroupFacts(::getegid(), ::geteuid()), ::geteuid());
         GTEST_SKIP() << "this user's group has other members";
+    }
     const nvtest::CScopedUmask mask(002);
     WorkingFolders f;
     const std::string share = f.dir.File("home/.local/share");
