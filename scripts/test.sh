@@ -32,7 +32,9 @@ run_suite() {
   local folder=$1 began=$SECONDS status=0
   # CTest leaves the list of an earlier run's failures when none fail now.
   rm -f "$folder/Testing/Temporary/LastTestsFailed.log"
-  (cd "$folder" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 600) || status=$?
+  # The suite's cases have their own time limit (tests/NvTest.cmake); the
+  # same holds for every other test.
+  (cd "$folder" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 180) || status=$?
   echo "$folder: tests took $((SECONDS - began)) s" >&2
   return $status
 }

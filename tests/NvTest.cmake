@@ -1,9 +1,16 @@
+# Every case has a time limit: a hang fails that case alone, the run goes
+# on. The slowest cases take about 25 s in the sanitizer build on a loaded
+# machine; the event waits of the tests give up after 120 s
+# (tests/support/NvEventWait.h) and fail with their own message, which the
+# limit leaves time for. A hang costs one job slot at most this long.
+set(NV_TEST_TIMEOUT 180)
+
 # nv_add_test(<name> LIBS <libs...> [SOURCES <files...>])
 # Builds a GoogleTest executable from the given sources (default: every
 # test_*.cpp beside the calling CMakeLists.txt) and registers its cases. It
 # links nvtest_support (tests/support/ on its include path) and
-# nvtest_process (the process's own configuration, data and runtime
-# folders); a program that needs version 2's shared fixtures names
+# nvtest_process (the process's own scratch folder: configuration, data,
+# runtime and temporary folders); a program that needs version 2's shared fixtures names
 # nvtest_support_v2 among its LIBS.
 # GUI tests run on Qt's offscreen platform; sanitizer reports fail the test.
 # Cases of a suite named <Something>Shots only make pictures for a person
@@ -57,6 +64,7 @@ function(nv_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     TEST_FILTER "-*Shots.*"
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    PROPERTIES TIMEOUT ${NV_TEST_TIMEOUT}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     DISCOVERY_MODE PRE_TEST)
 endfunction()

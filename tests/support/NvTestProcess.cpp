@@ -1,62 +1,230 @@
 // Linked into every test program: before anything else runs, the process
-// gets folders of its own for what a desktop keeps per user, and points
-// the desktop's variables at them:
+// gets a scratch folder of its own in the temporary folder ($TMPDIR, else
+// /tmp), nvtest-<n>, which holds everything the process and what it
+// starts leave in a temporary place:
 //
-//   XDG_CONFIG_HOME   configuration: the settings file's standard place,
-//                     Qt's own (the file dialog's history in
-//                     QtProject.conf)
-//   XDG_DATA_HOME     the programs' data folders
-//   XDG_RUNTIME_DIR   the single-copy lock and socket
+//   user/config   XDG_CONFIG_HOME: the settings file's standard place,
+//                 Qt's own (the file dialog's history in QtProject.conf)
+//   user/data     XDG_DATA_HOME: the programs' data folders
+//   user/run      XDG_RUNTIME_DIR: the single-copy lock and socket
+//   tmp           TMPDIR (mode 1777, as /tmp): the temporary files of the
+//                 process and of the programs it starts
+//   nvtest-<n>    the tests' scratch folders (CTempDir)
 //
 // CTest runs every test case as a process of its own, so no two tests, no
 // two builds' suites at once and no test and the user's own copies of the
 // programs share them. The programs a test starts inherit them (a second
 // copy finds the first). A test that needs other folders sets them itself.
-// The folders go when the process ends.
+//
+// The folder goes when the process ends, however it ends. A normal end
+// removes it as the statics are destroyed. For every other end (a crash, a
+// sanitizer's halt, _exit, a kill by CTest's time limit) a watcher process
+// removes it: forked here while the process has its only thread, it leaves
+// the process's tree and process group (so a kill of the test and its
+// children, or of its group, leaves it alive) and waits for the end of a
+// pipe that only this process holds open. The kernel closes that pipe when
+// the process ends in any way; the watcher then removes the folder and
+// ends. A child the process forks closes its copy of the pipe at once, and
+// exec closes it, so only this process's own end counts, and a forked child
+// never removes the folder.
+#include "NvTestSupport.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
-#include <filesystem>
+#include <random>
 #include <string>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
+
+// What a name in the folder dirFd is, without following a link: whether
+// it is a folder, and the mount it lies on (the kernel's mount id, else its
+// device). False when it cannot be told.
+bool Look(int dirFd, const char* name, bool& folder, std::uint64_t& mount)
+{
+    struct statx st;
+    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MNT_ID, &st) != 0) return false;
+    folder = S_ISDIR(st.stx_mode);
+    mount = (st.stx_mask & STATX_MNT_ID) ? st.stx_mnt_id : (std::uint64_t(st.stx_dev_major) << 32 | st.stx_dev_minor);
+    return true;
+}
+
+// Empties the folder open as fd: no link is followed, no other mount
+// entered (a file system mounted or bound in the folder keeps what it
+// holds). A folder whose mode keeps its owner out is opened up first. depth
+// bounds the descent.
+void EmptyFolder(int fd, std::uint64_t mount, int depth)
+{
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        bool folder = false;
+        std::uint64_t on = 0;
+        if (!Look(fd, name, folder, on)) continue;
+        if (!folder) {
+            ::unlinkat(fd, name, 0);
+            continue;
+        }
+        if (on != mount || depth <= 0) continue;
+        ::fchmodat(fd, name, S_IRWXU, 0);
+        const int sub = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) continue;
+        EmptyFolder(sub, mount, depth - 1);
+        ::unlinkat(fd, name, AT_REMOVEDIR);
+    }
+    ::closedir(dir);
+}
+
+// Removes the folder at path and all it holds.
+void RemoveFolder(const std::string& path)
+{
+    bool folder = false;
+    std::uint64_t mount = 0;
+    if (!Look(AT_FDCWD, path.c_str(), folder, mount) || !folder) return;
+    ::chmod(path.c_str(), S_IRWXU);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    EmptyFolder(fd, mount, 256);
+    ::rmdir(path.c_str());
+}
+
+// The write end of the pipe the watcher waits on (-1 in a forked child).
+int g_alive = -1;
+
+void CloseInChild()
+{
+    if (g_alive >= 0) ::close(g_alive);
+    g_alive = -1;
+}
+
+// Starts the process that removes root once this process has ended. False
+// when it could not be started.
+bool StartWatcher(const std::string& root)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    const pid_t first = ::fork();
+    if (first < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return false;
+    }
+    if (first == 0) {
+        // A session of its own (no group or terminal of the test's), and a
+        // second fork, so the watcher is nobody's child in the test's tree.
+        ::setsid();
+        if (::fork() != 0) ::_exit(0);
+        ::close(fds[1]);
+        // Nothing of the test's stays open in the watcher: CTest reads the
+        // test's output until every writer has closed it.
+        const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        for (int std = 0; std < 3; ++std) {
+            if (devNull >= 0) ::dup2(devNull, std);
+            else ::close(std);
+        }
+        for (int fd = 3; fd < 1024; ++fd)
+            if (fd != fds[0]) ::close(fd);
+        ::signal(SIGINT, SIG_IGN);
+        ::signal(SIGHUP, SIG_IGN);
+        for (;;) {
+            char byte;
+            const ssize_t n = ::read(fds[0], &byte, 1);
+            if (n == 0 || (n < 0 && errno != EINTR)) break;
+        }
+        RemoveFolder(root);
+        ::_exit(0);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
+    }
+    g_alive = fds[1];
+    ::pthread_atfork(nullptr, nullptr, &CloseInChild);
+    return true;
+}
 
 class CProcessFolders {
 public:
     CProcessFolders()
     {
+        // A $TMPDIR the process may not write (set by a test for the child
+        // it starts as another user) leaves /tmp. The name is short (a
+        // socket's path inside must fit 108 bytes) and has no capital
+        // letters (version 2 shows the paths it names in small letters).
         const char* temp = std::getenv("TMPDIR");
-        std::string root = std::string(temp && *temp == '/' ? temp : "/tmp") + "/nvtest-user-XXXXXX";
+        std::random_device random;
+        for (const char* base : {temp && *temp == '/' ? temp : nullptr, "/tmp"}) {
+            if (!base) continue;
+            for (int attempt = 0; attempt < 100 && m_root.empty(); ++attempt) {
+                const std::string root = std::string(base) + "/nvtest-" + std::to_string(100000 + random() % 900000);
+                if (::mkdir(root.c_str(), 0700) == 0) m_root = root;
+                else if (errno != EEXIST) break;
+            }
+            if (!m_root.empty()) break;
+        }
         // Without a folder the test runs with the variables it was given.
-        if (!::mkdtemp(root.data())) return;
-        m_root = root;
+        if (m_root.empty()) return;
         m_owner = ::getpid();
-        Point("XDG_CONFIG_HOME", "config");
-        Point("XDG_DATA_HOME", "data");
-        Point("XDG_RUNTIME_DIR", "run");
+        StartWatcher(m_root);
+        // Others (a test's child as another user) may reach the folders
+        // handed to them inside.
+        ::chmod(m_root.c_str(), 0755);
+        const std::string user = m_root + "/user";
+        if (::mkdir(user.c_str(), 0700) == 0) {
+            Point("XDG_CONFIG_HOME", user + "/config", 0700);
+            Point("XDG_DATA_HOME", user + "/data", 0700);
+            Point("XDG_RUNTIME_DIR", user + "/run", 0700);
+        }
+        Point("TMPDIR", m_root + "/tmp", 01777);
     }
     ~CProcessFolders()
     {
         // Only the process that made them: not a forked child that exits.
         if (m_root.empty() || ::getpid() != m_owner) return;
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
+        RemoveFolder(m_root);
     }
     CProcessFolders(const CProcessFolders&) = delete;
     CProcessFolders& operator=(const CProcessFolders&) = delete;
 
+    const std::string& Root() const { return m_root; }
+
 private:
-    void Point(const char* variable, const char* name)
+    static void Point(const char* variable, const std::string& folder, mode_t mode)
     {
-        const std::string folder = m_root + "/" + name;
-        if (::mkdir(folder.c_str(), 0700) == 0) ::setenv(variable, folder.c_str(), 1);
+        if (::mkdir(folder.c_str(), mode) == 0 && ::chmod(folder.c_str(), mode) == 0)
+            ::setenv(variable, folder.c_str(), 1);
     }
 
     std::string m_root;
     pid_t m_owner = -1;
 };
 
-const CProcessFolders g_processFolders;
+CProcessFolders& ProcessFolders()
+{
+    static CProcessFolders folders;
+    return folders;
+}
+
+// Made as the program starts, before main and its threads.
+const bool g_made = (ProcessFolders(), true);
 
 }  // namespace
+
+namespace nvtest {
+
+const std::string& ProcessScratchFolder() { return ProcessFolders().Root(); }
+
+}  // namespace nvtest

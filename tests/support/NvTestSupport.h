@@ -10,12 +10,22 @@
 #include <vector>
 #include <unistd.h>
 
+namespace nvtest {
+// The test process's own scratch folder (NvTestProcess.cpp), which goes
+// when the process ends, however it ends; empty when it could not be made.
+const std::string& ProcessScratchFolder();
+}  // namespace nvtest
+
+// A scratch folder of the test's own, inside the process's scratch folder
+// (whatever $TMPDIR the test has set meanwhile).
 class CTempDir {
 public:
     CTempDir()
     {
         std::random_device rd;
-        auto base = std::filesystem::temp_directory_path();
+        const std::string& scratch = nvtest::ProcessScratchFolder();
+        const std::filesystem::path base = scratch.empty() ? std::filesystem::temp_directory_path()
+                                                           : std::filesystem::path(scratch);
         for (;;) {
             m_path = base / ("nvtest-" + std::to_string(rd()));
             if (std::filesystem::create_directory(m_path)) break;

@@ -546,6 +546,15 @@ struct CStartMessageSeen {
     bool mainShownAfterSplash = false;
 };
 
+// Answers a message box with its default button, else its first.
+void Answer(QMessageBox* box)
+{
+    QAbstractButton* button = box->defaultButton();
+    if (!button && !box->buttons().isEmpty()) button = box->buttons().front();
+    if (button) button->click();
+    else box->reject();
+}
+
 }  // namespace
 
 // The program started as a user starts it, splash screen and all, on a file
@@ -611,10 +620,16 @@ TEST_F(AppTest, AStartOnADamagedFileKeepsItsMessageUpAfterTheSplashHasGone)
         options.bWidgetMessageBox = true;
         CFocusBackToTheSplash focus;
         CStartMessageSeen seen;
+        // Every message box is counted and answered, so a second one fails
+        // the test rather than waiting for an answer. (The photo's progress
+        // dialog, modal too, closes on its own.)
         nvtest::CModalAnswerer answerer([&](QWidget* dialog) {
             auto* box = qobject_cast<QMessageBox*>(dialog);
             if (!box) return;
-            if (++seen.shows > 1) return;
+            if (++seen.shows > 1) {
+                Answer(box);
+                return;
+            }
             seen.text = box->text().toStdString();
             QPointer<QMessageBox> message(box);
             // The splash ends on its own timers while the message is up.
@@ -626,7 +641,7 @@ TEST_F(AppTest, AStartOnADamagedFileKeepsItsMessageUpAfterTheSplashHasGone)
             seen.upAfterSplash = message->isVisible();
             seen.ownerAfterSplash = message->parentWidget();
             seen.mainShownAfterSplash = m_app->GetMainFrame() && m_app->GetMainFrame()->isVisible();
-            message->defaultButton()->click();
+            Answer(message);
         });
         ASSERT_TRUE(Start({c.file}, std::move(options), true));
         EXPECT_EQ(seen.shows, 1);

@@ -191,6 +191,47 @@ TEST_F(StartUp, UnderUmask002AnInstalledCopyStartsWithItsWorkingFolderInTheDataF
     ::chmod(app.Path().c_str(), 0755);
 }
 
+// The tests' copy of a program folder that version 2 has run in is the
+// program's files only: the TEMP its copies used (their lock and working
+// folders, private to the user who ran them) is left out, so another user
+// copies the folder as well.
+TEST(ProgramFolderCopy, LeavesOutTheWorkingFilesOfTheCopiesThatRanThere)
+{
+    namespace fs = std::filesystem;
+    CTempDir used;
+    fs::create_directories(used.Path() / "SCREENS");
+    fs::create_directories(used.Path() / "TEMP/copy-Ab12Cd");
+    WriteText(used.File("NVdefult.mch"), "machine");
+    WriteText(used.File("SCREENS/FR1000.BMP"), "pattern");
+    WriteText(used.File("TEMP/copies.lock"), "");
+    WriteText(used.File("TEMP/copy-Ab12Cd/input.bmp"), "work");
+    ::chmod(used.File("TEMP/copies.lock").c_str(), 0600);
+    ::chmod(used.File("TEMP/copy-Ab12Cd").c_str(), 0700);
+    CTempDir copy;
+    // As root the copy is made by user 65534, whom those modes keep out.
+    const bool asNobody = nvtest::CanRunAsAnotherUser();
+    if (asNobody) {
+        ASSERT_EQ(::chown(copy.Path().c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+    }
+    nvtest::CChildProcess child;
+    ASSERT_TRUE(child.Start(
+        [&](int report) {
+            try {
+                CopyProgramFolder(copy.Path(), used.Path());
+            } catch (const std::exception& e) {
+                const ssize_t written = ::write(report, e.what(), std::strlen(e.what()));
+                return written >= 0 ? 1 : 2;
+            }
+            return 0;
+        },
+        asNobody));
+    EXPECT_EQ(child.ReadAll(), "");
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(ReadText(copy.File("NVdefult.mch")), "machine");
+    EXPECT_EQ(ReadText(copy.File("SCREENS/FR1000.BMP")), "pattern");
+    EXPECT_FALSE(fs::exists(copy.Path() / "TEMP"));
+}
+
 // No folder will do for the working files: the start names each folder it
 // tried, with why, and ends; no folder that is there is called missing.
 TEST_F(StartUp, WithNoSafeWorkingFolderTheStartNamesEachFolderTriedAndEnds)

@@ -152,15 +152,21 @@ inline void WriteLibrary(const std::string& path, const std::vector<nv2::Machine
 }
 
 // Copies the shipped program folder (without the sample photographs) so a
-// test may take files away or change them.
-inline void CopyProgramFolder(const std::filesystem::path& to)
+// test may take files away or change them. Its TEMP is left out: it holds
+// the working files of the copies that ran there (another user's, private
+// to them), not the program.
+inline void CopyProgramFolder(const std::filesystem::path& to, const std::filesystem::path& from = kProgramDir)
 {
     namespace fs = std::filesystem;
-    for (const auto& e : fs::recursive_directory_iterator(kProgramDir)) {
-        const fs::path rel = fs::relative(e.path(), kProgramDir);
-        if (rel.begin()->string() == "SAMPLES" || rel.begin()->string() == "norvalith2") continue;
-        if (e.is_directory()) fs::create_directories(to / rel);
-        else if (e.is_regular_file()) fs::copy_file(e.path(), to / rel, fs::copy_options::overwrite_existing);
+    for (auto e = fs::recursive_directory_iterator(from); e != fs::recursive_directory_iterator(); ++e) {
+        const fs::path rel = fs::relative(e->path(), from);
+        const std::string top = rel.begin()->string();
+        if (top == "SAMPLES" || top == "norvalith2" || top == "TEMP") {
+            e.disable_recursion_pending();
+            continue;
+        }
+        if (e->is_directory()) fs::create_directories(to / rel);
+        else if (e->is_regular_file()) fs::copy_file(e->path(), to / rel, fs::copy_options::overwrite_existing);
     }
 }
 
