@@ -11,14 +11,18 @@
 # runs again, at most twice more. Every other result stands as it is: a
 # failed test, a sanitizer's report and a leak fail at once.
 set -u
+# The copy of the error output lives in a file without a name: made, held
+# open and removed at once, so nothing stays behind however the run ends
+# (a time limit kills this script with the test).
 errors=$(mktemp) || exit 1
-trap 'rm -f "$errors"' EXIT
+exec 4<>"$errors"
+rm -f "$errors"
 status=1
 for attempt in 1 2 3; do
   # The program's error output goes on to ours through tee, which keeps
   # a copy; its standard output goes straight on (descriptor 3).
-  { "$@" 2>&1 1>&3 3>&- | tee "$errors" >&2 3>&-; status=${PIPESTATUS[0]}; } 3>&1
-  if [ "$status" -eq 0 ] || ! grep -q "LeakSanitizer has encountered a fatal error" "$errors"; then
+  { "$@" 2>&1 1>&3 3>&- | tee /dev/fd/4 >&2 3>&-; status=${PIPESTATUS[0]}; } 3>&1
+  if [ "$status" -eq 0 ] || ! grep -q "LeakSanitizer has encountered a fatal error" /dev/fd/4; then
     exit "$status"
   fi
   echo "run-sanitized.sh: LeakSanitizer's tracer failed as the program ended (run $attempt of 3)." >&2
