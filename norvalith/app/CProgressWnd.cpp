@@ -7,12 +7,15 @@
 #include "NvWidgetMessageBox.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -47,6 +50,36 @@ protected:
 private:
     CProgressWnd* m_owner;
 };
+
+// How long a shown window may take to be exposed before the work goes on
+// without it.
+constexpr int kExposeWaitMs = 2000;
+
+// Runs the events (no user input) until the window is exposed, for at most
+// kExposeWaitMs. A window is painted only once it is exposed (under X11:
+// once the window manager has mapped it), and the work that follows runs on
+// this thread and lets no event through until it ends.
+void WaitUntilExposed(QWidget* window)
+{
+    QWindow* handle = window->windowHandle();
+    if (!handle || handle->isExposed()) return;
+    QEventLoop loop;
+    class CExposeWatch : public QObject {
+    public:
+        CExposeWatch(QWindow* w, QEventLoop& l) : m_window(w), m_loop(l) { w->installEventFilter(this); }
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Expose && m_window->isExposed()) m_loop.quit();
+            return false;
+        }
+
+    private:
+        QWindow* m_window;
+        QEventLoop& m_loop;
+    } watch(handle, loop);
+    QTimer::singleShot(kExposeWaitMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
 
 QWidget* MainWindow()
 {
@@ -111,6 +144,7 @@ bool CProgressWnd::Create(QWidget* parent, const std::string& title, bool compac
         return false;
     }
     m_pWnd = wnd;
+    m_nPaintedFill = -1;
     m_pProgress->setRange(std::min(m_nLower, m_nUpper), std::max(m_nLower, m_nUpper));
     m_pProgress->setValue(std::clamp(m_nBarPos, m_pProgress->minimum(), m_pProgress->maximum()));
     if (!compact) Layout(m_nMessageLines, 390);
@@ -183,8 +217,15 @@ int CProgressWnd::SetPos(int position)
     const int previous = m_nBarPos;
     m_nBarPos = std::clamp(position, m_pProgress->minimum(), m_pProgress->maximum());
     m_pProgress->setValue(m_nBarPos);
-    // The work runs on this thread: paint the bar now, not when it ends.
-    if (m_pWnd->isVisible()) m_pProgress->repaint();
+    // The work runs on this thread: paint the bar now, not when it ends;
+    // once for each pixel it grows (a paint waits for the display).
+    const qint64 span = static_cast<qint64>(m_pProgress->maximum()) - m_pProgress->minimum();
+    const int fill =
+        span > 0 ? static_cast<int>((m_nBarPos - m_pProgress->minimum()) * qint64(m_pProgress->width()) / span) : 0;
+    if (fill != m_nPaintedFill && m_pWnd->isVisible()) {
+        m_nPaintedFill = fill;
+        m_pProgress->repaint();
+    }
     return previous;
 }
 
@@ -199,7 +240,9 @@ void CProgressWnd::Show()
 {
     if (!m_pWnd || !m_pWnd->isHidden()) return;
     m_pWnd->show();
-    m_pWnd->repaint();
+    // On the screen and painted before the caller's work starts.
+    WaitUntilExposed(m_pWnd);
+    if (m_pWnd) m_pWnd->repaint();
 }
 
 bool CProgressWnd::DestroyWindow()

@@ -1,11 +1,14 @@
-// The progress dialog as the program makes it (CAppJobs), watched paint by
-// paint over a job slow enough to be seen: it is painted, message and bar
-// at 0, before its job starts, and every position the job reaches is
-// painted while it runs, never a stale one.
+// The progress windows as the program makes them (CAppJobs), watched paint
+// by paint over work slow enough to be seen: the dialog of a worker job is
+// painted, message and bar at 0, before its job starts, and every position
+// the job reaches is painted while it runs, never a stale one; the window
+// of work on the user-interface thread is painted before that work starts
+// and at each position, though the work gives the event loop no turn.
 #include "AppFixture.h"
 
 #include "CAppJobs.h"
 #include "CDlgWorkerWithProgress.h"
+#include "CProgressWnd.h"
 #include "CThreadJob.h"
 #include "NvEventWait.h"
 
@@ -203,4 +206,36 @@ TEST_F(AppTest, TheProgressDialogIsPaintedBeforeItsJobAndAtEveryStepWhileItRuns)
         const int before = n == 0 ? 0 : steps[n - 1].back();
         for (int v : seen) EXPECT_TRUE(v == steps[n].back() || v == before) << "stale " << v;
     }
+}
+
+// The window over work on the user-interface thread (the preview), which
+// gives the event loop no turn until it ends: the window is on the screen,
+// painted with its message and bar, when the work starts, and each
+// position the work reports is painted at once.
+TEST_F(AppTest, TheProgressWindowIsPaintedBeforeItsWorkAndAtEveryStep)
+{
+    ASSERT_TRUE(Start());
+    // The progress window: the program's one window of that title that is
+    // not a dialog.
+    CPaintLog log([](QWidget* window) {
+        return !qobject_cast<QDialog*>(window) &&
+               window->windowTitle().startsWith(QStringLiteral("Processing Image..."));
+    });
+    std::unique_ptr<CProgressSink> sink =
+        m_app->Jobs().CreateProgress("Processing Image...", "Processing....Please Wait");
+    ASSERT_TRUE(sink);
+    auto* wnd = static_cast<CProgressWnd*>(sink.get());
+    ASSERT_TRUE(wnd->GetWindow());
+    EXPECT_TRUE(wnd->GetWindow()->isVisible());
+    // The work starts here, and lets no event through.
+    ASSERT_FALSE(log.bars.empty()) << "the window was not painted before the work";
+    EXPECT_EQ(log.bars.back(), 0);
+    EXPECT_GE(log.messages, 1);
+    for (int position : {250, 500, 750, 1000}) {
+        SCOPED_TRACE(position);
+        sink->ReportProgress(position);
+        ASSERT_FALSE(log.bars.empty());
+        EXPECT_EQ(log.bars.back(), position);
+    }
+    EXPECT_EQ(wnd->GetCaption(), "Processing Image... [100%]");
 }
