@@ -3,7 +3,9 @@
 // painted, message and bar at 0, before its job starts, and every position
 // the job reaches is painted while it runs, never a stale one; the window
 // of work on the user-interface thread is painted before that work starts
-// and at each position, though the work gives the event loop no turn.
+// and at each position, though the work gives the event loop no turn; a
+// message box raised while that window is up belongs to the main window
+// and outlives it.
 #include "AppFixture.h"
 
 #include "CAppJobs.h"
@@ -11,9 +13,13 @@
 #include "CProgressWnd.h"
 #include "CThreadJob.h"
 #include "NvEventWait.h"
+#include "NvModalAnswerer.h"
+#include "NvWidgetMessageBox.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include <atomic>
 #include <chrono>
@@ -238,4 +244,42 @@ TEST_F(AppTest, TheProgressWindowIsPaintedBeforeItsWorkAndAtEveryStep)
         EXPECT_EQ(log.bars.back(), position);
     }
     EXPECT_EQ(wnd->GetCaption(), "Processing Image... [100%]");
+}
+
+// A message box raised while the progress window is up and active (an
+// error of the work it shows) belongs to the main window, not to the
+// progress window, which its work destroys whatever is up: destroying it
+// leaves the box up, shown once, and the user's answer is the call's.
+TEST_F(AppTest, AMessageBoxRaisedOverTheProgressWindowOutlivesIt)
+{
+    ASSERT_TRUE(Start());
+    std::unique_ptr<CProgressSink> sink =
+        m_app->Jobs().CreateProgress("Processing Image...", "Processing....Please Wait");
+    ASSERT_TRUE(sink);
+    auto* wnd = static_cast<CProgressWnd*>(sink.get());
+    QPointer<QWidget> progress = wnd->GetWindow();
+    ASSERT_TRUE(progress);
+    QApplication::setActiveWindow(progress);
+    ASSERT_EQ(QApplication::activeWindow(), progress.data());
+
+    int shows = 0;
+    QWidget* ownerAtShow = nullptr;
+    nvtest::CModalAnswerer answerer([&](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        if (!box) return;
+        if (++shows == 1) {
+            ownerAtShow = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+            // The work ends while the box is up.
+            wnd->DestroyWindow();
+            if (!box->isVisible()) return;     // gone with its owner
+        }
+        box->button(QMessageBox::No)->click();
+    });
+    const int answer =
+        NvShowMessageBox(nullptr, "Cannot read the image.", "Norvalith", NvMb::YesNo | NvMb::IconWarning);
+    EXPECT_EQ(ownerAtShow, static_cast<QWidget*>(&Frame()));
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(answer, IDNO);
+    EXPECT_FALSE(progress);
+    EXPECT_TRUE(Frame().isEnabled());
 }
