@@ -55,10 +55,12 @@ private:
 // without it.
 constexpr int kExposeWaitMs = 2000;
 
-// Runs the events (no user input) until the window is exposed, for at most
-// kExposeWaitMs. A window is painted only once it is exposed (under X11:
-// once the window manager has mapped it), and the work that follows runs on
-// this thread and lets no event through until it ends.
+// Runs the events until the window is exposed, for at most kExposeWaitMs.
+// A window is painted only once it is exposed (under X11: once the window
+// manager has mapped it), and the work that follows runs on this thread and
+// lets no event through until it ends. No user input is taken meanwhile,
+// nor another program's request (a file handed over), which would start
+// other work before this one.
 void WaitUntilExposed(QWidget* window)
 {
     QWindow* handle = window->windowHandle();
@@ -78,7 +80,7 @@ void WaitUntilExposed(QWidget* window)
         QEventLoop& m_loop;
     } watch(handle, loop);
     QTimer::singleShot(kExposeWaitMs, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
 }
 
 QWidget* MainWindow()
@@ -144,7 +146,6 @@ bool CProgressWnd::Create(QWidget* parent, const std::string& title, bool compac
         return false;
     }
     m_pWnd = wnd;
-    m_nPaintedFill = -1;
     m_pProgress->setRange(std::min(m_nLower, m_nUpper), std::max(m_nLower, m_nUpper));
     m_pProgress->setValue(std::clamp(m_nBarPos, m_pProgress->minimum(), m_pProgress->maximum()));
     if (!compact) Layout(m_nMessageLines, 390);
@@ -216,16 +217,10 @@ int CProgressWnd::SetPos(int position)
     }
     const int previous = m_nBarPos;
     m_nBarPos = std::clamp(position, m_pProgress->minimum(), m_pProgress->maximum());
+    // The work runs on this thread: the bar repaints itself at once when it
+    // moves by a step of its drawing, not when the work ends (a paint of
+    // every report would wait for the display each time).
     m_pProgress->setValue(m_nBarPos);
-    // The work runs on this thread: paint the bar now, not when it ends;
-    // once for each pixel it grows (a paint waits for the display).
-    const qint64 span = static_cast<qint64>(m_pProgress->maximum()) - m_pProgress->minimum();
-    const int fill =
-        span > 0 ? static_cast<int>((m_nBarPos - m_pProgress->minimum()) * qint64(m_pProgress->width()) / span) : 0;
-    if (fill != m_nPaintedFill && m_pWnd->isVisible()) {
-        m_nPaintedFill = fill;
-        m_pProgress->repaint();
-    }
     return previous;
 }
 

@@ -44,8 +44,8 @@ public:
     bool GoModal(const std::string* title = nullptr, bool compact = true);
     void SetRange(int lower, int upper, int step = 1);
     // Shows the window, keeps the position, updates the caption percentage
-    // and paints the bar at once; returns the bar's previous position.
-    // Without a window: returns the kept position.
+    // and the bar (repainted at once when it moves visibly); returns the
+    // bar's previous position. Without a window: returns the kept position.
     int SetPos(int position);
     // Shows the text as it is (at most 511 characters) in the message line.
     void SetText(const std::string& text);
@@ -84,7 +84,6 @@ private:
     bool m_bCancelRequested = false;
     int m_nPos = 0;
     int m_nBarPos = 0;
-    int m_nPaintedFill = 0;      // the bar's fill in pixels when last painted
     int m_nLastPercent = 0;
     int m_nStep = 1;
     int m_nUpper = 100;
