@@ -160,7 +160,6 @@ TEST_F(AppTest, TheProgressDialogIsPaintedBeforeItsJobAndAtEveryStepWhileItRuns)
     struct {
         std::size_t barPaints = 0;
         int messagePaints = 0;
-        bool runningBefore = false;
     } atStart;
     // After each paint of the value the job waits to have seen, the next
     // step may go; the window's thread is held until that step has been
@@ -186,7 +185,6 @@ TEST_F(AppTest, TheProgressDialogIsPaintedBeforeItsJobAndAtEveryStepWhileItRuns)
     job.onStart = [&] {
         atStart.barPaints = log->bars.size();
         atStart.messagePaints = log->messages;
-        atStart.runningBefore = job.IsRunning();
     };
     CScopedMessageBoxHandler noBoxes([](const std::string&, const std::string&, unsigned) {
         ADD_FAILURE() << "no question expected";
