@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <condition_variable>
 
@@ -106,23 +107,48 @@ int CDlgWorkerWithProgress::exec()
         m_ctrlProgress->setValue(0);
     }
     m_bStartFailed = false;
-    m_nRun.fetch_add(1);
+    m_bCancelBeforeStart = false;
+    m_bBarPosted = false;
+    const int run = m_nRun.fetch_add(1) + 1;
     m_bRunActive = true;
-    if (!m_pJob || !m_pJob->Start(this, m_nProgressMessage)) {
-        // No report will ever end this run: end it as soon as it shows.
-        m_bStartFailed = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                NvMessageBox("The job could not be started: no worker thread could be created.\n\n"
-                             "Close other programs and try again.",
-                             m_strCaption, NvMb::Ok | NvMb::IconError);
-                m_bRunActive = false;
-                EndDialog(IDCANCEL);
-            },
-            Qt::QueuedConnection);
-    }
+    // The job starts once the dialog has been painted (event), so that its
+    // message and its bar at 0 are on the screen before any work; a window
+    // that is never painted (not shown by the window manager) starts it
+    // after a while all the same.
+    m_bStartPending = true;
+    m_bStartPosted = false;
+    QTimer::singleShot(kStartUnpaintedMs, this, [this, run] { StartJob(run); });
     return QDialog::exec();
+}
+
+bool CDlgWorkerWithProgress::event(QEvent* e)
+{
+    const bool handled = CDialog::event(e);
+    // The first paint: the job starts once it is done and on the screen.
+    if (e->type() == QEvent::Paint && m_bStartPending && !m_bStartPosted) {
+        m_bStartPosted = true;
+        const int run = m_nRun.load();
+        QMetaObject::invokeMethod(this, [this, run] { StartJob(run); }, Qt::QueuedConnection);
+    }
+    return handled;
+}
+
+void CDlgWorkerWithProgress::StartJob(int run)
+{
+    if (!m_bStartPending || run != m_nRun.load()) return;
+    m_bStartPending = false;
+    if (!m_pJob || !m_pJob->Start(this, m_nProgressMessage)) {
+        // No report will ever end this run.
+        m_bStartFailed = true;
+        NvMessageBox("The job could not be started: no worker thread could be created.\n\n"
+                     "Close other programs and try again.",
+                     m_strCaption, NvMb::Ok | NvMb::IconError);
+        m_bRunActive = false;
+        EndDialog(IDCANCEL);
+        return;
+    }
+    // A cancel asked for while the dialog was being shown.
+    if (m_bCancelBeforeStart) m_pJob->RequestCancel(1);
 }
 
 void CDlgWorkerWithProgress::OnOK()
@@ -134,17 +160,37 @@ void CDlgWorkerWithProgress::OnCancel() { OnCancelRequest(); }
 
 void CDlgWorkerWithProgress::OnCancelRequest()
 {
-    if (m_pJob && m_pJob->IsRunning()) m_pJob->RequestCancel(1);
+    if (m_bStartPending && m_bRunActive)
+        m_bCancelBeforeStart = true;
+    else if (m_pJob && m_pJob->IsRunning())
+        m_pJob->RequestCancel(1);
 }
 
 int CDlgWorkerWithProgress::OnProgress(int position, int)
 {
     if (!m_bRunActive) return 0;
     if (position >= 0) {
-        if (m_ctrlProgress) m_ctrlProgress->setValue(position > kRange ? kRange : position);
+        // The bar shows the latest position, once the reports queued by now
+        // have all been taken: a paint can wait long for the display, and a
+        // window that painted every report in turn would fall behind its
+        // job (and stay up after its end).
+        m_nBarPosition = position > kRange ? kRange : position;
+        if (!m_bBarPosted) {
+            m_bBarPosted = true;
+            const int run = m_nRun.load();
+            QMetaObject::invokeMethod(
+                this,
+                [this, run] {
+                    if (run != m_nRun.load()) return;
+                    m_bBarPosted = false;
+                    if (m_bRunActive && m_ctrlProgress) m_ctrlProgress->setValue(m_nBarPosition);
+                },
+                Qt::QueuedConnection);
+        }
         return 0;
     }
     // The job has ended: join the worker before anyone reads its results.
+    if (m_bBarPosted && m_ctrlProgress) m_ctrlProgress->setValue(m_nBarPosition);
     m_bRunActive = false;
     m_pJob->Wait();
     EndDialog(m_pJob->IsCancelled() || m_pJob->Failed() ? IDCANCEL : IDOK);

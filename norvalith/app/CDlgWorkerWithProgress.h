@@ -1,12 +1,16 @@
 // The modal progress dialog of a worker-thread job (the Final Process):
 // a caption, a bar from 0 to 1000 and a Cancel button, and above the bar
 // the job's message when it has one ("Loading Image....Please Wait"). Every modal run
-// starts the job, moves the bar with the job's reports and ends at the
-// job's first negative report: IDOK when the job finished, IDCANCEL after a
-// confirmed cancel (or when the job failed).
+// starts the job once the dialog has been painted (so the user sees the
+// message and the bar at 0 before any work), moves the bar with the job's
+// reports (to the latest one whenever the window gets to paint, never
+// falling behind the job) and ends at the job's first negative report: IDOK
+// when the job finished, IDCANCEL after a confirmed cancel (or when the job
+// failed).
 //
-// Cancel, Escape and the close box only request a cancel; the job asks the
-// user to confirm it at its next report. Enter does nothing.
+// Cancel, Escape and the close box only request a cancel (one made before
+// the job started reaches it as it starts); the job asks the user to
+// confirm it at its next report. Enter does nothing.
 //
 // Threads: the job's worker reaches the dialog only through CJobOwner;
 // every call is carried to the user-interface thread (a queued call, and
@@ -38,6 +42,9 @@ public:
     static constexpr int kTemplateId = 194;
     static constexpr int kProgressId = 1024;
     static constexpr int kRange = 1000;
+    // How long a run waits for the dialog's first paint before it starts
+    // its job all the same.
+    static constexpr int kStartUnpaintedMs = 2000;
 
     explicit CDlgWorkerWithProgress(QWidget* parent = nullptr);
     ~CDlgWorkerWithProgress() override;
@@ -69,6 +76,7 @@ public:
     CFinalProcessJob m_job;
 
 protected:
+    bool event(QEvent* e) override;
     bool OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
@@ -80,6 +88,9 @@ protected:
 private:
     struct CAnswer;
 
+    // Starts the run's job (once; not for an earlier run).
+    void StartJob(int run);
+
     CThreadJob* m_pJob = &m_job;
     QLabel* m_pMessage = nullptr;
     unsigned m_nProgressMessage = 0;
@@ -88,6 +99,11 @@ private:
     std::atomic<int> m_nRun{0};
     bool m_bRunActive = false;
     bool m_bStartFailed = false;
+    bool m_bStartPending = false;             // the run's job waits for the first paint
+    bool m_bStartPosted = false;
+    bool m_bCancelBeforeStart = false;        // Cancel pressed before the job started
+    int m_nBarPosition = 0;                   // the latest position, for the bar
+    bool m_bBarPosted = false;                // the bar's update is queued
     std::mutex m_ownerMutex;                  // the closing flag and the pending question
     bool m_bClosing = false;
     std::shared_ptr<CAnswer> m_pPendingAnswer;

@@ -7,12 +7,15 @@
 #include "NvWidgetMessageBox.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -47,6 +50,38 @@ protected:
 private:
     CProgressWnd* m_owner;
 };
+
+// How long a shown window may take to be exposed before the work goes on
+// without it.
+constexpr int kExposeWaitMs = 2000;
+
+// Runs the events until the window is exposed, for at most kExposeWaitMs.
+// A window is painted only once it is exposed (under X11: once the window
+// manager has mapped it), and the work that follows runs on this thread and
+// lets no event through until it ends. No user input is taken meanwhile,
+// nor another program's request (a file handed over), which would start
+// other work before this one.
+void WaitUntilExposed(QWidget* window)
+{
+    QWindow* handle = window->windowHandle();
+    if (!handle || handle->isExposed()) return;
+    QEventLoop loop;
+    class CExposeWatch : public QObject {
+    public:
+        CExposeWatch(QWindow* w, QEventLoop& l) : m_window(w), m_loop(l) { w->installEventFilter(this); }
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Expose && m_window->isExposed()) m_loop.quit();
+            return false;
+        }
+
+    private:
+        QWindow* m_window;
+        QEventLoop& m_loop;
+    } watch(handle, loop);
+    QTimer::singleShot(kExposeWaitMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+}
 
 QWidget* MainWindow()
 {
@@ -182,9 +217,10 @@ int CProgressWnd::SetPos(int position)
     }
     const int previous = m_nBarPos;
     m_nBarPos = std::clamp(position, m_pProgress->minimum(), m_pProgress->maximum());
+    // The work runs on this thread: the bar repaints itself at once when it
+    // moves by a step of its drawing, not when the work ends (a paint of
+    // every report would wait for the display each time).
     m_pProgress->setValue(m_nBarPos);
-    // The work runs on this thread: paint the bar now, not when it ends.
-    if (m_pWnd->isVisible()) m_pProgress->repaint();
     return previous;
 }
 
@@ -199,7 +235,9 @@ void CProgressWnd::Show()
 {
     if (!m_pWnd || !m_pWnd->isHidden()) return;
     m_pWnd->show();
-    m_pWnd->repaint();
+    // On the screen and painted before the caller's work starts.
+    WaitUntilExposed(m_pWnd);
+    if (m_pWnd) m_pWnd->repaint();
 }
 
 bool CProgressWnd::DestroyWindow()

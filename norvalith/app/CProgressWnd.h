@@ -35,7 +35,8 @@ public:
     CProgressWnd(const CProgressWnd&) = delete;
     CProgressWnd& operator=(const CProgressWnd&) = delete;
 
-    // Creates and shows the window over the parent (none = the main window).
+    // Creates and shows the window (Show) over the parent (none = the main
+    // window).
     // Texts are UTF-8. False when the window could not be made.
     bool Create(QWidget* parent, const std::string& title, bool compact = false, bool smooth = true);
     // Creates the window if needed, then disables the highest enabled window
@@ -43,11 +44,15 @@ public:
     bool GoModal(const std::string* title = nullptr, bool compact = true);
     void SetRange(int lower, int upper, int step = 1);
     // Shows the window, keeps the position, updates the caption percentage
-    // and the bar; returns the bar's previous position. Without a window:
-    // returns the kept position.
+    // and the bar (repainted at once when it moves visibly); returns the
+    // bar's previous position. Without a window: returns the kept position.
     int SetPos(int position);
     // Shows the text as it is (at most 511 characters) in the message line.
     void SetText(const std::string& text);
+    // Shows the window and returns once it is on the screen, painted (it
+    // waits, taking no user input, for the window to be exposed: at most
+    // 2 seconds), so that work the caller starts next on this thread is
+    // seen with its window.
     void Show();
     // Saves the position (when enabled), re-enables the owner it disabled
     // and destroys the window. True when there was none.

@@ -282,6 +282,33 @@ TEST(WorkerDialog, ConfirmsACancelOnTheGuiThread)
     }
 }
 
+// A Cancel pressed as the dialog shows, before its job has started (it
+// starts once the dialog is painted), is not lost: the job asks at its
+// first report, and Yes stops it.
+TEST(WorkerDialog, ACancelPressedBeforeTheJobStartsReachesIt)
+{
+    CLoopJob job;
+    job.m_waitForAnswer = true;
+    CTestDialog dlg;
+    dlg.SetJob(&job);
+    int asked = 0;
+    CScopedMessageBoxHandler handler([&](const std::string&, const std::string&, unsigned) {
+        ++asked;
+        job.m_answered = true;
+        return IDYES;
+    });
+    bool runningAtCancel = true;
+    CEventWatcher watcher([&](QObject* o, QEvent* e) {
+        if (o != &dlg || e->type() != QEvent::Show) return;
+        runningAtCancel = job.IsRunning();
+        dlg.GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_FALSE(runningAtCancel);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(job.IsCancelled());
+}
+
 // Escape and the close box request a cancel like the button; Enter does
 // nothing. With the question answered No the run still ends normally.
 TEST(WorkerDialog, EscapeRequestsACancelAndEnterDoesNothing)
@@ -296,19 +323,26 @@ TEST(WorkerDialog, EscapeRequestsACancelAndEnterDoesNothing)
         job.m_answered = true;
         return IDNO;
     });
-    QTimer::singleShot(0, &dlg, [&dlg, &job] {
-        dlg.GetDlgItem(IDCANCEL)->setFocus();
-        QTest::keyClick(&dlg, Qt::Key_Return);
-        QTest::keyClick(dlg.GetDlgItem(IDCANCEL), Qt::Key_Return);
-        EXPECT_TRUE(dlg.isVisible());
-        EXPECT_FALSE(job.IsCancelRequestPending());
-        QTest::keyClick(&dlg, Qt::Key_Escape);
-        EXPECT_TRUE(dlg.isVisible());
-        EXPECT_TRUE(job.IsCancelRequestPending() || job.m_answered.load());
-        // Closing the window only asks too.
-        dlg.close();
-        EXPECT_TRUE(dlg.isVisible());
-    });
+    // The keys, once the job runs (its first report).
+    dlg.m_onReport = [&dlg, &job](int position) {
+        if (position != 0) return;
+        QMetaObject::invokeMethod(
+            &dlg,
+            [&dlg, &job] {
+                dlg.GetDlgItem(IDCANCEL)->setFocus();
+                QTest::keyClick(&dlg, Qt::Key_Return);
+                QTest::keyClick(dlg.GetDlgItem(IDCANCEL), Qt::Key_Return);
+                EXPECT_TRUE(dlg.isVisible());
+                EXPECT_FALSE(job.IsCancelRequestPending());
+                QTest::keyClick(&dlg, Qt::Key_Escape);
+                EXPECT_TRUE(dlg.isVisible());
+                EXPECT_TRUE(job.IsCancelRequestPending() || job.m_answered.load());
+                // Closing the window only asks too.
+                dlg.close();
+                EXPECT_TRUE(dlg.isVisible());
+            },
+            Qt::QueuedConnection);
+    };
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(asked, 1);
 }
