@@ -1,7 +1,8 @@
 // What the help tests read of a help window: the titles of the contents
 // (depth first), the index's keywords and the pages each opens, and the
 // links of the pages that lead nowhere, each once the window has them
-// built; and a wait for a signal the help sends.
+// built; a wait for a signal the help sends; and the check that the index
+// leads each word a user types to the place that answers it.
 #pragma once
 
 #include "CHelpWindow.h"
@@ -15,6 +16,10 @@
 #include <QSignalSpy>
 #include <QStringList>
 #include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
 
 // Waits for the spy's signal (at once when it came already); false when it
 // did not come within a minute.
@@ -115,4 +120,29 @@ inline QStringList BrokenHelpLinks(CHelpWindow& window)
         }
     }
     return broken;
+}
+
+// A word of the index and the place it must open ("page.html#id").
+struct CIndexPlace {
+    const char* keyword;
+    const char* place;
+};
+
+// Each word is in the index and opens exactly its place; and every entry
+// of the contents and the index, and every link of the pages they lead to,
+// opens a page of the help at a place it has.
+inline void ExpectIndexLeadsToPlaces(CHelpWindow& window, std::initializer_list<CIndexPlace> places)
+{
+    const QStringList keywords = IndexKeywords(window);
+    for (const CIndexPlace& c : places) {
+        SCOPED_TRACE(c.keyword);
+        EXPECT_TRUE(keywords.contains(QString::fromLatin1(c.keyword)));
+        const QList<QUrl> pages = KeywordPages(window, QString::fromLatin1(c.keyword));
+        EXPECT_EQ(pages.size(), 1);
+        if (pages.size() == 1)
+            EXPECT_TRUE(pages.first().toString().endsWith(QStringLiteral("/") + QLatin1String(c.place)))
+                << pages.first().toString().toStdString();
+    }
+    const QStringList broken = BrokenHelpLinks(window);
+    EXPECT_TRUE(broken.isEmpty()) << broken.join(QLatin1Char('\n')).toStdString();
 }

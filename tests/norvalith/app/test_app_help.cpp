@@ -105,11 +105,7 @@ TEST_F(AppHelp, TheIndexLeadsTheWordsAUserTypesToThePlaceThatAnswersThem)
 {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::HelpTopics));   // Help > Help Topics
-    struct Case {
-        const char* keyword;
-        const char* place;
-    };
-    const Case cases[] = {
+    ExpectIndexLeadsToPlaces(Viewer(), {
         {"settings", "files.html#settings"},
         {"Norvalith.ini", "files.html#settings"},
         {"settings cannot be kept", "files.html#start"},
@@ -127,21 +123,7 @@ TEST_F(AppHelp, TheIndexLeadsTheWordsAUserTypesToThePlaceThatAnswersThem)
         {"second copy", "files.html#lock"},
         {"start messages", "files.html#start"},
         {"cannot start", "files.html#start"},
-    };
-    const QStringList keywords = IndexKeywords(Viewer());
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.keyword);
-        EXPECT_TRUE(keywords.contains(QString::fromLatin1(c.keyword)));
-        const QList<QUrl> pages = KeywordPages(Viewer(), QString::fromLatin1(c.keyword));
-        EXPECT_EQ(pages.size(), 1);
-        if (pages.size() == 1)
-            EXPECT_TRUE(pages.first().toString().endsWith(QStringLiteral("/") + QLatin1String(c.place)))
-                << pages.first().toString().toStdString();
-    }
-    // Every entry of the contents and the index, and every link of the
-    // pages they lead to, opens a page of the help at a place it has.
-    const QStringList broken = BrokenHelpLinks(Viewer());
-    EXPECT_TRUE(broken.isEmpty()) << broken.join(QLatin1Char('\n')).toStdString();
+    });
 }
 
 TEST_F(AppHelp, ShiftF1OpensTheTopicOfWhatTheNextClickLandsOn)

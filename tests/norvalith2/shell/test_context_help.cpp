@@ -307,11 +307,7 @@ TEST_F(TopicHelp, TheIndexLeadsTheWordsAUserTypesToThePlaceThatAnswersThem)
 {
     QWidget window;
     ASSERT_TRUE(CHelpService::Instance().HelpMenuCommand(&window, 1, 100));
-    struct Case {
-        const char* keyword;
-        const char* place;
-    };
-    const Case cases[] = {
+    ExpectIndexLeadsToPlaces(Viewer(), {
         {"settings", "5.html#settings"},
         {"NORVALTH.INI", "5.html#settings"},
         {"data folder", "5.html#your-files"},
@@ -330,19 +326,5 @@ TEST_F(TopicHelp, TheIndexLeadsTheWordsAUserTypesToThePlaceThatAnswersThem)
         {"compressed BMP", "4.html#photographs"},
         {"Invalid dpi Value", "230.html"},
         {"dpi", "230.html"},
-    };
-    const QStringList keywords = IndexKeywords(Viewer());
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.keyword);
-        EXPECT_TRUE(keywords.contains(QString::fromLatin1(c.keyword)));
-        const QList<QUrl> pages = KeywordPages(Viewer(), QString::fromLatin1(c.keyword));
-        EXPECT_EQ(pages.size(), 1);
-        if (pages.size() == 1)
-            EXPECT_TRUE(pages.first().toString().endsWith(QStringLiteral("/") + QLatin1String(c.place)))
-                << pages.first().toString().toStdString();
-    }
-    // Every entry of the contents and the index, and every link of the
-    // pages they lead to, opens a page of the help at a place it has.
-    const QStringList broken = BrokenHelpLinks(Viewer());
-    EXPECT_TRUE(broken.isEmpty()) << broken.join(QLatin1Char('\n')).toStdString();
+    });
 }
