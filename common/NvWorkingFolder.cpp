@@ -15,6 +15,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace {
 
@@ -152,7 +153,7 @@ std::string MakePrivateFolder(const std::string& path)
 }
 
 // A mode as chmod takes it: "0755".
-std::string NvModeText(mode_t mode)
+std::string ModeText(mode_t mode)
 {
     char text[8];
     std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
@@ -272,11 +273,12 @@ std::string NvGroupNotOwnReason(const NvGroupFacts& facts, uid_t user)
     if (facts.entry == NvGroupEntry::Missing)
         return "has no entry in the list of groups, so no one can tell who else is in it";
     std::vector<std::string> others;
+    std::unordered_set<std::string> named;       // a user both listed and in it as their group counts once
     bool shown = false;
     for (const std::vector<NvAccount>* list : {&facts.primaryOf, &facts.listed})
         for (const NvAccount& a : *list) {
             if (a.uid == user) shown = true;
-            else if (std::find(others.begin(), others.end(), a.name) == others.end()) others.push_back(a.name);
+            else if (named.insert(a.name).second) others.push_back(a.name);
         }
     if (!others.empty()) return "has other members: " + NamesOf(others);
     if (!shown)
@@ -356,13 +358,6 @@ bool NvMakeFolders(const std::string& path, mode_t mode)
     return true;
 }
 
-bool NvIsFolderShutToOthers(const std::string& path)
-{
-    struct stat st {};
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           WritableByOthers(path, st).why.empty();
-}
-
 std::string NvPrivateFolderIn(const std::string& parent, const std::string& name)
 {
     struct stat st {};
@@ -390,7 +385,7 @@ std::string NvPrivateRunFolder(std::vector<std::string>* refused)
         else if (st.st_uid != ::geteuid()) why = "the folder " + path + " belongs to another user";
         else if ((st.st_mode & 07777) != 0700) {
             why = WritableByOthers(path, st).why;
-            if (why.empty()) why = "the folder " + path + " has mode " + NvModeText(st.st_mode) + ", not 0700";
+            if (why.empty()) why = "the folder " + path + " has mode " + ModeText(st.st_mode) + ", not 0700";
         }
         if (why.empty()) return path;
         if (refused) refused->push_back(path + ": " + why);

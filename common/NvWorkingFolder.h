@@ -23,7 +23,6 @@
 // group counts as open to others.
 #pragma once
 
-#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
@@ -123,9 +122,6 @@ NvFolderVerdict NvJudgeWorkingParent(const std::string& folder);
 // errno telling why.
 bool NvMakeFolders(const std::string& path, mode_t mode);
 
-// Whether path is a folder (not a link to one) of this user's that no one
-// else may write.
-bool NvIsFolderShutToOthers(const std::string& path);
 // The folder name in parent, made with mode 0700 when missing, when parent
 // keeps others from renaming what is not theirs (shut to others, or
 // sticky) and name is a folder of this user's that only this user may use
