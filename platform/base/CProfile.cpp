@@ -250,6 +250,17 @@ int WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes
     return error;
 }
 
+// The settings' folder, made (mode 0700) when missing, and judged as the
+// working folders are: every write, and the start's question whether any
+// write can be made, judge it this one way.
+constexpr mode_t kSettingsFolderMode = 0700;
+
+NvFolderVerdict JudgeSettingsFolder(const std::string& folder)
+{
+    NvMakeFolders(folder, kSettingsFolderMode);
+    return NvJudgeWorkingParent(folder);
+}
+
 // The settings file through a copy in a scratch folder: QSettings reads and
 // formats the copy, and a changed copy replaces the settings file through
 // the program's replace-on-success writer (CAtomicFile), so a write cut
@@ -303,7 +314,7 @@ public:
                       m_scratch.TempFolder();
             return false;
         }
-        if (!NvMakeFolders(Folder(), kFolderMode)) {
+        if (!NvMakeFolders(Folder(), kSettingsFolderMode)) {
             m_error = NvWriteFailureText(errno);
             return false;
         }
@@ -321,7 +332,6 @@ public:
 
 private:
     static constexpr std::uint64_t kMaxSettingsBytes = 16ull << 20;
-    static constexpr mode_t kFolderMode = 0700;   // a settings folder the program makes
 
     std::string Folder() const { return QFileInfo(QString::fromStdString(m_path)).absolutePath().toStdString(); }
 
@@ -331,8 +341,7 @@ private:
     bool TakeTurn(std::chrono::milliseconds wait)
     {
         const std::string folder = Folder();
-        NvMakeFolders(folder, kFolderMode);
-        if (std::string why = NvWorkingParentRefusal(folder); !why.empty()) {
+        if (std::string why = JudgeSettingsFolder(folder).why; !why.empty()) {
             m_error = why;
             return false;
         }
@@ -561,8 +570,7 @@ CProfile::CFolderRefusal CProfile::FolderRefusal()
     // Judged as a write judges it: the folder made first when missing.
     CFolderRefusal refusal;
     refusal.folder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
-    NvMakeFolders(refusal.folder, 0700);
-    const NvFolderVerdict verdict = NvJudgeWorkingParent(refusal.folder);
+    const NvFolderVerdict verdict = JudgeSettingsFolder(refusal.folder);
     refusal.why = verdict.why;
     refusal.fix = verdict.fix;
     return refusal;
