@@ -175,6 +175,26 @@ struct CQuestion {
     bool widgetsOnGuiThread = false;
 };
 
+// A looping job in its dialog whose abort question is answered with
+// `answer`, counting the times it is asked.
+struct CAnsweredRun {
+    explicit CAnsweredRun(int answer)
+        : handler([this, answer](const std::string&, const std::string&, unsigned) {
+              ++asked;
+              job.m_answered = true;
+              return answer;
+          })
+    {
+        job.m_waitForAnswer = true;
+        dlg.SetJob(&job);
+    }
+
+    CLoopJob job;
+    CTestDialog dlg;
+    int asked = 0;
+    CScopedMessageBoxHandler handler;
+};
+
 }  // namespace
 
 TEST(WorkerDialog, HasItsTemplateLayout)
@@ -287,16 +307,9 @@ TEST(WorkerDialog, ConfirmsACancelOnTheGuiThread)
 // first report, and Yes stops it.
 TEST(WorkerDialog, ACancelPressedBeforeTheJobStartsReachesIt)
 {
-    CLoopJob job;
-    job.m_waitForAnswer = true;
-    CTestDialog dlg;
-    dlg.SetJob(&job);
-    int asked = 0;
-    CScopedMessageBoxHandler handler([&](const std::string&, const std::string&, unsigned) {
-        ++asked;
-        job.m_answered = true;
-        return IDYES;
-    });
+    CAnsweredRun run(IDYES);
+    CLoopJob& job = run.job;
+    CTestDialog& dlg = run.dlg;
     bool runningAtCancel = true;
     CEventWatcher watcher([&](QObject* o, QEvent* e) {
         if (o != &dlg || e->type() != QEvent::Show) return;
@@ -305,7 +318,7 @@ TEST(WorkerDialog, ACancelPressedBeforeTheJobStartsReachesIt)
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_FALSE(runningAtCancel);
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(run.asked, 1);
     EXPECT_TRUE(job.IsCancelled());
 }
 
@@ -313,16 +326,9 @@ TEST(WorkerDialog, ACancelPressedBeforeTheJobStartsReachesIt)
 // nothing. With the question answered No the run still ends normally.
 TEST(WorkerDialog, EscapeRequestsACancelAndEnterDoesNothing)
 {
-    CLoopJob job;
-    job.m_waitForAnswer = true;
-    CTestDialog dlg;
-    dlg.SetJob(&job);
-    int asked = 0;
-    CScopedMessageBoxHandler handler([&](const std::string&, const std::string&, unsigned) {
-        ++asked;
-        job.m_answered = true;
-        return IDNO;
-    });
+    CAnsweredRun run(IDNO);
+    CLoopJob& job = run.job;
+    CTestDialog& dlg = run.dlg;
     // The keys, once the job runs (its first report).
     dlg.m_onReport = [&dlg, &job](int position) {
         if (position != 0) return;
@@ -344,7 +350,7 @@ TEST(WorkerDialog, EscapeRequestsACancelAndEnterDoesNothing)
             Qt::QueuedConnection);
     };
     EXPECT_EQ(dlg.DoModal(), IDOK);
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(run.asked, 1);
 }
 
 // A job whose worker cannot be started does not leave the dialog waiting:
