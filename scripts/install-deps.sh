@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation
   poppler-utils
+  valgrind
 )
 # qt6-tools-dev, qt6-tools-dev-tools, libqt6help6: Qt's help module and its
 # generator (qhelpgenerator, in /usr/lib/qt6/libexec), which makes the
@@ -18,6 +19,9 @@ packages=(
 # libqt6sql6-sqlite.
 # poppler-utils: the printing tests read their PDF pages with pdftotext and
 # pdftoppm (and skip those checks where the tools are missing).
+# valgrind: a session test runs its own program under it, to see that a
+# photograph read on a worker leaves nothing wrong at the program's end
+# (the Release build; the sanitizer build skips it).
 # Options, any number of them:
 #   --tools    tools for looking at the programs and for the benchmarks
 #              (openbox and x11-utils: a window manager for the pictures of

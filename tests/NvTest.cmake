@@ -11,7 +11,9 @@ set(NV_TEST_TIMEOUT 180)
 # links nvtest_support (tests/support/ on its include path) and
 # nvtest_process (the process's own scratch folder: configuration, data,
 # runtime and temporary folders); a program that needs version 2's shared fixtures names
-# nvtest_support_v2 among its LIBS.
+# nvtest_support_v2 among its LIBS. Its main, which makes its Qt
+# application object, is linked once every test folder has been read
+# (nv_link_test_main, from tests/CMakeLists.txt).
 # GUI tests run on Qt's offscreen platform; sanitizer reports fail the test.
 # Cases of a suite named <Something>Shots only make pictures for a person
 # to look at: they are not CTest tests (a picture cannot fail), and
@@ -39,7 +41,8 @@ function(nv_add_test name)
     endif()
   endforeach()
   set_property(GLOBAL APPEND PROPERTY NV_TEST_FOLDERS ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${NT_LIBS} nvtest_support nvtest_process GTest::gtest GTest::gtest_main GTest::gmock)
+  set_property(GLOBAL APPEND PROPERTY NV_TEST_PROGRAMS ${name})
+  target_link_libraries(${name} PRIVATE ${NT_LIBS} nvtest_support nvtest_process GTest::gtest GTest::gmock)
   # The GUI test programs (those with QTest) precompile Qt's headers too.
   if("Qt6::Test" IN_LIST NT_LIBS)
     target_link_libraries(${name} PRIVATE Qt6::Widgets)
@@ -67,4 +70,68 @@ function(nv_add_test name)
     PROPERTIES TIMEOUT ${NV_TEST_TIMEOUT}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     DISCOVERY_MODE PRE_TEST)
+endfunction()
+
+# nv_qt_linked(<target> <variable>): what of Qt the target links, itself or
+# through the libraries it links, followed to the end: widgets (Qt's widget
+# module), core (Qt, without its widgets) or none.
+function(nv_qt_linked target variable)
+  set(queue ${target})
+  set(seen)
+  set(found none)
+  while(queue)
+    list(POP_FRONT queue item)
+    if(item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item MATCHES "^Qt6?::Widgets$")
+      set(found widgets)
+      break()
+    elseif(item MATCHES "^Qt6?::")
+      set(found core)
+    endif()
+    if(NOT TARGET ${item})
+      continue()
+    endif()
+    get_target_property(aliased ${item} ALIASED_TARGET)
+    if(aliased)
+      list(APPEND queue ${aliased})
+      continue()
+    endif()
+    set(links)
+    get_target_property(imported ${item} IMPORTED)
+    if(NOT imported)
+      get_target_property(own ${item} LINK_LIBRARIES)
+      if(own)
+        list(APPEND links ${own})
+      endif()
+    endif()
+    get_target_property(interface ${item} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND links ${interface})
+    endif()
+    foreach(link IN LISTS links)
+      # A private library of a static one is linked all the same; other
+      # expressions and the markers of links made from another folder
+      # (::@...) name no library of ours.
+      if(link MATCHES "^\\$<LINK_ONLY:([^>]+)>$")
+        list(APPEND queue ${CMAKE_MATCH_1})
+      elseif(NOT link MATCHES "^(\\$<|::@)")
+        list(APPEND queue ${link})
+      endif()
+    endforeach()
+  endwhile()
+  set(${variable} ${found} PARENT_SCOPE)
+endfunction()
+
+# nv_link_test_main(<name>): links the test program's main
+# (tests/support/NvTestMain.cpp), which makes the program's Qt application
+# object on the main thread before the first case: a QApplication where the
+# program links Qt's widgets, a QCoreApplication where it links Qt
+# otherwise, none without Qt. Called once every folder has linked what it
+# links.
+function(nv_link_test_main name)
+  nv_qt_linked(${name} qt)
+  target_link_libraries(${name} PRIVATE nvtest_main_${qt})
 endfunction()

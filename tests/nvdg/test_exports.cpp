@@ -3,7 +3,7 @@
 // controls, found by id.
 #include "CFormBuilder.h"
 #include "CMachine.h"
-#include "NvQtTestApp.h"
+#include <QApplication>
 #include "NvMessageBox.h"
 #include "NvdgExports.h"
 #include "NvdgSelectFixtures.h"

@@ -11,7 +11,6 @@
 #include "CNVDoc.h"
 #include "CProfile.h"
 #include "NvMessageBox.h"
-#include "NvQtTestApp.h"
 #include "NvTestSupport.h"
 
 #include <QCoreApplication>

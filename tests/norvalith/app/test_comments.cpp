@@ -1,6 +1,5 @@
 #include "CDlgComments.h"
 #include "GrabWidget.h"
-#include "NvQtTestApp.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -4,7 +4,6 @@
 #include "CFormBuilder.h"
 #include "CIconButton.h"
 #include "CShadedButton.h"
-#include "NvQtTestApp.h"
 #include "ShellTestSupport.h"
 
 #include <QApplication>

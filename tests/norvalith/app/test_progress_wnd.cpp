@@ -2,7 +2,6 @@
 #include "CProfile.h"
 #include "CProgressWnd.h"
 #include "GrabWidget.h"
-#include "NvQtTestApp.h"
 #include "NvTestSupport.h"
 
 #include <QLabel>

@@ -2,7 +2,6 @@
 #include "CDlgMessageBoxDontShow.h"
 #include "CStringTable.h"
 #include "GrabWidget.h"
-#include "NvQtTestApp.h"
 
 #include <QCheckBox>
 #include <QPushButton>

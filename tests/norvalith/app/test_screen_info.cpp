@@ -1,5 +1,4 @@
 #include "CAppEnvironment.h"
-#include "NvQtTestApp.h"
 #include "NvScreenInfo.h"
 #include "NvTestSupport.h"
 

@@ -1,7 +1,6 @@
 #include "CDlgWorkerWithProgress.h"
 #include "GrabWidget.h"
 #include "NvMessageBox.h"
-#include "NvQtTestApp.h"
 #include "NvWidgetMessageBox.h"
 
 #include <QApplication>

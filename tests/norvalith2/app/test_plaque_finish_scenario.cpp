@@ -15,7 +15,6 @@
 #include "CSSCommand.h"
 #include "FormsTextRules.h"
 #include "NvBytes.h"
-#include "NvQtTestApp.h"
 #include "PlaqueCaptions.h"
 #include "PlaqueComposeParts.h"
 #include "PlaqueFonts.h"

@@ -9,7 +9,6 @@
 #include "CMsgBoxScript.h"
 #include "CPictureBox.h"
 #include "GrabWidget.h"
-#include "NvQtTestApp.h"
 #include "ShellTestSupport.h"
 #include "StartUp.h"
 

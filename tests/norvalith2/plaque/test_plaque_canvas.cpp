@@ -5,7 +5,6 @@
 #include "MaterialRecord.h"
 #include "Nv2BmpFixtures.h"
 #include "NvBytes.h"
-#include "NvQtTestApp.h"
 #include "NvTestSupport.h"
 #include "ParameterRecord.h"
 #include "PlaqueCanvas.h"

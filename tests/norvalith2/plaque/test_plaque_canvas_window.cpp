@@ -11,7 +11,6 @@
 #include "CSSOption.h"
 #include "CTextBox.h"
 #include "CaptionRaster.h"
-#include "NvQtTestApp.h"
 #include "PlaqueCaptions.h"
 #include "PlaqueComposeParts.h"
 #include "PlaqueFonts.h"

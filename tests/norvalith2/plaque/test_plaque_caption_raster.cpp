@@ -1,7 +1,6 @@
 // Caption rasters: line splitting, the box table and the work files.
 #include "CaptionRaster.h"
 #include "NvBytes.h"
-#include "NvQtTestApp.h"
 #include "NvTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,6 @@
 #include "CSSCommand.h"
 #include "CSSOption.h"
 #include "CTextBox.h"
-#include "NvQtTestApp.h"
 #include "PlaqueCaptions.h"
 #include "ShellTestSupport.h"
 

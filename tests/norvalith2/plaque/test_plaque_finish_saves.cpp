@@ -7,7 +7,6 @@
 #include "CMsgBoxScript.h"
 #include "CPictureBox.h"
 #include "NvBytes.h"
-#include "NvQtTestApp.h"
 #include "NvUnprivileged.h"
 #include "PlaqueSaves.h"
 #include "ResultImageSave.h"

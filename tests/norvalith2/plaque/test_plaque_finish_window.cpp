@@ -10,7 +10,6 @@
 #include "CSSOption.h"
 #include "GrabWidget.h"
 #include "NvBytes.h"
-#include "NvQtTestApp.h"
 #include "PlaqueCaptions.h"
 #include "PlaqueComposeParts.h"
 #include "PlaqueParts.h"

@@ -18,7 +18,7 @@
 #include "CTextBox.h"
 #include "GrabWidget.h"
 #include "Navigation.h"
-#include "NvQtTestApp.h"
+#include <QApplication>
 #include "PlaqueCaptions.h"
 #include "PlaqueComposeParts.h"
 #include "PlaqueFonts.h"

@@ -19,7 +19,6 @@
 #include "Nv2EngineFixtures.h"
 #include "Nv2Strings.h"
 #include "Nv2ToneStage.h"
-#include "NvQtTestApp.h"
 #include "ProcessBars.h"
 #include "ProcessHistogram.h"
 #include "ProcessPanels.h"

@@ -6,7 +6,6 @@
 #include "CPictureBox.h"
 #include "FormsBusy.h"
 #include "FormsClock.h"
-#include "NvQtTestApp.h"
 #include "ParameterSetFiles.h"
 #include "ProcessParams.h"
 #include "CSSCommand.h"

@@ -11,7 +11,6 @@
 #include "CSSPanel.h"
 #include "GrabWidget.h"
 #include "NvEventWait.h"
-#include "NvQtTestApp.h"
 #include "NvUnprivileged.h"
 #include "ShellTestSupport.h"
 #include "StartUp.h"

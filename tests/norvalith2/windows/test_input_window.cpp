@@ -4,7 +4,6 @@
 #include "WindowsTestSupport.h"
 
 #include "NvBytes.h"
-#include "NvQtTestApp.h"
 
 #include "CFrmDPI.h"
 #include "CFrmWelcome.h"

@@ -5,7 +5,6 @@
 #include "CSSPanel.h"
 #include "CStringTable.h"
 #include "FormsTestSupport.h"
-#include "NvQtTestApp.h"
 
 #include <QComboBox>
 #include <QPointer>

@@ -15,7 +15,6 @@
 #include <climits>
 #include <fstream>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -234,16 +233,10 @@ TEST(CommandRouter, CheckStatesAndRangeLimits)
 
 namespace {
 
-// The mail launcher answers through the event loop of an application object.
+// The mail launcher answers through the event loop of the test program's
+// application object.
 class DesktopMailTest : public ::testing::Test {
 protected:
-    DesktopMailTest()
-    {
-        static int argc = 1;
-        static char name[] = "nvtest";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) m_app = std::make_unique<QCoreApplication>(argc, argv);
-    }
     // A launcher that has ended goes once the event loop has passed.
     ~DesktopMailTest() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
@@ -274,7 +267,6 @@ protected:
         return result.value_or(NvMailResult{false, "no answer"});
     }
 
-    std::unique_ptr<QCoreApplication> m_app;
     CTempDir m_dir;
 };
 

@@ -6,7 +6,6 @@
 #include "CHelpWindow.h"
 #include "HelpTestSupport.h"
 #include "NvEventWait.h"
-#include "NvQtTestApp.h"
 
 #include <QDir>
 #include <QEvent>

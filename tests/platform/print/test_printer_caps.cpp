@@ -1,7 +1,6 @@
 // The printer's capabilities as a report reads them, from a PDF printer
 // whose sheet, margins and resolution the test sets.
 #include "CPrinterCaps.h"
-#include "NvQtTestApp.h"
 
 #include <QMarginsF>
 #include <QPageLayout>

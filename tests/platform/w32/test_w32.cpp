@@ -1,5 +1,4 @@
 #include "NvEventWait.h"
-#include "NvQtTestApp.h"
 #include "NvTestSupport.h"
 #include "nvw32.h"
 

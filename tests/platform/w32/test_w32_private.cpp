@@ -10,7 +10,6 @@
 // listening socket, and the names the lock and socket once had right in
 // the shared folder. It records every byte it is sent.
 #include "NvUnprivileged.h"
-#include "NvQtTestApp.h"
 #include "NvTestSupport.h"
 #include "nvw32.h"
 

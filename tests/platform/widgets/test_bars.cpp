@@ -7,7 +7,6 @@
 #include "CFormBuilder.h"
 #include "CStatusBar.h"
 #include "CStringTable.h"
-#include "NvQtTestApp.h"
 
 #include <QMainWindow>
 #include <QPushButton>

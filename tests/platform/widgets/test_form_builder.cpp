@@ -1,6 +1,5 @@
 #include "CDialog.h"
 #include "CFormBuilder.h"
-#include "NvQtTestApp.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -2,7 +2,6 @@
 #include "NvEventWait.h"
 #include "NvMessageBox.h"
 #include "NvModalAnswerer.h"
-#include "NvQtTestApp.h"
 #include "NvWidgetMessageBox.h"
 
 #include <QAbstractButton>

@@ -2,7 +2,6 @@
 // sizes and may lock.
 #include "CSplitterWnd.h"
 #include "CToolBar.h"
-#include "NvQtTestApp.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -8,14 +8,29 @@
 #include "CImageEncoder.h"
 #include "CNVDocStrings.h"
 #include "CStringTable.h"
+#include "NvUnprivileged.h"
 #include "SessionFixtures.h"
 #include "TiffFixtures.h"
 
 #include <QImage>
 #include <QImageWriter>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+
+#include <unistd.h>
+
+// valgrind cannot run a program built with AddressSanitizer or
+// ThreadSanitizer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define NV_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define NV_TEST_SANITIZED 1
+#endif
+#endif
 
 namespace {
 
@@ -431,6 +446,52 @@ TEST_F(Images, TheUserIsToldWhyAPhotoIsRefusedOrMayBeIncomplete)
     m_doc->OnResizeImage();
     ASSERT_EQ(m_ui.messages.size(), 1u);
     EXPECT_EQ(m_ui.messages[0].text, "The image file \"" + Fixture("gone.png") + "\" does not exist.");
+}
+
+// A photograph read by the session's worker, the first use of Qt's image
+// readers in the program, and the program's end: Qt's format plugins,
+// loaded by that worker, go at the end as cleanly as the rest. The program
+// is this test program, run by valgrind on this test alone with the
+// photograph named in its environment; the child only reads it and ends,
+// and valgrind's exit code tells of any read or free of memory that was
+// freed already.
+TEST_F(Images, APhotoReadOnAWorkerLeavesTheProgramsEndClean)
+{
+    static constexpr char kChildPhoto[] = "NV_TEST_WORKER_PHOTO";
+    if (const char* photo = std::getenv(kChildPhoto)) {
+        EXPECT_TRUE(m_doc->OpenImage(photo));
+        EXPECT_EQ(m_doc->m_nWidth, kImageW);
+        return;
+    }
+#ifdef NV_TEST_SANITIZED
+    GTEST_SKIP() << "valgrind cannot run a program built with the sanitizers; the Release build runs this test";
+#else
+    QImage color(kImageW, kImageH, QImage::Format_RGB32);
+    for (int y = 0; y < color.height(); ++y)
+        for (int x = 0; x < color.width(); ++x) color.setPixel(x, y, FixtureColor(x, y));
+    const std::string photo = Fixture("photo.jpg");
+    ASSERT_TRUE(SaveQt(color, photo, "jpeg"));
+
+    char exe[PATH_MAX] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    constexpr int kValgrindFound = 97;
+    std::string valgrind = "valgrind", quiet = "-q", exitCode = "--error-exitcode=" + std::to_string(kValgrindFound);
+    char* argv[] = {valgrind.data(), quiet.data(), exitCode.data(), exe, filter.data(), nullptr};
+    const nvtest::CScopedVariable named(kChildPhoto, photo.c_str());
+    const nvtest::CScopedVariable noReport("GTEST_OUTPUT", nullptr);
+    nvtest::CChildProcess child;
+    ASSERT_TRUE(child.Start([&](int fd) -> int {
+        ::execvp(argv[0], argv);
+        nvtest::detail::ChildFails(fd, "valgrind cannot be started (scripts/install-deps.sh installs it)");
+    }));
+    const std::string failed = child.ReadAll();
+    const int status = child.Wait();
+    ASSERT_EQ(failed, "");
+    EXPECT_EQ(status, 0) << (status == kValgrindFound ? "valgrind found a fault in the child; its report is above"
+                                                      : "the child failed; its output is above");
+#endif
 }
 
 // A photograph is read on a worker in the progress dialog, whose Cancel

@@ -1,2 +1,0 @@
-// One QApplication for the whole test program (widgets need it).
-#include "NvQtTestApp.h"

@@ -1,2 +1,0 @@
-// The one QApplication of the dialog tests.
-#include "NvQtTestApp.h"
