@@ -5,7 +5,9 @@
 // The program here is this test program, run again on a filter that names
 // no test, over and over: it writes until its output pipe is full and then
 // waits, so it is alive, with its folder made, until it is ended.
+#include "NvTestProcess.h"
 #include "NvTestSupport.h"
+#include "NvUnprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -206,4 +209,65 @@ TEST(TestProcess, AProgramEndedEarlyLeavesNoFolderBehindAndTouchesNoOthers)
         second.Wait();
         ASSERT_TRUE(WaitUntilGone(secondFolder));
     }
+}
+
+// The removal runs as root in CI, inside a tmp/ that anyone may write: a
+// link another user puts in the place of a folder, between the look that
+// found the folder and its opening, leads it nowhere. The folder the link
+// names keeps its mode and what it holds, whatever its mode; the removal of
+// the whole tree takes the link alone.
+TEST(TestProcess, TheRemovalFollowsNoLinkPutInAFoldersPlace)
+{
+    for (const mode_t mode : {0555, 0750, 0}) {
+        SCOPED_TRACE(testing::Message() << "mode " << std::oct << mode);
+        CTempDir dir;
+        const fs::path outside = dir.Path() / "outside";
+        fs::create_directory(outside);
+        WriteText((outside / "kept").string(), "kept");
+        ASSERT_EQ(::chmod(outside.c_str(), mode), 0);
+        const fs::path tree = dir.Path() / "tree";
+        fs::create_directories(tree / "swapped");
+
+        const int fd = ::open(tree.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        bool folder = false;
+        std::uint64_t mount = 0;
+        ASSERT_TRUE(nvtest::process::Look(fd, "swapped", folder, mount));
+        ASSERT_TRUE(folder);
+        fs::remove(tree / "swapped");
+        fs::create_directory_symlink(outside, tree / "swapped");
+        const int opened = nvtest::process::OpenFolderToEmpty(fd, "swapped", mount);
+        if (opened >= 0) ::close(opened);
+        ::close(fd);
+        EXPECT_EQ(opened, -1);
+        struct stat st {};
+        ASSERT_EQ(::stat(outside.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << (st.st_mode & 07777);
+
+        nvtest::process::RemoveFolder(tree.string());
+        EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
+        ASSERT_EQ(::stat(outside.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << (st.st_mode & 07777);
+        ASSERT_EQ(::chmod(outside.c_str(), 0700), 0);
+        EXPECT_EQ(ReadText((outside / "kept").string()), "kept");
+    }
+}
+
+// A folder whose mode keeps its owner out, as a test of what permissions
+// refuse may leave, goes all the same when its owner is not root: the
+// removal opens it up first, at every depth.
+TEST(TestProcess, TheRemovalTakesFoldersThatKeepTheirOwnerOut)
+{
+    NV_RUN_UNPRIVILEGED();
+    CTempDir dir;
+    const fs::path tree = dir.Path() / "tree";
+    fs::create_directories(tree / "shut" / "inner");
+    WriteText((tree / "shut" / "inner" / "file").string(), "x");
+    WriteText((tree / "shut" / "file").string(), "x");
+    ASSERT_EQ(::chmod((tree / "shut" / "inner").c_str(), 0), 0);
+    ASSERT_EQ(::chmod((tree / "shut").c_str(), 0), 0);
+    ASSERT_EQ(::chmod(tree.c_str(), 0), 0);
+
+    nvtest::process::RemoveFolder(tree.string());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
 }

@@ -27,11 +27,13 @@
 // ends. A child the process forks closes its copy of the pipe at once, and
 // exec closes it, so only this process's own end counts, and a forked child
 // never removes the folder.
+#include "NvTestProcess.h"
 #include "NvTestSupport.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -43,19 +45,51 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+namespace nvtest::process {
 
-// What a name in the folder dirFd is, without following a link: whether
-// it is a folder, and the mount it lies on (the kernel's mount id, else its
-// device). False when it cannot be told.
 bool Look(int dirFd, const char* name, bool& folder, std::uint64_t& mount)
 {
     struct statx st;
-    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MNT_ID, &st) != 0) return false;
+    const int flags = AT_SYMLINK_NOFOLLOW | (*name ? 0 : AT_EMPTY_PATH);
+    if (::statx(dirFd, name, flags, STATX_TYPE | STATX_MNT_ID, &st) != 0) return false;
     folder = S_ISDIR(st.stx_mode);
     mount = (st.stx_mask & STATX_MNT_ID) ? st.stx_mnt_id : (std::uint64_t(st.stx_dev_major) << 32 | st.stx_dev_minor);
     return true;
 }
+
+int OpenFolderToEmpty(int dirFd, const char* name, std::uint64_t mount)
+{
+    // Inside the 1777 tmp/ another user may put a link in the place of a
+    // folder between the look that found the folder and this open. A mode
+    // change by name (chmod, fchmodat without AT_SYMLINK_NOFOLLOW) would
+    // follow that link, and a watcher run as root would open up whatever it
+    // names. So the entry itself is opened first, as a path handle that
+    // refuses a link (O_NOFOLLOW) and anything but a folder (O_DIRECTORY);
+    // a path handle needs no right to read the folder, so one whose mode
+    // keeps its owner out (0000) can be had too. The mode is then changed
+    // through /proc/self/fd/<handle>, which names the very folder the
+    // handle holds (fchmod takes no path handle), and the folder is opened
+    // for reading through the handle: the folder opened up is the one
+    // emptied, with no second look-up of the name between them (fchmodat
+    // with AT_SYMLINK_NOFOLLOW refuses a link too, but looks the name up
+    // again, apart from the open). Without /proc the mode stays as it is.
+    const int handle = ::openat(dirFd, name, O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0) return -1;
+    bool folder = false;
+    std::uint64_t on = 0;
+    if (!Look(handle, "", folder, on) || !folder || on != mount) {
+        ::close(handle);
+        return -1;
+    }
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", handle);
+    ::chmod(self, S_IRWXU);
+    const int fd = ::openat(handle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(handle);
+    return fd;
+}
+
+namespace {
 
 // Empties the folder open as fd: no link is followed, no other mount
 // entered (a file system mounted or bound in the folder keeps what it
@@ -79,8 +113,7 @@ void EmptyFolder(int fd, std::uint64_t mount, int depth)
             continue;
         }
         if (on != mount || depth <= 0) continue;
-        ::fchmodat(fd, name, S_IRWXU, 0);
-        const int sub = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int sub = OpenFolderToEmpty(fd, name, mount);
         if (sub < 0) continue;
         EmptyFolder(sub, mount, depth - 1);
         ::unlinkat(fd, name, AT_REMOVEDIR);
@@ -88,18 +121,32 @@ void EmptyFolder(int fd, std::uint64_t mount, int depth)
     ::closedir(dir);
 }
 
-// Removes the folder at path and all it holds.
+}  // namespace
+
 void RemoveFolder(const std::string& path)
 {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const int parentFd = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0) return;
     bool folder = false;
     std::uint64_t mount = 0;
-    if (!Look(AT_FDCWD, path.c_str(), folder, mount) || !folder) return;
-    ::chmod(path.c_str(), S_IRWXU);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
-    EmptyFolder(fd, mount, 256);
-    ::rmdir(path.c_str());
+    if (Look(parentFd, name.c_str(), folder, mount) && folder) {
+        const int fd = OpenFolderToEmpty(parentFd, name.c_str(), mount);
+        if (fd >= 0) {
+            EmptyFolder(fd, mount, 256);
+            ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
+        }
+    }
+    ::close(parentFd);
 }
+
+}  // namespace nvtest::process
+
+namespace {
+
+using nvtest::process::RemoveFolder;
 
 // The write end of the pipe the watcher waits on (-1 in a forked child).
 int g_alive = -1;
