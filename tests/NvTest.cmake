@@ -1,8 +1,11 @@
-# Every case has a time limit: a hang fails that case alone, the run goes
+# Every test has a time limit: a hang fails that test alone, the run goes
 # on. The slowest cases take about 25 s in the sanitizer build on a loaded
 # machine; the event waits of the tests give up after 120 s
 # (tests/support/NvEventWait.h) and fail with their own message, which the
 # limit leaves time for. A hang costs one job slot at most this long.
+# nv_add_test gives it to the cases it registers; a test registered with
+# add_test is given it too (TIMEOUT ${NV_TEST_TIMEOUT}), and
+# TimeLimits.EveryTestOfTheBuildHasOne (tests/scripts) names any without.
 set(NV_TEST_TIMEOUT 180)
 
 # nv_add_test(<name> LIBS <libs...> [SOURCES <files...>])
