@@ -60,14 +60,21 @@ int ReportedDepth(QImage::Format f)
     }
 }
 
+// What a BMP's information header states of its pixels.
+struct CBmpHead {
+    int depth = 0;                 // 1, 4, 8, 16, 24 or 32; 0 for anything else
+    bool runLength = false;        // coded in runs (8 or 4 bits a pixel)
+};
+
 // A BMP states its depth in its header; the reader widens 4, 16 and 32-bit
 // files to other layouts, so the header is asked directly.
-int BmpHeaderDepth(const std::string& path)
+CBmpHead ReadBmpHead(const std::string& path)
 {
+    CBmpHead out;
     QFile f(ToQ(path));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray head = f.read(30);
-    if (head.size() < 30 || head[0] != 'B' || head[1] != 'M') return 0;
+    if (!f.open(QIODevice::ReadOnly)) return out;
+    const QByteArray head = f.read(34);
+    if (head.size() < 30 || head[0] != 'B' || head[1] != 'M') return out;
     auto u16 = [&](int at) {
         return static_cast<unsigned>(static_cast<unsigned char>(head[at])) |
                (static_cast<unsigned>(static_cast<unsigned char>(head[at + 1])) << 8);
@@ -75,9 +82,14 @@ int BmpHeaderDepth(const std::string& path)
     const unsigned infoSize = u16(14) | (u16(16) << 16);
     const unsigned bits = infoSize == 12 ? u16(24) : (infoSize >= 16 ? u16(28) : 0);
     switch (bits) {
-    case 1: case 4: case 8: case 16: case 24: case 32: return static_cast<int>(bits);
-    default: return 0;
+    case 1: case 4: case 8: case 16: case 24: case 32: out.depth = static_cast<int>(bits); break;
+    default: break;
     }
+    if (infoSize >= 20 && head.size() >= 34) {
+        const unsigned compression = u16(30) | (u16(32) << 16);
+        out.runLength = (compression == 1 && bits == 8) || (compression == 2 && bits == 4);
+    }
+    return out;
 }
 
 // Whether the file states its resolution. Qt's readers give a picture
@@ -242,7 +254,7 @@ bool CImageDecoder::ReadInfo(CImageFileInfo& info)
     out.format = format.toStdString();
     out.width = size.width();
     out.height = size.height();
-    out.bitsPerPixel = format == "bmp" ? BmpHeaderDepth(m_strPath) : ReportedDepth(reader.imageFormat());
+    out.bitsPerPixel = format == "bmp" ? ReadBmpHead(m_strPath).depth : ReportedDepth(reader.imageFormat());
     info = out;
     return true;
 }
@@ -290,6 +302,17 @@ bool CImageDecoder::Read(CCodecImage& image, int depth)
     QImageReader::setAllocationLimit(m_nLimitMB);
 
     QImage img;
+    // Run-length codes need not reach every pixel: an early end of the
+    // picture, an end of a row before its last pixel or a jump leaves pixels
+    // the file does not give, and the reader leaves them as it finds them.
+    // They start as the first colour of the table, as a blank bitmap does:
+    // the reader decodes into a picture handed to it when its size and
+    // format are the ones it would make.
+    if (info.format == "bmp" && ReadBmpHead(m_strPath).runLength) {
+        img = QImage(info.width, info.height, reader.imageFormat());
+        if (img.isNull()) return Fail("There is not enough memory to read the image in \"" + m_strPath + "\".");
+        img.fill(0);
+    }
     const bool read = reader.read(&img) && !img.isNull();
     // Stopped part way: whatever the reader made of the part it had is
     // dropped (some readers end a cut stream as if it were whole).

@@ -20,7 +20,9 @@
 // whether its data were cut (a JPEG without its end marker) the picture is
 // read and WarningText says it may be incomplete; a TIFF file of several
 // pages gives its first page, and WarningText says so. BMP files stored top
-// row first are read like any other.
+// row first are read like any other. The pixels a run-length coded BMP does
+// not give (its codes end the picture, or a row, early, or jump over them)
+// come as the first colour of its table, as in a blank bitmap.
 #pragma once
 
 #include "CCodecImage.h"

@@ -2,6 +2,7 @@
 
 #include "CBmpStreamWriter.h"
 #include "NvFile.h"
+#include "OneBitTiff.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -186,6 +187,7 @@ bool CImageEncoder::Save(const CCodecImage& image, const std::string& path, cons
         if (parameters.compression == NvEncoderValue::kCompressionLzw) compression = 1;
         if (parameters.compression == NvEncoderValue::kCompressionRle)
             return Fail(error, "TIFF files are written uncompressed or with LZW compression only.");
+        if (image.BitsPerPixel() == 1) return SaveOneBitTiff(image, path, compression == 1, error);
         return SaveWithQt(image, path, "tiff", compression, -1, error);
     }
     return SaveWithQt(image, path, "png", -1, -1, error);

@@ -1,6 +1,7 @@
 #include "BmpFixtures.h"
 #include "CImageDecoder.h"
 #include "CodecFixtures.h"
+#include "NvHeapFill.h"
 #include "NvProgress.h"
 #include "NvTestSupport.h"
 #include "TiffFixtures.h"
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -543,5 +546,138 @@ TEST(ImageDecoder, ReportsItsReadingAndStopsWhenAsked)
         EXPECT_EQ(stopping.positions.size(), 1u);
         ASSERT_EQ(kept.ImageBytes(), plain.ImageBytes());
         EXPECT_EQ(0, std::memcmp(kept.StoredRow(0), plain.StoredRow(0), static_cast<std::size_t>(plain.Stride())));
+    }
+}
+
+namespace {
+
+// A run-length coded BMP of w x h pixels at 8 or 4 bits whose colour table
+// starts with a colour of its own (red 30, green 60, blue 90), the rest grey.
+std::vector<std::uint8_t> RunLengthBmp(int w, int h, int bits, std::vector<std::uint8_t> codes)
+{
+    BmpFixture f;
+    f.width = w;
+    f.height = h;
+    f.bpp = static_cast<std::uint16_t>(bits);
+    f.compression = bits == 8 ? 1 : 2;
+    const int entries = 1 << bits;
+    for (int i = 0; i < entries; ++i) {
+        const auto grey = static_cast<std::uint8_t>(i * 255 / (entries - 1));
+        if (i == 0) f.palette.insert(f.palette.end(), {90, 60, 30, 0});
+        else f.palette.insert(f.palette.end(), {grey, grey, grey, 0});
+    }
+    f.pixels = std::move(codes);
+    return f.Bytes();
+}
+
+}  // namespace
+
+// A picture is the same whatever the memory held as it was read: the
+// pixels a run-length BMP's codes do not reach (an early end of the
+// picture, a row ended early, a jump) come as the first colour of the
+// table, and cut JPEG, PNG and TIFF files give the same pixels, or the same
+// refusal. Each file is read in two child programs whose fresh memory
+// holds different bytes; a pixel taken from memory nobody set differs.
+TEST(ImageDecoder, APictureIsTheSameWhateverTheMemoryHeld)
+{
+    if (const int fill = nvtest::HeapFill(); fill >= 0) {
+        const std::string folder = nvtest::HeapFillFolder();
+        for (int i = 0; std::filesystem::exists(folder + "/" + std::to_string(i) + ".img"); ++i)
+            for (int depth : {0, 32}) {
+                CImageDecoder decoder(folder + "/" + std::to_string(i) + ".img");
+                CCodecImage img;
+                std::vector<std::uint8_t> out;
+                if (decoder.Read(img, depth)) {
+                    for (int r = 0; r < img.Height(); ++r)
+                        out.insert(out.end(), img.StoredRow(r), img.StoredRow(r) + img.Stride());
+                } else {
+                    const std::string why = "refused: " + decoder.ErrorText();
+                    out.assign(why.begin(), why.end());
+                }
+                WriteAll(folder + "/" + std::to_string(i) + "-" + std::to_string(depth) + "." + std::to_string(fill),
+                         out);
+            }
+        return;
+    }
+
+    // The files, written once for both children.
+    CTempDir dir;
+    const QImage color = MakeColorPicture(64, 48);
+    auto saved = [&](const char* format, bool progressive = false) {
+        const std::string path = dir.File(std::string("source.") + format);
+        QImageWriter w(Q(path), format);
+        w.setProgressiveScanWrite(progressive);
+        EXPECT_TRUE(w.write(color));
+        return ReadAll(path);
+    };
+    auto half = [](std::vector<std::uint8_t> bytes) {
+        bytes.resize(bytes.size() / 2);
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        bool read;
+        // Run-length pictures: the colour index of stored row r, pixel x.
+        std::function<int(int r, int x)> index;
+        int width = 0, height = 0;
+    } cases[] = {
+        {"a run-length picture that ends after its first row",
+         RunLengthBmp(64, 64, 8, {64, 200, 0, 0, 0, 1}), true, [](int r, int) { return r == 0 ? 200 : 0; }, 64, 64},
+        {"a run-length picture with a jump, rows ended early and pixels as they are",
+         RunLengthBmp(16, 8, 8, {5, 7, 0, 0, 0, 2, 3, 2, 4, 9, 0, 0, 0, 3, 1, 2, 3, 0, 0, 1}), true,
+         [](int r, int x) {
+             if (r == 0 && x < 5) return 7;
+             if (r == 3 && x >= 3 && x < 7) return 9;
+             if (r == 4 && x < 3) return x + 1;
+             return 0;
+         },
+         16, 8},
+        {"a four-bit run-length picture that ends after its first row", RunLengthBmp(16, 8, 4, {16, 0x9A, 0, 0, 0, 1}),
+         true, [](int r, int x) { return r == 0 ? (x % 2 ? 10 : 9) : 0; }, 16, 8},
+        {"half a JPEG", half(saved("jpeg")), true, nullptr},
+        {"half a progressive JPEG", half(saved("jpeg", true)), true, nullptr},
+        {"a PNG whose image data end early", PngWithImageDataCut(saved("png"), 0.5), false, nullptr},
+        {"a TIFF whose strips claim fewer bytes than their rows", GrayTiffWithShortStrips(64, 64, 8, 4), false,
+         nullptr},
+    };
+    const std::string folder = dir.File("shared");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        WriteAll(folder + "/" + std::to_string(i) + ".img", cases[i].bytes);
+    const int fills[] = {0x5A, 0xC3};
+    for (int fill : fills) ASSERT_TRUE(nvtest::RunWithHeapFill(fill, folder));
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        for (int depth : {0, 32}) {
+            SCOPED_TRACE(testing::Message() << "at depth " << depth);
+            const std::string name = folder + "/" + std::to_string(i) + "-" + std::to_string(depth) + ".";
+            const std::vector<std::uint8_t> first = ReadAll(name + std::to_string(fills[0]));
+            const std::vector<std::uint8_t> second = ReadAll(name + std::to_string(fills[1]));
+            const std::string text(first.begin(), first.end());
+            EXPECT_EQ(text.rfind("refused: ", 0) != 0, cases[i].read) << text.substr(0, 200);
+            if (first != second) {
+                ADD_FAILURE() << "the picture differs between the two memory fills";
+                continue;
+            }
+            if (!cases[i].index) continue;
+            // Every pixel the codes do not give is the table's first colour.
+            const int w = cases[i].width, h = cases[i].height;
+            const std::size_t stride = depth == 0 ? static_cast<std::size_t>((w + 3) & ~3) : 4u * w;
+            ASSERT_EQ(first.size(), stride * static_cast<std::size_t>(h));
+            for (int r = 0; r < h; ++r)
+                for (int x = 0; x < w; ++x) {
+                    const std::uint8_t* p = first.data() + r * stride + (depth == 0 ? x : 4 * x);
+                    const int index = cases[i].index(r, x);
+                    if (depth == 0) {
+                        ASSERT_EQ(*p, index) << "row " << r << ", pixel " << x;
+                    } else if (index == 0) {
+                        ASSERT_EQ(p[0], 90) << "row " << r << ", pixel " << x;
+                        ASSERT_EQ(p[1], 60);
+                        ASSERT_EQ(p[2], 30);
+                    }
+                }
+        }
     }
 }

@@ -3,6 +3,7 @@
 #include "CImageDecoder.h"
 #include "CImageEncoder.h"
 #include "CodecFixtures.h"
+#include "NvHeapFill.h"
 #include "NvTestSupport.h"
 
 #include <QImageReader>
@@ -11,6 +12,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -258,4 +261,277 @@ TEST(ImageEncoder, BmpFilesReadInTheEngine)
         QImageReader reader(Q(path));
         EXPECT_EQ(reader.size(), QSize(kEncodedW, kEncodedH));
     }
+}
+
+namespace {
+
+// The strips of the first page of a TIFF file written by our writer
+// (offsets and byte counts as LONG values): offset and size of each.
+std::vector<std::pair<std::size_t, std::size_t>> TiffStrips(const std::vector<std::uint8_t>& f)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> strips;
+    const std::size_t ifd = nv::GetU32(&f[4]);
+    const unsigned entries = nv::GetU16(&f[ifd]);
+    std::size_t offsets = 0, counts = 0, n = 0;
+    for (unsigned i = 0; i < entries; ++i) {
+        const std::uint8_t* e = &f[ifd + 2 + 12 * i];
+        const unsigned tag = nv::GetU16(e);
+        if (tag != 273 && tag != 279) continue;
+        n = nv::GetU32(e + 4);
+        const std::size_t at = n == 1 ? ifd + 2 + 12 * i + 8 : nv::GetU32(e + 8);
+        (tag == 273 ? offsets : counts) = at;
+    }
+    for (std::size_t s = 0; s < n; ++s)
+        strips.emplace_back(nv::GetU32(&f[offsets + 4 * s]), nv::GetU32(&f[counts + 4 * s]));
+    return strips;
+}
+
+// A strict reading of one LZW-coded TIFF strip: codes of 9 to 12 bits, most
+// significant bit first, the width growing one code before the table
+// needs it; a clear code first, the end code last and nothing after it but
+// the zero bits that fill its byte. Nothing when the stream breaks any of
+// that.
+std::optional<std::vector<std::uint8_t>> ReadLzwStrip(const std::uint8_t* data, std::size_t size)
+{
+    std::size_t bit = 0;
+    auto next = [&](int width) -> int {
+        if (bit + width > size * 8) return -1;
+        int code = 0;
+        for (int k = 0; k < width; ++k, ++bit) code = (code << 1) | ((data[bit / 8] >> (7 - bit % 8)) & 1);
+        return code;
+    };
+    std::vector<std::vector<std::uint8_t>> table;
+    auto clear = [&]() {
+        table.assign(258, {});
+        for (int i = 0; i < 256; ++i) table[i] = {static_cast<std::uint8_t>(i)};
+    };
+    std::vector<std::uint8_t> out;
+    int width = 9, previous = -1;
+    if (next(width) != 256) return std::nullopt;
+    clear();
+    for (;;) {
+        const int code = next(width);
+        if (code < 0) return std::nullopt;
+        if (code == 257) break;
+        if (code == 256) {
+            clear();
+            width = 9;
+            previous = -1;
+            continue;
+        }
+        std::vector<std::uint8_t> entry;
+        if (previous < 0) {
+            if (code > 255) return std::nullopt;
+            entry = table[code];
+        } else {
+            if (code > static_cast<int>(table.size())) return std::nullopt;
+            // A code one beyond the table: the previous string and its own first byte.
+            if (code < static_cast<int>(table.size())) entry = table[code];
+            else entry = table[previous], entry.push_back(table[previous][0]);
+            std::vector<std::uint8_t> added = table[previous];
+            added.push_back(entry[0]);
+            if (table.size() >= 4094) return std::nullopt;
+            table.push_back(std::move(added));
+            if (table.size() >= (1u << width) - 1 && width < 12) ++width;
+        }
+        out.insert(out.end(), entry.begin(), entry.end());
+        previous = code;
+    }
+    // Only the bits that fill the end code's byte follow it, and they are clear.
+    if ((bit + 7) / 8 != size) return std::nullopt;
+    if (bit % 8 && (data[bit / 8] & (0xFF >> (bit % 8)))) return std::nullopt;
+    return out;
+}
+
+// A one-bit picture of w x h whose top row y, byte i (of (w + 7) / 8) is
+// bits(y, i), with the given colour table; the bits after the last pixel
+// of each row, and the row's padding, set, as a caller writing rows may
+// leave them.
+CCodecImage OneBitPicture(int w, int h, const std::function<std::uint8_t(int y, int i)>& bits, bool whiteFirst = false,
+                          int dotsPerMeterX = 11811, int dotsPerMeterY = 5906)
+{
+    const std::int64_t stride = ((w + 31) / 32) * 4;
+    std::vector<std::uint8_t> dib(static_cast<std::size_t>(stride * h), 0);
+    const std::uint8_t black[4] = {0, 0, 0, 0}, white[4] = {255, 255, 255, 0};
+    std::uint8_t table[8];
+    std::memcpy(table, whiteFirst ? white : black, 4);
+    std::memcpy(table + 4, whiteFirst ? black : white, 4);
+    for (int y = 0; y < h; ++y)
+        for (int i = 0; i < (w + 7) / 8; ++i) dib[static_cast<std::size_t>((h - 1 - y) * stride + i)] = bits(y, i);
+    CCodecImage img;
+    EXPECT_TRUE(img.CreateFromDib(w, h, 1, table, 2, dib.data(), dib.size(), dotsPerMeterX, dotsPerMeterY));
+    for (int r = 0; r < h; ++r) {
+        std::uint8_t* row = img.StoredRow(r);
+        if (w % 8) row[w / 8] |= static_cast<std::uint8_t>(0xFF >> (w % 8));
+        for (std::int64_t i = (w + 7) / 8; i < stride; ++i) row[i] = 0xA5;
+    }
+    return img;
+}
+
+// A byte sequence in which no two neighbours repeat a pair seen before
+// (de Bruijn's, of all 65,536 pairs): LZW finds no string of two bytes it
+// knows, so each byte after the first adds one entry to the table.
+std::vector<std::uint8_t> UnrepeatedPairs(std::size_t n)
+{
+    std::vector<std::uint8_t> sequence;
+    std::vector<int> a(3, 0);
+    std::function<void(int, int)> build = [&](int t, int p) {
+        if (t > 2) {
+            if (2 % p == 0)
+                for (int j = 1; j <= p; ++j) sequence.push_back(static_cast<std::uint8_t>(a[j]));
+            return;
+        }
+        a[t] = a[t - p];
+        build(t + 1, p);
+        for (int j = a[t - p] + 1; j < 256; ++j) {
+            a[t] = j;
+            build(t + 1, t);
+        }
+    };
+    build(1, 1);
+    sequence.resize(n);
+    return sequence;
+}
+
+}  // namespace
+
+// A one-bit picture goes to TIFF as one bit a pixel with every pixel kept,
+// uncompressed or LZW-coded, in strips, its first colour as 0, its
+// resolution kept, and the bits after the last pixel of each row clear
+// whatever the picture's memory held there. Each LZW strip reads back
+// strictly, to its end code.
+TEST(ImageEncoder, OneBitTiffsKeepEveryPixelAndClearTheirRowEnds)
+{
+    CTempDir dir;
+    std::uint32_t seed = 12345;
+    std::vector<std::uint8_t> noise(4000 / 8 * 300);
+    for (std::uint8_t& b : noise) b = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    const std::vector<std::uint8_t> pairs = UnrepeatedPairs(9000);
+    auto pattern = [](int y, int i) {
+        std::uint8_t b = 0;
+        for (int k = 0; k < 8; ++k)
+            if (PatternBit(8 * i + k, y)) b |= static_cast<std::uint8_t>(0x80 >> k);
+        return b;
+    };
+    const struct {
+        const char* what;
+        int w, h;
+        std::function<std::uint8_t(int, int)> bits;
+        bool whiteFirst = false;
+        int dpmX = 11811, dpmY = 5906;
+    } pictures[] = {
+        {"a pattern 29 wide", 29, 11, pattern},
+        {"one pixel", 1, 1, [](int, int) { return 0x80; }},
+        {"white first", 29, 11, pattern, true},
+        {"whole dots per centimetre", 29, 11, pattern, false, 5900, 11800},
+        {"all set, long runs", 37, 210, [](int, int) { return 0xFF; }},
+        {"noise in several strips", 4000, 300,
+         [&](int y, int i) { return noise[static_cast<std::size_t>(y * 500 + i)]; }},
+        // Every byte one code: the table fills, and the code width grows,
+        // as the last code of a strip is written.
+        {"a table that grows to 10 bits at the last code", 8, 254, [&](int y, int) { return pairs[y]; }},
+        {"a table that is full at the last code", 8, 3836, [&](int y, int) { return pairs[y]; }},
+        {"a table full one code before the last", 8, 3837, [&](int y, int) { return pairs[y]; }},
+        {"a table full twice", 8, 9000, [&](int y, int) { return pairs[y]; }},
+    };
+    for (const auto& p : pictures) {
+        const CCodecImage img = OneBitPicture(p.w, p.h, p.bits, p.whiteFirst, p.dpmX, p.dpmY);
+        for (bool lzw : {false, true}) {
+            SCOPED_TRACE(testing::Message() << p.what << (lzw ? ", LZW" : ", uncompressed"));
+            const std::string path = dir.File("one.tif");
+            const int compression = lzw ? NvEncoderValue::kCompressionLzw : NvEncoderValue::kCompressionNone;
+            std::string error;
+            ASSERT_TRUE(CImageEncoder::Save(img, path, "image/tiff", {compression, -1}, &error)) << error;
+            const std::vector<std::uint8_t> file = ReadAll(path);
+            EXPECT_EQ(TiffTag(file, 258), 1);
+            EXPECT_EQ(TiffTag(file, 259), lzw ? 5 : 1);
+            EXPECT_EQ(TiffTag(file, 262), p.whiteFirst ? 0 : 1);
+
+            // The rows as the strips hold them, top first, the bits after
+            // the last pixel clear.
+            std::vector<std::uint8_t> rows;
+            for (const auto& [at, size] : TiffStrips(file)) {
+                ASSERT_LE(at + size, file.size());
+                if (!lzw) {
+                    rows.insert(rows.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
+                                file.begin() + static_cast<std::ptrdiff_t>(at + size));
+                    continue;
+                }
+                const auto strip = ReadLzwStrip(file.data() + at, size);
+                ASSERT_TRUE(strip.has_value()) << "a strip at " << at << " is no strict LZW stream";
+                rows.insert(rows.end(), strip->begin(), strip->end());
+            }
+            const std::size_t rowBytes = static_cast<std::size_t>((p.w + 7) / 8);
+            ASSERT_EQ(rows.size(), rowBytes * p.h);
+            if (p.h == 300) {
+                EXPECT_GT(TiffStrips(file).size(), 1u);
+            }
+            for (int y = 0; y < p.h; ++y)
+                for (std::size_t i = 0; i < rowBytes; ++i) {
+                    const int used = i + 1 == rowBytes && p.w % 8 ? p.w % 8 : 8;
+                    const auto mask = static_cast<std::uint8_t>(0xFF << (8 - used));
+                    ASSERT_EQ(rows[y * rowBytes + i], p.bits(y, static_cast<int>(i)) & mask)
+                        << "row " << y << ", byte " << i;
+                }
+
+            // Qt's reader agrees, colours and resolution included.
+            CCodecImage back;
+            CImageDecoder decoder(path);
+            ASSERT_TRUE(decoder.Read(back)) << decoder.ErrorText();
+            ASSERT_EQ(back.BitsPerPixel(), 1);
+            ASSERT_EQ(back.Width(), p.w);
+            ASSERT_EQ(back.Height(), p.h);
+            EXPECT_EQ(back.DotsPerMeterX(), p.dpmX);
+            EXPECT_EQ(back.DotsPerMeterY(), p.dpmY);
+            std::uint8_t table[8] = {};
+            back.GetColorTable(table, 2);
+            for (int y = 0; y < p.h; ++y)
+                for (int x = 0; x < p.w; ++x) {
+                    const bool set = (p.bits(y, x / 8) >> (7 - x % 8)) & 1;
+                    const bool white = set != p.whiteFirst;
+                    ASSERT_EQ(table[4 * Pixel(back, x, y)], white ? 255 : 0) << x << "," << y;
+                }
+        }
+    }
+}
+
+// The same picture gives the same file, byte for byte, in every format at
+// every depth, whatever the memory held as it was written: each is written
+// in two child programs whose fresh memory holds different bytes.
+TEST(ImageEncoder, APictureGivesTheSameFileWhateverTheMemoryHeld)
+{
+    const struct {
+        const char* mime;
+        int compression;
+    } formats[] = {{"image/tiff", NvEncoderValue::kCompressionNone},
+                   {"image/tiff", NvEncoderValue::kCompressionLzw},
+                   {"image/bmp", -1},
+                   {"image/png", -1},
+                   {"image/jpeg", -1}};
+    const int depths[] = {1, 8, 24, 32};
+    auto name = [](int bpp, std::size_t format) { return std::to_string(bpp) + "-" + std::to_string(format); };
+    if (const int fill = nvtest::HeapFill(); fill >= 0) {
+        for (int bpp : depths) {
+            const CCodecImage img = MakeDibPicture(bpp);
+            for (std::size_t f = 0; f < std::size(formats); ++f) {
+                const std::string path = nvtest::HeapFillFolder() + "/" + name(bpp, f) + "." + std::to_string(fill);
+                std::string error;
+                EXPECT_TRUE(CImageEncoder::Save(img, path, formats[f].mime, {formats[f].compression, -1}, &error))
+                    << error;
+            }
+        }
+        return;
+    }
+    CTempDir dir;
+    const int fills[] = {0x5A, 0xC3};
+    for (int fill : fills) ASSERT_TRUE(nvtest::RunWithHeapFill(fill, dir.Path().string()));
+    for (int bpp : depths)
+        for (std::size_t f = 0; f < std::size(formats); ++f) {
+            SCOPED_TRACE(testing::Message() << bpp << " bits as " << formats[f].mime << ", compression "
+                                            << formats[f].compression);
+            const std::vector<std::uint8_t> first = ReadAll(dir.File(name(bpp, f) + "." + std::to_string(fills[0])));
+            ASSERT_FALSE(first.empty());
+            EXPECT_TRUE(first == ReadAll(dir.File(name(bpp, f) + "." + std::to_string(fills[1]))))
+                << "the file differs between the two memory fills";
+        }
 }
