@@ -60,18 +60,14 @@ function(nv_add_test name)
   if(NV_SANITIZE)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/run-sanitized.sh)
   endif()
-  # The leak checker's tracer kept its own record of each thread's dynamic
-  # TLS, through its hook on __tls_get_addr, and with the Qt plugins this
-  # suite loads that record came out corrupt: the tracer crashed as a
-  # program ended, every time for some tests ("Tracer caught signal 11").
-  # Without the hook the dynamic TLS blocks are still found as the heap
-  # blocks they are, reached from each thread's TLS, so leaks are reported
-  # as before.
+  # A discovered test takes one value for ENVIRONMENT (the names after the
+  # first would arrive as properties of their own): the sanitizers' options
+  # come from run-sanitized.sh, which runs every test of that build.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     TEST_FILTER "-*Shots.*"
     PROPERTIES TIMEOUT ${NV_TEST_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_MODE PRE_TEST)
 endfunction()
 

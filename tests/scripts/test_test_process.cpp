@@ -158,6 +158,30 @@ TEST(TestProcess, EveryTemporaryPlaceLiesInTheProcesssFolder)
     }
 }
 
+// In the sanitizer build every case runs with the sanitizers' options of
+// tests/run-sanitized.sh: the leak checker's suppressions, and no hook of
+// its tracer on the threads' dynamic TLS.
+TEST(TestProcess, TheSanitizersOptionsReachEveryCase)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ASSERT_NE(asan, nullptr);
+    EXPECT_NE(std::string(asan).find("intercept_tls_get_addr=0"), std::string::npos) << asan;
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    ASSERT_NE(lsan, nullptr);
+    const std::string options = lsan;
+    const std::size_t at = options.find("suppressions=");
+    ASSERT_NE(at, std::string::npos) << options;
+    const std::string file = options.substr(at + 13, options.find(':', at) - at - 13);
+    EXPECT_TRUE(fs::is_regular_file(file)) << file;
+    const char* ubsan = std::getenv("UBSAN_OPTIONS");
+    ASSERT_NE(ubsan, nullptr);
+    EXPECT_NE(std::string(ubsan).find("halt_on_error=1"), std::string::npos) << ubsan;
+#else
+    GTEST_SKIP() << "a build without the sanitizers has no options of theirs";
+#endif
+}
+
 TEST(TestProcess, AProgramThatEndsLeavesNoFolderBehind)
 {
     CTempDir dir;
