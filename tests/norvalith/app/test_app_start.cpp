@@ -338,8 +338,10 @@ TEST_F(AppTest, WithNoSafeWorkingFolderTheStartSaysWhyAndEnds)
     for (const std::string& folder : {m_dir.File("program/Temp"), user + "/Temp", run})
         EXPECT_NE(m_messages[0].find("\n" + folder + ": other users may write the folder "), std::string::npos)
             << m_messages[0];
-    for (const std::string& folder : {m_dir.File("program/Temp"), user + "/Temp", run, tmp})
+    for (const std::string& folder : {m_dir.File("program/Temp"), run, tmp})
         EXPECT_TRUE(std::filesystem::is_empty(folder)) << folder;
+    // Nothing is made in a folder that others may write.
+    EXPECT_FALSE(std::filesystem::exists(user + "/Temp"));
 }
 
 TEST_F(AppTest, TheFirstRunAsksForTheMachineBeforeTheWindowShows)
