@@ -225,9 +225,10 @@ bool CNVApp::InitInstance(const QStringList& arguments)
         return false;
     }
 
-    // Settings that cannot be kept are said now, before the first-run
-    // question, which would otherwise come back at every start without a
-    // word of why.
+    // A copy that cannot find the others is said now, and so are settings
+    // that cannot be kept, before the first-run question, which would
+    // otherwise come back at every start without a word of why.
+    TellOtherCopiesNotFound();
     TellSettingsNotKept();
 
     // 5. The main window, with the first-run question.
@@ -316,6 +317,21 @@ std::string CNVApp::SettingsNotKeptText(const CProfile::CFolderRefusal& refusal)
         for (const NvFolderFault& fault : refusal.faults) faults += "\n" + fault.why;
     }
     return NvFormat(kNotKept, refusal.folder.c_str(), faults.c_str(), SettingsFix(refusal).c_str());
+}
+
+void CNVApp::TellOtherCopiesNotFound()
+{
+    const std::vector<std::string> refused = W32_InstanceFolderRefusals(InstanceName().c_str());
+    if (refused.empty()) return;
+    static constexpr char kAlone[] =
+        "Norvalith cannot find a copy of itself that is already running: none of these folders is safe from other "
+        "users for the lock by which the copies find each other.\n\n%s\n\n"
+        "Norvalith runs on its own: each later start, and each file opened from the desktop, opens a Norvalith of "
+        "its own rather than reaching this one. To have the copies find each other, make one of these folders yours "
+        "alone, so that no other user may write it or a folder above it, and start Norvalith again.";
+    std::string tried;
+    for (const std::string& line : refused) tried += (tried.empty() ? "" : "\n") + line;
+    NvMessageBox(NvFormat(kAlone, tried.c_str()), Text(NvAppIds::AppTitle), NvMb::Ok | NvMb::IconWarning);
 }
 
 void CNVApp::SaveSettingsAtExit(const CMainWindowState& mainWindow)

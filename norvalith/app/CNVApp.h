@@ -198,6 +198,10 @@ private:
     // are neither read nor kept, and how it is mended: the command for the
     // folders that are the user's, and who else must shut the others.
     void TellSettingsNotKept();
+    // At start: when no folder would hold the lock by which copies find
+    // each other, one message names each folder tried and why, and says
+    // that this copy runs on its own.
+    void TellOtherCopiesNotFound();
     C3WaySplitterFrame* CreateSessionWindow(CNVDoc& doc);
     CNVDoc* AdoptSession(std::unique_ptr<CNVDoc> doc, C3WaySplitterFrame* frame);
     void HandOverFiles(const std::vector<std::string>& paths);

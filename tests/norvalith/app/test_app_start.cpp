@@ -418,6 +418,41 @@ TEST(SettingsNotKept, TheMessageSaysWhoMendsEachFolderAtFault)
     }
 }
 
+// When no folder will hold the lock by which the copies find each other,
+// the start says so once, with each folder tried and why, and the program
+// runs on its own.
+TEST_F(AppTest, AStartWithNoFolderForTheLockSaysSoAndRunsOnItsOwn)
+{
+    const std::string open = m_dir.File("open");
+    const std::string run = open + "/run";
+    const std::string tmp = open + "/tmp";
+    const std::string data = open + "/data";
+    for (const auto& [folder, mode] : {std::pair {run, 0700u}, std::pair {tmp, 01777u}, std::pair {data, 0700u}}) {
+        std::filesystem::create_directories(folder);
+        ::chmod(folder.c_str(), mode);
+    }
+    ::chmod(open.c_str(), 0777);
+    const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", run.c_str());
+    const nvtest::CScopedVariable temp("TMPDIR", tmp.c_str());
+    const nvtest::CScopedVariable dataHome("XDG_DATA_HOME", data.c_str());
+    ASSERT_TRUE(Start());
+    const std::string why = ": other users may write the folder " + open;
+    ASSERT_EQ(m_messages.size(), 1u) << ::testing::PrintToString(m_messages);
+    EXPECT_EQ(m_messages[0],
+              "Norvalith cannot find a copy of itself that is already running: none of these folders is safe from "
+              "other users for the lock by which the copies find each other.\n\n" +
+                  run + why + "\n" + tmp + "/norvalith-" + std::to_string(::geteuid()) + why + "\n" + data +
+                  "/Corvanta, LLC/instances" + why +
+                  "\n\nNorvalith runs on its own: each later start, and each file opened from the desktop, opens a "
+                  "Norvalith of its own rather than reaching this one. To have the copies find each other, make one "
+                  "of these folders yours alone, so that no other user may write it or a folder above it, and start "
+                  "Norvalith again.");
+    EXPECT_FALSE(std::filesystem::exists(data + "/Corvanta, LLC"));
+    m_messages.clear();
+    Quit();
+    ::chmod(open.c_str(), 0755);
+}
+
 // A desktop's user (umask 002, a group of their own, a ~/.local/share that
 // another tool made 0775) starts an installed copy with a photograph: the
 // copy's working folder, and the photograph's working files in it, lie in
