@@ -63,11 +63,13 @@ std::string NamesOf(const std::vector<std::string>& names)
 }
 
 // Why users other than the owner may write the folder (st, at path), with
-// the command that stops them; why is "" when none may: neither others nor
-// its group may write it, unless that group is the user's own.
-NvFolderVerdict WritableByOthers(const std::string& path, const struct stat& st)
+// what chmod takes away to stop them; why is "" when none may: neither
+// others nor its group may write it, unless that group is the user's own.
+NvFolderFault WritableByOthers(const std::string& path, const struct stat& st)
 {
-    NvFolderVerdict verdict;
+    NvFolderFault fault;
+    fault.folder = path;
+    fault.yours = st.st_uid == ::geteuid();
     const bool others = (st.st_mode & S_IWOTH) != 0;
     std::string groupWhy;
     std::string groupName;
@@ -76,29 +78,22 @@ NvFolderVerdict WritableByOthers(const std::string& path, const struct stat& st)
         groupWhy = NvGroupNotOwnReason(facts, ::geteuid());
         groupName = facts.name;
     }
-    if (!others && groupWhy.empty()) return verdict;
-    if (others) verdict.why = "other users may write the folder " + path;
-    else verdict.why = "the group " + groupName + " may write the folder " + path + ", and that group " + groupWhy;
-    std::string quoted = "'";
-    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    quoted += "'";
-    verdict.fix = std::string("chmod ") + (others && !groupWhy.empty() ? "go-w " : others ? "o-w " : "g-w ") + quoted;
-    return verdict;
+    if (!others && groupWhy.empty()) return fault;
+    if (others) fault.why = "other users may write the folder " + path;
+    else fault.why = "the group " + groupName + " may write the folder " + path + ", and that group " + groupWhy;
+    fault.shut = others && !groupWhy.empty() ? "go-w" : others ? "o-w" : "g-w";
+    return fault;
 }
 
 // Why users other than the owner may add, rename or remove entries of the
-// folder that are not theirs, or "": no one else may write it, or its
-// sticky bit keeps them to their own.
-NvFolderVerdict OpenToOthers(const std::string& path, const struct stat& st)
+// folder that are not theirs ("" when none may: no one else may write it,
+// or its sticky bit keeps them to their own).
+NvFolderFault OpenToOthers(const std::string& path, const struct stat& st)
 {
-    return (st.st_mode & S_ISVTX) != 0 ? NvFolderVerdict() : WritableByOthers(path, st);
-}
-
-NvFolderVerdict Refused(std::string why)
-{
-    NvFolderVerdict verdict;
-    verdict.why = std::move(why);
-    return verdict;
+    if ((st.st_mode & S_ISVTX) == 0) return WritableByOthers(path, st);
+    NvFolderFault none;
+    none.folder = path;
+    return none;
 }
 
 std::string CannotLookAt(const std::string& path, int error)
@@ -107,24 +102,116 @@ std::string CannotLookAt(const std::string& path, int error)
     return "the folder " + path + " cannot be looked at: " + std::strerror(error);
 }
 
-// Why the entries above path (absolute) will not do, or "": each must be
-// this user's or root's, and each folder shut to others. On a path as
-// given a link may stand for a folder (what it points to is checked on the
-// real path); on a real path none.
-NvFolderVerdict FoldersAboveRefusal(const std::string& path, bool linksAllowed)
+// A word for the shell: in single quotes, each quote of its own outside.
+std::string ShellQuoted(const std::string& word)
 {
-    std::string above = path;
-    while (above.size() > 1) {
-        const std::size_t slash = above.find_last_of('/');
-        above = slash == 0 ? std::string("/") : above.substr(0, slash);
-        struct stat st {};
-        if (::lstat(above.c_str(), &st) != 0) return Refused(CannotLookAt(above, errno));
-        if (st.st_uid != ::geteuid() && st.st_uid != 0) return Refused("the folder " + above + " belongs to another user");
-        if (S_ISLNK(st.st_mode) && linksAllowed) continue;
-        if (!S_ISDIR(st.st_mode)) return Refused(above + " is not a folder");
-        if (NvFolderVerdict open = OpenToOthers(above, st); !open.why.empty()) return open;
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// A judgement of folders, fault by fault: each folder is judged once,
+// however many paths lead through it.
+class CJudgement {
+public:
+    void Add(NvFolderFault fault) { m_verdict.faults.push_back(std::move(fault)); }
+    void Add(const std::string& folder, std::string why)
+    {
+        NvFolderFault fault;
+        fault.folder = folder;
+        fault.why = std::move(why);
+        Add(std::move(fault));
     }
-    return NvFolderVerdict();
+    bool Clear() const { return m_verdict.faults.empty(); }
+
+    // Judges the entries above path (absolute): each must be this user's
+    // or root's, and each folder shut to others. On a path as given a link
+    // may stand for a folder (what it points to is judged on the real
+    // path); on a real path none. With missingAllowed a name that is not
+    // there yet (a folder still to be made) is passed over. False when the
+    // walk had to stop (an entry that cannot be looked at, or is not a
+    // folder); its fault is added.
+    bool Above(const std::string& path, bool linksAllowed, bool missingAllowed)
+    {
+        std::string above = path;
+        while (above.size() > 1) {
+            const std::size_t slash = above.find_last_of('/');
+            above = slash == 0 ? std::string("/") : above.substr(0, slash);
+            if (!m_judged.insert(above).second) continue;
+            struct stat st {};
+            if (::lstat(above.c_str(), &st) != 0) {
+                if (errno == ENOENT && missingAllowed) continue;
+                Add(above, CannotLookAt(above, errno));
+                return false;
+            }
+            if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+                Add(above, "the folder " + above + " belongs to another user");
+                continue;
+            }
+            if (S_ISLNK(st.st_mode) && linksAllowed) continue;
+            if (!S_ISDIR(st.st_mode)) {
+                Add(above, above + " is not a folder");
+                return false;
+            }
+            if (NvFolderFault open = OpenToOthers(above, st); !open.why.empty()) Add(std::move(open));
+        }
+        return true;
+    }
+
+    // The verdict: every fault, and one command for those the user's chmod
+    // can shut (their folders grouped by what it takes away).
+    NvFolderVerdict Done()
+    {
+        NvFolderVerdict verdict = std::move(m_verdict);
+        std::vector<std::pair<std::string, std::string>> commands;    // what chmod takes away, the folders
+        for (const NvFolderFault& fault : verdict.faults) {
+            verdict.why += (verdict.why.empty() ? "" : "; ") + fault.why;
+            if (!fault.yours || fault.shut.empty()) continue;
+            auto it = std::find_if(commands.begin(), commands.end(), [&](const auto& c) { return c.first == fault.shut; });
+            if (it == commands.end()) it = commands.insert(commands.end(), {fault.shut, std::string()});
+            it->second += " " + ShellQuoted(fault.folder);
+        }
+        for (const auto& [shut, folders] : commands)
+            verdict.fix += (verdict.fix.empty() ? "chmod " : " && chmod ") + shut + folders;
+        return verdict;
+    }
+
+private:
+    NvFolderVerdict m_verdict;
+    std::unordered_set<std::string> m_judged;
+};
+
+// The absolute form of path (from the working folder when relative); ""
+// when the working folder cannot be told (errno says why).
+std::string Absolute(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/') return path;
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd) return std::string();
+    std::string absolute = std::string(cwd) + "/" + path;
+    std::free(cwd);
+    return absolute;
+}
+
+// The real path of path, whose last folders may not be there yet: the
+// real path of the deepest one that is, with the rest as named. "" when
+// none can be resolved (errno says why).
+std::string RealPathOfMissing(const std::string& path)
+{
+    std::string there = path;
+    std::string rest;
+    for (;;) {
+        if (char* real = ::realpath(there.c_str(), nullptr)) {
+            std::string resolved = real;
+            std::free(real);
+            if (resolved == "/" && !rest.empty()) return rest;
+            return resolved + rest;
+        }
+        const std::size_t slash = there.find_last_of('/');
+        if (errno != ENOENT || slash == std::string::npos || there.size() <= 1) return std::string();
+        rest = there.substr(slash) + rest;
+        there = slash == 0 ? std::string("/") : there.substr(0, slash);
+    }
 }
 
 // Makes path a folder of this user's with mode 0700 (the folders above it
@@ -168,6 +255,75 @@ std::string TempFolder()
     return WithoutTrailingSlash(folder);
 }
 
+// Why the runtime folder path will not hold the lock and the socket, or
+// "": only at 0700 (a runtime folder that others may read or enter shows
+// them the lock and the socket, and it is not theirs to see), a real
+// folder of this user's, with every folder above it judged as the
+// working folders' are.
+std::string RuntimeFolderRefusal(const std::string& path)
+{
+    CJudgement judgement;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) judgement.Add(path, CannotLookAt(path, errno));
+    else if (S_ISLNK(st.st_mode)) judgement.Add(path, path + " is a link, not a folder");
+    else if (!S_ISDIR(st.st_mode)) judgement.Add(path, path + " is not a folder");
+    if (!judgement.Clear()) return judgement.Done().why;
+    if (st.st_uid != ::geteuid()) {
+        judgement.Add(path, "the folder " + path + " belongs to another user");
+    } else if ((st.st_mode & 07777) != 0700) {
+        NvFolderFault open = WritableByOthers(path, st);
+        if (open.why.empty()) open.why = "the folder " + path + " has mode " + ModeText(st.st_mode) + ", not 0700";
+        judgement.Add(std::move(open));
+    }
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) {
+        judgement.Add(path, CannotLookAt(path, errno));
+        return judgement.Done().why;
+    }
+    const std::string resolved = real;
+    std::free(real);
+    if (judgement.Above(path, true, false)) judgement.Above(resolved, false, false);
+    return judgement.Done().why;
+}
+
+// The folder name in the temporary folder temp, made with mode 0700 when
+// missing, when every folder above it (temp included) keeps others from
+// renaming what is not theirs (see CJudgement::Above) and name is a
+// folder of this user's that only this user may use (mode 0700 or less;
+// one of another mode is left as it is); else "", with why.
+std::string PrivateFolderIn(const std::string& temp, const std::string& name, std::string& why)
+{
+    const std::string own = temp + "/" + name;
+    // Judged before anything is made in it.
+    CJudgement above;
+    char* real = ::realpath(temp.c_str(), nullptr);
+    if (!real) {
+        why = CannotLookAt(temp, errno);
+        return std::string();
+    }
+    const std::string resolved = std::string(real) + (std::strcmp(real, "/") == 0 ? "" : "/") + name;
+    std::free(real);
+    if (above.Above(own, true, false)) above.Above(resolved, false, false);
+    if (!above.Clear()) {
+        why = above.Done().why;
+        return std::string();
+    }
+    if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
+        why = "the folder " + own + " cannot be made: " + std::strerror(errno);
+        return std::string();
+    }
+    struct stat st {};
+    if (::lstat(own.c_str(), &st) != 0) why = CannotLookAt(own, errno);
+    else if (S_ISLNK(st.st_mode)) why = own + " is a link, not a folder";
+    else if (!S_ISDIR(st.st_mode)) why = own + " is not a folder";
+    else if (st.st_uid != ::geteuid()) why = "the folder " + own + " belongs to another user";
+    else if ((st.st_mode & 077) != 0) {
+        why = WritableByOthers(own, st).why;
+        if (why.empty()) why = "the folder " + own + " may be used by others";
+    }
+    return why.empty() ? own : std::string();
+}
+
 }  // namespace
 
 void CNvSystemAccountLists::WalkUsers()
@@ -178,7 +334,10 @@ void CNvSystemAccountLists::WalkUsers()
     ::setpwent();
     while (const passwd* entry = ::getpwent()) {
         m_byGroup.emplace(entry->pw_gid, NvAccount {entry->pw_uid, entry->pw_name ? entry->pw_name : ""});
-        if (entry->pw_name) m_byName.emplace(entry->pw_name, entry->pw_uid);
+        if (entry->pw_name) {
+            m_byName.emplace(entry->pw_name, entry->pw_uid);
+            m_byUid.emplace(entry->pw_uid, entry->pw_name);
+        }
     }
     ::endpwent();
     m_walked = true;
@@ -225,6 +384,20 @@ NvAccount CNvSystemAccountLists::UserNamed(const std::string& name)
     return NvAccount {static_cast<uid_t>(-1), name};
 }
 
+std::string CNvSystemAccountLists::NameOf(uid_t uid)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        WalkUsers();
+        if (const auto it = m_byUid.find(uid); it != m_byUid.end()) return it->second;
+    }
+    passwd entry {};
+    std::vector<char> buffer;
+    const auto call = [uid](passwd* e, char* b, std::size_t n, passwd** f) { return ::getpwuid_r(uid, e, b, n, f); };
+    if (LookUp(_SC_GETPW_R_SIZE_MAX, entry, buffer, call) == NvGroupEntry::Read && entry.pw_name) return entry.pw_name;
+    return std::string();
+}
+
 INvAccountLists& NvSystemAccountLists()
 {
     static CNvSystemAccountLists lists;
@@ -249,7 +422,15 @@ NvGroupFacts NvReadGroupFacts(gid_t gid, uid_t user, INvAccountLists& lists)
     facts.primaryOf = lists.UsersWithGroup(gid);
     bool otherShown = std::any_of(facts.primaryOf.begin(), facts.primaryOf.end(),
                                   [user](const NvAccount& a) { return a.uid != user; });
+    // The user's own name is the user wherever it is listed: once another
+    // member has shown, the names are no longer looked up, and the user's
+    // own must not count among the others.
+    const std::string ownName = names.empty() ? std::string() : lists.NameOf(user);
     for (std::string& name : names) {
+        if (!ownName.empty() && name == ownName) {
+            facts.listed.push_back(NvAccount {user, std::move(name)});
+            continue;
+        }
         if (otherShown) {
             facts.listed.push_back(NvAccount {static_cast<uid_t>(-1), std::move(name)});
             continue;
@@ -258,11 +439,6 @@ NvGroupFacts NvReadGroupFacts(gid_t gid, uid_t user, INvAccountLists& lists)
         otherShown = facts.listed.back().uid != user;
     }
     return facts;
-}
-
-bool NvIsOwnGroup(const NvGroupFacts& facts, uid_t user)
-{
-    return NvGroupNotOwnReason(facts, user).empty();
 }
 
 std::string NvGroupNotOwnReason(const NvGroupFacts& facts, uid_t user)
@@ -289,40 +465,43 @@ std::string NvGroupNotOwnReason(const NvGroupFacts& facts, uid_t user)
 
 NvFolderVerdict NvJudgeWorkingParent(const std::string& folder)
 {
-    if (folder.empty()) return Refused("no folder is named");
+    CJudgement judgement;
+    if (folder.empty()) {
+        judgement.Add(folder, "no folder is named");
+        return judgement.Done();
+    }
     const std::string path = WithoutTrailingSlash(folder);
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return Refused(CannotLookAt(path, errno));
-    if (S_ISLNK(st.st_mode)) return Refused(path + " is a link, not a folder");
-    if (!S_ISDIR(st.st_mode)) return Refused(path + " is not a folder");
-    if (st.st_uid != ::geteuid()) return Refused("the folder " + path + " belongs to another user");
-    if (NvFolderVerdict open = OpenToOthers(path, st); !open.why.empty()) return open;
-    if (::access(path.c_str(), W_OK | X_OK) != 0) return Refused("the folder " + path + " cannot be written");
+    if (::lstat(path.c_str(), &st) != 0) judgement.Add(path, CannotLookAt(path, errno));
+    else if (S_ISLNK(st.st_mode)) judgement.Add(path, path + " is a link, not a folder");
+    else if (!S_ISDIR(st.st_mode)) judgement.Add(path, path + " is not a folder");
+    if (!judgement.Clear()) return judgement.Done();
+    if (st.st_uid != ::geteuid()) judgement.Add(path, "the folder " + path + " belongs to another user");
+    else if (NvFolderFault open = OpenToOthers(path, st); !open.why.empty()) judgement.Add(std::move(open));
+    else if (::access(path.c_str(), W_OK | X_OK) != 0) {
+        NvFolderFault unwritable;
+        unwritable.folder = path;
+        unwritable.why = "the folder " + path + " cannot be written";
+        unwritable.yours = true;
+        judgement.Add(std::move(unwritable));
+    }
     // The folders above it as the path names them (no one else may swap a
     // link among them), and as they really are.
-    std::string given = path;
-    if (given[0] != '/') {
-        char* cwd = ::getcwd(nullptr, 0);
-        if (!cwd) return Refused(CannotLookAt(path, errno));
-        given = std::string(cwd) + "/" + given;
-        std::free(cwd);
+    const std::string given = Absolute(path);
+    char* real = given.empty() ? nullptr : ::realpath(path.c_str(), nullptr);
+    if (!real) {
+        judgement.Add(path, CannotLookAt(path, errno));
+        return judgement.Done();
     }
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return Refused(CannotLookAt(path, errno));
     const std::string resolved = real;
     std::free(real);
-    if (NvFolderVerdict above = FoldersAboveRefusal(given, true); !above.why.empty()) return above;
-    return FoldersAboveRefusal(resolved, false);
+    if (judgement.Above(given, true, false)) judgement.Above(resolved, false, false);
+    return judgement.Done();
 }
 
 std::string NvWorkingParentRefusal(const std::string& folder)
 {
     return NvJudgeWorkingParent(folder).why;
-}
-
-bool NvIsSafeWorkingParent(const std::string& folder)
-{
-    return NvWorkingParentRefusal(folder).empty();
 }
 
 bool NvMakeFolders(const std::string& path, mode_t mode)
@@ -358,57 +537,34 @@ bool NvMakeFolders(const std::string& path, mode_t mode)
     return true;
 }
 
-std::string NvPrivateFolderIn(const std::string& parent, const std::string& name)
-{
-    struct stat st {};
-    if (::stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !OpenToOthers(parent, st).why.empty())
-        return std::string();
-    const std::string own = parent + "/" + name;
-    if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
-    if (::lstat(own.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
-        return std::string();
-    return own;
-}
-
 std::string NvPrivateRunFolder(std::vector<std::string>* refused)
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime == '/') {
-        // Only at 0700: a runtime folder that others may read or enter
-        // shows them the lock and the socket, and it is not theirs to see.
         const std::string path = WithoutTrailingSlash(runtime);
-        struct stat st {};
-        std::string why;
-        if (::lstat(path.c_str(), &st) != 0) why = CannotLookAt(path, errno);
-        else if (S_ISLNK(st.st_mode)) why = path + " is a link, not a folder";
-        else if (!S_ISDIR(st.st_mode)) why = path + " is not a folder";
-        else if (st.st_uid != ::geteuid()) why = "the folder " + path + " belongs to another user";
-        else if ((st.st_mode & 07777) != 0700) {
-            why = WritableByOthers(path, st).why;
-            if (why.empty()) why = "the folder " + path + " has mode " + ModeText(st.st_mode) + ", not 0700";
-        }
+        const std::string why = RuntimeFolderRefusal(path);
         if (why.empty()) return path;
         if (refused) refused->push_back(path + ": " + why);
     }
     const std::string temp = TempFolder();
     const std::string name = "norvalith-" + std::to_string(::geteuid());
-    const std::string own = NvPrivateFolderIn(temp, name);
+    std::string why;
+    const std::string own = PrivateFolderIn(temp, name, why);
     if (!own.empty()) return own;
-    if (refused) {
-        const std::string path = temp + "/" + name;
-        struct stat st {};
-        std::string why;
-        if (::stat(temp.c_str(), &st) != 0) why = CannotLookAt(temp, errno);
-        else why = OpenToOthers(temp, st).why;
-        if (why.empty()) why = NvWorkingParentRefusal(path);
-        if (why.empty()) why = "the folder " + path + " may be used by others";
-        refused->push_back(path + ": " + why);
-    }
+    if (refused) refused->push_back(temp + "/" + name + ": " + why);
     return std::string();
 }
 
 std::string NvMakePrivateWorkingFolder(const std::string& path)
 {
+    // The folders above that are there already, first: nothing is made in
+    // a folder that others may reach.
+    CJudgement above;
+    const std::string given = Absolute(WithoutTrailingSlash(path));
+    const std::string real = given.empty() ? std::string() : RealPathOfMissing(given);
+    if (real.empty()) return CannotLookAt(path, errno);
+    if (above.Above(given, true, true)) above.Above(real, false, true);
+    if (!above.Clear()) return above.Done().why;
     if (std::string why = MakePrivateFolder(path); !why.empty()) return why;
     return NvWorkingParentRefusal(path);
 }

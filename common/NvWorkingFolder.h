@@ -54,6 +54,8 @@ public:
     virtual NvGroupEntry ReadGroup(gid_t gid, std::string& name, std::vector<std::string>& members) = 0;
     // The user of that name; uid (uid_t)-1 when no user has it.
     virtual NvAccount UserNamed(const std::string& name) = 0;
+    // The name of user uid; "" when the lists have no such user.
+    virtual std::string NameOf(uid_t uid) = 0;
 };
 
 // The lists as this system's name service gives them. The user list is
@@ -64,6 +66,7 @@ public:
     std::vector<NvAccount> UsersWithGroup(gid_t gid) override;
     NvGroupEntry ReadGroup(gid_t gid, std::string& name, std::vector<std::string>& members) override;
     NvAccount UserNamed(const std::string& name) override;
+    std::string NameOf(uid_t uid) override;
 
 private:
     void WalkUsers();
@@ -72,6 +75,7 @@ private:
     bool m_walked = false;
     std::unordered_multimap<gid_t, NvAccount> m_byGroup;
     std::unordered_map<std::string, uid_t> m_byName;
+    std::unordered_map<uid_t, std::string> m_byUid;     // the first name the list gives each user
 };
 // The lists the programs judge their folders by, one for the process.
 INvAccountLists& NvSystemAccountLists();
@@ -84,37 +88,51 @@ struct NvGroupFacts {
     std::vector<NvAccount> primaryOf;    // the users whose entry names it as their group
     std::vector<NvAccount> listed;       // the users its entry lists as members
 };
-// The facts of group gid for this process, from lists. Names listed are
-// looked up only while no member other than user has shown: past that
-// point the answer is known, and a group of thousands of names is not
+// The facts of group gid for this process, from lists. A listed name that
+// is user's own name in the user list is user, without a look-up; other
+// names are looked up only while no member other than user has shown: past
+// that point the answer is known, and a group of thousands of names is not
 // looked up name by name.
 NvGroupFacts NvReadGroupFacts(gid_t gid, uid_t user, INvAccountLists& lists = NvSystemAccountLists());
-// Whether the group is user's own: user belongs to it, its entry was read
-// whole, the lists show user in it (as their group or as a listed member)
-// and show no one else in it.
-bool NvIsOwnGroup(const NvGroupFacts& facts, uid_t user);
 // Why the group is not user's own, in words that follow "that group": ""
-// when it is.
+// when it is: user belongs to it, its entry was read whole, the lists show
+// user in it (as their group or as a listed member) and show no one else
+// in it.
 std::string NvGroupNotOwnReason(const NvGroupFacts& facts, uid_t user);
 
-// Why folder may not hold this user's working folders, in a few words that
-// name the folder at fault (to follow a colon); "" when it may: a folder
-// itself (never followed when it is a link), this user's, which this user
-// can write and into which no one else may write unless its sticky bit
-// keeps them from renaming or removing what is not theirs; and each folder
-// above it on its real path belongs to this user or to root and is shut to
-// others (or sticky) the same way.
-std::string NvWorkingParentRefusal(const std::string& folder);
-bool NvIsSafeWorkingParent(const std::string& folder);
-// The same judgement, with a command that puts the folder at fault right
-// where one can: it takes away the write permission of the others who may
-// write it ("chmod g-w '<folder>'"), which keeps everything of the user's
-// as it is.
+// One folder at fault in a judgement of a folder (see NvJudgeWorkingParent).
+struct NvFolderFault {
+    std::string folder;
+    std::string why;       // in a few words that name the folder
+    std::string shut;      // what chmod takes away to shut it to the others who may write it ("o-w", "g-w",
+                           // "go-w"); "" when the fault is of another kind
+    bool yours = false;    // the folder belongs to this user, whose own chmod can change it
+};
+// Whether a folder may hold this user's working folders, and if not, every
+// folder at fault: the folder itself (never followed when it is a link),
+// which must be this user's, which this user can write and into which no
+// one else may write unless its sticky bit keeps them from renaming or
+// removing what is not theirs; and each folder above it on the path as
+// named and on its real path, which must belong to this user or to root
+// and be shut to others (or sticky) the same way. The judgement goes on
+// past a folder at fault, so that one answer names them all; it stops only
+// where it cannot see further (a folder that cannot be looked at, a name
+// that is not a folder).
 struct NvFolderVerdict {
-    std::string why;     // as NvWorkingParentRefusal; "" when the folder will do
-    std::string fix;     // a shell command, or "" (the folder will do, or no chmod of the user's mends it)
+    std::vector<NvFolderFault> faults;   // the folder itself first, then upwards; none when it will do
+    std::string why;     // every fault's why, joined by "; "; "" when the folder will do
+    // One command that shuts every folder at fault that is this user's,
+    // taking away only the write permission of the others who may write
+    // each ("chmod g-w '<folder>'", "chmod g-w '<a>' '<b>' && chmod o-w
+    // '<c>'"), which keeps everything of the user's as it is; "" when no
+    // folder at fault is one a chmod of the user's can shut. Folders at
+    // fault that are not the user's are shut only by their owner or the
+    // administrator.
+    std::string fix;
 };
 NvFolderVerdict NvJudgeWorkingParent(const std::string& folder);
+// The same judgement's why alone.
+std::string NvWorkingParentRefusal(const std::string& folder);
 
 // Makes the folders of path that are missing, each with mode at most (the
 // umask or a folder's default permissions may take bits away; none are
@@ -122,22 +140,25 @@ NvFolderVerdict NvJudgeWorkingParent(const std::string& folder);
 // errno telling why.
 bool NvMakeFolders(const std::string& path, mode_t mode);
 
-// The folder name in parent, made with mode 0700 when missing, when parent
-// keeps others from renaming what is not theirs (shut to others, or
-// sticky) and name is a folder of this user's that only this user may use
-// (mode 0700 or less; one of another mode is left as it is); else "".
-std::string NvPrivateFolderIn(const std::string& parent, const std::string& name);
 // A folder of this user's alone for the run of the programs:
 // $XDG_RUNTIME_DIR when it is a folder of this user's with mode 0700 (one
 // others may read or enter is not private, whoever made it so), else
-// "norvalith-<uid>" (see NvPrivateFolderIn) in the temporary folder
-// ($TMPDIR, else /tmp). "" when neither will do; each folder refused is
-// then added to refused as "<folder>: <why>".
+// "norvalith-<uid>" in the temporary folder ($TMPDIR, else /tmp), made with
+// mode 0700 when missing, when it is a folder of this user's that only
+// this user may use (mode 0700 or less; one of another mode is left as it
+// is). Either is taken only when each folder above it, on the path as
+// named and on its real path, belongs to this user or to root and is shut
+// to others or sticky (as NvJudgeWorkingParent judges the folders above);
+// nothing is made in a temporary folder that fails that. "" when neither
+// will do; each folder refused is then added to refused as "<folder>:
+// <why>".
 std::string NvPrivateRunFolder(std::vector<std::string>* refused = nullptr);
 // Makes path a private folder of this user's (mode 0700; the missing
 // folders above it 0755; an existing one of this user's is put back to
-// 0700) and judges it as NvWorkingParentRefusal does, the folders above it
-// included: why it will not do, or "" when it will.
+// 0700) and judges it as NvJudgeWorkingParent does, the folders above it
+// included: why it will not do, or "" when it will. The folders above that
+// are there already are judged first, and nothing is made below one at
+// fault.
 std::string NvMakePrivateWorkingFolder(const std::string& path);
 
 // Where NvClaimWorkingFolder made the copy's folder.

@@ -79,6 +79,40 @@ std::string Quoted(const std::string& word)
     return q + "\"";
 }
 
+// "that folder" (the settings' folder), "the folder <a>" or "the folders
+// <a>, <b> and <c>".
+std::string FoldersNamed(const std::vector<std::string>& folders, const std::string& settingsFolder)
+{
+    if (folders.size() == 1) return folders[0] == settingsFolder ? "that folder" : "the folder " + folders[0];
+    std::string text = "the folders ";
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == folders.size() ? " and " : ", ") + folders[i];
+    return text;
+}
+
+// How the settings' folder is mended: the command for the folders at
+// fault that are the user's; for the others, who must shut them.
+std::string SettingsFix(const CProfile::CFolderRefusal& refusal)
+{
+    std::vector<std::string> notYours;      // open to others: only their owner can shut them
+    std::vector<std::string> byHand;        // at fault otherwise: no chmod mends them
+    for (const NvFolderFault& fault : refusal.faults) {
+        if (fault.shut.empty()) byHand.push_back(fault.folder);
+        else if (!fault.yours) notYours.push_back(fault.folder);
+    }
+    std::string others;
+    if (!notYours.empty())
+        others = "have " + FoldersNamed(notYours, refusal.folder) + " shut to other users by " +
+                 (notYours.size() == 1 ? "its owner" : "their owners") + " or your administrator";
+    if (!byHand.empty())
+        others += (others.empty() ? "" : " and ") + std::string("have ") + FoldersNamed(byHand, refusal.folder) +
+                  " made yours alone (no one else may write " + (byHand.size() == 1 ? "it" : "them") + ")";
+    if (refusal.fix.empty()) return "To keep your settings, " + others + ", then start Norvalith again.";
+    const std::string run = "To keep your settings, close Norvalith, run\n\n    " + refusal.fix + "\n\n";
+    if (others.empty()) return run + "and start it again.";
+    return run + "and " + others + ", then start Norvalith again.";
+}
+
 }  // namespace
 
 CNVApp::CNVApp(CNVAppOptions options) : m_options(std::move(options))
@@ -191,9 +225,10 @@ bool CNVApp::InitInstance(const QStringList& arguments)
         return false;
     }
 
-    // Settings that cannot be kept are said now, before the first-run
-    // question, which would otherwise come back at every start without a
-    // word of why.
+    // A copy that cannot find the others is said now, and so are settings
+    // that cannot be kept, before the first-run question, which would
+    // otherwise come back at every start without a word of why.
+    TellOtherCopiesNotFound();
     TellSettingsNotKept();
 
     // 5. The main window, with the first-run question.
@@ -263,18 +298,40 @@ void CNVApp::TellSettingsNotKept()
 {
     const CProfile::CFolderRefusal refusal = CProfile::FolderRefusal();
     if (refusal.why.empty()) return;
+    NvMessageBox(SettingsNotKeptText(refusal), Text(NvAppIds::AppTitle), NvMb::Ok | NvMb::IconWarning);
+}
+
+std::string CNVApp::SettingsNotKeptText(const CProfile::CFolderRefusal& refusal)
+{
     static constexpr char kNotKept[] =
         "Norvalith cannot keep your settings.\n\n"
-        "They cannot be written in the folder %s: %s.\n\n"
-        "Norvalith runs with what you choose now, but keeps none of it: the next start asks for the "
-        "machine again, and your options and the list of recent files are not saved.\n\n%s";
-    static constexpr char kFixCommand[] = "To keep your settings, close Norvalith, run\n\n    %s\n\nand start it again.";
-    static constexpr char kFixByHand[] =
-        "To keep your settings, have that folder made yours alone (no one else may write it), "
-        "then start Norvalith again.";
-    const std::string fix = refusal.fix.empty() ? std::string(kFixByHand) : NvFormat(kFixCommand, refusal.fix.c_str());
-    NvMessageBox(NvFormat(kNotKept, refusal.folder.c_str(), refusal.why.c_str(), fix.c_str()), Text(NvAppIds::AppTitle),
-                 NvMb::Ok | NvMb::IconWarning);
+        "They are neither read from nor written in the folder %s:%s\n\n"
+        "Norvalith runs with its defaults and what you choose now, but keeps none of it: the next start asks for "
+        "the machine again, and your options and the list of recent files are not saved.\n\n%s";
+    // One folder at fault follows the colon; several, one a line.
+    std::string faults;
+    if (refusal.faults.size() <= 1) {
+        faults = " " + refusal.why + ".";
+    } else {
+        faults = "\n";
+        for (const NvFolderFault& fault : refusal.faults) faults += "\n" + fault.why;
+    }
+    return NvFormat(kNotKept, refusal.folder.c_str(), faults.c_str(), SettingsFix(refusal).c_str());
+}
+
+void CNVApp::TellOtherCopiesNotFound()
+{
+    const std::vector<std::string> refused = W32_InstanceFolderRefusals(InstanceName().c_str());
+    if (refused.empty()) return;
+    static constexpr char kAlone[] =
+        "Norvalith cannot find a copy of itself that is already running: none of these folders is safe from other "
+        "users for the lock by which the copies find each other.\n\n%s\n\n"
+        "Norvalith runs on its own: each later start, and each file opened from the desktop, opens a Norvalith of "
+        "its own rather than reaching this one. To have the copies find each other, make one of these folders yours "
+        "alone, so that no other user may write it or a folder above it, and start Norvalith again.";
+    std::string tried;
+    for (const std::string& line : refused) tried += (tried.empty() ? "" : "\n") + line;
+    NvMessageBox(NvFormat(kAlone, tried.c_str()), Text(NvAppIds::AppTitle), NvMb::Ok | NvMb::IconWarning);
 }
 
 void CNVApp::SaveSettingsAtExit(const CMainWindowState& mainWindow)

@@ -110,6 +110,10 @@ public:
     // later copies hand their files to, and the event loop ends.
     void OnMainWindowClosed();
     int GetExitCode() const { return m_nExitCode; }
+    // The start's message when the settings cannot be kept: the settings'
+    // folder, every folder at fault and why, and how to mend them (the
+    // command for the user's own, who must shut the others).
+    static std::string SettingsNotKeptText(const CProfile::CFolderRefusal& refusal);
 
     // --- files ---------------------------------------------------------------
     // A file for the dispatcher (new-session switch 0, added to the recent
@@ -189,10 +193,15 @@ protected:
     void RegisterCommands() override;
 
 private:
-    // At start: when the settings' folder takes no write, one message says
-    // which folder and why, that nothing chosen in this run is kept, and the
-    // command that mends it.
+    // At start: when the settings' folder is open to others, one message
+    // says which folder, every folder at fault and why, that the settings
+    // are neither read nor kept, and how it is mended: the command for the
+    // folders that are the user's, and who else must shut the others.
     void TellSettingsNotKept();
+    // At start: when no folder would hold the lock by which copies find
+    // each other, one message names each folder tried and why, and says
+    // that this copy runs on its own.
+    void TellOtherCopiesNotFound();
     C3WaySplitterFrame* CreateSessionWindow(CNVDoc& doc);
     CNVDoc* AdoptSession(std::unique_ptr<CNVDoc> doc, C3WaySplitterFrame* frame);
     void HandOverFiles(const std::vector<std::string>& paths);

@@ -40,6 +40,14 @@ void Nv2AddProgramStrings()
              "Norvalith again."},
             {DataFolderText1, "Norvalith cannot make or write its folder "},
             {DataFolderText2, ".  Norvalith cannot run without it."},
+            {InstanceFolderTitle, "Norvalith Cannot Tell Whether It Is Running"},
+            {InstanceFolderText1,
+             "Norvalith cannot tell whether it is already running: none of these folders is safe from other users "
+             "for the lock that tells it."},
+            {InstanceFolderText2,
+             "Norvalith runs, but a second start runs a second copy of it.  To have a second start end at once, make "
+             "one of these folders yours alone, so that no other user may write it or a folder above it, and start "
+             "Norvalith again."},
             {ExitQuestion, "Do you really want to EXIT the Norvalith Program?"},
             {ExitTitle, "Are You Sure You Want to EXIT?"},
             {HelpContents, "Table of Contents"},

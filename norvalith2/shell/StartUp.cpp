@@ -47,6 +47,17 @@ void RefuseWorkingFolders(const std::vector<std::string>& refused)
     NvMessageBox(text, Nv2Text(Nv2Ids::AssetTitle), NvMb::Ok | NvMb::IconError);
 }
 
+// No folder would hold the lock that a second start finds the program by:
+// each folder tried, with why; the program runs on.
+void TellNoInstanceFolder(const std::vector<std::string>& refused)
+{
+    if (refused.empty()) return;
+    std::string text = Nv2Text(Nv2Ids::InstanceFolderText1) + "\r\n";
+    for (const std::string& line : refused) text += "\r\n" + line;
+    text += "\r\n\r\n" + Nv2Text(Nv2Ids::InstanceFolderText2);
+    NvMessageBox(text, Nv2Text(Nv2Ids::InstanceFolderTitle), NvMb::Ok | NvMb::IconWarning);
+}
+
 long long FileSize(const std::string& path)
 {
     struct stat st {};
@@ -198,6 +209,9 @@ bool InitializeProgram(CForm& startForm)
         return false;
     }
     ShowFileReport(catalogue);
+    // Without a folder for the lock, a second start cannot find this copy:
+    // said once, now that the program runs.
+    TellNoInstanceFolder(PrevInstanceRefusals(kInstanceTitle));
 
     // 10. The session state of the last run.
     for (const nv2::CFileReport& r : p.Session.LoadSession(p.Folders, false)) ShowFileReport(r);

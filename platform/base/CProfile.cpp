@@ -251,8 +251,9 @@ int WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes
 }
 
 // The settings' folder, made (mode 0700) when missing, and judged as the
-// working folders are: every write, and the start's question whether any
-// write can be made, judge it this one way.
+// working folders are: every write, every read of a file there, and the
+// start's question whether the settings can be kept, judge it this one
+// way.
 constexpr mode_t kSettingsFolderMode = 0700;
 
 NvFolderVerdict JudgeSettingsFolder(const std::string& folder)
@@ -273,6 +274,10 @@ NvFolderVerdict JudgeSettingsFolder(const std::string& folder)
 // Without a whole copy (no room in the temporary folder, say) the values
 // are read from the file itself, as they are, but none is written: a
 // change fails and Error() says why.
+//
+// Nothing is read from a folder that the judgement of the settings' folder
+// refuses (a change judges it as it takes its turn, a read as soon as it
+// finds something at the file's name): the settings then hold no value.
 class CSettingsCopy {
 public:
     enum Use { kRead, kChange };
@@ -280,6 +285,7 @@ public:
     explicit CSettingsCopy(Use use = kRead, std::chrono::milliseconds turnWait = CPrivateLock::kWait)
         : m_path(SettingsPath())
     {
+        if (use == kRead && !MayRead()) return;
         const QString copy = m_scratch.FilePath("settings.ini");
         if (!m_scratch.IsValid()) {
             m_error = NoCopyText(m_scratch.Error());
@@ -288,16 +294,24 @@ public:
         } else {
             std::vector<std::uint8_t> bytes;
             // A file that is there but cannot be read is never written over.
-            if (NvFileExists(m_path) && !NvReadFile(m_path, bytes, kMaxSettingsBytes)) {
+            if (m_there && NvFileExists(m_path) && !NvReadFile(m_path, bytes, kMaxSettingsBytes)) {
                 m_error = "the file cannot be read";
             } else if (!bytes.empty()) {
                 if (const int error = WriteNewFile(copy.toStdString(), bytes)) m_error = NoCopyText(error);
             }
             m_copied = m_error.empty();
         }
-        m_settings = std::make_unique<QSettings>(m_copied ? copy : QString::fromStdString(m_path), QSettings::IniFormat);
+        if (m_copied) m_settings = std::make_unique<QSettings>(copy, QSettings::IniFormat);
+        else if (use == kRead && m_there)
+            m_settings = std::make_unique<QSettings>(QString::fromStdString(m_path), QSettings::IniFormat);
     }
 
+    // The values read (none when nothing could be read).
+    QVariant Value(const QString& key) const { return m_settings ? m_settings->value(key) : QVariant(); }
+    bool Contains(const QString& key) const { return m_settings && m_settings->contains(key); }
+    bool HoldsNothing() const { return !m_settings || m_settings->allKeys().isEmpty(); }
+
+    // The copy to change; only while Writable().
     QSettings* operator->() { return m_settings.get(); }
     // Whether a change may be made: only on a copy (a change to the
     // QSettings of the file itself would be written by QSettings).
@@ -335,6 +349,20 @@ private:
 
     std::string Folder() const { return QFileInfo(QString::fromStdString(m_path)).absolutePath().toStdString(); }
 
+    // A read needs no judgement when nothing is at the file's name (and
+    // then reads nothing, whatever comes there meanwhile); else only a
+    // folder that no other user may change is read: in one they may, the
+    // file may be theirs.
+    bool MayRead()
+    {
+        struct stat st {};
+        if (::lstat(m_path.c_str(), &st) != 0 && errno == ENOENT) {
+            m_there = false;
+            return true;
+        }
+        return JudgeSettingsFolder(Folder()).why.empty();
+    }
+
     // The turn is taken only in a folder that no other user may change: in
     // one they may, they could swap the lock or the file at any time, and
     // writes would be lost or undone without a word.
@@ -366,6 +394,7 @@ private:
     std::unique_ptr<CWriteTurn> m_turn;
     std::unique_ptr<QSettings> m_settings;
     bool m_copied = false;
+    bool m_there = true;      // something was at the file's name when a read looked
     std::string m_error;
 };
 
@@ -396,8 +425,7 @@ QString Key(const std::string& section, const std::string& entry)
 
 QVariant Value(const std::string& section, const std::string& entry)
 {
-    CSettingsCopy s;
-    return s->value(Key(section, entry));
+    return CSettingsCopy().Value(Key(section, entry));
 }
 
 std::string TextOf(const QVariant& v, const std::string& defaultValue)
@@ -481,15 +509,13 @@ bool CProfile::WriteBinary(const std::string& section, const std::string& entry,
 bool CProfile::HasValue(const std::string& section, const std::string& entry)
 {
     std::lock_guard<std::mutex> lock(g_profileMutex);
-    CSettingsCopy s;
-    return s->contains(Key(section, entry));
+    return CSettingsCopy().Contains(Key(section, entry));
 }
 
 bool CProfile::IsEmpty()
 {
     std::lock_guard<std::mutex> lock(g_profileMutex);
-    CSettingsCopy s;
-    return s->allKeys().isEmpty();
+    return CSettingsCopy().HoldsNothing();
 }
 
 bool CProfile::DeleteValue(const std::string& section, const std::string& entry)
@@ -513,13 +539,13 @@ CProfile::CSnapshot::~CSnapshot() = default;
 std::string CProfile::CSnapshot::GetString(const std::string& section, const std::string& entry,
                                            const std::string& defaultValue) const
 {
-    return TextOf(m_impl->copy->value(Key(section, entry)), defaultValue);
+    return TextOf(m_impl->copy.Value(Key(section, entry)), defaultValue);
 }
 
 bool CProfile::CSnapshot::GetBinary(const std::string& section, const std::string& entry,
                                     std::vector<std::uint8_t>& out) const
 {
-    return BytesOf(m_impl->copy->value(Key(section, entry)), out);
+    return BytesOf(m_impl->copy.Value(Key(section, entry)), out);
 }
 
 void CProfile::CChanges::WriteString(const std::string& section, const std::string& entry, const std::string& value)
@@ -573,6 +599,7 @@ CProfile::CFolderRefusal CProfile::FolderRefusal()
     const NvFolderVerdict verdict = JudgeSettingsFolder(refusal.folder);
     refusal.why = verdict.why;
     refusal.fix = verdict.fix;
+    refusal.faults = verdict.faults;
     return refusal;
 }
 

@@ -18,10 +18,14 @@
 // hold a turn, and a write that cannot have its turn in time is not made:
 // no write goes ahead without its turn. Turns keep writes apart only where
 // no other user can replace the lock or the file: the folder of the
-// settings is judged as the working folders are (NvWorkingParentRefusal),
-// and while it is open to other users nothing is written there. The
-// folder, when missing, is made with mode 0700. A write that fails says
-// why (LastError).
+// settings is judged as the working folders are (NvJudgeWorkingParent),
+// and while it is refused nothing is written there, and nothing is read
+// from it either: a file there may be another user's, planted for the
+// program to run on. The settings then read as empty (every value its
+// default), and a read judges the folder only when there is a file to
+// read. This holds wherever the file lies, also a file named by SetFile
+// or NORVALITH_SETTINGS. The folder, when missing, is made with mode 0700
+// (by a write, never by a read). A write that fails says why (LastError).
 //
 // The values are read as the file holds them whatever the state of the
 // temporary folder, where a write formats its new version: when that
@@ -34,6 +38,7 @@
 #pragma once
 
 #include "CPrivateLock.h"
+#include "NvWorkingFolder.h"
 
 #include <chrono>
 #include <cstddef>
@@ -115,15 +120,17 @@ public:
     // colon ("the disk is full"); empty when it succeeded.
     static std::string LastError();
 
-    // Whether writes can be made at all: the settings' folder (made, mode
-    // 0700, when missing) judged as every write judges it. why is "" when
-    // writes can be made; else it names the folder at fault and why no
-    // write is made there, and fix is a command that mends it ("" when none
-    // of the user's does).
+    // Whether the settings can be kept at all: the settings' folder (made,
+    // mode 0700, when missing) judged as every write and every read judges
+    // it. why is "" when it will do; else it names each folder at fault
+    // and why nothing is read or written there (faults, one by one), and
+    // fix is a command that shuts those of them that are the user's (""
+    // when none is).
     struct CFolderRefusal {
         std::string folder;    // the settings' folder
         std::string why;
         std::string fix;
+        std::vector<NvFolderFault> faults;
     };
     static CFolderRefusal FolderRefusal();
 

@@ -23,6 +23,11 @@ bool PrevInstance(const std::string& appTitle)
 
 void EndInstance(const std::string& appTitle) { W32_EndInstance(appTitle.c_str()); }
 
+std::vector<std::string> PrevInstanceRefusals(const std::string& appTitle)
+{
+    return W32_InstanceFolderRefusals(appTitle.c_str());
+}
+
 std::uint64_t FreeDiskBytes(const std::string& path)
 {
     FreeDiskProbe probe;

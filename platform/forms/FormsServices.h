@@ -5,12 +5,17 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // True when another copy of the program (by title) already runs for this
 // user; the first copy holds the claim until it ends, or until it gives it
 // up with EndInstance once its windows have gone.
 bool PrevInstance(const std::string& appTitle);
 void EndInstance(const std::string& appTitle);
+// When PrevInstance found no folder that is the user's alone for the claim
+// (the copy then runs without one), each folder it tried: "<folder>:
+// <why>"; else none.
+std::vector<std::string> PrevInstanceRefusals(const std::string& appTitle);
 
 // Free bytes on the disk that holds the path (0 when it cannot be asked).
 std::uint64_t FreeDiskBytes(const std::string& path);

@@ -77,20 +77,6 @@ EntryState CheckEntry(const std::string& path, mode_t kind)
     return (st.st_mode & S_IFMT) == kind && st.st_uid == Me() ? EntryState::Ours : EntryState::Foreign;
 }
 
-std::string g_refusedFolders;          // the folders last refused (reported once)
-
-void ReportRefusedFolders(const std::vector<std::string>& refused)
-{
-    std::string folders;
-    for (const std::string& line : refused) folders += "\n  " + line;
-    if (folders == g_refusedFolders) return;
-    g_refusedFolders = folders;
-    std::fprintf(stderr,
-                 "No folder of this user's alone holds the lock of the running copies; the program runs without "
-                 "noticing other copies of itself. Folders tried:%s\n",
-                 folders.c_str());
-}
-
 // The user's data folder: $XDG_DATA_HOME, else ~/.local/share; "" when
 // neither is known.
 std::string UserDataHome()
@@ -102,29 +88,26 @@ std::string UserDataHome()
     return std::string();
 }
 
-// The folder of the lock and the socket (see W32_InstanceFolder).
-std::string InstanceFolder()
+// The folder of the lock and the socket (see W32_InstanceFolder); each
+// folder tried in vain is added to refused.
+std::string InstanceFolder(std::vector<std::string>* refused = nullptr)
 {
-    std::vector<std::string> refused;
-    std::string own = NvPrivateRunFolder(&refused);
-    if (!own.empty()) return own;
-    // Someone else holds that name in the shared folder: a folder of the
-    // user's data folder keeps the copies in touch, judged as the working
-    // folders are, the folders above it included.
-    const std::string data = UserDataHome();
-    if (!data.empty()) {
-        const std::string maker = data + "/Corvanta, LLC";
-        const std::string instances = maker + "/instances";
-        // Nothing is made in a folder that others may reach.
-        std::string why;
-        if (!NvMakeFolders(maker, 0755)) why = "the folder " + maker + " cannot be made: " + std::strerror(errno);
-        if (why.empty()) why = NvWorkingParentRefusal(maker);
-        if (why.empty()) why = NvMakePrivateWorkingFolder(instances);
-        if (why.empty()) return instances;
-        refused.push_back(instances + ": " + why);
+    std::vector<std::string> tried;
+    std::string own = NvPrivateRunFolder(&tried);
+    if (own.empty()) {
+        // Someone else holds that name in the shared folder: a folder of
+        // the user's data folder keeps the copies in touch, judged as the
+        // working folders are, the folders above it included, and made
+        // only in folders that no one else may reach.
+        const std::string data = UserDataHome();
+        if (!data.empty()) {
+            const std::string instances = data + "/Corvanta, LLC/instances";
+            if (const std::string why = NvMakePrivateWorkingFolder(instances); why.empty()) own = instances;
+            else tried.push_back(instances + ": " + why);
+        }
     }
-    ReportRefusedFolders(refused);
-    return std::string();
+    if (own.empty() && refused) *refused = std::move(tried);
+    return own;
 }
 
 QString InstancePath(const std::string& folder, const std::string& key, const char* suffix)
@@ -215,6 +198,7 @@ struct Instance {
     QLockFile* lock = nullptr;
     QLocalServer* server = nullptr;
     bool ending = false;            // takes no request (W32_SetInstanceEnding)
+    std::vector<std::string> refused;   // the folders tried in vain when none would do
 };
 std::map<std::string, Instance>& Instances()
 {
@@ -355,13 +339,16 @@ int W32_IsFirstInstance(const char* appTitle)
     // Without a private folder, or with a lock there that is not this
     // user's, no other copy can be told apart from someone else's files:
     // this copy runs on its own, without a lock and without listening.
-    const std::string folder = InstanceFolder();
+    std::vector<std::string> refused;
+    const std::string folder = InstanceFolder(&refused);
     const QString lockPath = folder.empty() ? QString() : InstancePath(folder, key, ".lock");
     if (folder.empty() || CheckEntry(lockPath.toStdString(), S_IFREG) == EntryState::Foreign) {
         if (!folder.empty())
             std::fprintf(stderr, "The lock %s is not this user's; it is left alone.\n",
                          lockPath.toStdString().c_str());
-        Instances()[key] = Instance();
+        Instance alone;
+        alone.refused = std::move(refused);
+        Instances()[key] = std::move(alone);
         return 1;
     }
     auto* lock = new QLockFile(lockPath);
@@ -404,6 +391,12 @@ int W32_IsFirstInstance(const char* appTitle)
 }
 
 std::string W32_InstanceFolder() { return InstanceFolder(); }
+
+std::vector<std::string> W32_InstanceFolderRefusals(const char* appTitle)
+{
+    const auto it = Instances().find(InstanceKey(appTitle));
+    return it == Instances().end() ? std::vector<std::string>() : it->second.refused;
+}
 
 void W32_EndInstance(const char* appTitle)
 {

@@ -43,14 +43,23 @@ struct W32Rect {
 int W32_IsFirstInstance(const char* appTitle);
 
 // The folder of the lock and the socket: XDG_RUNTIME_DIR when it is a
-// folder of this user's that no one else may write; else "norvalith-<uid>"
-// in the temporary folder (TMPDIR, else /tmp); else, when someone else
-// holds that name, "Corvanta, LLC/instances" in the user's data folder
-// (XDG_DATA_HOME, else ~/.local/share). Each is made with mode 0700 and
-// used only while it is a real folder of this user's with that mode (and
-// its parent lets no one else rename it). Empty when none can be had: each
-// copy then runs on its own, and nothing is sent to anyone.
+// folder of this user's at mode 0700; else "norvalith-<uid>" in the
+// temporary folder (TMPDIR, else /tmp); else, when someone else holds that
+// name, "Corvanta, LLC/instances" in the user's data folder (XDG_DATA_HOME,
+// else ~/.local/share). Each is made with mode 0700 and used only while it
+// is a real folder of this user's with that mode, and while every folder
+// above it lets no one else rename what is not theirs (each belongs to
+// this user or to root and is shut to others, or sticky; see
+// NvPrivateRunFolder and NvMakePrivateWorkingFolder); nothing is made in a
+// folder that fails that. Empty when none can be had: each copy then runs
+// on its own, and nothing is sent to anyone.
 std::string W32_InstanceFolder();
+
+// The folders W32_IsFirstInstance(appTitle) tried in vain when it found
+// none for the lock and the socket, and so let this copy run on its own:
+// each "<folder>: <why>", in the order tried. Empty when it found one (or
+// was not asked, or the copy has ended its part with W32_EndInstance).
+std::vector<std::string> W32_InstanceFolderRefusals(const char* appTitle);
 
 // This process stops being the copy that others find: its lock and its
 // listening end (the program's main window has closed). A later copy is

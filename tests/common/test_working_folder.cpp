@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -20,6 +21,7 @@
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
+#include <tuple>
 #include <sys/stat.h>
 #include <vector>
 #include <unistd.h>
@@ -252,9 +254,9 @@ TEST(WorkingFolder, TrailingSlashesAndTheSameFolderTwice)
     EXPECT_EQ(claim.folder, f.own);
     EXPECT_TRUE(claim.refused.empty());
     EXPECT_EQ(WorkingModeOf(f.own) & 07777, 0700u);
-    EXPECT_TRUE(NvIsSafeWorkingParent(f.own + "/"));
-    EXPECT_FALSE(NvIsSafeWorkingParent(""));
-    EXPECT_FALSE(NvIsSafeWorkingParent(f.dir.File("missing")));
+    EXPECT_EQ(NvWorkingParentRefusal(f.own + "/"), "");
+    EXPECT_EQ(NvWorkingParentRefusal(""), "no folder is named");
+    EXPECT_EQ(NvWorkingParentRefusal(f.dir.File("missing")), "the folder " + f.dir.File("missing") + " does not exist");
 }
 
 // A group is the user's own only when the lists show it to hold the user
@@ -292,7 +294,6 @@ TEST(WorkingFolder, AGroupIsTheUsersOwnOnlyWhenTheListsShowItHoldsThemAlone)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(NvGroupNotOwnReason(c.facts, me), c.why);
-        EXPECT_EQ(NvIsOwnGroup(c.facts, me), std::string(c.why).empty());
     }
 
     // A long list of other members is named in part.
@@ -333,6 +334,12 @@ public:
             if (a.name == name) return a;
         return NvAccount {static_cast<uid_t>(-1), name};
     }
+    std::string NameOf(uid_t uid) override
+    {
+        for (const NvAccount& a : users)
+            if (a.uid == uid) return a.name;
+        return std::string();
+    }
 };
 
 }  // namespace
@@ -365,13 +372,47 @@ TEST(WorkingFolder, AGroupsFactsComeFromTheUserListAndItsEntry)
     lists.namesLookedUp = 0;
     const NvGroupFacts crowd = NvReadGroupFacts(4200, 4000, lists);
     EXPECT_EQ(crowd.listed.size(), many.size());
-    EXPECT_EQ(lists.namesLookedUp, 2);         // alice, then bob: the answer is known
+    EXPECT_EQ(crowd.listed[0].uid, 4000u);     // the user's own name, without a look-up
+    EXPECT_EQ(lists.namesLookedUp, 1);         // bob: the answer is known
     EXPECT_EQ(crowd.listed[1].uid, 4001u);
 
     EXPECT_EQ(NvReadGroupFacts(4300, 4000, lists).entry, NvGroupEntry::Unreadable);
     const NvGroupFacts none = NvReadGroupFacts(4400, 4000, lists);
     EXPECT_EQ(none.entry, NvGroupEntry::Missing);
     EXPECT_EQ(none.name, "4400");
+}
+
+// The user's own name, listed after another member has shown, is the user,
+// not one of the others: in a group that another user has as their group,
+// and in a long list where it comes after the first other name. Neither
+// is found by looking up every name.
+TEST(WorkingFolder, TheUsersOwnListedNameIsNeverAnotherMember)
+{
+    CListedAccounts lists;
+    lists.users = {{4000, "alice"}, {4001, "bob"}};
+    lists.primary = {4000, 4100};
+    lists.groups[4100] = {NvGroupEntry::Read, {"alice"}};
+    std::vector<std::string> crowd = {"n0", "alice"};
+    for (int i = 1; i < 9999; ++i) crowd.push_back("n" + std::to_string(i));
+    lists.groups[4200] = {NvGroupEntry::Read, crowd};
+    struct Case {
+        const char* what;
+        gid_t gid;
+        const char* why;
+        int lookedUp;           // names looked up one by one
+    };
+    const Case cases[] = {
+        {"bob's group, listing alice", 4100, "has other members: bob", 0},
+        {"alice after the first of 9999 others", 4200, "has other members: n0, n1, n2, n3, n4 and 9994 more", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lists.namesLookedUp = 0;
+        NvGroupFacts facts = NvReadGroupFacts(c.gid, 4000, lists);
+        facts.userBelongs = true;     // the made-up user's group, which this process is not in
+        EXPECT_EQ(NvGroupNotOwnReason(facts, 4000), c.why);
+        EXPECT_EQ(lists.namesLookedUp, c.lookedUp);
+    }
 }
 
 namespace {
@@ -444,7 +485,8 @@ TEST(WorkingFolder, TheSystemsListsShowAGroupToBeTheUsersOwnOrTheFolderIsOpen)
                               "nobody:x:65534:65534:nobody:/nonexistent:/usr/sbin/nologin\n"
                               "alice:x:4000:4000::/home/alice:/bin/sh\n"
                               "bob:x:4001:4100::/home/bob:/bin/sh\n"
-                              "carol:x:4002:4100::/home/carol:/bin/sh\n";
+                              "carol:x:4002:4100::/home/carol:/bin/sh\n"
+                              "erin:x:4004:4700::/home/erin:/bin/sh\n";
     const std::string groups = "root:x:0:\n"
                                "nogroup:x:65534:\n"
                                "alice:x:4000:\n"
@@ -452,7 +494,8 @@ TEST(WorkingFolder, TheSystemsListsShowAGroupToBeTheUsersOwnOrTheFolderIsOpen)
                                "users:x:100:\n"
                                "club:x:4200:alice\n"
                                "pair:x:4300:alice,bob\n"
-                               "ghosts:x:4400:alice,nosuchuser\n";
+                               "ghosts:x:4400:alice,nosuchuser\n"
+                               "erin:x:4700:alice\n";
     const MadeUpSystem system(users, groups);
     // The same, with a group whose entry is larger than any buffer allowed
     // (more than 1 MiB of names).
@@ -475,6 +518,7 @@ TEST(WorkingFolder, TheSystemsListsShowAGroupToBeTheUsersOwnOrTheFolderIsOpen)
         {"a group another user has as their group", system, 4001, 4100, 4100, "staff", "has other members: carol"},
         {"a group that lists another member", system, 4000, 4000, 4300, "pair", "has other members: bob"},
         {"a group that lists a name no user has", system, 4000, 4000, 4400, "ghosts", "has other members: nosuchuser"},
+        {"another user's own group, listing the user", system, 4000, 4000, 4700, "erin", "has other members: erin"},
         {"a user missing from the user list", system, 4242, 100, 100, "users",
          "does not show you among its members in the lists of users and groups, so they cannot show that no one "
          "else is in it"},
@@ -517,7 +561,7 @@ TEST(WorkingFolder, TheSystemsListsShowAGroupToBeTheUsersOwnOrTheFolderIsOpen)
 TEST(WorkingFolder, AFolderOfTheUsersOwnGroupIsTheirsUnderUmask002)
 {
     NV_RUN_UNPRIVILEGED_AS((nvtest::CUnprivilegedSetup {true, 002}));
-    if (!NvIsOwnGroup(NvReadGroupFacts(::getegid(), ::geteuid()), ::geteuid())) {
+    if (!NvGroupNotOwnReason(NvReadGroupFacts(::getegid(), ::geteuid()), ::geteuid()).empty()) {
         // The child of a run as root has a group of its own, with an entry
         // that lists it alone; anyone else's group may have other members.
         ASSERT_NE(::geteuid(), nvtest::kNobody) << NvGroupNotOwnReason(NvReadGroupFacts(::getegid(), ::geteuid()), ::geteuid());
@@ -559,7 +603,7 @@ TEST(WorkingFolder, AFolderOfTheUsersOwnGroupIsTheirsUnderUmask002)
 TEST(WorkingFolder, AFolderOfAGroupOthersHaveIsOpenToThem)
 {
     NV_RUN_UNPRIVILEGED_AS((nvtest::CUnprivilegedSetup {false, 002}));
-    if (NvIsOwnGroup(NvReadGroupFacts(::getegid(), ::geteuid()), ::geteuid()))
+    if (NvGroupNotOwnReason(NvReadGroupFacts(::getegid(), ::geteuid()), ::geteuid()).empty())
         GTEST_SKIP() << "this user's group is their own";
     const nvtest::CScopedUmask mask(002);
     WorkingFolders f;
@@ -586,4 +630,166 @@ TEST(WorkingFolder, AFolderOfAGroupOthersHaveIsOpenToThem)
     EXPECT_EQ(claim.refused[0], f.shared + ": the folder " + f.shared + " cannot be made: " + std::strerror(EACCES));
     EXPECT_EQ(claim.refused[1], f.own + ": " + why);
     EXPECT_FALSE(HasCopyFolder(f.own));
+}
+
+// One judgement names every folder at fault, the folder itself first, and
+// its command shuts at once those that are the user's (grouped by what
+// chmod takes away). A folder of root's that the user's group may write
+// is named too, but no command of the user's can shut it, so none is
+// offered for it. Run as the user, the command leaves only that folder at
+// fault.
+TEST(WorkingFolder, OneJudgementNamesEveryFolderAtFaultAndShutsTheUsersOwnAtOnce)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "a made-up user list takes root to mount";
+    // Two accounts share their group, users; so does root's folder of
+    // their homes.
+    const MadeUpSystem system("root:x:0:0:root:/root:/bin/sh\n"
+                              "alice:x:4000:100::/home/alice:/bin/sh\n"
+                              "bob:x:4001:100::/home/bob:/bin/sh\n",
+                              "root:x:0:\n"
+                              "users:x:100:\n");
+    const std::string homes = system.dir.File("it's homes");
+    const std::string home = homes + "/alice";
+    const std::string config = home + "/.config";
+    const std::string settings = config + "/Corvanta, LLC";
+    for (const auto& [folder, owner, mode] : {std::tuple {homes, 0u, 0775u}, std::tuple {home, 4000u, 0777u},
+                                              std::tuple {config, 4000u, 0775u}, std::tuple {settings, 4000u, 0700u}}) {
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(folder.c_str(), owner, 100), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+    }
+    const auto quoted = [](const std::string& path) {
+        std::string q = "'";
+        for (char c : path) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    };
+    const std::string groupWhy = ", and that group has other members: bob";
+    const std::string said = system.RunAs(4000, 100, {100}, [&] {
+        const NvFolderVerdict before = NvJudgeWorkingParent(settings);
+        std::string text;
+        for (const NvFolderFault& fault : before.faults)
+            text += fault.folder + " [" + fault.shut + (fault.yours ? ", yours" : "") + "]\n";
+        text += "why: " + before.why + "\nfix: " + before.fix + "\n";
+        text += "run: " + std::to_string(std::system(before.fix.c_str())) + "\n";
+        const NvFolderVerdict after = NvJudgeWorkingParent(settings);
+        return text + "after: " + after.why + "\nfix: " + after.fix;
+    });
+    EXPECT_EQ(said, config + " [g-w, yours]\n" + home + " [go-w, yours]\n" + homes + " [g-w]\n" +
+                        "why: the group users may write the folder " + config + groupWhy +
+                        "; other users may write the folder " + home + "; the group users may write the folder " +
+                        homes + groupWhy + "\nfix: chmod g-w " + quoted(config) + " && chmod go-w " + quoted(home) +
+                        "\nrun: 0\nafter: the group users may write the folder " + homes + groupWhy + "\nfix: ");
+}
+
+// The private folder for the run is judged with every folder above it, on
+// the path as named and on its real path: a runtime folder at 0700, or a
+// sticky temporary folder, that lies in a folder others may write, or in
+// another user's, is refused with why, and nothing is made in such a
+// temporary folder.
+TEST(WorkingFolder, ThePrivateFolderForTheRunIsJudgedWithTheFoldersAboveIt)
+{
+    struct Places {
+        CTempDir dir;
+        std::string open = dir.File("open");       // 0777
+        std::string shut = dir.File("shut");       // 0755
+        std::string other = dir.File("other");     // another user's, 0755 (made by root only)
+        std::string run;                           // "" for no runtime folder
+        std::string tmp;                           // as named
+        std::string made;                          // where the temporary folder really is
+        bool madeByAnother = false;                // the temporary folder is another user's
+    };
+    struct Case {
+        const char* what;
+        bool needsRoot;
+        std::function<void(Places&)> set;
+        bool takesRuntime;                         // else the temporary folder's, or none
+        std::function<std::vector<std::string>(const Places&)> refused;
+    };
+    const std::string mine = "/norvalith-" + std::to_string(::geteuid());
+    const Case cases[] = {
+        {"a runtime folder at 0700 in a folder others may write", false,
+         [](Places& p) {
+             p.run = p.open + "/run";
+             p.tmp = p.made = p.shut + "/tmp";
+         },
+         false,
+         [](const Places& p) { return std::vector<std::string> {p.run + ": other users may write the folder " + p.open}; }},
+        {"a runtime folder at 0700 in another user's folder", true,
+         [](Places& p) {
+             p.run = p.other + "/run";
+             p.tmp = p.made = p.shut + "/tmp";
+         },
+         false,
+         [](const Places& p) {
+             return std::vector<std::string> {p.run + ": the folder " + p.other + " belongs to another user"};
+         }},
+        {"a temporary folder, 1777, in a folder others may write", false,
+         [](Places& p) { p.tmp = p.made = p.open + "/tmp"; }, false,
+         [&mine](const Places& p) {
+             return std::vector<std::string> {p.tmp + mine + ": other users may write the folder " + p.open};
+         }},
+        {"a temporary folder named through a link into a folder others may write", false,
+         [](Places& p) {
+             p.made = p.open + "/tmp";
+             p.tmp = p.shut + "/tmp-link";
+         },
+         false,
+         [&mine](const Places& p) {
+             return std::vector<std::string> {p.tmp + mine + ": other users may write the folder " + p.open};
+         }},
+        {"a temporary folder, 1777, of another user's", true,
+         [](Places& p) {
+             p.tmp = p.made = p.shut + "/tmp";
+             p.madeByAnother = true;
+             p.run = p.open + "/run";
+         },
+         false,
+         [&mine](const Places& p) {
+             return std::vector<std::string> {p.run + ": other users may write the folder " + p.open,
+                                              p.tmp + mine + ": the folder " + p.tmp + " belongs to another user"};
+         }},
+        {"a runtime folder at 0700 in a folder of the user's", false,
+         [](Places& p) {
+             p.run = p.shut + "/run";
+             p.tmp = p.made = p.open + "/tmp";
+         },
+         true, [](const Places&) { return std::vector<std::string> {}; }},
+        {"a temporary folder, 1777, in a folder of the user's", false,
+         [](Places& p) { p.tmp = p.made = p.shut + "/tmp"; }, false,
+         [](const Places&) { return std::vector<std::string> {}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !nvtest::CanRunAsAnotherUser()) continue;   // no other user's folder can be made
+        Places p;
+        ::chmod(p.dir.Path().c_str(), 0755);
+        for (const auto& [folder, mode] : {std::pair {p.open, 0777u}, std::pair {p.shut, 0755u}, std::pair {p.other, 0755u}}) {
+            fs::create_directories(folder);
+            ::chmod(folder.c_str(), mode);
+        }
+        if (nvtest::CanRunAsAnotherUser()) {
+            ASSERT_EQ(::chown(p.other.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+        }
+        c.set(p);
+        if (!p.run.empty()) {
+            fs::create_directories(p.run);
+            ::chmod(p.run.c_str(), 0700);
+        }
+        fs::create_directories(p.made);
+        ::chmod(p.made.c_str(), 01777);
+        if (p.tmp != p.made) fs::create_directory_symlink(p.made, p.tmp);
+        if (p.madeByAnother) {
+            ASSERT_EQ(::chown(p.made.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+        }
+        const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", p.run.empty() ? nullptr : p.run.c_str());
+        const nvtest::CScopedVariable temp("TMPDIR", p.tmp.c_str());
+        std::vector<std::string> refused;
+        const std::string folder = NvPrivateRunFolder(&refused);
+        const std::vector<std::string> expected = c.refused(p);
+        const bool tempTaken = !c.takesRuntime && expected.size() == (p.run.empty() ? 0u : 1u);
+        EXPECT_EQ(folder, c.takesRuntime ? p.run : tempTaken ? p.tmp + mine : std::string());
+        EXPECT_EQ(refused, expected);
+        // Nothing was made in a temporary folder that was refused.
+        EXPECT_EQ(fs::exists(p.made + mine), tempTaken);
+    }
 }

@@ -245,10 +245,11 @@ TEST_F(AppTest, AStartSaysOnceBeforeTheMachineQuestionThatTheSettingsCannotBeKep
     ASSERT_TRUE(CProfile::WriteInt(std::string(), "firstrun", 1));
     ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
     const std::string told = "Norvalith cannot keep your settings.\n\n"
-                             "They cannot be written in the folder " + folder + ": other users may write the folder " +
-                             folder + ".\n\n"
-                             "Norvalith runs with what you choose now, but keeps none of it: the next start asks for "
-                             "the machine again, and your options and the list of recent files are not saved.\n\n"
+                             "They are neither read from nor written in the folder " + folder +
+                             ": other users may write the folder " + folder + ".\n\n"
+                             "Norvalith runs with its defaults and what you choose now, but keeps none of it: the next "
+                             "start asks for the machine again, and your options and the list of recent files are not "
+                             "saved.\n\n"
                              "To keep your settings, close Norvalith, run\n\n    chmod o-w '" + folder +
                              "'\n\nand start it again.";
     for (int start = 0; start < 2; ++start) {
@@ -286,6 +287,170 @@ TEST_F(AppTest, AStartSaysOnceBeforeTheMachineQuestionThatTheSettingsCannotBeKep
     ASSERT_TRUE(Start());
     EXPECT_TRUE(m_messages.empty()) << m_messages[0];
     Quit();
+}
+
+// Settings that another account planted in a folder that others may write
+// (its own "Corvanta, LLC" in the user's config folder) are not read: the
+// start says the settings cannot be kept, asks for the machine and runs on
+// what the user picks, not on the machine the planted file names.
+TEST_F(AppTest, SettingsPlantedByAnotherAccountAreNotRead)
+{
+    const std::string config = m_dir.File("config");
+    const std::string folder = config + "/Corvanta, LLC";
+    const std::string file = folder + "/Norvalith.ini";
+    std::filesystem::create_directories(config);
+    ASSERT_EQ(::chmod(config.c_str(), 0777), 0);
+    const std::string planted = "[Settings]\nMachine=Tessaline Industrial\nMachineModel=TL-120\n";
+    const auto plant = [&](int) {
+        if (::mkdir(folder.c_str(), 0755) != 0) return 10;
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) return 11;
+        const bool written = ::write(fd, planted.data(), planted.size()) == static_cast<ssize_t>(planted.size());
+        return ::close(fd) == 0 && written ? 0 : 12;
+    };
+    // By another account where the test may play one; else by the user,
+    // in the same folder open to others.
+    nvtest::CChildProcess other;
+    ASSERT_TRUE(other.Start(plant, nvtest::CanRunAsAnotherUser()));
+    ASSERT_EQ(other.Wait(), 0);
+    const CProfile::CScopedFile settings(file);
+
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].rfind("Norvalith cannot keep your settings.\n\nThey are neither read from nor written in "
+                                  "the folder " + folder + ":", 0),
+              0u)
+        << m_messages[0];
+    EXPECT_EQ(Stubs().machineCalls, 1);
+    EXPECT_NE(Stubs().machineGivenModel, "TL-120");
+    EXPECT_NE(m_app->Env().m_machine.m_strModel, "TL-120");
+    m_messages.clear();
+    Quit();
+    EXPECT_EQ(ReadText(file), planted);
+}
+
+// Several folders at fault (the config folder and the home above it, both
+// open to others) are named in one message with one command that shuts
+// them all; once it has run, the next start says nothing.
+TEST_F(AppTest, AStartNamesEveryFolderAtFaultWithOneCommandForThemAll)
+{
+    const std::string home = m_dir.File("it's home");
+    const std::string config = home + "/.config";
+    const std::string folder = config + "/Corvanta, LLC";
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(config.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(home.c_str(), 0777), 0);
+    const CProfile::CScopedFile settings(folder + "/Norvalith.ini");
+    const std::string command = "chmod o-w '" + m_dir.File("it'\\''s home") + "/.config' '" +
+                                m_dir.File("it'\\''s home") + "'";
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0],
+              "Norvalith cannot keep your settings.\n\n"
+              "They are neither read from nor written in the folder " + folder + ":\n\n"
+              "other users may write the folder " + config + "\n"
+              "other users may write the folder " + home + "\n\n"
+              "Norvalith runs with its defaults and what you choose now, but keeps none of it: the next start asks "
+              "for the machine again, and your options and the list of recent files are not saved.\n\n"
+              "To keep your settings, close Norvalith, run\n\n    " + command + "\n\nand start it again.");
+    m_messages.clear();
+    Quit();
+
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    m_messages.clear();
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(m_messages.empty()) << m_messages[0];
+    Quit();
+}
+
+// How the message says the settings' folder is mended, for each kind of
+// folder at fault: a command for the user's own folders; their owner or
+// the administrator for a folder open to others that is not the user's
+// (no chmod of the user's can change it); made the user's alone for a
+// folder at fault in another way.
+TEST(SettingsNotKept, TheMessageSaysWhoMendsEachFolderAtFault)
+{
+    const std::string settings = "/h/u/.config/Corvanta, LLC";
+    const NvFolderFault config {"/h/u/.config", "the group users may write the folder /h/u/.config, and that group "
+                                                "has other members: bob", "g-w", true};
+    const NvFolderFault homes {"/h", "other users may write the folder /h", "o-w", false};
+    const NvFolderFault shared {"/srv", "the group staff may write the folder /srv, and that group has other members: "
+                                        "carol", "g-w", false};
+    const NvFolderFault planted {settings, "the folder " + settings + " belongs to another user", "", false};
+    struct Case {
+        const char* what;
+        std::vector<NvFolderFault> faults;
+        const char* fix;
+        const char* mend;       // the message's last paragraph
+    };
+    const Case cases[] = {
+        {"a folder of the user's", {config}, "chmod g-w '/h/u/.config'",
+         "To keep your settings, close Norvalith, run\n\n    chmod g-w '/h/u/.config'\n\nand start it again."},
+        {"a folder of root's", {homes}, "",
+         "To keep your settings, have the folder /h shut to other users by its owner or your administrator, then "
+         "start Norvalith again."},
+        {"one of each", {config, homes}, "chmod g-w '/h/u/.config'",
+         "To keep your settings, close Norvalith, run\n\n    chmod g-w '/h/u/.config'\n\nand have the folder /h shut "
+         "to other users by its owner or your administrator, then start Norvalith again."},
+        {"two of root's", {homes, shared}, "",
+         "To keep your settings, have the folders /h and /srv shut to other users by their owners or your "
+         "administrator, then start Norvalith again."},
+        {"the settings' folder another user's", {planted}, "",
+         "To keep your settings, have that folder made yours alone (no one else may write it), then start Norvalith "
+         "again."},
+        {"another user's and one of root's", {planted, homes}, "",
+         "To keep your settings, have the folder /h shut to other users by its owner or your administrator and have "
+         "that folder made yours alone (no one else may write it), then start Norvalith again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CProfile::CFolderRefusal refusal;
+        refusal.folder = settings;
+        refusal.faults = c.faults;
+        for (const NvFolderFault& fault : c.faults) refusal.why += (refusal.why.empty() ? "" : "; ") + fault.why;
+        refusal.fix = c.fix;
+        const std::string text = CNVApp::SettingsNotKeptText(refusal);
+        const std::size_t last = text.rfind("\n\nTo keep your settings");
+        ASSERT_NE(last, std::string::npos) << text;
+        EXPECT_EQ(text.substr(last + 2), c.mend);
+        for (const NvFolderFault& fault : c.faults) EXPECT_NE(text.find(fault.why), std::string::npos) << fault.why;
+    }
+}
+
+// When no folder will hold the lock by which the copies find each other,
+// the start says so once, with each folder tried and why, and the program
+// runs on its own.
+TEST_F(AppTest, AStartWithNoFolderForTheLockSaysSoAndRunsOnItsOwn)
+{
+    const std::string open = m_dir.File("open");
+    const std::string run = open + "/run";
+    const std::string tmp = open + "/tmp";
+    const std::string data = open + "/data";
+    for (const auto& [folder, mode] : {std::pair {run, 0700u}, std::pair {tmp, 01777u}, std::pair {data, 0700u}}) {
+        std::filesystem::create_directories(folder);
+        ::chmod(folder.c_str(), mode);
+    }
+    ::chmod(open.c_str(), 0777);
+    const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", run.c_str());
+    const nvtest::CScopedVariable temp("TMPDIR", tmp.c_str());
+    const nvtest::CScopedVariable dataHome("XDG_DATA_HOME", data.c_str());
+    ASSERT_TRUE(Start());
+    const std::string why = ": other users may write the folder " + open;
+    ASSERT_EQ(m_messages.size(), 1u) << ::testing::PrintToString(m_messages);
+    EXPECT_EQ(m_messages[0],
+              "Norvalith cannot find a copy of itself that is already running: none of these folders is safe from "
+              "other users for the lock by which the copies find each other.\n\n" +
+                  run + why + "\n" + tmp + "/norvalith-" + std::to_string(::geteuid()) + why + "\n" + data +
+                  "/Corvanta, LLC/instances" + why +
+                  "\n\nNorvalith runs on its own: each later start, and each file opened from the desktop, opens a "
+                  "Norvalith of its own rather than reaching this one. To have the copies find each other, make one "
+                  "of these folders yours alone, so that no other user may write it or a folder above it, and start "
+                  "Norvalith again.");
+    EXPECT_FALSE(std::filesystem::exists(data + "/Corvanta, LLC"));
+    m_messages.clear();
+    Quit();
+    ::chmod(open.c_str(), 0755);
 }
 
 // A desktop's user (umask 002, a group of their own, a ~/.local/share that
@@ -338,8 +503,10 @@ TEST_F(AppTest, WithNoSafeWorkingFolderTheStartSaysWhyAndEnds)
     for (const std::string& folder : {m_dir.File("program/Temp"), user + "/Temp", run})
         EXPECT_NE(m_messages[0].find("\n" + folder + ": other users may write the folder "), std::string::npos)
             << m_messages[0];
-    for (const std::string& folder : {m_dir.File("program/Temp"), user + "/Temp", run, tmp})
+    for (const std::string& folder : {m_dir.File("program/Temp"), run, tmp})
         EXPECT_TRUE(std::filesystem::is_empty(folder)) << folder;
+    // Nothing is made in a folder that others may write.
+    EXPECT_FALSE(std::filesystem::exists(user + "/Temp"));
 }
 
 TEST_F(AppTest, TheFirstRunAsksForTheMachineBeforeTheWindowShows)

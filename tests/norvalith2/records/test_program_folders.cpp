@@ -174,7 +174,8 @@ TEST(V2ProgramFolders, UnderUmask002TheUsersDataFolderHoldsTheRunsFolder)
 
 // No folder will do for this run's folder: TEMP of the data folder, TEMP of
 // the user's data folder and the user's private folder for the run are all
-// open to others. Each is named with why, and none holds anything.
+// open to others. Each is named with why, and none holds anything (nor is
+// TEMP made in the user's data folder that others may write).
 TEST(V2ProgramFolders, WithNoSafeFolderEachFolderTriedIsNamedWithWhy)
 {
     CTempDir dir;
@@ -198,6 +199,8 @@ TEST(V2ProgramFolders, WithNoSafeFolderEachFolderTriedIsNamedWithWhy)
                   run + ": other users may write the folder " + run,
                   mine + ": other users may write the folder " + tmp,
               }));
-    for (const std::string& folder : {dir.File("prog/TEMP"), dir.File("user/TEMP"), run, tmp})
+    for (const std::string& folder : {dir.File("prog/TEMP"), run, tmp})
         EXPECT_TRUE(std::filesystem::is_empty(folder)) << folder;
+    // Nothing is made in a folder that others may write.
+    EXPECT_FALSE(std::filesystem::exists(dir.File("user/TEMP")));
 }

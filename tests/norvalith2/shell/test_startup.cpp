@@ -9,6 +9,7 @@
 #include "CMsgBoxScript.h"
 #include "CPictureBox.h"
 #include "CSSPanel.h"
+#include "FormsServices.h"
 #include "GrabWidget.h"
 #include "NvEventWait.h"
 #include "NvUnprivileged.h"
@@ -262,6 +263,46 @@ TEST_F(StartUp, WithNoSafeWorkingFolderTheStartNamesEachFolderTriedAndEnds)
                   "and start Norvalith again.");
     EXPECT_TRUE(CForm::Forms().empty());
     EXPECT_TRUE(std::filesystem::is_empty(dir.File("data/TEMP")));
+}
+
+// With no folder for the lock that tells a second start that the program
+// runs (the runtime, temporary and data folders all in a folder others may
+// write), the start says so once, naming each folder tried and why, and
+// the program runs on.
+TEST_F(StartUp, WithNoFolderForTheLockTheStartSaysSoAndRuns)
+{
+    CTempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string open = dir.File("open");
+    const std::string run = open + "/run";
+    const std::string tmp = open + "/tmp";
+    const std::string dataHome = open + "/data";
+    for (const auto& [folder, mode] : {std::pair {run, 0700u}, std::pair {tmp, 01777u}, std::pair {dataHome, 0700u}}) {
+        std::filesystem::create_directories(folder);
+        ::chmod(folder.c_str(), mode);
+    }
+    ::chmod(open.c_str(), 0777);
+    const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", run.c_str());
+    const nvtest::CScopedVariable temp("TMPDIR", tmp.c_str());
+    const nvtest::CScopedVariable dataVariable("XDG_DATA_HOME", dataHome.c_str());
+    SaveStateWithMachine();
+    ASSERT_FALSE(PrevInstance(kInstanceTitle));
+    CMsgBoxScript boxes{IDOK};
+    EXPECT_TRUE(StartProgram());
+    EndInstance(kInstanceTitle);
+    ::chmod(open.c_str(), 0755);
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].caption, "Norvalith Cannot Tell Whether It Is Running");
+    const std::string why = ": other users may write the folder " + open;
+    EXPECT_EQ(boxes.Calls()[0].text,
+              "Norvalith cannot tell whether it is already running: none of these folders is safe from other users "
+              "for the lock that tells it.\r\n\r\n" +
+                  run + why + "\r\n" + tmp + "/norvalith-" + std::to_string(::geteuid()) + why + "\r\n" + dataHome +
+                  "/Corvanta, LLC/instances" + why +
+                  "\r\n\r\nNorvalith runs, but a second start runs a second copy of it.  To have a second start end "
+                  "at once, make one of these folders yours alone, so that no other user may write it or a folder "
+                  "above it, and start Norvalith again.");
+    EXPECT_NE(Splash(), nullptr);
 }
 
 TEST_F(StartUp, TheSetUpReadsBothPatternsBottomRowFirstAndTheSession)

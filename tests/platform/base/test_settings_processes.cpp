@@ -317,9 +317,21 @@ TEST(Profile, ProcessesWritingBesideAnUnusableLockLoseNoWrite)
                 return log.Result();
             },
             WritersAsNobody());
-        int lost = 0;
-        for (int c = 0; c < kChildren; ++c)
-            for (int v = 0; v < kWrites; ++v) lost += CProfile::GetInt("Shared", key(c, v), -1) != 1000 * c + v;
+        // Read back as the writers' user: the folder is theirs, and nothing
+        // is read from another user's folder.
+        CChildProcess reader;
+        ASSERT_TRUE(reader.Start(
+            [&key](int report) {
+                int missing = 0;
+                for (int c = 0; c < kChildren; ++c)
+                    for (int v = 0; v < kWrites; ++v) missing += CProfile::GetInt("Shared", key(c, v), -1) != 1000 * c + v;
+                const std::string count = std::to_string(missing);
+                return ::write(report, count.data(), count.size()) == static_cast<ssize_t>(count.size()) ? 0 : 1;
+            },
+            WritersAsNobody()));
+        const std::string count = reader.ReadAll();
+        ASSERT_EQ(reader.Wait(), 0);
+        const int lost = std::atoi(count.c_str());
         EXPECT_EQ(lost, 0) << "values written and lost, of " << kChildren * kWrites;
         EXPECT_EQ(Names(dir.Path().string()), (std::vector<std::string> {"elsewhere.txt", "shared.ini", "tmp"}));
         EXPECT_EQ(ReadText(elsewhere), "not the lock's");
@@ -424,8 +436,8 @@ TEST(Profile, AWriteThatCannotBeMadeSaysWhy)
 
 // The settings' turns keep writes apart only where no other user can swap
 // the lock or the file: in a folder others may write (or whose group, with
-// other users in it, may), nothing is written, and the write says why,
-// naming the folder. The same is known before any write, with the command
+// other users in it, may), nothing is written (nor read), and the write
+// says why, naming the folder. The same is known before any write, with the command
 // that mends it. A folder the settings need is made with mode 0700,
 // whatever the umask.
 TEST(Profile, ASettingsFolderOpenToOthersTakesNoWriteAndSaysSo)
@@ -486,7 +498,8 @@ TEST(Profile, ASettingsFolderOpenToOthersTakesNoWriteAndSaysSo)
         EXPECT_EQ(refusal.fix.empty(), why.empty()) << refusal.fix;
         EXPECT_EQ(CProfile::WriteInt("Settings", "Round", 2), why.empty());
         EXPECT_EQ(CProfile::LastError(), why);
-        EXPECT_EQ(CProfile::GetInt("Settings", "Round", 0), why.empty() ? 2 : 1);
+        // Nor is anything read there: the file may not be the user's.
+        EXPECT_EQ(CProfile::GetInt("Settings", "Round", 0), why.empty() ? 2 : 0);
         EXPECT_FALSE(std::filesystem::exists(place.Settings() + ".lock"));
         if (!why.empty()) {
             // The command, run as the user would (the folder's name has a
@@ -510,4 +523,70 @@ TEST(Profile, ASettingsFolderOpenToOthersTakesNoWriteAndSaysSo)
     EXPECT_EQ(st.st_mode & 07777, 0700u);
     ASSERT_EQ(::stat(dir.File("new").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
+// A settings file in a folder that others may reach may be theirs, planted
+// for the program to run on: it is never read, so the settings hold no
+// value until the folder is shut, whoever wrote the file. A read that
+// finds no file judges nothing and makes no folder.
+TEST(Profile, NothingIsReadFromASettingsFolderOthersMayReach)
+{
+    struct Row {
+        const char* what;
+        mode_t confMode;
+        bool plantedByAnother;      // else written by the user
+        bool read;
+    };
+    const Row rows[] = {
+        {"a file another account planted in a folder others may write", 0777, true, false},
+        {"the user's own file in a folder others may write", 0777, false, false},
+        {"the user's own file in a folder of the user's alone", 0755, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.plantedByAnother && !nvtest::CanRunAsAnotherUser()) continue;   // no other account to plant it
+        CTempDir dir;
+        ::chmod(dir.Path().c_str(), 0755);
+        const std::string conf = dir.File("conf");
+        const std::string folder = conf + "/Corvanta, LLC";
+        ASSERT_TRUE(std::filesystem::create_directory(conf));
+        ::chmod(conf.c_str(), 0777);
+        CSettingsPlace place(dir, "conf/Corvanta, LLC/Norvalith.ini");
+        const std::string text = "[Settings]\nMachine=Laser 40\n";
+        if (row.plantedByAnother) {
+            CChildProcess other;
+            ASSERT_TRUE(other.Start(
+                [&](int) {
+                    if (::mkdir(folder.c_str(), 0755) != 0) return 10;
+                    const int fd = ::open(place.Settings().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                    if (fd < 0) return 11;
+                    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+                    return ::close(fd) == 0 && written ? 0 : 12;
+                },
+                true));
+            ASSERT_EQ(other.Wait(), 0);
+        } else {
+            ASSERT_TRUE(std::filesystem::create_directory(folder));
+            ::chmod(folder.c_str(), 0700);
+            WriteText(place.Settings(), text);
+        }
+        ::chmod(conf.c_str(), row.confMode);
+
+        EXPECT_EQ(CProfile::GetString("Settings", "Machine"), row.read ? "Laser 40" : "");
+        EXPECT_EQ(CProfile::HasValue("Settings", "Machine"), row.read);
+        EXPECT_EQ(CProfile::IsEmpty(), !row.read);
+        {
+            const CProfile::CSnapshot settings;
+            EXPECT_EQ(settings.GetString("Settings", "Machine"), row.read ? "Laser 40" : "");
+        }
+        EXPECT_EQ(CProfile::FolderRefusal().why.empty(), row.read);
+        EXPECT_EQ(ReadText(place.Settings()), text);
+        ::chmod(conf.c_str(), 0755);
+    }
+
+    CTempDir dir;
+    CSettingsPlace place(dir, "missing/conf/Norvalith.ini");
+    EXPECT_TRUE(CProfile::IsEmpty());
+    EXPECT_EQ(CProfile::GetString("Settings", "Machine", "none"), "none");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
 }

@@ -21,10 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -261,43 +258,12 @@ TEST(InstanceFolder, APrivateFolderThatOthersMayWriteIsRefused)
     EXPECT_FALSE(fs::exists(shared.dataOwn));
 }
 
-// What the program writes to its standard error while the object lives.
-class CStandardError {
-public:
-    explicit CStandardError(const std::string& file) : m_file(file)
-    {
-        std::fflush(stderr);
-        m_saved = ::dup(2);
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ::dup2(fd, 2);
-        ::close(fd);
-    }
-    ~CStandardError() { Restore(); }
-    std::string Text()
-    {
-        Restore();
-        std::ifstream in(m_file);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-private:
-    void Restore()
-    {
-        if (m_saved < 0) return;
-        std::fflush(stderr);
-        ::dup2(m_saved, 2);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-    std::string m_file;
-    int m_saved = -1;
-};
-
 // Each place for the lock and the socket is judged whole: the runtime
 // folder only at mode 0700, the private folder in the temporary folder
-// only where others cannot rename it, and the data folder's place with
-// every folder above it. With none, the program says each folder it tried
-// and why.
+// only where others cannot rename it, and the data folder's place, each
+// with every folder above it. With none, the copy runs on its own, and
+// which folders it tried, and why, is there for the program to say;
+// nothing is made in a folder others may reach.
 TEST(InstanceFolder, EachPlaceIsJudgedWholeAndEachOneRefusedIsNamed)
 {
     SharedTemp shared;
@@ -321,17 +287,44 @@ TEST(InstanceFolder, EachPlaceIsJudgedWholeAndEachOneRefusedIsNamed)
     ::chmod(open.c_str(), 0777);
     ::chmod(data.c_str(), 0700);
     CScopedEnv openData("XDG_DATA_HOME", &data);
-    CStandardError said(shared.dir.File("stderr"));
+    const std::string title = "NvRefused" + std::to_string(::getpid());
     EXPECT_EQ(W32_InstanceFolder(), std::string());
-    EXPECT_FALSE(fs::exists(data + "/Corvanta, LLC/instances"));
-    EXPECT_EQ(said.Text(),
-              "No folder of this user's alone holds the lock of the running copies; the program runs without noticing "
-              "other copies of itself. Folders tried:\n  " +
-                  run + ": the folder " + run + " has mode 0755, not 0700\n  " + shared.own +
-                  ": other users may write the folder " + shared.tmp + "\n  " + data +
-                  "/Corvanta, LLC/instances: other users may write the folder " + open + "\n");
-    ::chmod(open.c_str(), 0755);
+    EXPECT_NE(W32_IsFirstInstance(title.c_str()), 0);
+    EXPECT_EQ(W32_InstanceFolderRefusals(title.c_str()),
+              (std::vector<std::string> {run + ": the folder " + run + " has mode 0755, not 0700",
+                                         shared.own + ": other users may write the folder " + shared.tmp,
+                                         data + "/Corvanta, LLC/instances: other users may write the folder " + open}));
+    EXPECT_FALSE(fs::exists(data + "/Corvanta, LLC"));
+    W32_EndInstance(title.c_str());
+    EXPECT_EQ(W32_InstanceFolderRefusals(title.c_str()), std::vector<std::string>());
     ::chmod(shared.tmp.c_str(), 01777);
+
+    // A runtime folder at 0700 and a sticky temporary folder, each in a
+    // folder others may write: neither takes the lock, and nothing is made
+    // in the temporary folder.
+    const std::string openRun = open + "/run";
+    const std::string openTmp = open + "/tmp";
+    fs::create_directories(openRun);
+    fs::create_directories(openTmp);
+    ::chmod(openRun.c_str(), 0700);
+    ::chmod(openTmp.c_str(), 01777);
+    CScopedEnv runInOpen("XDG_RUNTIME_DIR", &openRun);
+    CScopedEnv tmpInOpen("TMPDIR", &openTmp);
+    EXPECT_NE(W32_IsFirstInstance(title.c_str()), 0);
+    EXPECT_EQ(W32_InstanceFolderRefusals(title.c_str()),
+              (std::vector<std::string> {openRun + ": other users may write the folder " + open,
+                                         openTmp + "/norvalith-" + shared.uid + ": other users may write the folder " + open,
+                                         data + "/Corvanta, LLC/instances: other users may write the folder " + open}));
+    EXPECT_TRUE(fs::is_empty(openTmp));
+    W32_EndInstance(title.c_str());
+
+    // The same places in a folder of the user's alone: the runtime folder
+    // takes them.
+    ::chmod(open.c_str(), 0755);
+    EXPECT_NE(W32_IsFirstInstance(title.c_str()), 0);
+    EXPECT_EQ(W32_InstanceFolderRefusals(title.c_str()), std::vector<std::string>());
+    EXPECT_EQ(W32_InstanceFolder(), openRun);
+    W32_EndInstance(title.c_str());
 }
 
 TEST(InstanceFolder, AnotherUsersLockAndSocketAreNeverBelievedNorSentTo)
