@@ -235,5 +235,9 @@ void CSplashScreenEx::keyPressEvent(QKeyEvent* event)
 void CSplashScreenEx::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    HideSplash();
+    // The program closes it for a window that must not be covered (a
+    // progress window): it goes at once. The window system's close fades
+    // it out as a click does.
+    if (event->spontaneous()) HideSplash();
+    else HideNow();
 }

@@ -3,7 +3,9 @@
 // first bitmap over the second in bands (CSplashReveal), shows the caller's
 // main window after the delay, waits the display time and hides: it fades
 // out, shows the main window in front and ends the running splash
-// (CSplashClass). A click or a key hides it at once.
+// (CSplashClass). A click or a key hides it at once; so does a close, which
+// the program asks for when a window of its own must not be covered (then
+// without fading).
 //
 // Everything runs on the user-interface thread, driven by timers: step
 // (timer 2), display (timer 3) and delay (timer 4).
@@ -55,7 +57,8 @@ public:
     // Stops the timers, fades out (or hides), then ends the splash: the main
     // window is shown in front and the running splash is cleared.
     void HideSplash();
-    // Hides at once, without fading (a new splash replaces this one).
+    // Hides at once, without fading (a new splash replaces this one, or the
+    // program closes it).
     void HideNow();
     // Whether the window system can fade windows.
     static bool FadingAvailable();

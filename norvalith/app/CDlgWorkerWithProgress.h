@@ -2,7 +2,8 @@
 // a caption, a bar from 0 to 1000 and a Cancel button, and above the bar
 // the job's message when it has one ("Loading Image....Please Wait"). Every modal run
 // starts the job once the dialog has been painted (so the user sees the
-// message and the bar at 0 before any work), moves the bar with the job's
+// message and the bar at 0 before any work; a splash screen still up has
+// given way to the dialog by then), moves the bar with the job's
 // reports (to the latest one whenever the window gets to paint, never
 // falling behind the job) and ends at the job's first negative report: IDOK
 // when the job finished, IDCANCEL after a confirmed cancel (or when the job

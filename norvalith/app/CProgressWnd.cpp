@@ -234,6 +234,8 @@ void CProgressWnd::SetText(const std::string& text)
 void CProgressWnd::Show()
 {
     if (!m_pWnd || !m_pWnd->isHidden()) return;
+    // A splash screen still up would cover the window.
+    NvSplashGivesWay();
     m_pWnd->show();
     // On the screen and painted before the caller's work starts.
     WaitUntilExposed(m_pWnd);

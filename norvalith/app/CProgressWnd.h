@@ -52,7 +52,8 @@ public:
     // Shows the window and returns once it is on the screen, painted (it
     // waits, taking no user input, for the window to be exposed: at most
     // 2 seconds), so that work the caller starts next on this thread is
-    // seen with its window.
+    // seen with its window. A splash screen still up gives way to it
+    // first (NvSplashGivesWay).
     void Show();
     // Saves the position (when enabled), re-enables the owner it disabled
     // and destroys the window. True when there was none.

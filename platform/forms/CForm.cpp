@@ -685,10 +685,16 @@ void CForm::closeEvent(QCloseEvent* event)
 void CForm::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1) {
-        QWidget* focus = QApplication::focusWidget();
-        std::optional<int> n = HelpNumberFor(focus && isAncestorOf(focus) ? focus : this);
+        // The control that has the keyboard focus in this window, which the
+        // key came to (whether or not the window system has made the window
+        // the active one); its pop-up, or the window's, shows beside it.
+        QWidget* focus = focusWidget();
+        if (!focus || focus == this || !isAncestorOf(focus)) focus = nullptr;
+        std::optional<int> n = focus ? HelpNumberFor(focus) : std::nullopt;
         if (!n) n = HelpNumberFor(this);
-        if (n) CHelpService::Instance().Popup(this, *n);
+        const QRect beside = focus ? QRect(focus->mapToGlobal(QPoint(0, 0)), focus->size())
+                                   : QRect(mapToGlobal(rect().center()), QSize(1, 1));
+        if (n) CHelpService::Instance().Popup(this, *n, beside);
         event->accept();
         return;
     }

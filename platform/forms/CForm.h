@@ -26,7 +26,8 @@
 //
 // Context help: every control carries the help number of its layout row;
 // HelpNumberFor resolves what a help drop on a widget shows (see
-// CFormControlSpec); the F1 key shows the help of the focused control.
+// CFormControlSpec); the F1 key shows the help of the control that has the
+// keyboard focus in the window (the window's when it has none), beside it.
 #pragma once
 
 #include "CFormLayout.h"

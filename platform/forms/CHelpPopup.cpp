@@ -39,9 +39,14 @@ CHelpPopup::CHelpPopup(const QString& text, QWidget* window)
 
 void CHelpPopup::ShowAt(const QPoint& globalPos, const QString& text, QWidget* window)
 {
+    ShowBeside(QRect(globalPos, QSize(1, 1)), text, window);
+}
+
+void CHelpPopup::ShowBeside(const QRect& globalArea, const QString& text, QWidget* window)
+{
     HideShown();
     auto* note = new CHelpPopup(text, window);
-    QScreen* screen = QGuiApplication::screenAt(globalPos);
+    QScreen* screen = QGuiApplication::screenAt(globalArea.center());
     if (!screen) screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 
@@ -55,10 +60,11 @@ void CHelpPopup::ShowAt(const QPoint& globalPos, const QString& text, QWidget* w
     note->setFixedWidth(width);
     note->setFixedHeight(note->heightForWidth(width));
 
-    // Centred under the pointer, moved onto the screen where it would leave it.
-    QPoint at(globalPos.x() - note->width() / 2, globalPos.y() + 4);
+    // Centred under the area (the pointer, a control), moved onto the screen
+    // where it would leave it.
+    QPoint at(globalArea.center().x() - note->width() / 2, globalArea.bottom() + 4);
     at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - note->width() + 1)));
-    if (at.y() + note->height() > area.bottom() + 1) at.setY(globalPos.y() - note->height() - 4);
+    if (at.y() + note->height() > area.bottom() + 1) at.setY(globalArea.top() - note->height() - 4);
     at.setY(std::max(at.y(), area.top()));
     note->move(at);
     Current() = note;

@@ -83,9 +83,9 @@ void CHelpService::Send(const CHelpCall& call, QWidget* window)
     else Show(call, window);
 }
 
-void CHelpService::Popup(QWidget* window, int number)
+void CHelpService::Popup(QWidget* window, int number, const QRect& beside)
 {
-    CHelpCall call{HelpRequest::Popup, number, WindowName(window), PopupText(number)};
+    CHelpCall call{HelpRequest::Popup, number, WindowName(window), PopupText(number), beside};
     if (!HasPopup(number)) call.text = QStringLiteral("No help is available for this item (%1).").arg(number);
     Send(call, window);
 }
@@ -158,7 +158,8 @@ void CHelpService::Show(const CHelpCall& call, QWidget* window)
 {
     switch (call.request) {
     case HelpRequest::Popup:
-        CHelpPopup::ShowAt(QCursor::pos(), call.text, window);
+        if (call.beside.isEmpty()) CHelpPopup::ShowAt(QCursor::pos(), call.text, window);
+        else CHelpPopup::ShowBeside(call.beside, call.text, window);
         break;
     case HelpRequest::Topic:
     case HelpRequest::HelpOnHelp:

@@ -2,7 +2,10 @@
 // topic pages, from help files we author.
 //
 //   Popup(window, number)   a small pop-up with the text of that number at
-//                           the pointer (the control pop-ups)
+//                           the pointer (the pop-up of a control the "?"
+//                           is dropped on), or beside a control given by
+//                           its place on the screen (the pop-up F1 shows
+//                           for the control that has the keyboard focus)
 //   Topic(window, topic)    the topic's page in the help window (1 = the
 //                           table of contents)
 //   Search(window)          the help window's full-text search
@@ -23,6 +26,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -39,6 +43,7 @@ struct CHelpCall {
     int number = 0;
     std::string window;     // the object name of the window that asked
     QString text;           // the pop-up text; the topic's identifier
+    QRect beside;           // the control a pop-up goes beside (screen); empty: at the pointer
 };
 
 class CHelpService {
@@ -59,7 +64,7 @@ public:
     // The topic HelpOnHelp shows.
     static constexpr int kHelpOnHelpTopic = 2;
 
-    void Popup(QWidget* window, int number);
+    void Popup(QWidget* window, int number, const QRect& beside = QRect());
     void Topic(QWidget* window, int topic);
     void Search(QWidget* window);
     void HelpOnHelp(QWidget* window);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -217,6 +218,12 @@ void CArchive::Skip(std::uint64_t size)
 
 std::uint64_t CArchive::ReadStringLength(bool& wide)
 {
+    // Each longer form holds only lengths the shorter ones cannot: a writer
+    // never makes another, so one is damage.
+    const auto shortest = [](std::uint64_t length, std::uint64_t least) {
+        if (length < least) throw CArchiveException(CArchiveException::badFormat);
+        return length;
+    };
     std::uint8_t b = ReadU8();
     if (b < 255) return b;
     std::uint16_t w = ReadU16();
@@ -226,20 +233,41 @@ std::uint64_t CArchive::ReadStringLength(bool& wide)
         wide = true;
         return ReadStringLength(wide);
     }
-    if (w < 0xFFFE) return w;
+    if (w < 0xFFFE) return shortest(w, 255);
     std::uint32_t d = ReadU32();
-    if (d < 0xFFFFFFFFu) return d;
-    return ReadU64();
+    if (d < 0xFFFFFFFFu) return shortest(d, 0xFFFE);
+    return shortest(ReadU64(), 0xFFFFFFFFu);
 }
 
-std::string CArchive::ReadString()
+bool CArchive::RestHoldsNul(std::uint64_t unit)
+{
+    // Read through in even-sized pieces, so that a 16-bit character never
+    // straddles two of them.
+    std::vector<std::uint8_t> piece(std::size_t{1} << 16);
+    for (std::size_t got; (got = ReadSome(piece.data(), piece.size())) != 0;)
+        for (std::size_t i = 0; i + unit <= got; i += unit)
+            if (piece[i] == 0 && (unit == 1 || piece[i + 1] == 0)) return true;
+    return false;
+}
+
+std::string CArchive::ReadString(const CArchiveTextRule& rule)
 {
     bool wide = false;
-    std::uint64_t n = ReadStringLength(wide);
-    const std::uint64_t bytes = wide ? n * 2 : n;
-    // A length beyond the rest of the file: the file ends inside the text
-    // (a short read, found before anything is allocated for it).
-    if (n > BytesLeft() || bytes > BytesLeft()) throw CArchiveException(CArchiveException::endOfFile);
+    const std::uint64_t n = ReadStringLength(wide);
+    if (n > rule.maxLength) throw CArchiveException(CArchiveException::badFormat);
+    // No file holds a text that would end beyond the largest offset a file
+    // can have.
+    const std::uint64_t unit = wide ? 2 : 1;
+    constexpr std::uint64_t kLargestFile = static_cast<std::uint64_t>(INT64_MAX);
+    if (n > (kLargestFile - std::min(m_pos, kLargestFile)) / unit) throw CArchiveException(CArchiveException::badFormat);
+    const std::uint64_t bytes = n * unit;
+    if (bytes > BytesLeft()) {
+        // The file ends inside the text (found before anything is allocated
+        // for it), unless what lies between here and the end cannot be the
+        // start of the text.
+        if (rule.noNul && RestHoldsNul(unit)) throw CArchiveException(CArchiveException::badFormat);
+        throw CArchiveException(CArchiveException::endOfFile);
+    }
     std::string raw(static_cast<std::size_t>(bytes), '\0');
     Read(raw.data(), raw.size());
     if (!wide) return raw;

@@ -3,14 +3,17 @@
 // Serialize writes or reads its fields through it in one pass.
 //
 // Text lengths: one byte below 255; else 255 and a u16 below 65534; else
-// 255, 65535 and a u32 below 0xFFFFFFFF; else those and a u64. A reader also
-// takes 16-bit text, announced by 255 and the u16 65534 before the length,
-// and converts it to Windows-1252.
+// 255, 65535 and a u32 below 0xFFFFFFFF; else those and a u64. A writer
+// always takes the shortest of these forms. A reader also takes 16-bit
+// text, announced by 255 and the u16 65534 before the length (itself in the
+// shortest form), and converts it to Windows-1252.
 //
-// Errors are thrown as CArchiveException: a file that ends early, a length
-// longer than the bytes left, a failed write. A storing archive writes to a
-// temporary file beside the target and replaces the target only in Close(),
-// after everything was written, so a failed save keeps the old file.
+// Errors are thrown as CArchiveException: a file that ends early
+// (endOfFile: a short read, or a text whose length runs past the end of the
+// file), a value no writer makes (badFormat), a failed write. A storing
+// archive writes to a temporary file beside the target and replaces the
+// target only in Close(), after everything was written, so a failed save
+// keeps the old file.
 #pragma once
 
 #include "NvFile.h"
@@ -31,6 +34,16 @@ public:
 
 private:
     Cause m_cause;
+};
+
+// What a reader knows of the texts of a field, so that a length no writer
+// makes is told from a file cut inside the text.
+struct CArchiveTextRule {
+    // The longest text a writer makes for the field.
+    std::uint64_t maxLength = UINT64_MAX;
+    // The field's texts never hold a NUL character (texts made from C
+    // strings: names, paths, comments).
+    bool noNul = false;
 };
 
 class CArchive {
@@ -66,9 +79,8 @@ public:
     void WriteF32(float v);
     void WriteString(const std::string& text);      // 8-bit text
 
-    // --- loading (each throws on a short read: endOfFile, also for a text
-    // whose length runs past the end of the file; a value no writer makes
-    // throws badFormat)
+    // --- loading (each throws on a short read: endOfFile; a value no writer
+    // makes throws badFormat)
     void Read(void* data, std::size_t size);
     // Reads up to size bytes; returns how many were there (0 at the end).
     std::size_t ReadSome(void* data, std::size_t size);
@@ -78,7 +90,15 @@ public:
     std::uint32_t ReadU32();
     std::uint64_t ReadU64();
     float ReadF32();
-    std::string ReadString();
+    // A text. Its length is damage (badFormat) when no writer makes it: a
+    // longer form than the length needs, more than the rule's maxLength, a
+    // text that would end beyond the largest file there can be, or, for a
+    // noNul field, a length running past the end of the file over bytes
+    // that hold a NUL character (it takes in what follows the text). Any
+    // other length running past the end is a file cut inside the text
+    // (endOfFile). Nothing is allocated for a text before it proved to be
+    // in the file.
+    std::string ReadString(const CArchiveTextRule& rule = {});
     void Skip(std::uint64_t size);
     // Bytes between the read position and the end of the file.
     std::uint64_t BytesLeft() const;
@@ -88,6 +108,7 @@ public:
 
 private:
     std::uint64_t ReadStringLength(bool& wide);
+    bool RestHoldsNul(std::uint64_t unit);
     void Flush();
 
     Mode m_mode;

@@ -213,3 +213,10 @@ void NvKeepUncoveredByMessageBoxes(QWidget* widget)
 {
     if (widget) widget->setProperty(kKeepUncovered, true);
 }
+
+void NvSplashGivesWay()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowType() == Qt::SplashScreen && w->isVisible()) w->close();
+}

@@ -70,3 +70,8 @@ void NvUseWidgetMessageBox();
 // the box asks about): it goes below it, or above when the screen has no
 // room below.
 void NvKeepUncoveredByMessageBoxes(QWidget* widget);
+
+// The splash screen that is up (a window of type Qt::SplashScreen) gives
+// way to a window the program is about to show (a progress window): it is
+// asked to close, which ends it at once, before that window is painted.
+void NvSplashGivesWay();

@@ -77,6 +77,41 @@ bool IsJpeg(const std::string& ext) { return AsciiLower(ext) == "jpg"; }
 const char kEndsEarly[] =
     "The session file ends too early: it was cut short, perhaps by a copy or a download that did not finish.";
 
+// The texts of a session file being read. Every text a session keeps is a
+// C text (names, paths, comments) and holds no NUL character: a text
+// whose length runs past the end of the file over bytes that hold one is a
+// damaged length, not a file cut inside the text (CArchiveTextRule), and
+// a text read that holds one shows that the reading has gone astray on a
+// damaged length before it. Read runs the reading of a whole file: a file
+// that ends early after the reading went astray is damaged, not cut.
+class CSessionTexts {
+public:
+    explicit CSessionTexts(CArchive& archive) : m_archive(archive) {}
+
+    std::string Text(std::uint64_t maxLength = UINT64_MAX)
+    {
+        std::string text = m_archive.ReadString({maxLength, true});
+        if (text.find('\0') != std::string::npos) m_astray = true;
+        return text;
+    }
+
+    template <class Reading>
+    static void Read(CArchive& archive, Reading&& reading)
+    {
+        CSessionTexts texts(archive);
+        try {
+            reading(texts);
+        } catch (const CArchiveException& error) {
+            if (error.GetCause() == CArchiveException::endOfFile && texts.m_astray) Damaged();
+            throw;
+        }
+    }
+
+private:
+    CArchive& m_archive;
+    bool m_astray = false;
+};
+
 // The signature, read apart: a file that ends inside it has begun as a
 // session file only when what it holds is the start of one of the two
 // signatures (and is not empty); anything else is no session file at all.
@@ -177,15 +212,15 @@ struct SSessionRecord {
 };
 
 // Fields 30 to 35 and 37 to 40; the extension is checked here.
-void ReadImageFacts(CArchive& ar, SImageBlock& block)
+void ReadImageFacts(CArchive& ar, CSessionTexts& texts, SImageBlock& block)
 {
-    block.strName = Cp1252ToUtf8(ar.ReadString());
+    block.strName = Cp1252ToUtf8(texts.Text());
     block.nOrigFileSize = ar.ReadU32();
     block.nOrigDpiX = ar.ReadI32();
     block.nOrigDpiY = ar.ReadI32();
     block.nOrigWidth = ar.ReadI32();
     block.nOrigHeight = ar.ReadI32();
-    block.strExtension = ar.ReadString();
+    block.strExtension = texts.Text(kMaxExtension);
     if (!block.strExtension.empty() && !IsPlainExtension(block.strExtension)) Damaged();
     block.nDpiX = ar.ReadI32();
     block.nDpiY = ar.ReadI32();
@@ -449,7 +484,8 @@ void CNVDoc::Serialize(CArchive& ar)
     // framework's open, which says "Unexpected file format."; one cut short
     // (it ends inside the signature's start, a field, a text or the
     // photo's data) throws endOfFile, which ReadFailureCause says in words
-    // of its own. In every case the session is as it was.
+    // of its own. A length no writer makes is damage even where it runs
+    // past the end (CSessionTexts). In every case the session is as it was.
     m_bLoadFailed = 0;
     m_readRangeChanges.clear();
     char signature[sizeof kSignature];
@@ -479,39 +515,41 @@ void CNVDoc::ReadSession(CArchive& ar)
 {
     // --- read and check everything
     SSessionRecord r;
-    r.strMake = ar.ReadString();
-    r.strModel = ar.ReadString();
-    r.strMachineVersion = ar.ReadString();
-    r.fMaxSpeed = ar.ReadF32();
-    r.fTurnTime = ar.ReadF32();
-    r.fSpotSize = ar.ReadF32();
-    r.nDpi = ar.ReadI32();
-    r.fPower = ar.ReadF32();
-    r.strMaterialType = ar.ReadString();
-    r.strMaterialName = ar.ReadString();
-    r.strMaterialVersion = ar.ReadString();
-    r.strMaterialImage = ar.ReadString();
-    r.strMaterialData = ar.ReadString();
-    ar.Read(r.params, sizeof r.params);
-    ar.Skip(kReservedSize);
-    r.nLowerPanel = ar.ReadI32();
-    r.bSplitWindow = ar.ReadI32();
-    r.nZoomSlider = ar.ReadI32();
-    r.strComments = ar.ReadString();
-    r.bSplitWindow = ar.ReadI32();          // the second copy is the one kept
-    r.bAutoPreview = ar.ReadI32();
-    r.bMaximizePower = ar.ReadI32();
-    r.bInteractive = ar.ReadI32();
-    r.bHideLowerPanel = ar.ReadI32();
-    r.bImported = ar.ReadI32();
-    r.bShowProgress = ar.ReadI32();
-    r.bSaveImage = ar.ReadI32();
-    r.bShowMirror = ar.ReadI32();
-    if (r.bSaveImage) {
-        r.bHasImageBlock = true;
-        ReadImageFacts(ar, r.image);
-        ReadImageData(ar, r.image, *this);
-    }
+    CSessionTexts::Read(ar, [&](CSessionTexts& texts) {
+        r.strMake = texts.Text();
+        r.strModel = texts.Text();
+        r.strMachineVersion = texts.Text();
+        r.fMaxSpeed = ar.ReadF32();
+        r.fTurnTime = ar.ReadF32();
+        r.fSpotSize = ar.ReadF32();
+        r.nDpi = ar.ReadI32();
+        r.fPower = ar.ReadF32();
+        r.strMaterialType = texts.Text();
+        r.strMaterialName = texts.Text();
+        r.strMaterialVersion = texts.Text();
+        r.strMaterialImage = texts.Text();
+        r.strMaterialData = texts.Text();
+        ar.Read(r.params, sizeof r.params);
+        ar.Skip(kReservedSize);
+        r.nLowerPanel = ar.ReadI32();
+        r.bSplitWindow = ar.ReadI32();
+        r.nZoomSlider = ar.ReadI32();
+        r.strComments = texts.Text();
+        r.bSplitWindow = ar.ReadI32();          // the second copy is the one kept
+        r.bAutoPreview = ar.ReadI32();
+        r.bMaximizePower = ar.ReadI32();
+        r.bInteractive = ar.ReadI32();
+        r.bHideLowerPanel = ar.ReadI32();
+        r.bImported = ar.ReadI32();
+        r.bShowProgress = ar.ReadI32();
+        r.bSaveImage = ar.ReadI32();
+        r.bShowMirror = ar.ReadI32();
+        if (r.bSaveImage) {
+            r.bHasImageBlock = true;
+            ReadImageFacts(ar, texts, r.image);
+            ReadImageData(ar, r.image, *this);
+        }
+    });
 
     // --- the session takes it
     const std::string previousExtract = m_strExtractedImage;
@@ -588,28 +626,30 @@ void CNVDoc::ReadLegacySession(CArchive& ar)
     // --- read and check everything
     SSessionRecord r;
     SImageBlock& b = r.image;
-    ReadImageFacts(ar, b);
-    ar.Skip(kReservedSize);
-    ReadImageData(ar, b, *this);
-    r.bSaveImage = b.nChunkSize != 0 ? 1 : 0;
-    r.bSplitWindow = ar.ReadI32();
-    r.bAutoPreview = ar.ReadI32();
-    r.bMaximizePower = ar.ReadI32();
-    ar.ReadI32();                           // unused
-    r.bHideLowerPanel = ar.ReadI32();
-    r.bImported = ar.ReadI32();
-    r.bShowProgress = ar.ReadI32();
-    r.nZoomSlider = ar.ReadI32();
-    ar.Skip(kLegacyReservedTail);
-    r.strMake = ar.ReadString();
-    r.strModel = ReplaceAll(ar.ReadString(), "Generic", "Custom");
-    r.fPower = ar.ReadF32();
-    r.strMaterialType = ar.ReadString();
-    r.strMaterialName = ar.ReadString();
-    r.strMaterialVersion = ar.ReadString();
-    r.strMaterialImage = ar.ReadString();
-    ar.Read(r.params, sizeof r.params);
-    r.strComments = ar.ReadString();
+    CSessionTexts::Read(ar, [&](CSessionTexts& texts) {
+        ReadImageFacts(ar, texts, b);
+        ar.Skip(kReservedSize);
+        ReadImageData(ar, b, *this);
+        r.bSaveImage = b.nChunkSize != 0 ? 1 : 0;
+        r.bSplitWindow = ar.ReadI32();
+        r.bAutoPreview = ar.ReadI32();
+        r.bMaximizePower = ar.ReadI32();
+        ar.ReadI32();                           // unused
+        r.bHideLowerPanel = ar.ReadI32();
+        r.bImported = ar.ReadI32();
+        r.bShowProgress = ar.ReadI32();
+        r.nZoomSlider = ar.ReadI32();
+        ar.Skip(kLegacyReservedTail);
+        r.strMake = texts.Text();
+        r.strModel = ReplaceAll(texts.Text(), "Generic", "Custom");
+        r.fPower = ar.ReadF32();
+        r.strMaterialType = texts.Text();
+        r.strMaterialName = texts.Text();
+        r.strMaterialVersion = texts.Text();
+        r.strMaterialImage = texts.Text();
+        ar.Read(r.params, sizeof r.params);
+        r.strComments = texts.Text();
+    });
 
     // --- the session takes it
     const std::string previousExtract = m_strExtractedImage;

@@ -13,7 +13,9 @@
 #include "NvMessageBox.h"
 #include "NvTestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QProcessEnvironment>
 #include <QtTest/QTest>
@@ -21,6 +23,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +72,45 @@ inline std::vector<std::uint8_t> SessionParameterBytes(const std::vector<std::ui
     return std::vector<std::uint8_t>(file.begin() + static_cast<std::ptrdiff_t>(at),
                                      file.begin() + static_cast<std::ptrdiff_t>(at + 444));
 }
+
+// Whether a splash screen is on the screen.
+inline bool SplashUp()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowType() == Qt::SplashScreen && w->isVisible()) return true;
+    return false;
+}
+
+// Notes whether a splash screen showed, and whether one was on the screen
+// at the first paint of the windows `of` picks.
+class CFirstPaintWatch : public QObject {
+public:
+    explicit CFirstPaintWatch(std::function<bool(QWidget* window)> of) : m_of(std::move(of))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~CFirstPaintWatch() override { qApp->removeEventFilter(this); }
+
+    bool splashShown = false;
+    bool painted = false;
+    bool splashAtFirstPaint = false;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (!o->isWidgetType()) return false;
+        if (e->type() == QEvent::Show && static_cast<QWidget*>(o)->windowType() == Qt::SplashScreen)
+            splashShown = true;
+        if (painted || e->type() != QEvent::Paint) return false;
+        if (!m_of(static_cast<QWidget*>(o)->window())) return false;
+        painted = true;
+        splashAtFirstPaint = SplashUp();
+        return false;
+    }
+
+private:
+    std::function<bool(QWidget*)> m_of;
+};
 
 // What the dialog-library stubs saw and answer.
 struct CDialogStubs {

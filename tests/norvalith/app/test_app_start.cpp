@@ -724,10 +724,51 @@ void Answer(QMessageBox* box)
 
 }  // namespace
 
+// The program started as a double click starts it, splash screen and all,
+// on a photo or on a session that holds one: the window that loads the
+// photo ("Loading Image...") is never painted under the splash, which has
+// given way to it; the main window is up with it, and the file opens.
+TEST_F(AppTest, AStartOnAFileShowsItsLoadingWindowWithTheSplashOutOfTheWay)
+{
+    const std::string photo = WritePhoto("photo.png", 400, 300);
+    const std::string session = m_dir.File("photo.nvs");
+    {
+        ASSERT_TRUE(Start({photo}));
+        // The session's own questions about its machine are not asked.
+        m_app->Env().m_bAlertSelectMachine = 0;
+        m_app->Env().m_bAlertDpiMismatch = 0;
+        CNVDoc* doc = m_app->GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        doc->m_bSaveImageWithSession = 1;
+        ASSERT_TRUE(doc->DoSave(session, true));
+        Quit();
+    }
+    for (const std::string& file : {photo, session}) {
+        SCOPED_TRACE(file);
+        CNVAppOptions options = Options();
+        options.bShowSplash = true;
+        options.dialogs.pSplashScreen = CDialogLibrary::Exports().pSplashScreen;
+        CFirstPaintWatch loading([](QWidget* window) { return window->windowTitle() == QStringLiteral("Loading Image..."); });
+        m_messages.clear();
+        ASSERT_TRUE(Start({file}, std::move(options), true));
+        EXPECT_TRUE(loading.splashShown);
+        EXPECT_TRUE(loading.painted);
+        EXPECT_FALSE(loading.splashAtFirstPaint) << "painted under the splash";
+        EXPECT_FALSE(SplashUp());
+        EXPECT_TRUE(Frame().isVisible());
+        EXPECT_TRUE(m_messages.empty());
+        CNVDoc* doc = m_app->GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->m_nWidth, 400);
+        Quit();
+    }
+}
+
 // The program started as a user starts it, splash screen and all, on a file
 // it cannot read (a double click on a damaged photo or session): the
-// message stays up over the main window after the splash has ended on its
-// own and deleted itself, and is answered by the user; the program runs on.
+// message stays up over the main window after the splash has ended,
+// on its own and deleted itself, or given way to the window that loaded
+// the photo, and is answered by the user; the program runs on.
 TEST_F(AppTest, AStartOnADamagedFileKeepsItsMessageUpAfterTheSplashHasGone)
 {
     namespace fs = std::filesystem;
@@ -773,11 +814,12 @@ TEST_F(AppTest, AStartOnADamagedFileKeepsItsMessageUpAfterTheSplashHasGone)
         const char* what;
         std::string file;
         std::string says;       // the start of the message
+        bool loaded;            // read in the loading window, to which the splash gave way
     } cases[] = {
-        {"random bytes named .png", random, "\"" + random + "\" is not a TIFF, JPEG, PNG or BMP image"},
-        {"a cut PNG", cut, "The image in \"" + cut + "\" cannot be read."},
-        {"a session whose photo is damaged", session, "The photograph stored in the session file \"" + session},
-        {"a cut session", cutSession, "Cannot open " + cutSession + ".\n\nThe session file ends too early: "},
+        {"random bytes named .png", random, "\"" + random + "\" is not a TIFF, JPEG, PNG or BMP image", true},
+        {"a cut PNG", cut, "The image in \"" + cut + "\" cannot be read.", true},
+        {"a session whose photo is damaged", session, "The photograph stored in the session file \"" + session, true},
+        {"a cut session", cutSession, "Cannot open " + cutSession + ".\n\nThe session file ends too early: ", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -813,7 +855,7 @@ TEST_F(AppTest, AStartOnADamagedFileKeepsItsMessageUpAfterTheSplashHasGone)
         ASSERT_TRUE(Start({c.file}, std::move(options), true));
         EXPECT_EQ(seen.shows, 1);
         EXPECT_EQ(seen.text.rfind(c.says, 0), 0u) << seen.text;
-        EXPECT_TRUE(seen.splashUp);
+        EXPECT_EQ(seen.splashUp, !c.loaded);
         EXPECT_TRUE(seen.upAfterSplash);
         EXPECT_EQ(seen.ownerAfterSplash, &Frame());
         EXPECT_TRUE(seen.mainShownAfterSplash);

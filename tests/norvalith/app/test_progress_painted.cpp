@@ -5,10 +5,12 @@
 // of work on the user-interface thread is painted before that work starts
 // and at each position, though the work gives the event loop no turn; a
 // message box raised while that window is up belongs to the main window
-// and outlives it.
+// and outlives it; a splash screen up when either window shows gives way
+// to it.
 #include "AppFixture.h"
 
 #include "CAppJobs.h"
+#include "CDialogLibrary.h"
 #include "CDlgWorkerWithProgress.h"
 #include "CProgressWnd.h"
 #include "CThreadJob.h"
@@ -143,6 +145,61 @@ std::vector<int> PaintsOfStep(const std::vector<int>& bars, std::size_t from, in
 }
 
 }  // namespace
+
+// A splash screen up when the program shows a progress window (a photo
+// named at the start is loaded while the start's splash is up) gives way
+// to it: the window is never painted under the splash, and the main window
+// the splash kept hidden is up with it.
+TEST_F(AppTest, ASplashScreenGivesWayToEitherProgressWindow)
+{
+    const struct {
+        const char* what;
+        std::function<bool(QWidget* window)> is;
+        std::function<void(CJobProgressUi& jobs)> run;
+    } cases[] = {
+        {"the dialog of a worker job",
+         [](QWidget* window) { return qobject_cast<CDlgWorkerWithProgress*>(window) != nullptr; },
+         [](CJobProgressUi& jobs) {
+             CSteppedJob job({});
+             EXPECT_EQ(jobs.RunJobWithMessage(job, "Loading Image...", "Loading Image....Please Wait"), IDOK);
+         }},
+        {"the window of work on the user-interface thread",
+         [](QWidget* window) {
+             return !qobject_cast<QDialog*>(window) &&
+                    window->windowTitle().startsWith(QStringLiteral("Processing Image..."));
+         },
+         [](CJobProgressUi& jobs) {
+             std::unique_ptr<CProgressSink> sink = jobs.CreateProgress("Processing Image...", "Processing....Please Wait");
+             ASSERT_TRUE(sink);
+             sink->ReportProgress(1000);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Start());
+        // The start's splash, with its picture, up for as long as the test
+        // needs it.
+        const std::string picture = m_dir.File("program/nv.sp");
+        NVSPLASHINFO info{};
+        info.nStepMs = 10;
+        info.nDisplayMs = nvtest::kHangMs;
+        info.nDelayMs = nvtest::kHangMs;
+        info.crTransparent = 0x0000FFFFu;
+        info.pszBitmapPath = picture.c_str();
+        info.hMainWnd = &Frame();
+        ASSERT_NE(CDialogLibrary::Exports().SplashScreen(&info), nullptr);
+        ASSERT_TRUE(SplashUp());
+        EXPECT_FALSE(Frame().isVisible());
+
+        CFirstPaintWatch watch(c.is);
+        c.run(m_app->Jobs());
+        EXPECT_TRUE(watch.painted);
+        EXPECT_FALSE(watch.splashAtFirstPaint) << "painted under the splash";
+        EXPECT_FALSE(SplashUp());
+        EXPECT_TRUE(Frame().isVisible());
+        Quit();
+    }
+}
 
 // The Final Process's dialog as the program runs it, over a job that goes
 // a step at a time, each once the test has seen the step before on the

@@ -8,6 +8,8 @@
 #include "CFrmDPI.h"
 #include "CFrmWelcome.h"
 #include "CFormTimer.h"
+#include "CHelpPopup.h"
+#include "CHelpService.h"
 #include "CMenuArray.h"
 #include "CPictureBox.h"
 #include "CSSCommand.h"
@@ -16,12 +18,17 @@
 #include "FormsTextRules.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCursor>
 #include <QListWidget>
 #include <QMenu>
+#include <QScreen>
+#include <QTest>
 
 #include "ParameterSetFiles.h"
 #include "PopupTestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -632,6 +639,48 @@ TEST_F(InputWindow, EveryNumberADropCanShowHasItsText)
         EXPECT_NE(*n, window->HelpNumber());      // each has a pop-up of its own
     }
     EXPECT_EQ(numbers.size(), 18u);               // the window's, 13 controls', 4 status panels'
+}
+
+// F1 on the window's buttons, each given the keyboard focus as the Tab key
+// gives it: the pop-up of that button (for "?", which has none of its own,
+// the window's), with its shipped text, shows on the screen beside the
+// button, wherever the pointer is.
+TEST_F(InputWindow, F1ShowsThePopUpOfTheFocusedButtonBesideIt)
+{
+    CHelpService& service = CHelpService::Instance();
+    ASSERT_TRUE(service.LoadPopups(Program().PopupHelpFile));
+    const CHelpService::Display recorded = service.SetDisplay({});
+    window->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QApplication::setActiveWindow(window);
+    QCursor::setPos(QPoint(0, 0));
+    const struct {
+        const char* name;
+        int shows;
+    } cases[] = {{"cmdLoadParams", 1003}, {"cmdExit", 1009}, {"cmdQuest", 100}, {"cmdOpenImage", 1001}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* button = window->Control(c.name);
+        ASSERT_NE(button, nullptr);
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        CHelpPopup::HideShown();
+        QTest::keyClick(button, Qt::Key_F1);
+        const CHelpPopup* note = CHelpPopup::Shown();
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(service.HasPopup(c.shows));
+        EXPECT_EQ(note->text(), service.PopupText(c.shows));
+        // Just below the button, across the part of it on the screen (the
+        // window is laid out for a screen wider than the test's).
+        const QRect at(note->mapToGlobal(QPoint(0, 0)), note->size());
+        const QRect beside(button->mapToGlobal(QPoint(0, 0)), button->size());
+        const int screenRight = note->screen()->availableGeometry().right();
+        EXPECT_GT(at.top(), beside.bottom());
+        EXPECT_LE(at.top() - beside.bottom(), 8);
+        EXPECT_TRUE(at.left() <= beside.right() && at.right() >= std::min(beside.left(), screenRight));
+    }
+    CHelpPopup::HideShown();
+    service.SetDisplay(recorded);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "CForm.h"
 #include "CFormLabel.h"
 #include "CHelpCarry.h"
+#include "CHelpPopup.h"
 #include "CHelpService.h"
 #include "CHelpWindow.h"
 #include "HelpTestSupport.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
@@ -142,9 +144,100 @@ TEST(ContextHelp, CarryTheQuestionMarkToAControl)
     // F1 on a focused control shows its pop-up too.
     form.activateWindow();
     form.Control("txtBlack")->setFocus();
-    QTest::keyClick(&form, Qt::Key_F1);
+    QTest::keyClick(form.Control("txtBlack"), Qt::Key_F1);
     ASSERT_EQ(help.calls.size(), 3u);
     EXPECT_EQ(help.calls[2].number, 3039);
+}
+
+namespace {
+
+// One control of each kind that takes the keyboard focus, each with a
+// number of its own; a button without one; a label that shows its box's.
+const CFormControlSpec kFocusControls[] = {
+    {.name = "cmdGo", .kind = FormCtl::Command3D, .left = 100, .top = 100, .width = 900, .height = 400,
+     .text = "Go", .help = 101},
+    {.name = "chk3D", .kind = FormCtl::Check3D, .left = 100, .top = 600, .width = 900, .height = 300, .text = "A",
+     .help = 102},
+    {.name = "opt3D", .kind = FormCtl::Option3D, .left = 100, .top = 1000, .width = 900, .height = 300, .text = "B",
+     .help = 103},
+    {.name = "cmdPlain", .kind = FormCtl::Command, .left = 100, .top = 1400, .width = 900, .height = 400,
+     .text = "C", .help = 104},
+    {.name = "chkPlain", .kind = FormCtl::Check, .left = 100, .top = 1900, .width = 900, .height = 300, .text = "D",
+     .help = 105},
+    {.name = "optPlain", .kind = FormCtl::Option, .left = 100, .top = 2300, .width = 900, .height = 300, .text = "E",
+     .help = 106},
+    {.name = "txtBox", .kind = FormCtl::TextBox, .left = 2000, .top = 100, .width = 900, .height = 300, .help = 107},
+    {.name = "txtLines", .kind = FormCtl::MultiLineText, .left = 2000, .top = 500, .width = 900, .height = 600,
+     .help = 108},
+    {.name = "cmbList", .kind = FormCtl::ComboBox, .left = 2000, .top = 1200, .width = 900, .height = 300, .help = 109},
+    {.name = "lstItems", .kind = FormCtl::ListBox, .left = 2000, .top = 1600, .width = 900, .height = 600, .help = 110},
+    {.name = "hsbLevel", .kind = FormCtl::HScrollBar, .left = 2000, .top = 2300, .width = 900, .height = 250,
+     .help = 111},
+    {.name = "vsbLevel", .kind = FormCtl::VScrollBar, .left = 3100, .top = 100, .width = 250, .height = 900,
+     .help = 112},
+    {.name = "picView", .kind = FormCtl::PictureBox, .left = 3500, .top = 100, .width = 900, .height = 900,
+     .help = 113},
+    {.name = "cmdQuest", .kind = FormCtl::Command3D, .left = 3500, .top = 1100, .width = 555, .height = 495,
+     .text = "?"},
+    {.name = "cmdExit", .kind = FormCtl::Command3D, .left = 3500, .top = 1700, .width = 900, .height = 400,
+     .text = "EXIT", .help = 114},
+};
+
+// Where a widget lies on the screen.
+QRect GlobalRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+
+}  // namespace
+
+// F1, as a user presses it, goes to the control that has the keyboard
+// focus; the window shows that control's pop-up (the window's own for a
+// control without one) beside the control, wherever the pointer is, also
+// while another window is the active one.
+TEST(ContextHelp, F1ShowsThePopUpOfTheFocusedControlBesideIt)
+{
+    CScopedScreen screen(1024, 768);
+    CHelpService& help = CHelpService::Instance();
+    for (int n : {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 3000})
+        help.SetPopupText(n, QStringLiteral("Pop-up %1.").arg(n));
+    CForm form(HelpSpec(), kFocusControls);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QWidget other;
+    other.resize(100, 60);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    QCursor::setPos(QPoint(0, 0));
+
+    struct Case {
+        const char* name;
+        int shows;
+    };
+    const Case cases[] = {
+        {"cmdGo", 101},    {"chk3D", 102},    {"opt3D", 103},    {"cmdPlain", 104}, {"chkPlain", 105},
+        {"optPlain", 106}, {"txtBox", 107},   {"txtLines", 108}, {"cmbList", 109},  {"lstItems", 110},
+        {"hsbLevel", 111}, {"vsbLevel", 112}, {"picView", 113},  {"cmdQuest", 3000}, {"cmdExit", 114},
+    };
+    for (const bool active : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (active ? "" : ", another window active"));
+            QWidget* control = form.Control(c.name);
+            ASSERT_NE(control, nullptr);
+            QApplication::setActiveWindow(active ? static_cast<QWidget*>(&form) : &other);
+            control->setFocus();
+            QWidget* focus = form.focusWidget();
+            ASSERT_TRUE(focus == control || control->isAncestorOf(focus));
+            CHelpPopup::HideShown();
+            QTest::keyClick(focus, Qt::Key_F1);
+            const CHelpPopup* note = CHelpPopup::Shown();
+            ASSERT_NE(note, nullptr);
+            EXPECT_EQ(note->text(), QStringLiteral("Pop-up %1.").arg(c.shows));
+            // Just below the control, across its width.
+            const QRect at = GlobalRect(note), beside = GlobalRect(control);
+            EXPECT_GT(at.top(), beside.bottom());
+            EXPECT_LE(at.top() - beside.bottom(), 8);
+            EXPECT_TRUE(at.left() <= beside.right() && at.right() >= beside.left());
+        }
+    }
+    CHelpPopup::HideShown();
 }
 
 TEST(ContextHelp, PopupTextsAndTopics)

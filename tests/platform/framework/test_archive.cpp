@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -87,10 +88,24 @@ TEST(Archive, DamagedInputThrows)
         // A text that runs past the end is a file that ends early.
         {"text longer than the file", {0x10, 'a', 'b'}, CArchiveException::endOfFile},
         {"u16 length past the end", {0xFF, 0x00, 0x10, 'x'}, CArchiveException::endOfFile},
+        {"u32 length past the end", {0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x01, 0x00, 'x'}, CArchiveException::endOfFile},
+        {"u64 length past the end", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 1, 0, 0, 0, 'x'},
+         CArchiveException::endOfFile},
         {"wide text past the end", {0xFF, 0xFE, 0xFF, 0x02, 'a', 0, 'b'}, CArchiveException::endOfFile},
-        {"huge u64 length", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, CArchiveException::endOfFile},
         {"cut inside the length", {0xFF, 0x01}, CArchiveException::endOfFile},
+        // A length no writer makes is damage, wherever the file ends.
         {"two wide markers", {0xFF, 0xFE, 0xFF, 0xFF, 0xFE, 0xFF, 0x01, 'a', 0}, CArchiveException::badFormat},
+        {"u16 form of a short length", {0xFF, 0x02, 0x00, 'a', 'b'}, CArchiveException::badFormat},
+        {"u32 form of a u16 length", {0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00, 'a'}, CArchiveException::badFormat},
+        {"u64 form of a u32 length", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0, 0, 0, 0, 0, 0, 0, 'a'},
+         CArchiveException::badFormat},
+        {"wide text, u16 form of a short length", {0xFF, 0xFE, 0xFF, 0xFF, 0x01, 0x00, 'a', 0},
+         CArchiveException::badFormat},
+        {"a text longer than any file", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},
+         CArchiveException::badFormat},
+        {"a wide text longer than any file",
+         {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0x40},
+         CArchiveException::badFormat},
     };
     for (const Case& c : cases) {
         WriteAll(dir.File("d.bin"), c.bytes);
@@ -107,6 +122,55 @@ TEST(Archive, DamagedInputThrows)
     EXPECT_THROW(in.ReadU32(), CArchiveException);
     EXPECT_FALSE(CArchive(dir.File("missing"), CArchive::load).IsOpen());
     EXPECT_FALSE(CArchive(dir.Path().string(), CArchive::load).IsOpen());
+}
+
+// What a reader knows of a field's texts tells a length no writer makes
+// from a file cut inside the text: a length above the field's longest, and,
+// for texts without NUL characters, a length running past the end over
+// bytes that hold one (it takes in the fields after it).
+TEST(Archive, ATextRuleTellsADamagedLengthFromACutText)
+{
+    CTempDir dir;
+    const CArchiveTextRule noNul{UINT64_MAX, true};
+    const CArchiveTextRule shortOnes{3, false};
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        CArchiveTextRule rule;
+        std::optional<CArchiveException::Cause> cause;   // none: the text reads
+    };
+    const Case cases[] = {
+        {"cut inside a text", {0x10, 'a', 'b', 'c'}, noNul, CArchiveException::endOfFile},
+        {"cut inside a long text", {0xFF, 0x2C, 0x01, 'a', 'b', 'c'}, noNul, CArchiveException::endOfFile},
+        {"a length over a NUL", {0x10, 'a', 'b', 0, 0, 0, 7, 'c'}, noNul, CArchiveException::badFormat},
+        {"a length over a NUL past the first 64 KiB", {}, noNul, CArchiveException::badFormat},
+        {"the same without the rule", {0x10, 'a', 'b', 0, 0, 0, 7, 'c'}, {}, CArchiveException::endOfFile},
+        {"cut inside a wide text", {0xFF, 0xFE, 0xFF, 0x04, 'a', 0, 0xF1, 0}, noNul, CArchiveException::endOfFile},
+        {"a wide length over a NUL character", {0xFF, 0xFE, 0xFF, 0x04, 'a', 0, 0, 0, 'b', 0}, noNul,
+         CArchiveException::badFormat},
+        {"a whole text holding a NUL", {0x03, 'a', 0, 'b'}, noNul, std::nullopt},
+        {"as long as the longest", {0x03, 'a', 'b', 'c'}, shortOnes, std::nullopt},
+        {"longer than the longest", {0x04, 'a', 'b', 'c', 'd'}, shortOnes, CArchiveException::badFormat},
+        {"longer than the longest, past the end", {0x09, 'a', 'b'}, shortOnes, CArchiveException::badFormat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> bytes = c.bytes;
+        if (bytes.empty()) {
+            // A long text cut short, then, beyond a first read's worth, a NUL.
+            CArchive::EncodeStringLength(bytes, 200000);
+            bytes.resize(bytes.size() + 100000, 'x');
+            bytes.push_back(0);
+        }
+        WriteAll(dir.File("t.bin"), bytes);
+        CArchive in(dir.File("t.bin"), CArchive::load);
+        try {
+            const std::string text = in.ReadString(c.rule);
+            EXPECT_FALSE(c.cause) << "read " << text.size() << " bytes";
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(std::optional(e.GetCause()), c.cause);
+        }
+    }
 }
 
 TEST(Archive, StoreReplacesTheFileOnlyWhenClosed)

@@ -250,10 +250,17 @@ TEST_F(SessionRead, DamagedFilesAreRefusedAndChangeNothing)
         return f.Build();
     };
 
+    // A whole file with one length changed.
+    auto withLengthByte = [&at](std::vector<std::uint8_t> b, const std::string& text, std::uint8_t length) {
+        b[at(b, text) - 1] = length;
+        return b;
+    };
+
     // Another signature gets the signature message. A session file that
     // ends too early (cut anywhere after the start of its signature, or
-    // claiming more data than it holds) says so; one that is damaged
-    // otherwise, or holds nothing at all, gets the framework's
+    // whose photo claims more data than it holds) says so; one that is
+    // damaged otherwise (a length no writer makes among them, also where
+    // it runs past the end), or holds nothing at all, gets the framework's
     // "Unexpected file format.", each under the file's name.
     enum class Says { Unexpected, Signature, EndsEarly };
     struct Case {
@@ -286,12 +293,25 @@ TEST_F(SessionRead, DamagedFilesAreRefusedAndChangeNothing)
              SLegacySessionFields f; f.image.chunkSize = 7; return f.Build(); }},
         {"older layout, extension ../x", [&] {
              SLegacySessionFields f; f.image.extension = "../x"; f.image.data = {1, 2}; return f.Build(); }},
-        // Counts that claim more than the file holds.
+        // Lengths no writer makes: a text that takes in the fields after it
+        // (they hold NUL characters, which no text of a session does), or
+        // reads them astray so that the file seems to end early.
+        {"text past the end", [&] { auto f = good(); f.rawMake = {0xFF, 0xFD, 0xFF, 'C'}; return f.Build(); }},
+        {"a text's length byte changed to 255", [&] { return withLengthByte(good().Build(), "Corvo", 255); }},
+        {"the comments' length byte changed to 255", [&] { return withLengthByte(good().Build(), "Line 1", 255); }},
+        {"a text's length one more, without a photo", [&] {
+             auto f = good(); f.saveImage = 0; return withLengthByte(f.Build(), "Corvo", 6); }},
+        {"a text's length in a longer form than it needs", [&] {
+             auto f = good(); f.rawMake = {0xFF, 0x05, 0x00, 'C', 'o', 'r', 'v', 'o'}; return f.Build(); }},
+        {"an extension longer than any, cut", [&] {
+             auto f = good(); f.image.extension = std::string(200, 'p'); const auto b = f.Build();
+             return cutAt(b, at(b, "ppp") + 20); }},
+        {"older layout, a text's length byte changed to 255", [&] {
+             SLegacySessionFields f; return withLengthByte(f.Build(), "Corvo", 255); }},
+        // Counts of the photo's data that claim more than the file holds.
         {"remainder past the end", [&] {
              auto f = good(); f.image.remainder = f.image.data.size() + 1; return f.Build(); }, Says::EndsEarly},
         {"chunk count past the end", [&] { auto f = good(); f.image.count = 40000; return f.Build(); },
-         Says::EndsEarly},
-        {"text past the end", [&] { auto f = good(); f.rawMake = {0xFF, 0xFD, 0xFF, 'C'}; return f.Build(); },
          Says::EndsEarly},
         // Cut.
         {"cut in the signature", [&] { return cut(5); }, Says::EndsEarly},
@@ -303,6 +323,9 @@ TEST_F(SessionRead, DamagedFilesAreRefusedAndChangeNothing)
         {"cut in the parameter set", [&] { return cut(200); }, Says::EndsEarly},
         {"cut in the reserved bytes", [&] { return cut(1000); }, Says::EndsEarly},
         {"cut in the comments", [&] { return cutInside("Line 1"); }, Says::EndsEarly},
+        {"cut in long comments", [&] {
+             auto f = good(); f.comments = std::string(300, 'c'); const auto b = f.Build();
+             return cutAt(b, at(b, "ccc") + 150); }, Says::EndsEarly},
         {"cut in the photo's name", [&] { return cutInside("C:\\photos\\tree.png"); }, Says::EndsEarly},
         {"cut in the photo's counts", [&] {
              const auto b = good().Build(); return cutAt(b, b.size() - good().image.data.size() - 5); },
