@@ -481,6 +481,12 @@ TEST_F(Images, APhotoReadOnAWorkerLeavesTheProgramsEndClean)
     char* argv[] = {valgrind.data(), quiet.data(), exitCode.data(), exe, filter.data(), nullptr};
     const nvtest::CScopedVariable named(kChildPhoto, photo.c_str());
     const nvtest::CScopedVariable noReport("GTEST_OUTPUT", nullptr);
+    // Two kinds of sound code that valgrind misreads are left out of the
+    // child: libjpeg-turbo's vector code, which reads the padding of its
+    // rows and drops what it made of it (the pixels are the same whatever
+    // that memory held), and the pattern matcher's generated code.
+    const nvtest::CScopedVariable plainJpeg("JSIMD_FORCENONE", "1");
+    const nvtest::CScopedVariable plainPatterns("QT_ENABLE_REGEXP_JIT", "0");
     nvtest::CChildProcess child;
     ASSERT_TRUE(child.Start([&](int fd) -> int {
         ::execvp(argv[0], argv);
