@@ -276,8 +276,10 @@ NvFolderVerdict JudgeSettingsFolder(const std::string& folder)
 // change fails and Error() says why.
 //
 // Nothing is read from a folder that the judgement of the settings' folder
-// refuses (a change judges it as it takes its turn, a read as soon as it
-// finds something at the file's name): the settings then hold no value.
+// refuses for a fault that lets others change it (a change judges it as
+// it takes its turn, a read as soon as it finds something at the file's
+// name): the settings then hold no value. A folder that only keeps the
+// user from writing is read.
 class CSettingsCopy {
 public:
     enum Use { kRead, kChange };
@@ -360,7 +362,7 @@ private:
             m_there = false;
             return true;
         }
-        return JudgeSettingsFolder(Folder()).why.empty();
+        return JudgeSettingsFolder(Folder()).OthersKeptOut();
     }
 
     // The turn is taken only in a folder that no other user may change: in
@@ -600,6 +602,7 @@ CProfile::CFolderRefusal CProfile::FolderRefusal()
     refusal.why = verdict.why;
     refusal.fix = verdict.fix;
     refusal.faults = verdict.faults;
+    refusal.read = verdict.OthersKeptOut();
     return refusal;
 }
 

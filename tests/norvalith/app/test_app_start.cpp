@@ -11,6 +11,7 @@
 #include "NvFileKinds.h"
 #include "NvModalAnswerer.h"
 #include "NvUnprivileged.h"
+#include "SaveFaults.h"
 #include "nvw32.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
@@ -329,6 +331,45 @@ TEST_F(AppTest, SettingsPlantedByAnotherAccountAreNotRead)
     EXPECT_EQ(ReadText(file), planted);
 }
 
+// Settings in a folder of the user's alone that the user cannot write (a
+// read-only disk, or mode 0555 where the permission bits bind: settings
+// pinned on a shared workstation) are read: the start says that nothing is
+// kept, and asks no machine question, since the settings name the machine.
+TEST_F(AppTest, SettingsInAFolderTheUserCannotWriteAreReadButNotKept)
+{
+    const bool root = nvtest::CanRunAsAnotherUser();
+    const std::string folder = m_dir.File("pinned");
+    nvtest::CFaultFolder place(folder, root);
+    if (root && !place.Mounted()) GTEST_SKIP() << "no disk can be mounted here";
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    const CProfile::CScopedFile settings(folder + "/Norvalith.ini");
+    Stubs().machinePower = 45.0f;
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(Stubs().machineCalls, 1);
+    Quit();
+    ASSERT_TRUE(place.MakeReadOnly());
+
+    m_messages.clear();
+    Stubs().machinePower = 0.0f;
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(m_messages, std::vector<std::string> {
+                              "Norvalith cannot keep your settings.\n\n"
+                              "They are read from the folder " + folder + ", but nothing can be written there: the "
+                              "folder " + folder + " cannot be written.\n\n"
+                              "Norvalith runs with the settings it finds there and what you choose now, but keeps none "
+                              "of your changes: your options, the list of recent files and a machine chosen now are not "
+                              "saved.\n\n"
+                              "To keep your settings, have that folder made writable for you, then start Norvalith "
+                              "again."});
+    EXPECT_EQ(Stubs().machineCalls, 1);
+    EXPECT_FLOAT_EQ(m_app->Env().m_machine.m_fPower, 45.0f);
+    m_messages.clear();
+    Quit();
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].rfind("The settings and the list of recent files could not be saved in ", 0), 0u)
+        << m_messages[0];
+}
+
 // Several folders at fault (the config folder and the home above it, both
 // open to others) are named in one message with one command that shuts
 // them all; once it has run, the next start says nothing.
@@ -368,7 +409,8 @@ TEST_F(AppTest, AStartNamesEveryFolderAtFaultWithOneCommandForThemAll)
 // folder at fault: a command for the user's own folders; their owner or
 // the administrator for a folder open to others that is not the user's
 // (no chmod of the user's can change it); made the user's alone for a
-// folder at fault in another way.
+// folder at fault in another way; made writable for the user for a folder
+// that only keeps the user from writing, whose settings are read.
 TEST(SettingsNotKept, TheMessageSaysWhoMendsEachFolderAtFault)
 {
     const std::string settings = "/h/u/.config/Corvanta, LLC";
@@ -378,6 +420,7 @@ TEST(SettingsNotKept, TheMessageSaysWhoMendsEachFolderAtFault)
     const NvFolderFault shared {"/srv", "the group staff may write the folder /srv, and that group has other members: "
                                         "carol", "g-w", false};
     const NvFolderFault planted {settings, "the folder " + settings + " belongs to another user", "", false};
+    const NvFolderFault pinned {settings, "the folder " + settings + " cannot be written", "", true, true};
     struct Case {
         const char* what;
         std::vector<NvFolderFault> faults;
@@ -402,6 +445,11 @@ TEST(SettingsNotKept, TheMessageSaysWhoMendsEachFolderAtFault)
         {"another user's and one of root's", {planted, homes}, "",
          "To keep your settings, have the folder /h shut to other users by its owner or your administrator and have "
          "that folder made yours alone (no one else may write it), then start Norvalith again."},
+        {"the settings' folder shut to others, but not writable for the user", {pinned}, "",
+         "To keep your settings, have that folder made writable for you, then start Norvalith again."},
+        {"that, and one of the user's open to others", {pinned, config}, "chmod g-w '/h/u/.config'",
+         "To keep your settings, close Norvalith, run\n\n    chmod g-w '/h/u/.config'\n\nand have that folder made "
+         "writable for you, then start Norvalith again."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -410,7 +458,15 @@ TEST(SettingsNotKept, TheMessageSaysWhoMendsEachFolderAtFault)
         refusal.faults = c.faults;
         for (const NvFolderFault& fault : c.faults) refusal.why += (refusal.why.empty() ? "" : "; ") + fault.why;
         refusal.fix = c.fix;
+        refusal.read = std::all_of(c.faults.begin(), c.faults.end(), [](const NvFolderFault& f) { return f.othersKeptOut; });
         const std::string text = CNVApp::SettingsNotKeptText(refusal);
+        // Read all the same only where no one else can change the folder.
+        EXPECT_EQ(text.rfind(std::string("Norvalith cannot keep your settings.\n\nThey are ") +
+                                 (refusal.read ? "read from the folder " : "neither read from nor written in the folder ") +
+                                 settings,
+                             0),
+                  0u)
+            << text;
         const std::size_t last = text.rfind("\n\nTo keep your settings");
         ASSERT_NE(last, std::string::npos) << text;
         EXPECT_EQ(text.substr(last + 2), c.mend);

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -527,24 +528,32 @@ TEST(Profile, ASettingsFolderOpenToOthersTakesNoWriteAndSaysSo)
 
 // A settings file in a folder that others may reach may be theirs, planted
 // for the program to run on: it is never read, so the settings hold no
-// value until the folder is shut, whoever wrote the file. A read that
-// finds no file judges nothing and makes no folder.
+// value until the folder is shut, whoever wrote the file. A folder of the
+// user's alone that only keeps the user from writing (a read-only disk, or
+// mode 0555 where the permission bits bind) is read all the same; only its
+// writes are refused. A read that finds no file judges nothing and makes
+// no folder.
 TEST(Profile, NothingIsReadFromASettingsFolderOthersMayReach)
 {
     struct Row {
         const char* what;
         mode_t confMode;
         bool plantedByAnother;      // else written by the user
+        bool readOnly;              // the settings' folder takes no write
         bool read;
     };
     const Row rows[] = {
-        {"a file another account planted in a folder others may write", 0777, true, false},
-        {"the user's own file in a folder others may write", 0777, false, false},
-        {"the user's own file in a folder of the user's alone", 0755, false, true},
+        {"a file another account planted in a folder others may write", 0777, true, false, false},
+        {"the user's own file in a folder others may write", 0777, false, false, false},
+        {"the user's own file in a folder of the user's alone", 0755, false, false, true},
+        {"the user's own file in a read-only folder of the user's alone", 0755, false, true, true},
+        {"the user's own file in a read-only folder, in a folder others may write", 0777, false, true, false},
     };
+    // Root writes wherever the mode says no: a read-only disk binds root too.
+    const bool root = nvtest::CanRunAsAnotherUser();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        if (row.plantedByAnother && !nvtest::CanRunAsAnotherUser()) continue;   // no other account to plant it
+        if (row.plantedByAnother && !root) continue;   // no other account to plant it
         CTempDir dir;
         ::chmod(dir.Path().c_str(), 0755);
         const std::string conf = dir.File("conf");
@@ -552,6 +561,7 @@ TEST(Profile, NothingIsReadFromASettingsFolderOthersMayReach)
         ASSERT_TRUE(std::filesystem::create_directory(conf));
         ::chmod(conf.c_str(), 0777);
         CSettingsPlace place(dir, "conf/Corvanta, LLC/Norvalith.ini");
+        std::optional<nvtest::CFaultFolder> readOnly;
         const std::string text = "[Settings]\nMachine=Laser 40\n";
         if (row.plantedByAnother) {
             CChildProcess other;
@@ -566,9 +576,20 @@ TEST(Profile, NothingIsReadFromASettingsFolderOthersMayReach)
                 true));
             ASSERT_EQ(other.Wait(), 0);
         } else {
-            ASSERT_TRUE(std::filesystem::create_directory(folder));
+            if (row.readOnly) {
+                readOnly.emplace(folder, root);
+                if (root && !readOnly->Mounted()) {
+                    std::printf("[settings read] %s: not made here, no disk can be mounted\n", row.what);
+                    continue;
+                }
+            } else {
+                ASSERT_TRUE(std::filesystem::create_directory(folder));
+            }
             ::chmod(folder.c_str(), 0700);
             WriteText(place.Settings(), text);
+            if (row.readOnly) {
+                ASSERT_TRUE(readOnly->MakeReadOnly());
+            }
         }
         ::chmod(conf.c_str(), row.confMode);
 
@@ -579,8 +600,14 @@ TEST(Profile, NothingIsReadFromASettingsFolderOthersMayReach)
             const CProfile::CSnapshot settings;
             EXPECT_EQ(settings.GetString("Settings", "Machine"), row.read ? "Laser 40" : "");
         }
-        EXPECT_EQ(CProfile::FolderRefusal().why.empty(), row.read);
-        EXPECT_EQ(ReadText(place.Settings()), text);
+        const CProfile::CFolderRefusal refusal = CProfile::FolderRefusal();
+        EXPECT_EQ(refusal.why.empty(), row.read && !row.readOnly) << refusal.why;
+        EXPECT_EQ(refusal.read, row.read);
+        if (row.readOnly && row.read) {
+            EXPECT_EQ(refusal.why, "the folder " + folder + " cannot be written");
+        }
+        EXPECT_EQ(CProfile::WriteInt("Settings", "Round", 2), row.read && !row.readOnly);
+        EXPECT_EQ(ReadText(place.Settings()), row.read && !row.readOnly ? text + "Round=2\n" : text);
         ::chmod(conf.c_str(), 0755);
     }
 
