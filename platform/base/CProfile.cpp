@@ -250,15 +250,29 @@ int WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes
     return error;
 }
 
-// The settings' folder, made (mode 0700) when missing, and judged as the
-// working folders are: every write, every read of a file there, and the
-// start's question whether the settings can be kept, judge it this one
-// way.
+// The settings' folder, judged as the working folders are: every write,
+// every read of a file there, and the start's question whether the
+// settings can be kept, judge it this one way. When it is missing, the
+// nearest folder up its path that is there is judged first the same way,
+// and the folder is made (mode 0700) only when that one will do: nothing
+// is made in a folder that others may change. Otherwise that folder's
+// faults are the answer.
 constexpr mode_t kSettingsFolderMode = 0700;
 
 NvFolderVerdict JudgeSettingsFolder(const std::string& folder)
 {
-    NvMakeFolders(folder, kSettingsFolderMode);
+    std::string there = folder;
+    struct stat st {};
+    while (::lstat(there.c_str(), &st) != 0 && errno == ENOENT && there.size() > 1) {
+        const std::size_t slash = there.find_last_of('/');
+        if (slash == std::string::npos) break;
+        there = slash == 0 ? std::string("/") : there.substr(0, slash);
+    }
+    if (there != folder) {
+        NvFolderVerdict holder = NvJudgeWorkingParent(there);
+        if (!holder.faults.empty()) return holder;
+        NvMakeFolders(folder, kSettingsFolderMode);
+    }
     return NvJudgeWorkingParent(folder);
 }
 
@@ -595,7 +609,8 @@ CProfile::CFolderRefusal CProfile::FolderRefusal()
         std::lock_guard<std::mutex> lock(g_profileMutex);
         path = SettingsPath();
     }
-    // Judged as a write judges it: the folder made first when missing.
+    // Judged as a write judges it: the folder made when missing, where
+    // the folder that holds it will do.
     CFolderRefusal refusal;
     refusal.folder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
     const NvFolderVerdict verdict = JudgeSettingsFolder(refusal.folder);

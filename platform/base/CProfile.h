@@ -28,8 +28,9 @@
 // (every value its default), and a read judges the folder only when there
 // is a file to read. This holds wherever the file lies, also a file named
 // by SetFile or NORVALITH_SETTINGS. The folder, when missing, is made with
-// mode 0700 (by a write, never by a read). A write that fails says why
-// (LastError).
+// mode 0700 (by a write, never by a read), and only where the nearest
+// folder up its path is judged to do; else the refusal names that folder.
+// A write that fails says why (LastError).
 //
 // The values are read as the file holds them whatever the state of the
 // temporary folder, where a write formats its new version: when that
@@ -125,12 +126,13 @@ public:
     static std::string LastError();
 
     // Whether the settings can be kept at all: the settings' folder (made,
-    // mode 0700, when missing) judged as every write and every read judges
-    // it. why is "" when it will do; else it names each folder at fault
-    // and why nothing is written there (faults, one by one), and fix is a
-    // command that shuts those of them that are the user's ("" when none
-    // is). read tells whether the settings are read there all the same: no
-    // fault lets others change the folder.
+    // mode 0700, when missing, where the folder that would hold it will
+    // do) judged as every write and every read judges it. why is "" when
+    // it will do; else it names each folder at fault and why nothing is
+    // written there (faults, one by one), and fix is a command that shuts
+    // those of them that are the user's ("" when none is). read tells
+    // whether the settings are read there all the same: no fault lets
+    // others change the folder.
     struct CFolderRefusal {
         std::string folder;    // the settings' folder
         std::string why;

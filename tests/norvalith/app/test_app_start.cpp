@@ -372,37 +372,46 @@ TEST_F(AppTest, SettingsInAFolderTheUserCannotWriteAreReadButNotKept)
 
 // Several folders at fault (the config folder and the home above it, both
 // open to others) are named in one message with one command that shuts
-// them all; once it has run, the next start says nothing.
+// them all; once it has run, the next start says nothing. A settings folder
+// not made yet is judged by the folders that would hold it, and is not
+// made in them until they are shut.
 TEST_F(AppTest, AStartNamesEveryFolderAtFaultWithOneCommandForThemAll)
 {
-    const std::string home = m_dir.File("it's home");
-    const std::string config = home + "/.config";
-    const std::string folder = config + "/Corvanta, LLC";
-    std::filesystem::create_directories(folder);
-    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
-    ASSERT_EQ(::chmod(config.c_str(), 0777), 0);
-    ASSERT_EQ(::chmod(home.c_str(), 0777), 0);
-    const CProfile::CScopedFile settings(folder + "/Norvalith.ini");
-    const std::string command = "chmod o-w '" + m_dir.File("it'\\''s home") + "/.config' '" +
-                                m_dir.File("it'\\''s home") + "'";
-    ASSERT_TRUE(Start());
-    ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0],
-              "Norvalith cannot keep your settings.\n\n"
-              "They are neither read from nor written in the folder " + folder + ":\n\n"
-              "other users may write the folder " + config + "\n"
-              "other users may write the folder " + home + "\n\n"
-              "Norvalith runs with its defaults and what you choose now, but keeps none of it: the next start asks "
-              "for the machine again, and your options and the list of recent files are not saved.\n\n"
-              "To keep your settings, close Norvalith, run\n\n    " + command + "\n\nand start it again.");
-    m_messages.clear();
-    Quit();
+    for (const bool made : {true, false}) {
+        SCOPED_TRACE(made ? "the settings' folder there" : "the settings' folder not made yet");
+        const std::string name = made ? "it's home" : "it's new home";
+        const std::string home = m_dir.File(name);
+        const std::string config = home + "/.config";
+        const std::string folder = config + "/Corvanta, LLC";
+        std::filesystem::create_directories(made ? folder : config);
+        if (made) ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(config.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(home.c_str(), 0777), 0);
+        const CProfile::CScopedFile settings(folder + "/Norvalith.ini");
+        const std::string quoted = m_dir.File(made ? "it'\\''s home" : "it'\\''s new home");
+        const std::string command = "chmod o-w '" + quoted + "/.config' '" + quoted + "'";
+        m_messages.clear();
+        ASSERT_TRUE(Start());
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(m_messages[0],
+                  "Norvalith cannot keep your settings.\n\n"
+                  "They are neither read from nor written in the folder " + folder + ":\n\n"
+                  "other users may write the folder " + config + "\n"
+                  "other users may write the folder " + home + "\n\n"
+                  "Norvalith runs with its defaults and what you choose now, but keeps none of it: the next start asks "
+                  "for the machine again, and your options and the list of recent files are not saved.\n\n"
+                  "To keep your settings, close Norvalith, run\n\n    " + command + "\n\nand start it again.");
+        m_messages.clear();
+        Quit();
+        EXPECT_EQ(std::filesystem::exists(folder), made);
 
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    m_messages.clear();
-    ASSERT_TRUE(Start());
-    EXPECT_TRUE(m_messages.empty()) << m_messages[0];
-    Quit();
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        m_messages.clear();
+        ASSERT_TRUE(Start());
+        EXPECT_TRUE(m_messages.empty()) << m_messages[0];
+        Quit();
+        EXPECT_EQ(nvtest::PermissionsOf(folder), 0700u);
+    }
 }
 
 // How the message says the settings' folder is mended, for each kind of

@@ -513,17 +513,57 @@ TEST(Profile, ASettingsFolderOpenToOthersTakesNoWriteAndSaysSo)
         ::chmod(above.c_str(), 0755);
     }
 
-    // A missing folder, under umask 002: made private.
+    // A missing folder, under umask 002: made private, and only where the
+    // nearest folder up its path that is there will do; else that folder
+    // is named, and nothing is made in it, until it is mended.
+    struct Missing {
+        const char* what;
+        mode_t areaMode;        // the folder that would hold it
+        mode_t topMode;         // the folder above that one
+        bool areaAnotherUsers;
+        bool made;
+    };
+    const Missing missing[] = {
+        {"in a folder of the user's alone", 0755, 0755, false, true},
+        {"in a folder others may write", 0777, 0755, false, false},
+        {"in a folder of the user's, in a folder others may write", 0755, 0777, false, false},
+        {"in another user's folder", 0755, 0755, true, false},
+    };
     const nvtest::CScopedUmask mask(002);
-    CTempDir dir;
-    ::chmod(dir.Path().c_str(), 0755);
-    CSettingsPlace place(dir, "new/conf/Norvalith.ini");
-    EXPECT_TRUE(CProfile::WriteInt("Settings", "Round", 3));
-    struct stat st {};
-    ASSERT_EQ(::stat(dir.File("new/conf").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
-    ASSERT_EQ(::stat(dir.File("new").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    for (const Missing& m : missing) {
+        SCOPED_TRACE(m.what);
+        if (m.areaAnotherUsers && !nvtest::CanRunAsAnotherUser()) continue;
+        CTempDir dir;
+        ::chmod(dir.Path().c_str(), 0755);
+        const std::string top = dir.File("top");
+        const std::string area = top + "/area";
+        std::filesystem::create_directories(area);
+        ::chmod(area.c_str(), m.areaMode);
+        ::chmod(top.c_str(), m.topMode);
+        if (m.areaAnotherUsers) {
+            ASSERT_EQ(::chown(area.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+        }
+        CSettingsPlace place(dir, "top/area/new/conf/Norvalith.ini");
+        const std::string why = m.made              ? std::string()
+                                : m.areaAnotherUsers ? "the folder " + area + " belongs to another user"
+                                : m.areaMode == 0777 ? "other users may write the folder " + area
+                                                     : "other users may write the folder " + top;
+        const CProfile::CFolderRefusal refusal = CProfile::FolderRefusal();
+        EXPECT_EQ(refusal.folder, area + "/new/conf");
+        EXPECT_EQ(refusal.why, why);
+        EXPECT_EQ(CProfile::WriteInt("Settings", "Round", 3), m.made);
+        EXPECT_EQ(CProfile::LastError(), why);
+        EXPECT_EQ(std::filesystem::exists(area + "/new"), m.made);
+        if (!refusal.fix.empty()) {
+            ASSERT_EQ(std::system(refusal.fix.c_str()), 0) << refusal.fix;
+            EXPECT_TRUE(CProfile::WriteInt("Settings", "Round", 3)) << CProfile::LastError();
+        }
+        if (std::filesystem::exists(area + "/new")) {
+            EXPECT_EQ(nvtest::PermissionsOf(area + "/new/conf"), 0700u);
+            EXPECT_EQ(nvtest::PermissionsOf(area + "/new"), 0700u);
+        }
+        ::chmod(top.c_str(), 0755);
+    }
 }
 
 // A settings file in a folder that others may reach may be theirs, planted
