@@ -118,6 +118,17 @@ std::string SettingsFix(const CProfile::CFolderRefusal& refusal)
     return run + "and " + others + ", then start Norvalith again.";
 }
 
+// The start's message when the file at the settings' name is not read
+// (why: CProfile::FileRefusal); replaced: the next write can put the
+// user's own in its place.
+std::string SettingsFileNotReadText(const std::string& file, const std::string& why, bool replaced)
+{
+    static constexpr char kNotRead[] = "Norvalith does not read your settings from the file %s: %s.\n\n"
+                                       "Norvalith runs with its defaults and what you choose now%s";
+    return NvFormat(kNotRead, file.c_str(), why.c_str(),
+                    replaced ? ", and saves your settings in a file of your own in its place." : ".");
+}
+
 }  // namespace
 
 CNVApp::CNVApp(CNVAppOptions options) : m_options(std::move(options))
@@ -302,8 +313,16 @@ bool CNVApp::InitInstance(const QStringList& arguments)
 void CNVApp::TellSettingsNotKept()
 {
     const CProfile::CFolderRefusal refusal = CProfile::FolderRefusal();
-    if (refusal.why.empty()) return;
-    NvMessageBox(SettingsNotKeptText(refusal), Text(NvAppIds::AppTitle), NvMb::Ok | NvMb::IconWarning);
+    if (!refusal.why.empty())
+        NvMessageBox(SettingsNotKeptText(refusal), Text(NvAppIds::AppTitle), NvMb::Ok | NvMb::IconWarning);
+    // A file there that is not the user's is not read either, where the
+    // folder's message has not said so: the machine question that follows
+    // would otherwise come without a word of why.
+    if (!refusal.read) return;
+    const std::string why = CProfile::FileRefusal();
+    if (why.empty()) return;
+    NvMessageBox(SettingsFileNotReadText(CProfile::GetFilePath(), why, refusal.why.empty()), Text(NvAppIds::AppTitle),
+                 NvMb::Ok | NvMb::IconWarning);
 }
 
 std::string CNVApp::SettingsNotKeptText(const CProfile::CFolderRefusal& refusal)

@@ -198,7 +198,8 @@ private:
     // which folder, every folder at fault and why, that the settings are
     // not kept (and not read either where others may change the folder),
     // and how it is mended: the command for the folders that are the
-    // user's, and who else must shut the others.
+    // user's, and who else must shut the others. A settings file that is
+    // not the user's own is not read: a message says so too.
     void TellSettingsNotKept();
     // At start: when no folder would hold the lock by which copies find
     // each other, one message names each folder tried and why, and says

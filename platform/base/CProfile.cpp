@@ -276,6 +276,21 @@ NvFolderVerdict JudgeSettingsFolder(const std::string& folder)
     return NvJudgeWorkingParent(folder);
 }
 
+// Why what lies at the settings' name is not read as the user's settings,
+// in words that follow "the file ...: " ("" when nothing is there, or it is
+// a regular file of the user's or of root's, as the folders above may be
+// root's). Another user may have put it there while the folder was open
+// to them, and it stays theirs once the folder is shut; a link may lead
+// to a file of anyone's. The next write replaces it with the user's own.
+std::string NotOwnSettingsReason(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || NvIsOwnRegularFile(st)) return std::string();
+    if (S_ISLNK(st.st_mode)) return "it is a link, not a file";
+    if (!S_ISREG(st.st_mode)) return "it is not a plain file";
+    return "it belongs to another user";
+}
+
 // The settings file through a copy in a scratch folder: QSettings reads and
 // formats the copy, and a changed copy replaces the settings file through
 // the program's replace-on-success writer (CAtomicFile), so a write cut
@@ -293,7 +308,9 @@ NvFolderVerdict JudgeSettingsFolder(const std::string& folder)
 // refuses for a fault that lets others change it (a change judges it as
 // it takes its turn, a read as soon as it finds something at the file's
 // name): the settings then hold no value. A folder that only keeps the
-// user from writing is read.
+// user from writing is read. Nor is anything read from a file that is not
+// the user's own (NotOwnSettingsReason): a change starts from no value and
+// replaces it.
 class CSettingsCopy {
 public:
     enum Use { kRead, kChange };
@@ -308,6 +325,7 @@ public:
         } else if (use == kChange && !TakeTurn(turnWait)) {
             // m_error says why.
         } else {
+            if (use == kChange && !NotOwnSettingsReason(m_path).empty()) m_there = false;
             std::vector<std::uint8_t> bytes;
             // A file that is there but cannot be read is never written over.
             if (m_there && NvFileExists(m_path) && !NvReadFile(m_path, bytes, kMaxSettingsBytes)) {
@@ -349,7 +367,7 @@ public:
             return false;
         }
         int error = 0;
-        if (!NvWriteFileAtomic(m_path, bytes.data(), bytes.size(), error)) {
+        if (!NvWriteFileAtomic(m_path, bytes.data(), bytes.size(), error, NvSaveTarget::OwnFile)) {
             m_error = NvWriteFailureText(error);
             return false;
         }
@@ -365,14 +383,14 @@ private:
 
     std::string Folder() const { return QFileInfo(QString::fromStdString(m_path)).absolutePath().toStdString(); }
 
-    // A read needs no judgement when nothing is at the file's name (and
-    // then reads nothing, whatever comes there meanwhile); else only a
-    // folder that no other user may change is read: in one they may, the
-    // file may be theirs.
+    // A read needs no judgement when nothing of the user's is at the
+    // file's name (and then reads nothing, whatever comes there
+    // meanwhile); else only a folder that no other user may change is
+    // read: in one they may, the file may be theirs.
     bool MayRead()
     {
         struct stat st {};
-        if (::lstat(m_path.c_str(), &st) != 0 && errno == ENOENT) {
+        if ((::lstat(m_path.c_str(), &st) != 0 && errno == ENOENT) || !NotOwnSettingsReason(m_path).empty()) {
             m_there = false;
             return true;
         }
@@ -619,6 +637,16 @@ CProfile::CFolderRefusal CProfile::FolderRefusal()
     refusal.faults = verdict.faults;
     refusal.read = verdict.OthersKeptOut();
     return refusal;
+}
+
+std::string CProfile::FileRefusal()
+{
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(g_profileMutex);
+        path = SettingsPath();
+    }
+    return NotOwnSettingsReason(path);
 }
 
 CProfile::CScopedFile::CScopedFile(const std::string& iniPath)

@@ -331,6 +331,68 @@ TEST_F(AppTest, SettingsPlantedByAnotherAccountAreNotRead)
     EXPECT_EQ(ReadText(file), planted);
 }
 
+// A file another account put in the user's settings folder while it was
+// open to others stays theirs once the user has shut the folder with the
+// command offered: the start does not read it, says so before the machine
+// question, and the machine chosen replaces it with the user's own file,
+// which the next start reads without a word.
+TEST_F(AppTest, AFilePlantedWhileTheFolderWasOpenIsNotReadOnceItIsShut)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can play another account";
+    const std::string folder = m_dir.File("config");
+    const std::string file = folder + "/Norvalith.ini";
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    const std::string planted = "[Settings]\nMachine=Tessaline Industrial\nMachineModel=TL-120\n";
+    nvtest::CChildProcess other;
+    ASSERT_TRUE(other.Start(
+        [&](int) {
+            const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0) return 11;
+            const bool written = ::write(fd, planted.data(), planted.size()) == static_cast<ssize_t>(planted.size());
+            return ::close(fd) == 0 && written ? 0 : 12;
+        },
+        true));
+    ASSERT_EQ(other.Wait(), 0);
+    const CProfile::CScopedFile settings(file);
+    const std::string fix = CProfile::FolderRefusal().fix;
+    ASSERT_EQ(fix, "chmod o-w '" + folder + "'");
+    ASSERT_EQ(std::system(fix.c_str()), 0);
+
+    Stubs().machinePower = 45.0f;
+    int machineAsksAtMessage = -1;
+    const NvMessageBoxHandler fixture =
+        NvSetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned type) {
+            if (machineAsksAtMessage < 0) machineAsksAtMessage = Stubs().machineCalls;
+            m_messages.push_back(text);
+            return NvMessageBoxDefaultAnswer(type);
+        });
+    const bool started = Start();
+    NvSetMessageBoxHandler(fixture);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(m_messages, std::vector<std::string> {
+                              "Norvalith does not read your settings from the file " + file +
+                              ": it belongs to another user.\n\nNorvalith runs with its defaults and what you choose "
+                              "now, and saves your settings in a file of your own in its place."});
+    EXPECT_EQ(machineAsksAtMessage, 0);
+    EXPECT_EQ(Stubs().machineCalls, 1);
+    EXPECT_NE(Stubs().machineGivenModel, "TL-120");
+    EXPECT_NE(m_app->Env().m_machine.m_strModel, "TL-120");
+    struct stat st {};
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(ReadText(file).find("TL-120"), std::string::npos);
+    m_messages.clear();
+    Quit();
+    EXPECT_TRUE(m_messages.empty()) << m_messages[0];
+
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(m_messages.empty()) << m_messages[0];
+    EXPECT_EQ(Stubs().machineCalls, 1);
+    EXPECT_FLOAT_EQ(m_app->Env().m_machine.m_fPower, 45.0f);
+    Quit();
+}
+
 // Settings in a folder of the user's alone that the user cannot write (a
 // read-only disk, or mode 0555 where the permission bits bind: settings
 // pinned on a shared workstation) are read: the start says that nothing is

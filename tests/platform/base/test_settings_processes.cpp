@@ -657,3 +657,125 @@ TEST(Profile, NothingIsReadFromASettingsFolderOthersMayReach)
     EXPECT_EQ(CProfile::GetString("Settings", "Machine", "none"), "none");
     EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
 }
+
+// What lies at the settings' name is read only when it is a regular file
+// of the user's own (or root's). Another account's file, put there while
+// the folder was open to them, stays theirs once the user has shut the
+// folder with the command offered; a link may lead anywhere; a pipe is no
+// file. None of them is read, and the next write puts a file of the
+// user's own in its place: made as a new file is, through no link, with
+// none of the values that were there.
+TEST(Profile, ASettingsFileNotTheUsersOwnIsNotReadAndTheNextWriteReplacesIt)
+{
+    struct Row {
+        const char* what;
+        // Puts it at the settings' name in the folder (the user's, 0700).
+        std::function<void(const std::string& file, const std::string& folder, const std::string& elsewhere)> make;
+        const char* why;        // CProfile::FileRefusal; "" when it is read
+        bool needsRoot;         // plays another user
+    };
+    const std::string planted = "[Settings]\nMachine=Laser 40\n";
+    const Row rows[] = {
+        {"another account's file, put there while the folder was open",
+         [&](const std::string& file, const std::string& folder, const std::string&) {
+             ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+             CChildProcess other;
+             ASSERT_TRUE(other.Start(
+                 [&](int) {
+                     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                     if (fd < 0) return 11;
+                     const bool written =
+                         ::write(fd, planted.data(), planted.size()) == static_cast<ssize_t>(planted.size());
+                     return ::fchmod(fd, 0666) == 0 && ::close(fd) == 0 && written ? 0 : 12;
+                 },
+                 true));
+             ASSERT_EQ(other.Wait(), 0);
+             // Shut by the command the refusal offers.
+             const std::string fix = CProfile::FolderRefusal().fix;
+             ASSERT_EQ(fix, "chmod o-w '" + folder + "'");
+             ASSERT_EQ(std::system(fix.c_str()), 0);
+         },
+         "it belongs to another user", true},
+        {"a link of the user's to a file of the user's",
+         [](const std::string& file, const std::string&, const std::string& elsewhere) {
+             ASSERT_EQ(::symlink(elsewhere.c_str(), file.c_str()), 0);
+         },
+         "it is a link, not a file", false},
+        {"another user's link",
+         [](const std::string& file, const std::string&, const std::string& elsewhere) {
+             ASSERT_EQ(::symlink(elsewhere.c_str(), file.c_str()), 0);
+             ASSERT_EQ(::lchown(file.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+         },
+         "it is a link, not a file", true},
+        {"a named pipe",
+         [](const std::string& file, const std::string&, const std::string&) {
+             ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+         },
+         "it is not a plain file", false},
+        {"the user's own file",
+         [&](const std::string& file, const std::string&, const std::string&) {
+             WriteText(file, planted);
+             ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+         },
+         "", false},
+    };
+    const nvtest::CScopedUmask mask(022);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.needsRoot && !nvtest::CanRunAsAnotherUser()) continue;   // no other user to play
+        CTempDir dir;
+        ::chmod(dir.Path().c_str(), 0755);
+        const std::string folder = dir.File("conf");
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        ::chmod(folder.c_str(), 0700);
+        CSettingsPlace place(dir, "conf/Norvalith.ini");
+        const std::string elsewhere = dir.File("elsewhere.ini");
+        WriteText(elsewhere, planted);
+        row.make(place.Settings(), folder, elsewhere);
+        const bool read = *row.why == '\0';
+
+        EXPECT_EQ(CProfile::FolderRefusal().why, "");
+        EXPECT_EQ(CProfile::FileRefusal(), row.why);
+        EXPECT_EQ(CProfile::GetString("Settings", "Machine"), read ? "Laser 40" : "");
+        EXPECT_EQ(CProfile::IsEmpty(), !read);
+        {
+            const CProfile::CSnapshot settings;
+            EXPECT_EQ(settings.GetString("Settings", "Machine"), read ? "Laser 40" : "");
+        }
+
+        // A change starts from what was read, and leaves the user's own
+        // regular file (a new one with the mode a new file gets, or the
+        // user's own with its mode).
+        ASSERT_TRUE(CProfile::WriteInt("Settings", "Round", 2)) << CProfile::LastError();
+        struct stat st {};
+        ASSERT_EQ(::lstat(place.Settings().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(st.st_mode & 07777, read ? 0640u : 0644u);
+        EXPECT_EQ(ReadText(place.Settings()), read ? planted + "Round=2\n" : "[Settings]\nRound=2\n");
+        EXPECT_EQ(CProfile::FileRefusal(), "");
+        EXPECT_EQ(ReadText(elsewhere), planted);
+        EXPECT_EQ(Names(folder), std::vector<std::string> {"Norvalith.ini"});
+    }
+
+    // Root's own file in a folder of the user's (settings an administrator
+    // pinned) is read; root's mode still refuses the write.
+    if (!nvtest::CanRunAsAnotherUser()) return;
+    CTempDir dir;
+    CSettingsPlace place(dir, "Norvalith.ini");
+    GiveToWriters(dir.Path().string());
+    GiveToWriters(place.Temp());
+    WriteText(place.Settings(), planted);
+    ASSERT_EQ(::chmod(place.Settings().c_str(), 0644), 0);
+    CChildProcess user;
+    ASSERT_TRUE(user.Start(
+        [](int report) {
+            const std::string said = CProfile::GetString("Settings", "Machine") + "|" + CProfile::FileRefusal() + "|" +
+                                     (CProfile::WriteInt("Settings", "Round", 2) ? "written" : CProfile::LastError());
+            return ::write(report, said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1;
+        },
+        true));
+    EXPECT_EQ(user.ReadAll(), "Laser 40||the file is read-only");
+    EXPECT_EQ(user.Wait(), 0);
+    EXPECT_EQ(ReadText(place.Settings()), planted);
+}
