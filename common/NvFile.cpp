@@ -143,9 +143,26 @@ int RemoveTemporaries(const std::string& folder, Match match)
     return removed;
 }
 
+// Removes the leftover temporaries of the file at path, taken as it is
+// named (no link followed).
+int RemoveStaleTemporariesOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.empty()) return 0;
+    return RemoveTemporaries(FolderOf(path), [&base](const std::string& name) { return IsTemporaryOf(name, base); });
+}
+
 }  // namespace
 
-CAtomicFile::CAtomicFile(std::string targetPath) : m_target(std::move(targetPath)) {}
+bool NvIsOwnRegularFile(const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && (st.st_uid == ::geteuid() || st.st_uid == 0);
+}
+
+CAtomicFile::CAtomicFile(std::string targetPath, NvSaveTarget target) : m_target(std::move(targetPath)), m_kind(target)
+{
+}
 
 CAtomicFile::~CAtomicFile() { Discard(); }
 
@@ -165,12 +182,16 @@ bool CAtomicFile::Open()
     m_error = 0;
     m_replacing = false;
     // The file a plain write would reach: through the links, and only when
-    // it may be written.
+    // it may be written. A file that must be the user's own is replaced
+    // under its name, as a new one, when something else lies there.
     int error = 0;
-    m_real = FollowLinks(m_target, error);
+    struct stat named {};
+    const bool replaceName = m_kind == NvSaveTarget::OwnFile && ::lstat(m_target.c_str(), &named) == 0 &&
+                             !S_ISDIR(named.st_mode) && !NvIsOwnRegularFile(named);
+    m_real = replaceName ? m_target : FollowLinks(m_target, error);
     if (m_real.empty()) return Fail(error);
     struct stat st {};
-    if (::stat(m_real.c_str(), &st) == 0) {
+    if (!replaceName && ::stat(m_real.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
         // Read-only: no write bit at all, or none for this user (or a
         // read-only disk).
@@ -181,7 +202,7 @@ bool CAtomicFile::Open()
         m_gid = st.st_gid;
         m_mode = st.st_mode & 07777;
     }
-    NvRemoveStaleTemporaries(m_real);
+    RemoveStaleTemporariesOf(m_real);
 
     // A new file is created as a plain create would make it (the umask and
     // the folder decide its mode); a replacement stays this user's alone
@@ -318,9 +339,9 @@ bool NvWriteFileAtomic(const std::string& path, const void* data, std::size_t si
     return NvWriteFileAtomic(path, data, size, error);
 }
 
-bool NvWriteFileAtomic(const std::string& path, const void* data, std::size_t size, int& error)
+bool NvWriteFileAtomic(const std::string& path, const void* data, std::size_t size, int& error, NvSaveTarget target)
 {
-    CAtomicFile f(path);
+    CAtomicFile f(path, target);
     const bool saved = f.Open() && f.Write(data, size) && f.Commit();
     error = saved ? 0 : f.Error();
     return saved;
@@ -331,10 +352,7 @@ int NvRemoveStaleTemporaries(const std::string& path)
     int error = 0;
     const std::string real = FollowLinks(path, error);
     if (real.empty()) return 0;
-    const std::size_t slash = real.find_last_of('/');
-    const std::string base = slash == std::string::npos ? real : real.substr(slash + 1);
-    if (base.empty()) return 0;
-    return RemoveTemporaries(FolderOf(real), [&base](const std::string& name) { return IsTemporaryOf(name, base); });
+    return RemoveStaleTemporariesOf(real);
 }
 
 int NvRemoveStaleTemporariesIn(const std::string& folder)

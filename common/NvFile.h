@@ -6,6 +6,19 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
+// Whether an entry (st: its own status, as lstat gives it) is a regular
+// file of this user's or of root's: the file a save of the user's own
+// (NvSaveTarget::OwnFile) honours.
+bool NvIsOwnRegularFile(const struct stat& st);
+
+// What a save makes of what lies at its target's name (see CAtomicFile).
+enum class NvSaveTarget {
+    AsAPlainWrite,   // the file a plain write would reach, honoured as it is
+    OwnFile          // only the user's (or root's) own regular file is honoured; anything else is replaced
+};
+
 // Writes a new version of a file beside it and renames it into place only
 // when everything was written, so a failed save (full disk, unwritable
 // folder, crash) never destroys or truncates the file that was there.
@@ -23,6 +36,11 @@
 //   far as this process may set them (root keeps both, a user the group
 //   when a member of it); a new file gets what a plain create would give
 //   it: 0666 less the umask, and whatever the folder adds.
+// A save of a file that must be the user's own (NvSaveTarget::OwnFile: the
+// settings) honours only a regular file of this user's or of root's so;
+// whatever else lies at the name (another user's file, a link, which is
+// then never followed, a pipe) is replaced by a new file of this user's,
+// made as a plain create makes one, and keeps nothing of it.
 // The temporary file is "<target>.~XXXXXX" in the target's folder, locked
 // while it is written (readable by this user alone when it replaces a
 // file, until the commit gives it the old file's owner and mode). A save
@@ -33,7 +51,7 @@
 // no sweep takes a temporary that a save is writing.
 class CAtomicFile {
 public:
-    explicit CAtomicFile(std::string targetPath);
+    explicit CAtomicFile(std::string targetPath, NvSaveTarget target = NvSaveTarget::AsAPlainWrite);
     ~CAtomicFile();                       // discards the temporary file unless committed
     CAtomicFile(const CAtomicFile&) = delete;
     CAtomicFile& operator=(const CAtomicFile&) = delete;
@@ -52,8 +70,9 @@ public:
     // for the user.
     int Error() const { return m_error; }
     const std::string& TargetPath() const { return m_target; }
-    // The file the commit replaces: the target with its links followed
-    // (set by Open).
+    // The file the commit replaces: the target with its links followed, or
+    // the target itself where a save of the user's own file replaces what
+    // lies there (set by Open).
     const std::string& ReplacedPath() const { return m_real; }
     // The open temporary file's descriptor (-1 when none), for writers that
     // need to seek in what they write; Commit still does the replacing.
@@ -61,6 +80,7 @@ public:
 
 private:
     std::string m_target;
+    NvSaveTarget m_kind;
     std::string m_real;
     std::string m_temp;
     int m_fd = -1;
@@ -104,7 +124,8 @@ std::string NvWriteFailureSentence(int error);
 bool NvWriteFileAtomic(const std::string& path, const void* data, std::size_t size);
 // The same, with the error of a failure (CAtomicFile::Error) in error; 0
 // when it saved.
-bool NvWriteFileAtomic(const std::string& path, const void* data, std::size_t size, int& error);
+bool NvWriteFileAtomic(const std::string& path, const void* data, std::size_t size, int& error,
+                       NvSaveTarget target = NvSaveTarget::AsAPlainWrite);
 
 // Removes the temporaries that saves of the file (its links followed) left
 // beside it when they were killed midway ("<file>.~XXXXXX" that no running

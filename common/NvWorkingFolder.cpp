@@ -463,6 +463,11 @@ std::string NvGroupNotOwnReason(const NvGroupFacts& facts, uid_t user)
     return std::string();
 }
 
+bool NvFolderVerdict::OthersKeptOut() const
+{
+    return std::all_of(faults.begin(), faults.end(), [](const NvFolderFault& f) { return f.othersKeptOut; });
+}
+
 NvFolderVerdict NvJudgeWorkingParent(const std::string& folder)
 {
     CJudgement judgement;
@@ -483,6 +488,7 @@ NvFolderVerdict NvJudgeWorkingParent(const std::string& folder)
         unwritable.folder = path;
         unwritable.why = "the folder " + path + " cannot be written";
         unwritable.yours = true;
+        unwritable.othersKeptOut = true;
         judgement.Add(std::move(unwritable));
     }
     // The folders above it as the path names them (no one else may swap a

@@ -107,6 +107,10 @@ struct NvFolderFault {
     std::string shut;      // what chmod takes away to shut it to the others who may write it ("o-w", "g-w",
                            // "go-w"); "" when the fault is of another kind
     bool yours = false;    // the folder belongs to this user, whose own chmod can change it
+    // No one else can change the folder all the same: the fault only keeps
+    // this user from writing in a folder of theirs that is shut to others
+    // (its mode, a read-only disk). What it holds is still the user's own.
+    bool othersKeptOut = false;
 };
 // Whether a folder may hold this user's working folders, and if not, every
 // folder at fault: the folder itself (never followed when it is a link),
@@ -129,6 +133,11 @@ struct NvFolderVerdict {
     // fault that are not the user's are shut only by their owner or the
     // administrator.
     std::string fix;
+
+    // True when no fault lets anyone else change the folder (none at all,
+    // or each only keeps this user from writing): what the folder holds is
+    // as the user left it.
+    bool OthersKeptOut() const;
 };
 NvFolderVerdict NvJudgeWorkingParent(const std::string& folder);
 // The same judgement's why alone.

@@ -96,8 +96,10 @@ std::string SettingsFix(const CProfile::CFolderRefusal& refusal)
 {
     std::vector<std::string> notYours;      // open to others: only their owner can shut them
     std::vector<std::string> byHand;        // at fault otherwise: no chmod mends them
+    std::vector<std::string> unwritable;    // shut to others, but the user cannot write them
     for (const NvFolderFault& fault : refusal.faults) {
-        if (fault.shut.empty()) byHand.push_back(fault.folder);
+        if (fault.othersKeptOut) unwritable.push_back(fault.folder);
+        else if (fault.shut.empty()) byHand.push_back(fault.folder);
         else if (!fault.yours) notYours.push_back(fault.folder);
     }
     std::string others;
@@ -107,10 +109,24 @@ std::string SettingsFix(const CProfile::CFolderRefusal& refusal)
     if (!byHand.empty())
         others += (others.empty() ? "" : " and ") + std::string("have ") + FoldersNamed(byHand, refusal.folder) +
                   " made yours alone (no one else may write " + (byHand.size() == 1 ? "it" : "them") + ")";
+    if (!unwritable.empty())
+        others += (others.empty() ? "" : " and ") + std::string("have ") + FoldersNamed(unwritable, refusal.folder) +
+                  " made writable for you";
     if (refusal.fix.empty()) return "To keep your settings, " + others + ", then start Norvalith again.";
     const std::string run = "To keep your settings, close Norvalith, run\n\n    " + refusal.fix + "\n\n";
     if (others.empty()) return run + "and start it again.";
     return run + "and " + others + ", then start Norvalith again.";
+}
+
+// The start's message when the file at the settings' name is not read
+// (why: CProfile::FileRefusal); replaced: the next write can put the
+// user's own in its place.
+std::string SettingsFileNotReadText(const std::string& file, const std::string& why, bool replaced)
+{
+    static constexpr char kNotRead[] = "Norvalith does not read your settings from the file %s: %s.\n\n"
+                                       "Norvalith runs with its defaults and what you choose now%s";
+    return NvFormat(kNotRead, file.c_str(), why.c_str(),
+                    replaced ? ", and saves your settings in a file of your own in its place." : ".");
 }
 
 }  // namespace
@@ -297,8 +313,16 @@ bool CNVApp::InitInstance(const QStringList& arguments)
 void CNVApp::TellSettingsNotKept()
 {
     const CProfile::CFolderRefusal refusal = CProfile::FolderRefusal();
-    if (refusal.why.empty()) return;
-    NvMessageBox(SettingsNotKeptText(refusal), Text(NvAppIds::AppTitle), NvMb::Ok | NvMb::IconWarning);
+    if (!refusal.why.empty())
+        NvMessageBox(SettingsNotKeptText(refusal), Text(NvAppIds::AppTitle), NvMb::Ok | NvMb::IconWarning);
+    // A file there that is not the user's is not read either, where the
+    // folder's message has not said so: the machine question that follows
+    // would otherwise come without a word of why.
+    if (!refusal.read) return;
+    const std::string why = CProfile::FileRefusal();
+    if (why.empty()) return;
+    NvMessageBox(SettingsFileNotReadText(CProfile::GetFilePath(), why, refusal.why.empty()), Text(NvAppIds::AppTitle),
+                 NvMb::Ok | NvMb::IconWarning);
 }
 
 std::string CNVApp::SettingsNotKeptText(const CProfile::CFolderRefusal& refusal)
@@ -308,6 +332,12 @@ std::string CNVApp::SettingsNotKeptText(const CProfile::CFolderRefusal& refusal)
         "They are neither read from nor written in the folder %s:%s\n\n"
         "Norvalith runs with its defaults and what you choose now, but keeps none of it: the next start asks for "
         "the machine again, and your options and the list of recent files are not saved.\n\n%s";
+    // A folder that only keeps the user from writing is read all the same.
+    static constexpr char kReadNotKept[] =
+        "Norvalith cannot keep your settings.\n\n"
+        "They are read from the folder %s, but nothing can be written there:%s\n\n"
+        "Norvalith runs with the settings it finds there and what you choose now, but keeps none of your changes: "
+        "your options, the list of recent files and a machine chosen now are not saved.\n\n%s";
     // One folder at fault follows the colon; several, one a line.
     std::string faults;
     if (refusal.faults.size() <= 1) {
@@ -316,7 +346,8 @@ std::string CNVApp::SettingsNotKeptText(const CProfile::CFolderRefusal& refusal)
         faults = "\n";
         for (const NvFolderFault& fault : refusal.faults) faults += "\n" + fault.why;
     }
-    return NvFormat(kNotKept, refusal.folder.c_str(), faults.c_str(), SettingsFix(refusal).c_str());
+    return NvFormat(refusal.read ? kReadNotKept : kNotKept, refusal.folder.c_str(), faults.c_str(),
+                    SettingsFix(refusal).c_str());
 }
 
 void CNVApp::TellOtherCopiesNotFound()

@@ -111,8 +111,9 @@ public:
     void OnMainWindowClosed();
     int GetExitCode() const { return m_nExitCode; }
     // The start's message when the settings cannot be kept: the settings'
-    // folder, every folder at fault and why, and how to mend them (the
-    // command for the user's own, who must shut the others).
+    // folder, whether they are read there all the same, every folder at
+    // fault and why, and how to mend them (the command for the user's own,
+    // who must shut the others).
     static std::string SettingsNotKeptText(const CProfile::CFolderRefusal& refusal);
 
     // --- files ---------------------------------------------------------------
@@ -193,10 +194,12 @@ protected:
     void RegisterCommands() override;
 
 private:
-    // At start: when the settings' folder is open to others, one message
-    // says which folder, every folder at fault and why, that the settings
-    // are neither read nor kept, and how it is mended: the command for the
-    // folders that are the user's, and who else must shut the others.
+    // At start: when the settings' folder takes no write, one message says
+    // which folder, every folder at fault and why, that the settings are
+    // not kept (and not read either where others may change the folder),
+    // and how it is mended: the command for the folders that are the
+    // user's, and who else must shut the others. A settings file that is
+    // not the user's own is not read: a message says so too.
     void TellSettingsNotKept();
     // At start: when no folder would hold the lock by which copies find
     // each other, one message names each folder tried and why, and says

@@ -250,16 +250,45 @@ int WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes
     return error;
 }
 
-// The settings' folder, made (mode 0700) when missing, and judged as the
-// working folders are: every write, every read of a file there, and the
-// start's question whether the settings can be kept, judge it this one
-// way.
+// The settings' folder, judged as the working folders are: every write,
+// every read of a file there, and the start's question whether the
+// settings can be kept, judge it this one way. When it is missing, the
+// nearest folder up its path that is there is judged first the same way,
+// and the folder is made (mode 0700) only when that one will do: nothing
+// is made in a folder that others may change. Otherwise that folder's
+// faults are the answer.
 constexpr mode_t kSettingsFolderMode = 0700;
 
 NvFolderVerdict JudgeSettingsFolder(const std::string& folder)
 {
-    NvMakeFolders(folder, kSettingsFolderMode);
+    std::string there = folder;
+    struct stat st {};
+    while (::lstat(there.c_str(), &st) != 0 && errno == ENOENT && there.size() > 1) {
+        const std::size_t slash = there.find_last_of('/');
+        if (slash == std::string::npos) break;
+        there = slash == 0 ? std::string("/") : there.substr(0, slash);
+    }
+    if (there != folder) {
+        NvFolderVerdict holder = NvJudgeWorkingParent(there);
+        if (!holder.faults.empty()) return holder;
+        NvMakeFolders(folder, kSettingsFolderMode);
+    }
     return NvJudgeWorkingParent(folder);
+}
+
+// Why what lies at the settings' name is not read as the user's settings,
+// in words that follow "the file ...: " ("" when nothing is there, or it is
+// a regular file of the user's or of root's, as the folders above may be
+// root's). Another user may have put it there while the folder was open
+// to them, and it stays theirs once the folder is shut; a link may lead
+// to a file of anyone's. The next write replaces it with the user's own.
+std::string NotOwnSettingsReason(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || NvIsOwnRegularFile(st)) return std::string();
+    if (S_ISLNK(st.st_mode)) return "it is a link, not a file";
+    if (!S_ISREG(st.st_mode)) return "it is not a plain file";
+    return "it belongs to another user";
 }
 
 // The settings file through a copy in a scratch folder: QSettings reads and
@@ -276,8 +305,12 @@ NvFolderVerdict JudgeSettingsFolder(const std::string& folder)
 // change fails and Error() says why.
 //
 // Nothing is read from a folder that the judgement of the settings' folder
-// refuses (a change judges it as it takes its turn, a read as soon as it
-// finds something at the file's name): the settings then hold no value.
+// refuses for a fault that lets others change it (a change judges it as
+// it takes its turn, a read as soon as it finds something at the file's
+// name): the settings then hold no value. A folder that only keeps the
+// user from writing is read. Nor is anything read from a file that is not
+// the user's own (NotOwnSettingsReason): a change starts from no value and
+// replaces it.
 class CSettingsCopy {
 public:
     enum Use { kRead, kChange };
@@ -292,6 +325,7 @@ public:
         } else if (use == kChange && !TakeTurn(turnWait)) {
             // m_error says why.
         } else {
+            if (use == kChange && !NotOwnSettingsReason(m_path).empty()) m_there = false;
             std::vector<std::uint8_t> bytes;
             // A file that is there but cannot be read is never written over.
             if (m_there && NvFileExists(m_path) && !NvReadFile(m_path, bytes, kMaxSettingsBytes)) {
@@ -333,7 +367,7 @@ public:
             return false;
         }
         int error = 0;
-        if (!NvWriteFileAtomic(m_path, bytes.data(), bytes.size(), error)) {
+        if (!NvWriteFileAtomic(m_path, bytes.data(), bytes.size(), error, NvSaveTarget::OwnFile)) {
             m_error = NvWriteFailureText(error);
             return false;
         }
@@ -349,18 +383,18 @@ private:
 
     std::string Folder() const { return QFileInfo(QString::fromStdString(m_path)).absolutePath().toStdString(); }
 
-    // A read needs no judgement when nothing is at the file's name (and
-    // then reads nothing, whatever comes there meanwhile); else only a
-    // folder that no other user may change is read: in one they may, the
-    // file may be theirs.
+    // A read needs no judgement when nothing of the user's is at the
+    // file's name (and then reads nothing, whatever comes there
+    // meanwhile); else only a folder that no other user may change is
+    // read: in one they may, the file may be theirs.
     bool MayRead()
     {
         struct stat st {};
-        if (::lstat(m_path.c_str(), &st) != 0 && errno == ENOENT) {
+        if ((::lstat(m_path.c_str(), &st) != 0 && errno == ENOENT) || !NotOwnSettingsReason(m_path).empty()) {
             m_there = false;
             return true;
         }
-        return JudgeSettingsFolder(Folder()).why.empty();
+        return JudgeSettingsFolder(Folder()).OthersKeptOut();
     }
 
     // The turn is taken only in a folder that no other user may change: in
@@ -593,14 +627,26 @@ CProfile::CFolderRefusal CProfile::FolderRefusal()
         std::lock_guard<std::mutex> lock(g_profileMutex);
         path = SettingsPath();
     }
-    // Judged as a write judges it: the folder made first when missing.
+    // Judged as a write judges it: the folder made when missing, where
+    // the folder that holds it will do.
     CFolderRefusal refusal;
     refusal.folder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
     const NvFolderVerdict verdict = JudgeSettingsFolder(refusal.folder);
     refusal.why = verdict.why;
     refusal.fix = verdict.fix;
     refusal.faults = verdict.faults;
+    refusal.read = verdict.OthersKeptOut();
     return refusal;
+}
+
+std::string CProfile::FileRefusal()
+{
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(g_profileMutex);
+        path = SettingsPath();
+    }
+    return NotOwnSettingsReason(path);
 }
 
 CProfile::CScopedFile::CScopedFile(const std::string& iniPath)

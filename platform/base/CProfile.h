@@ -19,13 +19,23 @@
 // no write goes ahead without its turn. Turns keep writes apart only where
 // no other user can replace the lock or the file: the folder of the
 // settings is judged as the working folders are (NvJudgeWorkingParent),
-// and while it is refused nothing is written there, and nothing is read
-// from it either: a file there may be another user's, planted for the
-// program to run on. The settings then read as empty (every value its
-// default), and a read judges the folder only when there is a file to
-// read. This holds wherever the file lies, also a file named by SetFile
-// or NORVALITH_SETTINGS. The folder, when missing, is made with mode 0700
-// (by a write, never by a read). A write that fails says why (LastError).
+// and while it is refused nothing is written there. Nor is anything read
+// from it while a fault lets others change it (open to others, a folder
+// above open, not the user's, a link, ...): a file there may be another
+// user's, planted for the program to run on. A folder of the user's, shut
+// to others, that only the user cannot write (mode 0500, a read-only
+// disk: settings pinned read-only) is read. Wherever it lies, a file that
+// is not the user's own regular file (another user's, root's excepted; a
+// link; not a plain file) is not read either: another user may have put
+// it there while the folder was open. Unread settings read as empty (every
+// value its default); the next write replaces such a file with the user's
+// own, through no link, keeping nothing of it. A read judges the folder
+// only when there is a file of the user's to read. This holds wherever the
+// file lies, also a file named by SetFile or NORVALITH_SETTINGS. The
+// folder, when missing, is made with mode 0700 (by a write, never by a
+// read), and only where the nearest folder up its path is judged to do;
+// else the refusal names that folder. A write that fails says why
+// (LastError).
 //
 // The values are read as the file holds them whatever the state of the
 // temporary folder, where a write formats its new version: when that
@@ -121,18 +131,26 @@ public:
     static std::string LastError();
 
     // Whether the settings can be kept at all: the settings' folder (made,
-    // mode 0700, when missing) judged as every write and every read judges
-    // it. why is "" when it will do; else it names each folder at fault
-    // and why nothing is read or written there (faults, one by one), and
-    // fix is a command that shuts those of them that are the user's (""
-    // when none is).
+    // mode 0700, when missing, where the folder that would hold it will
+    // do) judged as every write and every read judges it. why is "" when
+    // it will do; else it names each folder at fault and why nothing is
+    // written there (faults, one by one), and fix is a command that shuts
+    // those of them that are the user's ("" when none is). read tells
+    // whether the settings are read there all the same: no fault lets
+    // others change the folder.
     struct CFolderRefusal {
         std::string folder;    // the settings' folder
         std::string why;
         std::string fix;
         std::vector<NvFolderFault> faults;
+        bool read = true;
     };
     static CFolderRefusal FolderRefusal();
+    // Why the file at the settings' name is not read, in words that follow
+    // "the file <name>: " ("it belongs to another user", "it is a link,
+    // not a file", "it is not a plain file"); "" when there is none or it
+    // is the user's own regular file (or root's).
+    static std::string FileRefusal();
 
     // Sets the settings file for the lifetime of the object, then restores
     // the previous one. Used by tests.

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,6 +132,61 @@ TEST(AtomicFile, NewFilesTakeTheUmaskAndReplacedFilesKeepTheirOwnerAndMode)
     EXPECT_TRUE(Save(theirs, "new"));
     EXPECT_EQ(ReadText(theirs), "new");
     EXPECT_TRUE(nvtest::OwnerOf(theirs) == (nvtest::CFileOwner {kNobody, kNoGroup, 0620}));
+}
+
+// A save of a file that must be the user's own honours only a regular
+// file of the user's (or root's), as a plain save does; whatever else lies
+// at the name is replaced by a new file of the user's, made as a new file
+// is: a link is never followed (the file it leads to stays as it was),
+// another user's file keeps neither its owner nor its mode.
+TEST(AtomicFile, ASaveOfTheUsersOwnFileReplacesWhatIsNotTheirs)
+{
+    CTempDir dir;
+    const std::string elsewhere = dir.File("elsewhere.ini");
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> make;
+        mode_t mode;            // the saved file's mode
+        bool needsRoot;         // plays another user
+    };
+    const Case cases[] = {
+        {"the user's own file", [](const std::string& p) { ASSERT_TRUE(Save(p, "old")); ::chmod(p.c_str(), 0604); },
+         0604, false},
+        {"another user's file, 0666",
+         [](const std::string& p) {
+             ASSERT_TRUE(Save(p, "old"));
+             ASSERT_EQ(::chown(p.c_str(), kNobody, kNoGroup), 0);
+             ASSERT_EQ(::chmod(p.c_str(), 0666), 0);
+         },
+         0644, true},
+        {"a link of the user's", [&](const std::string& p) { ASSERT_EQ(::symlink(elsewhere.c_str(), p.c_str()), 0); },
+         0644, false},
+        {"another user's link",
+         [&](const std::string& p) {
+             ASSERT_EQ(::symlink(elsewhere.c_str(), p.c_str()), 0);
+             ASSERT_EQ(::lchown(p.c_str(), kNobody, kNoGroup), 0);
+         },
+         0644, true},
+        {"a named pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); }, 0644, false},
+    };
+    const nvtest::CScopedUmask mask(022);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !nvtest::CanRunAsAnotherUser()) continue;
+        ASSERT_TRUE(Save(elsewhere, "elsewhere"));
+        const std::string folder = dir.File("own" + std::to_string(++n));
+        fs::create_directory(folder);
+        const std::string path = folder + "/settings.ini";
+        c.make(path);
+        int error = 0;
+        EXPECT_TRUE(NvWriteFileAtomic(path, "new", 3, error, NvSaveTarget::OwnFile)) << NvWriteFailureText(error);
+        EXPECT_EQ(ReadText(path), "new");
+        EXPECT_FALSE(fs::is_symlink(path));
+        EXPECT_TRUE(nvtest::OwnerOf(path, true) == (nvtest::CFileOwner {::geteuid(), ::getegid(), c.mode}));
+        EXPECT_EQ(ReadText(elsewhere), "elsewhere");
+        EXPECT_EQ(nvtest::NamesIn(folder), std::vector<std::string> {"settings.ini"});
+    }
 }
 
 // Each way a save fails, with the words a message gives it.

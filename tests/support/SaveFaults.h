@@ -28,6 +28,11 @@
 //   file              saves it: the new file keeps its owner, group and
 //                     permission bits (root only)
 //
+// A saver whose file must be the user's own (the settings: another user
+// may have put a file or a link at its name) replaces either with a new
+// file of the user's instead, made as a new file is, and follows no link:
+// the file the link pointed at stays as it was.
+//
 // Mounts are made in a mount namespace of the test's own, so nothing is
 // left mounted when a test ends early.
 #pragma once
@@ -189,9 +194,10 @@ struct CSaver {
 
     CSaver(std::string name_, std::string fileName_, SaveFn save_,
            std::vector<std::uint8_t> old_ = {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e', '\n'}, PrepareFn prepare_ = {},
-           std::string workFolder_ = {}, bool replacesOnly_ = false)
+           std::string workFolder_ = {}, bool replacesOnly_ = false, bool ownFileOnly_ = false)
         : name(std::move(name_)), fileName(std::move(fileName_)), save(std::move(save_)), old(std::move(old_)),
-          prepare(std::move(prepare_)), workFolder(std::move(workFolder_)), replacesOnly(replacesOnly_)
+          prepare(std::move(prepare_)), workFolder(std::move(workFolder_)), replacesOnly(replacesOnly_),
+          ownFileOnly(ownFileOnly_)
     {
     }
 
@@ -210,6 +216,10 @@ struct CSaver {
     // The saver reads its file before it writes it and makes none (a
     // database): the new-file row does not apply.
     bool replacesOnly = false;
+    // The saver's file must be the user's own (the settings): another
+    // user's link or file at its name is replaced by a new file of the
+    // user's, and no link is followed.
+    bool ownFileOnly = false;
 };
 
 // The names in a folder, sorted ("" for a folder that is not there).
@@ -300,8 +310,17 @@ inline void RunNewFileRow(const CSaver& saver, const std::string& scratch)
     PrintRow(saver, fault, line);
 }
 
+// The mode a plain create gives a new file under the process's umask.
+inline mode_t NewFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
 // Another user's link in a sticky folder every user may write, pointing at
-// a file (in a folder of its own) that the saver may write: refused.
+// a file (in a folder of its own) that the saver may write: refused (a
+// saver of the user's own file replaces the link, as a new file).
 inline void RunForeignLinkRow(const CSaver& saver, const std::string& scratch)
 {
     const SaveFault fault = SaveFault::ForeignLink;
@@ -332,24 +351,31 @@ inline void RunForeignLinkRow(const CSaver& saver, const std::string& scratch)
     const std::vector<std::string> beforeElsewhere = home.Names();
 
     const bool saved = saver.save(link);
-    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved, saver.ownFileOnly);
     const bool oldKept = ReadAll(real) == saver.old && PermissionsOf(real) == 0640;
     EXPECT_TRUE(oldKept);
     EXPECT_EQ(PermissionsOf(real), 0640u);
     std::error_code ec;
-    EXPECT_TRUE(std::filesystem::is_symlink(link, ec));
-    EXPECT_EQ(std::filesystem::read_symlink(link, ec).string(), real);
-    EXPECT_TRUE(OwnerOf(link, true) == linkOwner);
+    if (saver.ownFileOnly) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(link, ec)));
+        EXPECT_TRUE(OwnerOf(link, true) == (CFileOwner {::geteuid(), ::getegid(), NewFileMode()}));
+    } else {
+        EXPECT_TRUE(std::filesystem::is_symlink(link, ec));
+        EXPECT_EQ(std::filesystem::read_symlink(link, ec).string(), real);
+        EXPECT_TRUE(OwnerOf(link, true) == linkOwner);
+    }
     const bool clean = FolderSnapshot(place, saver) == before && home.Names() == beforeElsewhere;
     EXPECT_TRUE(clean) << ::testing::PrintToString(FolderSnapshot(place, saver)) << " "
                        << ::testing::PrintToString(home.Names());
+    const bool replaced = saved && !std::filesystem::is_symlink(link, ec);
     PrintRow(saver, fault,
-             std::string(saved ? "FOLLOWED" : "refused ") + " the file " + (oldKept ? "kept" : "LOST") +
-                 "  leftover " + (clean ? "none" : "LEFT"));
+             std::string(replaced ? "replaced" : saved ? "FOLLOWED" : "refused ") + " the file " +
+                 (oldKept ? "kept" : "LOST") + "  leftover " + (clean ? "none" : "LEFT"));
 }
 
 // Root saves a file of another user and group: they and the permission
-// bits stay the file's.
+// bits stay the file's (a saver of the user's own file replaces it with a
+// new file of the user's).
 inline void RunForeignOwnerRow(const CSaver& saver, const std::string& scratch)
 {
     const SaveFault fault = SaveFault::ForeignOwner;
@@ -376,9 +402,10 @@ inline void RunForeignOwnerRow(const CSaver& saver, const std::string& scratch)
     EXPECT_TRUE(saved);
     EXPECT_NE(ReadAll(target), saver.old);
     const CFileOwner now = OwnerOf(target);
-    EXPECT_EQ(now.uid, owner.uid);
-    EXPECT_EQ(now.gid, owner.gid);
-    EXPECT_EQ(now.mode, owner.mode);
+    const CFileOwner expected = saver.ownFileOnly ? CFileOwner {::geteuid(), ::getegid(), NewFileMode()} : owner;
+    EXPECT_EQ(now.uid, expected.uid);
+    EXPECT_EQ(now.gid, expected.gid);
+    EXPECT_EQ(now.mode, expected.mode);
     const bool clean = FolderSnapshot(place, saver) == before;
     EXPECT_TRUE(clean) << ::testing::PrintToString(FolderSnapshot(place, saver));
     char line[96];

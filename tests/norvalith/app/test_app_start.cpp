@@ -11,6 +11,7 @@
 #include "NvFileKinds.h"
 #include "NvModalAnswerer.h"
 #include "NvUnprivileged.h"
+#include "SaveFaults.h"
 #include "nvw32.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
@@ -329,46 +331,157 @@ TEST_F(AppTest, SettingsPlantedByAnotherAccountAreNotRead)
     EXPECT_EQ(ReadText(file), planted);
 }
 
-// Several folders at fault (the config folder and the home above it, both
-// open to others) are named in one message with one command that shuts
-// them all; once it has run, the next start says nothing.
-TEST_F(AppTest, AStartNamesEveryFolderAtFaultWithOneCommandForThemAll)
+// A file another account put in the user's settings folder while it was
+// open to others stays theirs once the user has shut the folder with the
+// command offered: the start does not read it, says so before the machine
+// question, and the machine chosen replaces it with the user's own file,
+// which the next start reads without a word.
+TEST_F(AppTest, AFilePlantedWhileTheFolderWasOpenIsNotReadOnceItIsShut)
 {
-    const std::string home = m_dir.File("it's home");
-    const std::string config = home + "/.config";
-    const std::string folder = config + "/Corvanta, LLC";
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can play another account";
+    const std::string folder = m_dir.File("config");
+    const std::string file = folder + "/Norvalith.ini";
     std::filesystem::create_directories(folder);
-    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
-    ASSERT_EQ(::chmod(config.c_str(), 0777), 0);
-    ASSERT_EQ(::chmod(home.c_str(), 0777), 0);
-    const CProfile::CScopedFile settings(folder + "/Norvalith.ini");
-    const std::string command = "chmod o-w '" + m_dir.File("it'\\''s home") + "/.config' '" +
-                                m_dir.File("it'\\''s home") + "'";
-    ASSERT_TRUE(Start());
-    ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0],
-              "Norvalith cannot keep your settings.\n\n"
-              "They are neither read from nor written in the folder " + folder + ":\n\n"
-              "other users may write the folder " + config + "\n"
-              "other users may write the folder " + home + "\n\n"
-              "Norvalith runs with its defaults and what you choose now, but keeps none of it: the next start asks "
-              "for the machine again, and your options and the list of recent files are not saved.\n\n"
-              "To keep your settings, close Norvalith, run\n\n    " + command + "\n\nand start it again.");
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    const std::string planted = "[Settings]\nMachine=Tessaline Industrial\nMachineModel=TL-120\n";
+    nvtest::CChildProcess other;
+    ASSERT_TRUE(other.Start(
+        [&](int) {
+            const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0) return 11;
+            const bool written = ::write(fd, planted.data(), planted.size()) == static_cast<ssize_t>(planted.size());
+            return ::close(fd) == 0 && written ? 0 : 12;
+        },
+        true));
+    ASSERT_EQ(other.Wait(), 0);
+    const CProfile::CScopedFile settings(file);
+    const std::string fix = CProfile::FolderRefusal().fix;
+    ASSERT_EQ(fix, "chmod o-w '" + folder + "'");
+    ASSERT_EQ(std::system(fix.c_str()), 0);
+
+    Stubs().machinePower = 45.0f;
+    int machineAsksAtMessage = -1;
+    const NvMessageBoxHandler fixture =
+        NvSetMessageBoxHandler([&](const std::string& text, const std::string&, unsigned type) {
+            if (machineAsksAtMessage < 0) machineAsksAtMessage = Stubs().machineCalls;
+            m_messages.push_back(text);
+            return NvMessageBoxDefaultAnswer(type);
+        });
+    const bool started = Start();
+    NvSetMessageBoxHandler(fixture);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(m_messages, std::vector<std::string> {
+                              "Norvalith does not read your settings from the file " + file +
+                              ": it belongs to another user.\n\nNorvalith runs with its defaults and what you choose "
+                              "now, and saves your settings in a file of your own in its place."});
+    EXPECT_EQ(machineAsksAtMessage, 0);
+    EXPECT_EQ(Stubs().machineCalls, 1);
+    EXPECT_NE(Stubs().machineGivenModel, "TL-120");
+    EXPECT_NE(m_app->Env().m_machine.m_strModel, "TL-120");
+    struct stat st {};
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(ReadText(file).find("TL-120"), std::string::npos);
     m_messages.clear();
     Quit();
+    EXPECT_TRUE(m_messages.empty()) << m_messages[0];
 
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    m_messages.clear();
     ASSERT_TRUE(Start());
     EXPECT_TRUE(m_messages.empty()) << m_messages[0];
+    EXPECT_EQ(Stubs().machineCalls, 1);
+    EXPECT_FLOAT_EQ(m_app->Env().m_machine.m_fPower, 45.0f);
     Quit();
+}
+
+// Settings in a folder of the user's alone that the user cannot write (a
+// read-only disk, or mode 0555 where the permission bits bind: settings
+// pinned on a shared workstation) are read: the start says that nothing is
+// kept, and asks no machine question, since the settings name the machine.
+TEST_F(AppTest, SettingsInAFolderTheUserCannotWriteAreReadButNotKept)
+{
+    const bool root = nvtest::CanRunAsAnotherUser();
+    const std::string folder = m_dir.File("pinned");
+    nvtest::CFaultFolder place(folder, root);
+    if (root && !place.Mounted()) GTEST_SKIP() << "no disk can be mounted here";
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    const CProfile::CScopedFile settings(folder + "/Norvalith.ini");
+    Stubs().machinePower = 45.0f;
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(Stubs().machineCalls, 1);
+    Quit();
+    ASSERT_TRUE(place.MakeReadOnly());
+
+    m_messages.clear();
+    Stubs().machinePower = 0.0f;
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(m_messages, std::vector<std::string> {
+                              "Norvalith cannot keep your settings.\n\n"
+                              "They are read from the folder " + folder + ", but nothing can be written there: the "
+                              "folder " + folder + " cannot be written.\n\n"
+                              "Norvalith runs with the settings it finds there and what you choose now, but keeps none "
+                              "of your changes: your options, the list of recent files and a machine chosen now are not "
+                              "saved.\n\n"
+                              "To keep your settings, have that folder made writable for you, then start Norvalith "
+                              "again."});
+    EXPECT_EQ(Stubs().machineCalls, 1);
+    EXPECT_FLOAT_EQ(m_app->Env().m_machine.m_fPower, 45.0f);
+    m_messages.clear();
+    Quit();
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].rfind("The settings and the list of recent files could not be saved in ", 0), 0u)
+        << m_messages[0];
+}
+
+// Several folders at fault (the config folder and the home above it, both
+// open to others) are named in one message with one command that shuts
+// them all; once it has run, the next start says nothing. A settings folder
+// not made yet is judged by the folders that would hold it, and is not
+// made in them until they are shut.
+TEST_F(AppTest, AStartNamesEveryFolderAtFaultWithOneCommandForThemAll)
+{
+    for (const bool made : {true, false}) {
+        SCOPED_TRACE(made ? "the settings' folder there" : "the settings' folder not made yet");
+        const std::string name = made ? "it's home" : "it's new home";
+        const std::string home = m_dir.File(name);
+        const std::string config = home + "/.config";
+        const std::string folder = config + "/Corvanta, LLC";
+        std::filesystem::create_directories(made ? folder : config);
+        if (made) ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(config.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(home.c_str(), 0777), 0);
+        const CProfile::CScopedFile settings(folder + "/Norvalith.ini");
+        const std::string quoted = m_dir.File(made ? "it'\\''s home" : "it'\\''s new home");
+        const std::string command = "chmod o-w '" + quoted + "/.config' '" + quoted + "'";
+        m_messages.clear();
+        ASSERT_TRUE(Start());
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(m_messages[0],
+                  "Norvalith cannot keep your settings.\n\n"
+                  "They are neither read from nor written in the folder " + folder + ":\n\n"
+                  "other users may write the folder " + config + "\n"
+                  "other users may write the folder " + home + "\n\n"
+                  "Norvalith runs with its defaults and what you choose now, but keeps none of it: the next start asks "
+                  "for the machine again, and your options and the list of recent files are not saved.\n\n"
+                  "To keep your settings, close Norvalith, run\n\n    " + command + "\n\nand start it again.");
+        m_messages.clear();
+        Quit();
+        EXPECT_EQ(std::filesystem::exists(folder), made);
+
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        m_messages.clear();
+        ASSERT_TRUE(Start());
+        EXPECT_TRUE(m_messages.empty()) << m_messages[0];
+        Quit();
+        EXPECT_EQ(nvtest::PermissionsOf(folder), 0700u);
+    }
 }
 
 // How the message says the settings' folder is mended, for each kind of
 // folder at fault: a command for the user's own folders; their owner or
 // the administrator for a folder open to others that is not the user's
 // (no chmod of the user's can change it); made the user's alone for a
-// folder at fault in another way.
+// folder at fault in another way; made writable for the user for a folder
+// that only keeps the user from writing, whose settings are read.
 TEST(SettingsNotKept, TheMessageSaysWhoMendsEachFolderAtFault)
 {
     const std::string settings = "/h/u/.config/Corvanta, LLC";
@@ -378,6 +491,7 @@ TEST(SettingsNotKept, TheMessageSaysWhoMendsEachFolderAtFault)
     const NvFolderFault shared {"/srv", "the group staff may write the folder /srv, and that group has other members: "
                                         "carol", "g-w", false};
     const NvFolderFault planted {settings, "the folder " + settings + " belongs to another user", "", false};
+    const NvFolderFault pinned {settings, "the folder " + settings + " cannot be written", "", true, true};
     struct Case {
         const char* what;
         std::vector<NvFolderFault> faults;
@@ -402,6 +516,11 @@ TEST(SettingsNotKept, TheMessageSaysWhoMendsEachFolderAtFault)
         {"another user's and one of root's", {planted, homes}, "",
          "To keep your settings, have the folder /h shut to other users by its owner or your administrator and have "
          "that folder made yours alone (no one else may write it), then start Norvalith again."},
+        {"the settings' folder shut to others, but not writable for the user", {pinned}, "",
+         "To keep your settings, have that folder made writable for you, then start Norvalith again."},
+        {"that, and one of the user's open to others", {pinned, config}, "chmod g-w '/h/u/.config'",
+         "To keep your settings, close Norvalith, run\n\n    chmod g-w '/h/u/.config'\n\nand have that folder made "
+         "writable for you, then start Norvalith again."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -410,7 +529,15 @@ TEST(SettingsNotKept, TheMessageSaysWhoMendsEachFolderAtFault)
         refusal.faults = c.faults;
         for (const NvFolderFault& fault : c.faults) refusal.why += (refusal.why.empty() ? "" : "; ") + fault.why;
         refusal.fix = c.fix;
+        refusal.read = std::all_of(c.faults.begin(), c.faults.end(), [](const NvFolderFault& f) { return f.othersKeptOut; });
         const std::string text = CNVApp::SettingsNotKeptText(refusal);
+        // Read all the same only where no one else can change the folder.
+        EXPECT_EQ(text.rfind(std::string("Norvalith cannot keep your settings.\n\nThey are ") +
+                                 (refusal.read ? "read from the folder " : "neither read from nor written in the folder ") +
+                                 settings,
+                             0),
+                  0u)
+            << text;
         const std::size_t last = text.rfind("\n\nTo keep your settings");
         ASSERT_NE(last, std::string::npos) << text;
         EXPECT_EQ(text.substr(last + 2), c.mend);

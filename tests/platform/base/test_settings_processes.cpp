@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -512,39 +513,87 @@ TEST(Profile, ASettingsFolderOpenToOthersTakesNoWriteAndSaysSo)
         ::chmod(above.c_str(), 0755);
     }
 
-    // A missing folder, under umask 002: made private.
+    // A missing folder, under umask 002: made private, and only where the
+    // nearest folder up its path that is there will do; else that folder
+    // is named, and nothing is made in it, until it is mended.
+    struct Missing {
+        const char* what;
+        mode_t areaMode;        // the folder that would hold it
+        mode_t topMode;         // the folder above that one
+        bool areaAnotherUsers;
+        bool made;
+    };
+    const Missing missing[] = {
+        {"in a folder of the user's alone", 0755, 0755, false, true},
+        {"in a folder others may write", 0777, 0755, false, false},
+        {"in a folder of the user's, in a folder others may write", 0755, 0777, false, false},
+        {"in another user's folder", 0755, 0755, true, false},
+    };
     const nvtest::CScopedUmask mask(002);
-    CTempDir dir;
-    ::chmod(dir.Path().c_str(), 0755);
-    CSettingsPlace place(dir, "new/conf/Norvalith.ini");
-    EXPECT_TRUE(CProfile::WriteInt("Settings", "Round", 3));
-    struct stat st {};
-    ASSERT_EQ(::stat(dir.File("new/conf").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
-    ASSERT_EQ(::stat(dir.File("new").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    for (const Missing& m : missing) {
+        SCOPED_TRACE(m.what);
+        if (m.areaAnotherUsers && !nvtest::CanRunAsAnotherUser()) continue;
+        CTempDir dir;
+        ::chmod(dir.Path().c_str(), 0755);
+        const std::string top = dir.File("top");
+        const std::string area = top + "/area";
+        std::filesystem::create_directories(area);
+        ::chmod(area.c_str(), m.areaMode);
+        ::chmod(top.c_str(), m.topMode);
+        if (m.areaAnotherUsers) {
+            ASSERT_EQ(::chown(area.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+        }
+        CSettingsPlace place(dir, "top/area/new/conf/Norvalith.ini");
+        const std::string why = m.made              ? std::string()
+                                : m.areaAnotherUsers ? "the folder " + area + " belongs to another user"
+                                : m.areaMode == 0777 ? "other users may write the folder " + area
+                                                     : "other users may write the folder " + top;
+        const CProfile::CFolderRefusal refusal = CProfile::FolderRefusal();
+        EXPECT_EQ(refusal.folder, area + "/new/conf");
+        EXPECT_EQ(refusal.why, why);
+        EXPECT_EQ(CProfile::WriteInt("Settings", "Round", 3), m.made);
+        EXPECT_EQ(CProfile::LastError(), why);
+        EXPECT_EQ(std::filesystem::exists(area + "/new"), m.made);
+        if (!refusal.fix.empty()) {
+            ASSERT_EQ(std::system(refusal.fix.c_str()), 0) << refusal.fix;
+            EXPECT_TRUE(CProfile::WriteInt("Settings", "Round", 3)) << CProfile::LastError();
+        }
+        if (std::filesystem::exists(area + "/new")) {
+            EXPECT_EQ(nvtest::PermissionsOf(area + "/new/conf"), 0700u);
+            EXPECT_EQ(nvtest::PermissionsOf(area + "/new"), 0700u);
+        }
+        ::chmod(top.c_str(), 0755);
+    }
 }
 
 // A settings file in a folder that others may reach may be theirs, planted
 // for the program to run on: it is never read, so the settings hold no
-// value until the folder is shut, whoever wrote the file. A read that
-// finds no file judges nothing and makes no folder.
+// value until the folder is shut, whoever wrote the file. A folder of the
+// user's alone that only keeps the user from writing (a read-only disk, or
+// mode 0555 where the permission bits bind) is read all the same; only its
+// writes are refused. A read that finds no file judges nothing and makes
+// no folder.
 TEST(Profile, NothingIsReadFromASettingsFolderOthersMayReach)
 {
     struct Row {
         const char* what;
         mode_t confMode;
         bool plantedByAnother;      // else written by the user
+        bool readOnly;              // the settings' folder takes no write
         bool read;
     };
     const Row rows[] = {
-        {"a file another account planted in a folder others may write", 0777, true, false},
-        {"the user's own file in a folder others may write", 0777, false, false},
-        {"the user's own file in a folder of the user's alone", 0755, false, true},
+        {"a file another account planted in a folder others may write", 0777, true, false, false},
+        {"the user's own file in a folder others may write", 0777, false, false, false},
+        {"the user's own file in a folder of the user's alone", 0755, false, false, true},
+        {"the user's own file in a read-only folder of the user's alone", 0755, false, true, true},
+        {"the user's own file in a read-only folder, in a folder others may write", 0777, false, true, false},
     };
+    // Root writes wherever the mode says no: a read-only disk binds root too.
+    const bool root = nvtest::CanRunAsAnotherUser();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        if (row.plantedByAnother && !nvtest::CanRunAsAnotherUser()) continue;   // no other account to plant it
+        if (row.plantedByAnother && !root) continue;   // no other account to plant it
         CTempDir dir;
         ::chmod(dir.Path().c_str(), 0755);
         const std::string conf = dir.File("conf");
@@ -552,6 +601,7 @@ TEST(Profile, NothingIsReadFromASettingsFolderOthersMayReach)
         ASSERT_TRUE(std::filesystem::create_directory(conf));
         ::chmod(conf.c_str(), 0777);
         CSettingsPlace place(dir, "conf/Corvanta, LLC/Norvalith.ini");
+        std::optional<nvtest::CFaultFolder> readOnly;
         const std::string text = "[Settings]\nMachine=Laser 40\n";
         if (row.plantedByAnother) {
             CChildProcess other;
@@ -566,9 +616,20 @@ TEST(Profile, NothingIsReadFromASettingsFolderOthersMayReach)
                 true));
             ASSERT_EQ(other.Wait(), 0);
         } else {
-            ASSERT_TRUE(std::filesystem::create_directory(folder));
+            if (row.readOnly) {
+                readOnly.emplace(folder, root);
+                if (root && !readOnly->Mounted()) {
+                    std::printf("[settings read] %s: not made here, no disk can be mounted\n", row.what);
+                    continue;
+                }
+            } else {
+                ASSERT_TRUE(std::filesystem::create_directory(folder));
+            }
             ::chmod(folder.c_str(), 0700);
             WriteText(place.Settings(), text);
+            if (row.readOnly) {
+                ASSERT_TRUE(readOnly->MakeReadOnly());
+            }
         }
         ::chmod(conf.c_str(), row.confMode);
 
@@ -579,8 +640,14 @@ TEST(Profile, NothingIsReadFromASettingsFolderOthersMayReach)
             const CProfile::CSnapshot settings;
             EXPECT_EQ(settings.GetString("Settings", "Machine"), row.read ? "Laser 40" : "");
         }
-        EXPECT_EQ(CProfile::FolderRefusal().why.empty(), row.read);
-        EXPECT_EQ(ReadText(place.Settings()), text);
+        const CProfile::CFolderRefusal refusal = CProfile::FolderRefusal();
+        EXPECT_EQ(refusal.why.empty(), row.read && !row.readOnly) << refusal.why;
+        EXPECT_EQ(refusal.read, row.read);
+        if (row.readOnly && row.read) {
+            EXPECT_EQ(refusal.why, "the folder " + folder + " cannot be written");
+        }
+        EXPECT_EQ(CProfile::WriteInt("Settings", "Round", 2), row.read && !row.readOnly);
+        EXPECT_EQ(ReadText(place.Settings()), row.read && !row.readOnly ? text + "Round=2\n" : text);
         ::chmod(conf.c_str(), 0755);
     }
 
@@ -589,4 +656,126 @@ TEST(Profile, NothingIsReadFromASettingsFolderOthersMayReach)
     EXPECT_TRUE(CProfile::IsEmpty());
     EXPECT_EQ(CProfile::GetString("Settings", "Machine", "none"), "none");
     EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
+}
+
+// What lies at the settings' name is read only when it is a regular file
+// of the user's own (or root's). Another account's file, put there while
+// the folder was open to them, stays theirs once the user has shut the
+// folder with the command offered; a link may lead anywhere; a pipe is no
+// file. None of them is read, and the next write puts a file of the
+// user's own in its place: made as a new file is, through no link, with
+// none of the values that were there.
+TEST(Profile, ASettingsFileNotTheUsersOwnIsNotReadAndTheNextWriteReplacesIt)
+{
+    struct Row {
+        const char* what;
+        // Puts it at the settings' name in the folder (the user's, 0700).
+        std::function<void(const std::string& file, const std::string& folder, const std::string& elsewhere)> make;
+        const char* why;        // CProfile::FileRefusal; "" when it is read
+        bool needsRoot;         // plays another user
+    };
+    const std::string planted = "[Settings]\nMachine=Laser 40\n";
+    const Row rows[] = {
+        {"another account's file, put there while the folder was open",
+         [&](const std::string& file, const std::string& folder, const std::string&) {
+             ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+             CChildProcess other;
+             ASSERT_TRUE(other.Start(
+                 [&](int) {
+                     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                     if (fd < 0) return 11;
+                     const bool written =
+                         ::write(fd, planted.data(), planted.size()) == static_cast<ssize_t>(planted.size());
+                     return ::fchmod(fd, 0666) == 0 && ::close(fd) == 0 && written ? 0 : 12;
+                 },
+                 true));
+             ASSERT_EQ(other.Wait(), 0);
+             // Shut by the command the refusal offers.
+             const std::string fix = CProfile::FolderRefusal().fix;
+             ASSERT_EQ(fix, "chmod o-w '" + folder + "'");
+             ASSERT_EQ(std::system(fix.c_str()), 0);
+         },
+         "it belongs to another user", true},
+        {"a link of the user's to a file of the user's",
+         [](const std::string& file, const std::string&, const std::string& elsewhere) {
+             ASSERT_EQ(::symlink(elsewhere.c_str(), file.c_str()), 0);
+         },
+         "it is a link, not a file", false},
+        {"another user's link",
+         [](const std::string& file, const std::string&, const std::string& elsewhere) {
+             ASSERT_EQ(::symlink(elsewhere.c_str(), file.c_str()), 0);
+             ASSERT_EQ(::lchown(file.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+         },
+         "it is a link, not a file", true},
+        {"a named pipe",
+         [](const std::string& file, const std::string&, const std::string&) {
+             ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+         },
+         "it is not a plain file", false},
+        {"the user's own file",
+         [&](const std::string& file, const std::string&, const std::string&) {
+             WriteText(file, planted);
+             ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+         },
+         "", false},
+    };
+    const nvtest::CScopedUmask mask(022);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.needsRoot && !nvtest::CanRunAsAnotherUser()) continue;   // no other user to play
+        CTempDir dir;
+        ::chmod(dir.Path().c_str(), 0755);
+        const std::string folder = dir.File("conf");
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        ::chmod(folder.c_str(), 0700);
+        CSettingsPlace place(dir, "conf/Norvalith.ini");
+        const std::string elsewhere = dir.File("elsewhere.ini");
+        WriteText(elsewhere, planted);
+        row.make(place.Settings(), folder, elsewhere);
+        const bool read = *row.why == '\0';
+
+        EXPECT_EQ(CProfile::FolderRefusal().why, "");
+        EXPECT_EQ(CProfile::FileRefusal(), row.why);
+        EXPECT_EQ(CProfile::GetString("Settings", "Machine"), read ? "Laser 40" : "");
+        EXPECT_EQ(CProfile::IsEmpty(), !read);
+        {
+            const CProfile::CSnapshot settings;
+            EXPECT_EQ(settings.GetString("Settings", "Machine"), read ? "Laser 40" : "");
+        }
+
+        // A change starts from what was read, and leaves the user's own
+        // regular file (a new one with the mode a new file gets, or the
+        // user's own with its mode).
+        ASSERT_TRUE(CProfile::WriteInt("Settings", "Round", 2)) << CProfile::LastError();
+        struct stat st {};
+        ASSERT_EQ(::lstat(place.Settings().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(st.st_mode & 07777, read ? 0640u : 0644u);
+        EXPECT_EQ(ReadText(place.Settings()), read ? planted + "Round=2\n" : "[Settings]\nRound=2\n");
+        EXPECT_EQ(CProfile::FileRefusal(), "");
+        EXPECT_EQ(ReadText(elsewhere), planted);
+        EXPECT_EQ(Names(folder), std::vector<std::string> {"Norvalith.ini"});
+    }
+
+    // Root's own file in a folder of the user's (settings an administrator
+    // pinned) is read; root's mode still refuses the write.
+    if (!nvtest::CanRunAsAnotherUser()) return;
+    CTempDir dir;
+    CSettingsPlace place(dir, "Norvalith.ini");
+    GiveToWriters(dir.Path().string());
+    GiveToWriters(place.Temp());
+    WriteText(place.Settings(), planted);
+    ASSERT_EQ(::chmod(place.Settings().c_str(), 0644), 0);
+    CChildProcess user;
+    ASSERT_TRUE(user.Start(
+        [](int report) {
+            const std::string said = CProfile::GetString("Settings", "Machine") + "|" + CProfile::FileRefusal() + "|" +
+                                     (CProfile::WriteInt("Settings", "Round", 2) ? "written" : CProfile::LastError());
+            return ::write(report, said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1;
+        },
+        true));
+    EXPECT_EQ(user.ReadAll(), "Laser 40||the file is read-only");
+    EXPECT_EQ(user.Wait(), 0);
+    EXPECT_EQ(ReadText(place.Settings()), planted);
 }

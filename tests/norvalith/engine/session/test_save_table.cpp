@@ -3,8 +3,9 @@
 // writes (tests/support/SaveFaults.h): the old file stays as it was, with
 // its permission bits, and no temporary stays beside it (a killed save's
 // goes at the next save). Then a new file under umask 077, another user's
-// link in a shared folder and another user's file saved by root. Every
-// saver goes through CAtomicFile; the messages of a failed save say why.
+// link in a shared folder and another user's file saved by root (which
+// the settings, the user's own file, replace). Every saver goes through
+// CAtomicFile; the messages of a failed save say why.
 #include "SessionFixtures.h"
 
 #include "CCodecImage.h"
@@ -187,7 +188,9 @@ TEST_F(SaveTable, TheSettingsFile)
                   {'[', 'S', 'e', 't', 't', 'i', 'n', 'g', 's', ']', '\n', 'M', 'a', 'c', 'h', 'i', 'n', 'e', '=',
                    'X', '\n'},
                   {},
-                  temp},
+                  temp,
+                  false,
+                  true},
                  Scratch());
     // The values written are read back, and the values that were there stay.
     const std::string killed = Scratch() + "/killed/Norvalith.ini";
