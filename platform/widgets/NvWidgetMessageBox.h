@@ -77,5 +77,6 @@ void NvKeepUncoveredByMessageBoxes(QWidget* widget);
 // message box, a dialog): it is asked to close, which ends it at once,
 // before that window is painted, and shows the main window it kept hidden.
 // Every message box (NvShowMessageBox) and every framework dialog
-// (CDialog::DoModal) calls it, and so do the program's progress windows.
+// (CDialog::DoModal) calls it, and so do the program's progress windows
+// and the standard dialogs it runs itself (files, print setup, printing).
 void NvSplashGivesWay();

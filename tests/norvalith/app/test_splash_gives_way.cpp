@@ -1,18 +1,22 @@
 // The splash screen stays on top of the program's windows while it is up:
 // every modal window the program shows meanwhile makes it go first, as a
-// progress window does. The program's messages and questions and the
-// dialog library's dialogs are each painted with the splash gone and the
-// main window up, which owns them.
+// progress window does. The program's messages and questions, the dialog
+// library's dialogs and the dialogs of the commands a user can give once
+// the main window has come up under the splash are each painted with the
+// splash gone and the main window up, which owns them.
 #include "AppFixture.h"
 
 #include "CAppDialogs.h"
 #include "CDlgMessageBoxDontShow.h"
+#include "CDlgPrintSetup.h"
 #include "NvCommandIds.h"
 #include "NvEventWait.h"
 #include "NvModalAnswerer.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
 
 #include <functional>
 
@@ -43,6 +47,15 @@ TEST_F(AppTest, ASplashScreenGivesWayToEveryModalWindow)
         {"the dialog library's machine dialog",
          [](QWidget* window) { return window->inherits("CDlgSelectMachine"); },
          [this] { Frame().ExecuteCommand(NvCmd::DefaultSelectMachine); }},
+        {"the file dialog of Open Session",
+         [](QWidget* window) { return qobject_cast<QFileDialog*>(window) != nullptr; },
+         [this] { Frame().ExecuteCommand(NvCmd::FileOpen); }},
+        {"Print Setup",
+         [](QWidget* window) { return qobject_cast<CDlgPrintSetup*>(window) != nullptr; },
+         [this] { Frame().ExecuteCommand(NvCmd::PrintSetup); }},
+        {"the print dialog",
+         [](QWidget* window) { return qobject_cast<QPrintDialog*>(window) != nullptr; },
+         [this] { Frame().ExecuteCommand(NvCmd::FilePrint); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
