@@ -236,7 +236,7 @@ void CSplashScreenEx::closeEvent(QCloseEvent* event)
 {
     event->ignore();
     // The program closes it for a window that must not be covered (a
-    // progress window): it goes at once. The window system's close fades
+    // progress window, a message box, a dialog): it goes at once. The window system's close fades
     // it out as a click does.
     if (event->spontaneous()) HideSplash();
     else HideNow();

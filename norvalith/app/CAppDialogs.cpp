@@ -7,6 +7,7 @@
 #include "CMainFrame.h"
 #include "CNVApp.h"
 #include "CNVDoc.h"
+#include "NvWidgetMessageBox.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -72,6 +73,8 @@ bool CAppDialogs::PromptFileName(CFileDialogRequest& request)
         if (initial.isAbsolute() && initial.dir().exists()) dialog.setDirectory(initial.dir());
         dialog.selectFile(initial.fileName());
     }
+    // A splash screen still up would cover the dialog.
+    NvSplashGivesWay();
     if (dialog.exec() != QDialog::Accepted) return false;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.front().isEmpty()) return false;

@@ -118,8 +118,6 @@ int CDlgWorkerWithProgress::exec()
     m_bStartPending = true;
     m_bStartPosted = false;
     QTimer::singleShot(kStartUnpaintedMs, this, [this, run] { StartJob(run); });
-    // A splash screen still up would cover the dialog.
-    NvSplashGivesWay();
     return QDialog::exec();
 }
 

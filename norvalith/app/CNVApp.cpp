@@ -909,6 +909,8 @@ void CNVApp::OnPrintSetup()
 {
     // The program's printer, which every print and the preview use.
     CDlgPrintSetup dialog(GetPrinter(), GetMainWindowWidget());
+    // A splash screen still up would cover the dialog.
+    NvSplashGivesWay();
     dialog.exec();
 }
 

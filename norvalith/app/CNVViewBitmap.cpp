@@ -10,6 +10,7 @@
 #include "NvDibImage.h"
 #include "NvMessageBox.h"
 #include "NvReport.h"
+#include "NvWidgetMessageBox.h"
 #include "nvw32.h"
 
 #include <QApplication>
@@ -42,6 +43,8 @@ bool StandardPrinterSetup(QPrinter& printer, bool direct, QWidget* parent)
 {
     if (direct) return printer.isValid();
     QPrintDialog dialog(&printer, parent);
+    // A splash screen still up would cover the dialog.
+    NvSplashGivesWay();
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -48,6 +48,9 @@ bool CDialog::InitDialog()
 int CDialog::DoModal()
 {
     if (!InitDialog()) return -1;
+    // A splash screen still up would cover the dialog; the main window it
+    // kept hidden comes up first.
+    NvSplashGivesWay();
     // A dialog made without an owner belongs to the window the user is
     // working in, and opens over it.
     if (!parentWidget())

@@ -28,7 +28,8 @@ public:
 
     // Builds the controls (once), runs OnInitDialog and shows the dialog
     // modally, centred over its owner (NvDialogOwner when it was made
-    // without one); returns the code given to EndDialog, or -1 when the
+    // without one), a splash screen still up having given way to it
+    // (NvSplashGivesWay); returns the code given to EndDialog, or -1 when the
     // dialog could not be made. An owner destroyed meanwhile does not take
     // the dialog with it (CDialogOwnerWatch).
     int DoModal();

@@ -116,6 +116,9 @@ QMessageBox::StandardButton ToStandard(int id)
 
 int ShowOnThisThread(QWidget* parent, const std::string& text, const std::string& caption, unsigned type)
 {
+    // A splash screen still up would cover the box; the main window it
+    // kept hidden comes up to own it.
+    NvSplashGivesWay();
     CMessageBox box(parent ? parent : NvDialogOwner());
     box.setWindowTitle(NvQ(caption));
     box.setTextFormat(Qt::PlainText);

@@ -10,7 +10,8 @@
 class QDialog;
 class QWidget;
 
-// Shows a modal message box over the parent (NvDialogOwner when none)
+// Shows a modal message box over the parent (NvDialogOwner when none),
+// a splash screen still up having given way to it (NvSplashGivesWay),
 // and returns the id of the button that closed it; Esc and the close box
 // give Cancel when the box has one, else its only or last button. Safe from
 // any thread: a worker's call runs on the user-interface thread and waits
@@ -72,6 +73,10 @@ void NvUseWidgetMessageBox();
 void NvKeepUncoveredByMessageBoxes(QWidget* widget);
 
 // The splash screen that is up (a window of type Qt::SplashScreen) gives
-// way to a window the program is about to show (a progress window): it is
-// asked to close, which ends it at once, before that window is painted.
+// way to a window the program is about to show (a progress window, a
+// message box, a dialog): it is asked to close, which ends it at once,
+// before that window is painted, and shows the main window it kept hidden.
+// Every message box (NvShowMessageBox) and every framework dialog
+// (CDialog::DoModal) calls it, and so do the program's progress windows
+// and the standard dialogs it runs itself (files, print setup, printing).
 void NvSplashGivesWay();

@@ -10,6 +10,7 @@
 #include "CNVApp.h"
 #include "CNVDoc.h"
 #include "CProfile.h"
+#include "NvEventWait.h"
 #include "NvMessageBox.h"
 #include "NvTestSupport.h"
 
@@ -17,6 +18,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -81,8 +83,9 @@ inline bool SplashUp()
     return false;
 }
 
-// Notes whether a splash screen showed, and whether one was on the screen
-// at the first paint of the windows `of` picks.
+// Notes whether a splash screen showed (and keeps it while it lives), and
+// whether one was on the screen at the first paint of the windows `of`
+// picks.
 class CFirstPaintWatch : public QObject {
 public:
     explicit CFirstPaintWatch(std::function<bool(QWidget* window)> of) : m_of(std::move(of))
@@ -92,6 +95,7 @@ public:
     ~CFirstPaintWatch() override { qApp->removeEventFilter(this); }
 
     bool splashShown = false;
+    QPointer<QWidget> splash;
     bool painted = false;
     bool splashAtFirstPaint = false;
 
@@ -99,8 +103,10 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
         if (!o->isWidgetType()) return false;
-        if (e->type() == QEvent::Show && static_cast<QWidget*>(o)->windowType() == Qt::SplashScreen)
+        if (e->type() == QEvent::Show && static_cast<QWidget*>(o)->windowType() == Qt::SplashScreen) {
             splashShown = true;
+            splash = static_cast<QWidget*>(o);
+        }
         if (painted || e->type() != QEvent::Paint) return false;
         if (!m_of(static_cast<QWidget*>(o)->window())) return false;
         painted = true;
@@ -273,6 +279,22 @@ protected:
         const std::string path = m_dir.File(name);
         EXPECT_TRUE(image.save(QString::fromStdString(path)));
         return path;
+    }
+
+    // The start's splash screen, through the dialog library, with its
+    // picture, over the main window, up for as long as a test needs it.
+    // True once it is on the screen and the main window hidden.
+    bool ShowLastingSplash()
+    {
+        const std::string picture = m_dir.File("program/nv.sp");
+        NVSPLASHINFO info{};
+        info.nStepMs = 10;
+        info.nDisplayMs = nvtest::kHangMs;
+        info.nDelayMs = nvtest::kHangMs;
+        info.crTransparent = 0x0000FFFFu;
+        info.pszBitmapPath = picture.c_str();
+        info.hMainWnd = &Frame();
+        return CDialogLibrary::Exports().SplashScreen(&info) != nullptr && SplashUp() && !Frame().isVisible();
     }
 
     CMainFrame& Frame() { return *m_app->GetMainFrame(); }

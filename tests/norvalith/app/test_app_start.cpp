@@ -834,7 +834,6 @@ protected:
 struct CStartMessageSeen {
     int shows = 0;
     std::string text;
-    bool splashUp = false;            // the splash was still up when it showed
     bool upAfterSplash = false;       // the message was still up once the splash had gone
     QWidget* ownerAfterSplash = nullptr;
     bool mainShownAfterSplash = false;
@@ -893,9 +892,10 @@ TEST_F(AppTest, AStartOnAFileShowsItsLoadingWindowWithTheSplashOutOfTheWay)
 
 // The program started as a user starts it, splash screen and all, on a file
 // it cannot read (a double click on a damaged photo or session): the
-// message stays up over the main window after the splash has ended,
-// on its own and deleted itself, or given way to the window that loaded
-// the photo, and is answered by the user; the program runs on.
+// message is never painted under the splash, which has given way to it or
+// to the window that loaded the photo; it stays up over the main window
+// after the splash has deleted itself, and is answered by the user; the
+// program runs on.
 TEST_F(AppTest, AStartOnADamagedFileKeepsItsMessageUpAfterTheSplashHasGone)
 {
     namespace fs = std::filesystem;
@@ -941,12 +941,11 @@ TEST_F(AppTest, AStartOnADamagedFileKeepsItsMessageUpAfterTheSplashHasGone)
         const char* what;
         std::string file;
         std::string says;       // the start of the message
-        bool loaded;            // read in the loading window, to which the splash gave way
     } cases[] = {
-        {"random bytes named .png", random, "\"" + random + "\" is not a TIFF, JPEG, PNG or BMP image", true},
-        {"a cut PNG", cut, "The image in \"" + cut + "\" cannot be read.", true},
-        {"a session whose photo is damaged", session, "The photograph stored in the session file \"" + session, true},
-        {"a cut session", cutSession, "Cannot open " + cutSession + ".\n\nThe session file ends too early: ", false},
+        {"random bytes named .png", random, "\"" + random + "\" is not a TIFF, JPEG, PNG or BMP image"},
+        {"a cut PNG", cut, "The image in \"" + cut + "\" cannot be read."},
+        {"a session whose photo is damaged", session, "The photograph stored in the session file \"" + session},
+        {"a cut session", cutSession, "Cannot open " + cutSession + ".\n\nThe session file ends too early: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -955,6 +954,7 @@ TEST_F(AppTest, AStartOnADamagedFileKeepsItsMessageUpAfterTheSplashHasGone)
         options.dialogs.pSplashScreen = CDialogLibrary::Exports().pSplashScreen;
         options.bWidgetMessageBox = true;
         CFocusBackToTheSplash focus;
+        CFirstPaintWatch painted([](QWidget* window) { return qobject_cast<QMessageBox*>(window) != nullptr; });
         CStartMessageSeen seen;
         // Every message box is counted and answered, so a second one fails
         // the test rather than waiting for an answer. (The photo's progress
@@ -968,11 +968,10 @@ TEST_F(AppTest, AStartOnADamagedFileKeepsItsMessageUpAfterTheSplashHasGone)
             }
             seen.text = box->text().toStdString();
             QPointer<QMessageBox> message(box);
-            // The splash ends on its own timers while the message is up.
-            if (QPointer<QWidget> splash = CFocusBackToTheSplash::Splash()) {
-                seen.splashUp = true;
-                EXPECT_TRUE(nvtest::WaitForDeletion(splash.data()));
-            }
+            // The message on the screen; the splash, gone from it, deletes
+            // itself while the message is up.
+            EXPECT_TRUE(nvtest::WaitForEvent(qApp, QEvent::Paint, [&] { return painted.painted; }));
+            EXPECT_TRUE(nvtest::WaitForDeletion(painted.splash.data()));
             if (!message) return;
             seen.upAfterSplash = message->isVisible();
             seen.ownerAfterSplash = message->parentWidget();
@@ -982,7 +981,9 @@ TEST_F(AppTest, AStartOnADamagedFileKeepsItsMessageUpAfterTheSplashHasGone)
         ASSERT_TRUE(Start({c.file}, std::move(options), true));
         EXPECT_EQ(seen.shows, 1);
         EXPECT_EQ(seen.text.rfind(c.says, 0), 0u) << seen.text;
-        EXPECT_EQ(seen.splashUp, !c.loaded);
+        EXPECT_TRUE(painted.splashShown);
+        EXPECT_TRUE(painted.painted);
+        EXPECT_FALSE(painted.splashAtFirstPaint) << "painted under the splash";
         EXPECT_TRUE(seen.upAfterSplash);
         EXPECT_EQ(seen.ownerAfterSplash, &Frame());
         EXPECT_TRUE(seen.mainShownAfterSplash);

@@ -10,7 +10,6 @@
 #include "AppFixture.h"
 
 #include "CAppJobs.h"
-#include "CDialogLibrary.h"
 #include "CDlgWorkerWithProgress.h"
 #include "CProgressWnd.h"
 #include "CThreadJob.h"
@@ -177,19 +176,7 @@ TEST_F(AppTest, ASplashScreenGivesWayToEitherProgressWindow)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(Start());
-        // The start's splash, with its picture, up for as long as the test
-        // needs it.
-        const std::string picture = m_dir.File("program/nv.sp");
-        NVSPLASHINFO info{};
-        info.nStepMs = 10;
-        info.nDisplayMs = nvtest::kHangMs;
-        info.nDelayMs = nvtest::kHangMs;
-        info.crTransparent = 0x0000FFFFu;
-        info.pszBitmapPath = picture.c_str();
-        info.hMainWnd = &Frame();
-        ASSERT_NE(CDialogLibrary::Exports().SplashScreen(&info), nullptr);
-        ASSERT_TRUE(SplashUp());
-        EXPECT_FALSE(Frame().isVisible());
+        ASSERT_TRUE(ShowLastingSplash());
 
         CFirstPaintWatch watch(c.is);
         c.run(m_app->Jobs());
