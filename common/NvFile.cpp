@@ -153,11 +153,30 @@ int RemoveStaleTemporariesOf(const std::string& path)
     return RemoveTemporaries(FolderOf(path), [&base](const std::string& name) { return IsTemporaryOf(name, base); });
 }
 
+// Whether an entry (its own status, as lstat gives it) belongs to this
+// user or to root, as the folders above the user's files may.
+bool IsOwnEntry(const struct stat& st) { return st.st_uid == ::geteuid() || st.st_uid == 0; }
+
 }  // namespace
 
-bool NvIsOwnRegularFile(const struct stat& st)
+NvOwnFileLookup NvLookUpOwnFile(const std::string& path)
 {
-    return S_ISREG(st.st_mode) && (st.st_uid == ::geteuid() || st.st_uid == 0);
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0) return {NvOwnFile::Missing, {}};
+    if (!S_ISLNK(named.st_mode)) {
+        if (S_ISDIR(named.st_mode)) return {NvOwnFile::Folder, {}};
+        if (!S_ISREG(named.st_mode)) return {NvOwnFile::NotAFile, {}};
+        return IsOwnEntry(named) ? NvOwnFileLookup {NvOwnFile::Own, path} : NvOwnFileLookup {NvOwnFile::ForeignFile, {}};
+    }
+    if (!IsOwnEntry(named)) return {NvOwnFile::ForeignLink, {}};
+    // Where a save would go through the link: the same links, by the same
+    // rule.
+    int error = 0;
+    const std::string real = FollowLinks(path, error);
+    struct stat st {};
+    if (real.empty() || ::lstat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {NvOwnFile::LinkToNoFile, {}};
+    if (!IsOwnEntry(st)) return {NvOwnFile::LinkToForeignFile, {}};
+    return {NvOwnFile::Own, real};
 }
 
 CAtomicFile::CAtomicFile(std::string targetPath, NvSaveTarget target) : m_target(std::move(targetPath)), m_kind(target)
@@ -183,11 +202,14 @@ bool CAtomicFile::Open()
     m_replacing = false;
     // The file a plain write would reach: through the links, and only when
     // it may be written. A file that must be the user's own is replaced
-    // under its name, as a new one, when something else lies there.
+    // under its name, as a new one, when something else lies there (a
+    // folder there is refused as for any save).
     int error = 0;
-    struct stat named {};
-    const bool replaceName = m_kind == NvSaveTarget::OwnFile && ::lstat(m_target.c_str(), &named) == 0 &&
-                             !S_ISDIR(named.st_mode) && !NvIsOwnRegularFile(named);
+    bool replaceName = false;
+    if (m_kind == NvSaveTarget::OwnFile) {
+        const NvOwnFileLookup own = NvLookUpOwnFile(m_target);
+        replaceName = own.what != NvOwnFile::Missing && own.what != NvOwnFile::Own && own.what != NvOwnFile::Folder;
+    }
     m_real = replaceName ? m_target : FollowLinks(m_target, error);
     if (m_real.empty()) return Fail(error);
     struct stat st {};

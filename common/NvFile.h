@@ -6,17 +6,33 @@
 #include <string>
 #include <vector>
 
-struct stat;
-
-// Whether an entry (st: its own status, as lstat gives it) is a regular
-// file of this user's or of root's: the file a save of the user's own
-// (NvSaveTarget::OwnFile) honours.
-bool NvIsOwnRegularFile(const struct stat& st);
+// What lies at a name, as a save of a file that must be the user's own
+// (NvSaveTarget::OwnFile) judges it. The user's own file is a regular file
+// of this user's or of root's, at the name itself, or behind a link at the
+// name that belongs to this user or to root, reached through the links a
+// save follows (CAtomicFile: link by link, another user's link in a shared
+// sticky folder refused). Anything else is not the user's own.
+enum class NvOwnFile {
+    Missing,             // nothing at the name (or it cannot be looked at)
+    Own,                 // the user's own regular file, at the name or behind the user's link
+    ForeignFile,         // a regular file of another user's at the name
+    Folder,              // a folder at the name
+    NotAFile,            // a pipe, device or socket at the name
+    ForeignLink,         // a link at the name that belongs to another user
+    LinkToForeignFile,   // the user's link, leading to a regular file of another user's
+    LinkToNoFile         // the user's link, leading to nothing, round a loop, through a link a save
+                         // does not follow, or to what is not a regular file
+};
+struct NvOwnFileLookup {
+    NvOwnFile what = NvOwnFile::Missing;
+    std::string file;    // Own: the regular file reached (the name itself when it is one)
+};
+NvOwnFileLookup NvLookUpOwnFile(const std::string& path);
 
 // What a save makes of what lies at its target's name (see CAtomicFile).
 enum class NvSaveTarget {
     AsAPlainWrite,   // the file a plain write would reach, honoured as it is
-    OwnFile          // only the user's (or root's) own regular file is honoured; anything else is replaced
+    OwnFile          // only the user's own file (NvLookUpOwnFile) is honoured; anything else is replaced
 };
 
 // Writes a new version of a file beside it and renames it into place only
@@ -37,10 +53,13 @@ enum class NvSaveTarget {
 //   when a member of it); a new file gets what a plain create would give
 //   it: 0666 less the umask, and whatever the folder adds.
 // A save of a file that must be the user's own (NvSaveTarget::OwnFile: the
-// settings) honours only a regular file of this user's or of root's so;
-// whatever else lies at the name (another user's file, a link, which is
-// then never followed, a pipe) is replaced by a new file of this user's,
-// made as a plain create makes one, and keeps nothing of it.
+// settings) honours only the user's own file (NvLookUpOwnFile) so: a
+// regular file of this user's or of root's at the name, or behind a link
+// of theirs (a link into a folder of dotfiles), which is then replaced
+// while the link stays. Whatever else lies at the name (another user's
+// file or link, a link to another user's file or to nothing, a pipe) is
+// replaced by a new file of this user's, made as a plain create makes
+// one, following no link and keeping nothing of it.
 // The temporary file is "<target>.~XXXXXX" in the target's folder, locked
 // while it is written (readable by this user alone when it replaces a
 // file, until the commit gives it the old file's owner and mode). A save
@@ -72,7 +91,7 @@ public:
     const std::string& TargetPath() const { return m_target; }
     // The file the commit replaces: the target with its links followed, or
     // the target itself where a save of the user's own file replaces what
-    // lies there (set by Open).
+    // else lies there (set by Open).
     const std::string& ReplacedPath() const { return m_real; }
     // The open temporary file's descriptor (-1 when none), for writers that
     // need to seek in what they write; Commit still does the replacing.

@@ -278,17 +278,25 @@ NvFolderVerdict JudgeSettingsFolder(const std::string& folder)
 
 // Why what lies at the settings' name is not read as the user's settings,
 // in words that follow "the file ...: " ("" when nothing is there, or it is
-// a regular file of the user's or of root's, as the folders above may be
-// root's). Another user may have put it there while the folder was open
-// to them, and it stays theirs once the folder is shut; a link may lead
-// to a file of anyone's. The next write replaces it with the user's own.
-std::string NotOwnSettingsReason(const std::string& path)
+// the user's own file: a regular file of the user's or of root's, as the
+// folders above may be root's, at the name or behind a link of theirs,
+// as into a folder of dotfiles; NvLookUpOwnFile, the rule the write
+// follows too). Another user may have put it there while the folder was
+// open to them, and it stays theirs once the folder is shut; their link
+// may lead anywhere. The next write replaces it with the user's own.
+std::string NotOwnSettingsReason(NvOwnFile what)
 {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || NvIsOwnRegularFile(st)) return std::string();
-    if (S_ISLNK(st.st_mode)) return "it is a link, not a file";
-    if (!S_ISREG(st.st_mode)) return "it is not a plain file";
-    return "it belongs to another user";
+    switch (what) {
+    case NvOwnFile::Missing:
+    case NvOwnFile::Own: return std::string();
+    case NvOwnFile::ForeignFile: return "it belongs to another user";
+    case NvOwnFile::Folder:
+    case NvOwnFile::NotAFile: return "it is not a plain file";
+    case NvOwnFile::ForeignLink: return "it is a link that belongs to another user";
+    case NvOwnFile::LinkToForeignFile: return "it is a link to a file that belongs to another user";
+    case NvOwnFile::LinkToNoFile: return "it is a link that leads to no plain file";
+    }
+    return std::string();
 }
 
 // The settings file through a copy in a scratch folder: QSettings reads and
@@ -310,7 +318,8 @@ std::string NotOwnSettingsReason(const std::string& path)
 // name): the settings then hold no value. A folder that only keeps the
 // user from writing is read. Nor is anything read from a file that is not
 // the user's own (NotOwnSettingsReason): a change starts from no value and
-// replaces it.
+// replaces it. The user's own file behind a link is read where the link
+// leads, and a change is written there.
 class CSettingsCopy {
 public:
     enum Use { kRead, kChange };
@@ -325,10 +334,10 @@ public:
         } else if (use == kChange && !TakeTurn(turnWait)) {
             // m_error says why.
         } else {
-            if (use == kChange && !NotOwnSettingsReason(m_path).empty()) m_there = false;
+            if (use == kChange) LookAtTheName();
             std::vector<std::uint8_t> bytes;
             // A file that is there but cannot be read is never written over.
-            if (m_there && NvFileExists(m_path) && !NvReadFile(m_path, bytes, kMaxSettingsBytes)) {
+            if (m_there && NvFileExists(m_file) && !NvReadFile(m_file, bytes, kMaxSettingsBytes)) {
                 m_error = "the file cannot be read";
             } else if (!bytes.empty()) {
                 if (const int error = WriteNewFile(copy.toStdString(), bytes)) m_error = NoCopyText(error);
@@ -337,7 +346,7 @@ public:
         }
         if (m_copied) m_settings = std::make_unique<QSettings>(copy, QSettings::IniFormat);
         else if (use == kRead && m_there)
-            m_settings = std::make_unique<QSettings>(QString::fromStdString(m_path), QSettings::IniFormat);
+            m_settings = std::make_unique<QSettings>(QString::fromStdString(m_file), QSettings::IniFormat);
     }
 
     // The values read (none when nothing could be read).
@@ -390,11 +399,22 @@ private:
     bool MayRead()
     {
         struct stat st {};
-        if ((::lstat(m_path.c_str(), &st) != 0 && errno == ENOENT) || !NotOwnSettingsReason(m_path).empty()) {
+        if (::lstat(m_path.c_str(), &st) != 0 && errno == ENOENT) {
             m_there = false;
             return true;
         }
-        return JudgeSettingsFolder(Folder()).OthersKeptOut();
+        LookAtTheName();
+        return !m_there || JudgeSettingsFolder(Folder()).OthersKeptOut();
+    }
+
+    // What is read: the user's own file at the file's name, or where the
+    // user's link there leads; nothing (m_there false) when something else
+    // lies there.
+    void LookAtTheName()
+    {
+        const NvOwnFileLookup own = NvLookUpOwnFile(m_path);
+        if (own.what == NvOwnFile::Own) m_file = own.file;
+        else if (own.what != NvOwnFile::Missing) m_there = false;
     }
 
     // The turn is taken only in a folder that no other user may change: in
@@ -424,11 +444,12 @@ private:
     // In this order: the settings let go of the copy before the turn ends,
     // and the turn ends before the scratch folder goes.
     std::string m_path;
+    std::string m_file = m_path;   // the file read (LookAtTheName)
     CScratchFolder m_scratch;
     std::unique_ptr<CWriteTurn> m_turn;
     std::unique_ptr<QSettings> m_settings;
     bool m_copied = false;
-    bool m_there = true;      // something was at the file's name when a read looked
+    bool m_there = true;      // a file of the user's may be at the file's name (LookAtTheName)
     std::string m_error;
 };
 
@@ -646,7 +667,7 @@ std::string CProfile::FileRefusal()
         std::lock_guard<std::mutex> lock(g_profileMutex);
         path = SettingsPath();
     }
-    return NotOwnSettingsReason(path);
+    return NotOwnSettingsReason(NvLookUpOwnFile(path).what);
 }
 
 CProfile::CScopedFile::CScopedFile(const std::string& iniPath)

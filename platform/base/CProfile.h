@@ -25,17 +25,21 @@
 // user's, planted for the program to run on. A folder of the user's, shut
 // to others, that only the user cannot write (mode 0500, a read-only
 // disk: settings pinned read-only) is read. Wherever it lies, a file that
-// is not the user's own regular file (another user's, root's excepted; a
-// link; not a plain file) is not read either: another user may have put
-// it there while the folder was open. Unread settings read as empty (every
-// value its default); the next write replaces such a file with the user's
-// own, through no link, keeping nothing of it. A read judges the folder
-// only when there is a file of the user's to read. This holds wherever the
-// file lies, also a file named by SetFile or NORVALITH_SETTINGS. The
-// folder, when missing, is made with mode 0700 (by a write, never by a
-// read), and only where the nearest folder up its path is judged to do;
-// else the refusal names that folder. A write that fails says why
-// (LastError).
+// is not the user's own is not read either: the user's own is a regular
+// file of the user's (or of root's) at the name, or behind a link of the
+// user's (or root's) there that leads to one through the links a save
+// follows (a link into a folder of dotfiles), which is read and written
+// through and stays a link. Another user's file or link, a link to another
+// user's file or to nothing, what is not a plain file: another user may
+// have put it there while the folder was open. Unread settings read as
+// empty (every value its default); the next write replaces such a file
+// with the user's own, through no link, keeping nothing of it. A read
+// judges the folder only when there is a file of the user's to read. This
+// holds wherever the file lies, also a file named by SetFile or
+// NORVALITH_SETTINGS. The folder, when missing, is made with mode 0700 (by
+// a write, never by a read), and only where the nearest folder up its path
+// is judged to do; else the refusal names that folder. A write that fails
+// says why (LastError).
 //
 // The values are read as the file holds them whatever the state of the
 // temporary folder, where a write formats its new version: when that
@@ -147,9 +151,11 @@ public:
     };
     static CFolderRefusal FolderRefusal();
     // Why the file at the settings' name is not read, in words that follow
-    // "the file <name>: " ("it belongs to another user", "it is a link,
-    // not a file", "it is not a plain file"); "" when there is none or it
-    // is the user's own regular file (or root's).
+    // "the file <name>: " ("it belongs to another user", "it is not a plain
+    // file", "it is a link that belongs to another user", "it is a link to
+    // a file that belongs to another user", "it is a link that leads to no
+    // plain file"); "" when there is none or it is the user's own (a
+    // regular file of the user's or root's, there or behind their link).
     static std::string FileRefusal();
 
     // Sets the settings file for the lifetime of the object, then restores

@@ -134,58 +134,110 @@ TEST(AtomicFile, NewFilesTakeTheUmaskAndReplacedFilesKeepTheirOwnerAndMode)
     EXPECT_TRUE(nvtest::OwnerOf(theirs) == (nvtest::CFileOwner {kNobody, kNoGroup, 0620}));
 }
 
-// A save of a file that must be the user's own honours only a regular
-// file of the user's (or root's), as a plain save does; whatever else lies
+// A save of a file that must be the user's own honours only the user's
+// own file, as a plain save does: a regular file of the user's (or
+// root's), at the name or where a link of the user's leads through the
+// links a save follows (a link into a folder of dotfiles: the link stays,
+// the file it leads to is replaced and keeps its mode). Whatever else lies
 // at the name is replaced by a new file of the user's, made as a new file
-// is: a link is never followed (the file it leads to stays as it was),
-// another user's file keeps neither its owner nor its mode.
+// is: such a link is never followed (the file it leads to stays as it
+// was, and nothing is made where it leads), another user's file keeps
+// neither its owner nor its mode.
 TEST(AtomicFile, ASaveOfTheUsersOwnFileReplacesWhatIsNotTheirs)
 {
     CTempDir dir;
-    const std::string elsewhere = dir.File("elsewhere.ini");
     struct Case {
         const char* what;
-        std::function<void(const std::string& path)> make;
+        // Puts it at path; elsewhere is a file of the user's (0604) in a
+        // folder of its own, spare an empty folder for the case's own use.
+        std::function<void(const std::string& path, const std::string& elsewhere, const std::string& spare)> make;
+        bool through;           // saved where the link at the name leads, the link kept
         mode_t mode;            // the saved file's mode
         bool needsRoot;         // plays another user
     };
+    const auto link = [](const std::string& to, const std::string& at) {
+        ASSERT_EQ(::symlink(to.c_str(), at.c_str()), 0);
+    };
     const Case cases[] = {
-        {"the user's own file", [](const std::string& p) { ASSERT_TRUE(Save(p, "old")); ::chmod(p.c_str(), 0604); },
-         0604, false},
+        {"the user's own file",
+         [](const std::string& p, const std::string&, const std::string&) {
+             ASSERT_TRUE(Save(p, "old"));
+             ::chmod(p.c_str(), 0604);
+         },
+         false, 0604, false},
         {"another user's file, 0666",
-         [](const std::string& p) {
+         [](const std::string& p, const std::string&, const std::string&) {
              ASSERT_TRUE(Save(p, "old"));
              ASSERT_EQ(::chown(p.c_str(), kNobody, kNoGroup), 0);
              ASSERT_EQ(::chmod(p.c_str(), 0666), 0);
          },
-         0644, true},
-        {"a link of the user's", [&](const std::string& p) { ASSERT_EQ(::symlink(elsewhere.c_str(), p.c_str()), 0); },
-         0644, false},
-        {"another user's link",
-         [&](const std::string& p) {
-             ASSERT_EQ(::symlink(elsewhere.c_str(), p.c_str()), 0);
+         false, 0644, true},
+        {"a link of the user's to a file of the user's",
+         [&](const std::string& p, const std::string& elsewhere, const std::string&) { link(elsewhere, p); }, true,
+         0604, false},
+        {"a link of the user's to a link of the user's to a file of the user's",
+         [&](const std::string& p, const std::string& elsewhere, const std::string& spare) {
+             link(elsewhere, spare + "/hop");
+             link(spare + "/hop", p);
+         },
+         true, 0604, false},
+        {"a link of the user's to another user's file",
+         [&](const std::string& p, const std::string& elsewhere, const std::string&) {
+             ASSERT_EQ(::chown(elsewhere.c_str(), kNobody, kNoGroup), 0);
+             link(elsewhere, p);
+         },
+         false, 0644, true},
+        {"a link of the user's through another user's link in a shared sticky folder",
+         [&](const std::string& p, const std::string& elsewhere, const std::string& spare) {
+             ASSERT_EQ(::chmod(spare.c_str(), 01777), 0);
+             link(elsewhere, spare + "/hop");
+             ASSERT_EQ(::lchown((spare + "/hop").c_str(), kNobody, kNoGroup), 0);
+             link(spare + "/hop", p);
+         },
+         false, 0644, true},
+        {"a link of the user's to nothing",
+         [&](const std::string& p, const std::string& elsewhere, const std::string&) { link(elsewhere + ".gone", p); },
+         false, 0644, false},
+        {"another user's link to a file of the user's",
+         [&](const std::string& p, const std::string& elsewhere, const std::string&) {
+             link(elsewhere, p);
              ASSERT_EQ(::lchown(p.c_str(), kNobody, kNoGroup), 0);
          },
-         0644, true},
-        {"a named pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); }, 0644, false},
+         false, 0644, true},
+        {"a named pipe",
+         [](const std::string& p, const std::string&, const std::string&) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); },
+         false, 0644, false},
     };
     const nvtest::CScopedUmask mask(022);
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.needsRoot && !nvtest::CanRunAsAnotherUser()) continue;
-        ASSERT_TRUE(Save(elsewhere, "elsewhere"));
         const std::string folder = dir.File("own" + std::to_string(++n));
-        fs::create_directory(folder);
+        const std::string dotfiles = dir.File("dotfiles" + std::to_string(n));
+        const std::string spare = dir.File("spare" + std::to_string(n));
+        for (const std::string& f : {folder, dotfiles, spare}) fs::create_directory(f);
+        const std::string elsewhere = dotfiles + "/settings.ini";
+        ASSERT_TRUE(Save(elsewhere, "elsewhere"));
+        ASSERT_EQ(::chmod(elsewhere.c_str(), 0604), 0);
         const std::string path = folder + "/settings.ini";
-        c.make(path);
+        c.make(path, elsewhere, spare);
+        const nvtest::CFileOwner elsewhereOwner = nvtest::OwnerOf(elsewhere);
+        const std::vector<std::string> spareNames = nvtest::NamesIn(spare);
+
         int error = 0;
         EXPECT_TRUE(NvWriteFileAtomic(path, "new", 3, error, NvSaveTarget::OwnFile)) << NvWriteFailureText(error);
         EXPECT_EQ(ReadText(path), "new");
-        EXPECT_FALSE(fs::is_symlink(path));
-        EXPECT_TRUE(nvtest::OwnerOf(path, true) == (nvtest::CFileOwner {::geteuid(), ::getegid(), c.mode}));
-        EXPECT_EQ(ReadText(elsewhere), "elsewhere");
+        EXPECT_EQ(fs::is_symlink(path), c.through);
+        const std::string saved = c.through ? elsewhere : path;
+        EXPECT_TRUE(nvtest::OwnerOf(saved, true) == (nvtest::CFileOwner {::geteuid(), ::getegid(), c.mode}));
+        if (!c.through) {
+            EXPECT_EQ(ReadText(elsewhere), "elsewhere");
+            EXPECT_TRUE(nvtest::OwnerOf(elsewhere) == elsewhereOwner);
+        }
         EXPECT_EQ(nvtest::NamesIn(folder), std::vector<std::string> {"settings.ini"});
+        EXPECT_EQ(nvtest::NamesIn(dotfiles), std::vector<std::string> {"settings.ini"});
+        EXPECT_EQ(nvtest::NamesIn(spare), spareNames);
     }
 }
 

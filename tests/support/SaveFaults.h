@@ -31,7 +31,16 @@
 // A saver whose file must be the user's own (the settings: another user
 // may have put a file or a link at its name) replaces either with a new
 // file of the user's instead, made as a new file is, and follows no link:
-// the file the link pointed at stays as it was.
+// the file the link pointed at stays as it was. Two rows more are its own:
+//
+//   the user's link   the name is a link of the user's (in a folder of
+//                     the user's) to a file of the user's in another
+//                     folder (as into a folder of dotfiles): the save goes
+//                     through it, the link stays, and the file it leads to
+//                     keeps its permission bits
+//   link to another's the same link, to another user's file: the link is
+//   file              replaced by a new file of the user's, and the file it
+//                     pointed at stays as it was (root only)
 //
 // Mounts are made in a mount namespace of the test's own, so nothing is
 // left mounted when a test ends early.
@@ -60,7 +69,17 @@
 
 namespace nvtest {
 
-enum class SaveFault { ReadOnlyFolder, ReadOnlyFile, FullDisk, Killed, NewFile, ForeignLink, ForeignOwner };
+enum class SaveFault {
+    ReadOnlyFolder,
+    ReadOnlyFile,
+    FullDisk,
+    Killed,
+    NewFile,
+    ForeignLink,
+    ForeignOwner,
+    OwnLink,
+    OwnLinkToForeignFile
+};
 
 inline const char* SaveFaultName(SaveFault f)
 {
@@ -72,6 +91,8 @@ inline const char* SaveFaultName(SaveFault f)
     case SaveFault::NewFile: return "new file, umask 077";
     case SaveFault::ForeignLink: return "another user's link";
     case SaveFault::ForeignOwner: return "another user's file";
+    case SaveFault::OwnLink: return "the user's link";
+    case SaveFault::OwnLinkToForeignFile: return "link to another's file";
     }
     return "?";
 }
@@ -218,7 +239,8 @@ struct CSaver {
     bool replacesOnly = false;
     // The saver's file must be the user's own (the settings): another
     // user's link or file at its name is replaced by a new file of the
-    // user's, and no link is followed.
+    // user's, and no link is followed but the user's own to a file of
+    // theirs.
     bool ownFileOnly = false;
 };
 
@@ -416,6 +438,70 @@ inline void RunForeignOwnerRow(const CSaver& saver, const std::string& scratch)
     PrintRow(saver, fault, line);
 }
 
+// The user's own link (in a folder of the user's) to a file in a folder of
+// its own: the user's file (OwnLink) is saved through the link, another
+// user's (OwnLinkToForeignFile) is left as it was, and the link gives way
+// to a new file of the user's. Rows of savers whose file must be the
+// user's own.
+inline void RunOwnLinkRow(const CSaver& saver, SaveFault fault, const std::string& scratch)
+{
+    SCOPED_TRACE(saver.name + ", " + SaveFaultName(fault));
+    if (!saver.ownFileOnly) {
+        PrintRow(saver, fault, "not run: the saver's file need not be the user's own");
+        return;
+    }
+    const bool theirs = fault == SaveFault::OwnLinkToForeignFile;
+    if (theirs && !CanRunAsAnotherUser()) {
+        PrintRow(saver, fault, "not run: only root can give a file to another user");
+        GTEST_SKIP() << "only root can give a file to another user";
+    }
+    // Fresh folders: the savers of a test share the scratch folder.
+    const std::string folder = scratch + "/" + SaveFaultName(fault);
+    const std::string elsewhere = folder + ", the link's file";
+    std::error_code gone;
+    std::filesystem::remove_all(folder, gone);
+    std::filesystem::remove_all(elsewhere, gone);
+    CFaultFolder place(folder, false);
+    CFaultFolder home(elsewhere, false);
+    const std::string real = elsewhere + "/" + saver.fileName;
+    WriteAll(real, saver.old);
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    if (theirs) {
+        ASSERT_EQ(::chown(real.c_str(), kNobody, kNoGroup), 0);
+    }
+    const CFileOwner realOwner = OwnerOf(real);
+    if (saver.prepare) saver.prepare(folder);
+    if (!saver.workFolder.empty()) std::filesystem::create_directories(saver.workFolder);
+    const std::string link = folder + "/" + saver.fileName;
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    const std::vector<std::string> before = FolderSnapshot(place, saver);
+    const std::vector<std::string> beforeElsewhere = home.Names();
+
+    const bool saved = saver.save(link);
+    EXPECT_TRUE(saved);
+    std::error_code ec;
+    const bool through = std::filesystem::is_symlink(link, ec);
+    EXPECT_EQ(through, !theirs);
+    if (theirs) {
+        EXPECT_EQ(ReadAll(real), saver.old);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(link, ec)));
+        EXPECT_TRUE(OwnerOf(link, true) == (CFileOwner {::geteuid(), ::getegid(), NewFileMode()}));
+    } else {
+        EXPECT_EQ(std::filesystem::read_symlink(link, ec).string(), real);
+        EXPECT_NE(ReadAll(real), saver.old);
+    }
+    EXPECT_TRUE(OwnerOf(real) == realOwner);
+    const bool ownerKept = OwnerOf(real) == realOwner;
+    const bool changed = ReadAll(real) != saver.old;
+    const bool clean = FolderSnapshot(place, saver) == before && home.Names() == beforeElsewhere;
+    EXPECT_TRUE(clean) << ::testing::PrintToString(FolderSnapshot(place, saver)) << " "
+                       << ::testing::PrintToString(home.Names());
+    PrintRow(saver, fault,
+             std::string(!saved ? "refused " : through ? "through " : "replaced") + " the file " +
+                 (changed ? "saved" : "kept") + (ownerKept ? "" : ", owner or mode LOST") + "  leftover " +
+                 (clean ? "none" : "LEFT"));
+}
+
 // One row of the table, with the checks; prints the row.
 inline void RunSaveRow(const CSaver& saver, SaveFault fault, const std::string& scratch)
 {
@@ -424,6 +510,8 @@ inline void RunSaveRow(const CSaver& saver, SaveFault fault, const std::string& 
     case SaveFault::NewFile: return RunNewFileRow(saver, scratch);
     case SaveFault::ForeignLink: return RunForeignLinkRow(saver, scratch);
     case SaveFault::ForeignOwner: return RunForeignOwnerRow(saver, scratch);
+    case SaveFault::OwnLink:
+    case SaveFault::OwnLinkToForeignFile: return RunOwnLinkRow(saver, fault, scratch);
     default: break;
     }
     const bool needsMount = fault == SaveFault::FullDisk || (fault == SaveFault::ReadOnlyFolder && RunningAsRoot());
@@ -558,7 +646,8 @@ inline CFaultMessage MessageUnderFault(SaveFault fault, const std::string& scrat
 inline void RunSaveTable(const CSaver& saver, const std::string& scratch)
 {
     for (SaveFault f : {SaveFault::ReadOnlyFolder, SaveFault::ReadOnlyFile, SaveFault::FullDisk, SaveFault::Killed,
-                        SaveFault::NewFile, SaveFault::ForeignLink, SaveFault::ForeignOwner})
+                        SaveFault::NewFile, SaveFault::ForeignLink, SaveFault::ForeignOwner, SaveFault::OwnLink,
+                        SaveFault::OwnLinkToForeignFile})
         RunSaveRow(saver, f, scratch);
 }
 

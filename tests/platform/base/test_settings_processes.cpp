@@ -658,20 +658,25 @@ TEST(Profile, NothingIsReadFromASettingsFolderOthersMayReach)
     EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
 }
 
-// What lies at the settings' name is read only when it is a regular file
-// of the user's own (or root's). Another account's file, put there while
-// the folder was open to them, stays theirs once the user has shut the
-// folder with the command offered; a link may lead anywhere; a pipe is no
-// file. None of them is read, and the next write puts a file of the
+// What lies at the settings' name is read only when it is the user's own
+// file: a regular file of the user's (or root's), there or where a link of
+// the user's there leads (a link into a folder of dotfiles, read and
+// written through). Another account's file, put there while the folder
+// was open to them, stays theirs once the user has shut the folder with
+// the command offered; another user's link may lead anywhere, and the
+// user's own link may lead to another user's file or to nothing; a pipe
+// is no file. None of them is read, and the next write puts a file of the
 // user's own in its place: made as a new file is, through no link, with
 // none of the values that were there.
 TEST(Profile, ASettingsFileNotTheUsersOwnIsNotReadAndTheNextWriteReplacesIt)
 {
     struct Row {
         const char* what;
-        // Puts it at the settings' name in the folder (the user's, 0700).
+        // Puts it at the settings' name in the folder (the user's, 0700);
+        // elsewhere holds the same settings, in the folder above.
         std::function<void(const std::string& file, const std::string& folder, const std::string& elsewhere)> make;
         const char* why;        // CProfile::FileRefusal; "" when it is read
+        bool through;           // read and written where the link at the name leads
         bool needsRoot;         // plays another user
     };
     const std::string planted = "[Settings]\nMachine=Laser 40\n";
@@ -695,29 +700,41 @@ TEST(Profile, ASettingsFileNotTheUsersOwnIsNotReadAndTheNextWriteReplacesIt)
              ASSERT_EQ(fix, "chmod o-w '" + folder + "'");
              ASSERT_EQ(std::system(fix.c_str()), 0);
          },
-         "it belongs to another user", true},
-        {"a link of the user's to a file of the user's",
+         "it belongs to another user", false, true},
+        {"a link of the user's to a file of the user's, as into a folder of dotfiles",
          [](const std::string& file, const std::string&, const std::string& elsewhere) {
+             ASSERT_EQ(::chmod(elsewhere.c_str(), 0640), 0);
+             ASSERT_EQ(::symlink("../elsewhere.ini", file.c_str()), 0);
+         },
+         "", true, false},
+        {"a link of the user's to another user's file",
+         [](const std::string& file, const std::string&, const std::string& elsewhere) {
+             ASSERT_EQ(::chown(elsewhere.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
              ASSERT_EQ(::symlink(elsewhere.c_str(), file.c_str()), 0);
          },
-         "it is a link, not a file", false},
-        {"another user's link",
+         "it is a link to a file that belongs to another user", false, true},
+        {"another user's link to a file of the user's",
          [](const std::string& file, const std::string&, const std::string& elsewhere) {
              ASSERT_EQ(::symlink(elsewhere.c_str(), file.c_str()), 0);
              ASSERT_EQ(::lchown(file.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
          },
-         "it is a link, not a file", true},
+         "it is a link that belongs to another user", false, true},
+        {"a link of the user's to nothing",
+         [](const std::string& file, const std::string& folder, const std::string&) {
+             ASSERT_EQ(::symlink((folder + "/../gone.ini").c_str(), file.c_str()), 0);
+         },
+         "it is a link that leads to no plain file", false, false},
         {"a named pipe",
          [](const std::string& file, const std::string&, const std::string&) {
              ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
          },
-         "it is not a plain file", false},
+         "it is not a plain file", false, false},
         {"the user's own file",
          [&](const std::string& file, const std::string&, const std::string&) {
              WriteText(file, planted);
              ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
          },
-         "", false},
+         "", false, false},
     };
     const nvtest::CScopedUmask mask(022);
     for (const Row& row : rows) {
@@ -745,17 +762,30 @@ TEST(Profile, ASettingsFileNotTheUsersOwnIsNotReadAndTheNextWriteReplacesIt)
 
         // A change starts from what was read, and leaves the user's own
         // regular file (a new one with the mode a new file gets, or the
-        // user's own with its mode).
+        // user's own with its mode), where the user's link leads when it
+        // went through one: the link stays.
+        struct stat named {};
+        ASSERT_EQ(::lstat(place.Settings().c_str(), &named), 0);
         ASSERT_TRUE(CProfile::WriteInt("Settings", "Round", 2)) << CProfile::LastError();
+        const std::string written = row.through ? elsewhere : place.Settings();
         struct stat st {};
-        ASSERT_EQ(::lstat(place.Settings().c_str(), &st), 0);
+        ASSERT_EQ(::lstat(written.c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_uid, ::geteuid());
         EXPECT_EQ(st.st_mode & 07777, read ? 0640u : 0644u);
-        EXPECT_EQ(ReadText(place.Settings()), read ? planted + "Round=2\n" : "[Settings]\nRound=2\n");
+        EXPECT_EQ(ReadText(written), read ? planted + "Round=2\n" : "[Settings]\nRound=2\n");
+        if (row.through) {
+            struct stat link {};
+            ASSERT_EQ(::lstat(place.Settings().c_str(), &link), 0);
+            EXPECT_TRUE(S_ISLNK(link.st_mode));
+            EXPECT_EQ(link.st_ino, named.st_ino);
+        } else {
+            EXPECT_EQ(ReadText(elsewhere), planted);
+        }
         EXPECT_EQ(CProfile::FileRefusal(), "");
-        EXPECT_EQ(ReadText(elsewhere), planted);
+        EXPECT_EQ(CProfile::GetString("Settings", "Round"), "2");
         EXPECT_EQ(Names(folder), std::vector<std::string> {"Norvalith.ini"});
+        EXPECT_EQ(Names(dir.Path().string()), (std::vector<std::string> {"conf", "elsewhere.ini", "tmp"}));
     }
 
     // Root's own file in a folder of the user's (settings an administrator

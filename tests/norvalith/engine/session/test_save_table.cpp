@@ -4,8 +4,10 @@
 // its permission bits, and no temporary stays beside it (a killed save's
 // goes at the next save). Then a new file under umask 077, another user's
 // link in a shared folder and another user's file saved by root (which
-// the settings, the user's own file, replace). Every saver goes through
-// CAtomicFile; the messages of a failed save say why.
+// the settings, the user's own file, replace; they are saved through the
+// user's own link to a file of theirs, and replace the user's link to
+// another user's file). Every saver goes through CAtomicFile; the messages
+// of a failed save say why.
 #include "SessionFixtures.h"
 
 #include "CCodecImage.h"
