@@ -182,6 +182,11 @@ TEST(V2ShippedData, AFirstRunFromTheShippedFolderStartsWithCherry)
     CTempDir user;
     const CProgramFolders f = CProgramFolders::Resolve(kProgram, user.File("data"),
                                                        [](const std::string&) { return false; });
+    // The build's program folder may hold a settings file from a run of the
+    // program there; the save must leave it as it found it.
+    const std::string programIni = kProgram + "NORVALTH.INI";
+    const bool programHadOne = std::filesystem::exists(programIni);
+    const std::vector<std::uint8_t> programBefore = programHadOne ? ReadAll(programIni) : std::vector<std::uint8_t>();
     CSessionState s;
     EXPECT_TRUE(s.LoadSession(f, false).empty());
     EXPECT_EQ(s.CurrentMaterial.MaterialName.Trimmed(), "Cherry");
@@ -190,7 +195,8 @@ TEST(V2ShippedData, AFirstRunFromTheShippedFolderStartsWithCherry)
     EXPECT_EQ(s.ImageFolder, kProgram + "SAMPLES/");
     ASSERT_TRUE(s.SaveSession(f).Ok());
     EXPECT_TRUE(std::filesystem::exists(user.File("data/NORVALTH.INI")));
-    EXPECT_FALSE(std::filesystem::exists(kProgram + "NORVALTH.INI"));
+    EXPECT_EQ(std::filesystem::exists(programIni), programHadOne);
+    if (programHadOne) EXPECT_EQ(ReadAll(programIni), programBefore);
 }
 
 TEST(V2ShippedData, TheGeneratorReproducesTheCommittedFiles)
