@@ -3,6 +3,7 @@
 #pragma once
 
 #include "NvBytes.h"
+#include "QtImageFixtures.h"
 
 #include <QImage>
 #include <QString>
@@ -25,7 +26,7 @@ inline int PatternGray(int x, int y) { return (x * 19 + y * 41 + 3) & 255; }
 
 inline QImage MakeColorPicture(int w, int h, QImage::Format format = QImage::Format_RGB32)
 {
-    QImage img(w, h, QImage::Format_ARGB32);
+    QImage img = NvBlankImage(w, h, QImage::Format_ARGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) img.setPixel(x, y, PatternColor(x, y));
     return img.convertToFormat(format);
@@ -33,9 +34,8 @@ inline QImage MakeColorPicture(int w, int h, QImage::Format format = QImage::For
 
 inline QImage MakeMonoPicture(int w, int h)
 {
-    QImage img(w, h, QImage::Format_Mono);
+    QImage img = NvBlankImage(w, h, QImage::Format_Mono);
     img.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-    img.fill(0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             if (PatternBit(x, y)) img.setPixel(x, y, 1);
@@ -44,7 +44,7 @@ inline QImage MakeMonoPicture(int w, int h)
 
 inline QImage MakeGrayPicture(int w, int h)
 {
-    QImage img(w, h, QImage::Format_Grayscale8);
+    QImage img = NvBlankImage(w, h, QImage::Format_Grayscale8);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) img.scanLine(y)[x] = static_cast<std::uint8_t>(PatternGray(x, y));
     return img;

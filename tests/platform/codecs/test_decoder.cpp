@@ -89,7 +89,7 @@ TEST(ImageDecoder, ReportsTheSourceDepthAndDeliversTheKeptDepth)
     CTempDir dir;
     QImage rgba = MakeColorPicture(kW, kH, QImage::Format_ARGB32);
     for (int x = 0; x < kW; ++x) rgba.setPixel(x, 0, qRgba(10, 20, 30, x * 12));
-    QImage palette(kW, kH, QImage::Format_Indexed8);
+    QImage palette = NvBlankImage(kW, kH, QImage::Format_Indexed8);
     palette.setColorTable({qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(9, 9, 9)});
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) palette.setPixel(x, y, (x + y) % 4);
@@ -507,7 +507,7 @@ TEST(ImageDecoder, ReportsItsReadingAndStopsWhenAsked)
     };
     CTempDir dir;
     // Noise, so that every file is many reads long.
-    QImage noise(400, 300, QImage::Format_RGB32);
+    QImage noise = NvBlankImage(400, 300, QImage::Format_RGB32);
     std::uint32_t seed = 7;
     for (int y = 0; y < noise.height(); ++y)
         for (int x = 0; x < noise.width(); ++x) {

@@ -1,6 +1,7 @@
 #include "CBmpFileImage.h"
 #include "CDibImage.h"
 #include "NvTestSupport.h"
+#include "QtImageFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -105,9 +106,9 @@ TEST(ImagesWithQt, EngineFilesReadTheSameInQtAndInTheEngine)
 TEST(ImagesWithQt, QtFilesReadInTheEngine)
 {
     CTempDir dir;
-    QImage colour(kW, kH, QImage::Format_RGB32);
-    QImage grey(kW, kH, QImage::Format_Indexed8);
-    QImage mono(kW, kH, QImage::Format_Mono);
+    QImage colour = NvBlankImage(kW, kH, QImage::Format_RGB32);
+    QImage grey = NvBlankImage(kW, kH, QImage::Format_Indexed8);
+    QImage mono = NvBlankImage(kW, kH, QImage::Format_Mono);
     QVector<QRgb> ramp;
     for (int i = 0; i < 256; ++i) ramp.push_back(qRgb(i, i, i));
     grey.setColorTable(ramp);

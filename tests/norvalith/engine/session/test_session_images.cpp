@@ -9,6 +9,7 @@
 #include "CNVDocStrings.h"
 #include "CStringTable.h"
 #include "NvUnprivileged.h"
+#include "QtImageFixtures.h"
 #include "SessionFixtures.h"
 #include "TiffFixtures.h"
 
@@ -108,7 +109,7 @@ protected:
     // A colour photograph (PNG) at 300 dpi.
     std::string ColorPhoto(int w = kImageW, int h = kImageH)
     {
-        QImage img(w, h, QImage::Format_RGB32);
+        QImage img = NvBlankImage(w, h, QImage::Format_RGB32);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) img.setPixel(x, y, FixtureColor(x, y));
         img.setDotsPerMeterX(11811);
@@ -126,17 +127,17 @@ protected:
 // of the grayscale file, the reported depth and the progress.
 TEST_F(Images, ImportWritesBothTemporaryImages)
 {
-    QImage palette(kImageW, kImageH, QImage::Format_Indexed8);
+    QImage palette = NvBlankImage(kImageW, kImageH, QImage::Format_Indexed8);
     QList<QRgb> colors;
     for (int i = 0; i < 256; ++i) colors.push_back(qRgb(i, 255 - i, (i * 7) & 255));
     palette.setColorTable(colors);
     for (int y = 0; y < kImageH; ++y)
         for (int x = 0; x < kImageW; ++x) palette.setPixel(x, y, (x * 13 + y * 5) & 255);
-    QImage mono(kImageW, kImageH, QImage::Format_Mono);
+    QImage mono = NvBlankImage(kImageW, kImageH, QImage::Format_Mono);
     mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
     for (int y = 0; y < kImageH; ++y)
         for (int x = 0; x < kImageW; ++x) mono.setPixel(x, y, (x + y) % 3 == 0);
-    QImage color(kImageW, kImageH, QImage::Format_RGB32);
+    QImage color = NvBlankImage(kImageW, kImageH, QImage::Format_RGB32);
     for (int y = 0; y < kImageH; ++y)
         for (int x = 0; x < kImageW; ++x) color.setPixel(x, y, FixtureColor(x, y));
     for (QImage* img : {&palette, &mono, &color}) {
@@ -374,7 +375,7 @@ TEST_F(Images, FailedOpenKeepsTheSessionAndItsFiles)
     EXPECT_FALSE(m_doc->OpenImage(Fixture("broken.png")));
     // A pane so large that the fitted image cannot be held: the conversion
     // succeeds, the load does not.
-    QImage other(30, 30, QImage::Format_RGB32);
+    QImage other = NvBlankImage(30, 30, QImage::Format_RGB32);
     other.fill(qRgb(1, 2, 3));
     ASSERT_TRUE(SaveQt(other, Fixture("other.png"), "png"));
     m_doc->m_panes.m_rcPane[0] = CNvRect{0, 0, 100000, 100000};
@@ -413,7 +414,7 @@ TEST_F(Images, TheUserIsToldWhyAPhotoIsRefusedOrMayBeIncomplete)
     EXPECT_TRUE(m_doc->m_images[NV_IMAGE_ORIGINAL].IsEmpty());
 
     // A JPEG cut near its end and a TIFF of two pages open, with a warning.
-    QImage color(kImageW * 4, kImageH * 4, QImage::Format_RGB32);
+    QImage color = NvBlankImage(kImageW * 4, kImageH * 4, QImage::Format_RGB32);
     for (int y = 0; y < color.height(); ++y)
         for (int x = 0; x < color.width(); ++x) color.setPixel(x, y, FixtureColor(x, y));
     ASSERT_TRUE(SaveQt(color, Fixture("whole.jpg"), "jpeg"));
@@ -466,7 +467,7 @@ TEST_F(Images, APhotoReadOnAWorkerLeavesTheProgramsEndClean)
 #ifdef NV_TEST_SANITIZED
     GTEST_SKIP() << "valgrind cannot run a program built with the sanitizers; the Release build runs this test";
 #else
-    QImage color(kImageW, kImageH, QImage::Format_RGB32);
+    QImage color = NvBlankImage(kImageW, kImageH, QImage::Format_RGB32);
     for (int y = 0; y < color.height(); ++y)
         for (int x = 0; x < color.width(); ++x) color.setPixel(x, y, FixtureColor(x, y));
     const std::string photo = Fixture("photo.jpg");
