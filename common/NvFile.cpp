@@ -153,31 +153,7 @@ int RemoveStaleTemporariesOf(const std::string& path)
     return RemoveTemporaries(FolderOf(path), [&base](const std::string& name) { return IsTemporaryOf(name, base); });
 }
 
-// Whether an entry (its own status, as lstat gives it) belongs to this
-// user or to root, as the folders above the user's files may.
-bool IsOwnEntry(const struct stat& st) { return st.st_uid == ::geteuid() || st.st_uid == 0; }
-
 }  // namespace
-
-NvOwnFileLookup NvLookUpOwnFile(const std::string& path)
-{
-    struct stat named {};
-    if (::lstat(path.c_str(), &named) != 0) return {NvOwnFile::Missing, {}};
-    if (!S_ISLNK(named.st_mode)) {
-        if (S_ISDIR(named.st_mode)) return {NvOwnFile::Folder, {}};
-        if (!S_ISREG(named.st_mode)) return {NvOwnFile::NotAFile, {}};
-        return IsOwnEntry(named) ? NvOwnFileLookup {NvOwnFile::Own, path} : NvOwnFileLookup {NvOwnFile::ForeignFile, {}};
-    }
-    if (!IsOwnEntry(named)) return {NvOwnFile::ForeignLink, {}};
-    // Where a save would go through the link: the same links, by the same
-    // rule.
-    int error = 0;
-    const std::string real = FollowLinks(path, error);
-    struct stat st {};
-    if (real.empty() || ::lstat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {NvOwnFile::LinkToNoFile, {}};
-    if (!IsOwnEntry(st)) return {NvOwnFile::LinkToForeignFile, {}};
-    return {NvOwnFile::Own, real};
-}
 
 CAtomicFile::CAtomicFile(std::string targetPath, NvSaveTarget target) : m_target(std::move(targetPath)), m_kind(target)
 {
@@ -201,28 +177,35 @@ bool CAtomicFile::Open()
     m_error = 0;
     m_replacing = false;
     // The file a plain write would reach: through the links, and only when
-    // it may be written. A file that must be the user's own is replaced
-    // under its name, as a new one, when something else lies there (a
-    // folder there is refused as for any save).
-    int error = 0;
-    bool replaceName = false;
-    if (m_kind == NvSaveTarget::OwnFile) {
-        const NvOwnFileLookup own = NvLookUpOwnFile(m_target);
-        replaceName = own.what != NvOwnFile::Missing && own.what != NvOwnFile::Own && own.what != NvOwnFile::Folder;
-    }
-    m_real = replaceName ? m_target : FollowLinks(m_target, error);
-    if (m_real.empty()) return Fail(error);
+    // it may be written. The user's own file is replaced at its name as it
+    // stands: a link there is not followed, and whatever is not the
+    // user's own regular file is replaced by a new one (a folder there is
+    // refused as for any save, and so is a read-only file of the user's).
     struct stat st {};
-    if (!replaceName && ::stat(m_real.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
-        // Read-only: no write bit at all, or none for this user (or a
-        // read-only disk).
-        if ((st.st_mode & 0222) == 0) return Fail(kNvWriteReadOnlyFile);
-        if (::access(m_real.c_str(), W_OK) != 0) return Fail(errno == EROFS ? EROFS : kNvWriteReadOnlyFile);
-        m_replacing = true;
-        m_uid = st.st_uid;
-        m_gid = st.st_gid;
-        m_mode = st.st_mode & 07777;
+    if (m_kind == NvSaveTarget::OwnFile) {
+        m_real = m_target;
+        if (::lstat(m_real.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
+            if (S_ISREG(st.st_mode) && (st.st_uid == ::geteuid() || st.st_uid == 0)) {
+                if ((st.st_mode & 0222) == 0) return Fail(kNvWriteReadOnlyFile);
+                if (::access(m_real.c_str(), W_OK) != 0) return Fail(errno == EROFS ? EROFS : kNvWriteReadOnlyFile);
+            }
+        }
+    } else {
+        int error = 0;
+        m_real = FollowLinks(m_target, error);
+        if (m_real.empty()) return Fail(error);
+        if (::stat(m_real.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
+            // Read-only: no write bit at all, or none for this user (or a
+            // read-only disk).
+            if ((st.st_mode & 0222) == 0) return Fail(kNvWriteReadOnlyFile);
+            if (::access(m_real.c_str(), W_OK) != 0) return Fail(errno == EROFS ? EROFS : kNvWriteReadOnlyFile);
+            m_replacing = true;
+            m_uid = st.st_uid;
+            m_gid = st.st_gid;
+            m_mode = st.st_mode & 07777;
+        }
     }
     RemoveStaleTemporariesOf(m_real);
 
@@ -232,7 +215,7 @@ bool CAtomicFile::Open()
     std::string name;
     int fd = -1;
     for (;;) {
-        fd = CreateTemporary(m_real, m_replacing ? 0600 : 0666, name);
+        fd = CreateTemporary(m_real, m_replacing || m_kind == NvSaveTarget::OwnFile ? 0600 : 0666, name);
         if (fd < 0) return Fail(errno);
         // Locked while it is written, so a sweep never takes it for a
         // leftover. A sweep of another process that came between its
@@ -298,6 +281,10 @@ bool CAtomicFile::Commit()
 
 void CAtomicFile::TakeOverOwnerAndMode()
 {
+    if (m_kind == NvSaveTarget::OwnFile) {
+        ::fchmod(m_fd, 0600);
+        return;
+    }
     if (!m_replacing) return;
     // Owner and group first (a change of owner clears the set-id bits),
     // then the mode. What this process may not set (another owner, a group

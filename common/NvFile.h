@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-// What lies at a name, as a save of a file that must be the user's own
-// (NvSaveTarget::OwnFile) judges it. The user's own file is a regular file
-// of this user's or of root's, at the name itself, or behind a link at the
-// name that belongs to this user or to root, reached through the links a
-// save follows (CAtomicFile: link by link, another user's link in a shared
-// sticky folder refused). Anything else is not the user's own.
+// What lies at the name of a file that must be the user's own (the
+// settings), as NvJudgeFileWay (NvWorkingFolder.h) finds it, following the
+// user's links where they lead. The user's own file is a regular file of
+// this user's or of root's. Anything else is not the user's own.
 enum class NvOwnFile {
     Missing,             // nothing at the name (or it cannot be looked at)
     Own,                 // the user's own regular file, at the name or behind the user's link
@@ -20,19 +18,14 @@ enum class NvOwnFile {
     NotAFile,            // a pipe, device or socket at the name
     ForeignLink,         // a link at the name that belongs to another user
     LinkToForeignFile,   // the user's link, leading to a regular file of another user's
-    LinkToNoFile         // the user's link, leading to nothing, round a loop, through a link a save
-                         // does not follow, or to what is not a regular file
+    LinkToNoFile         // the user's link, leading to nothing, round a loop, through another user's link,
+                         // or to what is not a regular file
 };
-struct NvOwnFileLookup {
-    NvOwnFile what = NvOwnFile::Missing;
-    std::string file;    // Own: the regular file reached (the name itself when it is one)
-};
-NvOwnFileLookup NvLookUpOwnFile(const std::string& path);
 
 // What a save makes of what lies at its target's name (see CAtomicFile).
 enum class NvSaveTarget {
     AsAPlainWrite,   // the file a plain write would reach, honoured as it is
-    OwnFile          // only the user's own file (NvLookUpOwnFile) is honoured; anything else is replaced
+    OwnFile          // the user's own file, replaced at the name as it stands: no link followed
 };
 
 // Writes a new version of a file beside it and renames it into place only
@@ -53,13 +46,13 @@ enum class NvSaveTarget {
 //   when a member of it); a new file gets what a plain create would give
 //   it: 0666 less the umask, and whatever the folder adds.
 // A save of a file that must be the user's own (NvSaveTarget::OwnFile: the
-// settings) honours only the user's own file (NvLookUpOwnFile) so: a
-// regular file of this user's or of root's at the name, or behind a link
-// of theirs (a link into a folder of dotfiles), which is then replaced
-// while the link stays. Whatever else lies at the name (another user's
-// file or link, a link to another user's file or to nothing, a pipe) is
-// replaced by a new file of this user's, made as a plain create makes
-// one, following no link and keeping nothing of it.
+// settings, whose caller has judged and followed the way to it,
+// NvJudgeFileWay) replaces what lies at the name itself and follows no
+// link: a regular file of this user's or of root's is honoured as above
+// (read-only refused, a folder too), and whatever else lies there
+// (another user's file or link, a link, a pipe) is replaced and nothing
+// of it kept. The file it leaves is the user's alone (mode 0600),
+// whatever the umask and whatever mode the file it replaced had.
 // The temporary file is "<target>.~XXXXXX" in the target's folder, locked
 // while it is written (readable by this user alone when it replaces a
 // file, until the commit gives it the old file's owner and mode). A save

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <grp.h>
 #include <mutex>
@@ -102,16 +103,177 @@ std::string CannotLookAt(const std::string& path, int error)
     return "the folder " + path + " cannot be looked at: " + std::strerror(error);
 }
 
-// A word for the shell: in single quotes, each quote of its own outside.
-std::string ShellQuoted(const std::string& word)
+// The absolute form of path (from the working folder when relative); ""
+// when the working folder cannot be told (errno says why).
+std::string Absolute(const std::string& path)
 {
-    std::string quoted = "'";
-    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
+    if (!path.empty() && path[0] == '/') return path;
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd) return std::string();
+    std::string absolute = std::string(cwd) + "/" + path;
+    std::free(cwd);
+    return absolute;
+}
+
+std::string Join(const std::string& folder, const std::string& name)
+{
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::string ParentOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
+// The names of a path, in order ("" and "." left out).
+void PushNames(const std::string& path, std::deque<std::string>& names, bool inFront)
+{
+    std::vector<std::string> found;
+    for (std::size_t at = 0; at < path.size();) {
+        const std::size_t slash = path.find('/', at);
+        const std::size_t end = slash == std::string::npos ? path.size() : slash;
+        if (end > at && path.compare(at, end - at, ".") != 0) found.push_back(path.substr(at, end - at));
+        at = end + 1;
+    }
+    if (inFront) names.insert(names.begin(), found.begin(), found.end());
+    else names.insert(names.end(), found.begin(), found.end());
+}
+
+// Whether an entry (its own status) belongs to this user or to root, as
+// the folders above the user's own may.
+bool MineOrRoots(const struct stat& st) { return st.st_uid == ::geteuid() || st.st_uid == 0; }
+
+constexpr int kMaxLinks = 40;
+
+// The way the system takes to a path: from "/", name by name, each link
+// followed where it lies (a relative one from the folder that holds it),
+// the way open() goes. The folders it passes and the links it follows
+// decide where the path leads, wherever the path names them, so these are
+// what a judgement of the path looks at: the path as named and the path
+// it really leads to in one walk, with one rule for links. A link of this
+// user's or of root's is followed; another user's link ends the walk, as
+// it may lead wherever they like.
+struct CWay {
+    struct Entry {
+        std::string path;
+        struct stat st {};
+    };
+    std::vector<Entry> passed;    // the folders passed through, in order, by their real paths
+    // Where the walk could go no further, and why ("" when it came to the
+    // end, names not there aside).
+    std::string stopAt;
+    std::string stopWhy;
+    bool stoppedAtLink = false;   // at another user's link, or round a loop of links
+    // The end: the path reached with every link followed; after a name
+    // that is not there, the rest as named.
+    std::string real;
+    std::string holder;           // the deepest folder there on the way (its parent, when the end is there)
+    bool there = false;           // something is at real; st is its own status
+    struct stat st {};
+};
+
+// With missingAllowed a name that is not there (a folder still to be made)
+// ends the walk without a stop: real then holds the rest as named.
+CWay Walk(const std::string& path, bool missingAllowed)
+{
+    CWay way;
+    const std::string absolute = Absolute(path);
+    if (absolute.empty()) {
+        way.stopAt = path;
+        way.stopWhy = CannotLookAt(path, errno);
+        return way;
+    }
+    std::deque<std::string> rest;
+    PushNames(absolute, rest, false);
+    std::string current = "/";
+    struct stat st {};
+    if (::lstat("/", &st) != 0) {
+        way.stopAt = "/";
+        way.stopWhy = CannotLookAt("/", errno);
+        return way;
+    }
+    const auto pass = [&way](const std::string& folder, const struct stat& folderSt) {
+        if (way.passed.empty() || way.passed.back().path != folder) way.passed.push_back({folder, folderSt});
+    };
+    if (!rest.empty()) pass("/", st);
+    int links = 0;
+    while (!rest.empty()) {
+        const std::string name = rest.front();
+        rest.pop_front();
+        if (name == "..") {
+            // The folder above a real path is one passed already.
+            current = ParentOf(current);
+            if (::lstat(current.c_str(), &st) != 0) {
+                way.stopAt = current;
+                way.stopWhy = CannotLookAt(current, errno);
+                return way;
+            }
+            if (!rest.empty()) pass(current, st);
+            continue;
+        }
+        const std::string next = Join(current, name);
+        if (::lstat(next.c_str(), &st) != 0) {
+            const int error = errno;
+            if (error == ENOENT && missingAllowed) {
+                way.real = next;
+                for (const std::string& missing : rest) way.real += "/" + missing;
+                way.holder = current;
+                return way;
+            }
+            way.stopAt = next;
+            way.stopWhy = CannotLookAt(next, error);
+            return way;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (!MineOrRoots(st)) {
+                way.stopAt = next;
+                way.stopWhy = "the link " + next + " belongs to another user";
+                way.stoppedAtLink = true;
+                return way;
+            }
+            std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+            const ssize_t n = ::readlink(next.c_str(), target.data(), target.size());
+            if (++links > kMaxLinks || n <= 0 || static_cast<std::size_t>(n) >= target.size()) {
+                way.stopAt = next;
+                way.stopWhy = n < 0 ? CannotLookAt(next, errno) : next + " leads round a loop of links";
+                way.stoppedAtLink = true;
+                return way;
+            }
+            const std::string to(target.data(), static_cast<std::size_t>(n));
+            PushNames(to, rest, true);
+            if (to[0] == '/') {
+                current = "/";
+                if (::lstat("/", &st) == 0 && !rest.empty()) pass("/", st);
+            }
+            if (rest.empty()) break;      // a link to "/" or to its own folder
+            continue;
+        }
+        if (rest.empty()) {
+            way.real = next;
+            way.holder = current;
+            way.there = true;
+            way.st = st;
+            return way;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            way.stopAt = next;
+            way.stopWhy = next + " is not a folder";
+            return way;
+        }
+        pass(next, st);
+        current = next;
+    }
+    // The end is a folder passed already ("/", or one reached by "..").
+    way.real = current;
+    way.holder = ParentOf(current);
+    way.there = ::lstat(current.c_str(), &way.st) == 0;
+    if (!way.passed.empty() && way.passed.back().path == current) way.passed.pop_back();
+    return way;
 }
 
 // A judgement of folders, fault by fault: each folder is judged once,
-// however many paths lead through it.
+// however many ways lead through it.
 class CJudgement {
 public:
     void Add(NvFolderFault fault) { m_verdict.faults.push_back(std::move(fault)); }
@@ -124,38 +286,52 @@ public:
     }
     bool Clear() const { return m_verdict.faults.empty(); }
 
-    // Judges the entries above path (absolute): each must be this user's
-    // or root's, and each folder shut to others. On a path as given a link
-    // may stand for a folder (what it points to is judged on the real
-    // path); on a real path none. With missingAllowed a name that is not
-    // there yet (a folder still to be made) is passed over. False when the
-    // walk had to stop (an entry that cannot be looked at, or is not a
-    // folder); its fault is added.
-    bool Above(const std::string& path, bool linksAllowed, bool missingAllowed)
+    // A folder the user's own files go in (st: its own status): a folder
+    // of this user's (root's is not), shut to others or sticky, that this
+    // user can write.
+    void Own(const std::string& folder, const struct stat& st)
     {
-        std::string above = path;
-        while (above.size() > 1) {
-            const std::size_t slash = above.find_last_of('/');
-            above = slash == 0 ? std::string("/") : above.substr(0, slash);
-            if (!m_judged.insert(above).second) continue;
-            struct stat st {};
-            if (::lstat(above.c_str(), &st) != 0) {
-                if (errno == ENOENT && missingAllowed) continue;
-                Add(above, CannotLookAt(above, errno));
-                return false;
-            }
-            if (st.st_uid != ::geteuid() && st.st_uid != 0) {
-                Add(above, "the folder " + above + " belongs to another user");
+        if (!m_judged.insert(folder).second) return;
+        if (!S_ISDIR(st.st_mode)) {
+            Add(folder, folder + " is not a folder");
+        } else if (st.st_uid != ::geteuid()) {
+            Add(folder, "the folder " + folder + " belongs to another user");
+        } else if (NvFolderFault open = OpenToOthers(folder, st); !open.why.empty()) {
+            Add(std::move(open));
+        } else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+            NvFolderFault unwritable;
+            unwritable.folder = folder;
+            unwritable.why = "the folder " + folder + " cannot be written";
+            unwritable.yours = true;
+            unwritable.othersKeptOut = true;
+            Add(std::move(unwritable));
+        }
+    }
+    // The same for the folder at path, looked at now.
+    void Own(const std::string& folder)
+    {
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) != 0) {
+            if (m_judged.insert(folder).second) Add(folder, CannotLookAt(folder, errno));
+            return;
+        }
+        Own(folder, st);
+    }
+
+    // The way to a path: where it stopped first (the deepest point it
+    // reached), then each folder it passed, upwards. Each must be this
+    // user's or root's, and shut to others or sticky.
+    void Way(const CWay& way)
+    {
+        if (!way.stopAt.empty() && m_judged.insert(way.stopAt).second) Add(way.stopAt, way.stopWhy);
+        for (auto it = way.passed.rbegin(); it != way.passed.rend(); ++it) {
+            if (!m_judged.insert(it->path).second) continue;
+            if (!MineOrRoots(it->st)) {
+                Add(it->path, "the folder " + it->path + " belongs to another user");
                 continue;
             }
-            if (S_ISLNK(st.st_mode) && linksAllowed) continue;
-            if (!S_ISDIR(st.st_mode)) {
-                Add(above, above + " is not a folder");
-                return false;
-            }
-            if (NvFolderFault open = OpenToOthers(above, st); !open.why.empty()) Add(std::move(open));
+            if (NvFolderFault open = OpenToOthers(it->path, it->st); !open.why.empty()) Add(std::move(open));
         }
-        return true;
     }
 
     // The verdict: every fault, and one command for those the user's chmod
@@ -169,7 +345,7 @@ public:
             if (!fault.yours || fault.shut.empty()) continue;
             auto it = std::find_if(commands.begin(), commands.end(), [&](const auto& c) { return c.first == fault.shut; });
             if (it == commands.end()) it = commands.insert(commands.end(), {fault.shut, std::string()});
-            it->second += " " + ShellQuoted(fault.folder);
+            it->second += " " + NvShellQuoted(fault.folder);
         }
         for (const auto& [shut, folders] : commands)
             verdict.fix += (verdict.fix.empty() ? "chmod " : " && chmod ") + shut + folders;
@@ -181,45 +357,12 @@ private:
     std::unordered_set<std::string> m_judged;
 };
 
-// The absolute form of path (from the working folder when relative); ""
-// when the working folder cannot be told (errno says why).
-std::string Absolute(const std::string& path)
-{
-    if (!path.empty() && path[0] == '/') return path;
-    char* cwd = ::getcwd(nullptr, 0);
-    if (!cwd) return std::string();
-    std::string absolute = std::string(cwd) + "/" + path;
-    std::free(cwd);
-    return absolute;
-}
-
-// The real path of path, whose last folders may not be there yet: the
-// real path of the deepest one that is, with the rest as named. "" when
-// none can be resolved (errno says why).
-std::string RealPathOfMissing(const std::string& path)
-{
-    std::string there = path;
-    std::string rest;
-    for (;;) {
-        if (char* real = ::realpath(there.c_str(), nullptr)) {
-            std::string resolved = real;
-            std::free(real);
-            if (resolved == "/" && !rest.empty()) return rest;
-            return resolved + rest;
-        }
-        const std::size_t slash = there.find_last_of('/');
-        if (errno != ENOENT || slash == std::string::npos || there.size() <= 1) return std::string();
-        rest = there.substr(slash) + rest;
-        there = slash == 0 ? std::string("/") : there.substr(0, slash);
-    }
-}
-
-// Makes path a folder of this user's with mode 0700 (the folders above it
-// as they come, 0755); why it cannot be, or "" when it is.
+// Makes path (a real path, no link on it) a folder of this user's with
+// mode 0700 (the folders above it as they come, 0755); why it cannot be,
+// or "" when it is.
 std::string MakePrivateFolder(const std::string& path)
 {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0) NvMakeFolders(path.substr(0, slash), 0755);
+    if (path != "/") NvMakeFolders(ParentOf(path), 0755);
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return "the folder " + path + " cannot be made: " + std::strerror(errno);
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -257,69 +400,59 @@ std::string TempFolder()
 
 // Why the runtime folder path will not hold the lock and the socket, or
 // "": only at 0700 (a runtime folder that others may read or enter shows
-// them the lock and the socket, and it is not theirs to see), a real
-// folder of this user's, with every folder above it judged as the
-// working folders' are.
+// them the lock and the socket, and it is not theirs to see), a folder of
+// this user's, with every folder on the way to it judged as the working
+// folders' are.
 std::string RuntimeFolderRefusal(const std::string& path)
 {
     CJudgement judgement;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) judgement.Add(path, CannotLookAt(path, errno));
-    else if (S_ISLNK(st.st_mode)) judgement.Add(path, path + " is a link, not a folder");
-    else if (!S_ISDIR(st.st_mode)) judgement.Add(path, path + " is not a folder");
-    if (!judgement.Clear()) return judgement.Done().why;
-    if (st.st_uid != ::geteuid()) {
-        judgement.Add(path, "the folder " + path + " belongs to another user");
-    } else if ((st.st_mode & 07777) != 0700) {
-        NvFolderFault open = WritableByOthers(path, st);
-        if (open.why.empty()) open.why = "the folder " + path + " has mode " + ModeText(st.st_mode) + ", not 0700";
-        judgement.Add(std::move(open));
+    const CWay way = Walk(path, false);
+    if (way.stopAt.empty()) {
+        if (!S_ISDIR(way.st.st_mode)) {
+            judgement.Add(way.real, way.real + " is not a folder");
+        } else if (way.st.st_uid != ::geteuid()) {
+            judgement.Add(way.real, "the folder " + way.real + " belongs to another user");
+        } else if ((way.st.st_mode & 07777) != 0700) {
+            NvFolderFault open = WritableByOthers(way.real, way.st);
+            if (open.why.empty()) open.why = "the folder " + way.real + " has mode " + ModeText(way.st.st_mode) + ", not 0700";
+            judgement.Add(std::move(open));
+        }
     }
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) {
-        judgement.Add(path, CannotLookAt(path, errno));
-        return judgement.Done().why;
-    }
-    const std::string resolved = real;
-    std::free(real);
-    if (judgement.Above(path, true, false)) judgement.Above(resolved, false, false);
+    judgement.Way(way);
     return judgement.Done().why;
 }
 
 // The folder name in the temporary folder temp, made with mode 0700 when
-// missing, when every folder above it (temp included) keeps others from
-// renaming what is not theirs (see CJudgement::Above) and name is a
+// missing, when every folder on the way to it (temp included) keeps others
+// from renaming what is not theirs (see CJudgement::Way) and name is a
 // folder of this user's that only this user may use (mode 0700 or less;
 // one of another mode is left as it is); else "", with why.
 std::string PrivateFolderIn(const std::string& temp, const std::string& name, std::string& why)
 {
     const std::string own = temp + "/" + name;
     // Judged before anything is made in it.
+    CWay way = Walk(own, true);
     CJudgement above;
-    char* real = ::realpath(temp.c_str(), nullptr);
-    if (!real) {
-        why = CannotLookAt(temp, errno);
-        return std::string();
-    }
-    const std::string resolved = std::string(real) + (std::strcmp(real, "/") == 0 ? "" : "/") + name;
-    std::free(real);
-    if (above.Above(own, true, false)) above.Above(resolved, false, false);
+    above.Way(way);
     if (!above.Clear()) {
         why = above.Done().why;
         return std::string();
     }
-    if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
-        why = "the folder " + own + " cannot be made: " + std::strerror(errno);
+    if (!way.there && ::mkdir(way.real.c_str(), 0700) != 0 && errno != EEXIST) {
+        why = "the folder " + way.real + " cannot be made: " + std::strerror(errno);
         return std::string();
     }
-    struct stat st {};
-    if (::lstat(own.c_str(), &st) != 0) why = CannotLookAt(own, errno);
-    else if (S_ISLNK(st.st_mode)) why = own + " is a link, not a folder";
-    else if (!S_ISDIR(st.st_mode)) why = own + " is not a folder";
-    else if (st.st_uid != ::geteuid()) why = "the folder " + own + " belongs to another user";
-    else if ((st.st_mode & 077) != 0) {
-        why = WritableByOthers(own, st).why;
-        if (why.empty()) why = "the folder " + own + " may be used by others";
+    // Looked at again as it is now: another user may have put something
+    // of theirs at the name in a sticky folder before it was made.
+    way = Walk(own, false);
+    CJudgement again;
+    again.Way(way);
+    if (!again.Clear()) why = again.Done().why;
+    else if (!S_ISDIR(way.st.st_mode)) why = way.real + " is not a folder";
+    else if (way.st.st_uid != ::geteuid()) why = "the folder " + way.real + " belongs to another user";
+    else if ((way.st.st_mode & 077) != 0) {
+        why = WritableByOthers(way.real, way.st).why;
+        if (why.empty()) why = "the folder " + way.real + " may be used by others";
     }
     return why.empty() ? own : std::string();
 }
@@ -328,7 +461,13 @@ std::string PrivateFolderIn(const std::string& temp, const std::string& name, st
 
 void CNvSystemAccountLists::WalkUsers()
 {
-    if (m_walked) return;
+    // Once for each process: a child forked after the walk may see other
+    // lists (a mount namespace of its own), and walks them again.
+    const pid_t self = ::getpid();
+    if (m_walkedBy == self) return;
+    m_byGroup.clear();
+    m_byName.clear();
+    m_byUid.clear();
     // getpwent walks one list for the whole process: no other thread of
     // the program walks it (only this object does, under its lock).
     ::setpwent();
@@ -340,7 +479,7 @@ void CNvSystemAccountLists::WalkUsers()
         }
     }
     ::endpwent();
-    m_walked = true;
+    m_walkedBy = self;
 }
 
 std::vector<NvAccount> CNvSystemAccountLists::UsersWithGroup(gid_t gid)
@@ -468,6 +607,13 @@ bool NvFolderVerdict::OthersKeptOut() const
     return std::all_of(faults.begin(), faults.end(), [](const NvFolderFault& f) { return f.othersKeptOut; });
 }
 
+std::string NvShellQuoted(const std::string& word)
+{
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 NvFolderVerdict NvJudgeWorkingParent(const std::string& folder)
 {
     CJudgement judgement;
@@ -475,33 +621,12 @@ NvFolderVerdict NvJudgeWorkingParent(const std::string& folder)
         judgement.Add(folder, "no folder is named");
         return judgement.Done();
     }
-    const std::string path = WithoutTrailingSlash(folder);
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) judgement.Add(path, CannotLookAt(path, errno));
-    else if (S_ISLNK(st.st_mode)) judgement.Add(path, path + " is a link, not a folder");
-    else if (!S_ISDIR(st.st_mode)) judgement.Add(path, path + " is not a folder");
-    if (!judgement.Clear()) return judgement.Done();
-    if (st.st_uid != ::geteuid()) judgement.Add(path, "the folder " + path + " belongs to another user");
-    else if (NvFolderFault open = OpenToOthers(path, st); !open.why.empty()) judgement.Add(std::move(open));
-    else if (::access(path.c_str(), W_OK | X_OK) != 0) {
-        NvFolderFault unwritable;
-        unwritable.folder = path;
-        unwritable.why = "the folder " + path + " cannot be written";
-        unwritable.yours = true;
-        unwritable.othersKeptOut = true;
-        judgement.Add(std::move(unwritable));
-    }
-    // The folders above it as the path names them (no one else may swap a
-    // link among them), and as they really are.
-    const std::string given = Absolute(path);
-    char* real = given.empty() ? nullptr : ::realpath(path.c_str(), nullptr);
-    if (!real) {
-        judgement.Add(path, CannotLookAt(path, errno));
-        return judgement.Done();
-    }
-    const std::string resolved = real;
-    std::free(real);
-    if (judgement.Above(given, true, false)) judgement.Above(resolved, false, false);
+    // The folder itself first, then every folder on the way to it, as the
+    // path names them (no one else may swap a link among them) and where
+    // their links lead.
+    const CWay way = Walk(WithoutTrailingSlash(folder), false);
+    if (way.stopAt.empty()) judgement.Own(way.real, way.st);
+    judgement.Way(way);
     return judgement.Done();
 }
 
@@ -563,16 +688,91 @@ std::string NvPrivateRunFolder(std::vector<std::string>* refused)
 
 std::string NvMakePrivateWorkingFolder(const std::string& path)
 {
-    // The folders above that are there already, first: nothing is made in
-    // a folder that others may reach.
+    // The folders on the way that are there already, first: nothing is
+    // made in a folder that others may reach.
+    const CWay way = Walk(WithoutTrailingSlash(path), true);
     CJudgement above;
-    const std::string given = Absolute(WithoutTrailingSlash(path));
-    const std::string real = given.empty() ? std::string() : RealPathOfMissing(given);
-    if (real.empty()) return CannotLookAt(path, errno);
-    if (above.Above(given, true, true)) above.Above(real, false, true);
+    above.Way(way);
     if (!above.Clear()) return above.Done().why;
-    if (std::string why = MakePrivateFolder(path); !why.empty()) return why;
+    if (std::string why = MakePrivateFolder(way.real); !why.empty()) return why;
     return NvWorkingParentRefusal(path);
+}
+
+NvFileWay NvJudgeFileWay(const std::string& path, bool makeFolder)
+{
+    NvFileWay way;
+    CJudgement judgement;
+    const std::string absolute = Absolute(path);
+    const std::size_t slash = absolute.find_last_of('/');
+    const std::string base = slash == std::string::npos ? std::string() : absolute.substr(slash + 1);
+    if (absolute.empty() || base.empty() || base == "." || base == "..") {
+        judgement.Add(path, "no file is named");
+        way.verdict = judgement.Done();
+        return way;
+    }
+    const std::string named = slash == 0 ? std::string("/") : absolute.substr(0, slash);
+
+    // The folder of the name: judged where it lies; when it is missing, the
+    // folder that would hold it is judged in its place, and it is made
+    // (mode 0700) only where that one will do.
+    CWay folder = Walk(named, true);
+    if (folder.stopAt.empty() && !folder.there) {
+        judgement.Own(folder.holder);
+        judgement.Way(folder);
+        if (!judgement.Clear() || !makeFolder) {
+            way.folder = folder.real;
+            way.name = Join(folder.real, base);
+            way.file = way.name;
+            way.verdict = judgement.Done();
+            return way;
+        }
+        NvMakeFolders(folder.real, 0700);
+        judgement = CJudgement();
+        folder = Walk(named, false);
+    }
+    if (!folder.stopAt.empty()) {
+        judgement.Way(folder);
+        way.verdict = judgement.Done();
+        return way;
+    }
+    judgement.Own(folder.real, folder.st);
+    judgement.Way(folder);
+    way.folder = folder.real;
+    way.name = Join(folder.real, base);
+    way.file = way.name;
+
+    // What lies at the name; where a link of the user's there leads, that
+    // file's folder holds the user's settings as well, and every folder on
+    // the way to it is judged.
+    struct stat st {};
+    if (::lstat(way.name.c_str(), &st) != 0) {
+        way.what = NvOwnFile::Missing;
+    } else if (S_ISDIR(st.st_mode)) {
+        way.what = NvOwnFile::Folder;
+    } else if (S_ISREG(st.st_mode)) {
+        way.what = MineOrRoots(st) ? NvOwnFile::Own : NvOwnFile::ForeignFile;
+    } else if (!S_ISLNK(st.st_mode)) {
+        way.what = NvOwnFile::NotAFile;
+    } else if (!MineOrRoots(st)) {
+        way.what = NvOwnFile::ForeignLink;
+    } else {
+        const CWay link = Walk(way.name, true);
+        if (link.stopAt.empty() && link.there && S_ISREG(link.st.st_mode)) {
+            way.what = MineOrRoots(link.st) ? NvOwnFile::Own : NvOwnFile::LinkToForeignFile;
+            if (way.what == NvOwnFile::Own) {
+                way.file = link.real;
+                judgement.Own(link.holder);
+            }
+        } else {
+            way.what = NvOwnFile::LinkToNoFile;
+        }
+        // Where the link leads nowhere is the file's fault, not its folders'.
+        CWay passed = link;
+        passed.stopAt.clear();
+        judgement.Way(passed);
+    }
+    way.verdict = judgement.Done();
+    return way;
 }
 
 NvWorkingFolderClaim NvClaimWorkingFolder(CCopyFolder& copy, const std::string& shared,

@@ -23,6 +23,8 @@
 // group counts as open to others.
 #pragma once
 
+#include "NvFile.h"
+
 #include <mutex>
 #include <string>
 #include <sys/types.h>
@@ -59,8 +61,8 @@ public:
 };
 
 // The lists as this system's name service gives them. The user list is
-// walked once, at the first question, and kept: a large directory is not
-// walked again for every folder judged.
+// walked once for the process, at the first question, and kept: a large
+// directory is not walked again for every folder judged.
 class CNvSystemAccountLists : public INvAccountLists {
 public:
     std::vector<NvAccount> UsersWithGroup(gid_t gid) override;
@@ -72,7 +74,7 @@ private:
     void WalkUsers();
 
     std::mutex m_mutex;
-    bool m_walked = false;
+    pid_t m_walkedBy = 0;     // the process that walked the user list
     std::unordered_multimap<gid_t, NvAccount> m_byGroup;
     std::unordered_map<std::string, uid_t> m_byName;
     std::unordered_map<uid_t, std::string> m_byUid;     // the first name the list gives each user
@@ -112,16 +114,24 @@ struct NvFolderFault {
     // (its mode, a read-only disk). What it holds is still the user's own.
     bool othersKeptOut = false;
 };
+// Every judgement of a place follows the way the system takes to it: from
+// "/", name by name, each link followed where it lies, so that each folder
+// passed and each link followed on the path as named and on the path it
+// really leads to is judged, in one walk with one rule for links. A link of
+// this user's or of root's is followed, and what it leads to is judged; a
+// link of another user's is a fault (it may lead wherever they like). Each
+// folder passed must belong to this user or to root and be shut to others
+// (or sticky: its sticky bit keeps them from renaming or removing what is
+// not theirs).
+//
 // Whether a folder may hold this user's working folders, and if not, every
-// folder at fault: the folder itself (never followed when it is a link),
-// which must be this user's, which this user can write and into which no
-// one else may write unless its sticky bit keeps them from renaming or
-// removing what is not theirs; and each folder above it on the path as
-// named and on its real path, which must belong to this user or to root
-// and be shut to others (or sticky) the same way. The judgement goes on
-// past a folder at fault, so that one answer names them all; it stops only
-// where it cannot see further (a folder that cannot be looked at, a name
-// that is not a folder).
+// folder at fault: the folder the path leads to, which must be this
+// user's, which this user can write and into which no one else may write
+// unless its sticky bit keeps them to their own; and every folder on the
+// way to it, judged as above. The judgement goes on past a folder at
+// fault, so that one answer names them all; it stops only where it cannot
+// see further (a folder that cannot be looked at, a name that is not a
+// folder, another user's link, a loop of links).
 struct NvFolderVerdict {
     std::vector<NvFolderFault> faults;   // the folder itself first, then upwards; none when it will do
     std::string why;     // every fault's why, joined by "; "; "" when the folder will do
@@ -140,6 +150,9 @@ struct NvFolderVerdict {
     bool OthersKeptOut() const;
 };
 NvFolderVerdict NvJudgeWorkingParent(const std::string& folder);
+// A word for the shell, as the commands offered quote a folder: in single
+// quotes, each quote of its own outside them.
+std::string NvShellQuoted(const std::string& word);
 // The same judgement's why alone.
 std::string NvWorkingParentRefusal(const std::string& folder);
 
@@ -155,20 +168,39 @@ bool NvMakeFolders(const std::string& path, mode_t mode);
 // "norvalith-<uid>" in the temporary folder ($TMPDIR, else /tmp), made with
 // mode 0700 when missing, when it is a folder of this user's that only
 // this user may use (mode 0700 or less; one of another mode is left as it
-// is). Either is taken only when each folder above it, on the path as
-// named and on its real path, belongs to this user or to root and is shut
-// to others or sticky (as NvJudgeWorkingParent judges the folders above);
+// is). Either is taken only when each folder on the way to it belongs to
+// this user or to root and is shut to others or sticky (as
+// NvJudgeWorkingParent judges the way);
 // nothing is made in a temporary folder that fails that. "" when neither
 // will do; each folder refused is then added to refused as "<folder>:
 // <why>".
 std::string NvPrivateRunFolder(std::vector<std::string>* refused = nullptr);
 // Makes path a private folder of this user's (mode 0700; the missing
 // folders above it 0755; an existing one of this user's is put back to
-// 0700) and judges it as NvJudgeWorkingParent does, the folders above it
-// included: why it will not do, or "" when it will. The folders above that
-// are there already are judged first, and nothing is made below one at
-// fault.
+// 0700) and judges it as NvJudgeWorkingParent does, the folders on the way
+// included: why it will not do, or "" when it will. The folders on the way
+// that are there already are judged first, and nothing is made below one
+// at fault.
 std::string NvMakePrivateWorkingFolder(const std::string& path);
+
+// Where a file that must be the user's own lies (the settings), and
+// whether no one else can change it there. Its folder is judged as
+// NvJudgeWorkingParent judges a folder, the way to it included; when that
+// folder is missing, the folder that would hold it is judged in its place,
+// and with makeFolder the missing folders are made (mode 0700) only where
+// that one will do. When a link of the user's (or root's) at the file's
+// name leads to a regular file of theirs (a link into a folder of
+// dotfiles), the folder of that file is judged the same way, with every
+// folder on the way to it: a read or a write there is one of the user's
+// settings as well.
+struct NvFileWay {
+    NvFolderVerdict verdict;     // the folders at fault; none when no one else can change the file's place
+    std::string folder;          // the folder of the name, its links followed ("" when it cannot be reached)
+    std::string name;            // the name in that folder: what a new file of the user's replaces
+    NvOwnFile what = NvOwnFile::Missing;   // what lies at the name (see NvOwnFile)
+    std::string file;            // Own: the regular file the name leads to; else name
+};
+NvFileWay NvJudgeFileWay(const std::string& path, bool makeFolder);
 
 // Where NvClaimWorkingFolder made the copy's folder.
 struct NvWorkingFolderClaim {

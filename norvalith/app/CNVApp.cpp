@@ -91,7 +91,10 @@ std::string FoldersNamed(const std::vector<std::string>& folders, const std::str
 }
 
 // How the settings' folder is mended: the command for the folders at
-// fault that are the user's; for the others, who must shut them.
+// fault that are the user's, and what else must be done. A folder that no
+// command of the user's can mend (another user's, root's /tmp as the
+// settings' folder) is for its owner or the administrator; the user can
+// also keep the settings in a folder of their own.
 std::string SettingsFix(const CProfile::CFolderRefusal& refusal)
 {
     std::vector<std::string> notYours;      // open to others: only their owner can shut them
@@ -102,31 +105,24 @@ std::string SettingsFix(const CProfile::CFolderRefusal& refusal)
         else if (fault.shut.empty()) byHand.push_back(fault.folder);
         else if (!fault.yours) notYours.push_back(fault.folder);
     }
-    std::string others;
+    std::vector<std::string> rest;
+    if (!unwritable.empty()) rest.push_back("have " + FoldersNamed(unwritable, refusal.folder) + " made writable for you");
     if (!notYours.empty())
-        others = "have " + FoldersNamed(notYours, refusal.folder) + " shut to other users by " +
-                 (notYours.size() == 1 ? "its owner" : "their owners") + " or your administrator";
+        rest.push_back(std::string("ask ") + (notYours.size() == 1 ? "its owner" : "their owners") +
+                       " or your administrator to shut " + FoldersNamed(notYours, refusal.folder) + " to other users");
     if (!byHand.empty())
-        others += (others.empty() ? "" : " and ") + std::string("have ") + FoldersNamed(byHand, refusal.folder) +
-                  " made yours alone (no one else may write " + (byHand.size() == 1 ? "it" : "them") + ")";
-    if (!unwritable.empty())
-        others += (others.empty() ? "" : " and ") + std::string("have ") + FoldersNamed(unwritable, refusal.folder) +
-                  " made writable for you";
-    if (refusal.fix.empty()) return "To keep your settings, " + others + ", then start Norvalith again.";
-    const std::string run = "To keep your settings, close Norvalith, run\n\n    " + refusal.fix + "\n\n";
-    if (others.empty()) return run + "and start it again.";
-    return run + "and " + others + ", then start Norvalith again.";
-}
-
-// The start's message when the file at the settings' name is not read
-// (why: CProfile::FileRefusal); replaced: the next write can put the
-// user's own in its place.
-std::string SettingsFileNotReadText(const std::string& file, const std::string& why, bool replaced)
-{
-    static constexpr char kNotRead[] = "Norvalith does not read your settings from the file %s: %s.\n\n"
-                                       "Norvalith runs with its defaults and what you choose now%s";
-    return NvFormat(kNotRead, file.c_str(), why.c_str(),
-                    replaced ? ", and saves your settings in a file of your own in its place." : ".");
+        rest.push_back(std::string(notYours.empty() ? "ask " : "") + "your administrator to make " +
+                       FoldersNamed(byHand, refusal.folder) + " yours");
+    std::string others;
+    for (std::size_t i = 0; i < rest.size(); ++i) others += (i == 0 ? "" : " and ") + rest[i];
+    std::string text = "To keep your settings, ";
+    if (refusal.fix.empty()) text += others + ", then start Norvalith again";
+    else if (others.empty()) text += "close Norvalith, run\n\n    " + refusal.fix + "\n\nand start it again";
+    else text += "close Norvalith, run\n\n    " + refusal.fix + "\n\nand " + others + ", then start Norvalith again";
+    if (!notYours.empty() || !byHand.empty())
+        text += ". Or keep them in a folder of your own: start Norvalith with NORVALITH_SETTINGS naming a file "
+                "there, such as NORVALITH_SETTINGS=\"$HOME/norvalith.ini\"";
+    return text + ".";
 }
 
 }  // namespace
@@ -313,16 +309,51 @@ bool CNVApp::InitInstance(const QStringList& arguments)
 void CNVApp::TellSettingsNotKept()
 {
     const CProfile::CFolderRefusal refusal = CProfile::FolderRefusal();
-    if (!refusal.why.empty())
+    if (!refusal.why.empty()) {
         NvMessageBox(SettingsNotKeptText(refusal), Text(NvAppIds::AppTitle), NvMb::Ok | NvMb::IconWarning);
-    // A file there that is not the user's is not read either, where the
-    // folder's message has not said so: the machine question that follows
-    // would otherwise come without a word of why.
+        m_bSettingsNotKeptTold = true;
+    }
+    // What lies at the settings' name, where the folder's message has not
+    // said it: the machine question that follows, or an exit that keeps
+    // nothing, would otherwise come without a word of why.
     if (!refusal.read) return;
-    const std::string why = CProfile::FileRefusal();
-    if (why.empty()) return;
-    NvMessageBox(SettingsFileNotReadText(CProfile::GetFilePath(), why, refusal.why.empty()), Text(NvAppIds::AppTitle),
-                 NvMb::Ok | NvMb::IconWarning);
+    const CProfile::CFileRefusal file = CProfile::FileRefusal();
+    const std::string text = SettingsFileText(file, refusal.why.empty());
+    if (text.empty()) return;
+    NvMessageBox(text, Text(NvAppIds::AppTitle), NvMb::Ok | NvMb::IconWarning);
+    if (!file.notKept.empty()) m_bSettingsNotKeptTold = true;
+}
+
+std::string CNVApp::SettingsFileText(const CProfile::CFileRefusal& file, bool folderKept)
+{
+    static constexpr char kNotRead[] = "Norvalith does not read your settings from the file %s: %s.\n\n"
+                                       "Norvalith runs with its defaults and what you choose now%s";
+    if (!file.why.empty()) {
+        if (!folderKept) return NvFormat(kNotRead, file.file.c_str(), file.why.c_str(), ".");
+        if (file.notKept.empty())
+            return NvFormat(kNotRead, file.file.c_str(), file.why.c_str(),
+                            ", and saves your settings in a file of your own in its place.");
+        // What must not be replaced: a folder, a file too large or one that
+        // cannot be read, which may be something of the user's.
+        const char* what = file.why.rfind("it is a folder", 0) == 0 ? "folder" : "file";
+        const std::string keeps = NvFormat(", but keeps none of it: the next start asks for the machine again, and "
+                                           "your options and the list of recent files are not saved.\n\n"
+                                           "To keep your settings, move that %s out of the way and start Norvalith "
+                                           "again.",
+                                           what);
+        return NvFormat(kNotRead, file.file.c_str(), file.why.c_str(), keeps.c_str());
+    }
+    // Read, but not kept: the folder's message says so when the folder
+    // takes no write either.
+    if (file.notKept.empty() || !folderKept) return std::string();
+    static constexpr char kReadNotKept[] =
+        "Norvalith cannot keep your settings.\n\n"
+        "They are read from the file %s, but nothing can be written there: %s.\n\n"
+        "Norvalith runs with the settings it finds there and what you choose now, but keeps none of your changes: "
+        "your options, the list of recent files and a machine chosen now are not saved.\n\n%s";
+    std::string mend = "To keep your settings, have that file made writable for you, then start Norvalith again.";
+    if (!file.fix.empty()) mend = "To keep your settings, close Norvalith, run\n\n    " + file.fix + "\n\nand start it again.";
+    return NvFormat(kReadNotKept, file.file.c_str(), file.notKept.c_str(), mend.c_str());
 }
 
 std::string CNVApp::SettingsNotKeptText(const CProfile::CFolderRefusal& refusal)
@@ -373,6 +404,7 @@ void CNVApp::SaveSettingsAtExit(const CMainWindowState& mainWindow)
     CProfile::CChanges recent;
     m_recentFiles.AddWriteTo(recent);
     if (m_env.SaveSettings(&mainWindow, std::move(recent), kExitTurnWait)) return;
+    if (m_bSettingsNotKeptTold) return;
     static constexpr char kSettingsNotSaved[] = "The settings and the list of recent files could not be saved in %s: %s.";
     m_pDialogs->MessageBox(NvFormat(kSettingsNotSaved, CProfile::GetFilePath().c_str(), CProfile::LastError().c_str()),
                            NvMb::Ok | NvMb::IconWarning);

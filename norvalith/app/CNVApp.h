@@ -98,7 +98,8 @@ public:
     // the list of recent files, in one write that waits at most
     // kExitTurnWait for the settings' turn (another process of the user
     // may hold it). When the write fails, one message says what was not
-    // saved and why.
+    // saved and why, unless the start said already that the settings are
+    // not kept: that is said once a run.
     void SaveSettingsAtExit(const CMainWindowState& mainWindow);
     static constexpr std::chrono::milliseconds kExitTurnWait {2000};
     // The main window is closing (File > Exit or its close button) and asks
@@ -115,6 +116,10 @@ public:
     // fault and why, and how to mend them (the command for the user's own,
     // who must shut the others).
     static std::string SettingsNotKeptText(const CProfile::CFolderRefusal& refusal);
+    // The start's message when the file at the settings' name is not read,
+    // or is read but takes no change (a read-only file); "" when there is
+    // nothing to say. folderKept: the settings' folder takes writes.
+    static std::string SettingsFileText(const CProfile::CFileRefusal& file, bool folderKept);
 
     // --- files ---------------------------------------------------------------
     // A file for the dispatcher (new-session switch 0, added to the recent
@@ -199,8 +204,11 @@ private:
     // not kept (and not read either where others may change the folder),
     // and how it is mended: the command for the folders that are the
     // user's, and who else must shut the others. A settings file that is
-    // not the user's own is not read: a message says so too.
+    // not read, or that takes no change, is said too.
     void TellSettingsNotKept();
+    // The start said that the settings are not kept: the exit says nothing
+    // more of it.
+    bool m_bSettingsNotKeptTold = false;
     // At start: when no folder would hold the lock by which copies find
     // each other, one message names each folder tried and why, and says
     // that this copy runs on its own.

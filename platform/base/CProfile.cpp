@@ -21,6 +21,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -230,96 +231,177 @@ private:
     CPrivateLock m_lock;
 };
 
+// Writes every byte to fd; 0, or the error number of the failure.
+int WriteAll(int fd, const std::vector<std::uint8_t>& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
 // Writes the bytes into a new file; 0, or the error number of the failure.
 int WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return errno;
-    std::size_t done = 0;
-    int error = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    int error = WriteAll(fd, bytes);
     if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
     return error;
 }
 
-// The settings' folder, judged as the working folders are: every write,
-// every read of a file there, and the start's question whether the
-// settings can be kept, judge it this one way. When it is missing, the
-// nearest folder up its path that is there is judged first the same way,
-// and the folder is made (mode 0700) only when that one will do: nothing
-// is made in a folder that others may change. Otherwise that folder's
-// faults are the answer.
-constexpr mode_t kSettingsFolderMode = 0700;
+// The largest settings file read: far beyond any the programs write. A
+// larger file is neither read nor written over.
+constexpr std::uint64_t kMaxSettingsBytes = 16ull << 20;
 
-NvFolderVerdict JudgeSettingsFolder(const std::string& folder)
+// Why other users may write the file (st: its status through the handle
+// it was opened with), in words that follow "the file ...: "; "" when
+// none may: neither others nor its group may write it, unless that group
+// is the user's own (as the folders are judged).
+std::string OthersMayWrite(const struct stat& st)
 {
-    std::string there = folder;
-    struct stat st {};
-    while (::lstat(there.c_str(), &st) != 0 && errno == ENOENT && there.size() > 1) {
-        const std::size_t slash = there.find_last_of('/');
-        if (slash == std::string::npos) break;
-        there = slash == 0 ? std::string("/") : there.substr(0, slash);
-    }
-    if (there != folder) {
-        NvFolderVerdict holder = NvJudgeWorkingParent(there);
-        if (!holder.faults.empty()) return holder;
-        NvMakeFolders(folder, kSettingsFolderMode);
-    }
-    return NvJudgeWorkingParent(folder);
+    if ((st.st_mode & S_IWOTH) != 0) return "other users may write it";
+    if ((st.st_mode & S_IWGRP) == 0) return std::string();
+    const NvGroupFacts facts = NvReadGroupFacts(st.st_gid, ::geteuid());
+    const std::string why = NvGroupNotOwnReason(facts, ::geteuid());
+    if (why.empty()) return std::string();
+    return "the group " + facts.name + " may write it, and that group " + why;
 }
 
-// Why what lies at the settings' name is not read as the user's settings,
-// in words that follow "the file ...: " ("" when nothing is there, or it is
-// the user's own file: a regular file of the user's or of root's, as the
-// folders above may be root's, at the name or behind a link of theirs,
-// as into a folder of dotfiles; NvLookUpOwnFile, the rule the write
-// follows too). Another user may have put it there while the folder was
-// open to them, and it stays theirs once the folder is shut; their link
-// may lead anywhere. The next write replaces it with the user's own.
-std::string NotOwnSettingsReason(NvOwnFile what)
+// What lies at the settings' name, as a read and a write take it (way: the
+// place judged by NvJudgeFileWay). The user's own file is opened once,
+// without following a link at its name and without waiting (a pipe put
+// there never stalls the program), and everything is judged and read
+// through that one handle: a regular file of the user's or of root's that
+// no one else may write and that is no larger than kMaxSettingsBytes.
+struct CSettingsFile {
+    // Why it is not read, in words that follow "the file ...: " ("" when
+    // it is read, or nothing is there).
+    std::string why;
+    // A write puts a new file of the user's own in its place, keeping
+    // nothing of it (through no link). False for what a write must not
+    // replace (a folder, a file too large or that cannot be read).
+    bool replaced = false;
+    // Why no write is made, in words that follow a colon ("" when one may
+    // be): what lies there must not be replaced, or the file is read-only.
+    std::string notKept;
+    std::string target;                  // what a write replaces
+    std::string fix;                     // for a read-only file of the user's: the command that lets it be written
+    std::vector<std::uint8_t> bytes;     // what was read
+};
+
+CSettingsFile LookAtSettings(const NvFileWay& way, bool read)
 {
-    switch (what) {
-    case NvOwnFile::Missing:
-    case NvOwnFile::Own: return std::string();
-    case NvOwnFile::ForeignFile: return "it belongs to another user";
+    CSettingsFile file;
+    file.target = way.what == NvOwnFile::Own ? way.file : way.name;
+    const auto notRead = [&file](std::string why) {
+        file.why = std::move(why);
+        file.replaced = true;
+        return file;
+    };
+    switch (way.what) {
+    case NvOwnFile::Missing: return file;
     case NvOwnFile::Folder:
-    case NvOwnFile::NotAFile: return "it is not a plain file";
-    case NvOwnFile::ForeignLink: return "it is a link that belongs to another user";
-    case NvOwnFile::LinkToForeignFile: return "it is a link to a file that belongs to another user";
-    case NvOwnFile::LinkToNoFile: return "it is a link that leads to no plain file";
+        file.why = "it is a folder, not a file";
+        file.notKept = NvWriteFailureText(EISDIR);
+        return file;
+    case NvOwnFile::NotAFile: return notRead("it is not a plain file");
+    case NvOwnFile::ForeignFile: return notRead("it belongs to another user");
+    case NvOwnFile::ForeignLink: return notRead("it is a link that belongs to another user");
+    case NvOwnFile::LinkToForeignFile: return notRead("it is a link to a file that belongs to another user");
+    case NvOwnFile::LinkToNoFile: return notRead("it is a link that leads to no plain file");
+    case NvOwnFile::Own: break;
     }
-    return std::string();
+    const int fd = ::open(way.file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) return file;               // gone since: a write makes it anew
+        if (error == ELOOP) return notRead("it is a link that leads to no plain file");
+        file.why = std::string("it cannot be read: ") + std::strerror(error);
+        file.notKept = "the file cannot be read";
+        return file;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        file.why = std::string("it cannot be read: ") + std::strerror(errno);
+        file.notKept = "the file cannot be read";
+    } else if (!S_ISREG(st.st_mode)) {
+        notRead("it is not a plain file");
+    } else if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+        notRead("it belongs to another user");
+    } else if (std::string others = OthersMayWrite(st); !others.empty()) {
+        notRead(std::move(others));
+    } else if (static_cast<std::uint64_t>(st.st_size) > kMaxSettingsBytes) {
+        file.why = "it holds " + std::to_string(st.st_size) + " bytes, more than the " +
+                   std::to_string(kMaxSettingsBytes >> 20) + " MiB a settings file may hold";
+        file.notKept = "the file is larger than a settings file may be";
+    } else {
+        const bool noWriteBit = (st.st_mode & 0222) == 0;
+        if (noWriteBit || ::access(way.file.c_str(), W_OK) != 0) {
+            const bool disk = !noWriteBit && errno == EROFS;
+            file.notKept = NvWriteFailureText(disk ? EROFS : kNvWriteReadOnlyFile);
+            if (!disk && st.st_uid == ::geteuid()) file.fix = "chmod u+w " + NvShellQuoted(way.file);
+        }
+        // Read to its end, or to one byte past the limit, through this
+        // handle only.
+        std::vector<std::uint8_t> bytes(read ? static_cast<std::size_t>(st.st_size) + 1 : 0);
+        std::size_t got = 0;
+        while (read) {
+            if (got == bytes.size()) {
+                if (bytes.size() > kMaxSettingsBytes) break;
+                bytes.resize(std::min<std::size_t>(bytes.size() * 2, kMaxSettingsBytes + 1));
+            }
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                file.why = std::string("it cannot be read: ") + std::strerror(errno);
+                file.notKept = "the file cannot be read";
+                break;
+            }
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (read && file.why.empty() && got > kMaxSettingsBytes) {
+            file.why = "it holds more than the " + std::to_string(kMaxSettingsBytes >> 20) +
+                       " MiB a settings file may hold";
+            file.notKept = "the file is larger than a settings file may be";
+        } else if (read && file.why.empty()) {
+            bytes.resize(got);
+            file.bytes.swap(bytes);
+        }
+    }
+    ::close(fd);
+    return file;
 }
 
 // The settings file through a copy in a scratch folder: QSettings reads and
 // formats the copy, and a changed copy replaces the settings file through
 // the program's replace-on-success writer (CAtomicFile), so a write cut
-// short leaves the file whole, with its permission bits, and no temporary
-// of its own beside it (a scratch folder it leaves goes at the next use). A
-// fresh copy each time also keeps QSettings from answering out of what it
-// read of an earlier version. A copy made for a change holds the file's
-// write turn (CWriteTurn) from before it is read until it is committed.
+// short leaves the file whole and no temporary of its own beside it (a
+// scratch folder it leaves goes at the next use). A fresh copy each time
+// also keeps QSettings from answering out of what it read of an earlier
+// version. A copy made for a change holds the file's write turn
+// (CWriteTurn) from before it is read until it is committed. Every write
+// leaves the file the user's alone (mode 0600).
 //
-// Without a whole copy (no room in the temporary folder, say) the values
-// are read from the file itself, as they are, but none is written: a
-// change fails and Error() says why.
+// The copy is made of what was read through one handle (LookAtSettings);
+// QSettings never opens the settings file itself. Without a scratch folder
+// (no room in the temporary folder, say) the values read are given to
+// QSettings in memory, but none is written: a change fails and Error()
+// says why.
 //
-// Nothing is read from a folder that the judgement of the settings' folder
-// refuses for a fault that lets others change it (a change judges it as
-// it takes its turn, a read as soon as it finds something at the file's
-// name): the settings then hold no value. A folder that only keeps the
-// user from writing is read. Nor is anything read from a file that is not
-// the user's own (NotOwnSettingsReason): a change starts from no value and
-// replaces it. The user's own file behind a link is read where the link
-// leads, and a change is written there.
+// Nothing is read from a place that its judgement (NvJudgeFileWay) refuses
+// for a fault that lets others change it: the settings then hold no
+// value; a place that only keeps the user from writing is read. Nor is
+// anything read from a file that is not the user's own, that others may
+// write or that is too large (LookAtSettings): a change starts from no
+// value and replaces it, or for what must not be replaced, is refused.
+// The user's own file behind a link is read where the link leads, and a
+// change is written there.
 class CSettingsCopy {
 public:
     enum Use { kRead, kChange };
@@ -327,27 +409,16 @@ public:
     explicit CSettingsCopy(Use use = kRead, std::chrono::milliseconds turnWait = CPrivateLock::kWait)
         : m_path(SettingsPath())
     {
-        if (use == kRead && !MayRead()) return;
-        const QString copy = m_scratch.FilePath("settings.ini");
-        if (!m_scratch.IsValid()) {
-            m_error = NoCopyText(m_scratch.Error());
-        } else if (use == kChange && !TakeTurn(turnWait)) {
-            // m_error says why.
-        } else {
-            if (use == kChange) LookAtTheName();
-            std::vector<std::uint8_t> bytes;
-            // A file that is there but cannot be read is never written over.
-            if (m_there && NvFileExists(m_file) && !NvReadFile(m_file, bytes, kMaxSettingsBytes)) {
-                m_error = "the file cannot be read";
-            } else if (!bytes.empty()) {
-                if (const int error = WriteNewFile(copy.toStdString(), bytes)) m_error = NoCopyText(error);
-            }
-            m_copied = m_error.empty();
-        }
-        if (m_copied) m_settings = std::make_unique<QSettings>(copy, QSettings::IniFormat);
-        else if (use == kRead && m_there)
-            m_settings = std::make_unique<QSettings>(QString::fromStdString(m_file), QSettings::IniFormat);
+        if (use == kRead) Read();
+        else Prepare(turnWait);
     }
+    ~CSettingsCopy()
+    {
+        m_settings.reset();
+        if (m_memory >= 0) ::close(m_memory);
+    }
+    CSettingsCopy(const CSettingsCopy&) = delete;
+    CSettingsCopy& operator=(const CSettingsCopy&) = delete;
 
     // The values read (none when nothing could be read).
     QVariant Value(const QString& key) const { return m_settings ? m_settings->value(key) : QVariant(); }
@@ -356,8 +427,7 @@ public:
 
     // The copy to change; only while Writable().
     QSettings* operator->() { return m_settings.get(); }
-    // Whether a change may be made: only on a copy (a change to the
-    // QSettings of the file itself would be written by QSettings).
+    // Whether a change may be made: only on a copy made for a change.
     bool Writable() const { return m_copied; }
 
     bool Commit()
@@ -371,12 +441,8 @@ public:
                       m_scratch.TempFolder();
             return false;
         }
-        if (!NvMakeFolders(Folder(), kSettingsFolderMode)) {
-            m_error = NvWriteFailureText(errno);
-            return false;
-        }
         int error = 0;
-        if (!NvWriteFileAtomic(m_path, bytes.data(), bytes.size(), error, NvSaveTarget::OwnFile)) {
+        if (!NvWriteFileAtomic(m_target, bytes.data(), bytes.size(), error, NvSaveTarget::OwnFile)) {
             m_error = NvWriteFailureText(error);
             return false;
         }
@@ -388,49 +454,72 @@ public:
     const std::string& Error() const { return m_error; }
 
 private:
-    static constexpr std::uint64_t kMaxSettingsBytes = 16ull << 20;
-
-    std::string Folder() const { return QFileInfo(QString::fromStdString(m_path)).absolutePath().toStdString(); }
-
-    // A read needs no judgement when nothing of the user's is at the
-    // file's name (and then reads nothing, whatever comes there
-    // meanwhile); else only a folder that no other user may change is
-    // read: in one they may, the file may be theirs.
-    bool MayRead()
+    // A read needs no judgement when nothing is at the settings' name (and
+    // then reads nothing, whatever comes there meanwhile); else only a
+    // place that no other user may change is read.
+    void Read()
     {
         struct stat st {};
-        if (::lstat(m_path.c_str(), &st) != 0 && errno == ENOENT) {
-            m_there = false;
-            return true;
+        if (::lstat(m_path.c_str(), &st) != 0 && errno == ENOENT) return;
+        const NvFileWay way = NvJudgeFileWay(m_path, false);
+        if (!way.verdict.OthersKeptOut()) return;
+        const CSettingsFile file = LookAtSettings(way, true);
+        if (file.bytes.empty()) return;
+        const QString copy = m_scratch.FilePath("settings.ini");
+        if (m_scratch.IsValid() && WriteNewFile(copy.toStdString(), file.bytes) == 0) {
+            m_settings = std::make_unique<QSettings>(copy, QSettings::IniFormat);
+            return;
         }
-        LookAtTheName();
-        return !m_there || JudgeSettingsFolder(Folder()).OthersKeptOut();
+        // No room for a copy on disk: one in memory, which QSettings reads
+        // by the name the system gives its descriptor.
+        m_memory = ::memfd_create("norvalith-settings", MFD_CLOEXEC);
+        if (m_memory < 0) return;
+        if (WriteAll(m_memory, file.bytes) != 0) return;
+        m_settings = std::make_unique<QSettings>(QStringLiteral("/proc/self/fd/%1").arg(m_memory), QSettings::IniFormat);
     }
 
-    // What is read: the user's own file at the file's name, or where the
-    // user's link there leads; nothing (m_there false) when something else
-    // lies there.
-    void LookAtTheName()
+    // A copy to change: made only with the turn held, in a place no other
+    // user may change, of a file a write may replace.
+    void Prepare(std::chrono::milliseconds wait)
     {
-        const NvOwnFileLookup own = NvLookUpOwnFile(m_path);
-        if (own.what == NvOwnFile::Own) m_file = own.file;
-        else if (own.what != NvOwnFile::Missing) m_there = false;
-    }
-
-    // The turn is taken only in a folder that no other user may change: in
-    // one they may, they could swap the lock or the file at any time, and
-    // writes would be lost or undone without a word.
-    bool TakeTurn(std::chrono::milliseconds wait)
-    {
-        const std::string folder = Folder();
-        if (std::string why = JudgeSettingsFolder(folder).why; !why.empty()) {
-            m_error = why;
-            return false;
+        if (!m_scratch.IsValid()) {
+            m_error = NoCopyText(m_scratch.Error());
+            return;
         }
-        m_turn = std::make_unique<CWriteTurn>(m_path, wait);
-        if (m_turn->IsHeld()) return true;
-        m_error = NvWriteFailureText(m_turn->Error()) + " (" + m_path + ".lock)";
-        return false;
+        const NvFileWay way = NvJudgeFileWay(m_path, true);
+        if (!way.verdict.why.empty()) {
+            m_error = way.verdict.why;
+            return;
+        }
+        // The turn is taken only in a folder that no other user may change:
+        // in one they may, they could swap the lock or the file at any
+        // time, and writes would be lost or undone without a word.
+        m_turn = std::make_unique<CWriteTurn>(way.name, wait);
+        if (!m_turn->IsHeld()) {
+            m_error = NvWriteFailureText(m_turn->Error()) + " (" + way.name + ".lock)";
+            return;
+        }
+        // What the write that had the turn before left, judged again.
+        const NvFileWay now = NvJudgeFileWay(m_path, false);
+        if (!now.verdict.why.empty()) {
+            m_error = now.verdict.why;
+            return;
+        }
+        const CSettingsFile file = LookAtSettings(now, true);
+        if (!file.notKept.empty()) {
+            m_error = file.notKept;
+            return;
+        }
+        m_target = file.target;
+        const QString copy = m_scratch.FilePath("settings.ini");
+        if (!file.bytes.empty()) {
+            if (const int error = WriteNewFile(copy.toStdString(), file.bytes)) {
+                m_error = NoCopyText(error);
+                return;
+            }
+        }
+        m_copied = true;
+        m_settings = std::make_unique<QSettings>(copy, QSettings::IniFormat);
     }
 
     std::string NoCopyText(int error) const
@@ -444,12 +533,12 @@ private:
     // In this order: the settings let go of the copy before the turn ends,
     // and the turn ends before the scratch folder goes.
     std::string m_path;
-    std::string m_file = m_path;   // the file read (LookAtTheName)
+    std::string m_target;     // the file a change replaces
     CScratchFolder m_scratch;
     std::unique_ptr<CWriteTurn> m_turn;
+    int m_memory = -1;        // the copy in memory, when there is no room on disk
     std::unique_ptr<QSettings> m_settings;
     bool m_copied = false;
-    bool m_there = true;      // a file of the user's may be at the file's name (LookAtTheName)
     std::string m_error;
 };
 
@@ -649,25 +738,32 @@ CProfile::CFolderRefusal CProfile::FolderRefusal()
         path = SettingsPath();
     }
     // Judged as a write judges it: the folder made when missing, where
-    // the folder that holds it will do.
+    // the folder that would hold it will do.
     CFolderRefusal refusal;
     refusal.folder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
-    const NvFolderVerdict verdict = JudgeSettingsFolder(refusal.folder);
-    refusal.why = verdict.why;
-    refusal.fix = verdict.fix;
-    refusal.faults = verdict.faults;
-    refusal.read = verdict.OthersKeptOut();
+    const NvFileWay way = NvJudgeFileWay(path, true);
+    refusal.why = way.verdict.why;
+    refusal.fix = way.verdict.fix;
+    refusal.faults = way.verdict.faults;
+    refusal.read = way.verdict.OthersKeptOut();
     return refusal;
 }
 
-std::string CProfile::FileRefusal()
+CProfile::CFileRefusal CProfile::FileRefusal()
 {
     std::string path;
     {
         std::lock_guard<std::mutex> lock(g_profileMutex);
         path = SettingsPath();
     }
-    return NotOwnSettingsReason(NvLookUpOwnFile(path).what);
+    CFileRefusal refusal;
+    refusal.file = path;
+    const CSettingsFile file = LookAtSettings(NvJudgeFileWay(path, false), false);
+    refusal.why = file.why;
+    refusal.replaced = file.replaced;
+    refusal.notKept = file.notKept;
+    refusal.fix = file.fix;
+    return refusal;
 }
 
 CProfile::CScopedFile::CScopedFile(const std::string& iniPath)

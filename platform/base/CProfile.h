@@ -8,43 +8,51 @@
 //
 // Every write replaces the file through the program's replace-on-success
 // writer (CAtomicFile): a write that fails or is cut short leaves the file
-// as it was, a read-only file is not written, the file keeps its permission
-// bits, and a temporary left by a write that was killed goes at the next.
+// as it was, a read-only file is not written, and a temporary left by a
+// write that was killed goes at the next. The file a write leaves is the
+// user's alone (mode 0600), whatever the umask.
 //
 // Any number of processes of the user may read and write the settings at
 // once (both programs, a second start, tests): the writes of one file take
 // turns, each on the version the previous one left, so no value written is
 // lost, and a read sees one whole version of the file. No other user can
 // hold a turn, and a write that cannot have its turn in time is not made:
-// no write goes ahead without its turn. Turns keep writes apart only where
-// no other user can replace the lock or the file: the folder of the
-// settings is judged as the working folders are (NvJudgeWorkingParent),
-// and while it is refused nothing is written there. Nor is anything read
-// from it while a fault lets others change it (open to others, a folder
-// above open, not the user's, a link, ...): a file there may be another
-// user's, planted for the program to run on. A folder of the user's, shut
-// to others, that only the user cannot write (mode 0500, a read-only
-// disk: settings pinned read-only) is read. Wherever it lies, a file that
-// is not the user's own is not read either: the user's own is a regular
-// file of the user's (or of root's) at the name, or behind a link of the
-// user's (or root's) there that leads to one through the links a save
-// follows (a link into a folder of dotfiles), which is read and written
-// through and stays a link. Another user's file or link, a link to another
-// user's file or to nothing, what is not a plain file: another user may
-// have put it there while the folder was open. Unread settings read as
-// empty (every value its default); the next write replaces such a file
-// with the user's own, through no link, keeping nothing of it. A read
-// judges the folder only when there is a file of the user's to read. This
+// no write goes ahead without its turn.
+//
+// Turns keep writes apart only where no other user can replace the lock
+// or the file. So every read and every write judges the way to the
+// settings (NvJudgeFileWay): the settings' folder as the working folders
+// are judged, with every folder on the way to it through each link, and,
+// where a link of the user's at the file's name leads to their own file (a
+// link into a folder of dotfiles), that file's folder and the way to it as
+// well. While that judgement refuses, nothing is written there; nor is
+// anything read while a fault lets others change it (a folder open to
+// others, not the user's, another user's link on the way, ...): a file
+// there may be another user's, planted for the program to run on. A
+// folder of the user's, shut to others, that only the user cannot write
+// (mode 0500, a read-only disk: settings pinned read-only) is read. A read
+// judges the way only when something lies at the file's name.
+//
+// The file is opened once, without following a link at its last step and
+// without waiting (a pipe there never stalls the program), and it is
+// judged and read through that one handle: only a regular file of the
+// user's (or of root's) that no one else may write (neither others nor a
+// group that is not the user's alone) and that holds no more than 16 MiB
+// is read. Another user's file or link, a link to another user's file or
+// to nothing, a pipe, a file others may write: the next write replaces it
+// with the user's own, through no link, keeping nothing of it. A folder at
+// the name, and a file larger than any settings file, are neither read nor
+// replaced. Unread settings read as empty (every value its default). This
 // holds wherever the file lies, also a file named by SetFile or
 // NORVALITH_SETTINGS. The folder, when missing, is made with mode 0700 (by
-// a write, never by a read), and only where the nearest folder up its path
+// a write, never by a read), and only where the folder that would hold it
 // is judged to do; else the refusal names that folder. A write that fails
 // says why (LastError).
 //
 // The values are read as the file holds them whatever the state of the
 // temporary folder, where a write formats its new version: when that
-// folder takes no copy (full, say), the file itself is read, and a write
-// fails and says so.
+// folder takes no copy (full, say), the values read are kept in memory,
+// and a write fails and says so.
 //
 // Tests and tools point the settings at a file of their own with SetFile (or
 // the environment variable NORVALITH_SETTINGS before the first use), so they
@@ -134,9 +142,10 @@ public:
     // colon ("the disk is full"); empty when it succeeded.
     static std::string LastError();
 
-    // Whether the settings can be kept at all: the settings' folder (made,
-    // mode 0700, when missing, where the folder that would hold it will
-    // do) judged as every write and every read judges it. why is "" when
+    // Whether the settings can be kept at all: the way to the settings
+    // (the folder made, mode 0700, when missing, where the folder that
+    // would hold it will do) judged as every write and every read judges
+    // it. why is "" when
     // it will do; else it names each folder at fault and why nothing is
     // written there (faults, one by one), and fix is a command that shuts
     // those of them that are the user's ("" when none is). read tells
@@ -150,13 +159,25 @@ public:
         bool read = true;
     };
     static CFolderRefusal FolderRefusal();
-    // Why the file at the settings' name is not read, in words that follow
-    // "the file <name>: " ("it belongs to another user", "it is not a plain
-    // file", "it is a link that belongs to another user", "it is a link to
-    // a file that belongs to another user", "it is a link that leads to no
-    // plain file"); "" when there is none or it is the user's own (a
-    // regular file of the user's or root's, there or behind their link).
-    static std::string FileRefusal();
+    // What lies at the settings' name, as a read and a write take it. why
+    // says why it is not read, in words that follow "the file <name>: "
+    // ("it belongs to another user", "it is not a plain file", "it is a
+    // folder, not a file", "other users may write it", "it is a link that
+    // belongs to another user", "it is a link to a file that belongs to
+    // another user", "it is a link that leads to no plain file", "it holds
+    // N bytes, more than the 16 MiB a settings file may hold"); "" when
+    // there is none or it is read. replaced: the next write puts a file of
+    // the user's own in its place. notKept: why no write is made there, in
+    // words that follow a colon ("the file is read-only", "the name is that
+    // of a folder"); "" when one may be.
+    struct CFileRefusal {
+        std::string file;      // the settings' name
+        std::string why;
+        bool replaced = false;
+        std::string notKept;
+        std::string fix;       // a command of the user's that lets the file be written ("chmod u+w '<file>'"), or ""
+    };
+    static CFileRefusal FileRefusal();
 
     // Sets the settings file for the lifetime of the object, then restores
     // the previous one. Used by tests.

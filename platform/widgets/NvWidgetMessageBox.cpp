@@ -74,7 +74,16 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);   // sized and centred over its parent
-        if (!event->spontaneous()) KeepClear();
+        if (event->spontaneous()) return;
+        KeepClear();
+        // A box that no window of the program's owns (one at a start, a
+        // second copy's) comes up over whatever window the user is in,
+        // rather than behind it, where nothing would show that the start
+        // waits for an answer.
+        if (!parentWidget()) {
+            raise();
+            activateWindow();
+        }
     }
 
 private:
@@ -119,7 +128,11 @@ int ShowOnThisThread(QWidget* parent, const std::string& text, const std::string
     // A splash screen still up would cover the box; the main window it
     // kept hidden comes up to own it.
     NvSplashGivesWay();
-    CMessageBox box(parent ? parent : NvDialogOwner());
+    QWidget* const owner = parent ? parent : NvDialogOwner();
+    CMessageBox box(owner);
+    // Without an owner to keep it above, it stays above the other
+    // programs' windows while it is up.
+    if (!owner) box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setWindowTitle(NvQ(caption));
     box.setTextFormat(Qt::PlainText);
     box.setText(NvQ(text));

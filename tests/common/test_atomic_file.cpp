@@ -134,15 +134,13 @@ TEST(AtomicFile, NewFilesTakeTheUmaskAndReplacedFilesKeepTheirOwnerAndMode)
     EXPECT_TRUE(nvtest::OwnerOf(theirs) == (nvtest::CFileOwner {kNobody, kNoGroup, 0620}));
 }
 
-// A save of a file that must be the user's own honours only the user's
-// own file, as a plain save does: a regular file of the user's (or
-// root's), at the name or where a link of the user's leads through the
-// links a save follows (a link into a folder of dotfiles: the link stays,
-// the file it leads to is replaced and keeps its mode). Whatever else lies
-// at the name is replaced by a new file of the user's, made as a new file
-// is: such a link is never followed (the file it leads to stays as it
-// was, and nothing is made where it leads), another user's file keeps
-// neither its owner nor its mode.
+// A save of a file that must be the user's own replaces what lies at the
+// name as it stands, whoever put it there, and leaves a file of the
+// user's alone (0600) whatever the umask and whatever the mode was: no
+// link at the name is followed (the file it leads to stays as it was, and
+// nothing is made where it leads; the caller has followed the user's own
+// links already), another user's file keeps neither its owner nor its
+// mode. A read-only file of the user's is refused, as for every save.
 TEST(AtomicFile, ASaveOfTheUsersOwnFileReplacesWhatIsNotTheirs)
 {
     CTempDir dir;
@@ -151,8 +149,6 @@ TEST(AtomicFile, ASaveOfTheUsersOwnFileReplacesWhatIsNotTheirs)
         // Puts it at path; elsewhere is a file of the user's (0604) in a
         // folder of its own, spare an empty folder for the case's own use.
         std::function<void(const std::string& path, const std::string& elsewhere, const std::string& spare)> make;
-        bool through;           // saved where the link at the name leads, the link kept
-        mode_t mode;            // the saved file's mode
         bool needsRoot;         // plays another user
     };
     const auto link = [](const std::string& to, const std::string& at) {
@@ -164,29 +160,29 @@ TEST(AtomicFile, ASaveOfTheUsersOwnFileReplacesWhatIsNotTheirs)
              ASSERT_TRUE(Save(p, "old"));
              ::chmod(p.c_str(), 0604);
          },
-         false, 0604, false},
+         false},
         {"another user's file, 0666",
          [](const std::string& p, const std::string&, const std::string&) {
              ASSERT_TRUE(Save(p, "old"));
              ASSERT_EQ(::chown(p.c_str(), kNobody, kNoGroup), 0);
              ASSERT_EQ(::chmod(p.c_str(), 0666), 0);
          },
-         false, 0644, true},
+         true},
         {"a link of the user's to a file of the user's",
-         [&](const std::string& p, const std::string& elsewhere, const std::string&) { link(elsewhere, p); }, true,
-         0604, false},
+         [&](const std::string& p, const std::string& elsewhere, const std::string&) { link(elsewhere, p); },
+         false},
         {"a link of the user's to a link of the user's to a file of the user's",
          [&](const std::string& p, const std::string& elsewhere, const std::string& spare) {
              link(elsewhere, spare + "/hop");
              link(spare + "/hop", p);
          },
-         true, 0604, false},
+         false},
         {"a link of the user's to another user's file",
          [&](const std::string& p, const std::string& elsewhere, const std::string&) {
              ASSERT_EQ(::chown(elsewhere.c_str(), kNobody, kNoGroup), 0);
              link(elsewhere, p);
          },
-         false, 0644, true},
+         true},
         {"a link of the user's through another user's link in a shared sticky folder",
          [&](const std::string& p, const std::string& elsewhere, const std::string& spare) {
              ASSERT_EQ(::chmod(spare.c_str(), 01777), 0);
@@ -194,21 +190,21 @@ TEST(AtomicFile, ASaveOfTheUsersOwnFileReplacesWhatIsNotTheirs)
              ASSERT_EQ(::lchown((spare + "/hop").c_str(), kNobody, kNoGroup), 0);
              link(spare + "/hop", p);
          },
-         false, 0644, true},
+         true},
         {"a link of the user's to nothing",
          [&](const std::string& p, const std::string& elsewhere, const std::string&) { link(elsewhere + ".gone", p); },
-         false, 0644, false},
+         false},
         {"another user's link to a file of the user's",
          [&](const std::string& p, const std::string& elsewhere, const std::string&) {
              link(elsewhere, p);
              ASSERT_EQ(::lchown(p.c_str(), kNobody, kNoGroup), 0);
          },
-         false, 0644, true},
+         true},
         {"a named pipe",
          [](const std::string& p, const std::string&, const std::string&) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); },
-         false, 0644, false},
+         false},
     };
-    const nvtest::CScopedUmask mask(022);
+    const nvtest::CScopedUmask mask(002);
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -228,18 +224,25 @@ TEST(AtomicFile, ASaveOfTheUsersOwnFileReplacesWhatIsNotTheirs)
         int error = 0;
         EXPECT_TRUE(NvWriteFileAtomic(path, "new", 3, error, NvSaveTarget::OwnFile)) << NvWriteFailureText(error);
         EXPECT_EQ(ReadText(path), "new");
-        EXPECT_EQ(fs::is_symlink(path), c.through);
-        const std::string saved = c.through ? elsewhere : path;
-        EXPECT_TRUE(nvtest::OwnerOf(saved, true) == (nvtest::CFileOwner {::geteuid(), ::getegid(), c.mode}));
-        if (!c.through) {
-            EXPECT_EQ(ReadText(elsewhere), "elsewhere");
-            EXPECT_TRUE(nvtest::OwnerOf(elsewhere) == elsewhereOwner);
-        }
+        EXPECT_FALSE(fs::is_symlink(path));
+        EXPECT_TRUE(nvtest::OwnerOf(path, true) == (nvtest::CFileOwner {::geteuid(), ::getegid(), 0600}));
+        EXPECT_EQ(ReadText(elsewhere), "elsewhere");
+        EXPECT_TRUE(nvtest::OwnerOf(elsewhere) == elsewhereOwner);
         EXPECT_EQ(nvtest::NamesIn(folder), std::vector<std::string> {"settings.ini"});
         EXPECT_EQ(nvtest::NamesIn(dotfiles), std::vector<std::string> {"settings.ini"});
         EXPECT_EQ(nvtest::NamesIn(spare), spareNames);
     }
+
+    // The user's own file, read-only: refused, and kept as it is.
+    const std::string pinned = dir.File("pinned.ini");
+    ASSERT_TRUE(Save(pinned, "old"));
+    ASSERT_EQ(::chmod(pinned.c_str(), 0400), 0);
+    int error = 0;
+    EXPECT_FALSE(NvWriteFileAtomic(pinned, "new", 3, error, NvSaveTarget::OwnFile));
+    EXPECT_EQ(error, kNvWriteReadOnlyFile);
+    EXPECT_EQ(ReadText(pinned), "old");
 }
+
 
 // Each way a save fails, with the words a message gives it.
 TEST(AtomicFile, EachFailureIsToldWithItsCause)

@@ -121,10 +121,25 @@ TEST(WorkingFolder, TheSharedFolderHoldsCopiesOnlyWhereNoOtherUserReachesThem)
              f.GiveAway(f.shared);
          },
          Private},
-        {"a link to a folder of the user's", false,
+        // A link of the user's is followed, and where it leads is judged.
+        {"a link of the user's to a folder of the user's", false,
          [](WorkingFolders& f) {
              f.Make(f.dir.File("elsewhere"), 0755);
              fs::create_directory_symlink(f.dir.File("elsewhere"), f.shared);
+         },
+         Shared},
+        {"a link of the user's to a folder in a folder others may write", false,
+         [](WorkingFolders& f) {
+             f.Make(f.dir.File("open/elsewhere"), 0755);
+             ::chmod(f.dir.File("open").c_str(), 0777);
+             fs::create_directory_symlink(f.dir.File("open/elsewhere"), f.shared);
+         },
+         Private},
+        {"a link of another user's to a folder of the user's", true,
+         [](WorkingFolders& f) {
+             f.Make(f.dir.File("elsewhere"), 0755);
+             fs::create_directory_symlink(f.dir.File("elsewhere"), f.shared);
+             ASSERT_EQ(::lchown(f.shared.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
          },
          Private},
         {"in a folder others may write, 0777", false,
@@ -166,12 +181,21 @@ TEST(WorkingFolder, TheSharedFolderHoldsCopiesOnlyWhereNoOtherUserReachesThem)
              f.Make(f.own, 0755);
          },
          Private},
-        {"0777, the private folder a link", false,
+        {"0777, the private folder a link of the user's to a folder of theirs", false,
          [](WorkingFolders& f) {
              f.Make(f.shared, 0777);
              f.Make(f.dir.File("elsewhere"), 0700);
              fs::create_directories(f.user);
              fs::create_directory_symlink(f.dir.File("elsewhere"), f.own);
+         },
+         Private},
+        {"0777, the private folder a link of the user's into a folder others may write", false,
+         [](WorkingFolders& f) {
+             f.Make(f.shared, 0777);
+             f.Make(f.dir.File("open/elsewhere"), 0700);
+             ::chmod(f.dir.File("open").c_str(), 0777);
+             fs::create_directories(f.user);
+             fs::create_directory_symlink(f.dir.File("open/elsewhere"), f.own);
          },
          Run},
         {"0777, the private folder another user's", true,
@@ -223,7 +247,9 @@ TEST(WorkingFolder, TheSharedFolderHoldsCopiesOnlyWhereNoOtherUserReachesThem)
             EXPECT_EQ(WorkingModeOf(copy.Path()) & 07777, 0700u);
         }
         if (c.where == Private || c.where == Run) {
-            EXPECT_EQ(WorkingModeOf(expected) & 07777, 0700u);
+            struct stat st {};
+            ASSERT_EQ(::stat(expected.c_str(), &st), 0);     // where a link of the user's leads
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
         }
         // Each folder tried in vain is named, in order, with why.
         const std::vector<std::string> tried = {f.shared, f.own, f.run, f.tmp + "/norvalith-" + std::to_string(::geteuid())};
@@ -231,13 +257,14 @@ TEST(WorkingFolder, TheSharedFolderHoldsCopiesOnlyWhereNoOtherUserReachesThem)
         ASSERT_EQ(claim.refused.size(), refusedCount) << ::testing::PrintToString(claim.refused);
         for (std::size_t i = 0; i < refusedCount; ++i)
             EXPECT_EQ(claim.refused[i].rfind(tried[i] + ": ", 0), 0u) << claim.refused[i];
-        // Nothing was made in a folder that was refused, nor where a link
-        // pointed.
+        // Nothing was made in a folder that was refused, nor where a
+        // refused link pointed.
         EXPECT_EQ(HasCopyFolder(f.shared), c.where == Shared);
         EXPECT_EQ(HasCopyFolder(f.own), c.where == Private);
         EXPECT_EQ(HasCopyFolder(third), c.where == Run);
-        if (fs::exists(f.dir.File("elsewhere"))) {
-            EXPECT_TRUE(fs::is_empty(f.dir.File("elsewhere")));
+        for (const std::string elsewhere : {f.dir.File("elsewhere"), f.dir.File("open/elsewhere")}) {
+            const bool taken = copy.IsClaimed() && fs::exists(elsewhere) && fs::equivalent(expected, elsewhere);
+            EXPECT_EQ(HasCopyFolder(elsewhere), taken) << elsewhere;
         }
     }
 }
@@ -792,4 +819,153 @@ TEST(WorkingFolder, ThePrivateFolderForTheRunIsJudgedWithTheFoldersAboveIt)
         // Nothing was made in a temporary folder that was refused.
         EXPECT_EQ(fs::exists(p.made + mine), tempTaken);
     }
+}
+
+// Every place the programs keep something of the user's is judged by one
+// walk along the way the system takes to it: through each link of the
+// user's, to where it really leads, and on past a folder at fault so that
+// every one is named. The same ways, judged as a working folder, as the
+// lock's runtime folder, as the folder the lock's private folder is made
+// in and as the settings' folder, give the same faults: the user's own
+// link to their own folder (a ~/.config kept among dotfiles) will do, a
+// link into a folder others may write and a link of another user's will
+// not, and another user's folder below an open one is named with it.
+TEST(WorkingFolder, EveryPlaceIsJudgedAlongTheWayItsLinksLead)
+{
+    struct Places {
+        CTempDir dir;
+        std::string shut = dir.File("shut");     // the user's, 0755
+        std::string open = dir.File("open");     // the user's, 0777
+        std::string place;                       // the place judged: a folder of the user's at 0700 at the end of its way
+    };
+    struct Case {
+        const char* what;
+        bool needsRoot;
+        std::function<void(Places&)> set;
+        // The faults named, in any order; none when the place will do.
+        std::function<std::vector<std::string>(const Places&)> faults;
+    };
+    const auto makeAt = [](const std::string& folder) {
+        fs::create_directories(folder);
+        ::chmod(folder.c_str(), 0700);
+    };
+    const Case cases[] = {
+        {"a link of the user's to a folder of theirs, as into a folder of dotfiles", false,
+         [&](Places& p) {
+             makeAt(p.shut + "/dotfiles/config");
+             ::chmod((p.shut + "/dotfiles").c_str(), 0755);
+             fs::create_directory_symlink("dotfiles/config", p.shut + "/.config");
+             p.place = p.shut + "/.config";
+         },
+         [](const Places&) { return std::vector<std::string> {}; }},
+        {"a link of the user's into a folder others may write", false,
+         [&](Places& p) {
+             makeAt(p.open + "/real");
+             fs::create_directory_symlink(p.open + "/real", p.shut + "/link");
+             p.place = p.shut + "/link";
+         },
+         [](const Places& p) { return std::vector<std::string> {"other users may write the folder " + p.open}; }},
+        {"a folder named through a link of the user's that leads through a folder others may write", false,
+         [&](Places& p) {
+             makeAt(p.open + "/real/inner");
+             ::chmod((p.open + "/real").c_str(), 0755);
+             fs::create_directory_symlink(p.open + "/real", p.shut + "/link");
+             p.place = p.shut + "/link/inner";
+         },
+         [](const Places& p) { return std::vector<std::string> {"other users may write the folder " + p.open}; }},
+        {"a link of another user's to a folder of the user's", true,
+         [&](Places& p) {
+             makeAt(p.shut + "/real");
+             fs::create_directory_symlink(p.shut + "/real", p.shut + "/link");
+             ASSERT_EQ(::lchown((p.shut + "/link").c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+             p.place = p.shut + "/link";
+         },
+         [](const Places& p) {
+             return std::vector<std::string> {"the link " + p.shut + "/link belongs to another user"};
+         }},
+        {"below another user's folder, below a folder others may write", true,
+         [&](Places& p) {
+             makeAt(p.open + "/other/mine");
+             ::chmod((p.open + "/other").c_str(), 0755);
+             ASSERT_EQ(::chown((p.open + "/other").c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+             p.place = p.open + "/other/mine";
+         },
+         [](const Places& p) {
+             return std::vector<std::string> {"the folder " + p.open + "/other belongs to another user",
+                                              "other users may write the folder " + p.open};
+         }},
+    };
+    // Each judgement, giving the faults it names.
+    struct Judge {
+        const char* what;
+        std::function<std::string(const std::string& place)> why;
+    };
+    const Judge judges[] = {
+        {"a working folder", [](const std::string& place) { return NvWorkingParentRefusal(place); }},
+        {"a private working folder", [](const std::string& place) { return NvMakePrivateWorkingFolder(place); }},
+        {"the runtime folder",
+         [](const std::string& place) {
+             const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", place.c_str());
+             const nvtest::CScopedVariable temp("TMPDIR", "/nonexistent");
+             std::vector<std::string> refused;
+             const std::string folder = NvPrivateRunFolder(&refused);
+             return refused.empty() ? std::string() : refused[0].substr(place.size() + 2);
+         }},
+        {"the temporary folder of the lock's private folder",
+         [](const std::string& place) {
+             const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", nullptr);
+             const nvtest::CScopedVariable temp("TMPDIR", place.c_str());
+             std::vector<std::string> refused;
+             const std::string folder = NvPrivateRunFolder(&refused);
+             const std::string name = place + "/norvalith-" + std::to_string(::geteuid());
+             return refused.empty() ? std::string() : refused[0].substr(name.size() + 2);
+         }},
+        {"the settings' folder",
+         [](const std::string& place) { return NvJudgeFileWay(place + "/Norvalith.ini", true).verdict.why; }},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && !nvtest::CanRunAsAnotherUser()) continue;   // no other user's link or folder can be made
+        for (const Judge& judge : judges) {
+            SCOPED_TRACE(std::string(c.what) + ", judged as " + judge.what);
+            Places p;
+            ::chmod(p.dir.Path().c_str(), 0755);
+            makeAt(p.shut);
+            ::chmod(p.shut.c_str(), 0755);
+            makeAt(p.open);
+            ::chmod(p.open.c_str(), 0777);
+            c.set(p);
+            const std::string why = judge.why(p.place);
+            const std::vector<std::string> faults = c.faults(p);
+            if (faults.empty()) {
+                EXPECT_EQ(why, "");
+            }
+            for (const std::string& fault : faults) EXPECT_NE(why.find(fault), std::string::npos) << why;
+        }
+    }
+}
+
+// The command offered shuts the user's own folders at fault with one
+// chmod for each kind of write it takes away, the folders of each kind
+// together, in the order the faults are named.
+TEST(WorkingFolder, TheCommandGroupsTheFoldersByWhatItTakesAway)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can give a folder a group others have";
+    CTempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string c = dir.File("it's c");
+    const std::string b = c + "/b";
+    const std::string a = b + "/a";
+    for (const auto& [folder, mode, group] :
+         {std::tuple {c, 0757u, false}, std::tuple {b, 0775u, true}, std::tuple {a, 0775u, true}}) {
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        if (group) {
+            ASSERT_EQ(::chown(folder.c_str(), static_cast<uid_t>(-1), nvtest::kNoGroup), 0);
+        }
+        ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+    }
+    const NvFolderVerdict verdict = NvJudgeWorkingParent(a);
+    EXPECT_EQ(verdict.fix,
+              "chmod g-w " + NvShellQuoted(a) + " " + NvShellQuoted(b) + " && chmod o-w " + NvShellQuoted(c));
+    ASSERT_EQ(std::system(verdict.fix.c_str()), 0) << verdict.fix;
+    EXPECT_EQ(NvWorkingParentRefusal(a), "");
 }

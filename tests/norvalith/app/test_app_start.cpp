@@ -238,7 +238,7 @@ TEST_F(AppTest, ExitSaysWhenTheSettingsCannotBeSaved)
 // Settings that cannot be kept are said at the start, once and before the
 // first-run question, with the folder, why, and the command that mends it;
 // the start goes on with the machine typed, and the next start says it
-// again and asks again. Exit still says what it could not save.
+// again and asks again. The exit, which keeps nothing, says nothing more.
 TEST_F(AppTest, AStartSaysOnceBeforeTheMachineQuestionThatTheSettingsCannotBeKept)
 {
     const std::string folder = m_dir.File("config");
@@ -276,11 +276,10 @@ TEST_F(AppTest, AStartSaysOnceBeforeTheMachineQuestionThatTheSettingsCannotBeKep
         // its answer serves this run.
         EXPECT_EQ(Stubs().machineCalls, 1);
         EXPECT_FLOAT_EQ(m_app->Env().m_machine.m_fPower, 45.0f);
+        // Said once a run: the exit, which keeps nothing, says nothing more.
         m_messages.clear();
         Quit();
-        ASSERT_EQ(m_messages.size(), 1u);
-        EXPECT_EQ(m_messages[0].rfind("The settings and the list of recent files could not be saved in ", 0), 0u)
-            << m_messages[0];
+        EXPECT_TRUE(m_messages.empty()) << m_messages[0];
     }
     ::chmod(folder.c_str(), 0700);
 
@@ -427,9 +426,73 @@ TEST_F(AppTest, SettingsInAFolderTheUserCannotWriteAreReadButNotKept)
     EXPECT_FLOAT_EQ(m_app->Env().m_machine.m_fPower, 45.0f);
     m_messages.clear();
     Quit();
-    ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0].rfind("The settings and the list of recent files could not be saved in ", 0), 0u)
-        << m_messages[0];
+    EXPECT_TRUE(m_messages.empty()) << m_messages[0];
+}
+
+// What lies at the settings' name is said at the start, once and true:
+// a folder there is not read and nothing can be kept in its place; a
+// read-only file is read and keeps no change, with the command that lets
+// it be written; a file larger than any settings file is not read, and is
+// left as it is. The exit, which keeps nothing, says nothing more, and
+// leaves what lies there as it was.
+TEST_F(AppTest, WhatLiesAtTheSettingsNameIsSaidOnceAtTheStart)
+{
+    const std::string file = m_dir.File("Norvalith.ini");
+    const std::string keeps =
+        ", but keeps none of it: the next start asks for the machine again, and your options and the list of "
+        "recent files are not saved.\n\n";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"a folder",
+         [&] {
+             std::filesystem::remove(file);
+             ASSERT_TRUE(std::filesystem::create_directory(file));
+         },
+         "Norvalith does not read your settings from the file " + file + ": it is a folder, not a file.\n\n"
+         "Norvalith runs with its defaults and what you choose now" + keeps +
+         "To keep your settings, move that folder out of the way and start Norvalith again."},
+        {"a read-only file", [&] { ASSERT_EQ(::chmod(file.c_str(), 0400), 0); },
+         "Norvalith cannot keep your settings.\n\n"
+         "They are read from the file " + file + ", but nothing can be written there: the file is read-only.\n\n"
+         "Norvalith runs with the settings it finds there and what you choose now, but keeps none of your changes: "
+         "your options, the list of recent files and a machine chosen now are not saved.\n\n"
+         "To keep your settings, close Norvalith, run\n\n    chmod u+w '" + file + "'\n\nand start it again."},
+        {"a file larger than any settings file", [&] { std::filesystem::resize_file(file, 17u << 20); },
+         "Norvalith does not read your settings from the file " + file + ": it holds " +
+         std::to_string(17u << 20) + " bytes, more than the 16 MiB a settings file may hold.\n\n"
+         "Norvalith runs with its defaults and what you choose now" + keeps +
+         "To keep your settings, move that file out of the way and start Norvalith again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Settings of the user's, as a first start leaves them.
+        std::filesystem::remove_all(file);
+        Stubs().machinePower = 45.0f;
+        ASSERT_TRUE(Start());
+        Quit();
+        c.make();
+        const auto before = std::filesystem::symlink_status(file);
+        const auto size = std::filesystem::is_regular_file(before) ? std::filesystem::file_size(file) : 0;
+
+        m_messages.clear();
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(m_messages, std::vector<std::string> {c.told});
+        m_messages.clear();
+        Quit();
+        EXPECT_TRUE(m_messages.empty()) << m_messages[0];
+        const auto after = std::filesystem::symlink_status(file);
+        EXPECT_EQ(after.type(), before.type());
+        EXPECT_EQ(after.permissions(), before.permissions());
+        if (std::filesystem::is_regular_file(after)) {
+            EXPECT_EQ(std::filesystem::file_size(file), size);
+        }
+        ::chmod(file.c_str(), 0600);
+    }
+    std::filesystem::remove_all(file);
 }
 
 // Several folders at fault (the config folder and the home above it, both
@@ -479,9 +542,11 @@ TEST_F(AppTest, AStartNamesEveryFolderAtFaultWithOneCommandForThemAll)
 // How the message says the settings' folder is mended, for each kind of
 // folder at fault: a command for the user's own folders; their owner or
 // the administrator for a folder open to others that is not the user's
-// (no chmod of the user's can change it); made the user's alone for a
-// folder at fault in another way; made writable for the user for a folder
-// that only keeps the user from writing, whose settings are read.
+// (no chmod of the user's can change it); the administrator for a folder
+// at fault in another way (another user's, root's /tmp); for both, a
+// folder of the user's own named by NORVALITH_SETTINGS as well; made
+// writable for the user for a folder that only keeps the user from
+// writing, whose settings are read.
 TEST(SettingsNotKept, TheMessageSaysWhoMendsEachFolderAtFault)
 {
     const std::string settings = "/h/u/.config/Corvanta, LLC";
@@ -502,20 +567,24 @@ TEST(SettingsNotKept, TheMessageSaysWhoMendsEachFolderAtFault)
         {"a folder of the user's", {config}, "chmod g-w '/h/u/.config'",
          "To keep your settings, close Norvalith, run\n\n    chmod g-w '/h/u/.config'\n\nand start it again."},
         {"a folder of root's", {homes}, "",
-         "To keep your settings, have the folder /h shut to other users by its owner or your administrator, then "
-         "start Norvalith again."},
+         "To keep your settings, ask its owner or your administrator to shut the folder /h to other users, then "
+         "start Norvalith again. Or keep them in a folder of your own: start Norvalith with NORVALITH_SETTINGS naming a "
+         "file there, such as NORVALITH_SETTINGS=\"$HOME/norvalith.ini\"."},
         {"one of each", {config, homes}, "chmod g-w '/h/u/.config'",
-         "To keep your settings, close Norvalith, run\n\n    chmod g-w '/h/u/.config'\n\nand have the folder /h shut "
-         "to other users by its owner or your administrator, then start Norvalith again."},
+         "To keep your settings, close Norvalith, run\n\n    chmod g-w '/h/u/.config'\n\nand ask its owner or your "
+         "administrator to shut the folder /h to other users, then start Norvalith again. Or keep them in a folder of your own: start Norvalith with NORVALITH_SETTINGS naming a "
+         "file there, such as NORVALITH_SETTINGS=\"$HOME/norvalith.ini\"."},
         {"two of root's", {homes, shared}, "",
-         "To keep your settings, have the folders /h and /srv shut to other users by their owners or your "
-         "administrator, then start Norvalith again."},
+         "To keep your settings, ask their owners or your administrator to shut the folders /h and /srv to other "
+         "users, then start Norvalith again. Or keep them in a folder of your own: start Norvalith with NORVALITH_SETTINGS naming a "
+         "file there, such as NORVALITH_SETTINGS=\"$HOME/norvalith.ini\"."},
         {"the settings' folder another user's", {planted}, "",
-         "To keep your settings, have that folder made yours alone (no one else may write it), then start Norvalith "
-         "again."},
+         "To keep your settings, ask your administrator to make that folder yours, then start Norvalith again. Or keep them in a folder of your own: start Norvalith with NORVALITH_SETTINGS naming a "
+         "file there, such as NORVALITH_SETTINGS=\"$HOME/norvalith.ini\"."},
         {"another user's and one of root's", {planted, homes}, "",
-         "To keep your settings, have the folder /h shut to other users by its owner or your administrator and have "
-         "that folder made yours alone (no one else may write it), then start Norvalith again."},
+         "To keep your settings, ask its owner or your administrator to shut the folder /h to other users and your "
+         "administrator to make that folder yours, then start Norvalith again. Or keep them in a folder of your own: start Norvalith with NORVALITH_SETTINGS naming a "
+         "file there, such as NORVALITH_SETTINGS=\"$HOME/norvalith.ini\"."},
         {"the settings' folder shut to others, but not writable for the user", {pinned}, "",
          "To keep your settings, have that folder made writable for you, then start Norvalith again."},
         {"that, and one of the user's open to others", {pinned, config}, "chmod g-w '/h/u/.config'",

@@ -752,7 +752,7 @@ TEST(Profile, ASettingsFileNotTheUsersOwnIsNotReadAndTheNextWriteReplacesIt)
         const bool read = *row.why == '\0';
 
         EXPECT_EQ(CProfile::FolderRefusal().why, "");
-        EXPECT_EQ(CProfile::FileRefusal(), row.why);
+        EXPECT_EQ(CProfile::FileRefusal().why, row.why);
         EXPECT_EQ(CProfile::GetString("Settings", "Machine"), read ? "Laser 40" : "");
         EXPECT_EQ(CProfile::IsEmpty(), !read);
         {
@@ -761,9 +761,8 @@ TEST(Profile, ASettingsFileNotTheUsersOwnIsNotReadAndTheNextWriteReplacesIt)
         }
 
         // A change starts from what was read, and leaves the user's own
-        // regular file (a new one with the mode a new file gets, or the
-        // user's own with its mode), where the user's link leads when it
-        // went through one: the link stays.
+        // regular file, the user's alone (0600) whatever it was, where the
+        // user's link leads when it went through one: the link stays.
         struct stat named {};
         ASSERT_EQ(::lstat(place.Settings().c_str(), &named), 0);
         ASSERT_TRUE(CProfile::WriteInt("Settings", "Round", 2)) << CProfile::LastError();
@@ -772,7 +771,7 @@ TEST(Profile, ASettingsFileNotTheUsersOwnIsNotReadAndTheNextWriteReplacesIt)
         ASSERT_EQ(::lstat(written.c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_uid, ::geteuid());
-        EXPECT_EQ(st.st_mode & 07777, read ? 0640u : 0644u);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
         EXPECT_EQ(ReadText(written), read ? planted + "Round=2\n" : "[Settings]\nRound=2\n");
         if (row.through) {
             struct stat link {};
@@ -782,7 +781,7 @@ TEST(Profile, ASettingsFileNotTheUsersOwnIsNotReadAndTheNextWriteReplacesIt)
         } else {
             EXPECT_EQ(ReadText(elsewhere), planted);
         }
-        EXPECT_EQ(CProfile::FileRefusal(), "");
+        EXPECT_EQ(CProfile::FileRefusal().why, "");
         EXPECT_EQ(CProfile::GetString("Settings", "Round"), "2");
         EXPECT_EQ(Names(folder), std::vector<std::string> {"Norvalith.ini"});
         EXPECT_EQ(Names(dir.Path().string()), (std::vector<std::string> {"conf", "elsewhere.ini", "tmp"}));
@@ -800,7 +799,7 @@ TEST(Profile, ASettingsFileNotTheUsersOwnIsNotReadAndTheNextWriteReplacesIt)
     CChildProcess user;
     ASSERT_TRUE(user.Start(
         [](int report) {
-            const std::string said = CProfile::GetString("Settings", "Machine") + "|" + CProfile::FileRefusal() + "|" +
+            const std::string said = CProfile::GetString("Settings", "Machine") + "|" + CProfile::FileRefusal().why + "|" +
                                      (CProfile::WriteInt("Settings", "Round", 2) ? "written" : CProfile::LastError());
             return ::write(report, said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1;
         },
@@ -808,4 +807,225 @@ TEST(Profile, ASettingsFileNotTheUsersOwnIsNotReadAndTheNextWriteReplacesIt)
     EXPECT_EQ(user.ReadAll(), "Laser 40||the file is read-only");
     EXPECT_EQ(user.Wait(), 0);
     EXPECT_EQ(ReadText(place.Settings()), planted);
+}
+
+// A settings folder reached through the user's own links (a ~/.config kept
+// among dotfiles, all the user's, 0700) keeps the settings, made where the
+// links lead when it is not there yet; the links stay links, the folder is
+// the user's alone and the file too, whatever the umask.
+TEST(Profile, SettingsReachedThroughTheUsersOwnLinksAreKept)
+{
+    struct Row {
+        const char* what;
+        bool configThere;       // dotfiles/config is there already
+        bool settingsThere;     // and the settings' folder in it
+    };
+    const Row rows[] = {
+        {"~/.config a link into dotfiles, no settings folder yet", true, false},
+        {"~/.config a link into dotfiles, the settings folder there", true, true},
+        {"~/.config a link to a folder of dotfiles not made yet", false, false},
+    };
+    const nvtest::CScopedUmask mask(002);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CTempDir dir;
+        ::chmod(dir.Path().c_str(), 0755);
+        const std::string home = dir.File("home");
+        const std::string config = home + "/dotfiles/config";
+        std::filesystem::create_directories(row.configThere ? config : home + "/dotfiles");
+        for (const std::string& folder : {home, home + "/dotfiles", config}) ::chmod(folder.c_str(), 0700);
+        if (row.settingsThere) {
+            ASSERT_EQ(::mkdir((config + "/Corvanta, LLC").c_str(), 0700), 0);
+        }
+        ASSERT_EQ(::symlink("dotfiles/config", (home + "/.config").c_str()), 0);
+        CSettingsPlace place(dir, "home/.config/Corvanta, LLC/Norvalith.ini");
+
+        const CProfile::CFolderRefusal refusal = CProfile::FolderRefusal();
+        EXPECT_EQ(refusal.why, "");
+        EXPECT_TRUE(refusal.read);
+        EXPECT_TRUE(CProfile::WriteString("Settings", "Machine", "Laser 40")) << CProfile::LastError();
+        EXPECT_EQ(CProfile::GetString("Settings", "Machine"), "Laser 40");
+        EXPECT_EQ(CProfile::FileRefusal().why, "");
+        EXPECT_TRUE(std::filesystem::is_symlink(home + "/.config"));
+        EXPECT_EQ(nvtest::PermissionsOf(config + "/Corvanta, LLC"), 0700u);
+        EXPECT_EQ(nvtest::PermissionsOf(config + "/Corvanta, LLC/Norvalith.ini"), 0600u);
+        EXPECT_EQ(ReadText(config + "/Corvanta, LLC/Norvalith.ini"), "[Settings]\nMachine=Laser 40\n");
+    }
+}
+
+// A read or a write of the settings judges every folder on the way from
+// their name to the file it finally reaches, through each link: the user's
+// link at the name into a folder of theirs that others may write (0777
+// dotfiles) is neither read nor written, and the start's judgement names
+// that folder with the command that shuts it. Another user who puts a link
+// of theirs there, to another file of the user's, has nothing of theirs
+// read and never has the settings written over that file, before the
+// folder is shut or after.
+TEST(Profile, TheSettingsAreJudgedWhereTheyLie)
+{
+    CTempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string conf = dir.File("conf");
+    const std::string dotfiles = dir.File("dotfiles");
+    const std::string thesis = dir.File("thesis.txt");
+    const std::string thesisText = "[Desktop Entry]\nChapter one.\n";
+    for (const auto& [folder, mode] : {std::pair {conf, 0700u}, std::pair {dotfiles, 0777u}}) {
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        ::chmod(folder.c_str(), mode);
+    }
+    WriteText(dotfiles + "/Norvalith.ini", "[Settings]\nMachine=Laser 40\n");
+    ::chmod((dotfiles + "/Norvalith.ini").c_str(), 0600);
+    WriteText(thesis, thesisText);
+    ASSERT_EQ(::symlink((dotfiles + "/Norvalith.ini").c_str(), (conf + "/Norvalith.ini").c_str()), 0);
+    CSettingsPlace place(dir, "conf/Norvalith.ini");
+
+    const CProfile::CFolderRefusal refusal = CProfile::FolderRefusal();
+    EXPECT_EQ(refusal.why, "other users may write the folder " + dotfiles);
+    EXPECT_EQ(refusal.fix, "chmod o-w '" + dotfiles + "'");
+    EXPECT_FALSE(refusal.read);
+    EXPECT_EQ(CProfile::GetString("Settings", "Machine"), "");
+    EXPECT_TRUE(CProfile::IsEmpty());
+    EXPECT_FALSE(CProfile::WriteInt("Settings", "Round", 2));
+    EXPECT_EQ(CProfile::LastError(), refusal.why);
+    EXPECT_EQ(ReadText(dotfiles + "/Norvalith.ini"), "[Settings]\nMachine=Laser 40\n");
+
+    if (!nvtest::CanRunAsAnotherUser()) return;   // no other user to play
+    // Another user swaps the file there for a link of theirs to the
+    // user's thesis.
+    CChildProcess other;
+    ASSERT_TRUE(other.Start(
+        [&](int) {
+            const std::string link = dotfiles + "/.swap";
+            if (::symlink(thesis.c_str(), link.c_str()) != 0) return 10;
+            return std::rename(link.c_str(), (dotfiles + "/Norvalith.ini").c_str()) == 0 ? 0 : 11;
+        },
+        true));
+    ASSERT_EQ(other.Wait(), 0);
+    EXPECT_EQ(CProfile::GetString("Settings", "Desktop Entry"), "");
+    EXPECT_FALSE(CProfile::WriteInt("Settings", "Round", 2));
+    EXPECT_EQ(ReadText(thesis), thesisText);
+
+    // Shut with the command offered: the link of the other user's is not
+    // followed, and the write puts a file of the user's own at the name.
+    ASSERT_EQ(std::system(CProfile::FolderRefusal().fix.c_str()), 0);
+    EXPECT_EQ(CProfile::FolderRefusal().why, "");
+    EXPECT_EQ(CProfile::FileRefusal().why, "it is a link that leads to no plain file");
+    EXPECT_TRUE(CProfile::IsEmpty());
+    EXPECT_TRUE(CProfile::WriteInt("Settings", "Round", 2)) << CProfile::LastError();
+    EXPECT_EQ(ReadText(thesis), thesisText);
+    EXPECT_FALSE(std::filesystem::is_symlink(conf + "/Norvalith.ini"));
+    EXPECT_EQ(ReadText(conf + "/Norvalith.ini"), "[Settings]\nRound=2\n");
+}
+
+// A settings file that others may write is not read: 0666, or 0664 where
+// its group is not the user's alone (a folder's group rule). The next
+// write replaces it with a file of the user's alone, and every save leaves
+// the file 0600, whatever the umask.
+TEST(Profile, ASettingsFileOthersMayWriteIsNotReadAndEverySaveIsTheUsersAlone)
+{
+    struct Row {
+        const char* what;
+        mode_t mode;
+        bool groupOthersHave;
+        mode_t umask;
+        const char* why;        // "" when it is read
+    };
+    const Row rows[] = {
+        {"0666", 0666, false, 022, "other users may write it"},
+        {"0664, a group other users have", 0664, true, 002,
+         "the group nogroup may write it, and that group is not yours"},
+        {"0640, under umask 002", 0640, false, 002, ""},
+        {"0600, under umask 000", 0600, false, 000, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.groupOthersHave && !nvtest::CanRunAsAnotherUser()) continue;   // only root gives a group away
+        CTempDir dir;
+        ::chmod(dir.Path().c_str(), 0755);
+        CSettingsPlace place(dir, "Norvalith.ini");
+        const nvtest::CScopedUmask mask(row.umask);
+        WriteText(place.Settings(), "[Settings]\nMachine=Laser 40\n");
+        if (row.groupOthersHave) {
+            ASSERT_EQ(::chown(place.Settings().c_str(), static_cast<uid_t>(-1), nvtest::kNoGroup), 0);
+        }
+        ASSERT_EQ(::chmod(place.Settings().c_str(), row.mode), 0);
+        const bool read = *row.why == '\0';
+        const CProfile::CFileRefusal refusal = CProfile::FileRefusal();
+        EXPECT_EQ(refusal.why, row.why);
+        EXPECT_EQ(refusal.replaced, !read);
+        EXPECT_EQ(CProfile::GetString("Settings", "Machine"), read ? "Laser 40" : "");
+        ASSERT_TRUE(CProfile::WriteInt("Settings", "Round", 2)) << CProfile::LastError();
+        EXPECT_EQ(ReadText(place.Settings()), read ? "[Settings]\nMachine=Laser 40\nRound=2\n" : "[Settings]\nRound=2\n");
+        EXPECT_EQ(nvtest::PermissionsOf(place.Settings()), 0600u);
+        EXPECT_EQ(CProfile::FileRefusal().why, "");
+    }
+}
+
+// A settings file larger than any the programs write (more than 16 MiB)
+// is not read at all, whatever it holds, and no write replaces it: it may
+// be something of the user's. Its size is told; nothing waits for it to
+// be read.
+TEST(Profile, ASettingsFileLargerThanAnyIsNeitherReadNorWritten)
+{
+    for (const std::uint64_t size : {(16ull << 20) + 1, 2ull << 30}) {
+        SCOPED_TRACE(size);
+        CTempDir dir;
+        CSettingsPlace place(dir, "Norvalith.ini");
+        WriteText(place.Settings(), "[Settings]\nMachine=Laser 40\n");
+        ::chmod(place.Settings().c_str(), 0600);
+        std::filesystem::resize_file(place.Settings(), size);     // sparse: nothing is written to the disk
+        const CProfile::CFileRefusal refusal = CProfile::FileRefusal();
+        EXPECT_EQ(refusal.why, "it holds " + std::to_string(size) + " bytes, more than the 16 MiB a settings file may hold");
+        EXPECT_FALSE(refusal.replaced);
+        EXPECT_EQ(refusal.notKept, "the file is larger than a settings file may be");
+        EXPECT_EQ(CProfile::GetString("Settings", "Machine", "none"), "none");
+        EXPECT_TRUE(CProfile::IsEmpty());
+        EXPECT_FALSE(CProfile::WriteInt("Settings", "Round", 2));
+        EXPECT_EQ(CProfile::LastError(), "the file is larger than a settings file may be");
+        EXPECT_EQ(std::filesystem::file_size(place.Settings()), size);
+    }
+}
+
+// Another user who may write the folder where the user's link at the
+// settings' name leads swaps files of theirs in there, over and over: his
+// own settings, and named pipes that would stall a read that opened one.
+// No read ever takes his values, and none waits.
+TEST(Profile, AnotherUserSwappingFilesInNeverHasThemReadNorStallsARead)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can play another user";
+    CTempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string conf = dir.File("conf");
+    const std::string dotfiles = dir.File("dotfiles");
+    for (const auto& [folder, mode] : {std::pair {conf, 0700u}, std::pair {dotfiles, 0777u}}) {
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        ::chmod(folder.c_str(), mode);
+    }
+    const std::string target = dotfiles + "/Norvalith.ini";
+    WriteText(target, "[Settings]\nMachine=Laser 40\n");
+    ::chmod(target.c_str(), 0600);
+    ASSERT_EQ(::symlink(target.c_str(), (conf + "/Norvalith.ini").c_str()), 0);
+    CSettingsPlace place(dir, "conf/Norvalith.ini");
+
+    CChildProcess other;
+    ASSERT_TRUE(other.Start(
+        [&](int report) {
+            const std::string his = dotfiles + "/his.ini";
+            const std::string pipe = dotfiles + "/his.pipe";
+            const std::string text = "[Settings]\nMachine=Tessaline Industrial\n";
+            for (long round = 0;; ++round) {
+                const int fd = ::open(his.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                if (fd < 0) return 10;
+                const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+                if (::close(fd) != 0 || !written || std::rename(his.c_str(), target.c_str()) != 0) return 11;
+                if (::mkfifo(pipe.c_str(), 0666) != 0 || std::rename(pipe.c_str(), target.c_str()) != 0) return 12;
+                if (round == 0) CChildProcess::Ready(report);
+            }
+        },
+        true));
+    ASSERT_TRUE(other.WaitReady());
+    int his = 0;
+    for (int read = 0; read < 500; ++read) his += CProfile::GetString("Settings", "Machine") == "Tessaline Industrial";
+    other.Kill();
+    EXPECT_EQ(his, 0) << "reads that took the other user's values, of 500";
 }

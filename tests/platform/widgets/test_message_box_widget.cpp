@@ -66,6 +66,47 @@ TEST(WidgetMessageBox, ShowsTheTextAndReturnsTheButtonPressed)
     NvSetMessageBoxHandler(nullptr);
 }
 
+// A box that no window of the program's owns (at a start, before the
+// main window, as a second copy's refusal of its lock) comes to the front
+// and stays above the other programs' windows while it is up; a box a
+// window owns stays with that window.
+TEST(WidgetMessageBox, ABoxWithoutAnOwnerComesToTheFront)
+{
+    NvUseWidgetMessageBox();
+    struct Seen {
+        bool owned = false;
+        bool onTop = false;
+        bool active = false;
+    };
+    const auto look = [](Seen& seen) {
+        QTimer::singleShot(0, [&seen] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            seen.owned = box->parentWidget() != nullptr;
+            seen.onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            // Activation comes as an event of its own.
+            const auto active = [box] { return QApplication::activeWindow() == box; };
+            seen.active = active() || nvtest::WaitForEvent(box, QEvent::WindowActivate, active);
+            box->buttons().first()->click();
+        });
+    };
+    Seen alone;
+    look(alone);
+    EXPECT_EQ(NvMessageBox("No copy found.", "Norvalith", NvMb::Ok | NvMb::IconWarning), IDOK);
+    EXPECT_FALSE(alone.owned);
+    EXPECT_TRUE(alone.onTop);
+    EXPECT_TRUE(alone.active);
+
+    QMainWindow window;
+    window.show();
+    window.activateWindow();
+    Seen owned;
+    look(owned);
+    EXPECT_EQ(NvMessageBox("Saved.", "Norvalith", NvMb::Ok), IDOK);
+    EXPECT_TRUE(owned.owned);
+    EXPECT_FALSE(owned.onTop);
+}
+
 TEST(WidgetMessageBox, AWorkerThreadsQuestionIsAskedOnTheInterfaceThread)
 {
     NvUseWidgetMessageBox();
