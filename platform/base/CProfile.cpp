@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QString>
 #include <QVariant>
@@ -37,9 +38,11 @@ std::string SettingsPath()
         if (const char* env = std::getenv("NORVALITH_SETTINGS"); env && *env) file = env;
     }
     if (!file.empty()) return file;
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Corvanta, LLC"),
-                     QStringLiteral("Norvalith"))
-        .fileName()
+    // Where QSettings keeps a user's INI file of the organisation and the
+    // application, named without making a QSettings: one would open and
+    // read the file by its name at once, before anything was judged.
+    return (QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+            QStringLiteral("/Corvanta, LLC/Norvalith.ini"))
         .toStdString();
 }
 

@@ -9,6 +9,8 @@
 #include "NvUnprivileged.h"
 #include "SaveFaults.h"
 
+#include <QSettings>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1028,4 +1030,39 @@ TEST(Profile, AnotherUserSwappingFilesInNeverHasThemReadNorStallsARead)
     for (int read = 0; read < 500; ++read) his += CProfile::GetString("Settings", "Machine") == "Tessaline Industrial";
     other.Kill();
     EXPECT_EQ(his, 0) << "reads that took the other user's values, of 500";
+}
+
+// The standard settings file is the one QSettings keeps for the
+// organisation and the program, and it is named without being opened: a
+// named pipe another user put there while the folder was open, or a huge
+// file, is found as it is and never waited on or read, by the first
+// question a start asks (where the settings lie) or any other.
+TEST(Profile, TheStandardSettingsFileIsNamedWithoutOpeningIt)
+{
+    CTempDir dir;
+    ::chmod(dir.Path().c_str(), 0700);
+    const nvtest::CScopedVariable config("XDG_CONFIG_HOME", dir.Path().c_str());
+    const nvtest::CScopedVariable named("NORVALITH_SETTINGS", nullptr);
+    const CProfile::CScopedFile standard("");
+    const std::string file = dir.File("Corvanta, LLC/Norvalith.ini");
+    EXPECT_EQ(CProfile::GetFilePath(), file);
+    EXPECT_EQ(CProfile::GetFilePath(),
+              QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Corvanta, LLC"),
+                        QStringLiteral("Norvalith"))
+                  .fileName()
+                  .toStdString());
+
+    ASSERT_TRUE(std::filesystem::create_directory(dir.File("Corvanta, LLC")));
+    ::chmod(dir.File("Corvanta, LLC").c_str(), 0700);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    CChildProcess start;
+    ASSERT_TRUE(start.Start([](int report) {
+        const std::string said = CProfile::GetFilePath() + "|" + CProfile::FolderRefusal().why + "|" +
+                                 CProfile::FileRefusal().why + "|" + CProfile::GetString("Settings", "Machine", "none");
+        CChildProcess::Ready(report);
+        return ::write(report, said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1;
+    }));
+    ASSERT_TRUE(start.WaitReady()) << "the child waits on the pipe";
+    EXPECT_EQ(start.ReadAll(), file + "||it is not a plain file|none");
+    EXPECT_EQ(start.Wait(), 0);
 }
