@@ -989,47 +989,65 @@ TEST(Profile, ASettingsFileLargerThanAnyIsNeitherReadNorWritten)
 }
 
 // Another user who may write the folder where the user's link at the
-// settings' name leads swaps files of theirs in there, over and over: his
-// own settings, and named pipes that would stall a read that opened one.
-// No read ever takes his values, and none waits.
+// settings' name leads exchanges a file of theirs with the user's there,
+// over and over, so a look at the name may see the user's file and an
+// open of the name that follows may get theirs: his own settings, or a
+// named pipe that would stall a read that opened it. No read ever takes
+// his values, and none waits.
 TEST(Profile, AnotherUserSwappingFilesInNeverHasThemReadNorStallsARead)
 {
     if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can play another user";
-    CTempDir dir;
-    ::chmod(dir.Path().c_str(), 0755);
-    const std::string conf = dir.File("conf");
-    const std::string dotfiles = dir.File("dotfiles");
-    for (const auto& [folder, mode] : {std::pair {conf, 0700u}, std::pair {dotfiles, 0777u}}) {
-        ASSERT_TRUE(std::filesystem::create_directory(folder));
-        ::chmod(folder.c_str(), mode);
-    }
-    const std::string target = dotfiles + "/Norvalith.ini";
-    WriteText(target, "[Settings]\nMachine=Laser 40\n");
-    ::chmod(target.c_str(), 0600);
-    ASSERT_EQ(::symlink(target.c_str(), (conf + "/Norvalith.ini").c_str()), 0);
-    CSettingsPlace place(dir, "conf/Norvalith.ini");
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a named pipe" : "his own settings");
+        CTempDir dir;
+        ::chmod(dir.Path().c_str(), 0755);
+        const std::string conf = dir.File("conf");
+        const std::string dotfiles = dir.File("dotfiles");
+        for (const auto& [folder, mode] : {std::pair {conf, 0700u}, std::pair {dotfiles, 0777u}}) {
+            ASSERT_TRUE(std::filesystem::create_directory(folder));
+            ::chmod(folder.c_str(), mode);
+        }
+        const std::string target = dotfiles + "/Norvalith.ini";
+        WriteText(target, "[Settings]\nMachine=Laser 40\n");
+        ::chmod(target.c_str(), 0600);
+        ASSERT_EQ(::symlink(target.c_str(), (conf + "/Norvalith.ini").c_str()), 0);
+        CSettingsPlace place(dir, "conf/Norvalith.ini");
 
-    CChildProcess other;
-    ASSERT_TRUE(other.Start(
-        [&](int report) {
-            const std::string his = dotfiles + "/his.ini";
-            const std::string pipe = dotfiles + "/his.pipe";
-            const std::string text = "[Settings]\nMachine=Tessaline Industrial\n";
-            for (long round = 0;; ++round) {
-                const int fd = ::open(his.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-                if (fd < 0) return 10;
-                const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-                if (::close(fd) != 0 || !written || std::rename(his.c_str(), target.c_str()) != 0) return 11;
-                if (::mkfifo(pipe.c_str(), 0666) != 0 || std::rename(pipe.c_str(), target.c_str()) != 0) return 12;
-                if (round == 0) CChildProcess::Ready(report);
-            }
-        },
-        true));
-    ASSERT_TRUE(other.WaitReady());
-    int his = 0;
-    for (int read = 0; read < 500; ++read) his += CProfile::GetString("Settings", "Machine") == "Tessaline Industrial";
-    other.Kill();
-    EXPECT_EQ(his, 0) << "reads that took the other user's values, of 500";
+        CChildProcess other;
+        ASSERT_TRUE(other.Start(
+            [&](int report) {
+                const std::string his = dotfiles + "/his";
+                if (pipe) {
+                    if (::mkfifo(his.c_str(), 0666) != 0) return 10;
+                } else {
+                    const std::string text = "[Settings]\nMachine=Tessaline Industrial\n";
+                    const int fd = ::open(his.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                    if (fd < 0) return 11;
+                    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+                    if (::close(fd) != 0 || !written) return 12;
+                }
+                CChildProcess::Ready(report);
+                for (;;) ::renameat2(AT_FDCWD, his.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+            },
+            true));
+        ASSERT_TRUE(other.WaitReady());
+        // The user's reads, in a process of their own: one that waited on
+        // the pipe would never say how they went.
+        CChildProcess user;
+        ASSERT_TRUE(user.Start([](int report) {
+            int his = 0;
+            for (int read = 0; read < 500; ++read)
+                his += CProfile::GetString("Settings", "Machine") == "Tessaline Industrial";
+            CChildProcess::Ready(report);
+            const std::string said = std::to_string(his);
+            return ::write(report, said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1;
+        }));
+        const bool done = user.WaitReady();
+        other.Kill();
+        ASSERT_TRUE(done) << "a read waited on the other user's pipe";
+        EXPECT_EQ(user.ReadAll(), "0") << "reads that took the other user's values, of 500";
+        EXPECT_EQ(user.Wait(), 0);
+    }
 }
 
 // The standard settings file is the one QSettings keeps for the
