@@ -7,7 +7,7 @@ packages=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-image-formats-plugins libgl-dev
   qt6-tools-dev qt6-tools-dev-tools libqt6help6 libqt6sql6-sqlite
-  libtinyxml-dev
+  libtinyxml-dev libtiff-dev
   libgtest-dev libgmock-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation
   poppler-utils
@@ -17,6 +17,7 @@ packages=(
 # generator (qhelpgenerator, in /usr/lib/qt6/libexec), which makes the
 # programs' help at build time; the help is a SQLite file, read through
 # libqt6sql6-sqlite.
+# libtiff-dev: the image codecs write one-bit TIFF files through libtiff.
 # poppler-utils: the printing tests read their PDF pages with pdftotext and
 # pdftoppm (and skip those checks where the tools are missing).
 # valgrind: a session test runs its own program under it, to see that a

@@ -8,9 +8,9 @@
 //         32 bits); a compression value is accepted and has no effect.
 //   JPEG  quality 0..100 (75 when none is given); grey pictures stay grey,
 //         one-bit pictures are written as grey.
-//   TIFF  compression none or LZW; one-bit pictures stay one bit (through
-//         our own writer, OneBitTiff.h), grey pictures 8-bit grey, palettes
-//         stay palettes. RLE is refused.
+//   TIFF  compression none or LZW; one-bit pictures stay one bit (written
+//         through libtiff, OneBitTiff.h), grey pictures 8-bit grey,
+//         palettes stay palettes. RLE is refused.
 //   PNG   always deflate-compressed (the compression value has no effect);
 //         one-bit pictures stay one bit.
 // Every encoder keeps the picture's resolution. The file is written beside

@@ -29,6 +29,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 
 using namespace wintest;
@@ -44,6 +45,12 @@ struct Caller {
     std::function<void(MachineFitCallers&)> run;
     int imageDpi;
 };
+
+// A caller as GoogleTest shows it in the list of cases (and so in CTest's
+// names of them): its name and the image resolution of its set, the same
+// in every build, never the struct's bytes, whose addresses and unset
+// padding differ from build to build and run to run.
+void PrintTo(const Caller& caller, std::ostream* os) { *os << caller.name << " at " << caller.imageDpi << " dpi"; }
 
 class MachineFitCallers : public CWindowsTest, public ::testing::WithParamInterface<Caller> {
 public:
@@ -264,4 +271,4 @@ TEST_P(MachineFitCallers, TheCallerFitsTheSetToTheMachine)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachCaller, MachineFitCallers, ::testing::ValuesIn(kCallers),
-                         [](const ::testing::TestParamInfo<Caller>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Caller>& each) { return std::string(each.param.name); });

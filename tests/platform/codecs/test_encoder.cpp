@@ -9,11 +9,17 @@
 #include <QImageReader>
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <set>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -265,25 +271,47 @@ TEST(ImageEncoder, BmpFilesReadInTheEngine)
 
 namespace {
 
-// The strips of the first page of a TIFF file written by our writer
-// (offsets and byte counts as LONG values): offset and size of each.
-std::vector<std::pair<std::size_t, std::size_t>> TiffStrips(const std::vector<std::uint8_t>& f)
+// What libtiff reads of a TIFF file: the number of pages, the tags of the
+// first that a one-bit file sets (those it lacks as libtiff's defaults),
+// and that page's strips as the file holds them.
+struct TiffFile {
+    int pages = 0;
+    std::uint32_t width = 0, height = 0, rowsPerStrip = 0;
+    std::uint16_t bitsPerSample = 0, samplesPerPixel = 0, compression = 0, photometric = 0, fillOrder = 0,
+                  orientation = 0, planar = 0, unit = 0;
+    float resolutionX = -1, resolutionY = -1;
+    std::vector<std::vector<std::uint8_t>> strips;
+};
+
+std::optional<TiffFile> ReadTiffFile(const std::string& path)
 {
-    std::vector<std::pair<std::size_t, std::size_t>> strips;
-    const std::size_t ifd = nv::GetU32(&f[4]);
-    const unsigned entries = nv::GetU16(&f[ifd]);
-    std::size_t offsets = 0, counts = 0, n = 0;
-    for (unsigned i = 0; i < entries; ++i) {
-        const std::uint8_t* e = &f[ifd + 2 + 12 * i];
-        const unsigned tag = nv::GetU16(e);
-        if (tag != 273 && tag != 279) continue;
-        n = nv::GetU32(e + 4);
-        const std::size_t at = n == 1 ? ifd + 2 + 12 * i + 8 : nv::GetU32(e + 8);
-        (tag == 273 ? offsets : counts) = at;
+    // As stored: a large uncompressed strip not chopped into smaller ones.
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(path.c_str(), "rc"), TIFFClose);
+    if (!tif) return std::nullopt;
+    TiffFile f;
+    f.pages = TIFFNumberOfDirectories(tif.get());
+    TIFF* t = tif.get();
+    if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &f.width) || !TIFFGetField(t, TIFFTAG_IMAGELENGTH, &f.height) ||
+        !TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &f.rowsPerStrip) ||
+        !TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &f.bitsPerSample) ||
+        !TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &f.samplesPerPixel) ||
+        !TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &f.compression) ||
+        !TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &f.photometric) ||
+        !TIFFGetFieldDefaulted(t, TIFFTAG_FILLORDER, &f.fillOrder) ||
+        !TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &f.orientation) ||
+        !TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &f.planar) ||
+        !TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &f.unit))
+        return std::nullopt;
+    TIFFGetField(t, TIFFTAG_XRESOLUTION, &f.resolutionX);
+    TIFFGetField(t, TIFFTAG_YRESOLUTION, &f.resolutionY);
+    for (std::uint32_t s = 0; s < TIFFNumberOfStrips(t); ++s) {
+        const tmsize_t size = TIFFRawStripSize(t, s);
+        if (size < 0) return std::nullopt;
+        std::vector<std::uint8_t> strip(static_cast<std::size_t>(size));
+        if (TIFFReadRawStrip(t, s, strip.data(), size) != size) return std::nullopt;
+        f.strips.push_back(std::move(strip));
     }
-    for (std::size_t s = 0; s < n; ++s)
-        strips.emplace_back(nv::GetU32(&f[offsets + 4 * s]), nv::GetU32(&f[counts + 4 * s]));
-    return strips;
+    return f;
 }
 
 // A strict reading of one LZW-coded TIFF strip: codes of 9 to 12 bits, most
@@ -395,9 +423,11 @@ std::vector<std::uint8_t> UnrepeatedPairs(std::size_t n)
 
 }  // namespace
 
-// A one-bit picture goes to TIFF as one bit a pixel with every pixel kept,
-// uncompressed or LZW-coded, in strips, its first colour as 0, its
-// resolution kept, and the bits after the last pixel of each row clear
+// A one-bit picture goes to TIFF as one page of one bit a pixel with every
+// pixel kept, uncompressed or LZW-coded, in strips of at most 64 KiB, its
+// first colour as 0, its resolution kept in the unit that holds it in
+// whole numbers (dots per centimetre when both directions are whole ones,
+// else dots per inch), and the bits after the last pixel of each row clear
 // whatever the picture's memory held there. Each LZW strip reads back
 // strictly, to its end code.
 TEST(ImageEncoder, OneBitTiffsKeepEveryPixelAndClearTheirRowEnds)
@@ -417,16 +447,27 @@ TEST(ImageEncoder, OneBitTiffsKeepEveryPixelAndClearTheirRowEnds)
         const char* what;
         int w, h;
         std::function<std::uint8_t(int, int)> bits;
+        int strips = 1;
         bool whiteFirst = false;
         int dpmX = 11811, dpmY = 5906;
+        // The resolution the file holds: its unit, across and down.
+        int unit = RESUNIT_INCH, resolutionX = 300, resolutionY = 150;
     } pictures[] = {
         {"a pattern 29 wide", 29, 11, pattern},
         {"one pixel", 1, 1, [](int, int) { return 0x80; }},
-        {"white first", 29, 11, pattern, true},
-        {"whole dots per centimetre", 29, 11, pattern, false, 5900, 11800},
+        {"white first", 29, 11, pattern, 1, true},
+        {"whole dots per centimetre", 29, 11, pattern, 1, false, 5900, 11800, RESUNIT_CENTIMETER, 59, 118},
+        // 59 dots per centimetre across, 150.01 dots per inch down: whole
+        // dots per inch both ways (149.86 across rounded).
+        {"whole dots per centimetre across only", 29, 11, pattern, 1, false, 5900, 5906, RESUNIT_INCH, 150, 150},
+        {"whole dots per centimetre down only", 29, 11, pattern, 1, false, 11811, 11800, RESUNIT_INCH, 300, 300},
         {"all set, long runs", 37, 210, [](int, int) { return 0xFF; }},
-        {"noise in several strips", 4000, 300,
-         [&](int y, int i) { return noise[static_cast<std::size_t>(y * 500 + i)]; }},
+        {"noise in three strips", 4000, 300, [&](int y, int i) { return noise[static_cast<std::size_t>(y * 500 + i)]; },
+         3},
+        // 128 bytes a row: 512 rows fill the first strip's 64 KiB, the
+        // second holds the last row.
+        {"noise in two strips, the second of one row", 1024, 513,
+         [&](int y, int i) { return noise[static_cast<std::size_t>(y * 128 + i)]; }, 2},
         // Every byte one code: the table fills, and the code width grows,
         // as the last code of a strip is written.
         {"a table that grows to 10 bits at the last code", 8, 254, [&](int y, int) { return pairs[y]; }},
@@ -442,30 +483,41 @@ TEST(ImageEncoder, OneBitTiffsKeepEveryPixelAndClearTheirRowEnds)
             const int compression = lzw ? NvEncoderValue::kCompressionLzw : NvEncoderValue::kCompressionNone;
             std::string error;
             ASSERT_TRUE(CImageEncoder::Save(img, path, "image/tiff", {compression, -1}, &error)) << error;
-            const std::vector<std::uint8_t> file = ReadAll(path);
-            EXPECT_EQ(TiffTag(file, 258), 1);
-            EXPECT_EQ(TiffTag(file, 259), lzw ? 5 : 1);
-            EXPECT_EQ(TiffTag(file, 262), p.whiteFirst ? 0 : 1);
+            const std::optional<TiffFile> file = ReadTiffFile(path);
+            ASSERT_TRUE(file.has_value());
+            EXPECT_EQ(file->pages, 1);
+            EXPECT_EQ(file->width, static_cast<std::uint32_t>(p.w));
+            EXPECT_EQ(file->height, static_cast<std::uint32_t>(p.h));
+            EXPECT_EQ(file->bitsPerSample, 1);
+            EXPECT_EQ(file->samplesPerPixel, 1);
+            EXPECT_EQ(file->compression, lzw ? COMPRESSION_LZW : COMPRESSION_NONE);
+            EXPECT_EQ(file->photometric, p.whiteFirst ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
+            EXPECT_EQ(file->fillOrder, FILLORDER_MSB2LSB);
+            EXPECT_EQ(file->orientation, ORIENTATION_TOPLEFT);
+            EXPECT_EQ(file->planar, PLANARCONFIG_CONTIG);
+            EXPECT_EQ(file->unit, p.unit);
+            EXPECT_EQ(file->resolutionX, static_cast<float>(p.resolutionX));
+            EXPECT_EQ(file->resolutionY, static_cast<float>(p.resolutionY));
+            ASSERT_EQ(file->strips.size(), static_cast<std::size_t>(p.strips));
 
             // The rows as the strips hold them, top first, the bits after
-            // the last pixel clear.
-            std::vector<std::uint8_t> rows;
-            for (const auto& [at, size] : TiffStrips(file)) {
-                ASSERT_LE(at + size, file.size());
-                if (!lzw) {
-                    rows.insert(rows.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
-                                file.begin() + static_cast<std::ptrdiff_t>(at + size));
-                    continue;
-                }
-                const auto strip = ReadLzwStrip(file.data() + at, size);
-                ASSERT_TRUE(strip.has_value()) << "a strip at " << at << " is no strict LZW stream";
-                rows.insert(rows.end(), strip->begin(), strip->end());
-            }
+            // the last pixel clear; every strip but the last full.
             const std::size_t rowBytes = static_cast<std::size_t>((p.w + 7) / 8);
-            ASSERT_EQ(rows.size(), rowBytes * p.h);
-            if (p.h == 300) {
-                EXPECT_GT(TiffStrips(file).size(), 1u);
+            EXPECT_LE(file->rowsPerStrip * rowBytes, 64u * 1024);
+            std::vector<std::uint8_t> rows;
+            for (std::size_t s = 0; s < file->strips.size(); ++s) {
+                std::vector<std::uint8_t> strip = file->strips[s];
+                if (lzw) {
+                    const auto read = ReadLzwStrip(strip.data(), strip.size());
+                    ASSERT_TRUE(read.has_value()) << "strip " << s << " is no strict LZW stream";
+                    strip = *read;
+                }
+                if (s + 1 < file->strips.size()) {
+                    EXPECT_EQ(strip.size(), file->rowsPerStrip * rowBytes) << "strip " << s;
+                }
+                rows.insert(rows.end(), strip.begin(), strip.end());
             }
+            ASSERT_EQ(rows.size(), rowBytes * p.h);
             for (int y = 0; y < p.h; ++y)
                 for (std::size_t i = 0; i < rowBytes; ++i) {
                     const int used = i + 1 == rowBytes && p.w % 8 ? p.w % 8 : 8;
@@ -481,8 +533,12 @@ TEST(ImageEncoder, OneBitTiffsKeepEveryPixelAndClearTheirRowEnds)
             ASSERT_EQ(back.BitsPerPixel(), 1);
             ASSERT_EQ(back.Width(), p.w);
             ASSERT_EQ(back.Height(), p.h);
-            EXPECT_EQ(back.DotsPerMeterX(), p.dpmX);
-            EXPECT_EQ(back.DotsPerMeterY(), p.dpmY);
+            EXPECT_EQ(back.DpiX(), img.DpiX());
+            EXPECT_EQ(back.DpiY(), img.DpiY());
+            if (p.unit == RESUNIT_CENTIMETER) {
+                EXPECT_EQ(back.DotsPerMeterX(), p.dpmX);
+                EXPECT_EQ(back.DotsPerMeterY(), p.dpmY);
+            }
             std::uint8_t table[8] = {};
             back.GetColorTable(table, 2);
             for (int y = 0; y < p.h; ++y)
@@ -493,6 +549,73 @@ TEST(ImageEncoder, OneBitTiffsKeepEveryPixelAndClearTheirRowEnds)
                 }
         }
     }
+}
+
+// A one-bit save whose file cannot be written whole fails with the cause,
+// wherever the writing stops: early in the strips, past the first strip,
+// or at the file's last byte. It leaves no file of its own, and the older
+// file as it was. The same save with room for the whole file succeeds.
+// libtiff prints nothing, neither on the failures nor on the saves that
+// succeed.
+TEST(ImageEncoder, OneBitTiffsThatCannotBeWrittenWholeFailWithTheCause)
+{
+    CTempDir dir;
+    std::uint32_t seed = 777;
+    const CCodecImage img = OneBitPicture(1024, 513, [&](int, int) {
+        return static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    });
+    const std::string path = dir.File("old.tif");
+    WriteAll(path, {'o', 'l', 'd'});
+    // A write past the limit then fails (EFBIG) instead of ending the program.
+    struct CWritesFailAtTheLimit {
+        struct sigaction previous {};
+        CWritesFailAtTheLimit()
+        {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            ::sigaction(SIGXFSZ, &ignore, &previous);
+        }
+        ~CWritesFailAtTheLimit() { ::sigaction(SIGXFSZ, &previous, nullptr); }
+    } writesFail;
+    rlimit unlimited {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    // The save with every file no longer than limit bytes, and what it printed.
+    std::string printed;
+    const auto saveWithin = [&](const std::string& to, bool lzw, rlim_t limit, std::string& error) {
+        rlimit small = unlimited;
+        small.rlim_cur = limit;
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const int compression = lzw ? NvEncoderValue::kCompressionLzw : NvEncoderValue::kCompressionNone;
+        testing::internal::CaptureStderr();
+        const bool saved = CImageEncoder::Save(img, to, "image/tiff", {compression, -1}, &error);
+        printed += testing::internal::GetCapturedStderr();
+        ::setrlimit(RLIMIT_FSIZE, &unlimited);
+        return saved;
+    };
+    for (bool lzw : {false, true}) {
+        std::string error;
+        const std::string whole = dir.File(lzw ? "whole-lzw.tif" : "whole.tif");
+        ASSERT_TRUE(saveWithin(whole, lzw, unlimited.rlim_cur, error)) << error;
+        const std::vector<std::uint8_t> bytes = ReadAll(whole);
+        const rlim_t limits[] = {1024, 64 * 1024 + 100, bytes.size() - 1};
+        for (rlim_t limit : limits) {
+            SCOPED_TRACE(testing::Message() << (lzw ? "LZW" : "uncompressed") << ", " << limit << " of "
+                                            << bytes.size() << " bytes");
+            error.clear();
+            EXPECT_FALSE(saveWithin(path, lzw, limit, error));
+            EXPECT_EQ(error, "The image cannot be written to \"" + path +
+                                 "\": the file is larger than the disk or the system allows.");
+            EXPECT_EQ(ReadAll(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+        }
+        const std::string exact = dir.File(lzw ? "exact-lzw.tif" : "exact.tif");
+        ASSERT_TRUE(saveWithin(exact, lzw, bytes.size(), error)) << error;
+        EXPECT_EQ(ReadAll(exact), bytes);
+    }
+    EXPECT_EQ(printed, "");
+    // Only the files saved whole are there: no temporary leftovers.
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"old.tif", "whole.tif", "exact.tif", "whole-lzw.tif", "exact-lzw.tif"}));
 }
 
 // The same picture gives the same file, byte for byte, in every format at
