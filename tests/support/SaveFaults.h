@@ -30,14 +30,16 @@
 //
 // A saver whose file must be the user's own (the settings: another user
 // may have put a file or a link at its name) replaces either with a new
-// file of the user's instead, made as a new file is, and follows no link:
-// the file the link pointed at stays as it was. Two rows more are its own:
+// file of the user's instead, and follows no link: the file the link
+// pointed at stays as it was. Every file it leaves is the user's alone
+// (rw-------), whatever the umask and whatever mode was there. Two rows
+// more are its own:
 //
 //   the user's link   the name is a link of the user's (in a folder of
 //                     the user's) to a file of the user's in another
 //                     folder (as into a folder of dotfiles): the save goes
 //                     through it, the link stays, and the file it leads to
-//                     keeps its permission bits
+//                     stays the user's
 //   link to another's the same link, to another user's file: the link is
 //   file              replaced by a new file of the user's, and the file it
 //                     pointed at stays as it was (root only)
@@ -239,10 +241,14 @@ struct CSaver {
     bool replacesOnly = false;
     // The saver's file must be the user's own (the settings): another
     // user's link or file at its name is replaced by a new file of the
-    // user's, and no link is followed but the user's own to a file of
-    // theirs.
+    // user's, no link is followed but the user's own to a file of theirs,
+    // and the file left is the user's alone (SavedMode).
     bool ownFileOnly = false;
 };
+
+// The permission bits a saver leaves on a file that had kept (a saver of
+// the user's own file leaves it the user's alone).
+inline mode_t SavedMode(const CSaver& saver, mode_t kept) { return saver.ownFileOnly ? 0600 : kept; }
 
 // The names in a folder, sorted ("" for a folder that is not there).
 inline std::vector<std::string> NamesIn(const std::string& folder)
@@ -380,7 +386,7 @@ inline void RunForeignLinkRow(const CSaver& saver, const std::string& scratch)
     std::error_code ec;
     if (saver.ownFileOnly) {
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(link, ec)));
-        EXPECT_TRUE(OwnerOf(link, true) == (CFileOwner {::geteuid(), ::getegid(), NewFileMode()}));
+        EXPECT_TRUE(OwnerOf(link, true) == (CFileOwner {::geteuid(), ::getegid(), SavedMode(saver, NewFileMode())}));
     } else {
         EXPECT_TRUE(std::filesystem::is_symlink(link, ec));
         EXPECT_EQ(std::filesystem::read_symlink(link, ec).string(), real);
@@ -424,7 +430,7 @@ inline void RunForeignOwnerRow(const CSaver& saver, const std::string& scratch)
     EXPECT_TRUE(saved);
     EXPECT_NE(ReadAll(target), saver.old);
     const CFileOwner now = OwnerOf(target);
-    const CFileOwner expected = saver.ownFileOnly ? CFileOwner {::geteuid(), ::getegid(), NewFileMode()} : owner;
+    const CFileOwner expected = saver.ownFileOnly ? CFileOwner {::geteuid(), ::getegid(), 0600} : owner;
     EXPECT_EQ(now.uid, expected.uid);
     EXPECT_EQ(now.gid, expected.gid);
     EXPECT_EQ(now.mode, expected.mode);
@@ -485,13 +491,16 @@ inline void RunOwnLinkRow(const CSaver& saver, SaveFault fault, const std::strin
     if (theirs) {
         EXPECT_EQ(ReadAll(real), saver.old);
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(link, ec)));
-        EXPECT_TRUE(OwnerOf(link, true) == (CFileOwner {::geteuid(), ::getegid(), NewFileMode()}));
+        EXPECT_TRUE(OwnerOf(link, true) == (CFileOwner {::geteuid(), ::getegid(), SavedMode(saver, NewFileMode())}));
     } else {
         EXPECT_EQ(std::filesystem::read_symlink(link, ec).string(), real);
         EXPECT_NE(ReadAll(real), saver.old);
     }
-    EXPECT_TRUE(OwnerOf(real) == realOwner);
-    const bool ownerKept = OwnerOf(real) == realOwner;
+    // The file the link leads to stays its owner's; the user's own is
+    // left theirs alone.
+    const CFileOwner keptOwner {realOwner.uid, realOwner.gid, theirs ? realOwner.mode : SavedMode(saver, realOwner.mode)};
+    EXPECT_TRUE(OwnerOf(real) == keptOwner);
+    const bool ownerKept = OwnerOf(real) == keptOwner;
     const bool changed = ReadAll(real) != saver.old;
     const bool clean = FolderSnapshot(place, saver) == before && home.Names() == beforeElsewhere;
     EXPECT_TRUE(clean) << ::testing::PrintToString(FolderSnapshot(place, saver)) << " "
@@ -586,8 +595,8 @@ inline void RunSaveRow(const CSaver& saver, SaveFault fault, const std::string& 
         EXPECT_TRUE(leftoverAfterKill) << "no temporary: the kill did not come while the file was written";
         ASSERT_TRUE(saver.save(target));
         EXPECT_NE(ReadAll(target), old);
-        EXPECT_EQ(PermissionsOf(target), mode);
-        noLeftover = snapshot() == before && PermissionsOf(target) == mode;
+        EXPECT_EQ(PermissionsOf(target), SavedMode(saver, mode));
+        noLeftover = snapshot() == before && PermissionsOf(target) == SavedMode(saver, mode);
     }
     EXPECT_TRUE(noLeftover) << ::testing::PrintToString(snapshot());
     std::printf("[save table] %-38s %-19s old file %-4s mode %-4s leftover %s\n", saver.name.c_str(),

@@ -199,12 +199,22 @@ TEST(InstanceFolder, TheLockAndTheSocketLieInAFolderOfThisUsersAlone)
         EXPECT_EQ(W32_InstanceFolder(), run);
         ::chmod(run.c_str(), 0777);
         EXPECT_EQ(W32_InstanceFolder(), shared.own);
-        // A link to a private folder is not that folder.
+        // A link of the user's to a private folder leads to it; one into
+        // a folder others may write does not.
         const std::string link = shared.dir.File("run-link");
         ::chmod(run.c_str(), 0700);
         fs::create_directory_symlink(run, link);
         CScopedEnv linked("XDG_RUNTIME_DIR", &link);
+        EXPECT_EQ(W32_InstanceFolder(), link);
+        const std::string open = shared.dir.File("open");
+        fs::create_directories(open + "/run");
+        ::chmod((open + "/run").c_str(), 0700);
+        ::chmod(open.c_str(), 0777);
+        const std::string openLink = shared.dir.File("open-link");
+        fs::create_directory_symlink(open + "/run", openLink);
+        CScopedEnv openLinked("XDG_RUNTIME_DIR", &openLink);
         EXPECT_EQ(W32_InstanceFolder(), shared.own);
+        ::chmod(open.c_str(), 0755);
     }
 }
 

@@ -199,20 +199,45 @@ TEST_F(Environment, DeletingAllTemporaryFilesTouchesOnlyTheProgramsTempFolder)
     env.ReleaseTempFolder();
     EXPECT_TRUE(fs::exists(elsewhere + "/precious.tmp"));
 
-    // A Temp link already there at start-up is not taken as the Temp folder.
+    // A Temp that is a link of the user's at start-up is followed, and
+    // where it leads is judged: a folder of the user's, shut to others,
+    // takes the copy's folder, and the exit removes nothing but the
+    // copy's own.
     fs::remove_all(m_program + "Temp");
     fs::create_directory_symlink(elsewhere, m_program + "Temp");
+    {
+        CAppEnvironment linked;
+        Init(linked);
+        EXPECT_EQ(linked.m_strSharedTempFolder, m_program + "Temp");
+        EXPECT_EQ(fs::canonical(fs::path(linked.m_strTempFolder).parent_path()), fs::canonical(elsewhere));
+        Touch(linked.GetTempFilePath(4, 3, true));
+        linked.DeleteAllTempFiles();
+        EXPECT_FALSE(fs::exists(linked.GetTempFilePath(4, 3, true)));
+        linked.ReleaseTempFolder();
+    }
+    EXPECT_TRUE(fs::exists(elsewhere + "/precious.tmp"));
+    for (const auto& e : fs::directory_iterator(elsewhere))
+        EXPECT_NE(e.path().filename().string().rfind("copy-", 0), 0u) << e.path();
+
+    // A Temp link into a folder others may write is not taken.
+    const std::string open = m_dir.File("open");
+    fs::create_directories(open + "/elsewhere");
+    ::chmod(open.c_str(), 0777);
+    Touch(open + "/elsewhere/precious.tmp");
+    fs::remove(m_program + "Temp");
+    fs::create_directory_symlink(open + "/elsewhere", m_program + "Temp");
     CAppEnvironment again;
     Init(again);
     EXPECT_EQ(again.m_strSharedTempFolder, m_dir.File("user") + "/Temp");
     EXPECT_EQ(fs::path(again.m_strTempFolder).parent_path(), fs::path(m_dir.File("user") + "/Temp"));
     Touch(again.GetTempFilePath(4, 3, true));
     again.DeleteAllTempFiles();
-    EXPECT_TRUE(fs::exists(elsewhere + "/precious.tmp"));
+    EXPECT_TRUE(fs::exists(open + "/elsewhere/precious.tmp"));
     EXPECT_FALSE(fs::exists(again.GetTempFilePath(4, 3, true)));
     again.ReleaseTempFolder();
-    EXPECT_TRUE(fs::exists(elsewhere + "/precious.tmp"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::exists(open + "/elsewhere/precious.tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(open + "/elsewhere"), fs::directory_iterator()), 1);
+    ::chmod(open.c_str(), 0755);
 }
 
 // Two copies of the program at once in one program folder, as separate
