@@ -270,9 +270,15 @@ std::string CArchive::ReadString(const CArchiveTextRule& rule)
     }
     std::string raw(static_cast<std::size_t>(bytes), '\0');
     Read(raw.data(), raw.size());
-    if (!wide) return raw;
+    if (!wide) {
+        if (rule.noNul && raw.find('\0') != std::string::npos) throw CArchiveException(CArchiveException::badFormat);
+        return raw;
+    }
     QString text(static_cast<qsizetype>(n), QChar());
-    for (std::uint64_t i = 0; i < n; ++i)
-        text[static_cast<qsizetype>(i)] = QChar(nv::GetU16(reinterpret_cast<const std::uint8_t*>(raw.data()) + 2 * i));
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const std::uint16_t character = nv::GetU16(reinterpret_cast<const std::uint8_t*>(raw.data()) + 2 * i);
+        if (rule.noNul && character == 0) throw CArchiveException(CArchiveException::badFormat);
+        text[static_cast<qsizetype>(i)] = QChar(character);
+    }
     return Utf8ToCp1252(text.toStdString());
 }

@@ -42,7 +42,7 @@ struct CArchiveTextRule {
     // The longest text a writer makes for the field.
     std::uint64_t maxLength = UINT64_MAX;
     // The field's texts never hold a NUL character (texts made from C
-    // strings: names, paths, comments).
+    // strings: names, paths, comments): a text that holds one is damage.
     bool noNul = false;
 };
 
@@ -96,8 +96,9 @@ public:
     // noNul field, a length running past the end of the file over bytes
     // that hold a NUL character (it takes in what follows the text). Any
     // other length running past the end is a file cut inside the text
-    // (endOfFile). Nothing is allocated for a text before it proved to be
-    // in the file.
+    // (endOfFile). For a noNul field a text read whole that holds a NUL
+    // character is damage too. Nothing is allocated for a text before it
+    // proved to be in the file.
     std::string ReadString(const CArchiveTextRule& rule = {});
     void Skip(std::uint64_t size);
     // Bytes between the read position and the end of the file.
@@ -108,6 +109,9 @@ public:
 
 private:
     std::uint64_t ReadStringLength(bool& wide);
+    // Whether the bytes from the read position to the end hold a NUL
+    // character of a text of unit-byte characters (1 or 2) starting here: a
+    // zero unit on a character's boundary. Reads to the end.
     bool RestHoldsNul(std::uint64_t unit);
     void Flush();
 

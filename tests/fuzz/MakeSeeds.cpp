@@ -201,6 +201,13 @@ void Sessions(const fs::path& scratch)
     CProfile::SetFile((root / "settings.ini").string());
     CAppEnvironment env;
     env.Init((root / "program/").string(), CScreenInfo(), (root / "user").string());
+    // The values of the shipped database's first machine: a session whose
+    // machine holds none is refused.
+    env.m_machine.m_fPower = 40.0f;
+    env.m_machine.m_fMaxSpeed = 80.0f;
+    env.m_machine.m_fTurnTime = 0.05f;
+    env.m_machine.m_fSpotSize = 0.005f;
+    env.m_machine.m_nDpi = 500;
     {
         CNVDoc doc(env);
         doc.OnNewDocument();

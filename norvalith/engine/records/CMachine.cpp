@@ -315,6 +315,13 @@ bool CMachine::HasUsableValues() const
     return IsPositive(m_fPower) && IsPositive(m_fMaxSpeed) && m_nDpi > 0;
 }
 
+bool CMachine::IsUsablePower(float watts) { return IsPositive(watts); }
+
+bool CMachine::HasDialogValues() const
+{
+    return HasUsableValues() && std::isfinite(m_fSpotSize) && m_fSpotSize >= 0.0f;
+}
+
 std::string CMachine::UnusableValuesText() const
 {
     std::vector<std::string> wrong;

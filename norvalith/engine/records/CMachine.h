@@ -56,6 +56,16 @@ public:
     // Power, maximum speed and resolution are what the burn model and the
     // time estimate divide by: each must be a number above zero.
     bool HasUsableValues() const;
+    // A power (or maximum speed) the machine dialog takes: a finite number
+    // above zero.
+    static bool IsUsablePower(float watts);
+    // The values a machine gets from the machine dialog: usable power,
+    // maximum speed and resolution (HasUsableValues) and a spot size that is
+    // a finite number not below zero. The dialog gives a spot size from its
+    // list, whose entries are above zero, or as the database entry holds it,
+    // which is 0 for an entry without one. A session file whose machine
+    // holds other values has been misread or damaged.
+    bool HasDialogValues() const;
     // What is wrong with them, as a sentence for the user ("Its power is
     // 0 W: ..."); empty when they are usable.
     std::string UnusableValuesText() const;

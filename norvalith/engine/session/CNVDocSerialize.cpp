@@ -4,7 +4,9 @@
 //
 // Reading checks the whole file before the session changes: every field is
 // read into a record, texts and counts are checked against the bytes left,
-// and the embedded image is written beside its target and put in place only
+// texts against what a session keeps in them, the machine's values against
+// what the machine dialog gives, and the file must end with its last field;
+// the embedded image is written beside its target and put in place only
 // when everything was read. A damaged file therefore changes nothing and
 // leaves no file behind.
 #include "CNVDoc.h"
@@ -78,39 +80,52 @@ const char kEndsEarly[] =
     "The session file ends too early: it was cut short, perhaps by a copy or a download that did not finish.";
 
 // The texts of a session file being read. Every text a session keeps is a
-// C text (names, paths, comments) and holds no NUL character: a text
-// whose length runs past the end of the file over bytes that hold one is a
-// damaged length, not a file cut inside the text (CArchiveTextRule), and
-// a text read that holds one shows that the reading has gone astray on a
-// damaged length before it. Read runs the reading of a whole file: a file
-// that ends early after the reading went astray is damaged, not cut.
-class CSessionTexts {
-public:
-    explicit CSessionTexts(CArchive& archive) : m_archive(archive) {}
+// C text (names, paths, comments) and holds no NUL character: a text that
+// holds one, or whose length runs past the end of the file over bytes that
+// hold one, has a damaged length or follows one (CArchiveTextRule). Names
+// hold no control characters, and comments none but their line breaks and
+// tabs, so a length that takes in the next field's length byte, or falls
+// short into its own text, shows at once.
+bool IsControl(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+}
 
-    std::string Text(std::uint64_t maxLength = UINT64_MAX)
-    {
-        std::string text = m_archive.ReadString({maxLength, true});
-        if (text.find('\0') != std::string::npos) m_astray = true;
-        return text;
-    }
+std::string ReadCText(CArchive& ar, std::uint64_t maxLength = UINT64_MAX)
+{
+    return ar.ReadString({maxLength, true});
+}
 
-    template <class Reading>
-    static void Read(CArchive& archive, Reading&& reading)
-    {
-        CSessionTexts texts(archive);
-        try {
-            reading(texts);
-        } catch (const CArchiveException& error) {
-            if (error.GetCause() == CArchiveException::endOfFile && texts.m_astray) Damaged();
-            throw;
-        }
-    }
+// The names of machine and material, their versions, the material's image
+// file name and coded data, the photo's extension.
+std::string ReadName(CArchive& ar, std::uint64_t maxLength = UINT64_MAX)
+{
+    std::string text = ReadCText(ar, maxLength);
+    for (char c : text)
+        if (IsControl(c)) Damaged();
+    return text;
+}
 
-private:
-    CArchive& m_archive;
-    bool m_astray = false;
-};
+// The engraver's comments: lines of text, which may hold tabs.
+std::string ReadComments(CArchive& ar)
+{
+    std::string text = ReadCText(ar);
+    for (char c : text)
+        if (IsControl(c) && c != '\r' && c != '\n' && c != '\t') Damaged();
+    return text;
+}
+
+// The photo's path, as the user's system named the file: a file name there
+// may hold any character but NUL.
+std::string ReadPath(CArchive& ar) { return ReadCText(ar); }
+
+// A whole session was read: the file ends with its last field. Anything
+// after it shows a length or count read short before it.
+void ReadToTheEnd(const CArchive& ar)
+{
+    if (ar.BytesLeft() != 0) Damaged();
+}
 
 // The signature, read apart: a file that ends inside it has begun as a
 // session file only when what it holds is the start of one of the two
@@ -211,16 +226,31 @@ struct SSessionRecord {
     SImageBlock image;
 };
 
-// Fields 30 to 35 and 37 to 40; the extension is checked here.
-void ReadImageFacts(CArchive& ar, CSessionTexts& texts, SImageBlock& block)
+// The machine's values as stored: values the machine dialog never gives
+// (a power, speed or resolution of 0 or below, a negative spot size, a
+// number that is none) come from a misread or damaged file, and would reach
+// the power settings and the time estimate.
+void CheckMachineValues(const SSessionRecord& r)
 {
-    block.strName = Cp1252ToUtf8(texts.Text());
+    CMachine stored;
+    stored.m_fMaxSpeed = r.fMaxSpeed;
+    stored.m_fTurnTime = r.fTurnTime;
+    stored.m_fSpotSize = r.fSpotSize;
+    stored.m_nDpi = r.nDpi;
+    stored.m_fPower = r.fPower;
+    if (!stored.HasDialogValues()) Damaged();
+}
+
+// Fields 30 to 35 and 37 to 40; the extension is checked here.
+void ReadImageFacts(CArchive& ar, SImageBlock& block)
+{
+    block.strName = Cp1252ToUtf8(ReadPath(ar));
     block.nOrigFileSize = ar.ReadU32();
     block.nOrigDpiX = ar.ReadI32();
     block.nOrigDpiY = ar.ReadI32();
     block.nOrigWidth = ar.ReadI32();
     block.nOrigHeight = ar.ReadI32();
-    block.strExtension = texts.Text(kMaxExtension);
+    block.strExtension = ReadName(ar, kMaxExtension);
     if (!block.strExtension.empty() && !IsPlainExtension(block.strExtension)) Damaged();
     block.nDpiX = ar.ReadI32();
     block.nDpiY = ar.ReadI32();
@@ -485,7 +515,9 @@ void CNVDoc::Serialize(CArchive& ar)
     // (it ends inside the signature's start, a field, a text or the
     // photo's data) throws endOfFile, which ReadFailureCause says in words
     // of its own. A length no writer makes is damage even where it runs
-    // past the end (CSessionTexts). In every case the session is as it was.
+    // past the end (ReadCText), as is a text, a machine value or a file end
+    // that shows the reading went astray on one. In every case the session
+    // is as it was.
     m_bLoadFailed = 0;
     m_readRangeChanges.clear();
     char signature[sizeof kSignature];
@@ -515,41 +547,41 @@ void CNVDoc::ReadSession(CArchive& ar)
 {
     // --- read and check everything
     SSessionRecord r;
-    CSessionTexts::Read(ar, [&](CSessionTexts& texts) {
-        r.strMake = texts.Text();
-        r.strModel = texts.Text();
-        r.strMachineVersion = texts.Text();
-        r.fMaxSpeed = ar.ReadF32();
-        r.fTurnTime = ar.ReadF32();
-        r.fSpotSize = ar.ReadF32();
-        r.nDpi = ar.ReadI32();
-        r.fPower = ar.ReadF32();
-        r.strMaterialType = texts.Text();
-        r.strMaterialName = texts.Text();
-        r.strMaterialVersion = texts.Text();
-        r.strMaterialImage = texts.Text();
-        r.strMaterialData = texts.Text();
-        ar.Read(r.params, sizeof r.params);
-        ar.Skip(kReservedSize);
-        r.nLowerPanel = ar.ReadI32();
-        r.bSplitWindow = ar.ReadI32();
-        r.nZoomSlider = ar.ReadI32();
-        r.strComments = texts.Text();
-        r.bSplitWindow = ar.ReadI32();          // the second copy is the one kept
-        r.bAutoPreview = ar.ReadI32();
-        r.bMaximizePower = ar.ReadI32();
-        r.bInteractive = ar.ReadI32();
-        r.bHideLowerPanel = ar.ReadI32();
-        r.bImported = ar.ReadI32();
-        r.bShowProgress = ar.ReadI32();
-        r.bSaveImage = ar.ReadI32();
-        r.bShowMirror = ar.ReadI32();
-        if (r.bSaveImage) {
-            r.bHasImageBlock = true;
-            ReadImageFacts(ar, texts, r.image);
-            ReadImageData(ar, r.image, *this);
-        }
-    });
+    r.strMake = ReadName(ar);
+    r.strModel = ReadName(ar);
+    r.strMachineVersion = ReadName(ar);
+    r.fMaxSpeed = ar.ReadF32();
+    r.fTurnTime = ar.ReadF32();
+    r.fSpotSize = ar.ReadF32();
+    r.nDpi = ar.ReadI32();
+    r.fPower = ar.ReadF32();
+    CheckMachineValues(r);
+    r.strMaterialType = ReadName(ar);
+    r.strMaterialName = ReadName(ar);
+    r.strMaterialVersion = ReadName(ar);
+    r.strMaterialImage = ReadName(ar);
+    r.strMaterialData = ReadName(ar);
+    ar.Read(r.params, sizeof r.params);
+    ar.Skip(kReservedSize);
+    r.nLowerPanel = ar.ReadI32();
+    r.bSplitWindow = ar.ReadI32();
+    r.nZoomSlider = ar.ReadI32();
+    r.strComments = ReadComments(ar);
+    r.bSplitWindow = ar.ReadI32();          // the second copy is the one kept
+    r.bAutoPreview = ar.ReadI32();
+    r.bMaximizePower = ar.ReadI32();
+    r.bInteractive = ar.ReadI32();
+    r.bHideLowerPanel = ar.ReadI32();
+    r.bImported = ar.ReadI32();
+    r.bShowProgress = ar.ReadI32();
+    r.bSaveImage = ar.ReadI32();
+    r.bShowMirror = ar.ReadI32();
+    if (r.bSaveImage) {
+        r.bHasImageBlock = true;
+        ReadImageFacts(ar, r.image);
+        ReadImageData(ar, r.image, *this);
+    }
+    ReadToTheEnd(ar);
 
     // --- the session takes it
     const std::string previousExtract = m_strExtractedImage;
@@ -626,30 +658,30 @@ void CNVDoc::ReadLegacySession(CArchive& ar)
     // --- read and check everything
     SSessionRecord r;
     SImageBlock& b = r.image;
-    CSessionTexts::Read(ar, [&](CSessionTexts& texts) {
-        ReadImageFacts(ar, texts, b);
-        ar.Skip(kReservedSize);
-        ReadImageData(ar, b, *this);
-        r.bSaveImage = b.nChunkSize != 0 ? 1 : 0;
-        r.bSplitWindow = ar.ReadI32();
-        r.bAutoPreview = ar.ReadI32();
-        r.bMaximizePower = ar.ReadI32();
-        ar.ReadI32();                           // unused
-        r.bHideLowerPanel = ar.ReadI32();
-        r.bImported = ar.ReadI32();
-        r.bShowProgress = ar.ReadI32();
-        r.nZoomSlider = ar.ReadI32();
-        ar.Skip(kLegacyReservedTail);
-        r.strMake = texts.Text();
-        r.strModel = ReplaceAll(texts.Text(), "Generic", "Custom");
-        r.fPower = ar.ReadF32();
-        r.strMaterialType = texts.Text();
-        r.strMaterialName = texts.Text();
-        r.strMaterialVersion = texts.Text();
-        r.strMaterialImage = texts.Text();
-        ar.Read(r.params, sizeof r.params);
-        r.strComments = texts.Text();
-    });
+    ReadImageFacts(ar, b);
+    ar.Skip(kReservedSize);
+    ReadImageData(ar, b, *this);
+    r.bSaveImage = b.nChunkSize != 0 ? 1 : 0;
+    r.bSplitWindow = ar.ReadI32();
+    r.bAutoPreview = ar.ReadI32();
+    r.bMaximizePower = ar.ReadI32();
+    ar.ReadI32();                           // unused
+    r.bHideLowerPanel = ar.ReadI32();
+    r.bImported = ar.ReadI32();
+    r.bShowProgress = ar.ReadI32();
+    r.nZoomSlider = ar.ReadI32();
+    ar.Skip(kLegacyReservedTail);
+    r.strMake = ReadName(ar);
+    r.strModel = ReplaceAll(ReadName(ar), "Generic", "Custom");
+    r.fPower = ar.ReadF32();
+    if (!CMachine::IsUsablePower(r.fPower)) Damaged();     // the one machine value this layout keeps
+    r.strMaterialType = ReadName(ar);
+    r.strMaterialName = ReadName(ar);
+    r.strMaterialVersion = ReadName(ar);
+    r.strMaterialImage = ReadName(ar);
+    ar.Read(r.params, sizeof r.params);
+    r.strComments = ReadComments(ar);
+    ReadToTheEnd(ar);
 
     // --- the session takes it
     const std::string previousExtract = m_strExtractedImage;

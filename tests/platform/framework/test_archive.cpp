@@ -127,12 +127,27 @@ TEST(Archive, DamagedInputThrows)
 // What a reader knows of a field's texts tells a length no writer makes
 // from a file cut inside the text: a length above the field's longest, and,
 // for texts without NUL characters, a length running past the end over
-// bytes that hold one (it takes in the fields after it).
+// bytes that hold one (it takes in the fields after it), or a whole text
+// holding one. In a 16-bit text a NUL character is a zero unit where a
+// character starts: a zero byte that is half of another character, or two
+// that straddle two characters, is none.
 TEST(Archive, ATextRuleTellsADamagedLengthFromACutText)
 {
     CTempDir dir;
     const CArchiveTextRule noNul{UINT64_MAX, true};
     const CArchiveTextRule shortOnes{3, false};
+    // A long text cut short, then, beyond a first read's worth, a NUL.
+    std::vector<std::uint8_t> longOverNul;
+    CArchive::EncodeStringLength(longOverNul, 200000);
+    longOverNul.resize(longOverNul.size() + 100000, 'x');
+    longOverNul.push_back(0);
+    // A long 16-bit text cut short: its characters U+0100 and U+6200 hold
+    // zero bytes, and past the first read's worth the zero high byte of
+    // U+0061 meets the zero low byte of U+6200.
+    std::vector<std::uint8_t> longWideCut = {0xFF, 0xFE, 0xFF};
+    CArchive::EncodeStringLength(longWideCut, 100000);
+    for (int i = 0; i < 32768; ++i) longWideCut.insert(longWideCut.end(), {0x00, 0x01});
+    longWideCut.insert(longWideCut.end(), {'a', 0x00, 0x00, 0x62, 'b', 0x00});
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
@@ -143,26 +158,30 @@ TEST(Archive, ATextRuleTellsADamagedLengthFromACutText)
         {"cut inside a text", {0x10, 'a', 'b', 'c'}, noNul, CArchiveException::endOfFile},
         {"cut inside a long text", {0xFF, 0x2C, 0x01, 'a', 'b', 'c'}, noNul, CArchiveException::endOfFile},
         {"a length over a NUL", {0x10, 'a', 'b', 0, 0, 0, 7, 'c'}, noNul, CArchiveException::badFormat},
-        {"a length over a NUL past the first 64 KiB", {}, noNul, CArchiveException::badFormat},
+        {"a length over a NUL past the first 64 KiB", longOverNul, noNul, CArchiveException::badFormat},
         {"the same without the rule", {0x10, 'a', 'b', 0, 0, 0, 7, 'c'}, {}, CArchiveException::endOfFile},
         {"cut inside a wide text", {0xFF, 0xFE, 0xFF, 0x04, 'a', 0, 0xF1, 0}, noNul, CArchiveException::endOfFile},
+        {"cut inside a wide text whose characters hold zero bytes",
+         {0xFF, 0xFE, 0xFF, 0x08, 0x00, 0x01, 'a', 0x00, 0x00, 0x62, 'b', 0x00}, noNul, CArchiveException::endOfFile},
+        {"cut inside a wide character whose first byte is zero", {0xFF, 0xFE, 0xFF, 0x04, 'a', 0x00, 0x00}, noNul,
+         CArchiveException::endOfFile},
+        {"cut inside a long wide text, zero bytes straddling past the first 64 KiB", longWideCut, noNul,
+         CArchiveException::endOfFile},
         {"a wide length over a NUL character", {0xFF, 0xFE, 0xFF, 0x04, 'a', 0, 0, 0, 'b', 0}, noNul,
          CArchiveException::badFormat},
-        {"a whole text holding a NUL", {0x03, 'a', 0, 'b'}, noNul, std::nullopt},
+        {"a whole text holding a NUL", {0x03, 'a', 0, 'b'}, noNul, CArchiveException::badFormat},
+        {"a whole wide text holding a NUL character", {0xFF, 0xFE, 0xFF, 0x02, 0, 0, 'b', 0}, noNul,
+         CArchiveException::badFormat},
+        {"a whole wide text whose characters hold zero bytes", {0xFF, 0xFE, 0xFF, 0x02, 'a', 0x00, 0x00, 0x01}, noNul,
+         std::nullopt},
+        {"the same text holding a NUL without the rule", {0x03, 'a', 0, 'b'}, {}, std::nullopt},
         {"as long as the longest", {0x03, 'a', 'b', 'c'}, shortOnes, std::nullopt},
         {"longer than the longest", {0x04, 'a', 'b', 'c', 'd'}, shortOnes, CArchiveException::badFormat},
         {"longer than the longest, past the end", {0x09, 'a', 'b'}, shortOnes, CArchiveException::badFormat},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::uint8_t> bytes = c.bytes;
-        if (bytes.empty()) {
-            // A long text cut short, then, beyond a first read's worth, a NUL.
-            CArchive::EncodeStringLength(bytes, 200000);
-            bytes.resize(bytes.size() + 100000, 'x');
-            bytes.push_back(0);
-        }
-        WriteAll(dir.File("t.bin"), bytes);
+        WriteAll(dir.File("t.bin"), c.bytes);
         CArchive in(dir.File("t.bin"), CArchive::load);
         try {
             const std::string text = in.ReadString(c.rule);

@@ -37,6 +37,18 @@ inline int FilePixel(CBmpFileImage& file, int x, int y)
     return row[x];
 }
 
+// The values of a machine the program runs on: the start refuses a machine
+// whose power, maximum speed or resolution is 0, and a session file holding
+// one is refused as damaged. A test that saves a session and opens the
+// file again gives its machine these.
+inline void GiveRunnableValues(CMachine& m)
+{
+    m.m_fPower = 30.0f;
+    m.m_fMaxSpeed = 20.0f;
+    m.m_fSpotSize = 0.003f;
+    m.m_nDpi = 300;
+}
+
 // Switches a set to threshold 127 alone: no tone curve, edges, screen,
 // simulation or mirror, so a preview shows plainly where the photo is light.
 inline void UseThresholdOnly(CParameterSet& p)

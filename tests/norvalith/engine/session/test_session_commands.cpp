@@ -446,6 +446,8 @@ TEST_F(Commands, EmailSendsTheSessionFileOrACopyOfTheSession)
     EXPECT_TRUE(m_router.Execute(NvCmd::FileSendMail));
     EXPECT_EQ(m_ui.mailed, std::vector<std::string>{saved});
 
+    GiveRunnableValues(m_doc->m_machine);
+
     // Modified, or never saved: a copy in this program copy's own temporary
     // folder named after the title without any folder part; the session stays as modified as it
     // was and the sets the close prompt compares with do not move.

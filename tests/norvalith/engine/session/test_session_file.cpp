@@ -34,6 +34,8 @@ protected:
     SessionFile()
     {
         m_env.m_bAlertSelectMachine = 0;
+        GiveRunnableValues(m_env.m_machine);
+        GiveRunnableValues(m_doc->m_machine);
         m_ui2.doc = m_loaded.get();
     }
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -83,6 +84,52 @@ std::vector<std::string> FilesUnder(const std::filesystem::path& root)
     return names;
 }
 
+// Where each text of a session file in the current layout lies, found by
+// walking its fields: the bytes of its length and its characters.
+struct STextPlace {
+    std::string field;
+    std::size_t length = 0, lengthBytes = 0;
+    std::size_t text = 0, size = 0;
+};
+
+// The texts of a file with its photo's block, whose texts are shorter than
+// 65534; end is where the chunk size follows them.
+std::vector<STextPlace> TextPlaces(const std::vector<std::uint8_t>& b, std::size_t& end)
+{
+    std::vector<STextPlace> places;
+    std::size_t at = 10;
+    auto text = [&](const char* field) {
+        STextPlace p{field, at, 1, at + 1, b.at(at)};
+        if (p.size == 255) {
+            p.lengthBytes = 3;
+            p.text = at + 3;
+            p.size = b.at(at + 1) | b.at(at + 2) << 8;
+        }
+        places.push_back(p);
+        at = p.text + p.size;
+    };
+    text("make");
+    text("model");
+    text("machine version");
+    at += 5 * 4;
+    text("material type");
+    text("material name");
+    text("material version");
+    text("material image");
+    text("material data");
+    at += 444 + 1024 + 3 * 4;
+    text("comments");
+    at += 9 * 4;
+    text("photo's name");
+    at += 5 * 4;
+    text("extension");
+    end = at + 4 * 4;
+    return places;
+}
+
+// What opening a file that is refused says.
+enum class Says { Unexpected, Signature, EndsEarly };
+
 class SessionRead : public SessionTest {
 protected:
     SessionRead()
@@ -91,6 +138,7 @@ protected:
         WriteText(m_env.m_material.m_strPath, kMaterials);
         m_env.m_machine.m_strMake = "Default";
         m_env.m_machine.m_strModel = "D1";
+        GiveRunnableValues(m_env.m_machine);
         m_env.m_material.m_strName = "Cherry";
         m_env.m_defaultParameters = FilledSet(8);
         m_env.m_bAlertSelectMachine = 0;
@@ -101,6 +149,51 @@ protected:
         WriteAll(m_dir.File(name), bytes);
         return m_doc->OnOpenDocument(m_dir.File(name));
     }
+
+    // Gives the session a state of its own, its image restored from an
+    // earlier session file, for ExpectRefused to compare with.
+    void GiveTheSessionAStateOfItsOwn()
+    {
+        WriteAll(m_dir.File("before.png"), m_photo);
+        CNVDoc& d = *m_doc;
+        ASSERT_TRUE(d.OnNewDocument());
+        d.m_strComments = "mine";
+        d.m_strImagePath = m_dir.File("before.png");
+        d.m_bSaveImageWithSession = 1;
+        ASSERT_TRUE(d.OnSaveDocument(m_dir.File("mine.nvs")));
+        ASSERT_TRUE(d.OnOpenDocument(m_dir.File("mine.nvs")));
+        ASSERT_TRUE(std::filesystem::exists(d.m_strExtractedImage));
+        m_state = Describe(d);
+        d.SetModifiedFlag(true);
+        m_env.m_bAlertSelectMachine = 1;        // a damaged file is refused before anything is asked
+    }
+
+    // Another signature gets the signature message; a session file that
+    // ends too early or is damaged gets its message under the file's name.
+    // The session stays exactly as it was, with its restored image, and no
+    // file comes or goes.
+    void ExpectRefused(const std::vector<std::uint8_t>& bytes, Says says)
+    {
+        CNVDoc& d = *m_doc;
+        WriteAll(m_dir.File("damaged.nvs"), bytes);
+        const auto files = FilesUnder(m_dir.Path());
+        m_ui.messages.clear();
+        EXPECT_FALSE(d.OnOpenDocument(m_dir.File("damaged.nvs")));
+        ASSERT_EQ(m_ui.messages.size(), 1u);
+        const std::string cannotOpen = "Cannot open " + m_dir.File("damaged.nvs") + ".\n\n";
+        EXPECT_EQ(m_ui.messages[0].text, says == Says::Signature   ? std::string(kInvalid)
+                                         : says == Says::EndsEarly ? cannotOpen + kEndsEarly
+                                                                   : cannotOpen + "Unexpected file format.");
+        EXPECT_EQ(d.m_bLoadFailed, says == Says::Signature ? 1 : 0);
+        EXPECT_TRUE(d.IsModified());
+        EXPECT_EQ(Describe(d), m_state);
+        EXPECT_EQ(FilesUnder(m_dir.Path()), files);
+        EXPECT_EQ(ReadAll(d.m_strExtractedImage), m_photo);
+        EXPECT_TRUE(m_ui.dontShowBoxes.empty());
+    }
+
+    const std::vector<std::uint8_t> m_photo = RandomBytes(5000, 9);
+    std::string m_state;
 };
 
 }  // namespace
@@ -219,7 +312,7 @@ TEST_F(SessionRead, StoredMachineQuestionAndItsAnswers)
 
 TEST_F(SessionRead, DamagedFilesAreRefusedAndChangeNothing)
 {
-    const std::vector<std::uint8_t> photo = RandomBytes(5000, 9);
+    const std::vector<std::uint8_t>& photo = m_photo;
     auto good = [&photo] {
         SSessionFields f;
         f.image.data = Lzw(photo);
@@ -262,7 +355,6 @@ TEST_F(SessionRead, DamagedFilesAreRefusedAndChangeNothing)
     // damaged otherwise (a length no writer makes among them, also where
     // it runs past the end), or holds nothing at all, gets the framework's
     // "Unexpected file format.", each under the file's name.
-    enum class Says { Unexpected, Signature, EndsEarly };
     struct Case {
         const char* what;
         std::function<std::vector<std::uint8_t>()> make;
@@ -308,6 +400,46 @@ TEST_F(SessionRead, DamagedFilesAreRefusedAndChangeNothing)
              return cutAt(b, at(b, "ppp") + 20); }},
         {"older layout, a text's length byte changed to 255", [&] {
              SLegacySessionFields f; return withLengthByte(f.Build(), "Corvo", 255); }},
+        // Texts no session keeps: a NUL in any of them, a control character
+        // in a name, one in the comments other than a line break or a tab.
+        {"a NUL in the make", [&] { auto f = good(); f.make = std::string("Cor\0vo", 6); return f.Build(); }},
+        {"a NUL character in a wide make", [&] {
+             auto f = good(); f.rawMake = {0xFF, 0xFE, 0xFF, 0x02, 'C', 0, 0, 0}; return f.Build(); }},
+        {"a NUL in the photo's name", [&] {
+             auto f = good(); f.image.name = std::string("C:\\tr\0ee.png", 12); return f.Build(); }},
+        {"a control character in the model", [&] { auto f = good(); f.model = "C\x07""1"; return f.Build(); }},
+        {"a control character in a wide make", [&] {
+             auto f = good(); f.rawMake = {0xFF, 0xFE, 0xFF, 0x02, 'C', 0, 0x1B, 0}; return f.Build(); }},
+        {"DEL in the material's name", [&] { auto f = good(); f.materialName = "Oak\x7f"; return f.Build(); }},
+        {"a control character in the material's data", [&] {
+             auto f = good(); f.materialData = "QU\x03JD"; return f.Build(); }},
+        {"a form feed in the comments", [&] { auto f = good(); f.comments = "page 1\fpage 2"; return f.Build(); }},
+        {"older layout, a control character in the material's name", [&] {
+             SLegacySessionFields f; f.materialName = "Oak\x02"; return f.Build(); }},
+        {"older layout, a NUL in the comments", [&] {
+             SLegacySessionFields f; f.comments = std::string("old\0", 4); return f.Build(); }},
+        // Machine values no machine dialog gives.
+        {"power 0", [&] { auto f = good(); f.power = 0.0f; return f.Build(); }},
+        {"a negative power", [&] { auto f = good(); f.power = -40.0f; return f.Build(); }},
+        {"a power that is no number", [&] {
+             auto f = good(); f.power = std::numeric_limits<float>::quiet_NaN(); return f.Build(); }},
+        {"an infinite maximum speed", [&] {
+             auto f = good(); f.maxSpeed = std::numeric_limits<float>::infinity(); return f.Build(); }},
+        {"maximum speed 0", [&] { auto f = good(); f.maxSpeed = 0.0f; return f.Build(); }},
+        {"a resolution of 0", [&] { auto f = good(); f.dpi = 0; return f.Build(); }},
+        {"a negative resolution", [&] { auto f = good(); f.dpi = -600; return f.Build(); }},
+        {"a negative spot size", [&] { auto f = good(); f.spotSize = -0.004f; return f.Build(); }},
+        {"a spot size that is no number", [&] {
+             auto f = good(); f.spotSize = std::numeric_limits<float>::quiet_NaN(); return f.Build(); }},
+        {"older layout, power 0", [&] { SLegacySessionFields f; f.power = 0.0f; return f.Build(); }},
+        // Bytes after the last field.
+        {"a byte after the photo's data", [&] { auto b = good().Build(); b.push_back(0); return b; }},
+        {"a byte after the switches, without a photo", [&] {
+             auto f = good(); f.saveImage = 0; auto b = f.Build(); b.push_back('x'); return b; }},
+        {"a byte after a chunk size of 0", [&] {
+             auto f = good(); f.image.chunkSize = 0; auto b = f.Build(); b.push_back(1); return b; }},
+        {"older layout, a byte after the comments", [&] {
+             SLegacySessionFields f; auto b = f.Build(); b.push_back(' '); return b; }},
         // Counts of the photo's data that claim more than the file holds.
         {"remainder past the end", [&] {
              auto f = good(); f.image.remainder = f.image.data.size() + 1; return f.Build(); }, Says::EndsEarly},
@@ -317,6 +449,11 @@ TEST_F(SessionRead, DamagedFilesAreRefusedAndChangeNothing)
         {"cut in the signature", [&] { return cut(5); }, Says::EndsEarly},
         {"cut after the signature", [&] { return cut(10); }, Says::EndsEarly},
         {"cut in the machine's make", [&] { return cutInside("Corvo"); }, Says::EndsEarly},
+        // A wide text whose characters hold zero bytes, none of them a NUL
+        // character, cut: its zero bytes are no sign of a damaged length.
+        {"cut in a wide make", [&] {
+             auto f = good(); f.rawMake = {0xFF, 0xFE, 0xFF, 0x06, 'C', 0, 0x00, 0x01, 'o', 0x00, 0x00, 0x62};
+             return cutAt(f.Build(), 10 + f.rawMake.size()); }, Says::EndsEarly},
         {"cut in the machine's numbers", [&] {
              const auto b = good().Build(); return cutAt(b, at(b, "v9") + 2 + 6); }, Says::EndsEarly},
         {"cut in the material's texts", [&] { return cutInside("Oak.bmp"); }, Says::EndsEarly},
@@ -343,40 +480,138 @@ TEST_F(SessionRead, DamagedFilesAreRefusedAndChangeNothing)
              SLegacySessionFields f; auto b = f.Build(); return cutAt(b, b.size() - 1); }, Says::EndsEarly},
     };
 
-    // A session with a state of its own: its image restored from an
-    // earlier session file.
-    WriteAll(m_dir.File("before.png"), photo);
-    CNVDoc& d = *m_doc;
-    ASSERT_TRUE(d.OnNewDocument());
-    d.m_strComments = "mine";
-    d.m_strImagePath = m_dir.File("before.png");
-    d.m_bSaveImageWithSession = 1;
-    ASSERT_TRUE(d.OnSaveDocument(m_dir.File("mine.nvs")));
-    ASSERT_TRUE(d.OnOpenDocument(m_dir.File("mine.nvs")));
-    ASSERT_TRUE(std::filesystem::exists(d.m_strExtractedImage));
-    const std::string state = Describe(d);
-    d.SetModifiedFlag(true);
-    m_env.m_bAlertSelectMachine = 1;        // a damaged file is refused before anything is asked
-
+    GiveTheSessionAStateOfItsOwn();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteAll(m_dir.File("damaged.nvs"), c.make());
-        const auto files = FilesUnder(m_dir.Path());
-        m_ui.messages.clear();
-        EXPECT_FALSE(d.OnOpenDocument(m_dir.File("damaged.nvs")));
-        ASSERT_EQ(m_ui.messages.size(), 1u);
-        const std::string cannotOpen = "Cannot open " + m_dir.File("damaged.nvs") + ".\n\n";
-        EXPECT_EQ(m_ui.messages[0].text,
-                  c.says == Says::Signature   ? std::string(kInvalid)
-                  : c.says == Says::EndsEarly ? cannotOpen + kEndsEarly
-                                              : cannotOpen + "Unexpected file format.");
-        EXPECT_EQ(d.m_bLoadFailed, c.says == Says::Signature ? 1 : 0);
-        EXPECT_TRUE(d.IsModified());
-        EXPECT_EQ(Describe(d), state);
-        EXPECT_EQ(FilesUnder(m_dir.Path()), files);
-        EXPECT_EQ(ReadAll(d.m_strExtractedImage), photo);
+        ExpectRefused(c.make(), c.says);
     }
-    EXPECT_TRUE(m_ui.dontShowBoxes.empty());
+}
+
+// A session as the program saves it with its photo, on the shipped
+// database's first machine and material, changed by one byte: each length
+// byte of each text one more or one less, or a NUL put inside a text. Each
+// such file is refused as damaged, before anything is asked, and changes
+// nothing: none opens with a machine, a material or settings misread from
+// the bytes beside a text.
+TEST_F(SessionRead, EveryLengthByteOffByOneAndEveryNulInASavedSessionIsRefused)
+{
+    std::vector<std::uint8_t> saved;
+    {
+        CMachine machine(kProgram + "nv.mch");
+        ASSERT_TRUE(machine.LoadByName("Arcwright", "AW-2440", 0));
+        CMaterial material(kProgram + "nv.mtl");
+        ASSERT_TRUE(material.LoadByName("Cherry", 0));
+        WriteAll(m_dir.File("Tree photo.png"), RandomBytes(3000, 5));
+        CFakeSessionUi ui;
+        CNVDoc saver(m_env, ui.Windows());
+        ASSERT_TRUE(saver.OnNewDocument());
+        saver.m_machine = machine;
+        saver.m_material = material;
+        saver.m_params = FilledSet(3);
+        saver.m_strComments = "Line 1\r\n\tCaf\xe9";
+        saver.m_strImagePath = m_dir.File("Tree photo.png");
+        saver.m_bSaveImageWithSession = 1;
+        ASSERT_TRUE(saver.OnSaveDocument(m_dir.File("saved.nvs")));
+        m_env.DeleteDocTempFiles(saver.GetSessionId());
+        saved = ReadAll(m_dir.File("saved.nvs"));
+        std::filesystem::remove(m_dir.File("saved.nvs"));
+        std::filesystem::remove(m_dir.File("Tree photo.png"));
+    }
+    std::size_t end = 0;
+    const std::vector<STextPlace> places = TextPlaces(saved, end);
+    ASSERT_EQ(places.size(), 11u);
+    EXPECT_EQ(std::string(saved.begin() + static_cast<long>(places[0].text), saved.begin() + static_cast<long>(places[1].length)),
+              "Arcwright");
+    ASSERT_EQ(places[7].lengthBytes, 3u);            // the material's data, in the longer form
+    ASSERT_LT(end + 4, saved.size());
+    EXPECT_EQ(nv::GetU32(saved.data() + end), 102400u);
+    // The file as saved opens.
+    WriteAll(m_dir.File("whole.nvs"), saved);
+    ASSERT_TRUE(m_doc->OnOpenDocument(m_dir.File("whole.nvs")));
+    EXPECT_EQ(m_doc->m_machine.m_strModel, "AW-2440");
+    EXPECT_EQ(m_doc->m_material.m_strImage, "Cherry.bmp");
+    m_doc->DeleteExtractedImage();
+    std::filesystem::remove(m_dir.File("whole.nvs"));
+
+    struct Row {
+        std::string what;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Row> rows;
+    for (const STextPlace& p : places) {
+        for (std::size_t i = 0; i < p.lengthBytes; ++i) {
+            for (int step : {+1, -1}) {
+                Row row{NvFormat("%s: length byte %zu of %zu %+d", p.field.c_str(), i + 1, p.lengthBytes, step), saved};
+                row.bytes[p.length + i] = static_cast<std::uint8_t>(row.bytes[p.length + i] + step);
+                rows.push_back(row);
+            }
+        }
+        if (p.size == 0) continue;
+        Row row{"a NUL in the " + p.field, saved};
+        row.bytes[p.text + p.size / 2] = 0;
+        rows.push_back(row);
+    }
+
+    GiveTheSessionAStateOfItsOwn();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ExpectRefused(row.bytes, Says::Unexpected);
+    }
+}
+
+// What the program saves opens again as it was: names in Windows-1252
+// with its signs and letters, comments with line breaks and tabs, a
+// photo's path with a control character (a file name may hold one), a
+// machine without a spot size, and any power, speed and resolution above
+// zero, as the machine dialog takes them.
+TEST_F(SessionRead, SessionsAsTheProgramSavesThemOpenWithTheirValues)
+{
+    struct Case {
+        const char* what;
+        std::string make = "Arcwright", comments = "Plaque", photoName = "C:\\photos\\tree.png";
+        float maxSpeed = 80.0f, spotSize = 0.005f, power = 40.0f;
+        int dpi = 500;
+    };
+    const Case cases[] = {
+        {"plain"},
+        {"a name with signs and letters", "Fr\xe4swerk \x80\xa0Nr.\xb2"},
+        {"comments with line breaks and tabs", "Arcwright", "Line 1\r\n\tLine 2\r\n"},
+        {"a photo's path with a tab", "Arcwright", "Plaque", "/home/me/tab\there.png"},
+        {"no spot size", "Arcwright", "Plaque", "tree.png", 80.0f, 0.0f},
+        {"small values", "Arcwright", "Plaque", "tree.png", 0.01f, 0.0001f, 0.5f, 1},
+        {"large values", "Arcwright", "Plaque", "tree.png", 5000.0f, 2.0f, 100000.0f, 20000},
+    };
+    WriteAll(m_dir.File("tree.png"), RandomBytes(500, 2));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            CFakeSessionUi ui;
+            CNVDoc saver(m_env, ui.Windows());
+            ASSERT_TRUE(saver.OnNewDocument());
+            saver.m_machine.m_strMake = c.make;
+            saver.m_machine.m_fMaxSpeed = c.maxSpeed;
+            saver.m_machine.m_fSpotSize = c.spotSize;
+            saver.m_machine.m_fPower = c.power;
+            saver.m_machine.m_nDpi = c.dpi;
+            saver.m_strComments = c.comments;
+            saver.m_strImagePath = m_dir.File("tree.png");
+            saver.m_strOriginalName = c.photoName;
+            saver.m_bSaveImageWithSession = 1;
+            ASSERT_TRUE(saver.OnSaveDocument(m_dir.File("saved.nvs")));
+            m_env.DeleteDocTempFiles(saver.GetSessionId());
+        }
+        m_ui.messages.clear();
+        ASSERT_TRUE(m_doc->OnOpenDocument(m_dir.File("saved.nvs")));
+        EXPECT_TRUE(m_ui.messages.empty());
+        const CMachine& m = m_doc->m_machine;
+        EXPECT_EQ(m.m_strMake, c.make);
+        EXPECT_EQ(m.m_fMaxSpeed, c.maxSpeed);
+        EXPECT_EQ(m.m_fSpotSize, c.spotSize);
+        EXPECT_EQ(m.m_fPower, c.power);
+        EXPECT_EQ(m.m_nDpi, c.dpi);
+        EXPECT_EQ(m_doc->m_strComments, c.comments);
+        EXPECT_EQ(m_doc->m_strOriginalName, c.photoName);
+    }
 }
 
 TEST_F(SessionRead, ImageThatDoesNotExpandLeavesNoPartialFile)
@@ -440,10 +675,22 @@ TEST_F(SessionRead, StoredParameterValuesAreClampedToThePanelsRanges)
                   "\n     Threshold Level:  70000  ->  255");
     }
 
-    // The fuzzers' session file with a screen mix of INT_MIN.
+    // The fuzzers' session file with a screen mix of INT_MIN. Its machine's
+    // numbers are all 0, which no machine dialog gives: the file opens with
+    // a machine's values in their place.
+    std::vector<std::uint8_t> fuzzed = ReadAll(std::string(NV_TEST_SOURCE_DIR) +
+                                               "/tests/fuzz/corpus/session_file/repro-screen-mix-int-min.nvs");
+    const std::size_t numbers = 10 + 1 + 9 + 1 + 7 + 1;     // after "Arcwright", "AW-2440" and an empty version
+    ASSERT_EQ(std::string(fuzzed.begin() + numbers - 8, fuzzed.begin() + numbers - 1), "AW-2440");
+    CFileBytes machine;
+    machine.F32(20.0f);
+    machine.F32(0.05f);
+    machine.F32(0.003f);
+    machine.I32(300);
+    machine.F32(30.0f);
+    std::copy(machine.bytes.begin(), machine.bytes.end(), fuzzed.begin() + numbers);
     m_ui.messages.clear();
-    ASSERT_TRUE(m_doc->OnOpenDocument(std::string(NV_TEST_SOURCE_DIR) +
-                                      "/tests/fuzz/corpus/session_file/repro-screen-mix-int-min.nvs"));
+    ASSERT_TRUE(Open(fuzzed));
     EXPECT_EQ(m_doc->m_params.m_nScreenMix, 0);
     ASSERT_FALSE(m_ui.messages.empty());
     EXPECT_NE(m_ui.messages.back().text.find("\n     Screen:  -2147483648  ->  0"), std::string::npos);
