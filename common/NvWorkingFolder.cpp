@@ -164,7 +164,6 @@ struct CWay {
     // end, names not there aside).
     std::string stopAt;
     std::string stopWhy;
-    bool stoppedAtLink = false;   // at another user's link, or round a loop of links
     // The end: the path reached with every link followed; after a name
     // that is not there, the rest as named.
     std::string real;
@@ -229,7 +228,6 @@ CWay Walk(const std::string& path, bool missingAllowed)
             if (!MineOrRoots(st)) {
                 way.stopAt = next;
                 way.stopWhy = "the link " + next + " belongs to another user";
-                way.stoppedAtLink = true;
                 return way;
             }
             std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
@@ -237,7 +235,6 @@ CWay Walk(const std::string& path, bool missingAllowed)
             if (++links > kMaxLinks || n <= 0 || static_cast<std::size_t>(n) >= target.size()) {
                 way.stopAt = next;
                 way.stopWhy = n < 0 ? CannotLookAt(next, errno) : next + " leads round a loop of links";
-                way.stoppedAtLink = true;
                 return way;
             }
             const std::string to(target.data(), static_cast<std::size_t>(n));
@@ -319,11 +316,12 @@ public:
     }
 
     // The way to a path: where it stopped first (the deepest point it
-    // reached), then each folder it passed, upwards. Each must be this
-    // user's or root's, and shut to others or sticky.
-    void Way(const CWay& way)
+    // reached; not with withStop false), then each folder it passed,
+    // upwards. Each must be this user's or root's, and shut to others or
+    // sticky.
+    void Way(const CWay& way, bool withStop = true)
     {
-        if (!way.stopAt.empty() && m_judged.insert(way.stopAt).second) Add(way.stopAt, way.stopWhy);
+        if (withStop && !way.stopAt.empty() && m_judged.insert(way.stopAt).second) Add(way.stopAt, way.stopWhy);
         for (auto it = way.passed.rbegin(); it != way.passed.rend(); ++it) {
             if (!m_judged.insert(it->path).second) continue;
             if (!MineOrRoots(it->st)) {
@@ -720,7 +718,6 @@ NvFileWay NvJudgeFileWay(const std::string& path, bool makeFolder)
         judgement.Own(folder.holder);
         judgement.Way(folder);
         if (!judgement.Clear() || !makeFolder) {
-            way.folder = folder.real;
             way.name = Join(folder.real, base);
             way.file = way.name;
             way.verdict = judgement.Done();
@@ -737,7 +734,6 @@ NvFileWay NvJudgeFileWay(const std::string& path, bool makeFolder)
     }
     judgement.Own(folder.real, folder.st);
     judgement.Way(folder);
-    way.folder = folder.real;
     way.name = Join(folder.real, base);
     way.file = way.name;
 
@@ -767,9 +763,7 @@ NvFileWay NvJudgeFileWay(const std::string& path, bool makeFolder)
             way.what = NvOwnFile::LinkToNoFile;
         }
         // Where the link leads nowhere is the file's fault, not its folders'.
-        CWay passed = link;
-        passed.stopAt.clear();
-        judgement.Way(passed);
+        judgement.Way(link, false);
     }
     way.verdict = judgement.Done();
     return way;

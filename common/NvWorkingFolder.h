@@ -195,8 +195,8 @@ std::string NvMakePrivateWorkingFolder(const std::string& path);
 // settings as well.
 struct NvFileWay {
     NvFolderVerdict verdict;     // the folders at fault; none when no one else can change the file's place
-    std::string folder;          // the folder of the name, its links followed ("" when it cannot be reached)
-    std::string name;            // the name in that folder: what a new file of the user's replaces
+    std::string name;            // the name in its folder, that folder's links followed ("" when it cannot be
+                                 // reached): what a new file of the user's replaces
     NvOwnFile what = NvOwnFile::Missing;   // what lies at the name (see NvOwnFile)
     std::string file;            // Own: the regular file the name leads to; else name
 };

@@ -335,7 +335,7 @@ std::string CNVApp::SettingsFileText(const CProfile::CFileRefusal& file, bool fo
                             ", and saves your settings in a file of your own in its place.");
         // What must not be replaced: a folder, a file too large or one that
         // cannot be read, which may be something of the user's.
-        const char* what = file.why.rfind("it is a folder", 0) == 0 ? "folder" : "file";
+        const char* what = file.folder ? "folder" : "file";
         const std::string keeps = NvFormat(", but keeps none of it: the next start asks for the machine again, and "
                                            "your options and the list of recent files are not saved.\n\n"
                                            "To keep your settings, move that %s out of the way and start Norvalith "

@@ -761,8 +761,10 @@ CProfile::CFileRefusal CProfile::FileRefusal()
     }
     CFileRefusal refusal;
     refusal.file = path;
-    const CSettingsFile file = LookAtSettings(NvJudgeFileWay(path, false), false);
+    const NvFileWay way = NvJudgeFileWay(path, false);
+    const CSettingsFile file = LookAtSettings(way, false);
     refusal.why = file.why;
+    refusal.folder = way.what == NvOwnFile::Folder;
     refusal.replaced = file.replaced;
     refusal.notKept = file.notKept;
     refusal.fix = file.fix;

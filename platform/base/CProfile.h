@@ -174,6 +174,7 @@ public:
         std::string file;      // the settings' name
         std::string why;
         bool replaced = false;
+        bool folder = false;   // a folder lies at the name
         std::string notKept;
         std::string fix;       // a command of the user's that lets the file be written ("chmod u+w '<file>'"), or ""
     };
