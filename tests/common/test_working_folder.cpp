@@ -6,6 +6,7 @@
 #include "CCopyFolder.h"
 #include "NvTestSupport.h"
 #include "NvUnprivileged.h"
+#include "NvMadeUpSystem.h"
 #include "NvWorkingFolder.h"
 
 #include <gtest/gtest.h>
@@ -442,63 +443,6 @@ TEST(WorkingFolder, TheUsersOwnListedNameIsNeverAnotherMember)
     }
 }
 
-namespace {
-
-// A system of its own for a child process: user and group lists written
-// here and mounted over /etc/passwd and /etc/group in a mount namespace of
-// the child's, where the child takes a user and groups and reports what
-// the code under test says.
-struct MadeUpSystem {
-    CTempDir dir;
-    std::string passwd = dir.File("passwd");
-    std::string group = dir.File("group");
-
-    MadeUpSystem(const std::string& users, const std::string& groups)
-    {
-        ::chmod(dir.Path().c_str(), 0755);
-        WriteText(passwd, users);
-        WriteText(group, groups);
-        ::chmod(passwd.c_str(), 0644);
-        ::chmod(group.c_str(), 0644);
-    }
-
-    // In the child: the lists mounted; false when they cannot be.
-    bool Mount() const
-    {
-        return ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-               ::mount(passwd.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) == 0 &&
-               ::mount(group.c_str(), "/etc/group", nullptr, MS_BIND, nullptr) == 0;
-    }
-
-    // Runs fn in a child as uid in group gid with the other groups given,
-    // over these lists; what fn returns, or "(child: ...)" when it failed.
-    std::string RunAs(uid_t uid, gid_t gid, const std::vector<gid_t>& others,
-                      const std::function<std::string()>& fn) const
-    {
-        nvtest::CChildProcess child;
-        const bool started = child.Start([&](int report) {
-            if (!Mount()) return 20;
-            if (::setgroups(others.size(), others.data()) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) return 21;
-            // The made-up list shows root in group 0. (The process walks the
-            // user list once: one that walked the real list before this
-            // test, in a run of several tests in one process, passes that
-            // walk on to the child.)
-            const std::vector<NvAccount> root = NvSystemAccountLists().UsersWithGroup(0);
-            if (root.size() != 1 || root[0].name != "root") return 23;
-            const std::string said = fn();
-            return ::write(report, said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 22;
-        });
-        if (!started) return "(child: not started)";
-        const std::string said = child.ReadAll();
-        const int status = child.Wait();
-        if (status == 23)
-            return "(child: the user list shows no one in root's group: it was not walked, or the process walked the real "
-                   "list before this test; run the test as a process of its own)";
-        return status == 0 ? said : "(child: status " + std::to_string(status) + ")";
-    }
-};
-
-}  // namespace
 
 // The rule on the system's own lists, as the name service gives them, with
 // a process of each user judging a folder of theirs (0775) in each group:
@@ -523,16 +467,16 @@ TEST(WorkingFolder, TheSystemsListsShowAGroupToBeTheUsersOwnOrTheFolderIsOpen)
                                "pair:x:4300:alice,bob\n"
                                "ghosts:x:4400:alice,nosuchuser\n"
                                "erin:x:4700:alice\n";
-    const MadeUpSystem system(users, groups);
+    const nvtest::MadeUpSystem system(users, groups);
     // The same, with a group whose entry is larger than any buffer allowed
     // (more than 1 MiB of names).
     std::string big = "big:x:4500:alice";
     for (int i = 0; big.size() < (1u << 20) + 4096; ++i) big += ",member" + std::to_string(i);
-    const MadeUpSystem withBig(users, groups + big + "\n");
+    const nvtest::MadeUpSystem withBig(users, groups + big + "\n");
 
     struct Case {
         const char* what;
-        const MadeUpSystem& lists;
+        const nvtest::MadeUpSystem& lists;
         uid_t uid;
         gid_t gid;                  // the user's group
         gid_t folderGroup;          // the folder's group, among the user's groups
@@ -670,7 +614,7 @@ TEST(WorkingFolder, OneJudgementNamesEveryFolderAtFaultAndShutsTheUsersOwnAtOnce
     if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "a made-up user list takes root to mount";
     // Two accounts share their group, users; so does root's folder of
     // their homes.
-    const MadeUpSystem system("root:x:0:0:root:/root:/bin/sh\n"
+    const nvtest::MadeUpSystem system("root:x:0:0:root:/root:/bin/sh\n"
                               "alice:x:4000:100::/home/alice:/bin/sh\n"
                               "bob:x:4001:100::/home/bob:/bin/sh\n",
                               "root:x:0:\n"
