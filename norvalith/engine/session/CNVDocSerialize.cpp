@@ -226,10 +226,11 @@ struct SSessionRecord {
     SImageBlock image;
 };
 
-// The machine's values as stored: values the machine dialog never gives
-// (a power, speed or resolution of 0 or below, a negative spot size, a
-// number that is none) come from a misread or damaged file, and would reach
-// the power settings and the time estimate.
+// The machine's values as stored, judged by the rule the machines database
+// and the machine dialog keep to (CMachine::HasUsableValues): values no
+// entry gives (a power, speed or resolution of 0 or below, a negative spot
+// size, a number that is none) come from a misread or damaged file, and
+// would reach the power settings and the time estimate.
 void CheckMachineValues(const SSessionRecord& r)
 {
     CMachine stored;
@@ -238,7 +239,7 @@ void CheckMachineValues(const SSessionRecord& r)
     stored.m_fSpotSize = r.fSpotSize;
     stored.m_nDpi = r.nDpi;
     stored.m_fPower = r.fPower;
-    if (!stored.HasDialogValues()) Damaged();
+    if (!stored.HasUsableValues()) Damaged();
 }
 
 // Fields 30 to 35 and 37 to 40; the extension is checked here.
