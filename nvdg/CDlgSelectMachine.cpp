@@ -362,7 +362,10 @@ bool CDlgSelectMachine::ValuesFromEdits(CMachine& machine)
 {
     machine.SetValuesFromText(GetDlgItemText(kPower), GetDlgItemText(kMaxSpeed), GetDlgItemText(kTurnTime),
                               GetDlgItemText(kSpotSize), GetDlgItemText(kDpi));
-    // The time estimate and the burn model divide by these.
+    // The one rule for a machine's values (the machines database and the
+    // session file keep to it too): the time estimate and the burn model
+    // divide by power, speed and resolution, and a spot size is not below
+    // zero.
     if (machine.HasUsableValues()) return true;
     NvMessageBox(CNVDlgApp::LoadString(NvdgText::kMachineValuesRequired),
                  CNVDlgApp::LoadString(NvdgText::kMessageCaption), NvMb::Ok | NvMb::IconWarning);

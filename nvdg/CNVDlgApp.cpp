@@ -23,7 +23,8 @@ void FillStrings(CStringTable& t)
         {NvdgText::kDeleteWatt, "¿Está seguro de querer BORRAR esta (%s) Potencia de Máquina?"},
         {NvdgText::kMaterialFileError, "Error in Material File. Please Contact Norvalith Technical Support."},
         {NvdgText::kMachineValuesRequired,
-         "La Potencia del Láser, la Velocidad Máxima y los DPI deben ser números mayores que cero."},
+         "La Potencia del Láser, la Velocidad Máxima y los DPI deben ser números mayores que cero, "
+         "y el Tamaño del Punto un número no menor que cero."},
         {NvdgText::kMessageCaption, "Norvalith"},
     });
 }

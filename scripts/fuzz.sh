@@ -9,9 +9,10 @@
 #   --jobs N   fuzz N targets at a time, one process each (default 2); keep N
 #              at the cores you can spare
 #   --seed     first write seed inputs with the project's writers (nvfuzz_seeds)
-#              and merge them into the corpus
+#              and put them into the corpus in place of the earlier seed-* files
 #   --merge    afterwards merge what the run found into the corpus, keeping
-#              only the inputs that add coverage (and every repro-* file)
+#              only the inputs that add coverage (and every repro-* and seed-*
+#              file)
 #   TARGET     the targets to run (default: all; nvfuzz_replay --list names them)
 #
 # A run's inputs go to build-fuzz/fuzz-work/<target>/, its findings (crash-,
@@ -66,23 +67,31 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 export QT_QPA_PLATFORM=offscreen
 
 # Keeps only the inputs of the given folders that add coverage, as the new
-# corpus of the target; its repro-* files always stay.
+# corpus of the target; its repro-* and seed-* files always stay, and the
+# merge adds only what covers more than they do.
 merge_into_corpus() {
   local t="$1"; shift
   local merged
   merged=$(mktemp -d)
+  find "$corpus/$t" -maxdepth 1 -type f \( -name 'repro-*' -o -name 'seed-*' \) -exec cp {} "$merged/" \;
   "$build/bin/nvfuzz_$t" -merge=1 -close_fd_mask=3 "$merged" "$corpus/$t" "$@" > "$work/$t.merge.log" 2>&1
-  find "$corpus/$t" -maxdepth 1 -type f ! -name 'repro-*' -delete
+  find "$corpus/$t" -maxdepth 1 -type f ! -name 'repro-*' ! -name 'seed-*' -delete
   cp "$merged"/* "$corpus/$t/" 2>/dev/null || true
   rm -rf "$merged"
 }
 
+# The seeds stay in the corpus under their names, as the writers make them
+# now, so a test can tell a corpus made from other seeds (the session
+# reader's: SessionTest.TheSessionSeedsOpenAndTheCorpusHoldsThem).
 if [[ $seed -eq 1 ]]; then
   rm -rf "$build/fuzz-seeds"
   "$build/bin/nvfuzz_seeds" "$build/fuzz-seeds"
   for t in "${targets[@]}"; do
     mkdir -p "$corpus/$t"
-    [[ -d "$build/fuzz-seeds/$t" ]] && merge_into_corpus "$t" "$build/fuzz-seeds/$t"
+    [[ -d "$build/fuzz-seeds/$t" ]] || continue
+    find "$corpus/$t" -maxdepth 1 -type f -name 'seed-*' -delete
+    cp "$build/fuzz-seeds/$t"/seed-* "$corpus/$t/"
+    merge_into_corpus "$t"
   done
 fi
 

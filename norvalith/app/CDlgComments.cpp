@@ -1,5 +1,6 @@
 #include "CDlgComments.h"
 
+#include "NvCommentText.h"
 #include "NvCp1252.h"
 
 #include <QPlainTextEdit>
@@ -63,6 +64,9 @@ bool CDlgComments::OnInitDialog()
 
 void CDlgComments::OnOK()
 {
-    m_strComments = ToStoredLines(Utf8ToCp1252(GetDlgItemText(kEditId)));
+    // What was typed or pasted, as a comment keeps it (a vertical tab or a
+    // form feed as a line break), so that the session's file holds it and
+    // opens again.
+    m_strComments = NvCommentText(ToStoredLines(Utf8ToCp1252(GetDlgItemText(kEditId))));
     CDialog::OnOK();
 }

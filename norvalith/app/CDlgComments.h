@@ -1,7 +1,7 @@
 // Edits the engraver's comments of a session. The text is the session's
 // own: Windows-1252 bytes with "\r\n" line breaks, as the session file and
-// the printed report keep it. OK copies the edit back; Cancel leaves the
-// text as it was.
+// the printed report keep it. OK copies the edit back as a comment keeps
+// it (NvCommentText); Cancel leaves the text as it was.
 #pragma once
 
 #include "CDialog.h"

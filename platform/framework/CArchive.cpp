@@ -153,6 +153,23 @@ void CArchive::WriteString(const std::string& text)
     Write(text.data(), text.size());
 }
 
+void CArchive::WriteUtf8String(const std::string& text)
+{
+    const std::string narrow = Utf8ToCp1252(text);
+    if (Cp1252ToUtf8(narrow) == text) {
+        WriteString(narrow);
+        return;
+    }
+    const QString wide = QString::fromStdString(text);
+    std::vector<std::uint8_t> bytes = {255, 0xFE, 0xFF};
+    EncodeStringLength(bytes, static_cast<std::uint64_t>(wide.size()));
+    for (const QChar c : wide) {
+        bytes.push_back(static_cast<std::uint8_t>(c.unicode()));
+        bytes.push_back(static_cast<std::uint8_t>(c.unicode() >> 8));
+    }
+    Write(bytes.data(), bytes.size());
+}
+
 // ----------------------------------------------------------------- loading
 
 std::size_t CArchive::ReadSome(void* data, std::size_t size)
@@ -250,7 +267,11 @@ bool CArchive::RestHoldsNul(std::uint64_t unit)
     return false;
 }
 
-std::string CArchive::ReadString(const CArchiveTextRule& rule)
+std::string CArchive::ReadString(const CArchiveTextRule& rule) { return ReadText(rule, false); }
+
+std::string CArchive::ReadUtf8String(const CArchiveTextRule& rule) { return ReadText(rule, true); }
+
+std::string CArchive::ReadText(const CArchiveTextRule& rule, bool utf8)
 {
     bool wide = false;
     const std::uint64_t n = ReadStringLength(wide);
@@ -272,7 +293,7 @@ std::string CArchive::ReadString(const CArchiveTextRule& rule)
     Read(raw.data(), raw.size());
     if (!wide) {
         if (rule.noNul && raw.find('\0') != std::string::npos) throw CArchiveException(CArchiveException::badFormat);
-        return raw;
+        return utf8 ? Cp1252ToUtf8(raw) : raw;
     }
     QString text(static_cast<qsizetype>(n), QChar());
     for (std::uint64_t i = 0; i < n; ++i) {
@@ -280,5 +301,5 @@ std::string CArchive::ReadString(const CArchiveTextRule& rule)
         if (rule.noNul && character == 0) throw CArchiveException(CArchiveException::badFormat);
         text[static_cast<qsizetype>(i)] = QChar(character);
     }
-    return Utf8ToCp1252(text.toStdString());
+    return utf8 ? text.toStdString() : Utf8ToCp1252(text.toStdString());
 }

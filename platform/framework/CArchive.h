@@ -6,7 +6,9 @@
 // 255, 65535 and a u32 below 0xFFFFFFFF; else those and a u64. A writer
 // always takes the shortest of these forms. A reader also takes 16-bit
 // text, announced by 255 and the u16 65534 before the length (itself in the
-// shortest form), and converts it to Windows-1252.
+// shortest form), and converts it to Windows-1252 (ReadString) or UTF-8
+// (ReadUtf8String); WriteUtf8String writes one for a text that
+// Windows-1252 cannot hold.
 //
 // Errors are thrown as CArchiveException: a file that ends early
 // (endOfFile: a short read, or a text whose length runs past the end of the
@@ -78,6 +80,10 @@ public:
     void WriteU64(std::uint64_t v);
     void WriteF32(float v);
     void WriteString(const std::string& text);      // 8-bit text
+    // A text of the user's system (UTF-8, a file name): 8-bit
+    // Windows-1252 text when that code page holds every one of its
+    // characters, else 16-bit text, so that no character is lost.
+    void WriteUtf8String(const std::string& text);
 
     // --- loading (each throws on a short read: endOfFile; a value no writer
     // makes throws badFormat)
@@ -100,6 +106,9 @@ public:
     // character is damage too. Nothing is allocated for a text before it
     // proved to be in the file.
     std::string ReadString(const CArchiveTextRule& rule = {});
+    // A text as ReadString takes it, given in UTF-8: 8-bit text as
+    // Windows-1252, 16-bit text with every character it holds.
+    std::string ReadUtf8String(const CArchiveTextRule& rule = {});
     void Skip(std::uint64_t size);
     // Bytes between the read position and the end of the file.
     std::uint64_t BytesLeft() const;
@@ -109,6 +118,7 @@ public:
 
 private:
     std::uint64_t ReadStringLength(bool& wide);
+    std::string ReadText(const CArchiveTextRule& rule, bool utf8);
     // Whether the bytes from the read position to the end hold a NUL
     // character of a text of unit-byte characters (1 or 2) starting here: a
     // zero unit on a character's boundary. Reads to the end.

@@ -24,6 +24,7 @@
 #include "MaterialFiles.h"
 #include "NvXml.h"
 #include "ParameterSetFiles.h"
+#include "SessionSeeds.h"
 
 #include <QGuiApplication>
 
@@ -201,35 +202,10 @@ void Sessions(const fs::path& scratch)
     CProfile::SetFile((root / "settings.ini").string());
     CAppEnvironment env;
     env.Init((root / "program/").string(), CScreenInfo(), (root / "user").string());
-    // The values of the shipped database's first machine: a session whose
-    // machine holds none is refused.
-    env.m_machine.m_fPower = 40.0f;
-    env.m_machine.m_fMaxSpeed = 80.0f;
-    env.m_machine.m_fTurnTime = 0.05f;
-    env.m_machine.m_fSpotSize = 0.005f;
-    env.m_machine.m_nDpi = 500;
-    {
-        CNVDoc doc(env);
-        doc.OnNewDocument();
-        doc.m_params = FilledSet();
-        doc.m_machine.m_strMake = "Arcwright";
-        doc.m_machine.m_strModel = "AW-2440";
-        doc.m_strComments = "A test plaque";
-        doc.m_bSaveImageWithSession = 0;
-        if (!doc.OnSaveDocument(Seed("session_file", "plain.nvs"))) Fail("session");
-    }
-    {
-        CNVDoc doc(env);
-        doc.OnNewDocument();
-        doc.m_params = FilledSet();
-        const fs::path photo = scratch / "photo.bmp";
-        WriteBmp(photo.string(), 5, 3, 24);
-        doc.m_strImagePath = photo.string();
-        doc.m_nWidth = 5;
-        doc.m_nHeight = 3;
-        doc.m_bSaveImageWithSession = 1;
-        if (!doc.OnSaveDocument(Seed("session_file", "image.nvs"))) Fail("session with image");
-    }
+    const fs::path folder = g_root / "session_file";
+    fs::create_directories(folder);
+    std::string error;
+    if (NvWriteSessionSeeds(env, folder.string(), scratch.string(), error).empty()) Fail(error);
 
     // The settings start-up reads, as the program writes them.
     const fs::path ini = scratch / "written.ini";

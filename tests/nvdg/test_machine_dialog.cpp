@@ -315,7 +315,8 @@ TEST_F(MachineDialog, OkTakesTheEditsAndRefusesZeroDivisors)
         {CDlgSelectMachine::kPower, "0"},     {CDlgSelectMachine::kPower, "abc"},
         {CDlgSelectMachine::kPower, "nan"},   {CDlgSelectMachine::kMaxSpeed, "-1"},
         {CDlgSelectMachine::kMaxSpeed, ""},   {CDlgSelectMachine::kDpi, "0"},
-        {CDlgSelectMachine::kDpi, "-300"},
+        {CDlgSelectMachine::kDpi, "-300"},    {CDlgSelectMachine::kSpotSize, "-0.0050"},
+        {CDlgSelectMachine::kSpotSize, "nan"},
     };
     for (const Case& c : refused) {
         m_asked.clear();
@@ -347,6 +348,44 @@ TEST_F(MachineDialog, OkTakesTheEditsAndRefusesZeroDivisors)
     EXPECT_EQ(m.m_fSpotSize, 0.0045f);
     EXPECT_EQ(m.m_nDpi, 600);
     EXPECT_EQ(m.m_strVersion, "1.0");   // of the last loaded entry
+}
+
+// A database entry with a spot size below zero: the dialog shows it as the
+// file holds it, and refuses it as it refuses a power of 0 (OK and
+// "Guardar Cambios" say so and change nothing), until the user takes a
+// spot size from the list.
+TEST_F(MachineDialog, ASpotSizeBelowZeroFromTheDatabaseIsShownAndRefused)
+{
+    std::string text = MachineFixture();
+    const std::string sound = "<SPOTSIZE VALUE=\"0.004000\" />\n            <DPI VALUE=\"100\" />";
+    const std::size_t at = text.find(sound);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, sound.size(), "<SPOTSIZE VALUE=\"-0.005\" />\n            <DPI VALUE=\"100\" />");
+    WriteText(m_path, text);
+    const std::string before = ReadText(m_path);
+    const std::string refused =
+        "La Potencia del L\xc3\xa1ser, la Velocidad M\xc3\xa1xima y los DPI deben ser n\xc3\xbameros mayores que cero, "
+        "y el Tama\xc3\xb1o del Punto un n\xc3\xbamero no menor que cero.";
+
+    CMachine m = Caller("Zeta", "Z9");
+    CDlgSelectMachine dlg(&m);
+    ASSERT_TRUE(dlg.InitDialog());
+    SelectModel(dlg, "Zeta", "Z1");
+    EXPECT_EQ(Edit(dlg, CDlgSelectMachine::kSpotSize), QStringLiteral("-0.0050"));
+    Click(dlg, CDlgSelectMachine::kSave);
+    Click(dlg, IDOK);
+    EXPECT_EQ(dlg.result(), 0);
+    EXPECT_EQ(m_asked, (std::vector<std::string>{refused, refused}));
+    EXPECT_EQ(ReadText(m_path), before);
+
+    m_asked.clear();
+    SelectRow(dlg, CDlgSelectMachine::kSpotSizeList, "0.0040");
+    Click(dlg, CDlgSelectMachine::kSpotSizeUse);
+    EXPECT_EQ(Edit(dlg, CDlgSelectMachine::kSpotSize), QStringLiteral("0.0040"));
+    Click(dlg, IDOK);
+    EXPECT_EQ(dlg.result(), IDOK);
+    EXPECT_TRUE(m_asked.empty());
+    EXPECT_EQ(m.m_fSpotSize, 0.004f);
 }
 
 // "Guardar Cambios" and "Predeterminados" on a database that cannot be

@@ -1,5 +1,6 @@
 #include "CLzwCoder.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -254,4 +255,47 @@ bool CLzwCoder::CompressFile(const std::string& inputPath, const std::string& ou
 bool CLzwCoder::ExpandFile(const std::string& inputPath, const std::string& outputPath)
 {
     return RunOnFiles(inputPath, outputPath, [this](std::FILE* i, std::FILE* o) { return Expand(i, o); });
+}
+
+bool CLzwStreamEnd::Feed(const std::uint8_t* bytes, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        if (m_state == State::Whole || m_state == State::NotAStream) return false;
+        m_bits = (m_bits << 8) | bytes[i];
+        m_count += 8;
+        if (m_state == State::Flush) {
+            // The flush code's bits that the coder wrote: all of them after
+            // an even number of codes, its first 8 after an odd one.
+            if (m_count < m_flushBits) continue;
+            const std::uint32_t flush = (m_bits >> (m_count - m_flushBits)) & ((1u << m_flushBits) - 1);
+            m_state = flush == 0 ? State::Whole : State::NotAStream;
+            continue;
+        }
+        while (m_count >= CLzwCoder::kBits && m_state == State::Codes) {
+            m_count -= CLzwCoder::kBits;
+            Code(static_cast<int>((m_bits >> m_count) & 0xFFF));
+        }
+        m_bits &= (1u << m_count) - 1;
+        if (m_state == State::Flush && m_count >= m_flushBits)
+            m_state = (m_bits >> (m_count - m_flushBits)) == 0 ? State::Whole : State::NotAStream;
+    }
+    return m_state == State::Codes || m_state == State::Flush;
+}
+
+void CLzwStreamEnd::Code(int code)
+{
+    const std::uint64_t index = m_codes++;
+    if (code == CLzwCoder::kEndCode) {
+        // The end code is code index; the flush code follows, and the coder
+        // writes whole bytes only: of the codes' 12 (index + 2) bits, those
+        // up to the last whole byte.
+        m_flushBits = ((index + 2) % 2 == 0) ? CLzwCoder::kBits : 8;
+        m_state = State::Flush;
+        return;
+    }
+    // The first code is a byte; each later one names at most the string
+    // the expander defines next (Expand's rule).
+    const std::uint64_t next = index == 0 ? 255 : std::min<std::uint64_t>(CLzwCoder::kFirstCode + index - 1,
+                                                                            CLzwCoder::kEndCode);
+    if (static_cast<std::uint64_t>(code) > next) m_state = State::NotAStream;
 }

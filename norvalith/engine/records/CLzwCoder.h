@@ -12,6 +12,32 @@
 #include <string>
 #include <vector>
 
+// Follows a coded stream from its first byte, piece by piece, without
+// expanding it, to tell whether the bytes at hand hold the whole stream:
+// its end code where the codes before it allow one, and the bits of the
+// flush code after it that the coder wrote, all zero. A stream cut short
+// never shows its end code, since that code never stands anywhere else;
+// bytes that break the coder's rules before an end are no coded stream.
+class CLzwStreamEnd {
+public:
+    // Takes the next bytes of the stream. False once the answer no longer
+    // depends on more bytes (the end was found, or the bytes are no coded
+    // stream).
+    bool Feed(const std::uint8_t* bytes, std::size_t size);
+    // The whole stream, up to its last byte, was among the bytes fed.
+    bool Whole() const { return m_state == State::Whole; }
+
+private:
+    enum class State { Codes, Flush, Whole, NotAStream };
+    void Code(int code);
+
+    State m_state = State::Codes;
+    std::uint32_t m_bits = 0;       // bits not yet taken, in the low m_count bits
+    int m_count = 0;
+    std::uint64_t m_codes = 0;      // codes taken
+    int m_flushBits = 0;            // bits of the flush code the coder wrote
+};
+
 class CLzwCoder {
 public:
     static constexpr int kBits = 12;

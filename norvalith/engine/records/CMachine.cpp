@@ -312,15 +312,12 @@ bool CMachine::LoadDefaultMachine(int nDefault, std::string& why)
 
 bool CMachine::HasUsableValues() const
 {
-    return IsPositive(m_fPower) && IsPositive(m_fMaxSpeed) && m_nDpi > 0;
+    return IsPositive(m_fPower) && IsPositive(m_fMaxSpeed) && m_nDpi > 0 && IsUsableSpotSize(m_fSpotSize);
 }
 
 bool CMachine::IsUsablePower(float watts) { return IsPositive(watts); }
 
-bool CMachine::HasDialogValues() const
-{
-    return HasUsableValues() && std::isfinite(m_fSpotSize) && m_fSpotSize >= 0.0f;
-}
+bool CMachine::IsUsableSpotSize(float inches) { return std::isfinite(inches) && inches >= 0.0f; }
 
 std::string CMachine::UnusableValuesText() const
 {
@@ -329,12 +326,19 @@ std::string CMachine::UnusableValuesText() const
     if (!IsPositive(m_fMaxSpeed))
         wrong.push_back(NvFormat("its maximum speed is %g inches/sec", static_cast<double>(m_fMaxSpeed)));
     if (m_nDpi <= 0) wrong.push_back(NvFormat("its resolution is %d dpi", m_nDpi));
+    const bool divisors = !wrong.empty();
+    if (!IsUsableSpotSize(m_fSpotSize))
+        wrong.push_back(NvFormat("its spot size is %g inches", static_cast<double>(m_fSpotSize)));
     if (wrong.empty()) return std::string();
     std::string text;
     for (std::size_t i = 0; i < wrong.size(); ++i)
         text += (i == 0 ? "" : i + 1 == wrong.size() ? " and " : ", ") + wrong[i];
     text[0] = 'I';
-    return text + ": the power, the maximum speed and the resolution must be numbers above zero.";
+    std::string rule;
+    if (divisors) rule = "the power, the maximum speed and the resolution must be numbers above zero";
+    if (!IsUsableSpotSize(m_fSpotSize))
+        rule += std::string(divisors ? ", and " : "") + "the spot size must be a number not below zero";
+    return text + ": " + rule + ".";
 }
 
 void CMachine::GetMakeList(std::vector<std::string>& makes) const

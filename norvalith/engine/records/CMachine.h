@@ -31,17 +31,16 @@ public:
     // Reads the entry of m_strMake and m_strModel with that DEFAULT value
     // from the database at m_strPath. False (record unchanged) when the file
     // cannot be read, the root, the make, the model or a sound entry is
-    // missing, or when the entry's power, maximum speed or resolution is
-    // one the machine dialog refuses from the user (HasUsableValues).
+    // missing, or when the entry's values are ones the machine dialog
+    // refuses from the user (HasUsableValues).
     bool Load(int nDefault);
     // The same; why tells the user what kept the file or the entry from
     // loading ("The file is damaged: ...", "Its power is 0 W: ..."), and is
     // empty when the file simply holds no such entry.
     bool Load(int nDefault, std::string& why);
-    // Load that also takes an entry whose power, maximum speed or
-    // resolution is not usable: the machine dialog shows such an entry as
-    // the file holds it, so that the user can mend it (its OK and "Guardar
-    // Cambios" refuse those values).
+    // Load that also takes an entry whose values are not usable: the
+    // machine dialog shows such an entry as the file holds it, so that the
+    // user can mend it (its OK and "Guardar Cambios" refuse those values).
     bool LoadAsStored(int nDefault);
     // Sets make and model, then Load. On false only make and model changed.
     bool LoadByName(const std::string& make, const std::string& model, int nDefault);
@@ -53,21 +52,22 @@ public:
     // entries.
     bool LoadDefaultMachine(int nDefault, std::string& why);
 
-    // Power, maximum speed and resolution are what the burn model and the
-    // time estimate divide by: each must be a number above zero.
+    // The one rule for a machine's values, wherever they come in: the
+    // machines database (Load), the machine dialog's OK and "Guardar
+    // Cambios", and a session file. Power, maximum speed and resolution are
+    // what the burn model and the time estimate divide by: each must be a
+    // number above zero. The spot size is a finite number not below zero:
+    // 0 is a machine without one (an entry without SPOTSIZE), and the
+    // dialog's list holds only sizes above zero. The turn time is not
+    // judged: any number is a time the estimate can add, and one that is
+    // none is left out of it.
     bool HasUsableValues() const;
-    // A power (or maximum speed) the machine dialog takes: a finite number
-    // above zero.
+    // A power (or maximum speed) the rule takes: a finite number above zero.
     static bool IsUsablePower(float watts);
-    // The values a machine gets from the machine dialog: usable power,
-    // maximum speed and resolution (HasUsableValues) and a spot size that is
-    // a finite number not below zero. The dialog gives a spot size from its
-    // list, whose entries are above zero, or as the database entry holds it,
-    // which is 0 for an entry without one. A session file whose machine
-    // holds other values has been misread or damaged.
-    bool HasDialogValues() const;
-    // What is wrong with them, as a sentence for the user ("Its power is
-    // 0 W: ..."); empty when they are usable.
+    // A spot size the rule takes: a finite number not below zero.
+    static bool IsUsableSpotSize(float inches);
+    // What is wrong with the values, as a sentence for the user ("Its power
+    // is 0 W: ..."); empty when they are usable.
     std::string UnusableValuesText() const;
 
     // Makes of the user entries, in file order; empty when the file cannot

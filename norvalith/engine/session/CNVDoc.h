@@ -423,6 +423,7 @@ public:
     // (GetUserImagePath).
     std::string m_strUserImagePath;
     std::string m_strParamPath;
+    // The engraver's comments, as a comment keeps them (NvCommentText).
     std::string m_strComments;
     int m_nDpiX = 0;
     int m_nDpiY = 0;

@@ -8,6 +8,7 @@
 #include "CFinalProcessJob.h"
 #include "CNVDocStrings.h"
 #include "CStringTable.h"
+#include "NvCommentText.h"
 #include "NvFormat.h"
 #include "NvMessageBox.h"
 #include "NvPathHelpers.h"
@@ -198,7 +199,7 @@ void CNVDoc::OnEngraversComments()
 {
     std::string comments = m_strComments;
     if (!Dialogs().EditComments(comments)) return;
-    m_strComments = comments;
+    m_strComments = NvCommentText(comments);
     RefreshViews();
 }
 

@@ -15,6 +15,7 @@
 #include "CLzwCoder.h"
 #include "CNVDocStrings.h"
 #include "CStringTable.h"
+#include "NvCommentText.h"
 #include "NvCp1252.h"
 #include "NvFile.h"
 #include "NvFormat.h"
@@ -83,9 +84,8 @@ const char kEndsEarly[] =
 // C text (names, paths, comments) and holds no NUL character: a text that
 // holds one, or whose length runs past the end of the file over bytes that
 // hold one, has a damaged length or follows one (CArchiveTextRule). Names
-// hold no control characters, and comments none but their line breaks and
-// tabs, so a length that takes in the next field's length byte, or falls
-// short into its own text, shows at once.
+// hold no control characters, so a length that takes in the next field's
+// length byte, or falls short into its own text, shows at once.
 bool IsControl(char c)
 {
     const auto u = static_cast<unsigned char>(c);
@@ -107,18 +107,15 @@ std::string ReadName(CArchive& ar, std::uint64_t maxLength = UINT64_MAX)
     return text;
 }
 
-// The engraver's comments: lines of text, which may hold tabs.
-std::string ReadComments(CArchive& ar)
-{
-    std::string text = ReadCText(ar);
-    for (char c : text)
-        if (IsControl(c) && c != '\r' && c != '\n' && c != '\t') Damaged();
-    return text;
-}
+// The engraver's comments, as a comment keeps them (NvCommentText): a file
+// whose comments were pasted with a vertical tab or a form feed, as earlier
+// versions saved them, opens with line breaks in their place.
+std::string ReadComments(CArchive& ar) { return NvCommentText(ReadCText(ar)); }
 
-// The photo's path, as the user's system named the file: a file name there
-// may hold any character but NUL.
-std::string ReadPath(CArchive& ar) { return ReadCText(ar); }
+// The photo's path, as the user's system named the file (UTF-8): a file
+// name there may hold any character but NUL. The writer keeps it in 16-bit
+// text when Windows-1252 cannot hold it.
+std::string ReadPath(CArchive& ar) { return ar.ReadUtf8String({UINT64_MAX, true}); }
 
 // A whole session was read: the file ends with its last field. Anything
 // after it shows a length or count read short before it.
@@ -153,18 +150,22 @@ std::string ReplaceAll(std::string text, const std::string& what, const std::str
 class CStagedImage {
 public:
     // Reads the chunk count, the remainder and the data after a non-zero
-    // chunk size. A chunk size or remainder no writer makes is damage; sound
-    // counts that demand more data than the file holds are a file that
-    // ends too early. When the target cannot be created the data are
-    // skipped.
-    void Read(CArchive& archive, std::uint32_t chunkSize, const std::string& target)
+    // chunk size. A chunk size or remainder no writer makes is damage.
+    // Counts that demand more data than the file holds are a file that ends
+    // too early, unless the data at hand are whole (DataAreWhole): then the
+    // count or the remainder is damaged. When the target cannot be created
+    // the data are skipped.
+    void Read(CArchive& archive, std::uint32_t chunkSize, const std::string& target, bool jpeg, bool dataLast)
     {
         if (chunkSize != kChunkSize) Damaged();
         const std::uint64_t count = archive.ReadU32();
         const std::uint64_t remainder = archive.ReadU64();
         if (remainder >= chunkSize) Damaged();
         const std::uint64_t total = count * chunkSize + remainder;
-        if (total > archive.BytesLeft()) EndsEarly();
+        if (total > archive.BytesLeft()) {
+            if (DataAreWhole(archive, jpeg, dataLast)) Damaged();
+            EndsEarly();
+        }
 
         m_file = std::make_unique<CAtomicFile>(target);
         if (!m_file->Open()) {
@@ -190,6 +191,32 @@ public:
     }
 
 private:
+    // Whether the bytes from here to the end of the file hold the whole
+    // embedded image, though the counts claim more: then the file was not
+    // cut, its count or remainder was changed. Coded data (any image but a
+    // JPEG file) end with the coder's end code, which no cut leaves behind
+    // (CLzwStreamEnd). A JPEG file ends with its end marker; that is seen
+    // only where the data are the file's last field (the current layout).
+    // Anything else cannot tell, and is taken for a file cut short. Reads
+    // to the end of the file.
+    static bool DataAreWhole(CArchive& archive, bool jpeg, bool dataLast)
+    {
+        if (jpeg) {
+            const std::uint64_t left = archive.BytesLeft();
+            if (!dataLast || left < 4) return false;
+            std::uint8_t start[2], end[2];
+            archive.Read(start, sizeof start);
+            archive.Skip(left - 4);
+            archive.Read(end, sizeof end);
+            return start[0] == 0xFF && start[1] == 0xD8 && end[0] == 0xFF && end[1] == 0xD9;
+        }
+        CLzwStreamEnd stream;
+        std::vector<std::uint8_t> piece(std::size_t{1} << 16);
+        for (std::size_t got; (got = archive.ReadSome(piece.data(), piece.size())) != 0;)
+            if (!stream.Feed(piece.data(), got)) break;
+        return stream.Whole();
+    }
+
     std::unique_ptr<CAtomicFile> m_file;
 };
 
@@ -226,10 +253,11 @@ struct SSessionRecord {
     SImageBlock image;
 };
 
-// The machine's values as stored: values the machine dialog never gives
-// (a power, speed or resolution of 0 or below, a negative spot size, a
-// number that is none) come from a misread or damaged file, and would reach
-// the power settings and the time estimate.
+// The machine's values as stored, judged by the rule the machines database
+// and the machine dialog keep to (CMachine::HasUsableValues): values no
+// entry gives (a power, speed or resolution of 0 or below, a negative spot
+// size, a number that is none) come from a misread or damaged file, and
+// would reach the power settings and the time estimate.
 void CheckMachineValues(const SSessionRecord& r)
 {
     CMachine stored;
@@ -238,13 +266,13 @@ void CheckMachineValues(const SSessionRecord& r)
     stored.m_fSpotSize = r.fSpotSize;
     stored.m_nDpi = r.nDpi;
     stored.m_fPower = r.fPower;
-    if (!stored.HasDialogValues()) Damaged();
+    if (!stored.HasUsableValues()) Damaged();
 }
 
 // Fields 30 to 35 and 37 to 40; the extension is checked here.
 void ReadImageFacts(CArchive& ar, SImageBlock& block)
 {
-    block.strName = Cp1252ToUtf8(ReadPath(ar));
+    block.strName = ReadPath(ar);
     block.nOrigFileSize = ar.ReadU32();
     block.nOrigDpiX = ar.ReadI32();
     block.nOrigDpiY = ar.ReadI32();
@@ -259,14 +287,14 @@ void ReadImageFacts(CArchive& ar, SImageBlock& block)
 }
 
 // The chunk size and the data; the restored path and the target follow
-// from the extension.
-void ReadImageData(CArchive& ar, SImageBlock& block, const CNVDoc& doc)
+// from the extension. dataLast: the data are the file's last field.
+void ReadImageData(CArchive& ar, SImageBlock& block, const CNVDoc& doc, bool dataLast)
 {
     if (!block.strExtension.empty()) block.strRestoredPath = doc.GetRestoredImagePath(ar.GetPath(), block.strExtension);
     const std::string target =
         IsJpeg(block.strExtension) ? block.strRestoredPath : doc.GetTempFilePath(TEMP_SESSION_IMAGE);
     block.nChunkSize = ar.ReadU32();
-    if (block.nChunkSize != 0) block.staged.Read(ar, block.nChunkSize, target);
+    if (block.nChunkSize != 0) block.staged.Read(ar, block.nChunkSize, target, IsJpeg(block.strExtension), dataLast);
 }
 
 // The image facts of a file the session takes over, and the restored
@@ -451,7 +479,7 @@ void CNVDoc::Serialize(CArchive& ar)
         ar.WriteI32(m_nLowerPanel);
         ar.WriteI32(m_bSplitWindow);
         ar.WriteI32(m_panes.m_nZoomSliderPos);
-        ar.WriteString(m_strComments);
+        ar.WriteString(NvCommentText(m_strComments));
         ar.WriteI32(m_bSplitWindow);
         ar.WriteI32(m_bAutoPreview);
         ar.WriteI32(m_bMaximizePower);
@@ -464,8 +492,8 @@ void CNVDoc::Serialize(CArchive& ar)
         if (!m_bSaveImageWithSession) return;
 
         // The photograph's name as the user knows it, never the program's
-        // own copy of it.
-        ar.WriteString(Utf8ToCp1252(m_strOriginalName.empty() ? GetUserImagePath() : m_strOriginalName));
+        // own copy of it, with every character of it.
+        ar.WriteUtf8String(m_strOriginalName.empty() ? GetUserImagePath() : m_strOriginalName);
         ar.WriteU32(GetStoredFileSize());
         ar.WriteI32(m_nOrigDpiX != 0 ? m_nOrigDpiX : m_nDpiX);
         ar.WriteI32(m_nOrigDpiY != 0 ? m_nOrigDpiY : m_nDpiY);
@@ -516,8 +544,9 @@ void CNVDoc::Serialize(CArchive& ar)
     // photo's data) throws endOfFile, which ReadFailureCause says in words
     // of its own. A length no writer makes is damage even where it runs
     // past the end (ReadCText), as is a text, a machine value or a file end
-    // that shows the reading went astray on one. In every case the session
-    // is as it was.
+    // that shows the reading went astray on one, and a count of the photo's
+    // data that claims more than a whole photo's data hold (CStagedImage).
+    // In every case the session is as it was.
     m_bLoadFailed = 0;
     m_readRangeChanges.clear();
     char signature[sizeof kSignature];
@@ -579,7 +608,7 @@ void CNVDoc::ReadSession(CArchive& ar)
     if (r.bSaveImage) {
         r.bHasImageBlock = true;
         ReadImageFacts(ar, r.image);
-        ReadImageData(ar, r.image, *this);
+        ReadImageData(ar, r.image, *this, true);
     }
     ReadToTheEnd(ar);
 
@@ -660,7 +689,7 @@ void CNVDoc::ReadLegacySession(CArchive& ar)
     SImageBlock& b = r.image;
     ReadImageFacts(ar, b);
     ar.Skip(kReservedSize);
-    ReadImageData(ar, b, *this);
+    ReadImageData(ar, b, *this, false);
     r.bSaveImage = b.nChunkSize != 0 ? 1 : 0;
     r.bSplitWindow = ar.ReadI32();
     r.bAutoPreview = ar.ReadI32();

@@ -42,12 +42,25 @@ std::string DbWithoutPower(const std::string& shipped, bool both)
     return text;
 }
 
+// The shipped machines database with a spot size below zero in the user
+// entry of its first model, AW-2440.
+std::string DbWithNegativeSpotSize(const std::string& shipped)
+{
+    std::string text = shipped;
+    const char sound[] = "<SPOTSIZE VALUE=\"0.005000\" />";
+    const std::size_t at = text.find(sound);
+    EXPECT_NE(at, std::string::npos);
+    text.replace(at, sizeof sound - 1, "<SPOTSIZE VALUE=\"-0.005\" />");
+    return text;
+}
+
 }  // namespace
 
 // The start with a database that cannot be read, or a machine entry with
-// values the machine dialog refuses: one message that names the file and
-// says why; without a machine or a material the program does not start,
-// and it never starts on a machine of 0 W.
+// values the machine dialog refuses (a power of 0, a spot size below zero):
+// one message that names the file and says why, with the value; without a
+// machine or a material the program does not start, and it never starts on
+// a machine of 0 W.
 TEST_F(AppTest, ADatabaseThatCannotBeUsedIsToldAtTheStart)
 {
     const std::string mch = m_dir.File("program/nv.mch");
@@ -75,6 +88,11 @@ TEST_F(AppTest, ADatabaseThatCannotBeUsedIsToldAtTheStart)
         {"the machine's user entry of 0 W", DbWithoutPower(shippedMch, false), shippedMtl, true,
          {"The machine Arcwright: AW-2440 in the machines database " + mch + " cannot be used.\n\n" + refused +
           "\n\nNorvalith starts with the factory values of that machine instead."},
+         40.0f},
+        {"the machine's user entry with a spot size below zero", DbWithNegativeSpotSize(shippedMch), shippedMtl, true,
+         {"The machine Arcwright: AW-2440 in the machines database " + mch + " cannot be used.\n\nIts spot size is "
+          "-0.005 inches: the spot size must be a number not below zero.\n\nNorvalith starts with the factory values "
+          "of that machine instead."},
          40.0f},
         {"both entries of 0 W", DbWithoutPower(shippedMch, true), shippedMtl, false,
          {"The machine Arcwright: AW-2440 in the machines database " + mch + " cannot be used.\n\n" + refused +

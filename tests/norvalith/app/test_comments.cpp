@@ -69,6 +69,24 @@ TEST(Comments, EditsTheTextAndKeepsItsLineBreaks)
     }
 }
 
+// Text typed or pasted into the edit comes back as a comment keeps it: a
+// vertical tab or a form feed (the line and page breaks of a word
+// processor's text) as a line break, a lone CR as a line of its own, and
+// the control characters that show nothing (ESC, DEL, NUL) left out; so
+// the session's file holds the comments and opens again.
+TEST(Comments, PastedControlCharactersBecomeWhatACommentKeeps)
+{
+    CDlgComments dlg("");
+    const int r = RunWith(dlg, [](CDlgComments& d) {
+        auto* edit = d.GetDlgItemAs<QPlainTextEdit>(CDlgComments::kEditId);
+        const char pasted[] = "line 1\vline 2\fpage 2\rnext \x1b[1mbold\x1b[0m\x7f\tend\0.";
+        edit->insertPlainText(QString::fromUtf8(pasted, sizeof pasted - 1));
+        QTest::mouseClick(d.GetDlgItemAs<QPushButton>(IDOK), Qt::LeftButton);
+    });
+    EXPECT_EQ(r, IDOK);
+    EXPECT_EQ(dlg.m_strComments, "line 1\r\nline 2\r\npage 2\r\nnext [1mbold[0m\tend.");
+}
+
 // A picture for a person to look at (scripts/shots.sh; not a CTest test).
 TEST(CommentsShots, TheBoxWithTwoLines)
 {

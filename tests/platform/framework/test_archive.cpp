@@ -80,6 +80,39 @@ TEST(Archive, WideTextIsConvertedToTheCodePage)
     EXPECT_EQ(in.ReadString(), "A\xf1o");
 }
 
+// A text of the user's system (a file name) keeps every character: in
+// 8-bit Windows-1252 where that code page holds them all, as earlier
+// writers wrote such texts, and in 16-bit text otherwise, which a reader of
+// 8-bit texts takes too, as well as it can.
+TEST(Archive, Utf8TextKeepsEveryCharacter)
+{
+    CTempDir dir;
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::uint8_t> stored;
+        std::string codePage;     // what ReadString gives
+    };
+    const Case cases[] = {
+        {"plain", "tree.png", {8, 't', 'r', 'e', 'e', '.', 'p', 'n', 'g'}, "tree.png"},
+        {"empty", "", {0}, ""},
+        {"Windows-1252 letters and signs", "Caf\xc3\xa9 \xe2\x82\xac", {6, 'C', 'a', 'f', 0xE9, ' ', 0x80},
+         "Caf\xe9 \x80"},
+        {"Cyrillic", "\xd0\x94\xd0\xb0.png", {0xFF, 0xFE, 0xFF, 6, 0x14, 0x04, 0x30, 0x04, '.', 0, 'p', 0, 'n', 0, 'g', 0},
+         "??.png"},
+        {"a character beyond 16 bits", "\xf0\x9f\x8c\xb3", {0xFF, 0xFE, 0xFF, 2, 0x3C, 0xD8, 0x33, 0xDF}, "?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Stored(dir.File("u.bin"), [&](CArchive& ar) { ar.WriteUtf8String(c.text); }), c.stored);
+        CArchive utf8(dir.File("u.bin"), CArchive::load);
+        EXPECT_EQ(utf8.ReadUtf8String({UINT64_MAX, true}), c.text);
+        EXPECT_EQ(utf8.BytesLeft(), 0u);
+        CArchive codePage(dir.File("u.bin"), CArchive::load);
+        EXPECT_EQ(codePage.ReadString({UINT64_MAX, true}), c.codePage);
+    }
+}
+
 TEST(Archive, DamagedInputThrows)
 {
     CTempDir dir;

@@ -119,3 +119,58 @@ TEST(Lzw, FileForms)
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.lzw")));
     EXPECT_FALSE(coder.ExpandFile(dir.File("photo.lzw"), dir.File("no-folder/out.bin")));
 }
+
+// Whether the bytes at hand hold a whole coded stream (CLzwStreamEnd): a
+// stream as the coder writes it is whole, fed at once, a byte at a time or
+// followed by other bytes; none of its shorter beginnings is, however
+// short the cut; bytes that break the coder's rules before an end code, or
+// that follow an end code with a flush code other than 0, are no stream.
+TEST(Lzw, AStreamsEndTellsAWholeStreamFromACutOne)
+{
+    const auto whole = [](const std::vector<std::uint8_t>& bytes, std::size_t piece) {
+        CLzwStreamEnd end;
+        for (std::size_t at = 0; at < bytes.size(); at += piece)
+            if (!end.Feed(bytes.data() + at, std::min(piece, bytes.size() - at))) break;
+        return end.Whole();
+    };
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "engrave " + std::to_string(i % 37);
+    const std::vector<std::vector<std::uint8_t>> inputs = {
+        {}, Bytes("A"), Bytes("AB"), Bytes("AAA"), Bytes("AAAA"), RandomBytes(5000, 4), Bytes(text),
+        RandomBytes(300 * 1024, 7),     // past the last code of the table
+    };
+    for (const auto& in : inputs) {
+        SCOPED_TRACE(in.size());
+        const std::vector<std::uint8_t> stream = Compress(in);
+        for (std::size_t piece : {stream.size(), std::size_t(1), std::size_t(4096)}) {
+            EXPECT_TRUE(whole(stream, piece)) << piece;
+            std::vector<std::uint8_t> more = stream;
+            more.insert(more.end(), {0x00, 0xFF, 0x12});
+            EXPECT_TRUE(whole(more, piece)) << piece;
+        }
+        const std::size_t cuts[] = {0, 1, 2, stream.size() / 2, stream.size() - 2, stream.size() - 1};
+        for (std::size_t cut : cuts) {
+            if (cut >= stream.size()) continue;
+            const std::vector<std::uint8_t> part(stream.begin(), stream.begin() + static_cast<long>(cut));
+            EXPECT_FALSE(whole(part, part.size() + 1)) << "cut to " << cut;
+            EXPECT_FALSE(whole(part, 1)) << "cut to " << cut;
+        }
+    }
+    // Every shorter beginning of a short stream.
+    const std::vector<std::uint8_t> shortStream = Compress(Bytes("engrave, engrave"));
+    for (std::size_t cut = 0; cut < shortStream.size(); ++cut)
+        EXPECT_FALSE(whole(std::vector<std::uint8_t>(shortStream.begin(), shortStream.begin() + static_cast<long>(cut)), 1))
+            << cut;
+
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case notStreams[] = {
+        {"undefined code before the end", {0x04, 0x11, 0x2C, 0xFF, 0xF0, 0x00}},
+        {"first code not a byte", {0x10, 0x0F, 0xFF, 0x00}},
+        {"a flush code other than 0", {0x04, 0x1F, 0xFF, 0x10}},
+        {"an even count with a flush code other than 0", {0x04, 0x10, 0x42, 0xFF, 0xF0, 0x01}},
+    };
+    for (const Case& c : notStreams) EXPECT_FALSE(whole(c.bytes, 1)) << c.what;
+}

@@ -404,9 +404,10 @@ TEST(MachineDatabaseDamage, TextsThatAreNoNumbersReadAsTheCLibraryReadsThem)
 }
 
 // What the machine dialog refuses from the user (a power, maximum speed or
-// resolution that is not a number above zero) is not taken from the file:
-// such an entry does not load, and the default machine falls back to the
-// other entry of its model. Read as stored, the dialog still shows it.
+// resolution that is not a number above zero, a spot size below zero or
+// one that is no number) is not taken from the file: such an entry does
+// not load, says why, and the default machine falls back to the other
+// entry of its model. Read as stored, the dialog still shows it.
 TEST(MachineDatabaseDamage, ValuesTheDialogRefusesAreNotTaken)
 {
     const auto database = [](const char* user, const char* factory) {
@@ -419,6 +420,7 @@ TEST(MachineDatabaseDamage, ValuesTheDialogRefusesAreNotTaken)
         const char* name;
         const char* user;
         bool loads;
+        const char* why = "";
     };
     const Case cases[] = {
         {"sound", sound, true},
@@ -432,6 +434,21 @@ TEST(MachineDatabaseDamage, ValuesTheDialogRefusesAreNotTaken)
         {"negative resolution", R"(<POWER VALUE="40" /><MAXSPEED VALUE="80" /><DPI VALUE="-300" />)", false},
         {"turn time and spot size 0", R"(<POWER VALUE="40" /><MAXSPEED VALUE="80" /><DPI VALUE="500" />
              <TURNTIME VALUE="0" /><SPOTSIZE VALUE="0" />)", true},
+        {"a negative turn time", R"(<POWER VALUE="40" /><MAXSPEED VALUE="80" /><DPI VALUE="500" />
+             <TURNTIME VALUE="-0.5" />)", true},
+        {"a negative spot size", R"(<POWER VALUE="40" /><MAXSPEED VALUE="80" /><DPI VALUE="500" />
+             <SPOTSIZE VALUE="-0.005" />)", false,
+         "Its spot size is -0.005 inches: the spot size must be a number not below zero."},
+        {"a spot size that is no number", R"(<POWER VALUE="40" /><MAXSPEED VALUE="80" /><DPI VALUE="500" />
+             <SPOTSIZE VALUE="nan" />)", false,
+         "Its spot size is nan inches: the spot size must be a number not below zero."},
+        {"an infinite spot size", R"(<POWER VALUE="40" /><MAXSPEED VALUE="80" /><DPI VALUE="500" />
+             <SPOTSIZE VALUE="1e999" />)", false,
+         "Its spot size is inf inches: the spot size must be a number not below zero."},
+        {"power 0 and a negative spot size", R"(<POWER VALUE="0" /><MAXSPEED VALUE="80" /><DPI VALUE="500" />
+             <SPOTSIZE VALUE="-1" />)", false,
+         "Its power is 0 W and its spot size is -1 inches: the power, the maximum speed and the resolution must "
+         "be numbers above zero, and the spot size must be a number not below zero."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -440,8 +457,14 @@ TEST(MachineDatabaseDamage, ValuesTheDialogRefusesAreNotTaken)
         WriteText(path, database(c.user, R"(<POWER VALUE="45" /><MAXSPEED VALUE="90" /><DPI VALUE="1000" />)"));
         CMachine m(path);
         m.m_fPower = 77.0f;
-        EXPECT_EQ(m.LoadByName("Arcwright", "AW-2440", 0), c.loads);
-        if (!c.loads) EXPECT_EQ(m.m_fPower, 77.0f);
+        std::string why;
+        EXPECT_EQ(m.LoadByName("Arcwright", "AW-2440", 0, why), c.loads);
+        if (!c.loads) {
+            EXPECT_EQ(m.m_fPower, 77.0f);
+        }
+        if (*c.why) {
+            EXPECT_EQ(why, c.why);
+        }
         // The default machine: the user entry, else the factory entry.
         ASSERT_TRUE(m.LoadDefaultMachine(0));
         EXPECT_EQ(m.m_fPower, c.loads ? 40.0f : 45.0f);

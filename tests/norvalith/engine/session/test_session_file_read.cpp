@@ -401,7 +401,7 @@ TEST_F(SessionRead, DamagedFilesAreRefusedAndChangeNothing)
         {"older layout, a text's length byte changed to 255", [&] {
              SLegacySessionFields f; return withLengthByte(f.Build(), "Corvo", 255); }},
         // Texts no session keeps: a NUL in any of them, a control character
-        // in a name, one in the comments other than a line break or a tab.
+        // in a name.
         {"a NUL in the make", [&] { auto f = good(); f.make = std::string("Cor\0vo", 6); return f.Build(); }},
         {"a NUL character in a wide make", [&] {
              auto f = good(); f.rawMake = {0xFF, 0xFE, 0xFF, 0x02, 'C', 0, 0, 0}; return f.Build(); }},
@@ -413,7 +413,7 @@ TEST_F(SessionRead, DamagedFilesAreRefusedAndChangeNothing)
         {"DEL in the material's name", [&] { auto f = good(); f.materialName = "Oak\x7f"; return f.Build(); }},
         {"a control character in the material's data", [&] {
              auto f = good(); f.materialData = "QU\x03JD"; return f.Build(); }},
-        {"a form feed in the comments", [&] { auto f = good(); f.comments = "page 1\fpage 2"; return f.Build(); }},
+        {"a NUL in the comments", [&] { auto f = good(); f.comments = std::string("Line\0 1", 7); return f.Build(); }},
         {"older layout, a control character in the material's name", [&] {
              SLegacySessionFields f; f.materialName = "Oak\x02"; return f.Build(); }},
         {"older layout, a NUL in the comments", [&] {
@@ -440,11 +440,14 @@ TEST_F(SessionRead, DamagedFilesAreRefusedAndChangeNothing)
              auto f = good(); f.image.chunkSize = 0; auto b = f.Build(); b.push_back(1); return b; }},
         {"older layout, a byte after the comments", [&] {
              SLegacySessionFields f; auto b = f.Build(); b.push_back(' '); return b; }},
-        // Counts of the photo's data that claim more than the file holds.
+        // Counts of the photo's data that claim more than the file holds,
+        // though the data are whole: the counts are damaged, the file is
+        // not cut.
         {"remainder past the end", [&] {
-             auto f = good(); f.image.remainder = f.image.data.size() + 1; return f.Build(); }, Says::EndsEarly},
-        {"chunk count past the end", [&] { auto f = good(); f.image.count = 40000; return f.Build(); },
-         Says::EndsEarly},
+             auto f = good(); f.image.remainder = f.image.data.size() + 1; return f.Build(); }},
+        {"chunk count past the end", [&] { auto f = good(); f.image.count = 40000; return f.Build(); }},
+        {"older layout, chunk count past the end", [&] {
+             SLegacySessionFields f; f.image.data = Lzw(photo); f.image.count = 1; return f.Build(); }},
         // Cut.
         {"cut in the signature", [&] { return cut(5); }, Says::EndsEarly},
         {"cut after the signature", [&] { return cut(10); }, Says::EndsEarly},
@@ -559,27 +562,59 @@ TEST_F(SessionRead, EveryLengthByteOffByOneAndEveryNulInASavedSessionIsRefused)
     }
 }
 
-// What the program saves opens again as it was: names in Windows-1252
-// with its signs and letters, comments with line breaks and tabs, a
-// photo's path with a control character (a file name may hold one), a
-// machine without a spot size, and any power, speed and resolution above
-// zero, as the machine dialog takes them.
-TEST_F(SessionRead, SessionsAsTheProgramSavesThemOpenWithTheirValues)
+// Whatever a session holds, its save opens again with the same values:
+// names in Windows-1252 with its signs and letters, or in UTF-8 bytes as a
+// database may hold them; the photo's path with letters Windows-1252 has
+// and has not, or a control character (a file name may hold one); comments
+// typed or pasted in the comments dialog with every control character a
+// paste brings, which the session keeps as a comment keeps them (a
+// vertical tab or a form feed as a line break, the others left out); and
+// the machine's values at the edges the machines database and the machine
+// dialog take: the smallest and the largest power, speed and resolution,
+// no spot size.
+TEST_F(SessionRead, WhatASessionHoldsItsSaveOpensWithTheSameValues)
 {
+    constexpr float kLeast = std::numeric_limits<float>::denorm_min();
+    constexpr float kMost = std::numeric_limits<float>::max();
     struct Case {
         const char* what;
-        std::string make = "Arcwright", comments = "Plaque", photoName = "C:\\photos\\tree.png";
+        std::string make = "Arcwright", model = "AW-2440", material = "Cherry";
+        std::string pasted = "Plaque";      // the comments dialog's answer
+        std::string comments = "Plaque";    // what the session keeps of it
+        std::string photoName = "C:\\photos\\tree.png";
         float maxSpeed = 80.0f, spotSize = 0.005f, power = 40.0f;
         int dpi = 500;
     };
+    std::string everyControl;
+    for (int c = 1; c < 0x20; ++c) everyControl += static_cast<char>(c);
+    everyControl += "\x7f";
     const Case cases[] = {
         {"plain"},
-        {"a name with signs and letters", "Fr\xe4swerk \x80\xa0Nr.\xb2"},
-        {"comments with line breaks and tabs", "Arcwright", "Line 1\r\n\tLine 2\r\n"},
-        {"a photo's path with a tab", "Arcwright", "Plaque", "/home/me/tab\there.png"},
-        {"no spot size", "Arcwright", "Plaque", "tree.png", 80.0f, 0.0f},
-        {"small values", "Arcwright", "Plaque", "tree.png", 0.01f, 0.0001f, 0.5f, 1},
-        {"large values", "Arcwright", "Plaque", "tree.png", 5000.0f, 2.0f, 100000.0f, 20000},
+        {"names with signs and letters", "Fr\xe4swerk \x80\xa0Nr.\xb2", "\xc9tude", "Ch\xeane"},
+        {"names in UTF-8 bytes", "M\xc3\xbcller \xe2\x82\xac", "\xe6\xa9\x9f\xe6\xa2\xb0", "Kirsche \xc3\xa9"},
+        {"comments with line breaks and tabs", "Arcwright", "AW-2440", "Cherry", "Line 1\r\n\tLine 2\r\n",
+         "Line 1\r\n\tLine 2\r\n"},
+        {"comments pasted with a vertical tab", "Arcwright", "AW-2440", "Cherry", "line 1\vline 2", "line 1\r\nline 2"},
+        {"comments pasted with a form feed", "Arcwright", "AW-2440", "Cherry", "page 1\fpage 2", "page 1\r\npage 2"},
+        {"comments pasted with ESC", "Arcwright", "AW-2440", "Cherry", "\x1b[1mbold\x1b[0m", "[1mbold[0m"},
+        {"comments pasted with DEL", "Arcwright", "AW-2440", "Cherry", "oak\x7f", "oak"},
+        {"comments with a lone CR", "Arcwright", "AW-2440", "Cherry", "first\rsecond", "first\rsecond"},
+        {"comments with a NUL", "Arcwright", "AW-2440", "Cherry", std::string("a\0b", 3), "ab"},
+        {"comments with every control character", "Arcwright", "AW-2440", "Cherry", "<" + everyControl + ">",
+         "<\t\n\r\n\r\n\r>"},
+        {"a photo's path with letters of Windows-1252", "Arcwright", "AW-2440", "Cherry", "Plaque", "Plaque",
+         "/home/me/Caf\xc3\xa9 cr\xc3\xa8me \xe2\x82\xac.png"},
+        {"a photo's path with letters Windows-1252 has not", "Arcwright", "AW-2440", "Cherry", "Plaque", "Plaque",
+         "/home/me/\xd0\x94\xd0\xb5\xd1\x80\xd0\xb5\xd0\xb2\xd0\xbe \xe5\x86\x99\xe7\x9c\x9f \xf0\x9f\x8c\xb3.png"},
+        {"a photo's path with a tab", "Arcwright", "AW-2440", "Cherry", "Plaque", "Plaque", "/home/me/tab\there.png"},
+        {"no spot size", "Arcwright", "AW-2440", "Cherry", "Plaque", "Plaque", "tree.png", 80.0f, 0.0f},
+        {"the smallest values", "Arcwright", "AW-2440", "Cherry", "Plaque", "Plaque", "tree.png", kLeast, 0.0f, kLeast,
+         1},
+        {"small values", "Arcwright", "AW-2440", "Cherry", "Plaque", "Plaque", "tree.png", 0.01f, 0.0001f, 0.5f, 1},
+        {"large values", "Arcwright", "AW-2440", "Cherry", "Plaque", "Plaque", "tree.png", 5000.0f, 2.0f, 100000.0f,
+         20000},
+        {"the largest values", "Arcwright", "AW-2440", "Cherry", "Plaque", "Plaque", "tree.png", kMost, kMost, kMost,
+         std::numeric_limits<int>::max()},
     };
     WriteAll(m_dir.File("tree.png"), RandomBytes(500, 2));
     for (const Case& c : cases) {
@@ -589,11 +624,15 @@ TEST_F(SessionRead, SessionsAsTheProgramSavesThemOpenWithTheirValues)
             CNVDoc saver(m_env, ui.Windows());
             ASSERT_TRUE(saver.OnNewDocument());
             saver.m_machine.m_strMake = c.make;
+            saver.m_machine.m_strModel = c.model;
             saver.m_machine.m_fMaxSpeed = c.maxSpeed;
             saver.m_machine.m_fSpotSize = c.spotSize;
             saver.m_machine.m_fPower = c.power;
             saver.m_machine.m_nDpi = c.dpi;
-            saver.m_strComments = c.comments;
+            saver.m_material.m_strName = c.material;
+            ui.commentsAnswer = std::make_unique<std::string>(c.pasted);
+            saver.OnEngraversComments();
+            EXPECT_EQ(saver.m_strComments, c.comments);
             saver.m_strImagePath = m_dir.File("tree.png");
             saver.m_strOriginalName = c.photoName;
             saver.m_bSaveImageWithSession = 1;
@@ -605,12 +644,125 @@ TEST_F(SessionRead, SessionsAsTheProgramSavesThemOpenWithTheirValues)
         EXPECT_TRUE(m_ui.messages.empty());
         const CMachine& m = m_doc->m_machine;
         EXPECT_EQ(m.m_strMake, c.make);
+        EXPECT_EQ(m.m_strModel, c.model);
         EXPECT_EQ(m.m_fMaxSpeed, c.maxSpeed);
         EXPECT_EQ(m.m_fSpotSize, c.spotSize);
         EXPECT_EQ(m.m_fPower, c.power);
         EXPECT_EQ(m.m_nDpi, c.dpi);
+        EXPECT_EQ(m_doc->m_material.m_strName, c.material);
         EXPECT_EQ(m_doc->m_strComments, c.comments);
         EXPECT_EQ(m_doc->m_strOriginalName, c.photoName);
+        m_doc->DeleteExtractedImage();
+    }
+}
+
+// Comments that earlier versions saved as they were pasted, with vertical
+// tabs, form feeds or other control characters, in either layout: the
+// file opens, with the comments as a comment keeps them. A NUL is still
+// damage (DamagedFilesAreRefusedAndChangeNothing).
+TEST_F(SessionRead, PastedCommentsOfEarlierSavesOpen)
+{
+    const std::string pasted = "page 1\fpage 2\vline 3\x1b[1mbold\x7f\rend\x01\t.";
+    const std::string kept = "page 1\r\npage 2\r\nline 3[1mbold\rend\t.";
+    SSessionFields current;
+    current.saveImage = 0;
+    current.comments = pasted;
+    FilledSet(3).ToBytes(current.params.data());       // within the panel's ranges: no note
+    SLegacySessionFields legacy;
+    legacy.comments = pasted;
+    FilledSet(3).ToBytes(legacy.params.data());
+    for (const auto& bytes : {current.Build(), legacy.Build()}) {
+        m_ui.messages.clear();
+        ASSERT_TRUE(Open(bytes));
+        EXPECT_TRUE(m_ui.messages.empty());
+        EXPECT_EQ(m_doc->m_strComments, kept);
+    }
+}
+
+// A whole file as the program saves it, with its photo's chunk count or
+// remainder changed by one, is damaged, not cut short: its data are whole
+// (the coder's end code is there, or a JPEG file's end marker). The same
+// file cut inside its data, at whatever point, ends too early. Both for a
+// photo the file codes and for one it keeps as it is (a JPEG file), and
+// for each with data of more than one chunk.
+TEST_F(SessionRead, ACountChangedByOneIsDamageACutFileEndsEarly)
+{
+    struct Photo {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<std::uint8_t> jpeg = RandomBytes(250000, 8);
+    jpeg[0] = 0xFF;
+    jpeg[1] = 0xD8;
+    jpeg[jpeg.size() - 2] = 0xFF;
+    jpeg[jpeg.size() - 1] = 0xD9;
+    const Photo photos[] = {{"photo.png", RandomBytes(150000, 7)}, {"photo.jpg", jpeg}};
+
+    struct Row {
+        std::string what;
+        std::vector<std::uint8_t> bytes;
+        Says says;
+    };
+    std::vector<Row> rows;
+    for (const Photo& photo : photos) {
+        std::vector<std::uint8_t> saved;
+        {
+            WriteAll(m_dir.File(photo.name), photo.bytes);
+            CFakeSessionUi ui;
+            CNVDoc saver(m_env, ui.Windows());
+            ASSERT_TRUE(saver.OnNewDocument());
+            saver.m_strImagePath = m_dir.File(photo.name);
+            saver.m_bSaveImageWithSession = 1;
+            ASSERT_TRUE(saver.OnSaveDocument(m_dir.File("saved.nvs")));
+            m_env.DeleteDocTempFiles(saver.GetSessionId());
+            saved = ReadAll(m_dir.File("saved.nvs"));
+            std::filesystem::remove(m_dir.File("saved.nvs"));
+            std::filesystem::remove(m_dir.File(photo.name));
+        }
+        // Where the counts and the data lie.
+        std::size_t chunk = 0;
+        TextPlaces(saved, chunk);
+        ASSERT_EQ(nv::GetU32(saved.data() + chunk), 102400u);
+        const std::size_t countAt = chunk + 4, remainderAt = chunk + 8, data = chunk + 16;
+        const std::uint32_t count = nv::GetU32(saved.data() + countAt);
+        const std::uint64_t remainder = nv::GetU32(saved.data() + remainderAt);
+        ASSERT_GE(count, 1u);
+        ASSERT_GT(remainder, 1u);
+        ASSERT_EQ(nv::GetU32(saved.data() + remainderAt + 4), 0u);
+        ASSERT_EQ(saved.size(), data + count * 102400ull + remainder);
+        if (std::string(photo.name) == "photo.jpg") {
+            EXPECT_TRUE(std::equal(jpeg.begin(), jpeg.end(), saved.begin() + static_cast<long>(data)));
+        }
+
+        // The file as saved opens.
+        WriteAll(m_dir.File("whole.nvs"), saved);
+        ASSERT_TRUE(m_doc->OnOpenDocument(m_dir.File("whole.nvs")));
+        m_doc->DeleteExtractedImage();
+        std::filesystem::remove(m_dir.File("whole.nvs"));
+
+        for (int step : {+1, -1}) {
+            Row c{NvFormat("%s: chunk count %+d", photo.name, step), saved, Says::Unexpected};
+            nv::PutU32(c.bytes.data() + countAt, count + static_cast<std::uint32_t>(step));
+            rows.push_back(c);
+            Row r{NvFormat("%s: remainder %+d", photo.name, step), saved, Says::Unexpected};
+            nv::PutU32(r.bytes.data() + remainderAt, static_cast<std::uint32_t>(remainder + step));
+            rows.push_back(r);
+        }
+        const std::size_t cuts[] = {data,      data + 1,           data + 5000,         data + 102399,
+                                    data + 102400, data + 102401,  saved.size() / 2 + 3, saved.size() - 3,
+                                    saved.size() - 2, saved.size() - 1};
+        for (std::size_t keep : cuts) {
+            ASSERT_LT(keep, saved.size());
+            rows.push_back({NvFormat("%s: cut %zu bytes before the end", photo.name, saved.size() - keep),
+                            std::vector<std::uint8_t>(saved.begin(), saved.begin() + static_cast<long>(keep)),
+                            Says::EndsEarly});
+        }
+    }
+
+    GiveTheSessionAStateOfItsOwn();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ExpectRefused(row.bytes, row.says);
     }
 }
 
