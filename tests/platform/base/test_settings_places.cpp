@@ -443,7 +443,8 @@ TEST(Profile, AccessListEntriesThatLetOthersWriteAreCounted)
 // their name leads into, must be the user's (root's is not, as root sees
 // it is) and writable for them. Seen by a user who is not root: a settings
 // folder of root's, or a link into root's folder, is refused with that
-// folder named; a folder of the user's at 0500 (their own, or where their
+// folder named (root's /tmp, as every user's, is told as such); a folder
+// of the user's at 0500 (their own, or where their
 // link leads) is read, and the command offered (chmod u+w) lets the
 // settings be kept.
 TEST(Profile, TheFoldersASettingsPlaceLeadsIntoMustBeTheUsersAndWritable)
@@ -452,10 +453,12 @@ TEST(Profile, TheFoldersASettingsPlaceLeadsIntoMustBeTheUsersAndWritable)
     const nvtest::MadeUpSystem system("root:x:0:0:root:/root:/bin/sh\nalice:x:4000:4000::/home/alice:/bin/sh\n",
                                       "root:x:0:\nalice:x:4000:\n");
     const std::string roots = system.dir.File("roots");        // root's, 0755
+    const std::string shared = system.dir.File("shared");      // root's, 1777, as /tmp
     const std::string conf = system.dir.File("conf");          // alice's, 0700
     const std::string pinned = system.dir.File("pinned");      // alice's, 0500
     const std::string pinnedConf = system.dir.File("pinned conf");
-    for (const auto& [folder, owner, mode] : {std::tuple {roots, 0u, 0755u}, std::tuple {conf, 4000u, 0700u},
+    for (const auto& [folder, owner, mode] : {std::tuple {roots, 0u, 0755u}, std::tuple {shared, 0u, 01777u},
+                                              std::tuple {conf, 4000u, 0700u},
                                               std::tuple {pinned, 4000u, 0700u}, std::tuple {pinnedConf, 4000u, 0700u}}) {
         ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
         for (const std::string& name : {std::string("/Norvalith.ini"), std::string("/pinned.ini")}) {
@@ -485,6 +488,8 @@ TEST(Profile, TheFoldersASettingsPlaceLeadsIntoMustBeTheUsersAndWritable)
          false, ""},
         {"the user's link into root's folder", conf + "/roots.ini", "the folder " + roots + " belongs to another user", "",
          false, ""},
+        {"the settings' folder root's, shared by every user (as /tmp)", shared + "/x.ini",
+         "the folder " + shared + " belongs to another user (shared)", "", false, ""},
         {"the settings' folder the user's, 0500", pinnedConf + "/Norvalith.ini",
          "the folder " + pinnedConf + " cannot be written", "chmod u+w " + NvShellQuoted(pinnedConf), true, pinnedConf},
         {"the user's link into a folder of theirs at 0500", conf + "/pinned.ini",
@@ -496,8 +501,10 @@ TEST(Profile, TheFoldersASettingsPlaceLeadsIntoMustBeTheUsersAndWritable)
         const std::string said = system.RunAs(4000, 4000, {}, [&] {
             if (!row.pin.empty()) ::chmod(row.pin.c_str(), 0500);
             const CProfile::CFolderRefusal refusal = CProfile::FolderRefusal();
-            std::string text = refusal.why + "|" + refusal.fix + "|" + (refusal.read ? "read" : "not read") + "|" +
-                               CProfile::GetString("Settings", "Machine") + "|";
+            const bool everyones = refusal.faults.size() == 1 && refusal.faults[0].shared;
+            std::string text = refusal.why + (everyones ? " (shared)" : "") + "|" + refusal.fix + "|" +
+                               (refusal.read ? "read" : "not read") + "|" + CProfile::GetString("Settings", "Machine") +
+                               "|";
             if (!refusal.fix.empty() && std::system(refusal.fix.c_str()) == 0)
                 text += CProfile::WriteInt("Settings", "Round", 2) ? "kept" : CProfile::LastError();
             return text;
