@@ -55,8 +55,9 @@ enum class NvSaveTarget {
 // link: a regular file of this user's or of root's is honoured as above
 // (read-only refused, a folder too), and whatever else lies there
 // (another user's file or link, a link, a pipe) is replaced and nothing
-// of it kept. The file it leaves is the user's alone (mode 0600),
-// whatever the umask and whatever mode the file it replaced had.
+// of it kept. The file it leaves is the user's alone (mode 0600, no entry
+// of an access list), whatever the umask, whatever mode the file it
+// replaced had and whatever the folder's default access list gives.
 // The temporary file is "<target>.~XXXXXX" in the target's folder, locked
 // while it is written (readable by this user alone when it replaces a
 // file, until the commit gives it the old file's owner and mode). A save
