@@ -59,6 +59,24 @@ TEST(Profile, ValuesBySectionAndNameRoundTripThroughTheFile)
     EXPECT_NE(text.find("X=-120"), std::string::npos);
 }
 
+// Each read sees the file as it is at that read, however quickly it
+// changes between reads and whatever its size: QSettings, which reads each
+// read's copy, keeps what it read of a file by the file's name, and a
+// copy's name may come again at once.
+TEST(Profile, EachReadSeesTheFileAsItIsNow)
+{
+    CTempDir dir;
+    const std::string ini = dir.File("Norvalith.ini");
+    CProfile::CScopedFile scoped(ini);
+    int stale = 0;
+    for (int i = 0; i < 500; ++i) {
+        WriteText(ini, "[Settings]\nRound=" + std::to_string(i % 10) + "\n");
+        ::chmod(ini.c_str(), 0600);
+        stale += CProfile::GetInt("Settings", "Round", -1) != i % 10;
+    }
+    EXPECT_EQ(stale, 0) << "reads that gave an earlier version, of 500";
+}
+
 TEST(Profile, ScopedFileRestoresThePreviousFile)
 {
     CTempDir dir;
