@@ -1,5 +1,8 @@
 #include "NvFile.h"
 
+#include "NvWorkingFolder.h"
+
+#include <acl/libacl.h>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/acl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,55 +20,12 @@ namespace {
 
 constexpr char kTempMark[] = ".~";
 constexpr std::size_t kTempSuffix = 6;        // mkstemp's XXXXXX
-constexpr int kMaxLinks = 40;
 
 // The folder part of a path, with its trailing '/' ("" for a bare name).
 std::string FolderOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// Whether a save may follow the link at path (st: the link's own status).
-// Not when the link lies in a sticky folder that every user may write and
-// belongs neither to this user nor to the folder's owner: the rule the
-// kernel applies to open() (fs.protected_symlinks), so that another user
-// cannot point a save into a file of someone else's.
-bool MayFollow(const std::string& path, const struct stat& link)
-{
-    if (link.st_uid == ::geteuid()) return true;
-    const std::string folder = FolderOf(path);
-    struct stat dir {};
-    if (::stat(folder.empty() ? "." : folder.c_str(), &dir) != 0) return false;
-    if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
-    return link.st_uid == dir.st_uid;
-}
-
-// The path with its symbolic links followed, link by link, to the file a
-// write would reach (which need not exist yet). Empty, with the cause in
-// error, for a link loop, a link that cannot be read or one that may not be
-// followed (MayFollow).
-std::string FollowLinks(const std::string& path, int& error)
-{
-    std::string current = path;
-    for (int hop = 0; hop <= kMaxLinks; ++hop) {
-        struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-        if (!MayFollow(current, st)) {
-            error = kNvWriteForeignLink;
-            return std::string();
-        }
-        std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-        const ssize_t n = ::readlink(current.c_str(), buffer.data(), buffer.size());
-        if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) {
-            error = n < 0 ? errno : ELOOP;
-            return std::string();
-        }
-        std::string next(buffer.data(), static_cast<std::size_t>(n));
-        current = next[0] == '/' ? next : FolderOf(current) + next;
-    }
-    error = ELOOP;
-    return std::string();
 }
 
 // Creates "<path>.~XXXXXX" (XXXXXX: letters and digits, at random) for
@@ -166,7 +127,9 @@ bool CAtomicFile::Fail(int error)
     m_failed = true;
     if (m_error == 0) m_error = error;
     // The causes of the writer's own are, to the system, a refusal.
-    errno = error == kNvWriteReadOnlyFile || error == kNvWriteForeignLink ? EACCES : error;
+    errno = error == kNvWriteReadOnlyFile || error == kNvWriteForeignLink ? EACCES
+            : error == kNvWriteTooManyLinks                                 ? ELOOP
+                                                                            : error;
     return false;
 }
 
@@ -176,24 +139,25 @@ bool CAtomicFile::Open()
     m_failed = true;
     m_error = 0;
     m_replacing = false;
-    // The file a plain write would reach: through the links, and only when
-    // it may be written. The user's own file is replaced at its name as it
-    // stands: a link there is not followed, and whatever is not the
-    // user's own regular file is replaced by a new one (a folder there is
-    // refused as for any save, and so is a read-only file of the user's).
+    // The file a plain write would reach: through the user's links and
+    // root's (never another user's), and only when it may be written. The
+    // user's own file is replaced at its name as it stands: a link there
+    // is not followed, and whatever is not the user's own regular file is
+    // replaced by a new one (a folder there is refused as for any save,
+    // and so is a read-only file of the user's).
     struct stat st {};
     if (m_kind == NvSaveTarget::OwnFile) {
         m_real = m_target;
         if (::lstat(m_real.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
-            if (S_ISREG(st.st_mode) && (st.st_uid == ::geteuid() || st.st_uid == 0)) {
+            if (NvOwnRegularFile(st)) {
                 if ((st.st_mode & 0222) == 0) return Fail(kNvWriteReadOnlyFile);
                 if (::access(m_real.c_str(), W_OK) != 0) return Fail(errno == EROFS ? EROFS : kNvWriteReadOnlyFile);
             }
         }
     } else {
         int error = 0;
-        m_real = FollowLinks(m_target, error);
+        m_real = NvSavePath(m_target, error);
         if (m_real.empty()) return Fail(error);
         if (::stat(m_real.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
@@ -282,6 +246,17 @@ bool CAtomicFile::Commit()
 void CAtomicFile::TakeOverOwnerAndMode()
 {
     if (m_kind == NvSaveTarget::OwnFile) {
+        // The user's alone: no entry of an access list the folder's default
+        // gave it stays either.
+        if (acl_t acl = acl_get_fd(m_fd)) {
+            if (acl_equiv_mode(acl, nullptr) != 0) {
+                if (acl_t minimal = acl_from_mode(0600)) {
+                    (void)acl_set_fd(m_fd, minimal);
+                    acl_free(minimal);
+                }
+            }
+            acl_free(acl);
+        }
         ::fchmod(m_fd, 0600);
         return;
     }
@@ -322,7 +297,8 @@ std::string NvWriteFailureText(int error)
     case ENOENT:
     case ENOTDIR: return "the folder does not exist";
     case ELOOP: return "the name leads round a loop of links";
-    case kNvWriteForeignLink: return "the name is a link that another user owns in a shared folder";
+    case kNvWriteTooManyLinks: return "the name leads through more links than the system follows";
+    case kNvWriteForeignLink: return "the name leads through a link that belongs to another user";
     case kNvWriteLockHeld: return "another process holds its lock";
     case kNvWriteLockUnusable: return "its lock file can neither be used nor replaced";
     case ENAMETOOLONG: return "the name is too long";
@@ -359,7 +335,7 @@ bool NvWriteFileAtomic(const std::string& path, const void* data, std::size_t si
 int NvRemoveStaleTemporaries(const std::string& path)
 {
     int error = 0;
-    const std::string real = FollowLinks(path, error);
+    const std::string real = NvSavePath(path, error);
     if (real.empty()) return 0;
     return RemoveStaleTemporariesOf(real);
 }

@@ -18,8 +18,10 @@ enum class NvOwnFile {
     NotAFile,            // a pipe, device or socket at the name
     ForeignLink,         // a link at the name that belongs to another user
     LinkToForeignFile,   // the user's link, leading to a regular file of another user's
-    LinkToNoFile         // the user's link, leading to nothing, round a loop, through another user's link,
-                         // or to what is not a regular file
+    LinkToNewFile,       // the user's link, leading to no file yet, in a folder that is judged to take the
+                         // user's own file (a link into a folder of dotfiles, made before its file)
+    LinkToNoFile         // the user's link, leading round a loop, through another user's link, to what
+                         // is not a regular file, or to nothing in a folder that is not there
 };
 
 // What a save makes of what lies at its target's name (see CAtomicFile).
@@ -35,12 +37,14 @@ enum class NvSaveTarget {
 // The save honours the file it replaces as a plain write would:
 // - a read-only target (no write permission bit, or not writable by this
 //   user) is refused: Open fails and the file stays as it is;
-// - a target that is a symbolic link replaces the file the link points to
-//   (followed link by link); the link itself stays a link. A link in a
-//   sticky folder that every user may write (a shared folder such as /tmp)
-//   is followed only when it belongs to this user or to the folder's owner,
-//   the rule the system applies to open(): another user's link there is
-//   refused, so no one can point a save at a file of someone else's;
+// - a target named through symbolic links replaces the file the links lead
+//   to (followed where each lies, as every judgement of a place follows
+//   them: NvSavePath); each link stays a link. Only the user's own links
+//   and root's are followed: a save never follows another user's link,
+//   wherever it lies (it may lead to a file of the user's that the other
+//   user wants written over), and does not replace it either (it is that
+//   user's, in a folder the two may share): the save is refused, with
+//   kNvWriteForeignLink, and everything stays as it was;
 // - a replaced file keeps its permission bits, and its owner and group as
 //   far as this process may set them (root keeps both, a user the group
 //   when a member of it); a new file gets what a plain create would give
@@ -51,8 +55,9 @@ enum class NvSaveTarget {
 // link: a regular file of this user's or of root's is honoured as above
 // (read-only refused, a folder too), and whatever else lies there
 // (another user's file or link, a link, a pipe) is replaced and nothing
-// of it kept. The file it leaves is the user's alone (mode 0600),
-// whatever the umask and whatever mode the file it replaced had.
+// of it kept. The file it leaves is the user's alone (mode 0600, no entry
+// of an access list), whatever the umask, whatever mode the file it
+// replaced had and whatever the folder's default access list gives.
 // The temporary file is "<target>.~XXXXXX" in the target's folder, locked
 // while it is written (readable by this user alone when it replaces a
 // file, until the commit gives it the old file's owner and mode). A save
@@ -70,7 +75,7 @@ public:
 
     // Creates the temporary file beside the target (the file a link points
     // to); false for a read-only target, a folder, a link loop, another
-    // user's link in a shared folder or a folder that cannot take the file.
+    // user's link or a folder that cannot take the file.
     bool Open();
     bool Write(const void* data, std::size_t size);
     bool Commit();                        // flush, sync, close, rename over the target
@@ -112,10 +117,11 @@ private:
 // Causes of a failed save that the system's error numbers do not tell apart
 // (CAtomicFile::Error); they lie above every error number.
 constexpr int kNvWriteReadOnlyFile = 0x4001;   // the file has no write permission for this user
-constexpr int kNvWriteForeignLink = 0x4002;    // another user's link in a shared folder
+constexpr int kNvWriteForeignLink = 0x4002;    // another user's link on the way to the file
 // Causes of a lock that processes take turns by (CPrivateLock).
 constexpr int kNvWriteLockHeld = 0x4003;       // another process kept the lock past the wait
 constexpr int kNvWriteLockUnusable = 0x4004;   // the lock file can neither be used nor replaced
+constexpr int kNvWriteTooManyLinks = 0x4005;   // the way passes more links than the system follows
 
 // Why a file could not be written, for a message: "the disk is full" for a
 // full disk or a used-up quota, and so on; the system's own words for an

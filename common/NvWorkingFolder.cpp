@@ -3,6 +3,7 @@
 #include "CCopyFolder.h"
 #include "NvFile.h"
 
+#include <acl/libacl.h>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -14,9 +15,12 @@
 #include <grp.h>
 #include <mutex>
 #include <pwd.h>
+#include <set>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -63,44 +67,88 @@ std::string NamesOf(const std::vector<std::string>& names)
     return text;
 }
 
-// Why users other than the owner may write the folder (st, at path), with
-// what chmod takes away to stop them; why is "" when none may: neither
-// others nor its group may write it, unless that group is the user's own.
-NvFolderFault WritableByOthers(const std::string& path, const struct stat& st)
+// Why group gid may not write what (it may: throughList, by an entry of
+// the access list), in words of NvOthersMayWrite; "" when the lists show
+// that group to hold the user alone.
+std::string GroupWriteWhy(gid_t gid, const std::string& what, bool throughList)
 {
-    NvFolderFault fault;
-    fault.folder = path;
-    fault.yours = st.st_uid == ::geteuid();
-    const bool others = (st.st_mode & S_IWOTH) != 0;
-    std::string groupWhy;
-    std::string groupName;
-    if ((st.st_mode & S_IWGRP) != 0) {
-        const NvGroupFacts facts = NvReadGroupFacts(st.st_gid, ::geteuid());
-        groupWhy = NvGroupNotOwnReason(facts, ::geteuid());
-        groupName = facts.name;
-    }
-    if (!others && groupWhy.empty()) return fault;
-    if (others) fault.why = "other users may write the folder " + path;
-    else fault.why = "the group " + groupName + " may write the folder " + path + ", and that group " + groupWhy;
-    fault.shut = others && !groupWhy.empty() ? "go-w" : others ? "o-w" : "g-w";
-    return fault;
+    const NvGroupFacts facts = NvReadGroupFacts(gid, ::geteuid());
+    const std::string why = NvGroupNotOwnReason(facts, ::geteuid());
+    if (why.empty()) return std::string();
+    return "the group " + facts.name + " may write " + what + (throughList ? " through its access list" : "") +
+           ", and that group " + why;
 }
 
-// Why users other than the owner may add, rename or remove entries of the
-// folder that are not theirs ("" when none may: no one else may write it,
-// or its sticky bit keeps them to their own).
-NvFolderFault OpenToOthers(const std::string& path, const struct stat& st)
+// Who the group class of an entry (its group's bits: the owning group, or
+// with an access list, the list's mask over its named users and groups
+// and the owning group) lets write it, when that class may write; "" when
+// none but the user. acl: the entry's access list, or null when it has
+// none that the mode does not show.
+std::string GroupClassWriteWhy(const std::string& what, acl_t acl, gid_t owningGroup)
 {
-    if ((st.st_mode & S_ISVTX) == 0) return WritableByOthers(path, st);
-    NvFolderFault none;
-    none.folder = path;
-    return none;
+    if (!acl) return GroupWriteWhy(owningGroup, what, false);
+    const uid_t me = ::geteuid();
+    std::string userWhy;
+    std::string ownerGroupWhy;
+    std::string groupWhy;
+    acl_entry_t entry;
+    for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
+        acl_tag_t tag = ACL_UNDEFINED_TAG;
+        acl_permset_t permissions = nullptr;
+        if (acl_get_tag_type(entry, &tag) != 0 || acl_get_permset(entry, &permissions) != 0) continue;
+        // Within the mask: the group class may write (this is asked only
+        // then), so the mask lets each entry's write through.
+        if (acl_get_perm(permissions, ACL_WRITE) != 1) continue;
+        if (tag == ACL_USER && userWhy.empty()) {
+            auto* uid = static_cast<uid_t*>(acl_get_qualifier(entry));
+            if (!uid) continue;
+            // The user themself gains nothing by it, nor does root, whom no
+            // permission binds.
+            if (*uid != me && *uid != 0) {
+                std::string name = NvSystemAccountLists().NameOf(*uid);
+                if (name.empty()) name = std::to_string(*uid);
+                userWhy = "the user " + name + " may write " + what + " through its access list";
+            }
+            acl_free(uid);
+        } else if (tag == ACL_GROUP_OBJ && ownerGroupWhy.empty()) {
+            ownerGroupWhy = GroupWriteWhy(owningGroup, what, false);
+        } else if (tag == ACL_GROUP && groupWhy.empty()) {
+            auto* gid = static_cast<gid_t*>(acl_get_qualifier(entry));
+            if (!gid) continue;
+            groupWhy = GroupWriteWhy(*gid, what, true);
+            acl_free(gid);
+        }
+    }
+    return !userWhy.empty() ? userWhy : !ownerGroupWhy.empty() ? ownerGroupWhy : groupWhy;
 }
 
 std::string CannotLookAt(const std::string& path, int error)
 {
     if (error == ENOENT) return "the folder " + path + " does not exist";
     return "the folder " + path + " cannot be looked at: " + std::strerror(error);
+}
+
+// Why users other than the owner may add, rename or remove entries of the
+// folder that are not theirs (none may: no one else may write it, or its
+// sticky bit keeps them to their own), with what chmod takes away to stop
+// them; why is "" when none may.
+NvFolderFault OpenToOthers(const std::string& path, const struct stat& st)
+{
+    NvFolderFault fault;
+    fault.folder = path;
+    fault.yours = st.st_uid == ::geteuid();
+    if ((st.st_mode & S_ISVTX) != 0) return fault;
+    NvOthersWrite open = NvOthersMayWrite("the folder " + path, path, -1, st);
+    fault.why = std::move(open.why);
+    fault.shut = std::move(open.shut);
+    return fault;
+}
+
+// A folder every user may write, each kept to their own by its sticky bit
+// (as /tmp).
+bool Shared(const struct stat& st)
+{
+    return S_ISDIR(st.st_mode) && (st.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
 }
 
 // The absolute form of path (from the working folder when relative); ""
@@ -140,10 +188,7 @@ void PushNames(const std::string& path, std::deque<std::string>& names, bool inF
     else names.insert(names.end(), found.begin(), found.end());
 }
 
-// Whether an entry (its own status) belongs to this user or to root, as
-// the folders above the user's own may.
-bool MineOrRoots(const struct stat& st) { return st.st_uid == ::geteuid() || st.st_uid == 0; }
-
+// As many links as the system follows on one path (its MAXSYMLINKS).
 constexpr int kMaxLinks = 40;
 
 // The way the system takes to a path: from "/", name by name, each link
@@ -161,11 +206,14 @@ struct CWay {
     };
     std::vector<Entry> passed;    // the folders passed through, in order, by their real paths
     // Where the walk could go no further, and why ("" when it came to the
-    // end, names not there aside).
+    // end, names not there aside), and the same as an error of a save.
     std::string stopAt;
     std::string stopWhy;
+    int stopError = 0;
     // The end: the path reached with every link followed; after a name
-    // that is not there, the rest as named.
+    // that is not there, the rest as named, its ".." taken as the folder
+    // above (the folder the name would be), so that it names no folder
+    // still to be made that only ".." passes through.
     std::string real;
     std::string holder;           // the deepest folder there on the way (its parent, when the end is there)
     bool there = false;           // something is at real; st is its own status
@@ -173,41 +221,44 @@ struct CWay {
 };
 
 // With missingAllowed a name that is not there (a folder still to be made)
-// ends the walk without a stop: real then holds the rest as named.
+// does not stop the walk: real then holds the rest as named.
 CWay Walk(const std::string& path, bool missingAllowed)
 {
     CWay way;
-    const std::string absolute = Absolute(path);
-    if (absolute.empty()) {
-        way.stopAt = path;
-        way.stopWhy = CannotLookAt(path, errno);
+    const auto stop = [&way](const std::string& at, std::string why, int error) {
+        way.stopAt = at;
+        way.stopWhy = std::move(why);
+        way.stopError = error;
         return way;
-    }
+    };
+    const std::string absolute = Absolute(path);
+    if (absolute.empty()) return stop(path, CannotLookAt(path, errno), errno);
     std::deque<std::string> rest;
     PushNames(absolute, rest, false);
     std::string current = "/";
     struct stat st {};
-    if (::lstat("/", &st) != 0) {
-        way.stopAt = "/";
-        way.stopWhy = CannotLookAt("/", errno);
-        return way;
-    }
+    if (::lstat("/", &st) != 0) return stop("/", CannotLookAt("/", errno), errno);
     const auto pass = [&way](const std::string& folder, const struct stat& folderSt) {
         if (way.passed.empty() || way.passed.back().path != folder) way.passed.push_back({folder, folderSt});
     };
     if (!rest.empty()) pass("/", st);
     int links = 0;
+    std::set<std::pair<dev_t, ino_t>> followed;
+    bool again = false;                        // a link was followed twice
+    std::vector<std::string> missing;          // the names past one that is not there
     while (!rest.empty()) {
         const std::string name = rest.front();
         rest.pop_front();
+        if (!missing.empty()) {
+            // Past a name that is not there, names are taken as named.
+            if (name == "..") missing.pop_back();
+            else missing.push_back(name);
+            continue;
+        }
         if (name == "..") {
             // The folder above a real path is one passed already.
             current = ParentOf(current);
-            if (::lstat(current.c_str(), &st) != 0) {
-                way.stopAt = current;
-                way.stopWhy = CannotLookAt(current, errno);
-                return way;
-            }
+            if (::lstat(current.c_str(), &st) != 0) return stop(current, CannotLookAt(current, errno), errno);
             if (!rest.empty()) pass(current, st);
             continue;
         }
@@ -215,28 +266,25 @@ CWay Walk(const std::string& path, bool missingAllowed)
         if (::lstat(next.c_str(), &st) != 0) {
             const int error = errno;
             if (error == ENOENT && missingAllowed) {
-                way.real = next;
-                for (const std::string& missing : rest) way.real += "/" + missing;
-                way.holder = current;
-                return way;
+                missing.push_back(name);
+                continue;
             }
-            way.stopAt = next;
-            way.stopWhy = CannotLookAt(next, error);
-            return way;
+            return stop(next, CannotLookAt(next, error), error);
         }
         if (S_ISLNK(st.st_mode)) {
-            if (!MineOrRoots(st)) {
-                way.stopAt = next;
-                way.stopWhy = "the link " + next + " belongs to another user";
-                return way;
+            if (!NvMineOrRoots(st))
+                return stop(next, "the link " + next + " belongs to another user", kNvWriteForeignLink);
+            again = !followed.insert({st.st_dev, st.st_ino}).second || again;
+            if (++links > kMaxLinks) {
+                if (again) return stop(next, next + " leads round a loop of links", ELOOP);
+                return stop(next, absolute + " leads through more than " + std::to_string(kMaxLinks) + " links",
+                            kNvWriteTooManyLinks);
             }
             std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
             const ssize_t n = ::readlink(next.c_str(), target.data(), target.size());
-            if (++links > kMaxLinks || n <= 0 || static_cast<std::size_t>(n) >= target.size()) {
-                way.stopAt = next;
-                way.stopWhy = n < 0 ? CannotLookAt(next, errno) : next + " leads round a loop of links";
-                return way;
-            }
+            if (n < 0) return stop(next, CannotLookAt(next, errno), errno);
+            if (n == 0 || static_cast<std::size_t>(n) >= target.size())
+                return stop(next, next + " is a link that cannot be read whole", ENOENT);
             const std::string to(target.data(), static_cast<std::size_t>(n));
             PushNames(to, rest, true);
             if (to[0] == '/') {
@@ -253,13 +301,15 @@ CWay Walk(const std::string& path, bool missingAllowed)
             way.st = st;
             return way;
         }
-        if (!S_ISDIR(st.st_mode)) {
-            way.stopAt = next;
-            way.stopWhy = next + " is not a folder";
-            return way;
-        }
+        if (!S_ISDIR(st.st_mode)) return stop(next, next + " is not a folder", ENOTDIR);
         pass(next, st);
         current = next;
+    }
+    if (!missing.empty()) {
+        way.real = current;
+        for (const std::string& name : missing) way.real = Join(way.real, name);
+        way.holder = current;
+        return way;
     }
     // The end is a folder passed already ("/", or one reached by "..").
     way.real = current;
@@ -268,6 +318,21 @@ CWay Walk(const std::string& path, bool missingAllowed)
     if (!way.passed.empty() && way.passed.back().path == current) way.passed.pop_back();
     return way;
 }
+
+// A mode as chmod takes it: "0755".
+std::string ModeText(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// What the folder a place ends at must be, besides a folder of this
+// user's (root's is not) that this user can write.
+enum class FinalRule {
+    Shut,       // no one else may write it, unless its sticky bit keeps them to their own
+    Private     // no one else may use it at all: mode 0700 (the lock, the socket, the working copies)
+};
 
 // A judgement of folders, fault by fault: each folder is judged once,
 // however many ways lead through it.
@@ -283,36 +348,49 @@ public:
     }
     bool Clear() const { return m_verdict.faults.empty(); }
 
-    // A folder the user's own files go in (st: its own status): a folder
-    // of this user's (root's is not), shut to others or sticky, that this
-    // user can write.
-    void Own(const std::string& folder, const struct stat& st)
+    // The folder a place ends at, the one rule for it (st: its own
+    // status): a folder of this user's (root's is not), kept from others
+    // as rule says, that this user can write.
+    void Final(const std::string& folder, const struct stat& st, FinalRule rule)
     {
         if (!m_judged.insert(folder).second) return;
+        NvFolderFault fault;
+        fault.folder = folder;
+        fault.yours = st.st_uid == ::geteuid();
         if (!S_ISDIR(st.st_mode)) {
-            Add(folder, folder + " is not a folder");
-        } else if (st.st_uid != ::geteuid()) {
-            Add(folder, "the folder " + folder + " belongs to another user");
-        } else if (NvFolderFault open = OpenToOthers(folder, st); !open.why.empty()) {
-            Add(std::move(open));
-        } else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-            NvFolderFault unwritable;
-            unwritable.folder = folder;
-            unwritable.why = "the folder " + folder + " cannot be written";
-            unwritable.yours = true;
-            unwritable.othersKeptOut = true;
-            Add(std::move(unwritable));
+            fault.why = folder + " is not a folder";
+            fault.yours = false;
+        } else if (!fault.yours) {
+            fault.why = "the folder " + folder + " belongs to another user";
+            fault.shared = Shared(st);
+        } else if (rule == FinalRule::Shut) {
+            NvFolderFault open = OpenToOthers(folder, st);
+            fault.why = std::move(open.why);
+            fault.shut = std::move(open.shut);
+        } else if ((st.st_mode & 077) != 0) {
+            fault.why = NvOthersMayWrite("the folder " + folder, folder, -1, st).why;
+            if (fault.why.empty())
+                fault.why = "the folder " + folder + " has mode " + ModeText(st.st_mode) + ", not 0700";
+            fault.shut = "go=";
         }
+        if (fault.why.empty() && ::access(folder.c_str(), W_OK | X_OK) != 0) {
+            // Shut to others: only the user is kept out, by its mode or a
+            // read-only disk. The mode is theirs to change.
+            fault.why = "the folder " + folder + " cannot be written";
+            if (errno != EROFS) fault.shut = (st.st_mode & S_IXUSR) != 0 ? "u+w" : "u+wx";
+            fault.othersKeptOut = true;
+        }
+        if (!fault.why.empty()) Add(std::move(fault));
     }
     // The same for the folder at path, looked at now.
-    void Own(const std::string& folder)
+    void Final(const std::string& folder, FinalRule rule)
     {
         struct stat st {};
         if (::lstat(folder.c_str(), &st) != 0) {
             if (m_judged.insert(folder).second) Add(folder, CannotLookAt(folder, errno));
             return;
         }
-        Own(folder, st);
+        Final(folder, st, rule);
     }
 
     // The way to a path: where it stopped first (the deepest point it
@@ -324,7 +402,7 @@ public:
         if (withStop && !way.stopAt.empty() && m_judged.insert(way.stopAt).second) Add(way.stopAt, way.stopWhy);
         for (auto it = way.passed.rbegin(); it != way.passed.rend(); ++it) {
             if (!m_judged.insert(it->path).second) continue;
-            if (!MineOrRoots(it->st)) {
+            if (!NvMineOrRoots(it->st)) {
                 Add(it->path, "the folder " + it->path + " belongs to another user");
                 continue;
             }
@@ -333,11 +411,11 @@ public:
     }
 
     // The verdict: every fault, and one command for those the user's chmod
-    // can shut (their folders grouped by what it takes away).
+    // can mend (their folders grouped by the change it makes).
     NvFolderVerdict Done()
     {
         NvFolderVerdict verdict = std::move(m_verdict);
-        std::vector<std::pair<std::string, std::string>> commands;    // what chmod takes away, the folders
+        std::vector<std::pair<std::string, std::string>> commands;    // the change chmod makes, the folders
         for (const NvFolderFault& fault : verdict.faults) {
             verdict.why += (verdict.why.empty() ? "" : "; ") + fault.why;
             if (!fault.yours || fault.shut.empty()) continue;
@@ -355,37 +433,55 @@ private:
     std::unordered_set<std::string> m_judged;
 };
 
-// Makes path (a real path, no link on it) a folder of this user's with
-// mode 0700 (the folders above it as they come, 0755); why it cannot be,
-// or "" when it is.
+// The judgement of a private folder at path, as it is now: the way to it,
+// and the folder itself by the private rule.
+NvFolderVerdict JudgePrivate(const std::string& path)
+{
+    CJudgement judgement;
+    const CWay way = Walk(path, false);
+    if (way.stopAt.empty()) judgement.Final(way.real, way.st, FinalRule::Private);
+    judgement.Way(way);
+    return judgement.Done();
+}
+
+// Makes path (a real path, no link on it, whose folders there already are
+// judged) a folder of this user's with mode 0700, the folders above it as
+// they come (0755), or puts an existing one of the user's back to 0700;
+// why it cannot be, or "". It is judged after.
 std::string MakePrivateFolder(const std::string& path)
 {
     if (path != "/") NvMakeFolders(ParentOf(path), 0755);
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return "the folder " + path + " cannot be made: " + std::strerror(errno);
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return path + " is a link, not a folder";
-        return error == ENOTDIR ? path + " is not a folder" : CannotLookAt(path, error);
-    }
+    if (fd < 0) return std::string();            // the judgement says what lies there
     struct stat st {};
     std::string why;
-    if (::fstat(fd, &st) != 0) why = CannotLookAt(path, errno);
-    else if (st.st_uid != ::geteuid()) why = "the folder " + path + " belongs to another user";
-    else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
         why = "the folder " + path + " cannot be made private: " + std::strerror(errno);
     ::close(fd);
     return why;
 }
 
-// A mode as chmod takes it: "0755".
-std::string ModeText(mode_t mode)
+// A verdict of one fault.
+NvFolderVerdict OneFault(const std::string& folder, std::string why)
 {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
-    return text;
+    CJudgement judgement;
+    judgement.Add(folder, std::move(why));
+    return judgement.Done();
+}
+
+// NvMakePrivateWorkingFolder's verdict.
+NvFolderVerdict MakePrivateWorkingFolder(const std::string& path)
+{
+    // The folders on the way that are there already, first: nothing is
+    // made in a folder that others may reach.
+    const CWay way = Walk(WithoutTrailingSlash(path), true);
+    CJudgement above;
+    above.Way(way);
+    if (!above.Clear()) return above.Done();
+    if (std::string why = MakePrivateFolder(way.real); !why.empty()) return OneFault(way.real, std::move(why));
+    return JudgePrivate(WithoutTrailingSlash(path));
 }
 
 // The temporary folder, as the programs' other private folders find it.
@@ -396,66 +492,102 @@ std::string TempFolder()
     return WithoutTrailingSlash(folder);
 }
 
-// Why the runtime folder path will not hold the lock and the socket, or
-// "": only at 0700 (a runtime folder that others may read or enter shows
-// them the lock and the socket, and it is not theirs to see), a folder of
-// this user's, with every folder on the way to it judged as the working
-// folders' are.
-std::string RuntimeFolderRefusal(const std::string& path)
-{
-    CJudgement judgement;
-    const CWay way = Walk(path, false);
-    if (way.stopAt.empty()) {
-        if (!S_ISDIR(way.st.st_mode)) {
-            judgement.Add(way.real, way.real + " is not a folder");
-        } else if (way.st.st_uid != ::geteuid()) {
-            judgement.Add(way.real, "the folder " + way.real + " belongs to another user");
-        } else if ((way.st.st_mode & 07777) != 0700) {
-            NvFolderFault open = WritableByOthers(way.real, way.st);
-            if (open.why.empty()) open.why = "the folder " + way.real + " has mode " + ModeText(way.st.st_mode) + ", not 0700";
-            judgement.Add(std::move(open));
-        }
-    }
-    judgement.Way(way);
-    return judgement.Done().why;
-}
-
 // The folder name in the temporary folder temp, made with mode 0700 when
 // missing, when every folder on the way to it (temp included) keeps others
 // from renaming what is not theirs (see CJudgement::Way) and name is a
-// folder of this user's that only this user may use (mode 0700 or less;
-// one of another mode is left as it is); else "", with why.
-std::string PrivateFolderIn(const std::string& temp, const std::string& name, std::string& why)
+// folder of this user's that only this user may use (mode 0700; one of
+// another mode is left as it is); else "", with the verdict.
+std::string PrivateFolderIn(const std::string& temp, const std::string& name, NvFolderVerdict& verdict)
 {
     const std::string own = temp + "/" + name;
     // Judged before anything is made in it.
-    CWay way = Walk(own, true);
+    const CWay way = Walk(own, true);
     CJudgement above;
     above.Way(way);
     if (!above.Clear()) {
-        why = above.Done().why;
+        verdict = above.Done();
         return std::string();
     }
     if (!way.there && ::mkdir(way.real.c_str(), 0700) != 0 && errno != EEXIST) {
-        why = "the folder " + way.real + " cannot be made: " + std::strerror(errno);
+        verdict = OneFault(way.real, "the folder " + way.real + " cannot be made: " + std::strerror(errno));
         return std::string();
     }
     // Looked at again as it is now: another user may have put something
     // of theirs at the name in a sticky folder before it was made.
-    way = Walk(own, false);
-    CJudgement again;
-    again.Way(way);
-    if (!again.Clear()) why = again.Done().why;
-    else if (!S_ISDIR(way.st.st_mode)) why = way.real + " is not a folder";
-    else if (way.st.st_uid != ::geteuid()) why = "the folder " + way.real + " belongs to another user";
-    else if ((way.st.st_mode & 077) != 0) {
-        why = WritableByOthers(way.real, way.st).why;
-        if (why.empty()) why = "the folder " + way.real + " may be used by others";
+    verdict = JudgePrivate(own);
+    return verdict.why.empty() ? own : std::string();
+}
+
+// The user's data folder: $XDG_DATA_HOME, else ~/.local/share; "" when
+// neither is known.
+std::string DataHome()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg == '/') return WithoutTrailingSlash(xdg);
+    const char* home = std::getenv("HOME");
+    if (home && *home == '/') return WithoutTrailingSlash(home) + "/.local/share";
+    return std::string();
+}
+
+// Whether a chmod of the user's mends every fault of a verdict.
+bool YoursToMend(const NvFolderVerdict& verdict)
+{
+    return !verdict.faults.empty() && std::all_of(verdict.faults.begin(), verdict.faults.end(), [](const NvFolderFault& f) {
+        return f.yours && !f.shut.empty();
+    });
+}
+
+// NvPrivateRunFolder, with the verdict of each place refused.
+std::string PrivateRunFolder(std::vector<std::string>* refused, std::vector<NvFolderVerdict>* verdicts)
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime == '/') {
+        const std::string path = WithoutTrailingSlash(runtime);
+        NvFolderVerdict verdict = JudgePrivate(path);
+        if (verdict.why.empty()) return path;
+        if (refused) refused->push_back(path + ": " + verdict.why);
+        if (verdicts) verdicts->push_back(std::move(verdict));
     }
-    return why.empty() ? own : std::string();
+    const std::string temp = TempFolder();
+    const std::string name = "norvalith-" + std::to_string(::geteuid());
+    NvFolderVerdict verdict;
+    const std::string own = PrivateFolderIn(temp, name, verdict);
+    if (!own.empty()) return own;
+    if (refused) refused->push_back(temp + "/" + name + ": " + verdict.why);
+    if (verdicts) verdicts->push_back(std::move(verdict));
+    return std::string();
 }
 
 }  // namespace
+
+bool NvMineOrRoots(const struct stat& st) { return st.st_uid == ::geteuid() || st.st_uid == 0; }
+
+bool NvOwnRegularFile(const struct stat& st) { return S_ISREG(st.st_mode) && NvMineOrRoots(st); }
+
+NvOthersWrite NvOthersMayWrite(const std::string& what, const std::string& path, int fd, const struct stat& st)
+{
+    NvOthersWrite result;
+    const bool others = (st.st_mode & S_IWOTH) != 0;
+    std::string groupWhy;
+    if ((st.st_mode & S_IWGRP) != 0) {
+        // The group's bits are the owning group's, or with an access list,
+        // its mask: then the list names who else the mask lets write.
+        acl_t acl = fd >= 0 ? acl_get_fd(fd) : acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+        if (!acl && errno != ENOTSUP && errno != ENOSYS) {
+            groupWhy = std::string("its access list cannot be read (") + std::strerror(errno) +
+                       "), so no one can tell who else may write " + what;
+        } else if (acl && acl_equiv_mode(acl, nullptr) != 0) {
+            groupWhy = GroupClassWriteWhy(what, acl, st.st_gid);
+        } else {
+            groupWhy = GroupClassWriteWhy(what, nullptr, st.st_gid);
+        }
+        if (acl) acl_free(acl);
+    }
+    if (!others && groupWhy.empty()) return result;
+    result.why = others ? "other users may write " + what : groupWhy;
+    result.shut = others && !groupWhy.empty() ? "go-w" : others ? "o-w" : "g-w";
+    return result;
+}
 
 void CNvSystemAccountLists::WalkUsers()
 {
@@ -623,7 +755,7 @@ NvFolderVerdict NvJudgeWorkingParent(const std::string& folder)
     // path names them (no one else may swap a link among them) and where
     // their links lead.
     const CWay way = Walk(WithoutTrailingSlash(folder), false);
-    if (way.stopAt.empty()) judgement.Own(way.real, way.st);
+    if (way.stopAt.empty()) judgement.Final(way.real, way.st, FinalRule::Shut);
     judgement.Way(way);
     return judgement.Done();
 }
@@ -668,32 +800,47 @@ bool NvMakeFolders(const std::string& path, mode_t mode)
 
 std::string NvPrivateRunFolder(std::vector<std::string>* refused)
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime == '/') {
-        const std::string path = WithoutTrailingSlash(runtime);
-        const std::string why = RuntimeFolderRefusal(path);
-        if (why.empty()) return path;
-        if (refused) refused->push_back(path + ": " + why);
+    return PrivateRunFolder(refused, nullptr);
+}
+
+NvRunFolderChoice NvChooseRunFolder()
+{
+    NvRunFolderChoice choice;
+    std::vector<NvFolderVerdict> verdicts;
+    choice.folder = PrivateRunFolder(&choice.refused, &verdicts);
+    if (choice.folder.empty()) {
+        // Someone else holds that name in the shared folder: a folder of
+        // the user's data folder, made only in folders that no one else
+        // may reach.
+        if (const std::string data = DataHome(); !data.empty()) {
+            const std::string instances = data + "/Corvanta, LLC/instances";
+            NvFolderVerdict verdict = MakePrivateWorkingFolder(instances);
+            if (verdict.why.empty()) {
+                choice.folder = instances;
+            } else {
+                choice.refused.push_back(instances + ": " + verdict.why);
+                verdicts.push_back(std::move(verdict));
+            }
+        }
     }
-    const std::string temp = TempFolder();
-    const std::string name = "norvalith-" + std::to_string(::geteuid());
-    std::string why;
-    const std::string own = PrivateFolderIn(temp, name, why);
-    if (!own.empty()) return own;
-    if (refused) refused->push_back(temp + "/" + name + ": " + why);
-    return std::string();
+    if (choice.folder.empty()) choice.yoursToMend = std::any_of(verdicts.begin(), verdicts.end(), YoursToMend);
+    else choice.refused.clear();
+    return choice;
 }
 
 std::string NvMakePrivateWorkingFolder(const std::string& path)
 {
-    // The folders on the way that are there already, first: nothing is
-    // made in a folder that others may reach.
-    const CWay way = Walk(WithoutTrailingSlash(path), true);
-    CJudgement above;
-    above.Way(way);
-    if (!above.Clear()) return above.Done().why;
-    if (std::string why = MakePrivateFolder(way.real); !why.empty()) return why;
-    return NvWorkingParentRefusal(path);
+    return MakePrivateWorkingFolder(path).why;
+}
+
+std::string NvSavePath(const std::string& path, int& error)
+{
+    const CWay way = Walk(path, true);
+    if (!way.stopAt.empty()) {
+        error = way.stopError;
+        return std::string();
+    }
+    return way.real;
 }
 
 NvFileWay NvJudgeFileWay(const std::string& path, bool makeFolder)
@@ -715,7 +862,7 @@ NvFileWay NvJudgeFileWay(const std::string& path, bool makeFolder)
     // (mode 0700) only where that one will do.
     CWay folder = Walk(named, true);
     if (folder.stopAt.empty() && !folder.there) {
-        judgement.Own(folder.holder);
+        judgement.Final(folder.holder, FinalRule::Shut);
         judgement.Way(folder);
         if (!judgement.Clear() || !makeFolder) {
             way.name = Join(folder.real, base);
@@ -723,16 +870,24 @@ NvFileWay NvJudgeFileWay(const std::string& path, bool makeFolder)
             way.verdict = judgement.Done();
             return way;
         }
-        NvMakeFolders(folder.real, 0700);
+        const bool made = NvMakeFolders(folder.real, 0700);
+        const int error = errno;
         judgement = CJudgement();
-        folder = Walk(named, false);
+        // Judged again as it is now, along the same way (a name only
+        // passed through by ".." is still not there).
+        folder = Walk(named, true);
+        if (folder.stopAt.empty() && !folder.there) {
+            folder.stopAt = folder.real;
+            folder.stopWhy = made ? CannotLookAt(folder.real, ENOENT)
+                                  : "the folder " + folder.real + " cannot be made: " + std::strerror(error);
+        }
     }
     if (!folder.stopAt.empty()) {
         judgement.Way(folder);
         way.verdict = judgement.Done();
         return way;
     }
-    judgement.Own(folder.real, folder.st);
+    judgement.Final(folder.real, folder.st, FinalRule::Shut);
     judgement.Way(folder);
     way.name = Join(folder.real, base);
     way.file = way.name;
@@ -746,19 +901,37 @@ NvFileWay NvJudgeFileWay(const std::string& path, bool makeFolder)
     } else if (S_ISDIR(st.st_mode)) {
         way.what = NvOwnFile::Folder;
     } else if (S_ISREG(st.st_mode)) {
-        way.what = MineOrRoots(st) ? NvOwnFile::Own : NvOwnFile::ForeignFile;
+        way.what = NvOwnRegularFile(st) ? NvOwnFile::Own : NvOwnFile::ForeignFile;
     } else if (!S_ISLNK(st.st_mode)) {
         way.what = NvOwnFile::NotAFile;
-    } else if (!MineOrRoots(st)) {
+    } else if (!NvMineOrRoots(st)) {
         way.what = NvOwnFile::ForeignLink;
     } else {
-        const CWay link = Walk(way.name, true);
+        CWay link = Walk(way.name, true);
+        // A link to a file still to be made, in a folder not there yet: the
+        // folder is made, as the settings' folder is, only where the
+        // folder that would hold it will do.
+        if (makeFolder && link.stopAt.empty() && !link.there && ParentOf(link.real) != link.holder) {
+            CJudgement above;
+            above.Final(link.holder, FinalRule::Shut);
+            above.Way(link);
+            if (above.Clear()) {
+                NvMakeFolders(ParentOf(link.real), 0700);
+                link = Walk(way.name, true);
+            }
+        }
         if (link.stopAt.empty() && link.there && S_ISREG(link.st.st_mode)) {
-            way.what = MineOrRoots(link.st) ? NvOwnFile::Own : NvOwnFile::LinkToForeignFile;
+            way.what = NvOwnRegularFile(link.st) ? NvOwnFile::Own : NvOwnFile::LinkToForeignFile;
             if (way.what == NvOwnFile::Own) {
                 way.file = link.real;
-                judgement.Own(link.holder);
+                judgement.Final(link.holder, FinalRule::Shut);
             }
+        } else if (link.stopAt.empty() && !link.there) {
+            // Its file is not made yet: the folder it would lie in holds it
+            // (or, not there yet either, the folder that would hold that).
+            way.what = NvOwnFile::LinkToNewFile;
+            way.file = link.real;
+            judgement.Final(link.holder, FinalRule::Shut);
         } else {
             way.what = NvOwnFile::LinkToNoFile;
         }

@@ -27,6 +27,7 @@
 
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unordered_map>
 #include <vector>
@@ -102,17 +103,47 @@ NvGroupFacts NvReadGroupFacts(gid_t gid, uid_t user, INvAccountLists& lists = Nv
 // in it.
 std::string NvGroupNotOwnReason(const NvGroupFacts& facts, uid_t user);
 
+// Whose an entry is, by the one rule every judgement uses: an entry of
+// this user's or of root's (a link either may follow, a folder either may
+// keep on the way to the user's own).
+bool NvMineOrRoots(const struct stat& st);
+// The user's own file: a regular file of this user's or of root's.
+bool NvOwnRegularFile(const struct stat& st);
+
+// Who besides its owner may write a file or a folder, by the one rule for
+// both: other users by its mode; its group, unless the lists show that
+// group to hold the user alone (NvGroupNotOwnReason); and the users and
+// groups its access list names with write permission within the list's
+// mask (a named group judged as the owning group is; the user themself and
+// root, whom no permission binds, do not count).
+struct NvOthersWrite {
+    std::string why;      // "" when no one else may write it
+    std::string shut;     // what chmod takes away to stop them: "o-w", "g-w" (the group's bits are the access
+                          // list's mask) or "go-w"
+};
+// what names it in why ("the folder /x", "it"); fd is an open descriptor
+// of it whose access list is read, or -1 to read the list of path (a real
+// path, no link at its end).
+NvOthersWrite NvOthersMayWrite(const std::string& what, const std::string& path, int fd, const struct stat& st);
+
 // One folder at fault in a judgement of a folder (see NvJudgeWorkingParent).
 struct NvFolderFault {
     std::string folder;
     std::string why;       // in a few words that name the folder
-    std::string shut;      // what chmod takes away to shut it to the others who may write it ("o-w", "g-w",
-                           // "go-w"); "" when the fault is of another kind
+    // The mode change of a chmod of the user's that mends it: what it takes
+    // away to shut it to the others who may write it ("o-w", "g-w",
+    // "go-w"), "go=" for a folder that must be the user's alone, "u+w" (or
+    // "u+wx") for a folder of the user's that only they cannot write; ""
+    // when no chmod of theirs mends it.
+    std::string shut;
     bool yours = false;    // the folder belongs to this user, whose own chmod can change it
     // No one else can change the folder all the same: the fault only keeps
     // this user from writing in a folder of theirs that is shut to others
     // (its mode, a read-only disk). What it holds is still the user's own.
     bool othersKeptOut = false;
+    // A folder that every user may write, each kept to their own by its
+    // sticky bit (as /tmp): a shared folder, no one's own.
+    bool shared = false;
 };
 // Every judgement of a place follows the way the system takes to it: from
 // "/", name by name, each link followed where it lies, so that each folder
@@ -131,17 +162,23 @@ struct NvFolderFault {
 // way to it, judged as above. The judgement goes on past a folder at
 // fault, so that one answer names them all; it stops only where it cannot
 // see further (a folder that cannot be looked at, a name that is not a
-// folder, another user's link, a loop of links).
+// folder, another user's link, a loop of links or more links than the
+// system follows). A name that is not there yet ends a way as named, its
+// ".." taken as the folder that would hold it: nothing is made, and
+// nothing is judged, along a way that only a folder still to be made
+// would lead.
 struct NvFolderVerdict {
     std::vector<NvFolderFault> faults;   // the folder itself first, then upwards; none when it will do
     std::string why;     // every fault's why, joined by "; "; "" when the folder will do
-    // One command that shuts every folder at fault that is this user's,
-    // taking away only the write permission of the others who may write
-    // each ("chmod g-w '<folder>'", "chmod g-w '<a>' '<b>' && chmod o-w
-    // '<c>'"), which keeps everything of the user's as it is; "" when no
-    // folder at fault is one a chmod of the user's can shut. Folders at
-    // fault that are not the user's are shut only by their owner or the
-    // administrator.
+    // One command that mends every folder at fault that a chmod of the
+    // user's mends (NvFolderFault::shut), taking away only the write
+    // permission of the others who may write each ("chmod g-w '<folder>'",
+    // "chmod g-w '<a>' '<b>' && chmod o-w '<c>'"), or giving the user
+    // back the write permission of a folder of theirs ("chmod u+w
+    // '<folder>'"), which keeps everything else of the user's as it is;
+    // "" when no folder at fault is one a chmod of the user's mends.
+    // Folders at fault that are not the user's are shut only by their
+    // owner or the administrator.
     std::string fix;
 
     // True when no fault lets anyone else change the folder (none at all,
@@ -162,7 +199,8 @@ std::string NvWorkingParentRefusal(const std::string& folder);
 // errno telling why.
 bool NvMakeFolders(const std::string& path, mode_t mode);
 
-// A folder of this user's alone for the run of the programs:
+// A folder of this user's alone for the run of the programs (mode 0700;
+// see NvChooseRunFolder for the whole chain):
 // $XDG_RUNTIME_DIR when it is a folder of this user's with mode 0700 (one
 // others may read or enter is not private, whoever made it so), else
 // "norvalith-<uid>" in the temporary folder ($TMPDIR, else /tmp), made with
@@ -175,6 +213,25 @@ bool NvMakeFolders(const std::string& path, mode_t mode);
 // will do; each folder refused is then added to refused as "<folder>:
 // <why>".
 std::string NvPrivateRunFolder(std::vector<std::string>* refused = nullptr);
+
+// The user's private folder for the run, one chain for every use of it
+// (the single-copy lock and its socket, the settings' working copy, the
+// last place of the working folders): NvPrivateRunFolder, else, when
+// neither of its folders will do (someone else holds the name in the
+// temporary folder, say), "Corvanta, LLC/instances" in the user's data
+// folder ($XDG_DATA_HOME, else ~/.local/share), made and judged as
+// NvMakePrivateWorkingFolder makes and judges a folder.
+struct NvRunFolderChoice {
+    std::string folder;                 // "" when none will do
+    std::vector<std::string> refused;   // each folder refused, in order: "<folder>: <why>"
+    // Some folder refused is at fault only in ways a chmod of the user's
+    // mends (NvFolderVerdict::fix): making it do is theirs to do. False
+    // when each is at fault by a folder or a link of another user's or of
+    // root's (a name someone else holds, root's folder open to others):
+    // only its owner or the administrator can make it do.
+    bool yoursToMend = false;
+};
+NvRunFolderChoice NvChooseRunFolder();
 // Makes path a private folder of this user's (mode 0700; the missing
 // folders above it 0755; an existing one of this user's is put back to
 // 0700) and judges it as NvJudgeWorkingParent does, the folders on the way
@@ -193,14 +250,32 @@ std::string NvMakePrivateWorkingFolder(const std::string& path);
 // dotfiles), the folder of that file is judged the same way, with every
 // folder on the way to it: a read or a write there is one of the user's
 // settings as well.
+// A link of the user's at the name that leads to no file yet (a link into
+// a folder of dotfiles, made before its file) is judged the same way: the
+// folder it leads into, made (mode 0700) with makeFolder where the folder
+// that would hold it will do, holds the file a write makes, and the link
+// stays.
 struct NvFileWay {
     NvFolderVerdict verdict;     // the folders at fault; none when no one else can change the file's place
     std::string name;            // the name in its folder, that folder's links followed ("" when it cannot be
                                  // reached): what a new file of the user's replaces
     NvOwnFile what = NvOwnFile::Missing;   // what lies at the name (see NvOwnFile)
-    std::string file;            // Own: the regular file the name leads to; else name
+    std::string file;            // Own: the regular file the name leads to; LinkToNewFile: the file the link
+                                 // names, still to be made; else name
 };
 NvFileWay NvJudgeFileWay(const std::string& path, bool makeFolder);
+
+// Where a save of path writes, by the walk's rule for links: the path with
+// each link on it followed where it lies, through the user's links and
+// root's only (a relative one from the folder that holds it), to the file
+// a write reaches, which need not exist yet (a link to a file still to be
+// made leads to it). "" with error set when the way holds another user's
+// link (kNvWriteForeignLink: it may lead wherever they like), a loop of
+// links (ELOOP) or more links than the system follows
+// (kNvWriteTooManyLinks), a name on it that is not a folder (ENOTDIR), or
+// a name that cannot be looked at (the system's error). The folders on the
+// way are not judged: where the user saves is the user's choice.
+std::string NvSavePath(const std::string& path, int& error);
 
 // Where NvClaimWorkingFolder made the copy's folder.
 struct NvWorkingFolderClaim {

@@ -7,7 +7,7 @@ packages=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-image-formats-plugins libgl-dev
   qt6-tools-dev qt6-tools-dev-tools libqt6help6 libqt6sql6-sqlite
-  libtinyxml-dev libtiff-dev
+  libtinyxml-dev libtiff-dev libacl1-dev
   libgtest-dev libgmock-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation
   poppler-utils
@@ -18,6 +18,8 @@ packages=(
 # programs' help at build time; the help is a SQLite file, read through
 # libqt6sql6-sqlite.
 # libtiff-dev: the image codecs write one-bit TIFF files through libtiff.
+# libacl1-dev: the judgement of who else may write a file or a folder reads
+# its access list through libacl.
 # poppler-utils: the printing tests read their PDF pages with pdftotext and
 # pdftoppm (and skip those checks where the tools are missing).
 # valgrind: a session test runs its own program under it, to see that a

@@ -18,6 +18,7 @@
 #include "NvPathHelpers.h"
 #include "NvScreenInfo.h"
 #include "NvWidgetMessageBox.h"
+#include "NvWorkingFolder.h"
 #include "nvw32.h"
 
 #include <QApplication>
@@ -91,20 +92,31 @@ std::string FoldersNamed(const std::vector<std::string>& folders, const std::str
 }
 
 // How the settings' folder is mended: the command for the folders at
-// fault that are the user's, and what else must be done. A folder that no
-// command of the user's can mend (another user's, root's /tmp as the
-// settings' folder) is for its owner or the administrator; the user can
-// also keep the settings in a folder of their own.
+// fault that a chmod of the user's mends, and what else must be done. A
+// folder that no command of the user's can mend is for its owner or the
+// administrator (another user's folder, root's folder open to others); a
+// shared folder (root's /tmp, named by NORVALITH_SETTINGS) is no one's
+// own, and the settings go in a folder of the user's own instead.
 std::string SettingsFix(const CProfile::CFolderRefusal& refusal)
 {
     std::vector<std::string> notYours;      // open to others: only their owner can shut them
-    std::vector<std::string> byHand;        // at fault otherwise: no chmod mends them
-    std::vector<std::string> unwritable;    // shut to others, but the user cannot write them
+    std::vector<std::string> byHand;        // at fault otherwise (another user's): no chmod of the user's mends them
+    std::vector<std::string> shared;        // every user's, sticky: never the user's own
+    std::vector<std::string> unwritable;    // shut to others, but the user cannot write them (a read-only disk)
     for (const NvFolderFault& fault : refusal.faults) {
+        if (fault.yours && !fault.shut.empty()) continue;     // the command mends it
         if (fault.othersKeptOut) unwritable.push_back(fault.folder);
+        else if (fault.shared) shared.push_back(fault.folder);
         else if (fault.shut.empty()) byHand.push_back(fault.folder);
-        else if (!fault.yours) notYours.push_back(fault.folder);
+        else notYours.push_back(fault.folder);
     }
+    static constexpr char kOwnFolder[] = "start Norvalith with NORVALITH_SETTINGS naming a file there, such as "
+                                         "NORVALITH_SETTINGS=\"$HOME/norvalith.ini\"";
+    if (refusal.fix.empty() && unwritable.empty() && notYours.empty() && byHand.empty() && !shared.empty())
+        return "To keep your settings, keep them in a folder of your own: " + FoldersNamed(shared, refusal.folder) +
+               (shared.size() == 1 ? " is" : " are") + " shared by every user, never yours alone. Start Norvalith "
+               "with NORVALITH_SETTINGS naming a file in a folder of your own, such as "
+               "NORVALITH_SETTINGS=\"$HOME/norvalith.ini\".";
     std::vector<std::string> rest;
     if (!unwritable.empty()) rest.push_back("have " + FoldersNamed(unwritable, refusal.folder) + " made writable for you");
     if (!notYours.empty())
@@ -119,9 +131,8 @@ std::string SettingsFix(const CProfile::CFolderRefusal& refusal)
     if (refusal.fix.empty()) text += others + ", then start Norvalith again";
     else if (others.empty()) text += "close Norvalith, run\n\n    " + refusal.fix + "\n\nand start it again";
     else text += "close Norvalith, run\n\n    " + refusal.fix + "\n\nand " + others + ", then start Norvalith again";
-    if (!notYours.empty() || !byHand.empty())
-        text += ". Or keep them in a folder of your own: start Norvalith with NORVALITH_SETTINGS naming a file "
-                "there, such as NORVALITH_SETTINGS=\"$HOME/norvalith.ini\"";
+    if (!notYours.empty() || !byHand.empty() || !shared.empty())
+        text += std::string(". Or keep them in a folder of your own: ") + kOwnFolder;
     return text + ".";
 }
 
@@ -381,19 +392,41 @@ std::string CNVApp::SettingsNotKeptText(const CProfile::CFolderRefusal& refusal)
                     SettingsFix(refusal).c_str());
 }
 
-void CNVApp::TellOtherCopiesNotFound()
+std::string CNVApp::OtherCopiesNotFoundText(const std::vector<std::string>& refused, bool yoursToMend,
+                                            bool settingsKept)
 {
-    const std::vector<std::string> refused = W32_InstanceFolderRefusals(InstanceName().c_str());
-    if (refused.empty()) return;
     static constexpr char kAlone[] =
         "Norvalith cannot find a copy of itself that is already running: none of these folders is safe from other "
         "users for the lock by which the copies find each other.\n\n%s\n\n"
         "Norvalith runs on its own: each later start, and each file opened from the desktop, opens a Norvalith of "
-        "its own rather than reaching this one. To have the copies find each other, make one of these folders yours "
-        "alone, so that no other user may write it or a folder above it, and start Norvalith again.";
+        "its own rather than reaching this one.%s %s";
+    // The settings' working copy needs one of the same folders.
+    const char* settings = settingsKept ? "" : " Nor can it keep your settings, whose changes are written through a "
+                                               "working copy in one of these folders: your options, the list of recent "
+                                               "files and a machine chosen now are not saved.";
+    const std::string goal = settingsKept ? "To have the copies find each other"
+                                          : "To have the copies find each other and your settings kept";
+    const std::string mend =
+        yoursToMend ? goal + ", make one of these folders yours alone, so that no other user may write it or a folder "
+                             "above it, and start Norvalith again."
+                    : "None of these folders is yours to mend: another user or the administrator holds each of them, "
+                      "or a folder on its way. " + goal + ", ask your administrator to make one of them safe from "
+                      "other users, and start Norvalith again.";
     std::string tried;
     for (const std::string& line : refused) tried += (tried.empty() ? "" : "\n") + line;
-    NvMessageBox(NvFormat(kAlone, tried.c_str()), Text(NvAppIds::AppTitle), NvMb::Ok | NvMb::IconWarning);
+    return NvFormat(kAlone, tried.c_str(), settings, mend.c_str());
+}
+
+void CNVApp::TellOtherCopiesNotFound()
+{
+    const std::vector<std::string> refused = W32_InstanceFolderRefusals(InstanceName().c_str());
+    if (refused.empty()) return;
+    // Judged again for who can mend it: the same chain the lock took.
+    const NvRunFolderChoice run = NvChooseRunFolder();
+    const bool settingsKept = CProfile::WorkingCopyRefusal().empty();
+    NvMessageBox(OtherCopiesNotFoundText(refused, run.folder.empty() ? run.yoursToMend : true, settingsKept),
+                 Text(NvAppIds::AppTitle), NvMb::Ok | NvMb::IconWarning);
+    if (!settingsKept) m_bSettingsNotKeptTold = true;
 }
 
 void CNVApp::SaveSettingsAtExit(const CMainWindowState& mainWindow)

@@ -120,6 +120,14 @@ public:
     // or is read but takes no change (a read-only file); "" when there is
     // nothing to say. folderKept: the settings' folder takes writes.
     static std::string SettingsFileText(const CProfile::CFileRefusal& file, bool folderKept);
+    // The start's message when no folder will hold the lock by which the
+    // copies find each other: each folder tried and why (refused), that
+    // the settings keep no change either when settingsKept is false (their
+    // working copy goes in the same folder), and who can make one of the
+    // folders do: the user, when a chmod of theirs mends one (yoursToMend),
+    // else the administrator.
+    static std::string OtherCopiesNotFoundText(const std::vector<std::string>& refused, bool yoursToMend,
+                                               bool settingsKept);
 
     // --- files ---------------------------------------------------------------
     // A file for the dispatcher (new-session switch 0, added to the recent

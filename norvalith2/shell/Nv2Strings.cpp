@@ -48,6 +48,11 @@ void Nv2AddProgramStrings()
              "Norvalith runs, but a second start runs a second copy of it.  To have a second start end at once, make "
              "one of these folders yours alone, so that no other user may write it or a folder above it, and start "
              "Norvalith again."},
+            {InstanceFolderText3,
+             "Norvalith runs, but a second start runs a second copy of it.  None of these folders is yours to mend: "
+             "another user or the administrator holds each of them, or a folder on its way.  To have a second start "
+             "end at once, ask your administrator to make one of them safe from other users, and start Norvalith "
+             "again."},
             {ExitQuestion, "Do you really want to EXIT the Norvalith Program?"},
             {ExitTitle, "Are You Sure You Want to EXIT?"},
             {HelpContents, "Table of Contents"},

@@ -45,10 +45,12 @@ constexpr int WorkFolderText2 = 534;
 constexpr int DataFolderText1 = 535;           // 535 + the data folder + 536
 constexpr int DataFolderText2 = 536;
 // No folder for the lock that tells a second copy that the program runs:
-// title 537; 538, the folders tried ("<folder>: <why>", one a line), 539.
+// title 537; 538, the folders tried ("<folder>: <why>", one a line), 539
+// when one of them is the user's to mend, else 549.
 constexpr int InstanceFolderTitle = 537;
 constexpr int InstanceFolderText1 = 538;
 constexpr int InstanceFolderText2 = 539;
+constexpr int InstanceFolderText3 = 549;
 constexpr int ExitQuestion = 518;
 constexpr int ExitTitle = 519;
 // The Help menu of the main windows.

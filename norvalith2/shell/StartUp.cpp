@@ -17,6 +17,7 @@
 #include "Nv2Strings.h"
 #include "NvMessageBox.h"
 #include "NvWidgetMessageBox.h"
+#include "NvWorkingFolder.h"
 
 #include <QApplication>
 #include <QImageReader>
@@ -48,13 +49,18 @@ void RefuseWorkingFolders(const std::vector<std::string>& refused)
 }
 
 // No folder would hold the lock that a second start finds the program by:
-// each folder tried, with why; the program runs on.
+// each folder tried, with why, and who can make one of them do (the user,
+// when a chmod of theirs mends one; else the administrator); the program
+// runs on.
 void TellNoInstanceFolder(const std::vector<std::string>& refused)
 {
     if (refused.empty()) return;
+    // Judged again for who can mend it: the same chain the lock took.
+    const NvRunFolderChoice run = NvChooseRunFolder();
+    const bool yours = run.folder.empty() ? run.yoursToMend : true;
     std::string text = Nv2Text(Nv2Ids::InstanceFolderText1) + "\r\n";
     for (const std::string& line : refused) text += "\r\n" + line;
-    text += "\r\n\r\n" + Nv2Text(Nv2Ids::InstanceFolderText2);
+    text += "\r\n\r\n" + Nv2Text(yours ? Nv2Ids::InstanceFolderText2 : Nv2Ids::InstanceFolderText3);
     NvMessageBox(text, Nv2Text(Nv2Ids::InstanceFolderTitle), NvMb::Ok | NvMb::IconWarning);
 }
 

@@ -5,7 +5,6 @@
 #include "NvWorkingFolder.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -13,6 +12,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -46,13 +46,20 @@ std::string SettingsPath()
         .toStdString();
 }
 
-// A scratch folder of this process's in the temporary folder,
-// "norvalith-settings-XXXXXX" (mode 0700), in use for as long as its maker
-// holds the folder itself locked (flock on the folder). Other processes of
-// the same user sweep the folders whose makers are gone, and must never
-// take one that is still in use, even one that was made a moment ago and is
-// not locked yet. So the folder tells the two apart by a mark, the file
-// "owner", that its maker creates only once it holds the lock:
+// A scratch folder of this process's in the user's private folder for the
+// run (NvChooseRunFolder: a folder of theirs alone at mode 0700, judged
+// along the whole way to it, as the single-copy lock's), "settings-XXXXXX"
+// (mode 0700), where a change of the settings is formatted: another user
+// can neither put anything in its place nor reach into it, as anyone could
+// in a temporary folder others may write. Nothing is made when no such
+// folder can be had.
+//
+// The folder is in use for as long as its maker holds the folder itself
+// locked (flock on the folder). Other processes of the same user sweep the
+// folders whose makers are gone, and must never take one that is still in
+// use, even one that was made a moment ago and is not locked yet. So the
+// folder tells the two apart by a mark, the file "owner", that its maker
+// creates only once it holds the lock:
 // - a sweep that gets the lock of a marked folder knows its maker ended
 //   (the maker keeps the lock from before the mark until the folder is
 //   gone), and empties and removes it;
@@ -64,7 +71,7 @@ std::string SettingsPath()
 // was locked, so a folder that took the place of a removed one of the same
 // name is never emptied by mistake; a removal by name takes only an empty
 // folder, and an empty folder is never one in use.
-constexpr char kScratchPrefix[] = "norvalith-settings-";
+constexpr char kScratchPrefix[] = "settings-";
 constexpr char kScratchMark[] = "owner";
 
 // A folder of this user's (not a link: the descriptor was opened without
@@ -147,17 +154,22 @@ void RemoveStaleScratchFolders(const std::string& temp)
 
 class CScratchFolder {
 public:
-    CScratchFolder() : m_temp(QDir::tempPath().toStdString())
+    CScratchFolder()
     {
-        const std::string& temp = m_temp;
-        if (temp.empty()) return;            // no such folder
-        RemoveStaleScratchFolders(temp);
+        NvRunFolderChoice run = NvChooseRunFolder();
+        m_folder = std::move(run.folder);
+        if (m_folder.empty()) {
+            m_error = "no folder of yours alone can hold the working copy of the settings";
+            for (std::size_t i = 0; i < run.refused.size(); ++i) m_error += (i == 0 ? ": " : "; ") + run.refused[i];
+            return;
+        }
+        RemoveStaleScratchFolders(m_folder);
         // A folder swept away before it was marked is made again; many
         // turns in a row only when sweeps run without end.
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
-            std::string tmpl = temp + "/" + kScratchPrefix + "XXXXXX";
+            std::string tmpl = m_folder + "/" + kScratchPrefix + "XXXXXX";
             if (!::mkdtemp(tmpl.data())) {
-                m_error = errno;
+                m_error = NoCopyText(errno);
                 return;
             }
             const int fd = ::open(tmpl.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -168,12 +180,13 @@ public:
                 if (mark >= 0) {
                     ::close(mark);
                     m_dir = fd;
-                    m_path = QString::fromStdString(tmpl);
+                    m_path = tmpl;
                     return;
                 }
             }
             ::close(fd);
         }
+        m_error = NoCopyText(0);
     }
     ~CScratchFolder()
     {
@@ -181,27 +194,35 @@ public:
         // Still this folder under its name: nobody else removes a marked
         // folder while its lock is held.
         EmptyFolder(m_dir);
-        ::rmdir(m_path.toStdString().c_str());
+        ::rmdir(m_path.c_str());
         ::close(m_dir);
     }
     CScratchFolder(const CScratchFolder&) = delete;
     CScratchFolder& operator=(const CScratchFolder&) = delete;
 
     bool IsValid() const { return m_dir >= 0; }
-    QString FilePath(const char* name) const { return m_path + u'/' + QLatin1String(name); }
-    // The temporary folder the scratch folder is made in.
-    const std::string& TempFolder() const { return m_temp; }
-    // Why no scratch folder could be made (an error number; 0 when none is
-    // known).
-    int Error() const { return m_error; }
+    // The descriptor of the folder, which its files are opened through.
+    int Handle() const { return m_dir; }
+    // The private folder for the run the scratch folder is made in.
+    const std::string& Folder() const { return m_folder; }
+    std::string FilePath(const char* name) const { return m_path + "/" + name; }
+    // Why no scratch folder could be had, in a few words ("" when it was).
+    const std::string& Error() const { return m_error; }
 
 private:
     static constexpr int kAttempts = 100;
 
-    std::string m_temp;
-    QString m_path;
+    std::string NoCopyText(int error) const
+    {
+        std::string text = "no working copy of the settings can be made in the folder " + m_folder;
+        if (error != 0) text += ": " + NvWriteFailureText(error);
+        return text;
+    }
+
+    std::string m_folder;
+    std::string m_path;
     int m_dir = -1;
-    int m_error = 0;
+    std::string m_error;
 };
 
 // Writes of one settings file by any number of processes take turns: each
@@ -247,12 +268,26 @@ int WriteAll(int fd, const std::vector<std::uint8_t>& bytes)
     return 0;
 }
 
-// Writes the bytes into a new file; 0, or the error number of the failure.
-int WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
+// Gives a copy a time of its own: QSettings keeps what it read of a file
+// by the file's name, and takes it again for a file of that name with the
+// same size and time. A copy's name may come again (a descriptor's number,
+// a scratch folder's name), its time never does.
+void StampAsNew(int fd)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    static std::atomic<long long> s_copies {0};
+    const timespec stamp {static_cast<time_t>(++s_copies), 0};
+    const timespec times[2] = {stamp, stamp};
+    (void)::futimens(fd, times);
+}
+
+// Writes the bytes into a new file name in the folder of descriptor
+// folderFd; 0, or the error number of the failure.
+int WriteNewFile(int folderFd, const char* name, const std::vector<std::uint8_t>& bytes)
+{
+    const int fd = ::openat(folderFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return errno;
     int error = WriteAll(fd, bytes);
+    StampAsNew(fd);
     if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
     return error;
 }
@@ -261,18 +296,25 @@ int WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes
 // larger file is neither read nor written over.
 constexpr std::uint64_t kMaxSettingsBytes = 16ull << 20;
 
-// Why other users may write the file (st: its status through the handle
-// it was opened with), in words that follow "the file ...: "; "" when
-// none may: neither others nor its group may write it, unless that group
-// is the user's own (as the folders are judged).
-std::string OthersMayWrite(const struct stat& st)
+// Reads the whole of what fd holds, to one byte past max at most; 0, or
+// the error number of the failure.
+int ReadUpTo(int fd, std::size_t sizeHint, std::size_t max, std::vector<std::uint8_t>& bytes)
 {
-    if ((st.st_mode & S_IWOTH) != 0) return "other users may write it";
-    if ((st.st_mode & S_IWGRP) == 0) return std::string();
-    const NvGroupFacts facts = NvReadGroupFacts(st.st_gid, ::geteuid());
-    const std::string why = NvGroupNotOwnReason(facts, ::geteuid());
-    if (why.empty()) return std::string();
-    return "the group " + facts.name + " may write it, and that group " + why;
+    bytes.assign(std::min(sizeHint, max) + 1, 0);
+    std::size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (bytes.size() > max) break;
+            bytes.resize(std::min<std::size_t>(bytes.size() * 2, max + 1));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return 0;
 }
 
 // What lies at the settings' name, as a read and a write take it (way: the
@@ -300,14 +342,15 @@ struct CSettingsFile {
 CSettingsFile LookAtSettings(const NvFileWay& way, bool read)
 {
     CSettingsFile file;
-    file.target = way.what == NvOwnFile::Own ? way.file : way.name;
+    file.target = way.what == NvOwnFile::Own || way.what == NvOwnFile::LinkToNewFile ? way.file : way.name;
     const auto notRead = [&file](std::string why) {
         file.why = std::move(why);
         file.replaced = true;
         return file;
     };
     switch (way.what) {
-    case NvOwnFile::Missing: return file;
+    case NvOwnFile::Missing:
+    case NvOwnFile::LinkToNewFile: return file;       // a write makes the file (where the user's link leads)
     case NvOwnFile::Folder:
         file.why = "it is a folder, not a file";
         file.notKept = NvWriteFailureText(EISDIR);
@@ -334,10 +377,10 @@ CSettingsFile LookAtSettings(const NvFileWay& way, bool read)
         file.notKept = "the file cannot be read";
     } else if (!S_ISREG(st.st_mode)) {
         notRead("it is not a plain file");
-    } else if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+    } else if (!NvOwnRegularFile(st)) {
         notRead("it belongs to another user");
-    } else if (std::string others = OthersMayWrite(st); !others.empty()) {
-        notRead(std::move(others));
+    } else if (NvOthersWrite others = NvOthersMayWrite("it", way.file, fd, st); !others.why.empty()) {
+        notRead(std::move(others.why));
     } else if (static_cast<std::uint64_t>(st.st_size) > kMaxSettingsBytes) {
         file.why = "it holds " + std::to_string(st.st_size) + " bytes, more than the " +
                    std::to_string(kMaxSettingsBytes >> 20) + " MiB a settings file may hold";
@@ -351,29 +394,16 @@ CSettingsFile LookAtSettings(const NvFileWay& way, bool read)
         }
         // Read to its end, or to one byte past the limit, through this
         // handle only.
-        std::vector<std::uint8_t> bytes(read ? static_cast<std::size_t>(st.st_size) + 1 : 0);
-        std::size_t got = 0;
-        while (read) {
-            if (got == bytes.size()) {
-                if (bytes.size() > kMaxSettingsBytes) break;
-                bytes.resize(std::min<std::size_t>(bytes.size() * 2, kMaxSettingsBytes + 1));
-            }
-            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                file.why = std::string("it cannot be read: ") + std::strerror(errno);
-                file.notKept = "the file cannot be read";
-                break;
-            }
-            if (n == 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        if (read && file.why.empty() && got > kMaxSettingsBytes) {
+        std::vector<std::uint8_t> bytes;
+        if (!read) {
+        } else if (const int error = ReadUpTo(fd, static_cast<std::size_t>(st.st_size), kMaxSettingsBytes, bytes)) {
+            file.why = std::string("it cannot be read: ") + std::strerror(error);
+            file.notKept = "the file cannot be read";
+        } else if (bytes.size() > kMaxSettingsBytes) {
             file.why = "it holds more than the " + std::to_string(kMaxSettingsBytes >> 20) +
                        " MiB a settings file may hold";
             file.notKept = "the file is larger than a settings file may be";
-        } else if (read && file.why.empty()) {
-            bytes.resize(got);
+        } else {
             file.bytes.swap(bytes);
         }
     }
@@ -381,21 +411,25 @@ CSettingsFile LookAtSettings(const NvFileWay& way, bool read)
     return file;
 }
 
-// The settings file through a copy in a scratch folder: QSettings reads and
-// formats the copy, and a changed copy replaces the settings file through
-// the program's replace-on-success writer (CAtomicFile), so a write cut
-// short leaves the file whole and no temporary of its own beside it (a
-// scratch folder it leaves goes at the next use). A fresh copy each time
-// also keeps QSettings from answering out of what it read of an earlier
-// version. A copy made for a change holds the file's write turn
-// (CWriteTurn) from before it is read until it is committed. Every write
-// leaves the file the user's alone (mode 0600).
+// The settings file through a working copy: QSettings reads and formats
+// the copy, never the settings file itself, and a changed copy replaces
+// the settings file through the program's replace-on-success writer
+// (CAtomicFile), so a write cut short leaves the file whole and no
+// temporary of its own beside it. A fresh copy each time also keeps
+// QSettings from answering out of what it read of an earlier version. A
+// copy made for a change holds the file's write turn (CWriteTurn) from
+// before it is read until it is committed. Every write leaves the file the
+// user's alone (mode 0600).
 //
-// The copy is made of what was read through one handle (LookAtSettings);
-// QSettings never opens the settings file itself. Without a scratch folder
-// (no room in the temporary folder, say) the values read are given to
-// QSettings in memory, but none is written: a change fails and Error()
-// says why.
+// The copy is made of what was read through one handle (LookAtSettings).
+// A read's copy is kept in memory, where no one else can reach it (in a
+// scratch folder, as a change's, only where the system gives no memory
+// file). A change's copy lies in a scratch folder of the user's private
+// folder for the run (CScratchFolder), since QSettings writes a copy only
+// to a file in a folder (one held in memory it would write by the name its
+// descriptor's link shows, wherever that is), and it is read back through
+// that folder's handle. Without such a folder no change is written: it
+// fails, and Error() says why.
 //
 // Nothing is read from a place that its judgement (NvJudgeFileWay) refuses
 // for a fault that lets others change it: the settings then hold no
@@ -438,10 +472,10 @@ public:
         if (!m_copied) return false;
         m_settings->sync();
         std::vector<std::uint8_t> bytes;
-        if (m_settings->status() != QSettings::NoError ||
-            !NvReadFile(m_settings->fileName().toStdString(), bytes, kMaxSettingsBytes)) {
-            m_error = "no working copy of the settings could be written in the temporary folder " +
-                      m_scratch.TempFolder();
+        const int read = m_settings->status() != QSettings::NoError ? EIO : ReadCopy(bytes);
+        if (read != 0) {
+            m_error = "no working copy of the settings could be written in the folder " + m_scratch->Folder() + ": " +
+                      NvWriteFailureText(read);
             return false;
         }
         int error = 0;
@@ -457,6 +491,8 @@ public:
     const std::string& Error() const { return m_error; }
 
 private:
+    static constexpr char kCopyName[] = "settings.ini";
+
     // A read needs no judgement when nothing is at the settings' name (and
     // then reads nothing, whatever comes there meanwhile); else only a
     // place that no other user may change is read.
@@ -467,26 +503,57 @@ private:
         const NvFileWay way = NvJudgeFileWay(m_path, false);
         if (!way.verdict.OthersKeptOut()) return;
         const CSettingsFile file = LookAtSettings(way, true);
-        if (file.bytes.empty()) return;
-        const QString copy = m_scratch.FilePath("settings.ini");
-        if (m_scratch.IsValid() && WriteNewFile(copy.toStdString(), file.bytes) == 0) {
-            m_settings = std::make_unique<QSettings>(copy, QSettings::IniFormat);
-            return;
-        }
-        // No room for a copy on disk: one in memory, which QSettings reads
-        // by the name the system gives its descriptor.
+        if (file.bytes.empty() || InMemory(file.bytes)) return;
+        m_scratch = std::make_unique<CScratchFolder>();
+        if (m_scratch->IsValid() && WriteNewFile(m_scratch->Handle(), kCopyName, file.bytes) == 0)
+            m_settings = std::make_unique<QSettings>(QString::fromStdString(m_scratch->FilePath(kCopyName)),
+                                                     QSettings::IniFormat);
+    }
+
+    // A copy in memory, which QSettings reads by the name the system gives
+    // its descriptor (only when that name leads to it); false when the
+    // system gives none.
+    bool InMemory(const std::vector<std::uint8_t>& bytes)
+    {
         m_memory = ::memfd_create("norvalith-settings", MFD_CLOEXEC);
-        if (m_memory < 0) return;
-        if (WriteAll(m_memory, file.bytes) != 0) return;
-        m_settings = std::make_unique<QSettings>(QStringLiteral("/proc/self/fd/%1").arg(m_memory), QSettings::IniFormat);
+        if (m_memory < 0) return false;
+        const std::string name = "/proc/self/fd/" + std::to_string(m_memory);
+        struct stat held {};
+        struct stat named {};
+        const bool made = WriteAll(m_memory, bytes) == 0 && ::fstat(m_memory, &held) == 0 &&
+                          ::stat(name.c_str(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+        if (!made) {
+            ::close(m_memory);
+            m_memory = -1;
+            return false;
+        }
+        StampAsNew(m_memory);
+        m_settings = std::make_unique<QSettings>(QString::fromStdString(name), QSettings::IniFormat);
+        return true;
+    }
+
+    // What QSettings left in the copy, read through the scratch folder's
+    // handle: only a regular file of the user's, no larger than a settings
+    // file may be. 0, or the error number of the failure.
+    int ReadCopy(std::vector<std::uint8_t>& bytes) const
+    {
+        const int fd = ::openat(m_scratch->Handle(), kCopyName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return errno;
+        struct stat st {};
+        int error = ::fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ? EPERM : 0;
+        if (error == 0) error = ReadUpTo(fd, static_cast<std::size_t>(st.st_size), kMaxSettingsBytes, bytes);
+        if (error == 0 && bytes.size() > kMaxSettingsBytes) error = EFBIG;
+        ::close(fd);
+        return error;
     }
 
     // A copy to change: made only with the turn held, in a place no other
     // user may change, of a file a write may replace.
     void Prepare(std::chrono::milliseconds wait)
     {
-        if (!m_scratch.IsValid()) {
-            m_error = NoCopyText(m_scratch.Error());
+        m_scratch = std::make_unique<CScratchFolder>();
+        if (!m_scratch->IsValid()) {
+            m_error = m_scratch->Error();
             return;
         }
         const NvFileWay way = NvJudgeFileWay(m_path, true);
@@ -514,32 +581,25 @@ private:
             return;
         }
         m_target = file.target;
-        const QString copy = m_scratch.FilePath("settings.ini");
         if (!file.bytes.empty()) {
-            if (const int error = WriteNewFile(copy.toStdString(), file.bytes)) {
-                m_error = NoCopyText(error);
+            if (const int error = WriteNewFile(m_scratch->Handle(), kCopyName, file.bytes)) {
+                m_error = "no working copy of the settings can be made in the folder " + m_scratch->Folder() + ": " +
+                          NvWriteFailureText(error);
                 return;
             }
         }
         m_copied = true;
-        m_settings = std::make_unique<QSettings>(copy, QSettings::IniFormat);
-    }
-
-    std::string NoCopyText(int error) const
-    {
-        std::string text = "no working copy of the settings can be made in the temporary folder " +
-                           m_scratch.TempFolder();
-        if (error != 0) text += ": " + NvWriteFailureText(error);
-        return text;
+        m_settings = std::make_unique<QSettings>(QString::fromStdString(m_scratch->FilePath(kCopyName)),
+                                                 QSettings::IniFormat);
     }
 
     // In this order: the settings let go of the copy before the turn ends,
     // and the turn ends before the scratch folder goes.
     std::string m_path;
     std::string m_target;     // the file a change replaces
-    CScratchFolder m_scratch;
+    std::unique_ptr<CScratchFolder> m_scratch;
     std::unique_ptr<CWriteTurn> m_turn;
-    int m_memory = -1;        // the copy in memory, when there is no room on disk
+    int m_memory = -1;        // a read's copy in memory
     std::unique_ptr<QSettings> m_settings;
     bool m_copied = false;
     std::string m_error;
@@ -750,6 +810,12 @@ CProfile::CFolderRefusal CProfile::FolderRefusal()
     refusal.faults = way.verdict.faults;
     refusal.read = way.verdict.OthersKeptOut();
     return refusal;
+}
+
+std::string CProfile::WorkingCopyRefusal()
+{
+    const CScratchFolder scratch;
+    return scratch.IsValid() ? std::string() : scratch.Error();
 }
 
 CProfile::CFileRefusal CProfile::FileRefusal()

@@ -37,10 +37,13 @@
 // without waiting (a pipe there never stalls the program), and it is
 // judged and read through that one handle: only a regular file of the
 // user's (or of root's) that no one else may write (neither others nor a
-// group that is not the user's alone) and that holds no more than 16 MiB
-// is read. Another user's file or link, a link to another user's file or
-// to nothing, a pipe, a file others may write: the next write replaces it
-// with the user's own, through no link, keeping nothing of it. A folder at
+// group that is not the user's alone, nor anyone its access list lets;
+// NvOthersMayWrite) and that holds no more than 16 MiB is read. Another
+// user's file or link, a link to another user's file or round a loop, a
+// pipe, a file others may write: the next write replaces it with the
+// user's own, through no link, keeping nothing of it. The user's link to
+// a file not made yet is kept: a write makes the file where it leads,
+// where that folder is judged to do. A folder at
 // the name, and a file larger than any settings file, are neither read nor
 // replaced. Unread settings read as empty (every value its default). This
 // holds wherever the file lies, also a file named by SetFile or
@@ -49,10 +52,12 @@
 // is judged to do; else the refusal names that folder. A write that fails
 // says why (LastError).
 //
-// The values are read as the file holds them whatever the state of the
-// temporary folder, where a write formats its new version: when that
-// folder takes no copy (full, say), the values read are kept in memory,
-// and a write fails and says so.
+// The values read are kept in memory, out of every other user's reach. A
+// write formats its new version in a scratch folder of the user's private
+// folder for the run (NvChooseRunFolder, the single-copy lock's folder),
+// never in a temporary folder others may reach; when no such folder can be
+// had, or it takes no copy (full, say), the values are still read, and a
+// write fails and says why.
 //
 // Tests and tools point the settings at a file of their own with SetFile (or
 // the environment variable NORVALITH_SETTINGS before the first use), so they
@@ -179,6 +184,12 @@ public:
         std::string fix;       // a command of the user's that lets the file be written ("chmod u+w '<file>'"), or ""
     };
     static CFileRefusal FileRefusal();
+
+    // Why no change of the settings can be written at all, whatever their
+    // place: no private folder for the run can be had to format it in (see
+    // NvChooseRunFolder), in words that follow a colon, with each folder
+    // refused and why; "" when one can.
+    static std::string WorkingCopyRefusal();
 
     // Sets the settings file for the lifetime of the object, then restores
     // the previous one. Used by tests.

@@ -77,37 +77,13 @@ EntryState CheckEntry(const std::string& path, mode_t kind)
     return (st.st_mode & S_IFMT) == kind && st.st_uid == Me() ? EntryState::Ours : EntryState::Foreign;
 }
 
-// The user's data folder: $XDG_DATA_HOME, else ~/.local/share; "" when
-// neither is known.
-std::string UserDataHome()
-{
-    const std::string xdg = qEnvironmentVariable("XDG_DATA_HOME").toStdString();
-    if (!xdg.empty() && xdg[0] == '/') return xdg;
-    const std::string home = qEnvironmentVariable("HOME").toStdString();
-    if (!home.empty() && home[0] == '/') return home + "/.local/share";
-    return std::string();
-}
-
 // The folder of the lock and the socket (see W32_InstanceFolder); each
 // folder tried in vain is added to refused.
 std::string InstanceFolder(std::vector<std::string>* refused = nullptr)
 {
-    std::vector<std::string> tried;
-    std::string own = NvPrivateRunFolder(&tried);
-    if (own.empty()) {
-        // Someone else holds that name in the shared folder: a folder of
-        // the user's data folder keeps the copies in touch, judged as the
-        // working folders are, the folders above it included, and made
-        // only in folders that no one else may reach.
-        const std::string data = UserDataHome();
-        if (!data.empty()) {
-            const std::string instances = data + "/Corvanta, LLC/instances";
-            if (const std::string why = NvMakePrivateWorkingFolder(instances); why.empty()) own = instances;
-            else tried.push_back(instances + ": " + why);
-        }
-    }
-    if (own.empty() && refused) *refused = std::move(tried);
-    return own;
+    NvRunFolderChoice run = NvChooseRunFolder();
+    if (run.folder.empty() && refused) *refused = std::move(run.refused);
+    return run.folder;
 }
 
 QString InstancePath(const std::string& folder, const std::string& key, const char* suffix)

@@ -2,6 +2,7 @@
 // which links a save follows in a shared folder, the owner, group and mode
 // a save gives a new or a replaced file, and the words of each failure.
 #include "NvFile.h"
+#include "NvMadeUpSystem.h"
 #include "NvTestSupport.h"
 #include "NvUnprivileged.h"
 #include "SaveFaults.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 using nvtest::kNobody;
@@ -21,8 +23,6 @@ using nvtest::kNoGroup;
 namespace {
 
 namespace fs = std::filesystem;
-
-const char kForeignLink[] = "the name is a link that another user owns in a shared folder";
 
 bool Save(const std::string& path, const std::string& text) { return NvWriteFileAtomic(path, text.data(), text.size()); }
 
@@ -37,63 +37,109 @@ int SaveError(const std::string& path)
 
 }  // namespace
 
-// A save follows a link in a sticky folder that every user may write only
-// when the link is the saver's own or the folder owner's, as the kernel's
-// protected links rule has it for open(); at every link of a chain. Any
-// other folder's links are followed whoever owns them.
-TEST(AtomicFile, LinksInSharedFoldersAreFollowedOnlyWhenTheSaverMayTrustThem)
+// A save follows the user's own links and root's, wherever they lie, and
+// never another user's: not in a shared sticky folder, not in a folder all
+// may write, not in that user's own folder, not as a folder on the way.
+// In place of another user's link it writes nothing (the link and the file
+// it leads to stay as they were). The user's own links stay links: a link
+// into a folder of dotfiles, relative or absolute, one to a file not made
+// yet (made where it leads), and root's links (as /etc/alternatives has
+// them). Run as a made-up user, so that root's links are not the user's.
+TEST(AtomicFile, ASaveFollowsTheUsersOwnLinksAndRootsAndNeverAnotherUsers)
 {
-    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can give a link to another user";
-    CTempDir dir;
-    const std::string real = dir.File("real.nvs");
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "a made-up user list takes root to mount";
+    const nvtest::MadeUpSystem system("root:x:0:0:root:/root:/bin/sh\n"
+                                      "alice:x:4000:4000::/home/alice:/bin/sh\n"
+                                      "bob:x:4001:4001::/home/bob:/bin/sh\n",
+                                      "root:x:0:\nalice:x:4000:\nbob:x:4001:\n");
+    const std::string home = system.dir.File("home");
+    const std::string dotfiles = home + "/dotfiles";
+    const std::string shared = system.dir.File("shared");     // root's, 1777
+    const std::string open = system.dir.File("open");         // root's, 0777
+    const std::string bobs = system.dir.File("bobs");         // bob's, 1777
+    const std::string etc = system.dir.File("etc");           // root's, 0755
+    for (const auto& [folder, owner, mode] :
+         {std::tuple {home, 4000u, 0755u}, std::tuple {dotfiles, 4000u, 0755u}, std::tuple {shared, 0u, 01777u},
+          std::tuple {open, 0u, 0777u}, std::tuple {bobs, 4001u, 01777u}, std::tuple {etc, 0u, 0755u}}) {
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(folder.c_str(), owner, owner), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+    }
+    const std::string real = dotfiles + "/real.nvs";
+    const auto link = [](const std::string& to, const std::string& at, uid_t owner) {
+        ASSERT_EQ(::symlink(to.c_str(), at.c_str()), 0) << at;
+        ASSERT_EQ(::lchown(at.c_str(), owner, owner), 0) << at;
+    };
+    link(real, shared + "/bob.nvs", 4001);
+    link(real, open + "/bob.nvs", 4001);
+    link(real, bobs + "/bob.nvs", 4001);
+    link(dotfiles, open + "/bobs-folder", 4001);
+    link(real, shared + "/alice.nvs", 4000);
+    link("dotfiles/real.nvs", home + "/relative.nvs", 4000);
+    link(real, etc + "/alternative.nvs", 0);
+    link(etc + "/alternative.nvs", home + "/via-root.nvs", 4000);
+    link("dotfiles/new.nvs", home + "/not-yet.nvs", 4000);
+    // 41 links of the user's in a row, each to the next, the last to the file.
+    for (int i = 0; i <= 40; ++i)
+        link(i == 40 ? real : home + "/chain" + std::to_string(i + 1), home + "/chain" + std::to_string(i), 4000);
+    const std::string roots = etc + "/roots.nvs";
+    WriteText(roots, "root's");
+    ASSERT_EQ(::chmod(roots.c_str(), 0644), 0);
+    link(roots, home + "/to-roots.nvs", 4000);
+
     struct Case {
         const char* what;
-        mode_t folderMode;
-        uid_t folderOwner;
-        uid_t linkOwner;
-        bool followed;
+        std::string path;
+        std::string told;       // "" when saved
+        std::string saved;      // the file the save wrote, where its links lead
     };
-    const uid_t me = ::geteuid();
+    const std::string foreign = "the name leads through a link that belongs to another user";
     const Case cases[] = {
-        {"another user's link, shared folder", 01777, me, kNobody, false},
-        {"my own link, shared folder", 01777, me, me, true},
-        {"the folder owner's link, shared folder", 01777, kNobody, kNobody, true},
-        {"another user's link, sticky folder only its owner writes", 01755, me, kNobody, true},
-        {"another user's link, folder all write but not sticky", 0777, me, kNobody, true},
+        {"another user's link in a shared sticky folder", shared + "/bob.nvs", foreign, ""},
+        {"another user's link in a folder all may write, not sticky", open + "/bob.nvs", foreign, ""},
+        {"another user's link in that user's sticky folder", bobs + "/bob.nvs", foreign, ""},
+        {"another user's link to a folder, on the way", open + "/bobs-folder/real.nvs", foreign, ""},
+        {"the user's own link in a shared sticky folder", shared + "/alice.nvs", "", real},
+        {"the user's relative link into a folder of dotfiles", home + "/relative.nvs", "", real},
+        {"the user's link to root's link, as /etc/alternatives has them", home + "/via-root.nvs", "", real},
+        {"the user's link to a file not made yet", home + "/not-yet.nvs", "", dotfiles + "/new.nvs"},
+        {"a chain of 41 links", home + "/chain0", "the name leads through more links than the system follows", ""},
+        {"the user's link to root's file", home + "/to-roots.nvs", "the file is read-only", ""},
     };
+    const std::string said = system.RunAs(4000, 4000, {}, [&] {
+        std::string text;
+        int n = 0;
+        for (const Case& c : cases) {
+            WriteText(real, "old");
+            ::chmod(real.c_str(), 0644);
+            const int error = SaveError(c.path);
+            text += std::to_string(++n) + ": " + (error == 0 ? std::string() : NvWriteFailureText(error)) + "|" +
+                    ReadText(real) + "\n";
+        }
+        // The start-up sweep follows another user's link no more.
+        WriteText(real + ".~a1b2c3", "left");
+        text += "swept " + std::to_string(NvRemoveStaleTemporaries(open + "/bob.nvs")) + " " +
+                std::to_string(NvRemoveStaleTemporaries(home + "/relative.nvs"));
+        return text;
+    });
+    std::string expected;
     int n = 0;
+    for (const Case& c : cases)
+        expected += std::to_string(++n) + ": " + c.told + "|" + (c.saved == real ? "new" : "old") + "\n";
+    expected += "swept 0 1";
+    EXPECT_EQ(said, expected);
+    // Every link is still a link, and the file not made yet was made where
+    // its link leads.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string folder = dir.File("shared" + std::to_string(++n));
-        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-        ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, kNoGroup), 0);
-        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
-        ASSERT_TRUE(Save(real, "old"));
-        const std::string link = folder + "/session.nvs";
-        ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
-        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, kNoGroup), 0);
-
-        const int error = SaveError(link);
-        EXPECT_EQ(error == 0, c.followed) << NvWriteFailureText(error);
-        if (!c.followed) {
-            EXPECT_EQ(NvWriteFailureText(error), kForeignLink);
-        }
-        EXPECT_EQ(ReadText(real), c.followed ? "new" : "old");
-        EXPECT_TRUE(fs::is_symlink(link));
-        EXPECT_EQ(nvtest::NamesIn(folder), std::vector<std::string> {"session.nvs"});
+        std::error_code ec;
+        EXPECT_TRUE(fs::is_symlink(c.path, ec) || c.path.find("bobs-folder") != std::string::npos);
     }
-
-    // A chain: my link in my folder leads to another user's link in a
-    // shared folder, which is refused; the start-up sweep does not follow
-    // it either.
-    const std::string near = dir.File("near.nvs");
-    ASSERT_EQ(::symlink((dir.File("shared1") + "/session.nvs").c_str(), near.c_str()), 0);
-    ASSERT_TRUE(Save(real, "old"));
-    EXPECT_EQ(NvWriteFailureText(SaveError(near)), kForeignLink);
-    EXPECT_EQ(ReadText(real), "old");
-    ASSERT_TRUE(Save(real + ".~a1b2c3", "left"));
-    EXPECT_EQ(NvRemoveStaleTemporaries(near), 0);
-    EXPECT_EQ(NvRemoveStaleTemporaries(real), 1);
+    EXPECT_TRUE(fs::is_symlink(open + "/bobs-folder"));
+    EXPECT_EQ(ReadText(dotfiles + "/new.nvs"), "new");
+    EXPECT_EQ(ReadText(roots), "root's");
+    EXPECT_EQ(nvtest::NamesIn(open), (std::vector<std::string> {"bob.nvs", "bobs-folder"}));
+    EXPECT_EQ(nvtest::NamesIn(shared), (std::vector<std::string> {"alice.nvs", "bob.nvs"}));
 }
 
 // A new file gets 0666 less the umask, as a plain create gives it; a

@@ -19,11 +19,12 @@
 //                     the save makes the file with the mode a plain create
 //                     gives (rw-------), never one of its own
 //   link of another   the name is a symbolic link that another user owns,
-//   user              in a sticky folder every user may write (as /tmp);
-//                     the link points at a file the saver may write: the
-//                     save is refused, and the file, the link and both
-//                     folders stay as they were (root only: only root can
-//                     give a link to another user)
+//   user              in a sticky folder every user may write (as /tmp),
+//                     and in a folder every user may write without the
+//                     sticky bit; the link points at a file the saver may
+//                     write: the save is refused, and the file, the link
+//                     and both folders stay as they were (root only: only
+//                     root can give a link to another user)
 //   another user's    the file belongs to another user and group, and root
 //   file              saves it: the new file keeps its owner, group and
 //                     permission bits (root only)
@@ -31,7 +32,8 @@
 // A saver whose file must be the user's own (the settings: another user
 // may have put a file or a link at its name) replaces either with a new
 // file of the user's instead, and follows no link: the file the link
-// pointed at stays as it was. Every file it leaves is the user's alone
+// pointed at stays as it was; in the folder all may write without the
+// sticky bit it writes nothing at all (others may swap what lies there). Every file it leaves is the user's alone
 // (rw-------), whatever the umask and whatever mode was there. Two rows
 // more are its own:
 //
@@ -346,9 +348,12 @@ inline mode_t NewFileMode()
     return 0666 & ~mask;
 }
 
-// Another user's link in a sticky folder every user may write, pointing at
-// a file (in a folder of its own) that the saver may write: refused (a
-// saver of the user's own file replaces the link, as a new file).
+// Another user's link, pointing at a file (in a folder of its own) that the
+// saver may write, in a sticky folder every user may write (as /tmp) and
+// in a folder every user may write without the sticky bit: a save never
+// follows another user's link, and leaves it and its file as they were (a
+// saver of the user's own file replaces the link, as a new file, where its
+// folder is shut to others' renames: the sticky one).
 inline void RunForeignLinkRow(const CSaver& saver, const std::string& scratch)
 {
     const SaveFault fault = SaveFault::ForeignLink;
@@ -357,48 +362,53 @@ inline void RunForeignLinkRow(const CSaver& saver, const std::string& scratch)
         PrintRow(saver, fault, "not run: only root can give a link to another user");
         GTEST_SKIP() << "only root can give a link to another user";
     }
-    // A fresh folder: the savers of a test share the scratch folder.
-    const std::string folder = scratch + "/" + SaveFaultName(fault);
-    std::error_code gone;
-    std::filesystem::remove_all(folder, gone);
-    CFaultFolder place(folder, false);
-    ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
-    const std::string elsewhere = scratch + "/the link's file";
-    std::filesystem::remove_all(elsewhere, gone);
-    CFaultFolder home(elsewhere, false);
-    const std::string real = elsewhere + "/" + saver.fileName;
-    WriteAll(real, saver.old);
-    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
-    if (saver.prepare) saver.prepare(folder);
-    if (!saver.workFolder.empty()) std::filesystem::create_directories(saver.workFolder);
-    const std::string link = folder + "/" + saver.fileName;
-    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
-    ASSERT_EQ(::lchown(link.c_str(), kNobody, kNoGroup), 0);
-    const CFileOwner linkOwner = OwnerOf(link, true);
-    const std::vector<std::string> before = FolderSnapshot(place, saver);
-    const std::vector<std::string> beforeElsewhere = home.Names();
+    for (const mode_t folderMode : {01777u, 0777u}) {
+        const bool sticky = (folderMode & S_ISVTX) != 0;
+        SCOPED_TRACE(sticky ? "a sticky folder" : "a folder all may write");
+        // A fresh folder: the savers of a test share the scratch folder.
+        const std::string folder = scratch + "/" + SaveFaultName(fault);
+        std::error_code gone;
+        std::filesystem::remove_all(folder, gone);
+        CFaultFolder place(folder, false);
+        ASSERT_EQ(::chmod(folder.c_str(), folderMode), 0);
+        const std::string elsewhere = scratch + "/the link's file";
+        std::filesystem::remove_all(elsewhere, gone);
+        CFaultFolder home(elsewhere, false);
+        const std::string real = elsewhere + "/" + saver.fileName;
+        WriteAll(real, saver.old);
+        ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+        if (saver.prepare) saver.prepare(folder);
+        if (!saver.workFolder.empty()) std::filesystem::create_directories(saver.workFolder);
+        const std::string link = folder + "/" + saver.fileName;
+        ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), kNobody, kNoGroup), 0);
+        const CFileOwner linkOwner = OwnerOf(link, true);
+        const std::vector<std::string> before = FolderSnapshot(place, saver);
+        const std::vector<std::string> beforeElsewhere = home.Names();
 
-    const bool saved = saver.save(link);
-    EXPECT_EQ(saved, saver.ownFileOnly);
-    const bool oldKept = ReadAll(real) == saver.old && PermissionsOf(real) == 0640;
-    EXPECT_TRUE(oldKept);
-    EXPECT_EQ(PermissionsOf(real), 0640u);
-    std::error_code ec;
-    if (saver.ownFileOnly) {
-        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(link, ec)));
-        EXPECT_TRUE(OwnerOf(link, true) == (CFileOwner {::geteuid(), ::getegid(), SavedMode(saver, NewFileMode())}));
-    } else {
-        EXPECT_TRUE(std::filesystem::is_symlink(link, ec));
-        EXPECT_EQ(std::filesystem::read_symlink(link, ec).string(), real);
-        EXPECT_TRUE(OwnerOf(link, true) == linkOwner);
+        const bool saved = saver.save(link);
+        const bool replaces = saver.ownFileOnly && sticky;
+        EXPECT_EQ(saved, replaces);
+        const bool oldKept = ReadAll(real) == saver.old && PermissionsOf(real) == 0640;
+        EXPECT_TRUE(oldKept);
+        EXPECT_EQ(PermissionsOf(real), 0640u);
+        std::error_code ec;
+        if (replaces) {
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(link, ec)));
+            EXPECT_TRUE(OwnerOf(link, true) == (CFileOwner {::geteuid(), ::getegid(), SavedMode(saver, NewFileMode())}));
+        } else {
+            EXPECT_TRUE(std::filesystem::is_symlink(link, ec));
+            EXPECT_EQ(std::filesystem::read_symlink(link, ec).string(), real);
+            EXPECT_TRUE(OwnerOf(link, true) == linkOwner);
+        }
+        const bool clean = FolderSnapshot(place, saver) == before && home.Names() == beforeElsewhere;
+        EXPECT_TRUE(clean) << ::testing::PrintToString(FolderSnapshot(place, saver)) << " "
+                           << ::testing::PrintToString(home.Names());
+        const bool replaced = saved && !std::filesystem::is_symlink(link, ec);
+        PrintRow(saver, fault,
+                 std::string(sticky ? "sticky  " : "open    ") + (replaced ? "replaced" : saved ? "FOLLOWED" : "refused ") +
+                     " the file " + (oldKept ? "kept" : "LOST") + "  leftover " + (clean ? "none" : "LEFT"));
     }
-    const bool clean = FolderSnapshot(place, saver) == before && home.Names() == beforeElsewhere;
-    EXPECT_TRUE(clean) << ::testing::PrintToString(FolderSnapshot(place, saver)) << " "
-                       << ::testing::PrintToString(home.Names());
-    const bool replaced = saved && !std::filesystem::is_symlink(link, ec);
-    PrintRow(saver, fault,
-             std::string(replaced ? "replaced" : saved ? "FOLLOWED" : "refused ") + " the file " +
-                 (oldKept ? "kept" : "LOST") + "  leftover " + (clean ? "none" : "LEFT"));
 }
 
 // Root saves a file of another user and group: they and the permission

@@ -413,15 +413,19 @@ TEST_F(AppTest, SettingsInAFolderTheUserCannotWriteAreReadButNotKept)
     m_messages.clear();
     Stubs().machinePower = 0.0f;
     ASSERT_TRUE(Start());
+    // A read-only disk is for the administrator to make writable; a
+    // folder of the user's at 0555, for the user's own chmod.
+    const std::string mend = root ? "To keep your settings, have that folder made writable for you, then start "
+                                    "Norvalith again."
+                                  : "To keep your settings, close Norvalith, run\n\n    chmod u+w '" + folder +
+                                        "'\n\nand start it again.";
     EXPECT_EQ(m_messages, std::vector<std::string> {
                               "Norvalith cannot keep your settings.\n\n"
                               "They are read from the folder " + folder + ", but nothing can be written there: the "
                               "folder " + folder + " cannot be written.\n\n"
                               "Norvalith runs with the settings it finds there and what you choose now, but keeps none "
                               "of your changes: your options, the list of recent files and a machine chosen now are not "
-                              "saved.\n\n"
-                              "To keep your settings, have that folder made writable for you, then start Norvalith "
-                              "again."});
+                              "saved.\n\n" + mend});
     EXPECT_EQ(Stubs().machineCalls, 1);
     EXPECT_FLOAT_EQ(m_app->Env().m_machine.m_fPower, 45.0f);
     m_messages.clear();
@@ -557,6 +561,8 @@ TEST(SettingsNotKept, TheMessageSaysWhoMendsEachFolderAtFault)
                                         "carol", "g-w", false};
     const NvFolderFault planted {settings, "the folder " + settings + " belongs to another user", "", false};
     const NvFolderFault pinned {settings, "the folder " + settings + " cannot be written", "", true, true};
+    const NvFolderFault ownPinned {settings, "the folder " + settings + " cannot be written", "u+w", true, true};
+    const NvFolderFault tmp {"/tmp", "the folder /tmp belongs to another user", "", false, false, true};
     struct Case {
         const char* what;
         std::vector<NvFolderFault> faults;
@@ -590,6 +596,18 @@ TEST(SettingsNotKept, TheMessageSaysWhoMendsEachFolderAtFault)
         {"that, and one of the user's open to others", {pinned, config}, "chmod g-w '/h/u/.config'",
          "To keep your settings, close Norvalith, run\n\n    chmod g-w '/h/u/.config'\n\nand have that folder made "
          "writable for you, then start Norvalith again."},
+        {"the settings' folder the user's, that only they cannot write (0500)", {ownPinned},
+         "chmod u+w '/h/u/.config/Corvanta, LLC'",
+         "To keep your settings, close Norvalith, run\n\n    chmod u+w '/h/u/.config/Corvanta, LLC'\n\nand start it "
+         "again."},
+        {"root's /tmp, shared by every user", {tmp}, "",
+         "To keep your settings, keep them in a folder of your own: the folder /tmp is shared by every user, never "
+         "yours alone. Start Norvalith with NORVALITH_SETTINGS naming a file in a folder of your own, such as "
+         "NORVALITH_SETTINGS=\"$HOME/norvalith.ini\"."},
+        {"root's /tmp, and one of root's open to others", {tmp, homes}, "",
+         "To keep your settings, ask its owner or your administrator to shut the folder /h to other users, then "
+         "start Norvalith again. Or keep them in a folder of your own: start Norvalith with NORVALITH_SETTINGS naming a "
+         "file there, such as NORVALITH_SETTINGS=\"$HOME/norvalith.ini\"."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -640,13 +658,59 @@ TEST_F(AppTest, AStartWithNoFolderForTheLockSaysSoAndRunsOnItsOwn)
                   run + why + "\n" + tmp + "/norvalith-" + std::to_string(::geteuid()) + why + "\n" + data +
                   "/Corvanta, LLC/instances" + why +
                   "\n\nNorvalith runs on its own: each later start, and each file opened from the desktop, opens a "
-                  "Norvalith of its own rather than reaching this one. To have the copies find each other, make one "
-                  "of these folders yours alone, so that no other user may write it or a folder above it, and start "
-                  "Norvalith again.");
+                  "Norvalith of its own rather than reaching this one. Nor can it keep your settings, whose changes "
+                  "are written through a working copy in one of these folders: your options, the list of recent files "
+                  "and a machine chosen now are not saved. To have the copies find each other and your settings kept, "
+                  "make one of these folders yours alone, so that no other user may write it or a folder above it, and "
+                  "start Norvalith again.");
     EXPECT_FALSE(std::filesystem::exists(data + "/Corvanta, LLC"));
     m_messages.clear();
     Quit();
     ::chmod(open.c_str(), 0755);
+}
+
+// Who can make a folder for the lock do is said with the folders tried:
+// the user, when a chmod of theirs mends one of them; else only another
+// user or the administrator, whom the message sends the user to. Settings
+// that cannot be kept for want of such a folder are said in the same
+// message.
+TEST(OtherCopiesNotFound, TheMessageSaysWhoCanMendAFolder)
+{
+    const std::vector<std::string> refused {"/run/user/4000: the folder /run/user/4000 belongs to another user",
+                                            "/tmp/norvalith-4000: the folder /tmp/norvalith-4000 belongs to another user"};
+    const std::string yours = "make one of these folders yours alone, so that no other user may write it or a folder "
+                              "above it, and start Norvalith again.";
+    const std::string administrator = "None of these folders is yours to mend: another user or the administrator holds "
+                                      "each of them, or a folder on its way. ";
+    const std::string notKept = " Nor can it keep your settings, whose changes are written through a working copy in "
+                                "one of these folders: your options, the list of recent files and a machine chosen now "
+                                "are not saved.";
+    struct Case {
+        bool yoursToMend;
+        bool settingsKept;
+        std::string end;
+    };
+    const Case cases[] = {
+        {true, true, " To have the copies find each other, " + yours},
+        {true, false, notKept + " To have the copies find each other and your settings kept, " + yours},
+        {false, true,
+         " " + administrator + "To have the copies find each other, ask your administrator to make one of them safe "
+                               "from other users, and start Norvalith again."},
+        {false, false,
+         notKept + " " + administrator + "To have the copies find each other and your settings kept, ask your "
+                                         "administrator to make one of them safe from other users, and start Norvalith "
+                                         "again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.yoursToMend ? "yours to mend" : "not yours") +
+                     (c.settingsKept ? ", settings kept" : ", settings not kept"));
+        EXPECT_EQ(CNVApp::OtherCopiesNotFoundText(refused, c.yoursToMend, c.settingsKept),
+                  "Norvalith cannot find a copy of itself that is already running: none of these folders is safe from "
+                  "other users for the lock by which the copies find each other.\n\n" +
+                      refused[0] + "\n" + refused[1] +
+                      "\n\nNorvalith runs on its own: each later start, and each file opened from the desktop, opens a "
+                      "Norvalith of its own rather than reaching this one." + c.end);
+    }
 }
 
 // A desktop's user (umask 002, a group of their own, a ~/.local/share that

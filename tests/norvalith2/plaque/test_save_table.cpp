@@ -156,7 +156,7 @@ TEST_F(V2SaveTable, AFailedSaveSaysWhy)
         {SaveFault::FullDisk, "the disk is full"},
         {SaveFault::ReadOnlyFolder, RunningAsRoot() ? "the disk is read-only" : "the folder may not be written"},
         {SaveFault::ReadOnlyFile, "the file is read-only"},
-        {SaveFault::ForeignLink, "the name is a link that another user owns in a shared folder"},
+        {SaveFault::ForeignLink, "the name leads through a link that belongs to another user"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(nvtest::SaveFaultName(row.fault));

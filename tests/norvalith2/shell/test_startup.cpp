@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <tuple>
 
 using namespace shelltest;
 
@@ -303,6 +304,50 @@ TEST_F(StartUp, WithNoFolderForTheLockTheStartSaysSoAndRuns)
                   "at once, make one of these folders yours alone, so that no other user may write it or a folder "
                   "above it, and start Norvalith again.");
     EXPECT_NE(Splash(), nullptr);
+}
+
+// When each folder tried for the lock is held by another user (the
+// runtime folder, the private folder's name in the temporary folder, the
+// folder above the data folder's place), none is the user's to mend: the
+// start sends the user to the administrator rather than asking them to
+// make one of these folders theirs.
+TEST_F(StartUp, WithEveryFolderForTheLockAnotherUsersTheStartSaysWhoCanMendOne)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can give a folder to another user";
+    CTempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string run = dir.File("run");
+    const std::string tmp = dir.File("tmp");
+    const std::string theirs = dir.File("theirs");
+    const std::string dataHome = theirs + "/data";
+    const std::string taken = tmp + "/norvalith-" + std::to_string(::geteuid());
+    for (const auto& [folder, mode, owner] :
+         {std::tuple {run, 0700u, nvtest::kNobody}, std::tuple {tmp, 01777u, 0u}, std::tuple {taken, 0700u, nvtest::kNobody},
+          std::tuple {theirs, 0755u, nvtest::kNobody}, std::tuple {dataHome, 0755u, nvtest::kNobody}}) {
+        std::filesystem::create_directories(folder);
+        ::chmod(folder.c_str(), mode);
+        ASSERT_EQ(::chown(folder.c_str(), owner, owner == 0 ? 0 : nvtest::kNoGroup), 0);
+    }
+    const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", run.c_str());
+    const nvtest::CScopedVariable temp("TMPDIR", tmp.c_str());
+    const nvtest::CScopedVariable dataVariable("XDG_DATA_HOME", dataHome.c_str());
+    SaveStateWithMachine();
+    ASSERT_FALSE(PrevInstance(kInstanceTitle));
+    CMsgBoxScript boxes{IDOK};
+    EXPECT_TRUE(StartProgram());
+    EndInstance(kInstanceTitle);
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].text,
+              "Norvalith cannot tell whether it is already running: none of these folders is safe from other users "
+              "for the lock that tells it.\r\n\r\n" +
+                  run + ": the folder " + run + " belongs to another user\r\n" + taken + ": the folder " + taken +
+                  " belongs to another user\r\n" + dataHome + "/Corvanta, LLC/instances: the folder " + dataHome +
+                  " belongs to another user; the folder " + theirs + " belongs to another user" +
+                  "\r\n\r\nNorvalith runs, but a second start runs a second copy of it.  None of these folders is "
+                  "yours to mend: another user or the administrator holds each of them, or a folder on its way.  To "
+                  "have a second start end at once, ask your administrator to make one of them safe from other users, "
+                  "and start Norvalith again.");
+    EXPECT_FALSE(std::filesystem::exists(dataHome + "/Corvanta, LLC"));
 }
 
 TEST_F(StartUp, TheSetUpReadsBothPatternsBottomRowFirstAndTheSession)

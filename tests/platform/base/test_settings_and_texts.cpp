@@ -3,6 +3,7 @@
 #include "NvCp1252.h"
 #include "NvMessageBox.h"
 #include "NvTestSupport.h"
+#include "NvUnprivileged.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -56,6 +57,24 @@ TEST(Profile, ValuesBySectionAndNameRoundTripThroughTheFile)
     std::string text(file.begin(), file.end());
     EXPECT_NE(text.find("[Settings]"), std::string::npos);
     EXPECT_NE(text.find("X=-120"), std::string::npos);
+}
+
+// Each read sees the file as it is at that read, however quickly it
+// changes between reads and whatever its size: QSettings, which reads each
+// read's copy, keeps what it read of a file by the file's name, and a
+// copy's name may come again at once.
+TEST(Profile, EachReadSeesTheFileAsItIsNow)
+{
+    CTempDir dir;
+    const std::string ini = dir.File("Norvalith.ini");
+    CProfile::CScopedFile scoped(ini);
+    int stale = 0;
+    for (int i = 0; i < 500; ++i) {
+        WriteText(ini, "[Settings]\nRound=" + std::to_string(i % 10) + "\n");
+        ::chmod(ini.c_str(), 0600);
+        stale += CProfile::GetInt("Settings", "Round", -1) != i % 10;
+    }
+    EXPECT_EQ(stale, 0) << "reads that gave an earlier version, of 500";
 }
 
 TEST(Profile, ScopedFileRestoresThePreviousFile)
@@ -151,17 +170,26 @@ TEST(Profile, WritesReplaceTheFileWholeAndRereadsSeeEveryWrite)
     ASSERT_EQ(::stat(ini.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 
-    // Without room for the scratch copy (the temporary folder is no
-    // folder) the values are still read, and nothing is written.
-    const QByteArray temp = qgetenv("TMPDIR");
-    WriteAll(dir.File("not a folder"), {'x'});
-    qputenv("TMPDIR", QByteArray::fromStdString(dir.File("not a folder")));
+    // Without a private folder for the run, where a write formats its
+    // copy (no runtime folder, and the temporary and data folders are no
+    // folders), the values are still read, and nothing is written.
+    const std::string none = dir.File("not a folder");
+    WriteAll(none, {'x'});
     const std::vector<std::uint8_t> before = ReadAll(ini);
-    EXPECT_EQ(CProfile::GetString("Settings", "Machine"), "Arcwright");
-    EXPECT_EQ(CProfile::GetInt("Settings", "Round", 0), 29);
-    EXPECT_FALSE(CProfile::WriteString("Settings", "Machine", "Kestrel"));
-    EXPECT_FALSE(CProfile::DeleteValue("Settings", "Round"));
-    if (temp.isEmpty()) qunsetenv("TMPDIR");
-    else qputenv("TMPDIR", temp);
+    {
+        const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", nullptr);
+        const nvtest::CScopedVariable temp("TMPDIR", none.c_str());
+        const nvtest::CScopedVariable data("XDG_DATA_HOME", none.c_str());
+        EXPECT_EQ(CProfile::GetString("Settings", "Machine"), "Arcwright");
+        EXPECT_EQ(CProfile::GetInt("Settings", "Round", 0), 29);
+        EXPECT_FALSE(CProfile::WriteString("Settings", "Machine", "Kestrel"));
+        EXPECT_FALSE(CProfile::DeleteValue("Settings", "Round"));
+        const std::string why = "no folder of yours alone can hold the working copy of the settings: " + none +
+                                "/norvalith-" + std::to_string(::geteuid()) + ": " + none + " is not a folder; " + none +
+                                "/Corvanta, LLC/instances: " + none + " is not a folder";
+        EXPECT_EQ(CProfile::LastError(), why);
+        EXPECT_EQ(CProfile::WorkingCopyRefusal(), why);
+    }
+    EXPECT_EQ(CProfile::WorkingCopyRefusal(), "");
     EXPECT_EQ(ReadAll(ini), before);
 }

@@ -1,6 +1,8 @@
 // The settings used by many processes of one user at once: each process
 // here is a child forked from the test (CChildProcess), working through the
-// same code as the programs, with the temporary folder of the test's own so
+// same code as the programs, with the temporary folder of the test's own
+// and no runtime folder, so that their private folder for the run (where
+// the scratch folders of their writes lie) is the test's own too, and
 // their scratch folders and sweeps meet only each other.
 #include "CProfile.h"
 #include "NvEventWait.h"
@@ -36,30 +38,28 @@ namespace {
 
 using nvtest::CChildProcess;
 
-// Points the temporary folder (TMPDIR) at a folder for the scope, and the
-// settings at a file, for this process and the children it forks.
+// Points the temporary folder (TMPDIR) at a folder for the scope, with no
+// runtime folder, and the settings at a file, for this process and the
+// children it forks: the private folder for the run of a user is then
+// "norvalith-<uid>" in that temporary folder (Run).
 class CSettingsPlace {
 public:
     CSettingsPlace(const CTempDir& dir, const std::string& settingsName)
         : m_temp(dir.File("tmp")), m_file(dir.File(settingsName)), m_settings(m_file)
     {
         std::filesystem::create_directory(m_temp);
-        if (const char* old = std::getenv("TMPDIR")) m_previous = std::make_unique<std::string>(old);
-        ::setenv("TMPDIR", m_temp.c_str(), 1);
-    }
-    ~CSettingsPlace()
-    {
-        if (m_previous) ::setenv("TMPDIR", m_previous->c_str(), 1);
-        else ::unsetenv("TMPDIR");
     }
     const std::string& Temp() const { return m_temp; }
     const std::string& Settings() const { return m_file; }
+    // The private folder for the run of user uid.
+    std::string Run(uid_t uid = ::geteuid()) const { return m_temp + "/norvalith-" + std::to_string(uid); }
 
 private:
     std::string m_temp;
     std::string m_file;
     CProfile::CScopedFile m_settings;
-    std::unique_ptr<std::string> m_previous;
+    nvtest::CScopedVariable m_tmpdir {"TMPDIR", m_temp.c_str()};
+    nvtest::CScopedVariable m_runtime {"XDG_RUNTIME_DIR", nullptr};
 };
 
 // In a child: tells the parent what went wrong (the first few) and counts it.
@@ -136,7 +136,8 @@ TEST(Profile, ProcessesWritingTheirOwnFilesAtOnceLoseNoWrite)
         EXPECT_EQ(CProfile::GetInt("Settings", "Round", -1), kRounds - 1);
         EXPECT_EQ(CProfile::GetString("Settings", "Text"), "value " + std::to_string(kRounds - 1));
     }
-    EXPECT_EQ(Names(place.Temp()), std::vector<std::string> {});
+    EXPECT_EQ(Names(place.Temp()), std::vector<std::string> {"norvalith-" + std::to_string(::geteuid())});
+    EXPECT_EQ(Names(place.Run()), std::vector<std::string> {});
 }
 
 // Processes writing and deleting values of one settings file at once, each
@@ -177,20 +178,22 @@ TEST(Profile, ASweepRemovesLeftFoldersAndNeverOneInUse)
 {
     CTempDir dir;
     CSettingsPlace place(dir, "held.ini");
-    const std::string& temp = place.Temp();
+    const std::string temp = place.Run();
     namespace fs = std::filesystem;
+    ASSERT_TRUE(fs::create_directory(temp));
+    ASSERT_EQ(::chmod(temp.c_str(), 0700), 0);
 
     // Left by processes killed: after marking the folder as theirs, and
     // before it.
-    fs::create_directory(temp + "/norvalith-settings-Dead01");
-    WriteText(temp + "/norvalith-settings-Dead01/owner", "");
-    WriteText(temp + "/norvalith-settings-Dead01/settings.ini", "[S]\nV=1\n");
-    fs::create_directory(temp + "/norvalith-settings-Dead02");
+    fs::create_directory(temp + "/settings-Dead01");
+    WriteText(temp + "/settings-Dead01/owner", "");
+    WriteText(temp + "/settings-Dead01/settings.ini", "[S]\nV=1\n");
+    fs::create_directory(temp + "/settings-Dead02");
     // Alike in name only.
-    WriteText(temp + "/norvalith-settings-file", "");
+    WriteText(temp + "/settings-file", "");
     fs::create_directory(dir.File("elsewhere"));
     WriteText(dir.File("elsewhere/owner"), "");
-    fs::create_directory_symlink(dir.File("elsewhere"), temp + "/norvalith-settings-link");
+    fs::create_directory_symlink(dir.File("elsewhere"), temp + "/settings-link");
 
     // A process in the middle of a write: its scratch folder is made and
     // it waits for its turn at the file, which this test holds.
@@ -212,8 +215,8 @@ TEST(Profile, ASweepRemovesLeftFoldersAndNeverOneInUse)
     std::vector<std::string> before = Names(temp);
     std::vector<std::string> inUse;
     for (const std::string& name : before)
-        if (name.rfind("norvalith-settings-", 0) == 0 && name.size() == 25 && name != "norvalith-settings-Dead01" &&
-            name != "norvalith-settings-Dead02")
+        if (name.rfind("settings-", 0) == 0 && name.size() == 15 && name != "settings-Dead01" &&
+            name != "settings-Dead02")
             inUse.push_back(name);
     ASSERT_EQ(inUse.size(), 1u);
 
@@ -224,7 +227,7 @@ TEST(Profile, ASweepRemovesLeftFoldersAndNeverOneInUse)
         return CProfile::WriteInt("S", "Other", 1) ? 0 : 1;
     }));
     EXPECT_EQ(other.Wait(), 0);
-    std::vector<std::string> left {"norvalith-settings-file", "norvalith-settings-link", inUse[0]};
+    std::vector<std::string> left {"settings-file", "settings-link", inUse[0]};
     std::sort(left.begin(), left.end());
     EXPECT_EQ(Names(temp), left);
     EXPECT_TRUE(fs::exists(dir.File("elsewhere/owner")));
@@ -234,7 +237,7 @@ TEST(Profile, ASweepRemovesLeftFoldersAndNeverOneInUse)
     ::close(held);
     EXPECT_EQ(writer.Wait(), 0);
     EXPECT_EQ(CProfile::GetInt("S", "Held", 0), 7);
-    EXPECT_EQ(Names(temp), (std::vector<std::string> {"norvalith-settings-file", "norvalith-settings-link"}));
+    EXPECT_EQ(Names(temp), (std::vector<std::string> {"settings-file", "settings-link"}));
 }
 
 namespace {
@@ -379,10 +382,11 @@ TEST(Profile, AnotherUserHoldingTheLockDoesNotStallAWrite)
     other.Kill();
 }
 
-// With the temporary folder full (where a write formats the new version),
-// the settings read as the file holds them, not as empty (no first run
-// then), and a write fails, leaves the file as it was and says why.
-TEST(Profile, AFullTemporaryFolderLeavesTheSettingsReadAsTheyAre)
+// With the private folder for the run full (where a write formats the new
+// version), the settings read as the file holds them, not as empty (no
+// first run then), and a write fails, leaves the file as it was and says
+// why.
+TEST(Profile, AFullRunFolderLeavesTheSettingsReadAsTheyAre)
 {
     CTempDir dir;
     nvtest::CFaultFolder temp(dir.File("tmp"), true);
@@ -390,6 +394,8 @@ TEST(Profile, AFullTemporaryFolderLeavesTheSettingsReadAsTheyAre)
     CSettingsPlace place(dir, "Norvalith.ini");
     const std::string original = "[Settings]\nMachine=Laser 40\nRound=7\n";
     WriteText(place.Settings(), original);
+    ASSERT_TRUE(std::filesystem::create_directory(place.Run()));
+    ASSERT_EQ(::chmod(place.Run().c_str(), 0700), 0);
     ASSERT_TRUE(temp.Fill());
 
     EXPECT_FALSE(CProfile::IsEmpty());
@@ -402,9 +408,9 @@ TEST(Profile, AFullTemporaryFolderLeavesTheSettingsReadAsTheyAre)
     }
     EXPECT_FALSE(CProfile::WriteInt("Settings", "Round", 8));
     EXPECT_EQ(CProfile::LastError(),
-              "no working copy of the settings can be made in the temporary folder " + place.Temp() + ": the disk is full");
+              "no working copy of the settings can be made in the folder " + place.Run() + ": the disk is full");
     EXPECT_EQ(ReadText(place.Settings()), original);
-    EXPECT_EQ(temp.Names(), std::vector<std::string>());
+    EXPECT_EQ(Names(place.Run()), std::vector<std::string>());
     EXPECT_EQ(Names(dir.Path().string()), (std::vector<std::string> {"Norvalith.ini", "tmp"}));
 }
 
@@ -721,9 +727,9 @@ TEST(Profile, ASettingsFileNotTheUsersOwnIsNotReadAndTheNextWriteReplacesIt)
              ASSERT_EQ(::lchown(file.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
          },
          "it is a link that belongs to another user", false, true},
-        {"a link of the user's to nothing",
-         [](const std::string& file, const std::string& folder, const std::string&) {
-             ASSERT_EQ(::symlink((folder + "/../gone.ini").c_str(), file.c_str()), 0);
+        {"a link of the user's round a loop",
+         [](const std::string& file, const std::string&, const std::string&) {
+             ASSERT_EQ(::symlink(file.c_str(), file.c_str()), 0);
          },
          "it is a link that leads to no plain file", false, false},
         {"a named pipe",
@@ -1057,18 +1063,22 @@ TEST(Profile, AnotherUserSwappingFilesInNeverHasThemReadNorStallsARead)
 // question a start asks (where the settings lie) or any other.
 TEST(Profile, TheStandardSettingsFileIsNamedWithoutOpeningIt)
 {
-    CTempDir dir;
-    ::chmod(dir.Path().c_str(), 0700);
-    const nvtest::CScopedVariable config("XDG_CONFIG_HOME", dir.Path().c_str());
     const nvtest::CScopedVariable named("NORVALITH_SETTINGS", nullptr);
     const CProfile::CScopedFile standard("");
-    const std::string file = dir.File("Corvanta, LLC/Norvalith.ini");
-    EXPECT_EQ(CProfile::GetFilePath(), file);
+    // QSettings names its file by the configuration folder of the process
+    // as it was at its first question, and keeps that: compared under the
+    // process's own configuration folder, which no test changes for good.
     EXPECT_EQ(CProfile::GetFilePath(),
               QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Corvanta, LLC"),
                         QStringLiteral("Norvalith"))
                   .fileName()
                   .toStdString());
+
+    CTempDir dir;
+    ::chmod(dir.Path().c_str(), 0700);
+    const nvtest::CScopedVariable config("XDG_CONFIG_HOME", dir.Path().c_str());
+    const std::string file = dir.File("Corvanta, LLC/Norvalith.ini");
+    EXPECT_EQ(CProfile::GetFilePath(), file);
 
     ASSERT_TRUE(std::filesystem::create_directory(dir.File("Corvanta, LLC")));
     ::chmod(dir.File("Corvanta, LLC").c_str(), 0700);

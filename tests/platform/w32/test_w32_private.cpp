@@ -78,6 +78,20 @@ struct SharedTemp {
     }
 };
 
+// Ends this process's single-copy registration of a title when the test
+// ends, however it ends: a second run of the test in the same process
+// (--gtest_repeat) starts as the first did.
+class CInstanceEnd {
+public:
+    explicit CInstanceEnd(std::string title) : m_title(std::move(title)) {}
+    ~CInstanceEnd() { W32_EndInstance(m_title.c_str()); }
+    CInstanceEnd(const CInstanceEnd&) = delete;
+    CInstanceEnd& operator=(const CInstanceEnd&) = delete;
+
+private:
+    std::string m_title;
+};
+
 mode_t ModeOf(const std::string& path)
 {
     struct stat st {};
@@ -181,6 +195,7 @@ TEST(InstanceFolder, TheLockAndTheSocketLieInAFolderOfThisUsersAlone)
     EXPECT_EQ(ModeOf(shared.own) & 07777, 0700u);
 
     const std::string title = "NvPrivate" + std::to_string(::getpid());
+    const CInstanceEnd ended(title);
     ASSERT_NE(W32_IsFirstInstance(title.c_str()), 0);
     std::string key = title;
     for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -228,6 +243,7 @@ TEST(InstanceFolder, APrivateFolderThatOthersMayWriteIsRefused)
     CScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
     CScopedEnv dataHome("XDG_DATA_HOME", &shared.data);
     const std::string title = "NvLoose" + std::to_string(::getpid());
+    const CInstanceEnd ended(title);
     std::string key = title;
     for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     Squat squat;
@@ -440,6 +456,7 @@ TEST(InstanceFolder, AConnectionThatNeverFinishesItsRequestIsDropped)
     CScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
     CScopedEnv dataHome("XDG_DATA_HOME", &shared.data);
     const std::string title = "NvStalled" + std::to_string(::getpid());
+    const CInstanceEnd ended(title);
     std::string key = title;
     for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     ASSERT_NE(W32_IsFirstInstance(title.c_str()), 0);

@@ -428,7 +428,7 @@ TEST(BmpFileImage, AFileThatCannotBeOpenedOrSavedSaysWhy)
          "no such file or directory"},
         {"save over another user's link", foreignLink,
          [&source](const std::string& path) { return source.SaveFromMemory(path, 0); },
-         "the name is a link that another user owns in a shared folder"},
+         "the name leads through a link that belongs to another user"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -248,7 +248,7 @@ TEST_F(SaveTable, AFailedSaveSaysWhy)
         {SaveFault::FullDisk, "The disk is full."},
         {SaveFault::ReadOnlyFolder, RunningAsRoot() ? "The disk is read-only." : "The folder may not be written."},
         {SaveFault::ReadOnlyFile, "The file is read-only."},
-        {SaveFault::ForeignLink, "The name is a link that another user owns in a shared folder."},
+        {SaveFault::ForeignLink, "The name leads through a link that belongs to another user."},
     };
     const auto shown = [this] {
         return m_ui.messages.size() == 1 ? m_ui.messages[0].text
