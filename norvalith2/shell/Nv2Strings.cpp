@@ -48,6 +48,15 @@ void Nv2AddProgramStrings()
              "Norvalith runs, but a second start runs a second copy of it.  To have a second start end at once, make "
              "one of these folders yours alone, so that no other user may write it or a folder above it, and start "
              "Norvalith again."},
+            {StateFolderTitle, "Norvalith Keeps Its Files in Your Data Folder"},
+            {StateFolderText1,
+             "Norvalith does not keep its session, its machines and its parameter sets in its program folder "},
+            {StateFolderText2, "They are kept in "},
+            {StateFolderText3, " instead."},
+            {StateFolderFix,
+             "To have them kept in the program folder, shut it to other users and start Norvalith again:"},
+            {DataFolderFix, "To shut it to other users, run:"},
+            {DataFolderProgram, "Nor will its program folder "},
             {ExitQuestion, "Do you really want to EXIT the Norvalith Program?"},
             {ExitTitle, "Are You Sure You Want to EXIT?"},
             {HelpContents, "Table of Contents"},
