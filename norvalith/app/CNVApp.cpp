@@ -239,9 +239,12 @@ bool CNVApp::InitInstance(const QStringList& arguments)
 
     // A copy that cannot find the others is said now, and so are settings
     // that cannot be kept, before the first-run question, which would
-    // otherwise come back at every start without a word of why.
+    // otherwise come back at every start without a word of why; and so are
+    // databases kept elsewhere than beside the program.
     TellOtherCopiesNotFound();
     TellSettingsNotKept();
+    if (const std::string& databases = m_env.DatabaseFolderMessage(); !databases.empty())
+        NvMessageBox(databases, title, NvMb::Ok | NvMb::IconWarning);
 
     // 5. The main window, with the first-run question.
     m_bStartingUp = 1;

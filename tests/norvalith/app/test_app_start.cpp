@@ -649,6 +649,27 @@ TEST_F(AppTest, AStartWithNoFolderForTheLockSaysSoAndRunsOnItsOwn)
     ::chmod(open.c_str(), 0755);
 }
 
+// The user's copy of the program folder, open to others (0777): the
+// databases the user edits are kept in the user's data folder, where no
+// other user can put a link of theirs in place of nv.mch, and the start
+// says so once, with the chmod that shuts the folder.
+TEST_F(AppTest, AProgramFolderOthersMayWriteHoldsNoDatabaseAndTheStartSaysSo)
+{
+    const std::string program = m_dir.File("program");
+    const std::string user = m_dir.File("user");
+    ::chmod(program.c_str(), 0777);
+    ASSERT_TRUE(Start());
+    const std::string said = "Norvalith keeps your machines and materials databases in " + user +
+                             ", not beside the program in " + program + ": other users may write the folder " +
+                             program + ".\n\nTo keep them beside the program, shut its folder to other users:\n\n"
+                             "chmod o-w '" + program + "'";
+    EXPECT_EQ(std::count(m_messages.begin(), m_messages.end(), said), 1) << ::testing::PrintToString(m_messages);
+    EXPECT_EQ(ReadAll(user + "/nv.mch"), ReadAll(program + "/nv.mch"));
+    Quit();
+    EXPECT_EQ(std::count(m_messages.begin(), m_messages.end(), said), 1);
+    ::chmod(program.c_str(), 0755);
+}
+
 // A desktop's user (umask 002, a group of their own, a ~/.local/share that
 // another tool made 0775) starts an installed copy with a photograph: the
 // copy's working folder, and the photograph's working files in it, lie in
