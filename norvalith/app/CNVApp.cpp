@@ -386,6 +386,16 @@ std::string CNVApp::SettingsNotKeptText(const CProfile::CFolderRefusal& refusal)
 
 void CNVApp::TellOtherCopiesNotFound()
 {
+    // A folder for the lock, but no socket there for a later copy to reach
+    // this one by: the lock was given up, and each later start runs alone.
+    if (const std::string why = W32_InstanceUnreachable(InstanceName().c_str()); !why.empty()) {
+        static constexpr char kUnreachable[] =
+            "Norvalith cannot tell a later start that it is running: %s.\n\n"
+            "Norvalith runs on its own: each later start, and each file opened from the desktop, opens a Norvalith "
+            "of its own rather than reaching this one.";
+        NvMessageBox(NvFormat(kUnreachable, why.c_str()), Text(NvAppIds::AppTitle), NvMb::Ok | NvMb::IconWarning);
+        return;
+    }
     const std::vector<std::string> refused = W32_InstanceFolderRefusals(InstanceName().c_str());
     if (refused.empty()) return;
     static constexpr char kAlone[] =

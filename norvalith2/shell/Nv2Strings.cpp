@@ -57,6 +57,10 @@ void Nv2AddProgramStrings()
              "To have them kept in the program folder, shut it to other users and start Norvalith again:"},
             {DataFolderFix, "To shut it to other users, run:"},
             {DataFolderProgram, "Nor will its program folder "},
+            {InstanceSocketText1, "Norvalith cannot tell a second start that it is running: "},
+            {InstanceSocketText2,
+             "Norvalith runs, but a second start runs a second copy of it, and a file opened from the desktop "
+             "opens in that copy."},
             {ExitQuestion, "Do you really want to EXIT the Norvalith Program?"},
             {ExitTitle, "Are You Sure You Want to EXIT?"},
             {HelpContents, "Table of Contents"},

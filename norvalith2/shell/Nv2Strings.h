@@ -62,6 +62,10 @@ constexpr int StateFolderFix = 564;
 // program folder was refused too, 566 + that folder + ": " + why + ".".
 constexpr int DataFolderFix = 565;
 constexpr int DataFolderProgram = 566;
+// The lock is held but a second start cannot reach this copy: title 537;
+// 567 + why + ".", 568.
+constexpr int InstanceSocketText1 = 567;
+constexpr int InstanceSocketText2 = 568;
 constexpr int ExitQuestion = 518;
 constexpr int ExitTitle = 519;
 // The Help menu of the main windows.

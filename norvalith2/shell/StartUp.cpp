@@ -58,6 +58,15 @@ void TellNoInstanceFolder(const std::vector<std::string>& refused)
     NvMessageBox(text, Nv2Text(Nv2Ids::InstanceFolderTitle), NvMb::Ok | NvMb::IconWarning);
 }
 
+// The lock is held, but a second start cannot reach this copy through
+// it: said once, now that the program runs.
+void TellInstanceUnreachable(const std::string& why)
+{
+    if (why.empty()) return;
+    NvMessageBox(Nv2Text(Nv2Ids::InstanceSocketText1) + why + ".\r\n\r\n" + Nv2Text(Nv2Ids::InstanceSocketText2),
+                 Nv2Text(Nv2Ids::InstanceFolderTitle), NvMb::Ok | NvMb::IconWarning);
+}
+
 // A folder as the messages name it, without its trailing '/'.
 std::string Named(std::string folder)
 {
@@ -244,6 +253,7 @@ bool InitializeProgram(CForm& startForm)
     // Without a folder for the lock, a second start cannot find this copy:
     // said once, now that the program runs.
     TellNoInstanceFolder(PrevInstanceRefusals(kInstanceTitle));
+    TellInstanceUnreachable(PrevInstanceUnreachable(kInstanceTitle));
 
     // 10. The session state of the last run.
     for (const nv2::CFileReport& r : p.Session.LoadSession(p.Folders, false)) ShowFileReport(r);

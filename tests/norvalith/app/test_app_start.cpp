@@ -649,6 +649,29 @@ TEST_F(AppTest, AStartWithNoFolderForTheLockSaysSoAndRunsOnItsOwn)
     ::chmod(open.c_str(), 0755);
 }
 
+// A folder for the lock, but something else at the name of the socket
+// through which a later start reaches this copy: the copy keeps no lock (a
+// later start would wait for an answer that cannot come), runs on its
+// own, and says so once.
+TEST_F(AppTest, AStartWithoutASocketForALaterStartSaysSoAndRunsOnItsOwn)
+{
+    const std::string run = m_dir.File("run");
+    std::string key = InstanceName();
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::filesystem::create_directories(run + "/" + key + ".sock");
+    ::chmod(run.c_str(), 0700);
+    const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", run.c_str());
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(m_messages.size(), 1u) << ::testing::PrintToString(m_messages);
+    EXPECT_EQ(m_messages[0], "Norvalith cannot tell a later start that it is running: the socket " + run + "/" + key +
+                                 ".sock cannot be made: Address already in use.\n\nNorvalith runs on its own: each "
+                                 "later start, and each file opened from the desktop, opens a Norvalith of its own "
+                                 "rather than reaching this one.");
+    EXPECT_FALSE(std::filesystem::exists(run + "/" + key + ".lock"));
+    m_messages.clear();
+    Quit();
+}
+
 // The user's copy of the program folder, open to others (0777): the
 // databases the user edits are kept in the user's data folder, where no
 // other user can put a link of theirs in place of nv.mch, and the start

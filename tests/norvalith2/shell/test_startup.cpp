@@ -276,6 +276,32 @@ TEST_F(StartUp, ADataFolderOthersMayWriteEndsTheStartWithWhyAndWhatShutsIt)
     ::chmod(app.Path().c_str(), 0755);
 }
 
+// A folder for the lock, but none of the socket through which a second
+// start reaches this copy (something else lies at its name): the copy
+// keeps no lock, so a second start runs on its own rather than wait for an
+// answer, and the start says so once.
+TEST_F(StartUp, WithoutASocketForASecondStartTheStartSaysSoAndRuns)
+{
+    CTempDir dir;
+    const std::string run = dir.File("run");
+    std::filesystem::create_directories(run + "/norvalith2.sock");
+    ::chmod(run.c_str(), 0700);
+    const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", run.c_str());
+    SaveStateWithMachine();
+    ASSERT_FALSE(PrevInstance(kInstanceTitle));
+    EXPECT_FALSE(std::filesystem::exists(run + "/norvalith2.lock"));
+    CMsgBoxScript boxes{IDOK};
+    EXPECT_TRUE(StartProgram());
+    EndInstance(kInstanceTitle);
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].caption, "Norvalith Cannot Tell Whether It Is Running");
+    EXPECT_EQ(boxes.Calls()[0].text, "Norvalith cannot tell a second start that it is running: the socket " + run +
+                                         "/norvalith2.sock cannot be made: Address already in use.\r\n\r\nNorvalith "
+                                         "runs, but a second start runs a second copy of it, and a file opened from the "
+                                         "desktop opens in that copy.");
+    EXPECT_NE(Splash(), nullptr);
+}
+
 // The tests' copy of a program folder that version 2 has run in is the
 // program's files only: the TEMP its copies used (their lock and working
 // folders, private to the user who ran them) is left out, so another user
