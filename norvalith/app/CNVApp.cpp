@@ -250,9 +250,12 @@ bool CNVApp::InitInstance(const QStringList& arguments)
 
     // A copy that cannot find the others is said now, and so are settings
     // that cannot be kept, before the first-run question, which would
-    // otherwise come back at every start without a word of why.
+    // otherwise come back at every start without a word of why; and so are
+    // databases kept elsewhere than beside the program.
     TellOtherCopiesNotFound();
     TellSettingsNotKept();
+    if (const std::string& databases = m_env.DatabaseFolderMessage(); !databases.empty())
+        NvMessageBox(databases, title, NvMb::Ok | NvMb::IconWarning);
 
     // 5. The main window, with the first-run question.
     m_bStartingUp = 1;
@@ -419,6 +422,16 @@ std::string CNVApp::OtherCopiesNotFoundText(const std::vector<std::string>& refu
 
 void CNVApp::TellOtherCopiesNotFound()
 {
+    // A folder for the lock, but no socket there for a later copy to reach
+    // this one by: the lock was given up, and each later start runs alone.
+    if (const std::string why = W32_InstanceUnreachable(InstanceName().c_str()); !why.empty()) {
+        static constexpr char kUnreachable[] =
+            "Norvalith cannot tell a later start that it is running: %s.\n\n"
+            "Norvalith runs on its own: each later start, and each file opened from the desktop, opens a Norvalith "
+            "of its own rather than reaching this one.";
+        NvMessageBox(NvFormat(kUnreachable, why.c_str()), Text(NvAppIds::AppTitle), NvMb::Ok | NvMb::IconWarning);
+        return;
+    }
     const std::vector<std::string> refused = W32_InstanceFolderRefusals(InstanceName().c_str());
     if (refused.empty()) return;
     // Judged again for who can mend it: the same chain the lock took.

@@ -2,6 +2,7 @@
 
 #include "CFixedText.h"
 #include "NvFile.h"
+#include "NvKeptFiles.h"
 #include "NvModulePath.h"
 #include "NvWorkingFolder.h"
 
@@ -79,8 +80,15 @@ CProgramFolders CProgramFolders::Resolve(const std::string& appFolder, const std
 {
     const std::string app = WithSlash(appFolder);
     const std::string user = userDataFolder.empty() ? DefaultUserDataFolder() : userDataFolder;
-    if ((canWrite ? canWrite : FolderWritable)(app)) return CProgramFolders(app, app, user);
-    return CProgramFolders(app, user, user);
+    // A folder the user cannot write (an installed copy) sends the state to
+    // the user's data folder without a word; one that others may change
+    // as well, with the walk's verdict for the start to say.
+    if (!(canWrite ? canWrite : FolderWritable)(app)) return CProgramFolders(app, user, user);
+    NvFolderVerdict verdict = NvJudgeKeepingFolder(app);
+    if (verdict.faults.empty()) return CProgramFolders(app, app, user);
+    CProgramFolders folders(app, user, user);
+    folders.m_appRefusal = std::move(verdict);
+    return folders;
 }
 
 CProgramFolders CProgramFolders::ForRunningProgram()
@@ -119,23 +127,24 @@ std::string CProgramFolders::MaterialPictureFile(std::string_view stem) const
     return name.empty() ? std::string() : AppPath("MATERIAL/" + name + ".BMP");
 }
 
-bool CProgramFolders::MakeDataFolders() const
+NvFolderVerdict CProgramFolders::PrepareDataFolders() const
 {
     // Each made with the program's own mode, never group-writable by what
-    // the umask left: TEMP and the folders above it are judged by who may
-    // write them.
-    for (const std::string& f : {m_data, DefaultParamFolder()}) NvMakeFolders(f, 0755);
+    // the umask left, and only where the walk allows it: TEMP and the
+    // folders above it are judged by who may write them.
+    NvFolderVerdict verdict = NvMakeKeepingFolders(m_data, 0755);
+    if (!verdict.faults.empty()) return verdict;
+    verdict = NvMakeKeepingFolders(DefaultParamFolder(), 0755);
+    if (!verdict.faults.empty()) return verdict;
     // TEMP holds only the copies' own folders: one that will not do for
     // them (ClaimTempFolder) leaves them to the user's data folder.
     NvMakeFolders(SharedTempFolder(), 0755);
-    return UnwritableDataFolder().empty();
+    return verdict;
 }
 
-std::string CProgramFolders::UnwritableDataFolder() const
+bool CProgramFolders::MakeDataFolders() const
 {
-    for (const std::string& f : {m_data, DefaultParamFolder()})
-        if (!FolderWritable(f)) return f;
-    return {};
+    return PrepareDataFolders().faults.empty();
 }
 
 std::string CProgramFolders::TempFolder() const

@@ -5,9 +5,19 @@
 // NVdefult.mch and the pictures of the windows. The data folder holds what
 // the program writes: the session state NORVALTH.INI, the current machine
 // library NVcurrnt.mch, the default parameter-set folder PARAMS/ and the
-// program's own TEMP/ folder. When the program folder can be written (a
-// build tree, a copy in the user's own folder) the two are the same folder;
-// an installed, read-only copy writes under the user's data folder instead.
+// program's own TEMP/ folder. When the user may write the program folder (a
+// build tree, a copy in the user's own folder) and no one else may change
+// it (NvJudgeKeepingFolder: the folder the user's, shut to others, and so
+// is the way to it) the two are the same folder. Otherwise the program
+// writes under the user's data folder: an installed, read-only copy
+// without a word, a copy whose folder others may change too
+// (ProgramFolderRefusal) with one at its start, since another user could
+// put a link of theirs at NORVALTH.INI there and have the program read
+// and overwrite whatever file of the user's it names. The user's data
+// folder is judged the same way before anything is kept in it, and its
+// folders are made only where the walk allows (PrepareDataFolders). The
+// state files themselves are read and saved as kept files (NvKeptFiles.h):
+// another user's file or link at their names is never read nor followed.
 //
 // Paths use '/' and folders end with '/'. Shipped names are matched without
 // regard to case, so "MATERIAL\\cherry.dat" finds MATERIAL/CHERRY.DAT.
@@ -27,6 +37,7 @@
 #pragma once
 
 #include "CCopyFolder.h"
+#include "NvWorkingFolder.h"
 
 #include <memory>
 #include <string>
@@ -43,7 +54,8 @@ public:
     // data folder will not do.
     CProgramFolders(std::string appFolder, std::string dataFolder, std::string userDataFolder = {});
 
-    // The program folder itself when canWrite says this user may write it,
+    // The program folder itself when canWrite says this user may write it
+    // and the walk finds no one else may change it (NvJudgeKeepingFolder),
     // else userDataFolder ("" = DefaultUserDataFolder()). canWrite defaults
     // to a check of the folder's permissions.
     static CProgramFolders Resolve(const std::string& appFolder, const std::string& userDataFolder = {},
@@ -57,6 +69,12 @@ public:
     const std::string& AppFolder() const { return m_app; }
     const std::string& DataFolder() const { return m_data; }
     bool WritesBesideProgram() const { return m_app == m_data; }
+    // Why the program folder does not hold the state although this user may
+    // write it: the walk's verdict on it (every folder at fault, why, and
+    // the chmod that shuts those that are the user's). No faults when the
+    // state is kept there, when the user cannot write the folder (an
+    // installed copy) and for folders given explicitly.
+    const NvFolderVerdict& ProgramFolderRefusal() const { return m_appRefusal; }
 
     // A shipped file or folder under the program folder; the relative path
     // may use '\\' or '/' and each part is matched without regard to case.
@@ -81,13 +99,14 @@ public:
     // A working file: name in TempFolder(), matched without regard to case.
     std::string TempPath(std::string_view name) const;
 
-    // Creates the data folder with its PARAMS and TEMP folders (mode 0755);
-    // false when the data folder or PARAMS cannot be made or written (TEMP
-    // is ClaimTempFolder's).
+    // Creates the data folder with its PARAMS and TEMP folders (mode 0755),
+    // each only where the walk allows it (NvMakeKeepingFolders), and judges
+    // the data folder and PARAMS: no faults when the state may be kept
+    // there; else every folder at fault, why, and the chmod that shuts
+    // those of the user's (TEMP is ClaimTempFolder's).
+    NvFolderVerdict PrepareDataFolders() const;
+    // PrepareDataFolders without a fault.
     bool MakeDataFolders() const;
-    // The first of the data folder and PARAMS that this user cannot write;
-    // "" when both can be.
-    std::string UnwritableDataFolder() const;
     // Makes this run's own folder in TEMP/, after the folders of runs that
     // have ended are removed; in TEMP/ of the user's data folder (made with
     // mode 0700) when TEMP/ could let another user reach it, else in the
@@ -110,6 +129,7 @@ private:
     std::string m_app = "./";
     std::string m_data = "./";
     std::string m_user = "./";
+    NvFolderVerdict m_appRefusal;
     std::shared_ptr<CCopyFolder> m_copy = std::make_shared<CCopyFolder>();
     std::vector<std::string> m_tempRefused;
 };

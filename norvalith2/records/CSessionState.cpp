@@ -4,6 +4,7 @@
 #include "MaterialFiles.h"
 #include "NvBytes.h"
 #include "NvFile.h"
+#include "NvKeptFiles.h"
 #include "RecentList.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@ namespace {
 constexpr std::size_t kStateLimit = 1u << 20;
 constexpr std::size_t kMaxTextField = 32767;
 const char kStateTitle[] = "Session File Damaged";
+const char kStateNotReadTitle[] = "Session File Not Read";
 
 void PutTextField(nv::CByteWriter& out, const std::string& text)
 {
@@ -193,16 +195,24 @@ std::vector<CFileReport> CSessionState::LoadSession(const CProgramFolders& folde
     std::vector<CFileReport> reports;
     const std::string path = folders.StateFile();
     std::vector<std::uint8_t> bytes;
-    const ReadStatus rs = ReadFileBytes(path, kStateLimit, bytes);
+    // Only the user's own file, reached through no link of another user's:
+    // one of theirs at this name may lead to any file of the user's.
+    const NvKeptFileRead read = NvReadKeptFile(path, kStateLimit, bytes);
 
     bool firstRun = false;
     bool firstRunParams = false;   // only the parameters (and their material) are the first run's
-    if (rs == ReadStatus::Missing || rs == ReadStatus::Unreachable) {
+    if (read.status == NvKeptRead::Missing || read.status == NvKeptRead::Unreachable) {
         firstRun = true;
-    } else if (rs == ReadStatus::Ok && bytes.empty()) {
+    } else if (read.status == NvKeptRead::Ok && bytes.empty()) {
         ::unlink(path.c_str());
         firstRun = true;
-    } else if (rs != ReadStatus::Ok) {
+    } else if (read.status == NvKeptRead::NotOwn) {
+        reports.push_back({FileStatus::Invalid, kStateNotReadTitle,
+                           "The session file " + path + " was not read: " + read.why +
+                               ".  The program starts as on its first run, and its exit puts a session file of "
+                               "your own in its place."});
+        firstRun = true;
+    } else if (read.status != NvKeptRead::Ok) {
         reports.push_back({FileStatus::Damaged, kStateTitle,
                            "The session file " + path + " could not be read.  The program starts as on its first run."});
         firstRun = true;
@@ -253,10 +263,12 @@ std::vector<CFileReport> CSessionState::LoadSession(const CProgramFolders& folde
 CFileReport CSessionState::SaveSession(const CProgramFolders& folders) const
 {
     const std::string path = folders.StateFile();
-    folders.MakeDataFolders();
+    // The folders made where the walk allows them; the start has judged the
+    // data folder (and runs only when it will do).
+    folders.PrepareDataFolders();
     const std::vector<std::uint8_t> bytes = Pack();
     int error = 0;
-    if (NvWriteFileAtomic(path, bytes.data(), bytes.size(), error)) return {};
+    if (NvSaveKeptFile(path, bytes.data(), bytes.size(), error)) return {};
     return {FileStatus::WriteFailed, "Session Not Saved",
             "The session file " + path + " could not be written: " + NvWriteFailureText(error) +
                 ".  The file of the previous session is kept."};

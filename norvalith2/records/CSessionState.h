@@ -62,9 +62,15 @@ public:
     // lists above six entries keep their first six. A damaged parameter
     // record alone gives the first run's parameters and material, and
     // everything else is read from the file. Every problem comes back as a
-    // report with a message.
+    // report with a message. Only the user's own file is read, reached
+    // through no link of another user's (NvReadKeptFile): another user's
+    // file or link at its name is a first run, and said.
     std::vector<CFileReport> LoadSession(const CProgramFolders& folders, bool parametersOnly);
-    // Writes the whole state, replacing the old file only when complete.
+    // Writes the whole state, replacing the old file only when complete,
+    // as a file of the user's alone (NvSaveKeptFile: behind the user's own
+    // link where one leads to their file, else in place of whatever lies at
+    // its name). The start has judged the data folder
+    // (CProgramFolders::PrepareDataFolders) and runs only where it will do.
     CFileReport SaveSession(const CProgramFolders& folders) const;
 
     // The file's bytes for this state.

@@ -3,6 +3,7 @@
 #include "FileBytes.h"
 #include "NvBytes.h"
 #include "NvFile.h"
+#include "NvKeptFiles.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -116,6 +117,23 @@ CFileReport ReadMachineFile(MachineLibrary& library, const std::string& path)
     return {FileStatus::Missing, "Machine File Not Available", "The machine file " + path + " could not be read."};
 }
 
+CFileReport ReadCurrentMachineFile(MachineLibrary& library, const std::string& path)
+{
+    std::vector<std::uint8_t> bytes;
+    const NvKeptFileRead read = NvReadKeptFile(path, kMachineFileLimit, bytes);
+    switch (read.status) {
+    case NvKeptRead::Ok: return ParseMachineFile(bytes.data(), bytes.size(), path, library);
+    case NvKeptRead::TooLarge:
+        return {FileStatus::Damaged, kMachineTitle, "The machine file " + path + " is too large to be a machine file."};
+    case NvKeptRead::NotOwn:
+        return {FileStatus::Invalid, "Machine File Not Read",
+                "The machine file " + path + " was not read: " + read.why +
+                    ".  The machines you confirm next are kept in a machine file of your own in its place."};
+    default:
+        return {FileStatus::Missing, "Machine File Not Available", "The machine file " + path + " could not be read."};
+    }
+}
+
 CFileReport ReadDefaultMachine(MachineLibrary& library, int k, const std::string& path)
 {
     MachineLibrary file;
@@ -145,7 +163,7 @@ CFileReport WriteCurrentMachineFile(MachineLibrary& library, const std::string& 
 {
     const std::vector<std::uint8_t> bytes = BuildMachineFile(library, kCurrentMachineSignature, k, watts);
     int error = 0;
-    if (!NvWriteFileAtomic(path, bytes.data(), bytes.size(), error))
+    if (!NvSaveKeptFile(path, bytes.data(), bytes.size(), error))
         return {FileStatus::WriteFailed, "Machine File Not Saved",
                 "The machine file " + path + " could not be written: " + NvWriteFailureText(error) +
                     ".  The machines stored before are kept."};

@@ -62,6 +62,11 @@ void UnpackLibraryEntry(const MachineRecord& record, MachineLibrary& library, in
 // resolutions than its arrays hold is clamped. Each of these comes with a
 // message.
 CFileReport ReadMachineFile(MachineLibrary& library, const std::string& path);
+// ReadMachineFile for the user's current library, a file the program keeps:
+// only the user's own file, reached through no link of another user's
+// (NvReadKeptFile); another user's file or link at its name is not read,
+// and said.
+CFileReport ReadCurrentMachineFile(MachineLibrary& library, const std::string& path);
 CFileReport ParseMachineFile(const std::uint8_t* data, std::size_t size, const std::string& path,
                              MachineLibrary& library);
 
@@ -71,8 +76,9 @@ CFileReport ParseMachineFile(const std::uint8_t* data, std::size_t size, const s
 CFileReport ReadDefaultMachine(MachineLibrary& library, int k, const std::string& path);
 
 // Writes the library as the current machine file (signature "NV Current"),
-// replacing the old file only when the new one is complete, then empties
-// the library. With k > 0 (the first-run window) record k is written with
+// replacing the old file only when the new one is complete, as a file of
+// the user's alone (NvSaveKeptFile: another user's file or link at its
+// name is replaced, never followed), then empties the library. With k > 0 (the first-run window) record k is written with
 // the given watts while the entry keeps its own. On failure the library and
 // the old file stay and the report says so.
 CFileReport WriteCurrentMachineFile(MachineLibrary& library, const std::string& path, int k = 0, float watts = 0.0f);

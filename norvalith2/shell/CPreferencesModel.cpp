@@ -47,7 +47,7 @@ void CPreferencesModel::Open(nv2::CSessionState& session, const std::string& cur
     m_library = nv2::MachineLibrary();
     const bool defined = session.MachineDefined == -1;
     if (defined) {
-        ShowFileReport(nv2::ReadMachineFile(m_library, currentFile));
+        ShowFileReport(nv2::ReadCurrentMachineFile(m_library, currentFile));
         // Without a usable library of the user's own, the shipped one.
         if (m_library.MachineCount() == 0) m_library = nv2::MachineLibrary();
     }

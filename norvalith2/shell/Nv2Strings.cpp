@@ -53,6 +53,19 @@ void Nv2AddProgramStrings()
              "another user or the administrator holds each of them, or a folder on its way.  To have a second start "
              "end at once, ask your administrator to make one of them safe from other users, and start Norvalith "
              "again."},
+            {StateFolderTitle, "Norvalith Keeps Its Files in Your Data Folder"},
+            {StateFolderText1,
+             "Norvalith does not keep its session, its machines and its parameter sets in its program folder "},
+            {StateFolderText2, "They are kept in "},
+            {StateFolderText3, " instead."},
+            {StateFolderFix,
+             "To have them kept in the program folder, shut it to other users and start Norvalith again:"},
+            {DataFolderFix, "To shut it to other users, run:"},
+            {DataFolderProgram, "Nor will its program folder "},
+            {InstanceSocketText1, "Norvalith cannot tell a second start that it is running: "},
+            {InstanceSocketText2,
+             "Norvalith runs, but a second start runs a second copy of it, and a file opened from the desktop "
+             "opens in that copy."},
             {ExitQuestion, "Do you really want to EXIT the Norvalith Program?"},
             {ExitTitle, "Are You Sure You Want to EXIT?"},
             {HelpContents, "Table of Contents"},

@@ -51,6 +51,23 @@ constexpr int InstanceFolderTitle = 537;
 constexpr int InstanceFolderText1 = 538;
 constexpr int InstanceFolderText2 = 539;
 constexpr int InstanceFolderText3 = 549;
+// The state not kept in a program folder that others may change: title
+// 560; 561 + the program folder + ": " + why + ".", 562 + the data folder
+// + 563, and where a chmod of the user's shuts it, 564 and the command.
+constexpr int StateFolderTitle = 560;
+constexpr int StateFolderText1 = 561;
+constexpr int StateFolderText2 = 562;
+constexpr int StateFolderText3 = 563;
+constexpr int StateFolderFix = 564;
+// The data folder that will not do (535 + the folder + ": " + why + 536):
+// where a chmod of the user's shuts it, 565 and the command; when the
+// program folder was refused too, 566 + that folder + ": " + why + ".".
+constexpr int DataFolderFix = 565;
+constexpr int DataFolderProgram = 566;
+// The lock is held but a second start cannot reach this copy: title 537;
+// 567 + why + ".", 568.
+constexpr int InstanceSocketText1 = 567;
+constexpr int InstanceSocketText2 = 568;
 constexpr int ExitQuestion = 518;
 constexpr int ExitTitle = 519;
 // The Help menu of the main windows.

@@ -64,6 +64,48 @@ void TellNoInstanceFolder(const std::vector<std::string>& refused)
     NvMessageBox(text, Nv2Text(Nv2Ids::InstanceFolderTitle), NvMb::Ok | NvMb::IconWarning);
 }
 
+// The lock is held, but a second start cannot reach this copy through
+// it: said once, now that the program runs.
+void TellInstanceUnreachable(const std::string& why)
+{
+    if (why.empty()) return;
+    NvMessageBox(Nv2Text(Nv2Ids::InstanceSocketText1) + why + ".\r\n\r\n" + Nv2Text(Nv2Ids::InstanceSocketText2),
+                 Nv2Text(Nv2Ids::InstanceFolderTitle), NvMb::Ok | NvMb::IconWarning);
+}
+
+// A folder as the messages name it, without its trailing '/'.
+std::string Named(std::string folder)
+{
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+// The data folder will not hold the state: where, why and what shuts it,
+// and, when the program folder was refused as well, why; then the end.
+void RefuseDataFolder(const nv2::CProgramFolders& folders, const NvFolderVerdict& data)
+{
+    std::string text =
+        Nv2Text(Nv2Ids::DataFolderText1) + Named(folders.DataFolder()) + ": " + data.why + Nv2Text(Nv2Ids::DataFolderText2);
+    if (!data.fix.empty()) text += "\r\n\r\n" + Nv2Text(Nv2Ids::DataFolderFix) + "\r\n\r\n" + data.fix;
+    const NvFolderVerdict& program = folders.ProgramFolderRefusal();
+    if (!program.faults.empty())
+        text += "\r\n\r\n" + Nv2Text(Nv2Ids::DataFolderProgram) + Named(folders.AppFolder()) + ": " + program.why + ".";
+    NvMessageBox(text, Nv2Text(Nv2Ids::AssetTitle), NvMb::Ok | NvMb::IconError);
+}
+
+// The user may write the program folder, but others may change it: the
+// state is kept in the user's data folder, and the start says so once,
+// with the chmod that lets the program folder hold it again.
+void TellStateElsewhere(const nv2::CProgramFolders& folders)
+{
+    const NvFolderVerdict& program = folders.ProgramFolderRefusal();
+    if (program.faults.empty()) return;
+    std::string text = Nv2Text(Nv2Ids::StateFolderText1) + Named(folders.AppFolder()) + ": " + program.why + ".\r\n\r\n" +
+                       Nv2Text(Nv2Ids::StateFolderText2) + Named(folders.DataFolder()) + Nv2Text(Nv2Ids::StateFolderText3);
+    if (!program.fix.empty()) text += "\r\n\r\n" + Nv2Text(Nv2Ids::StateFolderFix) + "\r\n\r\n" + program.fix;
+    NvMessageBox(text, Nv2Text(Nv2Ids::StateFolderTitle), NvMb::Ok | NvMb::IconWarning);
+}
+
 long long FileSize(const std::string& path)
 {
     struct stat st {};
@@ -194,12 +236,11 @@ bool InitializeProgram(CForm& startForm)
         RefuseFile(missing);
         return false;
     }
-    if (!p.Folders.MakeDataFolders()) {
-        NvMessageBox(Nv2Text(Nv2Ids::DataFolderText1) + p.Folders.UnwritableDataFolder() +
-                         Nv2Text(Nv2Ids::DataFolderText2),
-                     Nv2Text(Nv2Ids::AssetTitle), NvMb::Ok | NvMb::IconError);
+    if (const NvFolderVerdict data = p.Folders.PrepareDataFolders(); !data.faults.empty()) {
+        RefuseDataFolder(p.Folders, data);
         return false;
     }
+    TellStateElsewhere(p.Folders);
     if (!p.Folders.ClaimTempFolder()) {
         RefuseWorkingFolders(p.Folders.TempFolderRefusals());
         return false;
@@ -218,6 +259,7 @@ bool InitializeProgram(CForm& startForm)
     // Without a folder for the lock, a second start cannot find this copy:
     // said once, now that the program runs.
     TellNoInstanceFolder(PrevInstanceRefusals(kInstanceTitle));
+    TellInstanceUnreachable(PrevInstanceUnreachable(kInstanceTitle));
 
     // 10. The session state of the last run.
     for (const nv2::CFileReport& r : p.Session.LoadSession(p.Folders, false)) ShowFileReport(r);

@@ -28,6 +28,11 @@ std::vector<std::string> PrevInstanceRefusals(const std::string& appTitle)
     return W32_InstanceFolderRefusals(appTitle.c_str());
 }
 
+std::string PrevInstanceUnreachable(const std::string& appTitle)
+{
+    return W32_InstanceUnreachable(appTitle.c_str());
+}
+
 std::uint64_t FreeDiskBytes(const std::string& path)
 {
     FreeDiskProbe probe;

@@ -16,6 +16,10 @@ void EndInstance(const std::string& appTitle);
 // (the copy then runs without one), each folder it tried: "<folder>:
 // <why>"; else none.
 std::vector<std::string> PrevInstanceRefusals(const std::string& appTitle);
+// When PrevInstance had a folder for the claim but no later copy could
+// reach this one through it (the copy then runs without a claim): why; else
+// "".
+std::string PrevInstanceUnreachable(const std::string& appTitle);
 
 // Free bytes on the disk that holds the path (0 when it cannot be asked).
 std::uint64_t FreeDiskBytes(const std::string& path);

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cerrno>
 #include <cctype>
 #include <cstdio>
@@ -28,8 +29,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -90,6 +93,96 @@ QString InstancePath(const std::string& folder, const std::string& key, const ch
 {
     return QString::fromStdString(folder + "/" + key + suffix);
 }
+
+// The socket's name in the folder: "<key>.sock", and for a long key its
+// first letters with a digest of the whole, so that the name stays short
+// whatever the program is called.
+std::string SocketName(const std::string& key)
+{
+    constexpr std::size_t kLongestKey = 40;
+    if (key.size() <= kLongestKey) return key + ".sock";
+    std::uint64_t digest = 14695981039346656037ull;      // FNV-1a
+    for (unsigned char c : key) {
+        digest ^= c;
+        digest *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
+    return key.substr(0, 20) + "-" + hex + ".sock";
+}
+
+// The folder of the socket, held open while the socket is in use, and
+// the address by which bind and connect reach the socket's name in it. An
+// address holds at most 107 bytes: a folder whose path is longer (a long
+// TMPDIR) is reached through the descriptor, as /proc/self/fd/<n>/<name>,
+// which the system resolves to the folder the descriptor holds.
+class CSocketPlace {
+public:
+    CSocketPlace(const std::string& folder, std::string name) : m_name(std::move(name)), m_path(folder + "/" + m_name)
+    {
+        m_folder = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (m_folder < 0) {
+            m_why = "the folder " + folder + " cannot be opened: " + std::strerror(errno);
+            return;
+        }
+        sockaddr_un probe {};
+        m_address = m_path.size() < sizeof probe.sun_path
+                        ? m_path
+                        : "/proc/self/fd/" + std::to_string(m_folder) + "/" + m_name;
+    }
+    ~CSocketPlace()
+    {
+        if (m_folder >= 0) ::close(m_folder);
+    }
+    CSocketPlace(const CSocketPlace&) = delete;
+    CSocketPlace& operator=(const CSocketPlace&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    // What bind and connect are given; "" when the folder cannot be opened.
+    const std::string& Address() const { return m_address; }
+    const std::string& Why() const { return m_why; }
+
+    // A new socket listening at the name (whatever a dead copy left there
+    // removed first), readable and writable by this user alone; -1 with
+    // Why() saying why it cannot be made.
+    int Listen()
+    {
+        if (m_folder < 0) return -1;
+        if (::unlinkat(m_folder, m_name.c_str(), 0) != 0 && errno != ENOENT && errno != EISDIR)
+            return Fail(errno);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        if (m_address.size() >= sizeof address.sun_path) return Fail(ENAMETOOLONG);
+        std::memcpy(address.sun_path, m_address.c_str(), m_address.size() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return Fail(errno);
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::fchmodat(m_folder, m_name.c_str(), S_IRUSR | S_IWUSR, 0) != 0 || ::listen(fd, 64) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return Fail(error);
+        }
+        return fd;
+    }
+    // Removes the socket at the name (the copy that listened there ends).
+    void Remove()
+    {
+        if (m_folder >= 0) ::unlinkat(m_folder, m_name.c_str(), 0);
+    }
+
+private:
+    int Fail(int error)
+    {
+        m_why = "the socket " + m_path + " cannot be made: " + std::strerror(error);
+        return -1;
+    }
+
+    std::string m_name;
+    std::string m_path;
+    std::string m_address;
+    std::string m_why;
+    int m_folder = -1;
+};
 
 // The user id of the process at the other end of a local connection, or
 // -1 when it cannot be told.
@@ -173,9 +266,29 @@ bool OpenHandedFiles(const std::vector<std::string>& paths)
 struct Instance {
     QLockFile* lock = nullptr;
     QLocalServer* server = nullptr;
+    std::shared_ptr<CSocketPlace> socket;   // the server's socket, while it listens
     bool ending = false;            // takes no request (W32_SetInstanceEnding)
     std::vector<std::string> refused;   // the folders tried in vain when none would do
+    std::string unreachable;        // why no socket could be made for a later copy to reach this one
 };
+
+// The server goes, and its socket with it, before the lock: no later copy
+// finds a lock without a copy to reach.
+void EndListening(Instance& inst)
+{
+    if (QLocalServer* server = inst.server) {
+        for (QLocalSocket* s : server->findChildren<QLocalSocket*>()) {
+            s->disconnect();
+            s->abort();
+        }
+        delete server;
+        inst.server = nullptr;
+    }
+    if (inst.socket) inst.socket->Remove();
+    inst.socket.reset();
+    delete inst.lock;
+    inst.lock = nullptr;
+}
 std::map<std::string, Instance>& Instances()
 {
     static std::map<std::string, Instance> m;
@@ -249,10 +362,10 @@ bool SendRequest(const char* programFileName, const QByteArray& request)
     // by a process of this user's, gets the request.
     const std::string folder = InstanceFolder();
     if (folder.empty()) return false;
-    const QString name = InstancePath(folder, InstanceKey(programFileName), ".sock");
-    if (CheckEntry(name.toStdString(), S_IFSOCK) != EntryState::Ours) return false;
+    const CSocketPlace place(folder, SocketName(InstanceKey(programFileName)));
+    if (place.Address().empty() || CheckEntry(place.Path(), S_IFSOCK) != EntryState::Ours) return false;
     QLocalSocket socket;
-    socket.connectToServer(name);
+    socket.connectToServer(QString::fromStdString(place.Address()));
     if (!socket.waitForConnected(5000)) return false;
     if (PeerUid(socket.socketDescriptor()) != static_cast<long long>(Me())) {
         socket.abort();
@@ -285,10 +398,7 @@ bool SendRequest(const char* programFileName, const QByteArray& request)
 
 void ReleaseInstances()
 {
-    for (auto& [key, inst] : Instances()) {
-        delete inst.server;
-        delete inst.lock;
-    }
+    for (auto& [key, inst] : Instances()) EndListening(inst);
     Instances().clear();
 }
 
@@ -337,12 +447,28 @@ int W32_IsFirstInstance(const char* appTitle)
     inst.lock = lock;
     if (QCoreApplication::instance()) {
         // Holding the lock, any socket left at this name is a dead copy's
-        // (the folder is this user's alone).
-        const QString name = InstancePath(folder, key, ".sock");
-        QLocalServer::removeServer(name);
-        auto* server = new QLocalServer();
-        server->setSocketOptions(QLocalServer::UserAccessOption);
-        if (server->listen(name)) {
+        // (the folder is this user's alone). Without a socket no later copy
+        // could reach this one: the lock goes again, so that each later
+        // copy runs on its own rather than wait for an answer that cannot
+        // come, and the program says why.
+        auto place = std::make_shared<CSocketPlace>(folder, SocketName(key));
+        const int listening = place->Listen();
+        auto* server = listening >= 0 ? new QLocalServer() : nullptr;
+        if (server && !server->listen(listening)) {
+            // The server holds the descriptor now, and closes it as it goes.
+            inst.unreachable = "the socket " + place->Path() + " cannot be listened at: " +
+                               server->errorString().toStdString();
+            delete server;
+            server = nullptr;
+        }
+        if (!server) {
+            if (inst.unreachable.empty()) inst.unreachable = place->Why();
+            place->Remove();
+            delete lock;
+            inst.lock = nullptr;
+            std::fprintf(stderr, "A later copy cannot reach this one: %s.\n", inst.unreachable.c_str());
+        } else {
+            inst.socket = place;
             QObject::connect(server, &QLocalServer::newConnection, server, [server, key] {
                 while (QLocalSocket* s = server->nextPendingConnection()) {
                     // Requests come from this user's own programs only.
@@ -355,8 +481,6 @@ int W32_IsFirstInstance(const char* appTitle)
                 }
             });
             inst.server = server;
-        } else {
-            delete server;
         }
         static bool releaseAtExit = false;
         if (!releaseAtExit) qAddPostRoutine(ReleaseInstances);
@@ -374,6 +498,12 @@ std::vector<std::string> W32_InstanceFolderRefusals(const char* appTitle)
     return it == Instances().end() ? std::vector<std::string>() : it->second.refused;
 }
 
+std::string W32_InstanceUnreachable(const char* appTitle)
+{
+    const auto it = Instances().find(InstanceKey(appTitle));
+    return it == Instances().end() ? std::string() : it->second.unreachable;
+}
+
 void W32_EndInstance(const char* appTitle)
 {
     const auto it = Instances().find(InstanceKey(appTitle));
@@ -381,14 +511,7 @@ void W32_EndInstance(const char* appTitle)
     // The server first: no request is taken once this copy is ending. The
     // connections it holds (its children) close unanswered, so their
     // senders run on their own.
-    if (QLocalServer* server = it->second.server) {
-        for (QLocalSocket* s : server->findChildren<QLocalSocket*>()) {
-            s->disconnect();
-            s->abort();
-        }
-        delete server;
-    }
-    delete it->second.lock;
+    EndListening(it->second);
     Instances().erase(it);
 }
 

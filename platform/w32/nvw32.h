@@ -61,6 +61,15 @@ std::string W32_InstanceFolder();
 // was not asked, or the copy has ended its part with W32_EndInstance).
 std::vector<std::string> W32_InstanceFolderRefusals(const char* appTitle);
 
+// Why W32_IsFirstInstance(appTitle) found a folder for the lock and yet
+// let this copy run on its own: the socket through which a later copy
+// reaches the first could not be made there ("the socket <path> cannot be
+// made: <why>"), so no lock was kept that later copies would wait on in
+// vain. Empty when it listens (or was not asked, or the copy has ended its
+// part). The socket's address stays within the system's 107 bytes however
+// long the folder's path is.
+std::string W32_InstanceUnreachable(const char* appTitle);
+
 // This process stops being the copy that others find: its lock and its
 // listening end (the program's main window has closed). A later copy is
 // then the first. Nothing when it was not the first copy.

@@ -6,6 +6,7 @@
 #include "NvCp1252.h"
 #include "NvFile.h"
 #include "NvFormat.h"
+#include "NvKeptFiles.h"
 #include "NvModuleFolder.h"
 #include "NvWorkingFolder.h"
 #include "NvXml.h"
@@ -29,6 +30,14 @@ const char kFactoryEntryInstead[] = "Norvalith starts with the factory values of
 const char kOtherMachineInstead[] = "Norvalith starts with the machine %s: %s instead.";
 const char kNoUsableMachine[] = "The machines database %s holds no machine that can be used.\n\n%s";
 const char kNoUsableMaterial[] = "The materials database %s holds no material with a readable parameter set.";
+const char kDatabasesElsewhere[] =
+    "Norvalith keeps your machines and materials databases in %s, not beside the program in %s: %s.";
+const char kDatabasesNowhere[] =
+    "Norvalith cannot keep your machines and materials databases beside the program in %s: %s.\n\n"
+    "Nor in your data folder %s: %s.";
+const char kShippedNotRead[] = "Norvalith does not read the database %s: %s.";
+const char kProgramFolderFix[] = "To keep them beside the program, shut its folder to other users:\n\n%s";
+const char kDataFolderFix[] = "To let your data folder hold them, shut it to other users:\n\n%s";
 const char kNoWorkingFolder[] =
     "Norvalith cannot start: none of these folders is safe from other users for its working files.\n\n%s\n\n"
     "Make one of them yours alone, so that no other user may write it or a folder above it, and start "
@@ -57,17 +66,13 @@ std::string DefaultUserDataFolder()
     return base + "/Corvanta, LLC/Norvalith";
 }
 
-// A real folder (not a link to one elsewhere) that this user can write.
+// This copy's own temporary folder, as Init made it: a real folder (not a
+// link to one elsewhere) that this user can write.
 bool IsOwnFolder(const std::string& path)
 {
     struct stat st {};
     return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
            && ::access(path.c_str(), W_OK | X_OK) == 0;
-}
-
-bool MakeOwnFolder(const std::string& path)
-{
-    return NvMakeFolders(path, 0755) && IsOwnFolder(path);
 }
 
 // A save writes a new file beside the old one and renames it: the folder
@@ -78,22 +83,74 @@ bool CanWrite(const std::string& file, const std::string& folder)
     return ::access(file.c_str(), F_OK) != 0 || ::access(file.c_str(), W_OK) == 0;
 }
 
-// The database the user edits: beside the program when that is writable,
-// else a copy in the user's data folder.
-std::string WritableDatabase(const std::string& programFolder, const std::string& userFolder,
-                             const std::string& name)
+// The largest database the start copies.
+constexpr std::uint64_t kDatabaseLimit = 64ull << 20;
+
+// Where a database the user edits lies, and why not where it might.
+struct CDatabasePlace {
+    std::string path;
+    bool besideRefused = false;   // the user may write it beside the program, but others may change that folder
+    std::string userWhy;          // why the user's data folder holds no copy ("" when it does, or none was needed)
+    std::string userFix;
+    std::string shippedWhy;       // why the file beside the program was not read ("" when it was, or not needed)
+};
+
+// The database the user edits: beside the program when this user may write
+// it there, no one else may change the program folder (programVerdict
+// without a fault) and the file at its name is the user's own (or root's);
+// else a copy in the user's data folder, made (with its folders) only where
+// the walk allows it. A copy is the user's own file: anything else at its
+// name (another user's file or link, left from a time the folder was open
+// to them) gives way to a fresh copy, whose source is the file beside the
+// program itself, never one that another user's link there leads to.
+// Without a copy, the file beside the program is read as it is shipped
+// (the user cannot write it), unless the user could save through that
+// folder although others may change it, or something not the user's lies
+// at its name: then no database is read at all (the start says why).
+CDatabasePlace PlaceDatabase(const std::string& programFolder, const NvFolderVerdict& programVerdict,
+                             const std::string& userFolder, const std::string& name)
 {
+    CDatabasePlace place;
     const std::string shipped = programFolder + name;
-    if (CanWrite(shipped, programFolder)) return shipped;
-    const std::string copy = userFolder + "/" + name;
-    std::error_code ec;
-    // The copy takes its name only once it is whole: a start cut off while
-    // it copied never leaves half a database to be read the next time.
-    if (!std::filesystem::exists(copy, ec) && MakeOwnFolder(userFolder)) {
-        std::vector<std::uint8_t> bytes;
-        if (NvReadFile(shipped, bytes)) NvWriteFileAtomic(copy, bytes.data(), bytes.size());
+    const bool writable = CanWrite(shipped, programFolder);
+    const bool shut = programVerdict.faults.empty();
+    const NvOwnFile beside = NvJudgeFileWay(shipped, false).what;
+    const bool own = beside == NvOwnFile::Own || beside == NvOwnFile::Missing;
+    // What may be read where it lies: the user's own, or another user's
+    // file at the name itself (a program folder that user made) that this
+    // user cannot write.
+    const bool readable = own || (!writable && beside == NvOwnFile::ForeignFile);
+    if (writable && shut && own) {
+        place.path = shipped;
+        return place;
     }
-    return std::filesystem::exists(copy, ec) ? copy : shipped;
+    place.besideRefused = writable && !shut;
+    const std::string copy = userFolder + "/" + name;
+    const NvFolderVerdict user = NvMakeKeepingFolders(userFolder, 0755);
+    if (user.faults.empty()) {
+        const NvOwnFile what = NvJudgeFileWay(copy, false).what;
+        if (what == NvOwnFile::Own) {
+            place.path = copy;
+            return place;
+        }
+        // The copy takes its name only once it is whole: a start cut off
+        // while it copied never leaves half a database to be read the next
+        // time.
+        std::vector<std::uint8_t> bytes;
+        const NvKeptFileRead read = NvReadKeptFile(shipped, kDatabaseLimit, bytes, NvKeptOwner::Anyone);
+        int error = 0;
+        if (read.status == NvKeptRead::Ok && what != NvOwnFile::Folder &&
+            NvSaveKeptFile(copy, bytes.data(), bytes.size(), error)) {
+            place.path = copy;
+            return place;
+        }
+    } else {
+        place.userWhy = user.why;
+        place.userFix = user.fix;
+    }
+    place.path = place.besideRefused || !readable ? copy : shipped;
+    if (!readable) place.shippedWhy = NvKeptFileRefusal(beside);
+    return place;
 }
 
 std::string IntBytes(std::int32_t value)
@@ -178,8 +235,34 @@ bool CAppEnvironment::Init(const std::string& programFolder, const CScreenInfo& 
         for (const std::string& line : claim.refused) tried += (tried.empty() ? "" : "\n") + line;
         m_strWorkingFolderMessage = NvFormat(kNoWorkingFolder, tried.c_str());
     }
-    m_material.m_strPath = WritableDatabase(f, user, "nv.mtl");
-    m_machine.m_strPath = WritableDatabase(f, user, "nv.mch");
+    // The databases the user edits: beside the program only where no one
+    // else may change its folder (another user could put a link there in
+    // place of nv.mch, and have the machines read from and saved over any
+    // file of the user's), else in the user's data folder; said once.
+    const NvFolderVerdict program = NvJudgeKeepingFolder(f);
+    const CDatabasePlace material = PlaceDatabase(f, program, user, "nv.mtl");
+    const CDatabasePlace machine = PlaceDatabase(f, program, user, "nv.mch");
+    m_material.m_strPath = material.path;
+    m_machine.m_strPath = machine.path;
+    m_strDatabaseFolderMessage.clear();
+    const auto say = [this](const std::string& text) {
+        m_strDatabaseFolderMessage += (m_strDatabaseFolderMessage.empty() ? "" : "\n\n") + text;
+    };
+    if (material.besideRefused || machine.besideRefused) {
+        const CDatabasePlace& failed = material.userWhy.empty() ? machine : material;
+        std::string folder = f;
+        if (folder.size() > 1) folder.pop_back();
+        if (failed.userWhy.empty()) {
+            say(NvFormat(kDatabasesElsewhere, user.c_str(), folder.c_str(), program.why.c_str()));
+        } else {
+            say(NvFormat(kDatabasesNowhere, folder.c_str(), program.why.c_str(), user.c_str(), failed.userWhy.c_str()));
+            if (!failed.userFix.empty()) say(NvFormat(kDataFolderFix, failed.userFix.c_str()));
+        }
+        if (!program.fix.empty()) say(NvFormat(kProgramFolderFix, program.fix.c_str()));
+    }
+    for (const auto& [place, name] : {std::pair {&material, "nv.mtl"}, std::pair {&machine, "nv.mch"}})
+        if (!place->shippedWhy.empty())
+            say(NvFormat(kShippedNotRead, (f + name).c_str(), place->shippedWhy.c_str()));
     // What saves killed midway left behind in the files the program writes.
     if (m_bTempReady) NvRemoveStaleTemporariesIn(m_strSharedTempFolder);
     NvRemoveStaleTemporaries(m_material.m_strPath);

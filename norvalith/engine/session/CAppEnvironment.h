@@ -12,7 +12,11 @@
 // Paths use '/'. The program folder holds nv.mch, nv.mtl and Material/;
 // the Temp folder is the program's own. When the program folder cannot be
 // written (an installed copy), Temp and the databases the user edits live in
-// the user's data folder, the databases copied there on first use. So does
+// the user's data folder, the databases copied there on first use. So do
+// the databases when others may change the program folder (it, or a folder
+// on the way to it, is open to them: NvJudgeKeepingFolder), which the start
+// says (DatabaseFolderMessage); the user's data folder is made and used
+// only where the walk allows it (NvMakeKeepingFolders). So does
 // Temp (mode 0700) when the program's Temp is not the user's, or others may
 // write it without its sticky bit (or a folder above it); when that one
 // will not do either, "norvalith-temp" (mode 0700) in the user's private
@@ -96,6 +100,13 @@ public:
 
     // Why the last Init found no working folder; "" when it found one.
     const std::string& WorkingFolderMessage() const { return m_strWorkingFolderMessage; }
+    // What the start says of the databases' folder after Init: that the
+    // databases are kept in the user's data folder rather than beside the
+    // program, whose folder this user may write but others may change
+    // too, with why and the chmod that shuts it; or that neither folder
+    // will hold them. "" when the program folder holds them, or the user
+    // cannot write it (an installed copy).
+    const std::string& DatabaseFolderMessage() const { return m_strDatabaseFolderMessage; }
     // Reads the settings and selects machine, material and default set. The
     // material is the remembered one's user entry, else its factory entry,
     // else the default material (LoadDefaultMaterial(1)): the first whose
@@ -214,6 +225,7 @@ private:
     // Each value as this environment read it or last wrote it ("section/entry").
     std::map<std::string, std::string> m_settingsRead;
     std::string m_strWorkingFolderMessage;
+    std::string m_strDatabaseFolderMessage;
 };
 
 // A byte count as text for the information panel and the report: "%d B"

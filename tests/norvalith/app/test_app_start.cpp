@@ -713,6 +713,50 @@ TEST(OtherCopiesNotFound, TheMessageSaysWhoCanMendAFolder)
     }
 }
 
+// A folder for the lock, but something else at the name of the socket
+// through which a later start reaches this copy: the copy keeps no lock (a
+// later start would wait for an answer that cannot come), runs on its
+// own, and says so once.
+TEST_F(AppTest, AStartWithoutASocketForALaterStartSaysSoAndRunsOnItsOwn)
+{
+    const std::string run = m_dir.File("run");
+    std::string key = InstanceName();
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::filesystem::create_directories(run + "/" + key + ".sock");
+    ::chmod(run.c_str(), 0700);
+    const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", run.c_str());
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(m_messages.size(), 1u) << ::testing::PrintToString(m_messages);
+    EXPECT_EQ(m_messages[0], "Norvalith cannot tell a later start that it is running: the socket " + run + "/" + key +
+                                 ".sock cannot be made: Address already in use.\n\nNorvalith runs on its own: each "
+                                 "later start, and each file opened from the desktop, opens a Norvalith of its own "
+                                 "rather than reaching this one.");
+    EXPECT_FALSE(std::filesystem::exists(run + "/" + key + ".lock"));
+    m_messages.clear();
+    Quit();
+}
+
+// The user's copy of the program folder, open to others (0777): the
+// databases the user edits are kept in the user's data folder, where no
+// other user can put a link of theirs in place of nv.mch, and the start
+// says so once, with the chmod that shuts the folder.
+TEST_F(AppTest, AProgramFolderOthersMayWriteHoldsNoDatabaseAndTheStartSaysSo)
+{
+    const std::string program = m_dir.File("program");
+    const std::string user = m_dir.File("user");
+    ::chmod(program.c_str(), 0777);
+    ASSERT_TRUE(Start());
+    const std::string said = "Norvalith keeps your machines and materials databases in " + user +
+                             ", not beside the program in " + program + ": other users may write the folder " +
+                             program + ".\n\nTo keep them beside the program, shut its folder to other users:\n\n"
+                             "chmod o-w '" + program + "'";
+    EXPECT_EQ(std::count(m_messages.begin(), m_messages.end(), said), 1) << ::testing::PrintToString(m_messages);
+    EXPECT_EQ(ReadAll(user + "/nv.mch"), ReadAll(program + "/nv.mch"));
+    Quit();
+    EXPECT_EQ(std::count(m_messages.begin(), m_messages.end(), said), 1);
+    ::chmod(program.c_str(), 0755);
+}
+
 // A desktop's user (umask 002, a group of their own, a ~/.local/share that
 // another tool made 0775) starts an installed copy with a photograph: the
 // copy's working folder, and the photograph's working files in it, lie in

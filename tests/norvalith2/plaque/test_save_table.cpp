@@ -121,7 +121,8 @@ TEST_F(V2SaveTable, SessionStateParameterSetsAndMachines)
                   },
                   {'o', 'l', 'd'},
                   // The data folders the state's save makes beside it.
-                  [&](const std::string& folder) { nv2::CProgramFolders(dir.File("app/"), folder + "/").MakeDataFolders(); }},
+                  [&](const std::string& folder) { nv2::CProgramFolders(dir.File("app/"), folder + "/").MakeDataFolders(); },
+                  {}, false, true},
                  Scratch());
     RunSaveTable({"parameter set (.prm)", "walnut.prm",
                   [&](const std::string& path) {
@@ -139,7 +140,8 @@ TEST_F(V2SaveTable, SessionStateParameterSetsAndMachines)
                           library.Entry(i).LaserWatts = static_cast<float>(10 * i + ++round);
                       }
                       return nv2::WriteCurrentMachineFile(library, path).Ok();
-                  }},
+                  },
+                  {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e', '\n'}, {}, {}, false, true},
                  Scratch());
 }
 
@@ -181,8 +183,11 @@ TEST_F(V2SaveTable, AFailedSaveSaysWhy)
                 return nv2::CSessionState().SaveSession(here).text;
             },
             [&](const std::string& folder) { nv2::CProgramFolders(dir.File("app/"), folder + "/").MakeDataFolders(); });
-        EXPECT_EQ(session.message, "The session file " + session.path + " could not be written: " + row.cause +
-                                       ".  The file of the previous session is kept.");
+        // The session and the machines are the user's own files: another
+        // user's link at their names gives way to a file of the user's.
+        const bool replaced = row.fault == SaveFault::ForeignLink;
+        EXPECT_EQ(session.message, replaced ? "" : "The session file " + session.path + " could not be written: " +
+                                                       row.cause + ".  The file of the previous session is kept.");
 
         const nvtest::CFaultMessage machines =
             nvtest::MessageUnderFault(row.fault, Scratch(), "NVcurrnt.mch", [&](const std::string& path) {
@@ -190,8 +195,8 @@ TEST_F(V2SaveTable, AFailedSaveSaysWhy)
                 library.Entries.resize(1);
                 return nv2::WriteCurrentMachineFile(library, path).text;
             });
-        EXPECT_EQ(machines.message, "The machine file " + machines.path + " could not be written: " + row.cause +
-                                        ".  The machines stored before are kept.");
+        EXPECT_EQ(machines.message, replaced ? "" : "The machine file " + machines.path + " could not be written: " +
+                                                        row.cause + ".  The machines stored before are kept.");
 
         const nvtest::CFaultMessage image =
             nvtest::MessageUnderFault(row.fault, Scratch(), "result.bmp", [&](const std::string& path) {

@@ -2,6 +2,8 @@
 // names matched without regard to case, names from files reduced to plain
 // file names.
 #include "CProgramFolders.h"
+#include "CSessionState.h"
+#include "NvMadeUpSystem.h"
 #include "NvUnprivileged.h"
 #include "RecordTestSupport.h"
 
@@ -23,6 +25,7 @@ bool ReadOnly(const std::string&) { return false; }
 TEST(V2ProgramFolders, AWritableProgramFolderKeepsEverythingTogether)
 {
     CTempDir dir;
+    std::filesystem::create_directories(dir.File("prog"));
     const CProgramFolders f = CProgramFolders::Resolve(dir.File("prog"), dir.File("user"), Writable);
     EXPECT_EQ(f.AppFolder(), dir.File("prog") + "/");
     EXPECT_TRUE(f.WritesBesideProgram());
@@ -203,4 +206,177 @@ TEST(V2ProgramFolders, WithNoSafeFolderEachFolderTriedIsNamedWithWhy)
         EXPECT_TRUE(std::filesystem::is_empty(folder)) << folder;
     // Nothing is made in a folder that others may write.
     EXPECT_FALSE(std::filesystem::exists(dir.File("user/TEMP")));
+}
+
+namespace {
+
+// alice and bob, each with a group of their own, and staff, a group they
+// share.
+nvtest::MadeUpSystem Users()
+{
+    return nvtest::MadeUpSystem("root:x:0:0:root:/root:/bin/sh\n"
+                                "alice:x:4000:4000::/home/alice:/bin/sh\n"
+                                "bob:x:4001:4001::/home/bob:/bin/sh\n",
+                                "root:x:0:\n"
+                                "alice:x:4000:\n"
+                                "bob:x:4001:\n"
+                                "staff:x:4100:alice,bob\n");
+}
+constexpr uid_t kAlice = 4000;
+constexpr uid_t kBob = 4001;
+constexpr gid_t kStaff = 4100;
+
+// A folder made by root for its owner, with that mode.
+void MakeFolderOf(const std::string& folder, uid_t owner, gid_t group, mode_t mode)
+{
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::chown(folder.c_str(), owner, group), 0) << folder;
+    ASSERT_EQ(::chmod(folder.c_str(), mode), 0) << folder;
+}
+
+}  // namespace
+
+// The program folder holds the state only where the user may write it and
+// no one else may change it: a copy of the user's, shut to others, does; a
+// copy that others may write (or a group with other members, or a sticky
+// 1777 in which they could put a NORVALTH.INI of theirs first), or one in
+// a folder they may write, or another user's, sends the state to the
+// user's data folder, and the refusal says why and how to shut what is
+// the user's. An installed folder the user cannot write sends it there
+// without a word. Each is judged by alice herself.
+TEST(V2ProgramFolders, TheStateLiesBesideTheProgramOnlyWhereNoOneElseMayChangeIt)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "made-up users take root to mount";
+    const nvtest::MadeUpSystem system = Users();
+    struct Case {
+        const char* what;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        mode_t aboveMode;        // of the folder that holds the program folder (root's)
+        bool beside;
+        std::string why;         // "%p" stands for the program folder, "%a" for the folder above it
+        std::string fix;
+    };
+    const Case cases[] = {
+        {"alice's copy, 0755", kAlice, kAlice, 0755, 0755, true, "", ""},
+        {"alice's copy, 0777", kAlice, kAlice, 0777, 0755, false, "other users may write the folder %p",
+         "chmod o-w '%p'"},
+        {"alice's copy, 0775 in a group bob is in", kAlice, kStaff, 0775, 0755, false,
+         "the group staff may write the folder %p, and that group has other members: bob", "chmod g-w '%p'"},
+        {"alice's copy, 1777", kAlice, kAlice, 01777, 0755, false,
+         "other users may add files to the folder %p (its sticky bit only keeps them from removing yours)",
+         "chmod o-w '%p'"},
+        {"alice's copy in a folder others may write", kAlice, kAlice, 0755, 0777, false,
+         "other users may write the folder %a", ""},
+        {"bob's copy, 0777", kBob, kBob, 0777, 0755, false, "the folder %p belongs to another user", ""},
+        {"root's installed copy, 0755", 0, 0, 0755, 0755, false, "", ""},
+    };
+    const std::string home = system.dir.File("alice");
+    MakeFolderOf(home, kAlice, kAlice, 0700);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string above = system.dir.File("case" + std::to_string(++n));
+        const std::string program = above + "/program";
+        MakeFolderOf(above, 0, 0, 0755);
+        MakeFolderOf(program, c.owner, c.group, c.mode);
+        ::chmod(above.c_str(), c.aboveMode);
+        const std::string data = home + "/data" + std::to_string(n);
+        const auto fill = [&](std::string text) {
+            for (const auto& [mark, folder] : {std::pair {"%p", program}, std::pair {"%a", above}})
+                for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, 2, folder);
+            return text;
+        };
+        const std::string said = system.RunAs(kAlice, kAlice, {kStaff}, [&] {
+            const CProgramFolders f = CProgramFolders::Resolve(program, data);
+            const NvFolderVerdict& refusal = f.ProgramFolderRefusal();
+            return f.DataFolder() + "\n" + refusal.why + "\n" + refusal.fix;
+        });
+        EXPECT_EQ(said, (c.beside ? program : data) + "/\n" + fill(c.why) + "\n" + fill(c.fix));
+        ::chmod(above.c_str(), 0755);
+    }
+}
+
+// The repro: alice's copy of the program folder at 0777, where bob put
+// his link NORVALTH.INI -> alice's thesis. Her start reads nothing through
+// it, her exit writes nothing through it, and her state is kept in her own
+// data folder, as a file of hers alone.
+TEST(V2ProgramFolders, AnotherUsersLinkInAProgramFolderOthersMayWriteIsNeitherReadNorWrittenThrough)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "made-up users take root to mount";
+    const nvtest::MadeUpSystem system = Users();
+    const std::string home = system.dir.File("alice-repro");
+    const std::string program = home + "/norvalith2";
+    const std::string data = home + "/.local/share/Corvanta, LLC/Norvalith2";
+    MakeFolderOf(home, kAlice, kAlice, 0755);
+    MakeFolderOf(program + "/MATERIAL", kAlice, kAlice, 0755);
+    MakeFolderOf(program, kAlice, kAlice, 0777);
+    const std::string cherry = program + "/MATERIAL/CHERRY.DAT";
+    std::filesystem::copy_file(std::string(NV2_PROGRAM_DIR) + "/MATERIAL/CHERRY.DAT", cherry);
+    ASSERT_EQ(::chown(cherry.c_str(), kAlice, kAlice), 0);
+    const std::string thesis = home + "/thesis.txt";
+    WriteText(thesis, "Chapter 1. What the engraver saw.\n");
+    ASSERT_EQ(::chown(thesis.c_str(), kAlice, kAlice), 0);
+    ::chmod(thesis.c_str(), 0600);
+    const std::string link = program + "/NORVALTH.INI";
+    std::filesystem::create_symlink(thesis, link);
+    ASSERT_EQ(::lchown(link.c_str(), kBob, kBob), 0);
+
+    const std::string said = system.RunAs(kAlice, kAlice, {}, [&] {
+        const nvtest::CScopedVariable dataHome("XDG_DATA_HOME", (home + "/.local/share").c_str());
+        const CProgramFolders f = CProgramFolders::Resolve(program);
+        std::string text = f.DataFolder() + "\n";
+        if (!f.MakeDataFolders()) return text + "no data folder";
+        CSessionState s;
+        for (const CFileReport& r : s.LoadSession(f, false)) text += r.title + ": " + r.text + "\n";
+        return text + s.SaveSession(f).text;
+    });
+    EXPECT_EQ(said, data + "/\n");
+    EXPECT_EQ(ReadText(thesis), "Chapter 1. What the engraver saw.\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    struct stat st {};
+    ASSERT_EQ(::lstat((data + "/NORVALTH.INI").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_uid, kAlice);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// The user's data folder is judged by the walk before the state is kept
+// there, and made only where the walk allows: a ~/.local/share that others
+// may write holds nothing (and the verdict says why and what shuts it);
+// one that is the user's link into a folder of dotfiles holds it there.
+TEST(V2ProgramFolders, TheUsersDataFolderIsMadeOnlyWhereTheWalkAllows)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "made-up users take root to mount";
+    const nvtest::MadeUpSystem system = Users();
+    const std::string installed = system.dir.File("usr-lib-norvalith2");
+    MakeFolderOf(installed, 0, 0, 0755);
+    const std::string home = system.dir.File("alice-data");
+    MakeFolderOf(home, kAlice, kAlice, 0755);
+    MakeFolderOf(home + "/.local", kAlice, kAlice, 0755);
+    const std::string share = home + "/.local/share";
+    MakeFolderOf(share, kAlice, kAlice, 0777);
+    const auto prepare = [&] {
+        return system.RunAs(kAlice, kAlice, {}, [&] {
+            const nvtest::CScopedVariable dataHome("XDG_DATA_HOME", nullptr);
+            const nvtest::CScopedVariable homeVariable("HOME", home.c_str());
+            const CProgramFolders f = CProgramFolders::Resolve(installed);
+            const NvFolderVerdict verdict = f.PrepareDataFolders();
+            return f.DataFolder() + "\n" + verdict.why + "\n" + verdict.fix;
+        });
+    };
+    const std::string data = share + "/Corvanta, LLC/Norvalith2/";
+    EXPECT_EQ(prepare(), data + "\nother users may write the folder " + share + "\nchmod o-w '" + share + "'");
+    EXPECT_FALSE(std::filesystem::exists(share + "/Corvanta, LLC"));
+
+    // ~/.local/share linked into alice's dotfiles.
+    std::filesystem::remove(share);
+    const std::string dotfiles = home + "/dotfiles";
+    MakeFolderOf(dotfiles + "/share", kAlice, kAlice, 0700);
+    ::chown(dotfiles.c_str(), kAlice, kAlice);
+    std::filesystem::create_directory_symlink(dotfiles + "/share", share);
+    ASSERT_EQ(::lchown(share.c_str(), kAlice, kAlice), 0);
+    EXPECT_EQ(prepare(), data + "\n\n");
+    EXPECT_TRUE(std::filesystem::is_directory(dotfiles + "/share/Corvanta, LLC/Norvalith2/PARAMS"));
 }

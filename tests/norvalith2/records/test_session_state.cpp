@@ -1,10 +1,14 @@
 // The session-state file NORVALTH.INI: layout, round trips, the first run,
 // the parameters-only read, safe rewriting and damaged files.
 #include "CSessionState.h"
+#include "MachineLibrary.h"
 #include "NvBytes.h"
+#include "NvUnprivileged.h"
 #include "RecordTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace nv2;
 using namespace nv2test;
@@ -365,4 +369,64 @@ TEST(V2SessionState, AMissingMaterialFileIsReportedAndTheOldRecordStays)
     EXPECT_EQ(reports[0].status, FileStatus::Missing);
     EXPECT_EQ(loaded.CurrentMaterial, fx.Cherry);
     EXPECT_EQ(loaded.CurrentParams.MaterialCode.Trimmed(), "gone");
+}
+
+// Another user's link at the state's names in a data folder of the user's
+// (left from a time the folder was open to them): the start reads nothing
+// through it and says so, and the exit's save puts a file of the user's
+// alone in its place; the file it led to (the user's thesis) is never read
+// nor written. So for the user's machine file. The user's own link into a
+// folder of dotfiles is read and saved through, and stays a link.
+TEST(V2SessionState, AnotherUsersLinkAtTheStatesNamesIsNeverReadNorSavedThrough)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "another user's link takes root to make";
+    CProgramFixture fx;
+    const std::string thesis = fx.Scratch("thesis.txt");
+    WriteText(thesis, "my thesis, chapter 1");
+    for (const std::string& name : {fx.Folders.StateFile(), fx.Folders.CurrentMachineFile()}) {
+        std::filesystem::create_symlink(thesis, name);
+        ASSERT_EQ(::lchown(name.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+    }
+
+    CSessionState s;
+    const std::vector<CFileReport> reports = s.LoadSession(fx.Folders, false);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].title, "Session File Not Read");
+    EXPECT_EQ(reports[0].text, "The session file " + fx.Folders.StateFile() +
+                                   " was not read: it is another user's link.  The program starts as on its first "
+                                   "run, and its exit puts a session file of your own in its place.");
+    EXPECT_EQ(s.MachineDefined, 0);
+    MachineLibrary library;
+    const CFileReport machines = ReadCurrentMachineFile(library, fx.Folders.CurrentMachineFile());
+    EXPECT_EQ(machines.title, "Machine File Not Read");
+    EXPECT_EQ(machines.text, "The machine file " + fx.Folders.CurrentMachineFile() +
+                                 " was not read: it is another user's link.  The machines you confirm next are kept "
+                                 "in a machine file of your own in its place.");
+    EXPECT_EQ(library.MachineCount(), 0);
+
+    ASSERT_TRUE(FullState().SaveSession(fx.Folders).Ok());
+    library.Entries.resize(2);
+    ASSERT_TRUE(WriteCurrentMachineFile(library, fx.Folders.CurrentMachineFile()).Ok());
+    EXPECT_EQ(ReadText(thesis), "my thesis, chapter 1");
+    for (const std::string& name : {fx.Folders.StateFile(), fx.Folders.CurrentMachineFile()}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(name.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+        EXPECT_EQ(st.st_uid, ::geteuid()) << name;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+    }
+    EXPECT_EQ(ReadAll(fx.Folders.StateFile()), FullState().Pack());
+
+    // The user's own link to their file elsewhere is theirs to keep.
+    const std::string dotfiles = fx.Scratch("dotfiles");
+    std::filesystem::create_directories(dotfiles);
+    std::filesystem::rename(fx.Folders.StateFile(), dotfiles + "/NORVALTH.INI");
+    std::filesystem::create_symlink(dotfiles + "/NORVALTH.INI", fx.Folders.StateFile());
+    CSessionState linked;
+    EXPECT_TRUE(linked.LoadSession(fx.Folders, false).empty());
+    EXPECT_EQ(linked.ParamSetName, "mywood");
+    linked.ParamSetName = "oak";
+    ASSERT_TRUE(linked.SaveSession(fx.Folders).Ok());
+    EXPECT_TRUE(std::filesystem::is_symlink(fx.Folders.StateFile()));
+    EXPECT_EQ(ReadAll(dotfiles + "/NORVALTH.INI"), linked.Pack());
 }

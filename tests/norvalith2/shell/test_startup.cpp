@@ -192,6 +192,117 @@ TEST_F(StartUp, UnderUmask002AnInstalledCopyStartsWithItsWorkingFolderInTheDataF
     ::chmod(app.Path().c_str(), 0755);
 }
 
+// A copy of the program folder that the user may write but others may
+// too (0777): the state is kept in the user's data folder instead, and the
+// start says so once, with why and the chmod that shuts the folder. Shut,
+// the folder holds the state again, and the start says nothing.
+TEST_F(StartUp, AProgramFolderOthersMayWriteHoldsNoStateAndTheStartSaysWhereItGoes)
+{
+    CTempDir app;
+    CopyProgramFolder(app.Path());
+    ::chmod(app.Path().c_str(), 0777);
+    CTempDir user;
+    const std::string data = user.File("data");
+    CProgram& p = InstallProgram(
+        std::make_unique<CProgram>(nv2::CProgramFolders::Resolve(app.Path().string(), data), mainWindows));
+    CMsgBoxScript boxes{IDOK};
+    EXPECT_TRUE(StartProgram());
+    const std::string folder = app.Path().string();
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].caption, "Norvalith Keeps Its Files in Your Data Folder");
+    EXPECT_EQ(boxes.Calls()[0].text,
+              "Norvalith does not keep its session, its machines and its parameter sets in its program folder " +
+                  folder + ": other users may write the folder " + folder + ".\r\n\r\nThey are kept in " + data +
+                  " instead.\r\n\r\nTo have them kept in the program folder, shut it to other users and start "
+                  "Norvalith again:\r\n\r\nchmod o-w '" + folder + "'");
+    EXPECT_EQ(p.Folders.DataFolder(), data + "/");
+    EXPECT_TRUE(std::filesystem::is_directory(data + "/PARAMS"));
+    EXPECT_FALSE(std::filesystem::exists(app.Path() / "PARAMS"));
+    CForm::UnloadAllForms();
+    RunDeferredDeletes();
+
+    ::chmod(app.Path().c_str(), 0755);
+    CProgram& shut = InstallProgram(
+        std::make_unique<CProgram>(nv2::CProgramFolders::Resolve(app.Path().string(), data), mainWindows));
+    CMsgBoxScript none{IDOK};
+    EXPECT_TRUE(StartProgram());
+    EXPECT_TRUE(none.Calls().empty()) << none.Calls()[0].text;
+    EXPECT_TRUE(shut.Folders.WritesBesideProgram());
+    CForm::UnloadAllForms();
+    RunDeferredDeletes();
+}
+
+// A data folder that others may change holds nothing: the start ends,
+// saying why and what shuts it, and, when the program folder would not do
+// either, why not; nothing is made there.
+TEST_F(StartUp, ADataFolderOthersMayWriteEndsTheStartWithWhyAndWhatShutsIt)
+{
+    CTempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string open = dir.File("open");
+    std::filesystem::create_directories(open);
+    ::chmod(open.c_str(), 0777);
+    const std::string data = open + "/data";
+    CTempDir app;
+    CopyProgramFolder(app.Path());
+    const std::string folder = app.Path().string();
+    const std::string refused = "Norvalith cannot make or write its folder " + data +
+                                ": other users may write the folder " + open +
+                                ".  Norvalith cannot run without it.\r\n\r\nTo shut it to other users, run:\r\n\r\n"
+                                "chmod o-w '" + open + "'";
+    struct Case {
+        const char* what;
+        mode_t programMode;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a program folder that cannot hold it", 0755, refused},
+        {"a program folder others may write", 0777,
+         refused + "\r\n\r\nNor will its program folder " + folder + ": other users may write the folder " + folder + "."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::chmod(app.Path().c_str(), c.programMode);
+        InstallProgram(std::make_unique<CProgram>(
+            c.programMode == 0777 ? nv2::CProgramFolders::Resolve(folder, data) : nv2::CProgramFolders(folder, data),
+            mainWindows));
+        CMsgBoxScript boxes{IDOK};
+        EXPECT_FALSE(StartProgram());
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].caption, "Norvalith Cannot Start");
+        EXPECT_EQ(boxes.Calls()[0].text, c.text);
+        EXPECT_TRUE(std::filesystem::is_empty(open));
+        RunDeferredDeletes();
+    }
+    ::chmod(app.Path().c_str(), 0755);
+}
+
+// A folder for the lock, but none of the socket through which a second
+// start reaches this copy (something else lies at its name): the copy
+// keeps no lock, so a second start runs on its own rather than wait for an
+// answer, and the start says so once.
+TEST_F(StartUp, WithoutASocketForASecondStartTheStartSaysSoAndRuns)
+{
+    CTempDir dir;
+    const std::string run = dir.File("run");
+    std::filesystem::create_directories(run + "/norvalith2.sock");
+    ::chmod(run.c_str(), 0700);
+    const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", run.c_str());
+    SaveStateWithMachine();
+    ASSERT_FALSE(PrevInstance(kInstanceTitle));
+    EXPECT_FALSE(std::filesystem::exists(run + "/norvalith2.lock"));
+    CMsgBoxScript boxes{IDOK};
+    EXPECT_TRUE(StartProgram());
+    EndInstance(kInstanceTitle);
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].caption, "Norvalith Cannot Tell Whether It Is Running");
+    EXPECT_EQ(boxes.Calls()[0].text, "Norvalith cannot tell a second start that it is running: the socket " + run +
+                                         "/norvalith2.sock cannot be made: Address already in use.\r\n\r\nNorvalith "
+                                         "runs, but a second start runs a second copy of it, and a file opened from the "
+                                         "desktop opens in that copy.");
+    EXPECT_NE(Splash(), nullptr);
+}
+
 // The tests' copy of a program folder that version 2 has run in is the
 // program's files only: the TEMP its copies used (their lock and working
 // folders, private to the user who ran them) is left out, so another user

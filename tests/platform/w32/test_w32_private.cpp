@@ -9,6 +9,7 @@
 // shared temporary folder, the lock (naming a live process: itself) and a
 // listening socket, and the names the lock and socket once had right in
 // the shared folder. It records every byte it is sent.
+#include "NvEventWait.h"
 #include "NvUnprivileged.h"
 #include "NvTestSupport.h"
 #include "nvw32.h"
@@ -475,4 +476,84 @@ TEST(InstanceFolder, AConnectionThatNeverFinishesItsRequestIsDropped)
 
     W32_SetRequestTimeout(previousTimeout);
     W32_SetOpenFilesHandler(previous);
+}
+
+// However long the path of the lock's folder (a TMPDIR that puts it past
+// the 107 bytes a socket's address may hold) and however long the
+// program's name, a second copy reaches the first and hands it its files.
+TEST(InstanceFolder, ASecondCopyReachesTheFirstWhateverTheLengthOfTheFoldersPath)
+{
+    struct Case {
+        const char* what;
+        bool longFolder;
+        bool longTitle;
+    };
+    const Case cases[] = {
+        {"a temporary folder 120 characters deeper", true, false},
+        {"a program name of 200 characters", false, true},
+        {"both", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SharedTemp shared;
+        std::string tmp = shared.tmp;
+        if (c.longFolder) {
+            tmp += "/" + std::string(60, 'l') + "/" + std::string(60, 'm');
+            fs::create_directories(tmp);
+            ::chmod(tmp.c_str(), 01777);
+        }
+        CScopedEnv temp("TMPDIR", &tmp);
+        CScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+        CScopedEnv dataHome("XDG_DATA_HOME", &shared.data);
+        const std::string title = (c.longTitle ? "NvLong" + std::string(200, 'x') : std::string("NvDeep")) +
+                                  std::to_string(::getpid());
+        ASSERT_NE(W32_IsFirstInstance(title.c_str()), 0);
+        EXPECT_EQ(W32_InstanceUnreachable(title.c_str()), "");
+        EXPECT_EQ(W32_InstanceFolder(), tmp + "/norvalith-" + shared.uid);
+        EXPECT_GT(W32_InstanceFolder().size() + title.size(), 107u);
+
+        std::vector<std::string> received;
+        nvtest::CWake served;
+        const W32OpenFilesHandler previousOpen = W32_SetOpenFilesHandler([&](const std::vector<std::string>& files) {
+            received = files;
+        });
+        const W32FrontHandler previousFront = W32_SetBringToFrontHandler([&] { served.Post(); });
+        const int handed = W32_LaunchNewProcessModal(("\"" + std::string(NV_W32_PEER) + "\" " + title + " /tmp/a.png").c_str());
+        EXPECT_EQ(handed, 0) << "the second copy did not reach the first";
+        if (handed == 0) EXPECT_TRUE(served.Wait([&] { return !received.empty(); }));
+        EXPECT_EQ(received, std::vector<std::string> {"/tmp/a.png"});
+        W32_SetOpenFilesHandler(previousOpen);
+        W32_SetBringToFrontHandler(previousFront);
+        W32_EndInstance(title.c_str());
+        // The socket went with the copy's part.
+        for (const auto& e : fs::directory_iterator(W32_InstanceFolder()))
+            EXPECT_FALSE(S_ISSOCK(ModeOf(e.path().string()))) << e.path();
+    }
+}
+
+// A folder for the lock, but the socket cannot be made there (something
+// else lies at its name): no lock is kept, so a later copy runs on its own
+// at once rather than hand its files to a copy it cannot reach, and why is
+// there for the program to say.
+TEST(InstanceFolder, ACopyNoLaterCopyCanReachKeepsNoLockAndSaysWhy)
+{
+    SharedTemp shared;
+    CScopedEnv tmp("TMPDIR", &shared.tmp);
+    CScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    CScopedEnv dataHome("XDG_DATA_HOME", &shared.data);
+    const std::string title = "NvUnreachable" + std::to_string(::getpid());
+    std::string key = title;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    fs::create_directories(shared.own + "/" + key + ".sock");
+    ::chmod(shared.own.c_str(), 0700);
+
+    ASSERT_NE(W32_IsFirstInstance(title.c_str()), 0);
+    EXPECT_EQ(W32_InstanceUnreachable(title.c_str()),
+              "the socket " + shared.own + "/" + key + ".sock cannot be made: Address already in use");
+    EXPECT_EQ(W32_InstanceFolderRefusals(title.c_str()), std::vector<std::string>());
+    EXPECT_FALSE(fs::exists(shared.own + "/" + key + ".lock"));
+    // The later copy finds no copy to reach: it is the first itself.
+    EXPECT_EQ(W32_LaunchNewProcessModal(("\"" + std::string(NV_W32_PEER) + "\" " + title + " /tmp/a.png").c_str()), 1);
+    W32_EndInstance(title.c_str());
+    EXPECT_EQ(W32_InstanceUnreachable(title.c_str()), "");
 }

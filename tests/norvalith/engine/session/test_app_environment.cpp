@@ -3,6 +3,7 @@
 #include "CRecentFileList.h"
 #include "CParameterSet.h"
 #include "NvBytes.h"
+#include "NvMadeUpSystem.h"
 #include "NvTestSupport.h"
 #include "NvUnprivileged.h"
 #include "SaveFaults.h"
@@ -898,4 +899,129 @@ TEST(FileSizeText, DigitsChooseTheUnit)
         {UINT64_MAX, "17179869184.00 GB"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatFileSize(c.n), c.text) << c.n;
+}
+
+namespace {
+
+// alice and bob, each with a group of their own.
+nvtest::MadeUpSystem DatabaseUsers()
+{
+    return nvtest::MadeUpSystem("root:x:0:0:root:/root:/bin/sh\n"
+                                "alice:x:4000:4000::/home/alice:/bin/sh\n"
+                                "bob:x:4001:4001::/home/bob:/bin/sh\n",
+                                "root:x:0:\nalice:x:4000:\nbob:x:4001:\n");
+}
+
+// A folder (and what it holds) given by root to its owner, with that mode.
+void GiveFolder(const std::string& folder, uid_t owner, mode_t mode)
+{
+    fs::create_directories(folder);
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        ASSERT_EQ(::lchown(e.path().c_str(), owner, owner), 0) << e.path();
+    ASSERT_EQ(::chown(folder.c_str(), owner, owner), 0) << folder;
+    ASSERT_EQ(::chmod(folder.c_str(), mode), 0) << folder;
+}
+
+}  // namespace
+
+// The databases the user edits lie beside the program only where the user
+// may write them and no one else may change the program folder; else in
+// the user's data folder, made and used only where the walk allows it
+// (the user's link into a folder of dotfiles will do, a folder others may
+// write will not). Another user's link at nv.mch in an open program folder
+// (to the user's thesis) is neither copied nor read. Each start is alice's
+// own, and what it says of the databases is said once.
+TEST(EnvironmentDatabases, TheDatabasesLieBesideTheProgramOnlyWhereNoOneElseMayChangeThem)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "made-up users take root to mount";
+    const nvtest::MadeUpSystem system = DatabaseUsers();
+    constexpr uid_t kAlice = 4000, kBob = 4001;
+    struct Case {
+        const char* what;
+        uid_t programOwner;
+        mode_t programMode;
+        bool bobsLink;          // bob's link nv.mch -> alice's thesis in place of the shipped one
+        int dataKind;           // 0: alice's folder, 1: her link into dotfiles, 2: in a folder others may write
+        const char* mch;        // where the machines lie: "program" or "data"
+        const char* mtl;
+        std::string message;    // %p: the program folder, %d: the data folder, %o: the open folder
+    };
+    const Case cases[] = {
+        {"alice's program folder, 0755", kAlice, 0755, false, 0, "program", "program", ""},
+        {"alice's program folder, 0777, with bob's link at nv.mch", kAlice, 0777, true, 0, "data", "data",
+         "Norvalith keeps your machines and materials databases in %d, not beside the program in %p: other users "
+         "may write the folder %p.\n\nTo keep them beside the program, shut its folder to other users:\n\n"
+         "chmod o-w '%p'\n\nNorvalith does not read the database %p/nv.mch: it is another user's link."},
+        {"root's installed folder, alice's data folder her link into her dotfiles", 0, 0755, false, 1, "data", "data",
+         ""},
+        {"root's installed folder, alice's data folder in a folder others may write", 0, 0755, false, 2, "program",
+         "program", ""},
+        {"alice's program folder, 0777, and her data folder in a folder others may write", kAlice, 0777, false, 2,
+         "data", "data",
+         "Norvalith cannot keep your machines and materials databases beside the program in %p: other users may "
+         "write the folder %p.\n\nNor in your data folder %d: other users may write the folder %o.\n\nTo let your "
+         "data folder hold them, shut it to other users:\n\nchmod o-w '%o'\n\nTo keep them beside the program, "
+         "shut its folder to other users:\n\nchmod o-w '%p'"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string root = system.dir.File("case" + std::to_string(++n));
+        const std::string home = root + "/alice";
+        const std::string program = root + "/program";
+        const std::string thesis = home + "/thesis.txt";
+        fs::create_directories(program);
+        fs::copy_file(kProgram + "nv.mch", program + "/nv.mch");
+        fs::copy_file(kProgram + "nv.mtl", program + "/nv.mtl");
+        GiveFolder(program, c.programOwner, c.programMode);
+        GiveFolder(home, kAlice, 0755);
+        WriteText(thesis, "Chapter 1.\n");
+        ASSERT_EQ(::chown(thesis.c_str(), kAlice, kAlice), 0);
+        if (c.bobsLink) {
+            fs::remove(program + "/nv.mch");
+            fs::create_symlink(thesis, program + "/nv.mch");
+            ASSERT_EQ(::lchown((program + "/nv.mch").c_str(), kBob, kBob), 0);
+        }
+        std::string share = home + "/share";
+        const std::string dotfiles = home + "/dotfiles/norvalith";
+        const std::string open = home + "/open";
+        if (c.dataKind == 2) {
+            GiveFolder(open, kAlice, 0777);
+            share = open + "/share";
+        }
+        const std::string data = share + "/Corvanta, LLC/Norvalith";
+        if (c.dataKind == 1) {
+            GiveFolder(dotfiles, kAlice, 0700);
+            GiveFolder(share + "/Corvanta, LLC", kAlice, 0755);
+            ::chown(share.c_str(), kAlice, kAlice);
+            fs::create_directory_symlink(dotfiles, data);
+            ASSERT_EQ(::lchown(data.c_str(), kAlice, kAlice), 0);
+        }
+        const std::string said = system.RunAs(kAlice, kAlice, {}, [&] {
+            // Her working folder, wherever it goes, lies in her home.
+            const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", nullptr);
+            const nvtest::CScopedVariable temp("TMPDIR", home.c_str());
+            CAppEnvironment env;
+            env.Init(program + "/", CScreenInfo(), data);
+            env.ReleaseTempFolder();
+            return env.m_machine.m_strPath + "\n" + env.m_material.m_strPath + "\n" + env.DatabaseFolderMessage();
+        });
+        const auto where = [&](const std::string& kind, const char* name) {
+            return (kind == "program" ? program : data) + "/" + name;
+        };
+        std::string message = c.message;
+        for (const auto& [mark, text] : {std::pair {"%p", program}, std::pair {"%d", data}, std::pair {"%o", open}})
+            for (std::size_t at; (at = message.find(mark)) != std::string::npos;) message.replace(at, 2, text);
+        EXPECT_EQ(said, where(c.mch, "nv.mch") + "\n" + where(c.mtl, "nv.mtl") + "\n" + message);
+        EXPECT_EQ(ReadText(thesis), "Chapter 1.\n");
+        // A copy made is the shipped database, the user's alone.
+        const std::string copy = c.dataKind == 1 ? dotfiles + "/nv.mtl" : data + "/nv.mtl";
+        if (std::string(c.mtl) != "program") {
+            EXPECT_EQ(fs::exists(copy), c.dataKind != 2);
+            if (c.dataKind != 2) EXPECT_EQ(ReadAll(copy), ReadAll(kProgram + "nv.mtl"));
+        }
+        EXPECT_FALSE(fs::exists(data + "/nv.mch") && c.bobsLink) << "bob's link was copied";
+        if (c.dataKind == 1) EXPECT_TRUE(fs::is_symlink(data));
+        if (c.dataKind == 2) EXPECT_TRUE(fs::is_empty(open)) << "made in a folder others may write";
+    }
 }

@@ -1,0 +1,216 @@
+#include "NvKeptFiles.h"
+
+#include "NvFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string WithoutTrailingSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// The absolute form of path, from the working folder when relative; path
+// as it is when the working folder cannot be told (the walk then says why).
+std::string Absolute(const std::string& path)
+{
+    if (path.empty() || path[0] == '/') return path;
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd) return path;
+    std::string absolute = std::string(cwd) + "/" + path;
+    std::free(cwd);
+    return absolute;
+}
+
+std::string ParentOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
+// Why users other than the owner may add names to a sticky folder (st, at
+// path), with what chmod takes away to stop them; why is "" when none
+// may: neither others nor its group may write it, unless that group is the
+// user's own (the walk's group rule).
+NvFolderFault AddableByOthers(const std::string& path, const struct stat& st)
+{
+    NvFolderFault fault;
+    fault.folder = path;
+    fault.yours = st.st_uid == ::geteuid();
+    const bool others = (st.st_mode & S_IWOTH) != 0;
+    std::string groupWhy;
+    std::string groupName;
+    if ((st.st_mode & S_IWGRP) != 0) {
+        const NvGroupFacts facts = NvReadGroupFacts(st.st_gid, ::geteuid());
+        groupWhy = NvGroupNotOwnReason(facts, ::geteuid());
+        groupName = facts.name;
+    }
+    if (!others && groupWhy.empty()) return fault;
+    const std::string who = others ? "other users" : "the group " + groupName;
+    fault.why = who + " may add files to the folder " + path + " (its sticky bit only keeps them from removing yours)";
+    if (!others) fault.why += ", and that group " + groupWhy;
+    fault.shut = others && !groupWhy.empty() ? "go-w" : others ? "o-w" : "g-w";
+    return fault;
+}
+
+}  // namespace
+
+std::string NvKeptFileRefusal(NvOwnFile what)
+{
+    switch (what) {
+    case NvOwnFile::ForeignFile: return "it is another user's file";
+    case NvOwnFile::ForeignLink: return "it is another user's link";
+    case NvOwnFile::LinkToForeignFile: return "it is a link to another user's file";
+    case NvOwnFile::Folder: return "it is a folder";
+    case NvOwnFile::NotAFile: return "it is not a regular file";
+    case NvOwnFile::LinkToNoFile: return "it is a link that leads to no file";
+    default: return std::string();
+    }
+}
+
+NvFolderVerdict NvJudgeKeepingFolder(const std::string& folder)
+{
+    NvFolderVerdict verdict = NvJudgeWorkingParent(folder);
+    if (!verdict.faults.empty()) return verdict;
+    // The walk found the way shut and the folder the user's: its status
+    // here is the folder it judged.
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || (st.st_mode & S_ISVTX) == 0) return verdict;
+    NvFolderFault open = AddableByOthers(WithoutTrailingSlash(folder), st);
+    if (open.why.empty()) return verdict;
+    verdict.why = open.why;
+    if (open.yours) verdict.fix = "chmod " + open.shut + " " + NvShellQuoted(open.folder);
+    verdict.faults.push_back(std::move(open));
+    return verdict;
+}
+
+NvFolderVerdict NvMakeKeepingFolders(const std::string& path, mode_t mode)
+{
+    const std::string target = WithoutTrailingSlash(Absolute(path));
+    // The deepest folder of the path that is there: the walk judges it
+    // (and the way to it) before anything is made in it.
+    std::string there = target;
+    struct stat st {};
+    while (!there.empty() && there != "/" && ::stat(there.c_str(), &st) != 0 && errno == ENOENT)
+        there = ParentOf(there);
+    if (there != target) {
+        NvFolderVerdict above = NvJudgeWorkingParent(there);
+        if (!above.faults.empty()) return above;
+        NvMakeFolders(target, mode);      // what it could not make, the judgement below says
+    }
+    return NvJudgeKeepingFolder(target);
+}
+
+NvKeptFileRead NvReadKeptFile(const std::string& path, std::uint64_t maxBytes, std::vector<std::uint8_t>& out,
+                              NvKeptOwner owner)
+{
+    NvKeptFileRead read;
+    const NvFileWay way = NvJudgeFileWay(path, false);
+    if (way.name.empty()) {
+        read.status = NvKeptRead::Unreachable;
+        read.why = way.verdict.why;
+        return read;
+    }
+    // Which name is opened, without following a link at its last step: the
+    // user's file behind the user's links, or a regular file of anyone's at
+    // the name itself.
+    std::string open;
+    switch (way.what) {
+    case NvOwnFile::Missing:
+    case NvOwnFile::LinkToNoFile:
+        read.status = NvKeptRead::Missing;
+        return read;
+    case NvOwnFile::Own: open = way.file; break;
+    case NvOwnFile::ForeignFile:
+        if (owner == NvKeptOwner::Anyone) open = way.name;
+        break;
+    default: break;
+    }
+    if (open.empty()) {
+        read.status = way.what == NvOwnFile::Folder || way.what == NvOwnFile::NotAFile ? NvKeptRead::NotAFile
+                                                                                        : NvKeptRead::NotOwn;
+        read.why = NvKeptFileRefusal(way.what);
+        return read;
+    }
+
+    // Judged again through the handle: what lies at the name now may not be
+    // what the walk found a moment ago.
+    const int fd = ::open(open.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        read.status = error == ENOENT ? NvKeptRead::Missing : error == ELOOP ? NvKeptRead::NotOwn : NvKeptRead::Failed;
+        read.why = error == ELOOP ? "it is a link that was put in place of the file" : std::strerror(error);
+        return read;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        read.status = NvKeptRead::Failed;
+        read.why = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        read.status = NvKeptRead::NotAFile;
+        read.why = NvKeptFileRefusal(S_ISDIR(st.st_mode) ? NvOwnFile::Folder : NvOwnFile::NotAFile);
+    } else if (owner == NvKeptOwner::UserOrRoot && st.st_uid != ::geteuid() && st.st_uid != 0) {
+        read.status = NvKeptRead::NotOwn;
+        read.why = NvKeptFileRefusal(NvOwnFile::ForeignFile);
+    } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        read.status = NvKeptRead::TooLarge;
+        read.why = "it is larger than " + std::to_string(maxBytes) + " bytes";
+    }
+    if (!read.why.empty()) {
+        ::close(fd);
+        return read;
+    }
+    // Read to its end, however its size changes meanwhile, but never past
+    // the limit.
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    std::uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            read.status = NvKeptRead::Failed;
+            read.why = std::strerror(errno);
+            break;
+        }
+        if (n == 0) break;
+        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+            read.status = NvKeptRead::TooLarge;
+            read.why = "it is larger than " + std::to_string(maxBytes) + " bytes";
+            break;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    ::close(fd);
+    if (!read.why.empty()) return read;
+    out.swap(bytes);
+    read.status = NvKeptRead::Ok;
+    return read;
+}
+
+bool NvSaveKeptFile(const std::string& path, const void* data, std::size_t size, int& error)
+{
+    error = 0;
+    const NvFileWay way = NvJudgeFileWay(path, false);
+    if (way.name.empty()) {
+        // Another user's link, a loop or a folder that cannot be looked
+        // at, on the way to the file's folder: no save goes through it.
+        error = EACCES;
+        return false;
+    }
+    if (way.what == NvOwnFile::Folder) {
+        error = EISDIR;
+        return false;
+    }
+    // The user's own file where it lies (the link to it stays); anything
+    // else at the name gives way to a new file of the user's.
+    const std::string target = way.what == NvOwnFile::Own ? way.file : way.name;
+    return NvWriteFileAtomic(target, data, size, error, NvSaveTarget::OwnFile);
+}
