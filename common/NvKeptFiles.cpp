@@ -3,64 +3,10 @@
 #include "NvFile.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-std::string WithoutTrailingSlash(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
-// The absolute form of path, from the working folder when relative; path
-// as it is when the working folder cannot be told (the walk then says why).
-std::string Absolute(const std::string& path)
-{
-    if (path.empty() || path[0] == '/') return path;
-    char* cwd = ::getcwd(nullptr, 0);
-    if (!cwd) return path;
-    std::string absolute = std::string(cwd) + "/" + path;
-    std::free(cwd);
-    return absolute;
-}
-
-std::string ParentOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
-}
-
-// Why users other than the owner may add names to a sticky folder (st, at
-// path), with what chmod takes away to stop them; why is "" when none
-// may: neither others nor its group may write it, unless that group is the
-// user's own (the walk's group rule).
-NvFolderFault AddableByOthers(const std::string& path, const struct stat& st)
-{
-    NvFolderFault fault;
-    fault.folder = path;
-    fault.yours = st.st_uid == ::geteuid();
-    const bool others = (st.st_mode & S_IWOTH) != 0;
-    std::string groupWhy;
-    std::string groupName;
-    if ((st.st_mode & S_IWGRP) != 0) {
-        const NvGroupFacts facts = NvReadGroupFacts(st.st_gid, ::geteuid());
-        groupWhy = NvGroupNotOwnReason(facts, ::geteuid());
-        groupName = facts.name;
-    }
-    if (!others && groupWhy.empty()) return fault;
-    const std::string who = others ? "other users" : "the group " + groupName;
-    fault.why = who + " may add files to the folder " + path + " (its sticky bit only keeps them from removing yours)";
-    if (!others) fault.why += ", and that group " + groupWhy;
-    fault.shut = others && !groupWhy.empty() ? "go-w" : others ? "o-w" : "g-w";
-    return fault;
-}
-
-}  // namespace
 
 std::string NvKeptFileRefusal(NvOwnFile what)
 {
@@ -73,39 +19,6 @@ std::string NvKeptFileRefusal(NvOwnFile what)
     case NvOwnFile::LinkToNoFile: return "it is a link that leads to no file";
     default: return std::string();
     }
-}
-
-NvFolderVerdict NvJudgeKeepingFolder(const std::string& folder)
-{
-    NvFolderVerdict verdict = NvJudgeWorkingParent(folder);
-    if (!verdict.faults.empty()) return verdict;
-    // The walk found the way shut and the folder the user's: its status
-    // here is the folder it judged.
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || (st.st_mode & S_ISVTX) == 0) return verdict;
-    NvFolderFault open = AddableByOthers(WithoutTrailingSlash(folder), st);
-    if (open.why.empty()) return verdict;
-    verdict.why = open.why;
-    if (open.yours) verdict.fix = "chmod " + open.shut + " " + NvShellQuoted(open.folder);
-    verdict.faults.push_back(std::move(open));
-    return verdict;
-}
-
-NvFolderVerdict NvMakeKeepingFolders(const std::string& path, mode_t mode)
-{
-    const std::string target = WithoutTrailingSlash(Absolute(path));
-    // The deepest folder of the path that is there: the walk judges it
-    // (and the way to it) before anything is made in it.
-    std::string there = target;
-    struct stat st {};
-    while (!there.empty() && there != "/" && ::stat(there.c_str(), &st) != 0 && errno == ENOENT)
-        there = ParentOf(there);
-    if (there != target) {
-        NvFolderVerdict above = NvJudgeWorkingParent(there);
-        if (!above.faults.empty()) return above;
-        NvMakeFolders(target, mode);      // what it could not make, the judgement below says
-    }
-    return NvJudgeKeepingFolder(target);
 }
 
 NvKeptFileRead NvReadKeptFile(const std::string& path, std::uint64_t maxBytes, std::vector<std::uint8_t>& out,
@@ -124,6 +37,7 @@ NvKeptFileRead NvReadKeptFile(const std::string& path, std::uint64_t maxBytes, s
     std::string open;
     switch (way.what) {
     case NvOwnFile::Missing:
+    case NvOwnFile::LinkToNewFile:
     case NvOwnFile::LinkToNoFile:
         read.status = NvKeptRead::Missing;
         return read;
@@ -156,7 +70,7 @@ NvKeptFileRead NvReadKeptFile(const std::string& path, std::uint64_t maxBytes, s
     } else if (!S_ISREG(st.st_mode)) {
         read.status = NvKeptRead::NotAFile;
         read.why = NvKeptFileRefusal(S_ISDIR(st.st_mode) ? NvOwnFile::Folder : NvOwnFile::NotAFile);
-    } else if (owner == NvKeptOwner::UserOrRoot && st.st_uid != ::geteuid() && st.st_uid != 0) {
+    } else if (owner == NvKeptOwner::UserOrRoot && !NvOwnRegularFile(st)) {
         read.status = NvKeptRead::NotOwn;
         read.why = NvKeptFileRefusal(NvOwnFile::ForeignFile);
     } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
@@ -211,6 +125,7 @@ bool NvSaveKeptFile(const std::string& path, const void* data, std::size_t size,
     }
     // The user's own file where it lies (the link to it stays); anything
     // else at the name gives way to a new file of the user's.
-    const std::string target = way.what == NvOwnFile::Own ? way.file : way.name;
+    const std::string target =
+        way.what == NvOwnFile::Own || way.what == NvOwnFile::LinkToNewFile ? way.file : way.name;
     return NvWriteFileAtomic(target, data, size, error, NvSaveTarget::OwnFile);
 }

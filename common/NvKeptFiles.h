@@ -22,20 +22,6 @@
 #include <sys/types.h>
 #include <vector>
 
-// Whether folder may hold the files the user keeps: NvJudgeWorkingParent's
-// verdict (the folder the user's, writable for them, and the way to it
-// shut to others), with a sticky folder that others may write at fault as
-// well (its fix takes their write permission away).
-NvFolderVerdict NvJudgeKeepingFolder(const std::string& folder);
-
-// Makes the missing folders of path (mode at most mode, as NvMakeFolders
-// makes them) only where the walk allows it: the deepest folder of path
-// that is there, and the way to it, must pass NvJudgeWorkingParent;
-// otherwise nothing is made and that folder's verdict comes back. Then
-// path itself is judged as NvJudgeKeepingFolder judges it. No faults: the
-// user's files may be kept there.
-NvFolderVerdict NvMakeKeepingFolders(const std::string& path, mode_t mode);
-
 // What a read of a kept file found.
 enum class NvKeptRead {
     Ok,            // read whole

@@ -331,6 +331,7 @@ std::string ModeText(mode_t mode)
 // user's (root's is not) that this user can write.
 enum class FinalRule {
     Shut,       // no one else may write it, unless its sticky bit keeps them to their own
+    Keep,       // no one else may write it at all, sticky or not (files kept by fixed names)
     Private     // no one else may use it at all: mode 0700 (the lock, the socket, the working copies)
 };
 
@@ -367,6 +368,15 @@ public:
             NvFolderFault open = OpenToOthers(folder, st);
             fault.why = std::move(open.why);
             fault.shut = std::move(open.shut);
+        } else if (rule == FinalRule::Keep) {
+            // Whoever may write the folder may put a file or a link of
+            // theirs at a name the program has not made yet: the sticky
+            // bit only keeps them from removing what is not theirs.
+            NvOthersWrite open = NvOthersMayWrite("the folder " + folder, folder, -1, st);
+            fault.why = std::move(open.why);
+            fault.shut = std::move(open.shut);
+            if (!fault.why.empty() && (st.st_mode & S_ISVTX) != 0)
+                fault.why += " (its sticky bit only keeps them from removing yours)";
         } else if ((st.st_mode & 077) != 0) {
             fault.why = NvOthersMayWrite("the folder " + folder, folder, -1, st).why;
             if (fault.why.empty())
@@ -831,6 +841,34 @@ NvRunFolderChoice NvChooseRunFolder()
 std::string NvMakePrivateWorkingFolder(const std::string& path)
 {
     return MakePrivateWorkingFolder(path).why;
+}
+
+NvFolderVerdict NvJudgeKeepingFolder(const std::string& folder)
+{
+    CJudgement judgement;
+    if (folder.empty()) {
+        judgement.Add(folder, "no folder is named");
+        return judgement.Done();
+    }
+    const CWay way = Walk(WithoutTrailingSlash(folder), false);
+    if (way.stopAt.empty()) judgement.Final(way.real, way.st, FinalRule::Keep);
+    judgement.Way(way);
+    return judgement.Done();
+}
+
+NvFolderVerdict NvMakeKeepingFolders(const std::string& path, mode_t mode)
+{
+    // The folders on the way that are there already, first: nothing is
+    // made in a folder that others may reach or that is not the user's.
+    const CWay way = Walk(WithoutTrailingSlash(path), true);
+    if (!way.there && way.stopAt.empty()) {
+        CJudgement above;
+        above.Final(way.holder, FinalRule::Shut);
+        above.Way(way);
+        if (!above.Clear()) return above.Done();
+        NvMakeFolders(way.real, mode);      // what it could not make, the judgement below says
+    }
+    return NvJudgeKeepingFolder(path);
 }
 
 std::string NvSavePath(const std::string& path, int& error)

@@ -265,6 +265,20 @@ struct NvFileWay {
 };
 NvFileWay NvJudgeFileWay(const std::string& path, bool makeFolder);
 
+// Whether folder may hold the files a program keeps from run to run by
+// fixed names (version 2's state, version 3's databases): as
+// NvJudgeWorkingParent judges it, and no one else may write it even where
+// its sticky bit keeps them from removing what is not theirs (they could
+// put a file or a link of theirs at a name not made yet).
+NvFolderVerdict NvJudgeKeepingFolder(const std::string& folder);
+// Makes the missing folders of path (mode at most mode, as NvMakeFolders
+// makes them) only where the walk allows it: the deepest folder of path
+// that is there must be the user's and shut to others, with the way to
+// it; otherwise nothing is made and its verdict comes back. Then path
+// itself is judged as NvJudgeKeepingFolder judges it: no faults, and the
+// user's files may be kept there.
+NvFolderVerdict NvMakeKeepingFolders(const std::string& path, mode_t mode);
+
 // Where a save of path writes, by the walk's rule for links: the path with
 // each link on it followed where it lies, through the user's links and
 // root's only (a relative one from the folder that holds it), to the file

@@ -204,7 +204,7 @@ TEST(KeptFiles, TheirFoldersAreMadeOnlyWhereTheWalkAllows)
 
     // The sticky folder itself holds no kept file: others may add theirs.
     const NvFolderVerdict own = NvJudgeKeepingFolder(sticky);
-    EXPECT_EQ(own.why, "other users may add files to the folder " + sticky +
+    EXPECT_EQ(own.why, "other users may write the folder " + sticky +
                            " (its sticky bit only keeps them from removing yours)");
     EXPECT_EQ(own.fix, "chmod o-w " + NvShellQuoted(sticky));
     ::chmod(sticky.c_str(), 01755);

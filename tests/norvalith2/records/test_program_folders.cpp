@@ -265,7 +265,7 @@ TEST(V2ProgramFolders, TheStateLiesBesideTheProgramOnlyWhereNoOneElseMayChangeIt
         {"alice's copy, 0775 in a group bob is in", kAlice, kStaff, 0775, 0755, false,
          "the group staff may write the folder %p, and that group has other members: bob", "chmod g-w '%p'"},
         {"alice's copy, 1777", kAlice, kAlice, 01777, 0755, false,
-         "other users may add files to the folder %p (its sticky bit only keeps them from removing yours)",
+         "other users may write the folder %p (its sticky bit only keeps them from removing yours)",
          "chmod o-w '%p'"},
         {"alice's copy in a folder others may write", kAlice, kAlice, 0755, 0777, false,
          "other users may write the folder %a", ""},
