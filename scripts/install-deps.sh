@@ -12,6 +12,7 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation
   poppler-utils
   valgrind
+  xvfb openbox
 )
 # qt6-tools-dev, qt6-tools-dev-tools, libqt6help6: Qt's help module and its
 # generator (qhelpgenerator, in /usr/lib/qt6/libexec), which makes the
@@ -25,10 +26,13 @@ packages=(
 # valgrind: a session test runs its own program under it, to see that a
 # photograph read on a worker leaves nothing wrong at the program's end
 # (the Release build; the sanitizer build skips it).
+# xvfb, openbox: the tests of what shows only on a real X server (a paste
+# from the X clipboard, the focus a window manager gives a box) start an X
+# server of their own and a window manager on it (tests/support/NvXServer.h).
 # Options, any number of them:
 #   --tools    tools for looking at the programs and for the benchmarks
-#              (openbox and x11-utils: a window manager for the pictures of
-#              scripts/shots.sh, NV_SHOTS_WM=openbox)
+#              (x11-utils and the default list's Xvfb and openbox: a window
+#              manager for the pictures of scripts/shots.sh, NV_SHOTS_WM=openbox)
 #   --fuzz     the compiler and libFuzzer run-time of the fuzz targets
 #   --desktop  what scripts/install-desktop.sh needs to tell the desktop
 #              about Norvalith: xdg-mime (xdg-utils), update-desktop-database
@@ -38,7 +42,7 @@ packages=(
 #              picture is kept in the repository or fetched from elsewhere
 for option in "$@"; do
   case "$option" in
-    --tools) packages+=(xvfb xauth imagemagick xdotool openbox x11-utils) ;;
+    --tools) packages+=(xauth imagemagick xdotool x11-utils) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --desktop) packages+=(xdg-utils desktop-file-utils shared-mime-info) ;;
     --bench) packages+=(mate-backgrounds) ;;

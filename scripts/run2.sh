@@ -2,11 +2,11 @@
 # Installs what is missing, builds version 2 and starts it from its program
 # folder (build/bin2). NV2_SCREEN=800x600 lays its windows out for a smaller
 # screen; NV2_DATA_DIR=<folder> keeps its state and machine files there.
-# NV_JOBS limits the build's jobs (all cores).
+# NV_JOBS limits the build's jobs (all cores). The build says one line; its
+# log is build/build.log (scripts/build-quietly.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=${NV_JOBS:-$(nproc)}
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DNV_BUILD_TESTS=OFF
-cmake --build build -j"$jobs" --target norvalith2
+scripts/build-quietly.sh "Norvalith version 2 (norvalith2)" "$jobs" norvalith2
 exec build/bin2/norvalith2 "$@"

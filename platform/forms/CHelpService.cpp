@@ -92,23 +92,24 @@ void CHelpService::Popup(QWidget* window, int number, const QRect& beside)
 
 void CHelpService::Topic(QWidget* window, int topic)
 {
-    Send(CHelpCall{HelpRequest::Topic, topic, WindowName(window), QString::number(topic)}, window);
+    Send(CHelpCall{HelpRequest::Topic, topic, WindowName(window), QString::number(topic), QRect()}, window);
 }
 
 void CHelpService::Search(QWidget* window)
 {
-    Send(CHelpCall{HelpRequest::Search, 0, WindowName(window), QString()}, window);
+    Send(CHelpCall{HelpRequest::Search, 0, WindowName(window), QString(), QRect()}, window);
 }
 
 void CHelpService::HelpOnHelp(QWidget* window)
 {
-    Send(CHelpCall{HelpRequest::HelpOnHelp, kHelpOnHelpTopic, WindowName(window), QString::number(kHelpOnHelpTopic)},
+    Send(CHelpCall{HelpRequest::HelpOnHelp, kHelpOnHelpTopic, WindowName(window),
+                   QString::number(kHelpOnHelpTopic), QRect()},
          window);
 }
 
 void CHelpService::Quit()
 {
-    Send(CHelpCall{HelpRequest::Quit, 0, std::string(), QString()}, nullptr);
+    Send(CHelpCall{HelpRequest::Quit, 0, std::string(), QString(), QRect()}, nullptr);
 }
 
 bool CHelpService::HelpMenuCommand(QWidget* window, int item, int windowTopic)

@@ -42,7 +42,7 @@ void CTextBox::focusOutEvent(QFocusEvent* event)
     emit LostFocus();
 }
 
-CMultiLineText::CMultiLineText(QWidget* parent) : QPlainTextEdit(parent)
+CMultiLineText::CMultiLineText(QWidget* parent) : CPlainTextEdit(parent)
 {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -3,6 +3,8 @@
 // shift state (1 Shift, 2 Ctrl, 4 Alt); LostFocus follows leaving the box.
 #pragma once
 
+#include "CPlainTextEdit.h"
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -27,10 +29,11 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 };
 
-// A text box of several lines that wraps at its width. VisualLineCount and
+// A text box of several lines that wraps at its width; a paste into it
+// takes plain text alone (CPlainTextEdit.h). VisualLineCount and
 // VisualLine give the lines as the box shows them (an empty box has one
 // empty line), each cut to at most maxChars characters.
-class CMultiLineText : public QPlainTextEdit {
+class CMultiLineText : public CPlainTextEdit {
     Q_OBJECT
 public:
     explicit CMultiLineText(QWidget* parent = nullptr);

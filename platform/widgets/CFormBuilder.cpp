@@ -1,5 +1,6 @@
 #include "CFormBuilder.h"
 
+#include "CPlainTextEdit.h"
 #include "NvRound.h"
 
 #include <QAbstractButton>
@@ -157,7 +158,8 @@ QWidget* MakeEdit(const CDlgItemTemplate& item, QWidget* parent)
 {
     const std::uint32_t s = item.style;
     if (s & NvStyle::EditMultiLine) {
-        auto* e = new QPlainTextEdit(parent);
+        // Its paste takes plain text alone (CPlainTextEdit.h).
+        auto* e = new CPlainTextEdit(parent);
         e->setPlainText(NvQ(item.text));
         e->setReadOnly((s & NvStyle::EditReadOnly) != 0);
         if (s & NvStyle::EditReadOnly) ShowAsReadOnly(e);

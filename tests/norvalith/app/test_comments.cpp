@@ -1,5 +1,6 @@
 #include "CDlgComments.h"
 #include "GrabWidget.h"
+#include "NvXServer.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -85,6 +86,28 @@ TEST(Comments, PastedControlCharactersBecomeWhatACommentKeeps)
     });
     EXPECT_EQ(r, IDOK);
     EXPECT_EQ(dlg.m_strComments, "line 1\r\nline 2\r\npage 2\r\nnext [1mbold[0m\tend.");
+}
+
+// Ctrl+V (or Shift+Insert) with nothing on the X server's clipboard leaves
+// the comments as they were, and the program goes on.
+TEST(Comments, APasteFromAnEmptyClipboardLeavesThemAsTheyWere)
+{
+    NV_RUN_ON_X();
+    const std::string text = "Walnut plaque\r\nsecond line";
+    CDlgComments dlg(text);
+    QString seen;
+    const int r = RunWith(dlg, [&seen](CDlgComments& d) {
+        auto* edit = d.GetDlgItemAs<QPlainTextEdit>(CDlgComments::kEditId);
+        edit->setFocus();
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+        seen = edit->toPlainText();
+        QTest::mouseClick(d.GetDlgItemAs<QPushButton>(IDOK), Qt::LeftButton);
+    });
+    EXPECT_EQ(seen.toStdString(), "Walnut plaque\nsecond line");
+    EXPECT_EQ(r, IDOK);
+    EXPECT_EQ(dlg.m_strComments, text);
 }
 
 // A picture for a person to look at (scripts/shots.sh; not a CTest test).

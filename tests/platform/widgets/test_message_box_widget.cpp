@@ -3,9 +3,11 @@
 #include "NvMessageBox.h"
 #include "NvModalAnswerer.h"
 #include "NvWidgetMessageBox.h"
+#include "NvXServer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -105,6 +107,43 @@ TEST(WidgetMessageBox, ABoxWithoutAnOwnerComesToTheFront)
     EXPECT_EQ(NvMessageBox("Saved.", "Norvalith", NvMb::Ok), IDOK);
     EXPECT_TRUE(owned.owned);
     EXPECT_FALSE(owned.onTop);
+}
+
+// On an X server with a window manager, where another program's window has
+// the focus: a box that no window of the program's owns (a start's
+// refusal) comes up and takes the focus from it, as the X server and the
+// other program see it, also where the manager gives a new window no focus
+// by itself.
+TEST(WidgetMessageBox, ABoxWithoutAnOwnerTakesTheFocusFromAnotherProgramsWindowOnX)
+{
+    NV_RUN_ON_X_WITH((nvtest::CXSetup {.windowManager = true, .focusNewWindows = false}));
+    NvUseWidgetMessageBox();
+    nvtest::CXClient other;
+    ASSERT_TRUE(other.Start({QStringLiteral("window"), QStringLiteral("Another program")}));
+    ASSERT_EQ(QGuiApplication::focusWindow(), nullptr);
+    struct Seen {
+        bool owned = true;
+        bool active = false;
+        bool otherLostTheFocus = false;
+    } seen;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        seen.owned = box->parentWidget() != nullptr;
+        // This program's window with the focus, as the X server tells it.
+        const auto active = [box] {
+            return box->windowHandle() && QGuiApplication::focusWindow() == box->windowHandle();
+        };
+        seen.active = active() || nvtest::WaitForSignal(qApp, &QGuiApplication::focusWindowChanged, active);
+        seen.otherLostTheFocus = seen.active && other.WaitFor(QStringLiteral("inactive"));
+        box->buttons().first()->click();
+    });
+    EXPECT_EQ(NvMessageBox("Norvalith is already running.", "Norvalith", NvMb::Ok | NvMb::IconWarning), IDOK);
+    EXPECT_FALSE(seen.owned);
+    EXPECT_TRUE(seen.active);
+    EXPECT_TRUE(seen.otherLostTheFocus);
+    EXPECT_EQ(other.End(), 0);
+    NvSetMessageBoxHandler(nullptr);
 }
 
 TEST(WidgetMessageBox, AWorkerThreadsQuestionIsAskedOnTheInterfaceThread)

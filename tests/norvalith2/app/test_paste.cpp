@@ -1,0 +1,82 @@
+// The multi-line text fields of all version-2 windows together: each one
+// pastes through the plain-text guard (CPlainTextEdit), and Ctrl+V or
+// Shift+Insert with nothing on the X server's clipboard leaves every field
+// as it was (those that take typing and the read-only ones), and the
+// program goes on.
+#include "CFrmAboutNV.h"
+#include "CFrmCaption.h"
+#include "CFrmDPI.h"
+#include "CFrmEngrave.h"
+#include "CFrmImage.h"
+#include "CFrmMaterial.h"
+#include "CFrmParamDescrip.h"
+#include "CFrmPlaque.h"
+#include "CFrmPreferences.h"
+#include "CFrmProcess.h"
+#include "CFrmReport.h"
+#include "CFrmResources.h"
+#include "CFrmSelect.h"
+#include "CFrmStart.h"
+#include "CFrmWaitMsg.h"
+#include "CFrmWelcome.h"
+#include "CPlainTextEdit.h"
+#include "NvXServer.h"
+#include "PrintImage.h"
+#include "WindowsTestSupport.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+#include <QtTest/QTest>
+
+#include <string>
+#include <vector>
+
+using namespace wintest;
+
+namespace {
+
+class Paste : public CWindowsTest {};
+
+TEST_F(Paste, EveryMultiLineFieldKeepsItsTextWhenTheClipboardIsEmpty)
+{
+    NV_RUN_ON_X();
+    CMsgBoxScript boxes;
+    // Every window of the program, as made, with its controls; the about
+    // box as it shows, its texts read-only.
+    auto* about = new CFrmAboutNV;
+    about->Load();
+    const std::vector<QPointer<CForm>> forms = {
+        new CFrmStart, new CFrmWelcome, new CFrmSelect, new CFrmResources, about,
+        new CFrmImage, new CFrmMaterial, new CFrmProcess, new CFrmEngrave, new CFrmPlaque,
+        &CFrmCaption::Instance(), new CFrmPrint, new CFrmReport, new CFrmPreferences(nullptr), new CFrmDPI,
+        new CFrmParamDescrip, new CFrmWaitMsg,
+    };
+    std::vector<std::string> typed;
+    for (const QPointer<CForm>& f : forms) {
+        ASSERT_TRUE(f);
+        for (QTextEdit* e : f->findChildren<QTextEdit*>())
+            EXPECT_TRUE(dynamic_cast<TPlainPasteEdit<QTextEdit>*>(e) || e->isReadOnly())
+                << f->Name() << "." << e->objectName().toStdString();
+        for (QPlainTextEdit* e : f->findChildren<QPlainTextEdit*>()) {
+            const std::string name = f->Name() + "." + e->objectName().toStdString();
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(dynamic_cast<CPlainTextEdit*>(e));
+            if (!e->isReadOnly()) typed.push_back(name);
+            e->setPlainText(QStringLiteral("kept"));
+            e->moveCursor(QTextCursor::End);
+            std::fprintf(stderr, "Pasting into %s\n", name.c_str());
+            QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+            QTest::keyClick(e, Qt::Key_Insert, Qt::ShiftModifier);
+            EXPECT_EQ(e->toPlainText().toStdString(), "kept");
+        }
+    }
+    // The fields that take typing: a plaque's caption, the report's
+    // comments and the description of a parameter set.
+    EXPECT_EQ(typed, (std::vector<std::string> {"frmCaption.txtCaption", "frmReport.txtUser",
+                                                 "frmParamDescrip.txtDescrip"}));
+    for (const QPointer<CForm>& f : forms)
+        if (f) f->Unload();
+}
+
+}  // namespace
