@@ -112,10 +112,14 @@ NvKeptFileRead NvReadKeptFile(const std::string& path, std::uint64_t maxBytes, s
 bool NvSaveKeptFile(const std::string& path, const void* data, std::size_t size, int& error)
 {
     error = 0;
-    const NvFileWay way = NvJudgeFileWay(path, false);
-    if (way.name.empty()) {
+    // Judged as the settings are before a write: the folder that would hold
+    // the file (the one the user's link leads into, made where the folder
+    // above it will do) must be the user's, shut to others and writable.
+    const NvFileWay way = NvJudgeFileWay(path, true);
+    if (way.name.empty() || !way.verdict.why.empty()) {
         // Another user's link, a loop or a folder that cannot be looked
-        // at, on the way to the file's folder: no save goes through it.
+        // at on the way, or a folder others may change: no save goes
+        // there.
         error = EACCES;
         return false;
     }
@@ -123,8 +127,9 @@ bool NvSaveKeptFile(const std::string& path, const void* data, std::size_t size,
         error = EISDIR;
         return false;
     }
-    // The user's own file where it lies (the link to it stays); anything
-    // else at the name gives way to a new file of the user's.
+    // The user's own file where it lies (the link to it stays, also where
+    // it leads to a file not made yet); anything else at the name gives
+    // way to a new file of the user's.
     const std::string target =
         way.what == NvOwnFile::Own || way.what == NvOwnFile::LinkToNewFile ? way.file : way.name;
     return NvWriteFileAtomic(target, data, size, error, NvSaveTarget::OwnFile);

@@ -83,8 +83,22 @@ TEST(KeptFiles, OnlyTheUsersOwnFileIsReadAndASaveReplacesWhatIsNotTheirs)
              EXPECT_TRUE(fs::is_symlink(p.name));
              EXPECT_EQ(ReadText(p.dotfiles + "/NORVALTH.INI"), "new");
          }},
-        {"the user's link that leads nowhere", false,
-         [](Place& p) { fs::create_symlink(p.dir.File("gone"), p.name); }, NvKeptRead::Missing, true, plainFile},
+        {"the user's link to a file not made yet, in a folder that will do", false,
+         [](Place& p) { fs::create_symlink(p.dir.File("later"), p.name); }, NvKeptRead::Missing, true,
+         [](const Place& p) {
+             EXPECT_TRUE(fs::is_symlink(p.name));
+             EXPECT_EQ(ReadText(p.dir.File("later")), "new");
+             EXPECT_EQ(KeptModeOf(p.dir.File("later")) & 07777, 0600u);
+         }},
+        {"the user's link into a folder not made yet", false,
+         [](Place& p) { fs::create_symlink(p.dir.File("later/NORVALTH.INI"), p.name); }, NvKeptRead::Missing, true,
+         [](const Place& p) {
+             EXPECT_TRUE(fs::is_symlink(p.name));
+             EXPECT_EQ(ReadText(p.dir.File("later/NORVALTH.INI")), "new");
+             EXPECT_EQ(KeptModeOf(p.dir.File("later")) & 07777, 0700u);
+         }},
+        {"the user's link round a loop", false, [](Place& p) { fs::create_symlink(p.name, p.name); },
+         NvKeptRead::Missing, true, plainFile},
         {"a pipe", false, [](Place& p) { ASSERT_EQ(::mkfifo(p.name.c_str(), 0600), 0); }, NvKeptRead::NotAFile, true,
          plainFile},
         {"a folder", false, [](Place& p) { fs::create_directories(p.name); }, NvKeptRead::NotAFile, false,
