@@ -12,6 +12,7 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation
   poppler-utils
   valgrind
+  dpkg-dev file
 )
 # qt6-tools-dev, qt6-tools-dev-tools, libqt6help6: Qt's help module and its
 # generator (qhelpgenerator, in /usr/lib/qt6/libexec), which makes the
@@ -23,6 +24,9 @@ packages=(
 # valgrind: a session test runs its own program under it, to see that a
 # photograph read on a worker leaves nothing wrong at the program's end
 # (the Release build; the sanitizer build skips it).
+# dpkg-dev, file: cpack makes the Debian package with them (dpkg-shlibdeps
+# names the packages of the libraries the programs link, file finds the
+# binaries); the Release build's tests make the package and check it.
 # Options, any number of them:
 #   --tools    tools for looking at the programs and for the benchmarks
 #              (openbox and x11-utils: a window manager for the pictures of
@@ -31,6 +35,7 @@ packages=(
 #   --desktop  what scripts/install-desktop.sh needs to tell the desktop
 #              about Norvalith: xdg-mime (xdg-utils), update-desktop-database
 #              (desktop-file-utils), update-mime-database (shared-mime-info)
+#   --package  lintian, which scripts/package.sh checks the package with
 #   --bench    the benchmarks' real photograph (bench/BenchPhoto.h): a
 #              photograph of the MATE desktop's backgrounds (GPL-2+), so no
 #              picture is kept in the repository or fetched from elsewhere
@@ -39,8 +44,9 @@ for option in "$@"; do
     --tools) packages+=(xvfb xauth imagemagick xdotool openbox x11-utils) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --desktop) packages+=(xdg-utils desktop-file-utils shared-mime-info) ;;
+    --package) packages+=(lintian) ;;
     --bench) packages+=(mate-backgrounds) ;;
-    *) echo "install-deps.sh: unknown option $option (--tools, --fuzz, --desktop, --bench)" >&2; exit 2 ;;
+    *) echo "install-deps.sh: unknown option $option (--tools, --fuzz, --desktop, --package, --bench)" >&2; exit 2 ;;
   esac
 done
 
