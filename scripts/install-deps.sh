@@ -13,6 +13,7 @@ packages=(
   poppler-utils
   valgrind
   xvfb openbox
+  dpkg-dev file
 )
 # qt6-tools-dev, qt6-tools-dev-tools, libqt6help6: Qt's help module and its
 # generator (qhelpgenerator, in /usr/lib/qt6/libexec), which makes the
@@ -29,6 +30,9 @@ packages=(
 # xvfb, openbox: the tests of what shows only on a real X server (a paste
 # from the X clipboard, the focus a window manager gives a box) start an X
 # server of their own and a window manager on it (tests/support/NvXServer.h).
+# dpkg-dev, file: cpack makes the Debian package with them (dpkg-shlibdeps
+# names the packages of the libraries the programs link, file finds the
+# binaries); the Release build's tests make the package and check it.
 # Options, any number of them:
 #   --tools    tools for looking at the programs and for the benchmarks
 #              (x11-utils and the default list's Xvfb and openbox: a window
@@ -37,6 +41,7 @@ packages=(
 #   --desktop  what scripts/install-desktop.sh needs to tell the desktop
 #              about Norvalith: xdg-mime (xdg-utils), update-desktop-database
 #              (desktop-file-utils), update-mime-database (shared-mime-info)
+#   --package  lintian, which scripts/package.sh checks the package with
 #   --bench    the benchmarks' real photograph (bench/BenchPhoto.h): a
 #              photograph of the MATE desktop's backgrounds (GPL-2+), so no
 #              picture is kept in the repository or fetched from elsewhere
@@ -45,8 +50,9 @@ for option in "$@"; do
     --tools) packages+=(xauth imagemagick xdotool x11-utils) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --desktop) packages+=(xdg-utils desktop-file-utils shared-mime-info) ;;
+    --package) packages+=(lintian) ;;
     --bench) packages+=(mate-backgrounds) ;;
-    *) echo "install-deps.sh: unknown option $option (--tools, --fuzz, --desktop, --bench)" >&2; exit 2 ;;
+    *) echo "install-deps.sh: unknown option $option (--tools, --fuzz, --desktop, --package, --bench)" >&2; exit 2 ;;
   esac
 done
 

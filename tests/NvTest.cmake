@@ -8,9 +8,10 @@
 # TimeLimits.EveryTestOfTheBuildHasOne (tests/scripts) names any without.
 set(NV_TEST_TIMEOUT 180)
 
-# nv_add_test(<name> LIBS <libs...> [SOURCES <files...>])
+# nv_add_test(<name> LIBS <libs...> [SOURCES <files...>] [PROPERTIES <name value>...])
 # Builds a GoogleTest executable from the given sources (default: every
-# test_*.cpp beside the calling CMakeLists.txt) and registers its cases. It
+# test_*.cpp beside the calling CMakeLists.txt) and registers its cases,
+# each with the CTest properties given besides its time limit. It
 # links nvtest_support (tests/support/ on its include path) and
 # nvtest_process (the process's own scratch folder: configuration, data,
 # runtime and temporary folders); a program that needs version 2's shared fixtures names
@@ -22,7 +23,7 @@ set(NV_TEST_TIMEOUT 180)
 # to look at: they are not CTest tests (a picture cannot fail), and
 # scripts/shots.sh runs them.
 function(nv_add_test name)
-  cmake_parse_arguments(NT "" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(NT "" "" "LIBS;SOURCES;PROPERTIES" ${ARGN})
   if(NOT NT_SOURCES)
     file(GLOB NT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   endif()
@@ -68,6 +69,7 @@ function(nv_add_test name)
     TEST_FILTER "-*Shots.*"
     PROPERTIES TIMEOUT ${NV_TEST_TIMEOUT}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               ${NT_PROPERTIES}
     DISCOVERY_MODE PRE_TEST)
 endfunction()
 
