@@ -112,11 +112,12 @@ NvKeptFileRead NvReadKeptFile(const std::string& path, std::uint64_t maxBytes, s
 bool NvSaveKeptFile(const std::string& path, const void* data, std::size_t size, int& error)
 {
     error = 0;
-    // Judged as the settings are before a write: the folder that would hold
-    // the file (the one the user's link leads into, made where the folder
-    // above it will do) must be the user's, shut to others and writable.
+    // The folder that would hold the file (the one the user's link leads
+    // into, made where the folder above it will do) must be the user's and
+    // shut to others, with the way to it. One that only keeps the user out
+    // (its mode, a read-only disk) is left to the write, which says why.
     const NvFileWay way = NvJudgeFileWay(path, true);
-    if (way.name.empty() || !way.verdict.why.empty()) {
+    if (way.name.empty() || !way.verdict.OthersKeptOut()) {
         // Another user's link, a loop or a folder that cannot be looked
         // at on the way, or a folder others may change: no save goes
         // there.

@@ -62,8 +62,9 @@ std::string NvKeptFileRefusal(NvOwnFile what);
 // it lies: behind the user's own link (a link into a folder of dotfiles),
 // the file it leads to, and the link stays (so also where it leads to a file
 // not made yet, whose folder is made, mode 0700, where the folder above it
-// will do). The folder is judged first: one that others may change, or
-// that the user cannot write, takes no save. Whatever else lies at the name
+// will do). The folder is judged first: one that others may change takes
+// no save (one the user cannot write fails as the write does). Whatever
+// else lies at the name
 // (another user's file or link, the user's link to another user's file or
 // to nothing, a pipe) is replaced by a new file of the user's, and nothing
 // of it is kept or followed. A folder at the name, or a way that cannot be
