@@ -146,13 +146,21 @@ bool CAtomicFile::Open()
     // replaced by a new one (a folder there is refused as for any save,
     // and so is a read-only file of the user's).
     struct stat st {};
-    if (m_kind == NvSaveTarget::OwnFile) {
+    if (m_kind == NvSaveTarget::OwnFile || m_kind == NvSaveTarget::KeptFile) {
         m_real = m_target;
         if (::lstat(m_real.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
             if (NvOwnRegularFile(st)) {
                 if ((st.st_mode & 0222) == 0) return Fail(kNvWriteReadOnlyFile);
                 if (::access(m_real.c_str(), W_OK) != 0) return Fail(errno == EROFS ? EROFS : kNvWriteReadOnlyFile);
+                // A kept file of the user's keeps its owner and mode, as
+                // the file of a plain write does.
+                if (m_kind == NvSaveTarget::KeptFile) {
+                    m_replacing = true;
+                    m_uid = st.st_uid;
+                    m_gid = st.st_gid;
+                    m_mode = st.st_mode & 07777;
+                }
             }
         }
     } else {

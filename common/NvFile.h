@@ -27,7 +27,9 @@ enum class NvOwnFile {
 // What a save makes of what lies at its target's name (see CAtomicFile).
 enum class NvSaveTarget {
     AsAPlainWrite,   // the file a plain write would reach, honoured as it is
-    OwnFile          // the user's own file, replaced at the name as it stands: no link followed
+    OwnFile,         // the user's own file, replaced at the name as it stands: no link followed
+    KeptFile         // as OwnFile, with the modes of a plain write: a file the program keeps from run to
+                     // run (version 2's state, version 3's database copies)
 };
 
 // Writes a new version of a file beside it and renames it into place only
@@ -58,6 +60,11 @@ enum class NvSaveTarget {
 // of it kept. The file it leaves is the user's alone (mode 0600, no entry
 // of an access list), whatever the umask, whatever mode the file it
 // replaced had and whatever the folder's default access list gives.
+// A save of a file the program keeps (NvSaveTarget::KeptFile) replaces
+// what lies at the name as OwnFile does, and leaves the modes a plain
+// write leaves: the user's own file keeps its mode, and a new file (also
+// one in place of what was not the user's own) gets what a plain create
+// gives it.
 // The temporary file is "<target>.~XXXXXX" in the target's folder, locked
 // while it is written (readable by this user alone when it replaces a
 // file, until the commit gives it the old file's owner and mode). A save

@@ -133,5 +133,5 @@ bool NvSaveKeptFile(const std::string& path, const void* data, std::size_t size,
     // way to a new file of the user's.
     const std::string target =
         way.what == NvOwnFile::Own || way.what == NvOwnFile::LinkToNewFile ? way.file : way.name;
-    return NvWriteFileAtomic(target, data, size, error, NvSaveTarget::OwnFile);
+    return NvWriteFileAtomic(target, data, size, error, NvSaveTarget::KeptFile);
 }

@@ -68,7 +68,8 @@ std::string NvKeptFileRefusal(NvOwnFile what);
 // (another user's file or link, the user's link to another user's file or
 // to nothing, a pipe) is replaced by a new file of the user's, and nothing
 // of it is kept or followed. A folder at the name, or a way that cannot be
-// walked, is refused. The file saved is the user's alone (mode 0600). False
+// walked, is refused. The user's own file keeps its mode; a new one gets
+// what a plain create gives it (the umask decides). False
 // with error (CAtomicFile::Error, for NvWriteFailureText) when it was not
 // saved; the old file then stays as it was.
 bool NvSaveKeptFile(const std::string& path, const void* data, std::size_t size, int& error);

@@ -66,12 +66,21 @@ TEST(KeptFiles, OnlyTheUsersOwnFileIsReadAndASaveReplacesWhatIsNotTheirs)
     const auto plainFile = [](const Place& p) {
         EXPECT_FALSE(fs::is_symlink(p.name));
         EXPECT_EQ(ReadText(p.name), "new");
-        EXPECT_EQ(KeptModeOf(p.name) & 07777, 0600u);
+        EXPECT_EQ(KeptModeOf(p.name) & 07777, nvtest::NewFileMode());
         EXPECT_EQ(ReadText(p.thesis), "my thesis");
     };
     const Case cases[] = {
         {"nothing", false, [](Place&) {}, NvKeptRead::Missing, true, plainFile},
-        {"the user's file", false, [](Place& p) { WriteText(p.name, "mine"); }, NvKeptRead::Ok, true, plainFile},
+        {"the user's file", false,
+         [](Place& p) {
+             WriteText(p.name, "mine");
+             ::chmod(p.name.c_str(), 0640);
+         },
+         NvKeptRead::Ok, true,
+         [](const Place& p) {
+             EXPECT_EQ(ReadText(p.name), "new");
+             EXPECT_EQ(KeptModeOf(p.name) & 07777, 0640u);    // as the user left it
+         }},
         {"the user's link to their file in a folder of dotfiles", false,
          [](Place& p) {
              fs::create_directories(p.dotfiles);
@@ -88,7 +97,7 @@ TEST(KeptFiles, OnlyTheUsersOwnFileIsReadAndASaveReplacesWhatIsNotTheirs)
          [](const Place& p) {
              EXPECT_TRUE(fs::is_symlink(p.name));
              EXPECT_EQ(ReadText(p.dir.File("later")), "new");
-             EXPECT_EQ(KeptModeOf(p.dir.File("later")) & 07777, 0600u);
+             EXPECT_EQ(KeptModeOf(p.dir.File("later")) & 07777, nvtest::NewFileMode());
          }},
         {"the user's link into a folder not made yet", false,
          [](Place& p) { fs::create_symlink(p.dir.File("later/NORVALTH.INI"), p.name); }, NvKeptRead::Missing, true,

@@ -8,12 +8,21 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace nvtest {
 // The test process's own scratch folder (NvTestProcess.cpp), which goes
 // when the process ends, however it ends; empty when it could not be made.
 const std::string& ProcessScratchFolder();
+
+// The mode a plain create gives a new file under the process's umask.
+inline mode_t NewFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
 }  // namespace nvtest
 
 // A scratch folder of the test's own, inside the process's scratch folder

@@ -219,10 +219,11 @@ struct CSaver {
 
     CSaver(std::string name_, std::string fileName_, SaveFn save_,
            std::vector<std::uint8_t> old_ = {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e', '\n'}, PrepareFn prepare_ = {},
-           std::string workFolder_ = {}, bool replacesOnly_ = false, bool ownFileOnly_ = false)
+           std::string workFolder_ = {}, bool replacesOnly_ = false, bool ownFileOnly_ = false,
+           bool keepsModes_ = false)
         : name(std::move(name_)), fileName(std::move(fileName_)), save(std::move(save_)), old(std::move(old_)),
           prepare(std::move(prepare_)), workFolder(std::move(workFolder_)), replacesOnly(replacesOnly_),
-          ownFileOnly(ownFileOnly_)
+          ownFileOnly(ownFileOnly_), keepsModes(keepsModes_)
     {
     }
 
@@ -246,11 +247,17 @@ struct CSaver {
     // user's, no link is followed but the user's own to a file of theirs,
     // and the file left is the user's alone (SavedMode).
     bool ownFileOnly = false;
+    // With ownFileOnly: the file left has the modes a plain save leaves (a
+    // file the program keeps from run to run), not the user's alone.
+    bool keepsModes = false;
 };
 
 // The permission bits a saver leaves on a file that had kept (a saver of
-// the user's own file leaves it the user's alone).
-inline mode_t SavedMode(const CSaver& saver, mode_t kept) { return saver.ownFileOnly ? 0600 : kept; }
+// the user's own file leaves it the user's alone, unless it keeps modes).
+inline mode_t SavedMode(const CSaver& saver, mode_t kept)
+{
+    return saver.ownFileOnly && !saver.keepsModes ? 0600 : kept;
+}
 
 // The names in a folder, sorted ("" for a folder that is not there).
 inline std::vector<std::string> NamesIn(const std::string& folder)
@@ -338,14 +345,6 @@ inline void RunNewFileRow(const CSaver& saver, const std::string& scratch)
     std::snprintf(line, sizeof line, "saved %-4s mode %04o (a plain create %04o) leftover %s", saved ? "yes" : "NO",
                   static_cast<unsigned>(made), static_cast<unsigned>(plain), clean ? "none" : "LEFT");
     PrintRow(saver, fault, line);
-}
-
-// The mode a plain create gives a new file under the process's umask.
-inline mode_t NewFileMode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
 }
 
 // Another user's link, pointing at a file (in a folder of its own) that the
@@ -440,7 +439,8 @@ inline void RunForeignOwnerRow(const CSaver& saver, const std::string& scratch)
     EXPECT_TRUE(saved);
     EXPECT_NE(ReadAll(target), saver.old);
     const CFileOwner now = OwnerOf(target);
-    const CFileOwner expected = saver.ownFileOnly ? CFileOwner {::geteuid(), ::getegid(), 0600} : owner;
+    const CFileOwner expected =
+        saver.ownFileOnly ? CFileOwner {::geteuid(), ::getegid(), SavedMode(saver, NewFileMode())} : owner;
     EXPECT_EQ(now.uid, expected.uid);
     EXPECT_EQ(now.gid, expected.gid);
     EXPECT_EQ(now.mode, expected.mode);

@@ -122,7 +122,7 @@ TEST_F(V2SaveTable, SessionStateParameterSetsAndMachines)
                   {'o', 'l', 'd'},
                   // The data folders the state's save makes beside it.
                   [&](const std::string& folder) { nv2::CProgramFolders(dir.File("app/"), folder + "/").MakeDataFolders(); },
-                  {}, false, true},
+                  {}, false, true, true},
                  Scratch());
     RunSaveTable({"parameter set (.prm)", "walnut.prm",
                   [&](const std::string& path) {
@@ -141,7 +141,7 @@ TEST_F(V2SaveTable, SessionStateParameterSetsAndMachines)
                       }
                       return nv2::WriteCurrentMachineFile(library, path).Ok();
                   },
-                  {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e', '\n'}, {}, {}, false, true},
+                  {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e', '\n'}, {}, {}, false, true, true},
                  Scratch());
 }
 

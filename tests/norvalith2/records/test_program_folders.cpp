@@ -339,7 +339,7 @@ TEST(V2ProgramFolders, AnotherUsersLinkInAProgramFolderOthersMayWriteIsNeitherRe
     ASSERT_EQ(::lstat((data + "/NORVALTH.INI").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_uid, kAlice);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_mode & 07777, nvtest::NewFileMode());
 }
 
 // The user's data folder is judged by the walk before the state is kept

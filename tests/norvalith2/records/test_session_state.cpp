@@ -413,7 +413,7 @@ TEST(V2SessionState, AnotherUsersLinkAtTheStatesNamesIsNeverReadNorSavedThrough)
         ASSERT_EQ(::lstat(name.c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
         EXPECT_EQ(st.st_uid, ::geteuid()) << name;
-        EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+        EXPECT_EQ(st.st_mode & 07777, nvtest::NewFileMode()) << name;
     }
     EXPECT_EQ(ReadAll(fx.Folders.StateFile()), FullState().Pack());
 
