@@ -454,6 +454,17 @@ NvFolderVerdict JudgePrivate(const std::string& path)
     return judgement.Done();
 }
 
+// The way to path, as far as it is there: every folder on it must be the
+// user's or root's and shut to others (or sticky) before a folder missing
+// from it is made. No faults when path is there already.
+NvFolderVerdict JudgeWayToMake(const std::string& path)
+{
+    CJudgement above;
+    const CWay way = Walk(WithoutTrailingSlash(path), true);
+    if (!way.there) above.Way(way);
+    return above.Done();
+}
+
 // Makes path (a real path, no link on it, whose folders there already are
 // judged) a folder of this user's with mode 0700, the folders above it as
 // they come (0755), or puts an existing one of the user's back to 0700;
@@ -859,15 +870,9 @@ NvFolderVerdict NvJudgeKeepingFolder(const std::string& folder)
 NvFolderVerdict NvMakeKeepingFolders(const std::string& path, mode_t mode)
 {
     // The folders on the way that are there already, first: nothing is
-    // made in a folder that others may reach or that is not the user's.
-    const CWay way = Walk(WithoutTrailingSlash(path), true);
-    if (!way.there && way.stopAt.empty()) {
-        CJudgement above;
-        above.Final(way.holder, FinalRule::Shut);
-        above.Way(way);
-        if (!above.Clear()) return above.Done();
-        NvMakeFolders(way.real, mode);      // what it could not make, the judgement below says
-    }
+    // made in a folder that others may reach.
+    if (NvFolderVerdict above = JudgeWayToMake(path); !above.faults.empty()) return above;
+    NvMakeFolders(WithoutTrailingSlash(Absolute(path)), mode);      // what it could not make, the judgement says
     return NvJudgeKeepingFolder(path);
 }
 
@@ -984,13 +989,19 @@ NvWorkingFolderClaim NvClaimWorkingFolder(CCopyFolder& copy, const std::string& 
                                           const std::string& privateFolder, const std::string& runName)
 {
     NvWorkingFolderClaim claim;
-    // The folder made (or put right) first; then judged, and the copy's
-    // folder made in it only when it will do.
+    // The folder made (or put right) first, where the folders on the way
+    // to it will do; then judged, and the copy's folder made in it only
+    // when it will do.
     const auto tryIn = [&](const std::string& folder, bool makePrivate) {
         std::string why;
-        if (makePrivate) why = NvMakePrivateWorkingFolder(folder);
-        else if (!NvMakeFolders(folder, 0755)) why = "the folder " + folder + " cannot be made: " + std::strerror(errno);
-        else why = NvWorkingParentRefusal(folder);
+        if (makePrivate) {
+            why = NvMakePrivateWorkingFolder(folder);
+        } else {
+            why = JudgeWayToMake(folder).why;
+            if (why.empty() && !NvMakeFolders(folder, 0755))
+                why = "the folder " + folder + " cannot be made: " + std::strerror(errno);
+            if (why.empty()) why = NvWorkingParentRefusal(folder);
+        }
         if (why.empty()) {
             if (copy.Claim(folder)) {
                 claim.folder = folder;

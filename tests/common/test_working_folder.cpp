@@ -94,6 +94,8 @@ TEST(WorkingFolder, TheSharedFolderHoldsCopiesOnlyWhereNoOtherUserReachesThem)
     };
     const Case cases[] = {
         {"missing: made", false, [](WorkingFolders&) {}, Shared},
+        {"missing, in a folder others may write: not made there", false,
+         [](WorkingFolders& f) { ::chmod(f.area.c_str(), 0777); }, Private},
         {"the user's, 0755", false, [](WorkingFolders& f) { f.Make(f.shared, 0755); }, Shared},
         {"the user's, 1777 (sticky)", false, [](WorkingFolders& f) { f.Make(f.shared, 01777); }, Shared},
         {"the user's, 0777", false, [](WorkingFolders& f) { f.Make(f.shared, 0777); }, Private},
@@ -235,8 +237,14 @@ TEST(WorkingFolder, TheSharedFolderHoldsCopiesOnlyWhereNoOtherUserReachesThem)
         WorkingFolders f;
         c.set(f);
         CCopyFolder copy;
+        std::error_code ec;
+        const bool sharedThere = fs::exists(fs::symlink_status(f.shared, ec));
         const NvWorkingFolderClaim claim = NvClaimWorkingFolder(copy, f.shared, f.own, kRunName);
         const std::string third = f.run + "/" + kRunName;
+        // A shared folder refused was not made, even for a moment.
+        if (c.where != Shared) {
+            EXPECT_EQ(fs::exists(fs::symlink_status(f.shared, ec)), sharedThere);
+        }
         const std::string expected = c.where == Shared    ? f.shared
                                      : c.where == Private ? f.own
                                      : c.where == Run     ? third
@@ -263,7 +271,7 @@ TEST(WorkingFolder, TheSharedFolderHoldsCopiesOnlyWhereNoOtherUserReachesThem)
         EXPECT_EQ(HasCopyFolder(f.shared), c.where == Shared);
         EXPECT_EQ(HasCopyFolder(f.own), c.where == Private);
         EXPECT_EQ(HasCopyFolder(third), c.where == Run);
-        for (const std::string elsewhere : {f.dir.File("elsewhere"), f.dir.File("open/elsewhere")}) {
+        for (const std::string& elsewhere : {f.dir.File("elsewhere"), f.dir.File("open/elsewhere")}) {
             const bool taken = copy.IsClaimed() && fs::exists(elsewhere) && fs::equivalent(expected, elsewhere);
             EXPECT_EQ(HasCopyFolder(elsewhere), taken) << elsewhere;
         }
