@@ -202,9 +202,9 @@ TEST_F(StartUp, AProgramFolderOthersMayWriteHoldsNoStateAndTheStartSaysWhereItGo
     CopyProgramFolder(app.Path());
     ::chmod(app.Path().c_str(), 0777);
     CTempDir user;
-    const std::string data = user.File("data");
+    const std::string keptFolder = user.File("keptFolder");
     CProgram& p = InstallProgram(
-        std::make_unique<CProgram>(nv2::CProgramFolders::Resolve(app.Path().string(), data), mainWindows));
+        std::make_unique<CProgram>(nv2::CProgramFolders::Resolve(app.Path().string(), keptFolder), mainWindows));
     CMsgBoxScript boxes{IDOK};
     EXPECT_TRUE(StartProgram());
     const std::string folder = app.Path().string();
@@ -212,18 +212,18 @@ TEST_F(StartUp, AProgramFolderOthersMayWriteHoldsNoStateAndTheStartSaysWhereItGo
     EXPECT_EQ(boxes.Calls()[0].caption, "Norvalith Keeps Its Files in Your Data Folder");
     EXPECT_EQ(boxes.Calls()[0].text,
               "Norvalith does not keep its session, its machines and its parameter sets in its program folder " +
-                  folder + ": other users may write the folder " + folder + ".\r\n\r\nThey are kept in " + data +
+                  folder + ": other users may write the folder " + folder + ".\r\n\r\nThey are kept in " + keptFolder +
                   " instead.\r\n\r\nTo have them kept in the program folder, shut it to other users and start "
                   "Norvalith again:\r\n\r\nchmod o-w '" + folder + "'");
-    EXPECT_EQ(p.Folders.DataFolder(), data + "/");
-    EXPECT_TRUE(std::filesystem::is_directory(data + "/PARAMS"));
+    EXPECT_EQ(p.Folders.DataFolder(), keptFolder + "/");
+    EXPECT_TRUE(std::filesystem::is_directory(keptFolder + "/PARAMS"));
     EXPECT_FALSE(std::filesystem::exists(app.Path() / "PARAMS"));
     CForm::UnloadAllForms();
     RunDeferredDeletes();
 
     ::chmod(app.Path().c_str(), 0755);
     CProgram& shut = InstallProgram(
-        std::make_unique<CProgram>(nv2::CProgramFolders::Resolve(app.Path().string(), data), mainWindows));
+        std::make_unique<CProgram>(nv2::CProgramFolders::Resolve(app.Path().string(), keptFolder), mainWindows));
     CMsgBoxScript none{IDOK};
     EXPECT_TRUE(StartProgram());
     EXPECT_TRUE(none.Calls().empty()) << none.Calls()[0].text;
@@ -242,11 +242,11 @@ TEST_F(StartUp, ADataFolderOthersMayWriteEndsTheStartWithWhyAndWhatShutsIt)
     const std::string open = dir.File("open");
     std::filesystem::create_directories(open);
     ::chmod(open.c_str(), 0777);
-    const std::string data = open + "/data";
+    const std::string keptFolder = open + "/keptFolder";
     CTempDir app;
     CopyProgramFolder(app.Path());
     const std::string folder = app.Path().string();
-    const std::string refused = "Norvalith cannot make or write its folder " + data +
+    const std::string refused = "Norvalith cannot make or write its folder " + keptFolder +
                                 ": other users may write the folder " + open +
                                 ".  Norvalith cannot run without it.\r\n\r\nTo shut it to other users, run:\r\n\r\n"
                                 "chmod o-w '" + open + "'";
@@ -264,7 +264,7 @@ TEST_F(StartUp, ADataFolderOthersMayWriteEndsTheStartWithWhyAndWhatShutsIt)
         SCOPED_TRACE(c.what);
         ::chmod(app.Path().c_str(), c.programMode);
         InstallProgram(std::make_unique<CProgram>(
-            c.programMode == 0777 ? nv2::CProgramFolders::Resolve(folder, data) : nv2::CProgramFolders(folder, data),
+            c.programMode == 0777 ? nv2::CProgramFolders::Resolve(folder, keptFolder) : nv2::CProgramFolders(folder, keptFolder),
             mainWindows));
         CMsgBoxScript boxes{IDOK};
         EXPECT_FALSE(StartProgram());

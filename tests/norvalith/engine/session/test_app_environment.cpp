@@ -1018,10 +1018,16 @@ TEST(EnvironmentDatabases, TheDatabasesLieBesideTheProgramOnlyWhereNoOneElseMayC
         const std::string copy = c.dataKind == 1 ? dotfiles + "/nv.mtl" : data + "/nv.mtl";
         if (std::string(c.mtl) != "program") {
             EXPECT_EQ(fs::exists(copy), c.dataKind != 2);
-            if (c.dataKind != 2) EXPECT_EQ(ReadAll(copy), ReadAll(kProgram + "nv.mtl"));
+            if (c.dataKind != 2) {
+                EXPECT_EQ(ReadAll(copy), ReadAll(kProgram + "nv.mtl"));
+            }
         }
         EXPECT_FALSE(fs::exists(data + "/nv.mch") && c.bobsLink) << "bob's link was copied";
-        if (c.dataKind == 1) EXPECT_TRUE(fs::is_symlink(data));
-        if (c.dataKind == 2) EXPECT_TRUE(fs::is_empty(open)) << "made in a folder others may write";
+        if (c.dataKind == 1) {
+            EXPECT_TRUE(fs::is_symlink(data));
+        }
+        if (c.dataKind == 2) {
+            EXPECT_TRUE(fs::is_empty(open)) << "made in a folder others may write";
+        }
     }
 }
