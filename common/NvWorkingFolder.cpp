@@ -443,16 +443,24 @@ private:
     std::unordered_set<std::string> m_judged;
 };
 
-// The judgement of a private folder at path, as it is now: the way to it,
-// and the folder itself by the private rule.
-NvFolderVerdict JudgePrivate(const std::string& path)
+// The judgement of the folder at path as it is now, by rule: the folder
+// itself first, then every folder on the way to it, as the path names them
+// (no one else may swap a link among them) and where their links lead.
+NvFolderVerdict JudgeFolder(const std::string& folder, FinalRule rule)
 {
     CJudgement judgement;
-    const CWay way = Walk(path, false);
-    if (way.stopAt.empty()) judgement.Final(way.real, way.st, FinalRule::Private);
+    if (folder.empty()) {
+        judgement.Add(folder, "no folder is named");
+        return judgement.Done();
+    }
+    const CWay way = Walk(WithoutTrailingSlash(folder), false);
+    if (way.stopAt.empty()) judgement.Final(way.real, way.st, rule);
     judgement.Way(way);
     return judgement.Done();
 }
+
+// The judgement of a private folder at path, as it is now.
+NvFolderVerdict JudgePrivate(const std::string& path) { return JudgeFolder(path, FinalRule::Private); }
 
 // The way to path, as far as it is there: every folder on it must be the
 // user's or root's and shut to others (or sticky) before a folder missing
@@ -765,21 +773,7 @@ std::string NvShellQuoted(const std::string& word)
     return quoted + "'";
 }
 
-NvFolderVerdict NvJudgeWorkingParent(const std::string& folder)
-{
-    CJudgement judgement;
-    if (folder.empty()) {
-        judgement.Add(folder, "no folder is named");
-        return judgement.Done();
-    }
-    // The folder itself first, then every folder on the way to it, as the
-    // path names them (no one else may swap a link among them) and where
-    // their links lead.
-    const CWay way = Walk(WithoutTrailingSlash(folder), false);
-    if (way.stopAt.empty()) judgement.Final(way.real, way.st, FinalRule::Shut);
-    judgement.Way(way);
-    return judgement.Done();
-}
+NvFolderVerdict NvJudgeWorkingParent(const std::string& folder) { return JudgeFolder(folder, FinalRule::Shut); }
 
 std::string NvWorkingParentRefusal(const std::string& folder)
 {
@@ -854,18 +848,7 @@ std::string NvMakePrivateWorkingFolder(const std::string& path)
     return MakePrivateWorkingFolder(path).why;
 }
 
-NvFolderVerdict NvJudgeKeepingFolder(const std::string& folder)
-{
-    CJudgement judgement;
-    if (folder.empty()) {
-        judgement.Add(folder, "no folder is named");
-        return judgement.Done();
-    }
-    const CWay way = Walk(WithoutTrailingSlash(folder), false);
-    if (way.stopAt.empty()) judgement.Final(way.real, way.st, FinalRule::Keep);
-    judgement.Way(way);
-    return judgement.Done();
-}
+NvFolderVerdict NvJudgeKeepingFolder(const std::string& folder) { return JudgeFolder(folder, FinalRule::Keep); }
 
 NvFolderVerdict NvMakeKeepingFolders(const std::string& path, mode_t mode)
 {

@@ -84,44 +84,6 @@ CCodecImage Picture(int w, int h, int bits)
     return image;
 }
 
-CParameterSet FilledSet()
-{
-    CParameterSet s;
-    s.m_fGamma = 1.3f;
-    s.m_nBlack = 12;
-    s.m_nMid = 120;
-    s.m_nWhite = 240;
-    s.m_nExtent = 35;
-    s.m_nStrength = 60;
-    s.m_nNoiseGain = 12;
-    s.m_nEdDensity = -20;
-    s.m_nScreenMix = 40;
-    s.m_nThreshold = 127;
-    s.m_fMachineDpi = 500.0f;
-    s.m_fImageDpi = 300.0f;
-    s.m_fPowerPercent = 75.0f;
-    s.m_fSpeedPercent = 50.0f;
-    s.m_fSpotSize = 0.005f;
-    s.m_fMaxSpeed = 80.0f;
-    s.m_fLaserPower = 40.0f;
-    s.m_bGrayAdjust = s.m_bEnhanceEdges = s.m_bApplyScreen = s.m_bApplyThreshold = s.m_bSimulation = 1;
-    s.m_nBurnModel = 2;
-    s.m_rgbBurnColor[0] = 60;
-    s.m_rgbBurnColor[1] = 40;
-    s.m_rgbBurnColor[2] = 20;
-    s.m_nCalibCount = 5;
-    s.m_fCalibBase = 1.0f;
-    for (int i = 0; i < 10; ++i) s.m_fCalibPairs[i] = 0.5f + 0.25f * static_cast<float>(i);
-    s.m_fCalib2[0] = 0.6f;
-    s.m_nTextureMode = 1;
-    for (int i = 0; i < 6; ++i) s.m_fTextureColor[i] = 40.0f + 20.0f * static_cast<float>(i);
-    s.m_fCalibSpotSize = 0.005f;
-    s.m_fCalibScale = 1.0f;
-    s.m_fCalibDivisorA = 1.0f;
-    s.m_fCalibDivisorB = 1.0f;
-    return s;
-}
-
 void Images(const fs::path& scratch)
 {
     for (int bits : {1, 8, 24, 32}) {
@@ -161,7 +123,7 @@ void Images(const fs::path& scratch)
 
 void ParameterFiles(const fs::path& scratch)
 {
-    const CParameterSet set = FilledSet();
+    const CParameterSet set = NvSeedParameterSet();
     if (!set.ExportFile(Seed("parameter_files", "set.nvp"))) Fail("nvp");
     nv2::ParameterRecord v2;
     v2.Gamma = 1.2f;

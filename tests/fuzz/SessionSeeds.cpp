@@ -13,43 +13,6 @@
 
 namespace {
 
-CParameterSet FilledSet()
-{
-    CParameterSet s;
-    s.m_fGamma = 1.3f;
-    s.m_nBlack = 12;
-    s.m_nMid = 120;
-    s.m_nWhite = 240;
-    s.m_nExtent = 35;
-    s.m_nStrength = 60;
-    s.m_nNoiseGain = 12;
-    s.m_nEdDensity = -20;
-    s.m_nScreenMix = 40;
-    s.m_nThreshold = 127;
-    s.m_fMachineDpi = 500.0f;
-    s.m_fImageDpi = 300.0f;
-    s.m_fPowerPercent = 75.0f;
-    s.m_fSpeedPercent = 50.0f;
-    s.m_fSpotSize = 0.005f;
-    s.m_fMaxSpeed = 80.0f;
-    s.m_fLaserPower = 40.0f;
-    s.m_bGrayAdjust = s.m_bEnhanceEdges = s.m_bApplyScreen = s.m_bApplyThreshold = s.m_bSimulation = 1;
-    s.m_nBurnModel = 2;
-    s.m_rgbBurnColor[0] = 60;
-    s.m_rgbBurnColor[1] = 40;
-    s.m_rgbBurnColor[2] = 20;
-    s.m_nCalibCount = 5;
-    s.m_fCalibBase = 1.0f;
-    for (int i = 0; i < 10; ++i) s.m_fCalibPairs[i] = 0.5f + 0.25f * static_cast<float>(i);
-    s.m_fCalib2[0] = 0.6f;
-    s.m_nTextureMode = 1;
-    for (int i = 0; i < 6; ++i) s.m_fTextureColor[i] = 40.0f + 20.0f * static_cast<float>(i);
-    s.m_fCalibSpotSize = 0.005f;
-    s.m_fCalibScale = 1.0f;
-    s.m_fCalibDivisorA = 1.0f;
-    s.m_fCalibDivisorB = 1.0f;
-    return s;
-}
 
 // A small 24-bit BMP file with a pattern in its rows.
 bool WritePhoto(const std::string& path)
@@ -95,7 +58,7 @@ bool WriteOlderLayout(const std::string& path, const std::string& photo, const s
         ar.WriteF32(40.0f);
         for (const char* text : {"Wood", "Cherry", "1.0", "Cherry.bmp"}) ar.WriteString(text);
         std::uint8_t params[CParameterSet::kSize];
-        FilledSet().ToBytes(params);
+        NvSeedParameterSet().ToBytes(params);
         ar.Write(params, sizeof params);
         ar.WriteString("An older plaque\r\nsecond pass");
         ar.Close();
@@ -106,6 +69,44 @@ bool WriteOlderLayout(const std::string& path, const std::string& photo, const s
 }
 
 }  // namespace
+
+CParameterSet NvSeedParameterSet()
+{
+    CParameterSet s;
+    s.m_fGamma = 1.3f;
+    s.m_nBlack = 12;
+    s.m_nMid = 120;
+    s.m_nWhite = 240;
+    s.m_nExtent = 35;
+    s.m_nStrength = 60;
+    s.m_nNoiseGain = 12;
+    s.m_nEdDensity = -20;
+    s.m_nScreenMix = 40;
+    s.m_nThreshold = 127;
+    s.m_fMachineDpi = 500.0f;
+    s.m_fImageDpi = 300.0f;
+    s.m_fPowerPercent = 75.0f;
+    s.m_fSpeedPercent = 50.0f;
+    s.m_fSpotSize = 0.005f;
+    s.m_fMaxSpeed = 80.0f;
+    s.m_fLaserPower = 40.0f;
+    s.m_bGrayAdjust = s.m_bEnhanceEdges = s.m_bApplyScreen = s.m_bApplyThreshold = s.m_bSimulation = 1;
+    s.m_nBurnModel = 2;
+    s.m_rgbBurnColor[0] = 60;
+    s.m_rgbBurnColor[1] = 40;
+    s.m_rgbBurnColor[2] = 20;
+    s.m_nCalibCount = 5;
+    s.m_fCalibBase = 1.0f;
+    for (int i = 0; i < 10; ++i) s.m_fCalibPairs[i] = 0.5f + 0.25f * static_cast<float>(i);
+    s.m_fCalib2[0] = 0.6f;
+    s.m_nTextureMode = 1;
+    for (int i = 0; i < 6; ++i) s.m_fTextureColor[i] = 40.0f + 20.0f * static_cast<float>(i);
+    s.m_fCalibSpotSize = 0.005f;
+    s.m_fCalibScale = 1.0f;
+    s.m_fCalibDivisorA = 1.0f;
+    s.m_fCalibDivisorB = 1.0f;
+    return s;
+}
 
 std::vector<std::string> NvWriteSessionSeeds(CAppEnvironment& env, const std::string& folder,
                                              const std::string& scratch, std::string& error)
@@ -120,7 +121,7 @@ std::vector<std::string> NvWriteSessionSeeds(CAppEnvironment& env, const std::st
         const std::string path = folder + "/seed-plain.nvs";
         CNVDoc doc(env);
         doc.OnNewDocument();
-        doc.m_params = FilledSet();
+        doc.m_params = NvSeedParameterSet();
         doc.m_machine.m_strMake = "Arcwright";
         doc.m_machine.m_strModel = "AW-2440";
         doc.m_strComments = "A test plaque\r\n\tsecond pass";
@@ -140,7 +141,7 @@ std::vector<std::string> NvWriteSessionSeeds(CAppEnvironment& env, const std::st
         }
         CNVDoc doc(env);
         doc.OnNewDocument();
-        doc.m_params = FilledSet();
+        doc.m_params = NvSeedParameterSet();
         doc.m_strImagePath = photo;
         // The name the file keeps for the photo: the user's, not the
         // scratch folder's.

@@ -9,6 +9,11 @@
 #include <vector>
 
 class CAppEnvironment;
+class CParameterSet;
+
+// A parameter set with a value of its own in every field, for the seeds
+// that hold one (sessions, parameter files).
+CParameterSet NvSeedParameterSet();
 
 // Writes the seeds into folder (seed-<name>.nvs: one without a photo, one
 // with a photo, one of the older layout) and returns their paths;
