@@ -34,7 +34,11 @@ run_suite() {
   rm -f "$folder/Testing/Temporary/LastTestsFailed.log"
   # The suite's cases have their own time limit (tests/NvTest.cmake); the
   # same holds for every other test.
-  (cd "$folder" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 180) || status=$?
+  # What CTest prints goes to a log of its own as well: a test that runs
+  # CTest itself (the time limits' check) writes its own LastTest.log over
+  # the suite's, so the summary below reads this one.
+  (cd "$folder" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 180 \
+    --output-log Testing/Temporary/SuiteOutput.log) || status=$?
   echo "$folder: tests took $((SECONDS - began)) s" >&2
   return $status
 }
@@ -45,11 +49,15 @@ summarise() {
   [[ -s $list ]] || return 0
   echo "== $folder: failed tests" >&2
   cat "$list" >&2
-  local name
-  while IFS=: read -r _ name; do
+  local number name
+  while IFS=: read -r number name; do
     echo "== $folder: $name (last 80 lines of its output)" >&2
-    awk -v t="Test: $name" '$0 ~ /^[0-9]+\/[0-9]+ Test: / { on = (substr($0, index($0, "Test: ")) == t) } on' \
-      "$folder/Testing/Temporary/LastTest.log" | tail -n 80 >&2
+    # From its result line ("243/1403 Test  #775: name ...***Failed") to
+    # the next test's start or result.
+    awk -v n="$number" '
+      /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { on = ($0 ~ ("Test +#" n ": ")); if (on) print; next }
+      /^ +Start +[0-9]+: / { on = 0 }
+      on' "$folder/Testing/Temporary/SuiteOutput.log" | tail -n 80 >&2
   done < "$list"
 }
 failed=0
