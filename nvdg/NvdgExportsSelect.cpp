@@ -4,13 +4,17 @@
 // active window, and writes back only when the user confirmed (result 1);
 // a cancelled dialog (result 2) leaves every field of the caller's records
 // as it was. Text results are cut to the caller's buffer sizes. A null
-// record shows nothing and gives 0.
+// record shows nothing and gives 0. The caller's names come in as a name
+// keeps them (NvNameText), its coded data as coded data keeps it
+// (NvCodedDataText), as the database's names do, so the dialogs find the
+// caller's machine and material by them and give back no other kind.
 #include "CDlgAdjustColor.h"
 #include "CDlgSelectMachine.h"
 #include "CDlgSelectMaterial.h"
 #include "CMachine.h"
 #include "CMaterial.h"
 #include "CNVDlgApp.h"
+#include "NvNameText.h"
 #include "NvdgExports.h"
 #include "NvdgText.h"
 
@@ -24,6 +28,11 @@ int DialogResult(int result)
 std::string Short(const char* text)
 {
     return NvdgReadText(text, NVDG_TEXT_SHORT);
+}
+
+std::string Name(const char* text)
+{
+    return NvNameText(Short(text));
 }
 
 std::string Path(const char* text)
@@ -40,12 +49,12 @@ extern "C" NVDG_API int NVDLGSelectMachine(NVMACHINEINFO* info)
     // The database's lists for the caller's make and model, then the
     // caller's own values over them.
     CMachine machine(Path(info->pszXmlPath));
-    machine.m_strMake = Short(info->pszMake);
-    machine.m_strModel = Short(info->pszModel);
+    machine.m_strMake = Name(info->pszMake);
+    machine.m_strModel = Name(info->pszModel);
     machine.LoadAsStored(0);
-    machine.m_strMake = Short(info->pszMake);
-    machine.m_strModel = Short(info->pszModel);
-    machine.m_strVersion = Short(info->pszVersion);
+    machine.m_strMake = Name(info->pszMake);
+    machine.m_strModel = Name(info->pszModel);
+    machine.m_strVersion = Name(info->pszVersion);
     machine.m_fPower = info->fPower;
     machine.m_fMaxSpeed = info->fMaxSpeed;
     machine.m_fTurnTime = info->fTurnTime;
@@ -75,7 +84,7 @@ extern "C" NVDG_API int NVDLGSelectMaterial(NVMATERIALINFO* info)
     if (!info || !CNVDlgApp::Get().InitInstance()) return 0;
 
     CMaterial material(Path(info->pszXmlPath));
-    material.LoadByName(Short(info->pszName), 0);
+    material.LoadByName(Name(info->pszName), 0);
 
     CDlgSelectMaterial dlg(&material, CNVDlgApp::ActiveWindow());
     dlg.m_strImageFolder = Path(info->pszImageFolder);
@@ -83,10 +92,10 @@ extern "C" NVDG_API int NVDLGSelectMaterial(NVMATERIALINFO* info)
 
     // The caller's texts over the loaded entry; its picture name and BMP
     // text stay as loaded.
-    material.m_strName = Short(info->pszName);
-    material.m_strType = Short(info->pszType);
-    material.m_strVersion = Short(info->pszVersion);
-    material.m_strData = NvdgReadText(info->pszData, NVDG_TEXT_DATA);
+    material.m_strName = Name(info->pszName);
+    material.m_strType = Name(info->pszType);
+    material.m_strVersion = Name(info->pszVersion);
+    material.m_strData = NvCodedDataText(NvdgReadText(info->pszData, NVDG_TEXT_DATA));
 
     const int result = DialogResult(dlg.DoModal());
     if (result != NVDG_RESULT_OK) return result;

@@ -389,3 +389,81 @@ TEST_F(Exports, DialogsBelongToTheCallersActiveWindow)
     EXPECT_EQ(NVDLGAdjustColor(&adjust, &adjust), NVDG_RESULT_CANCEL);
     EXPECT_EQ(seen, 3);
 }
+
+// Names with control characters in a hand-edited database, or from a caller
+// that kept them so: the machine and material dialogs list them as a name
+// keeps them (a tab or a line break as a space, the others left out), find
+// the caller's machine and material by them, and give back those names and
+// coded data that decodes to the file's bytes, which a session saves and
+// opens again.
+TEST_F(Exports, NamesWithControlCharactersComeBackAsANameKeepsThem)
+{
+    std::string machines = MachineFixture();
+    const std::string first = "<MACHINE NAME=\"Zeta\" DEFAULT=\"0\"";
+    machines.insert(machines.find(first),
+                    "<MACHINE NAME=\"Tab&#9;Make\" DEFAULT=\"0\" VERSION=\"1&#27;.0\"><MODEL NAME=\"Line&#10;Model\">"
+                    "<POWER VALUE=\"20\" /><MAXSPEED VALUE=\"30\" /><DPI VALUE=\"400\" /></MODEL></MACHINE>\n");
+    WriteText(m_mch, machines);
+    std::string wrapped;
+    const std::string ash = AshData();
+    for (std::size_t at = 0; at < ash.size(); at += 76) wrapped += ash.substr(at, 76) + "&#13;&#10;";
+    std::string materials = MaterialFixture();
+    materials.insert(materials.find("<MATERIAL-TYPE NAME=\"Wood\">"),
+                     "<MATERIAL-TYPE NAME=\"Hard&#9;wood\"><MATERIAL NAME=\"Cher&#27;ry\" DEFAULT=\"1\" "
+                     "VERSION=\"2&#10;0\"><DATA>" + wrapped + "</DATA></MATERIAL></MATERIAL-TYPE>\n");
+    WriteText(m_mtl, materials);
+
+    // Chosen in the tree and the list, where they show as a name keeps them.
+    {
+        MachineCall call(m_mch, "Zeta", "Z9");
+        WhenModal([](QWidget* d) {
+            SelectModel(d, QStringLiteral("Tab Make"), QStringLiteral("Line Model"));
+            EXPECT_EQ(Item<QLineEdit>(d, 1023)->text(), QStringLiteral("Tab Make: Line Model"));
+            Click(d, IDOK);
+        });
+        ASSERT_EQ(NVDLGSelectMachine(&call.info), NVDG_RESULT_OK);
+        EXPECT_STREQ(call.make, "Tab Make");
+        EXPECT_STREQ(call.model, "Line Model");
+        EXPECT_STREQ(call.version, "1.0");
+        EXPECT_EQ(call.info.nDpi, 400);
+    }
+    {
+        MaterialCall call(m_mtl, "Oak");
+        WhenModal([](QWidget* d) {
+            SelectListRow(d, 1501, QStringLiteral("   Cherry"));
+            EXPECT_EQ(Item<QLineEdit>(d, 1201)->text(), QStringLiteral("Hard wood"));
+            Click(d, IDOK);
+            if (d->isVisible()) Click(d, IDCANCEL);      // nothing chosen: OK is off
+        });
+        ASSERT_EQ(NVDLGSelectMaterial(&call.info), NVDG_RESULT_OK);
+        EXPECT_STREQ(call.name, "Cherry");
+        EXPECT_STREQ(call.type, "Hard wood");
+        EXPECT_STREQ(call.version, "2 0");
+        EXPECT_EQ(std::string(call.data), ash);      // the same bytes, without the line breaks
+    }
+    // A caller that kept the names as the file holds them: its machine and
+    // material are found and come back as a name keeps them.
+    {
+        MachineCall call(m_mch, "Tab\tMake", "Line\nModel");
+        WhenModal([](QWidget* d) {
+            const QTreeWidgetItem* current = Item<QTreeWidget>(d, 2047)->currentItem();
+            EXPECT_EQ(current ? current->text(0) : QString(), QStringLiteral("Line Model"));
+            Click(d, IDOK);
+        });
+        ASSERT_EQ(NVDLGSelectMachine(&call.info), NVDG_RESULT_OK);
+        EXPECT_STREQ(call.make, "Tab Make");
+        EXPECT_STREQ(call.model, "Line Model");
+    }
+    {
+        MaterialCall call(m_mtl, "Cher\x1bry");
+        std::strcpy(call.type, "Hard\twood");
+        WhenModal([](QWidget* d) {
+            Click(d, IDOK);
+            if (d->isVisible()) Click(d, IDCANCEL);
+        });
+        ASSERT_EQ(NVDLGSelectMaterial(&call.info), NVDG_RESULT_OK);
+        EXPECT_STREQ(call.name, "Cherry");
+        EXPECT_STREQ(call.type, "Hard wood");
+        EXPECT_EQ(std::string(call.data), ash);
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "NvFile.h"
 #include "NvFormat.h"
+#include "NvNameText.h"
 #include "NvXml.h"
 
 #include <algorithm>
@@ -59,9 +60,23 @@ TiXmlElement* FirstElement(TiXmlNode* parent)
     return parent ? parent->FirstChildElement() : nullptr;
 }
 
+// A name of the file (make, model, version) as a name keeps it.
+std::string NameAttr(const TiXmlElement* e, const char* attribute)
+{
+    return NvNameText(NvXmlAttrText(e, attribute));
+}
+
+// Entries are found by their names as a name keeps them, so a make given
+// as the file holds it and one given as the program keeps it find the
+// same entry.
 bool IsEntry(const TiXmlElement* e, const std::string& make, int nDefault)
 {
-    return NvXmlIs(e, "MACHINE") && NvXmlAttrText(e, "NAME") == make && NvXmlAttrInt(e, "DEFAULT") == nDefault;
+    return NvXmlIs(e, "MACHINE") && NameAttr(e, "NAME") == NvNameText(make) && NvXmlAttrInt(e, "DEFAULT") == nDefault;
+}
+
+bool IsModel(const TiXmlElement* m, const std::string& model)
+{
+    return NvXmlIs(m, "MODEL") && NameAttr(m, "NAME") == NvNameText(model);
 }
 
 // A list element: VALUE gives the count, the element children give the
@@ -220,15 +235,15 @@ bool CMachine::Read(int nDefault, bool usableOnly, std::string& why)
     if (!entry) return false;
 
     CMachine fresh(m_strPath);
-    fresh.m_strMake = NvXmlAttrText(entry, "NAME");
-    fresh.m_strVersion = NvXmlAttrText(entry, "VERSION");
+    fresh.m_strMake = NameAttr(entry, "NAME");
+    fresh.m_strVersion = NameAttr(entry, "VERSION");
     if (fresh.m_strVersion.empty()) fresh.m_strVersion = "N/A";
 
     bool found = false;
     for (TiXmlElement* model = FirstElement(entry); model; model = model->NextSiblingElement()) {
-        if (!NvXmlIs(model, "MODEL") || NvXmlAttrText(model, "NAME") != m_strModel) continue;
+        if (!IsModel(model, m_strModel)) continue;
         found = true;
-        fresh.m_strModel = m_strModel;
+        fresh.m_strModel = NameAttr(model, "NAME");
         for (TiXmlElement* v = FirstElement(model); v; v = v->NextSiblingElement()) {
             const char* tag = v->Value();
             bool listRead = true;
@@ -273,8 +288,8 @@ bool CMachine::LoadByName(const std::string& make, const std::string& model, int
 
 bool CMachine::LoadByName(const std::string& make, const std::string& model, int nDefault, std::string& why)
 {
-    m_strMake = make;
-    m_strModel = model;
+    m_strMake = NvNameText(make);
+    m_strModel = NvNameText(model);
     return Load(nDefault, why);
 }
 
@@ -349,7 +364,7 @@ void CMachine::GetMakeList(std::vector<std::string>& makes) const
     TiXmlElement* root = NvXmlRoot(doc, kMachinesRoot);
     for (TiXmlElement* e = FirstElement(root); e; e = e->NextSiblingElement())
         if (NvXmlIs(e, "MACHINE") && NvXmlHasAttr(e, "DEFAULT") && NvXmlAttrText(e, "DEFAULT") == "0")
-            makes.push_back(NvXmlAttrText(e, "NAME"));
+            makes.push_back(NameAttr(e, "NAME"));
 }
 
 void CMachine::GetModelList(std::vector<std::string>& models, const std::string& make, int nDefault) const
@@ -361,7 +376,7 @@ void CMachine::GetModelList(std::vector<std::string>& models, const std::string&
     for (TiXmlElement* e = FirstElement(root); e; e = e->NextSiblingElement()) {
         if (!IsEntry(e, make, nDefault)) continue;
         for (TiXmlElement* m = e->FirstChildElement(); m; m = m->NextSiblingElement())
-            if (NvXmlIs(m, "MODEL")) models.push_back(NvXmlAttrText(m, "NAME"));
+            if (NvXmlIs(m, "MODEL")) models.push_back(NameAttr(m, "NAME"));
     }
 }
 
@@ -380,7 +395,7 @@ bool CMachine::Save(int nDefault, std::string& why)
     for (TiXmlElement* e = FirstElement(root); e && !model; e = e->NextSiblingElement()) {
         if (!IsEntry(e, m_strMake, nDefault)) continue;
         for (TiXmlElement* m = e->FirstChildElement(); m && !model; m = m->NextSiblingElement())
-            if (NvXmlIs(m, "MODEL") && NvXmlAttrText(m, "NAME") == m_strModel) model = m;
+            if (IsModel(m, m_strModel)) model = m;
     }
     if (!model) {
         why = nDefault == 0 ? "The file holds no user entry of this machine."

@@ -4,7 +4,11 @@
 //
 // Each make and model exists twice in the database: the user's entry
 // (DEFAULT "0"), read first and written back, and the factory entry
-// (DEFAULT "1"), the fall-back. Texts are Windows-1252 bytes as in the file.
+// (DEFAULT "1"), the fall-back. Texts are Windows-1252 bytes as in the file;
+// make, model and version come in as a name keeps them (NvNameText), and
+// an entry is found by its names so kept, whether the make and model asked
+// for are given so or as the file holds them. The saves leave the names in
+// the file as they are.
 //
 // The record owns its three lists; a count of 0 or less has no array.
 // Copies are deep.
@@ -42,7 +46,8 @@ public:
     // machine dialog shows such an entry as the file holds it, so that the
     // user can mend it (its OK and "Guardar Cambios" refuse those values).
     bool LoadAsStored(int nDefault);
-    // Sets make and model, then Load. On false only make and model changed.
+    // Sets make and model (as a name keeps them), then Load. On false only
+    // make and model changed.
     bool LoadByName(const std::string& make, const std::string& model, int nDefault);
     bool LoadByName(const std::string& make, const std::string& model, int nDefault, std::string& why);
     // The first user make's first model: its entry with DEFAULT nDefault,

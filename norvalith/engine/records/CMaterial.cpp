@@ -1,6 +1,7 @@
 #include "CMaterial.h"
 
 #include "NvFile.h"
+#include "NvNameText.h"
 #include "NvXml.h"
 
 #include <vector>
@@ -9,9 +10,23 @@ namespace {
 
 const char kMaterialsRoot[] = "NORVALITH-MATERIALS";
 
+// A name of the file (type, name, version, picture name) as a name keeps it.
+std::string NameAttr(const TiXmlElement* e, const char* attribute)
+{
+    return NvNameText(NvXmlAttrText(e, attribute));
+}
+
+// Types and materials are found by their names as a name keeps them, so a
+// name given as the file holds it and one given as the program keeps it
+// find the same entry.
 bool IsMaterial(const TiXmlElement* m, const std::string& name, int nDefault)
 {
-    return NvXmlIs(m, "MATERIAL") && NvXmlAttrText(m, "NAME") == name && NvXmlAttrInt(m, "DEFAULT") == nDefault;
+    return NvXmlIs(m, "MATERIAL") && NameAttr(m, "NAME") == NvNameText(name) && NvXmlAttrInt(m, "DEFAULT") == nDefault;
+}
+
+bool IsType(const TiXmlElement* t, const std::string& type)
+{
+    return NvXmlIs(t, "MATERIAL-TYPE") && NameAttr(t, "NAME") == NvNameText(type);
 }
 
 // The first MATERIAL of that name and DEFAULT value in the first type that
@@ -21,7 +36,7 @@ TiXmlElement* FindMaterial(TiXmlElement* root, const std::string* type, const st
 {
     for (TiXmlElement* t = root ? root->FirstChildElement() : nullptr; t; t = t->NextSiblingElement()) {
         if (!NvXmlIs(t, "MATERIAL-TYPE")) continue;
-        if (type && NvXmlAttrText(t, "NAME") != *type) continue;
+        if (type && !IsType(t, *type)) continue;
         for (TiXmlElement* m = t->FirstChildElement(); m; m = m->NextSiblingElement()) {
             if (!IsMaterial(m, name, nDefault)) continue;
             if (typeOut) *typeOut = t;
@@ -53,7 +68,7 @@ bool CMaterial::Load(int nDefault)
 bool CMaterial::LoadInType(const std::string& type, const std::string& name, int nDefault)
 {
     CMaterial fresh(*this);
-    fresh.m_strName = name;
+    fresh.m_strName = NvNameText(name);
     if (!fresh.LoadFrom(&type, nDefault)) return false;
     *this = std::move(fresh);
     return true;
@@ -69,11 +84,12 @@ bool CMaterial::LoadFrom(const std::string* type, int nDefault)
     TiXmlElement* holder = nullptr;
     TiXmlElement* m = FindMaterial(root, type, m_strName, nDefault, &holder);
     if (!m) return false;
-    m_strVersion = NvXmlAttrText(m, "VERSION");
-    m_strImage = NvXmlAttrText(m, "IMAGE");
-    m_strType = NvXmlAttrText(holder, "NAME");
+    m_strName = NameAttr(m, "NAME");
+    m_strVersion = NameAttr(m, "VERSION");
+    m_strImage = NameAttr(m, "IMAGE");
+    m_strType = NameAttr(holder, "NAME");
     for (TiXmlElement* c = m->FirstChildElement(); c; c = c->NextSiblingElement()) {
-        if (NvXmlIs(c, "DATA")) m_strData = NvXmlText(c);
+        if (NvXmlIs(c, "DATA")) m_strData = NvCodedDataText(NvXmlText(c));
         else if (NvXmlIs(c, "BMP")) m_strBmp = NvXmlText(c);
     }
     return true;
@@ -81,7 +97,7 @@ bool CMaterial::LoadFrom(const std::string* type, int nDefault)
 
 bool CMaterial::LoadByName(const std::string& name, int nDefault)
 {
-    m_strName = name;
+    m_strName = NvNameText(name);
     return Load(nDefault);
 }
 
@@ -104,7 +120,7 @@ void CMaterial::GetTypeList(std::vector<std::string>& types) const
     if (!NvXmlLoad(doc, m_strPath)) return;
     TiXmlElement* root = NvXmlRoot(doc, kMaterialsRoot);
     for (TiXmlElement* t = root ? root->FirstChildElement() : nullptr; t; t = t->NextSiblingElement())
-        if (NvXmlIs(t, "MATERIAL-TYPE")) types.push_back(NvXmlAttrText(t, "NAME"));
+        if (NvXmlIs(t, "MATERIAL-TYPE")) types.push_back(NameAttr(t, "NAME"));
 }
 
 void CMaterial::GetMaterialList(std::vector<std::string>& names, const std::string& type, int nDefault) const
@@ -114,10 +130,10 @@ void CMaterial::GetMaterialList(std::vector<std::string>& names, const std::stri
     if (!NvXmlLoad(doc, m_strPath)) return;
     TiXmlElement* root = NvXmlRoot(doc, kMaterialsRoot);
     for (TiXmlElement* t = root ? root->FirstChildElement() : nullptr; t; t = t->NextSiblingElement()) {
-        if (!NvXmlIs(t, "MATERIAL-TYPE") || NvXmlAttrText(t, "NAME") != type) continue;
+        if (!IsType(t, type)) continue;
         for (TiXmlElement* m = t->FirstChildElement(); m; m = m->NextSiblingElement())
             if (NvXmlIs(m, "MATERIAL") && NvXmlAttrInt(m, "DEFAULT") == nDefault)
-                names.push_back(NvXmlAttrText(m, "NAME"));
+                names.push_back(NameAttr(m, "NAME"));
         return;   // only the first type of that name
     }
 }
@@ -189,13 +205,13 @@ bool CMaterial::GetMaterialInfo(const std::string& name, std::string& outName, s
     TiXmlElement* root = NvXmlRoot(doc, kMaterialsRoot);
     for (TiXmlElement* t = root ? root->FirstChildElement() : nullptr; t; t = t->NextSiblingElement()) {
         if (!NvXmlIs(t, "MATERIAL-TYPE")) continue;
-        if (!inType.empty() && NvXmlAttrText(t, "NAME") != inType) continue;
+        if (!inType.empty() && !IsType(t, inType)) continue;
         for (TiXmlElement* m = t->FirstChildElement(); m; m = m->NextSiblingElement()) {
-            if (!NvXmlIs(m, "MATERIAL") || NvXmlAttrText(m, "NAME") != name) continue;
-            outName = NvXmlAttrText(m, "NAME");
-            outType = NvXmlAttrText(t, "NAME");
-            outImage = NvXmlAttrText(m, "IMAGE");
-            outVersion = NvXmlAttrText(m, "VERSION");
+            if (!NvXmlIs(m, "MATERIAL") || NameAttr(m, "NAME") != NvNameText(name)) continue;
+            outName = NameAttr(m, "NAME");
+            outType = NameAttr(t, "NAME");
+            outImage = NameAttr(m, "IMAGE");
+            outVersion = NameAttr(m, "VERSION");
             return true;
         }
     }

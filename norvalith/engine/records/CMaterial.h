@@ -1,7 +1,11 @@
 // One engraving material as kept in the materials database nv.mtl: its
 // type (the group it is listed under), name, version text, picture file
 // name, default parameter set as Base64 text (DATA) and the BMP text that is
-// carried along. Texts are Windows-1252 bytes as in the file.
+// carried along. Texts are Windows-1252 bytes as in the file; type, name,
+// version and picture name come in as a name keeps them (NvNameText), the
+// DATA text as coded data keeps it (NvCodedDataText), and a material is
+// found by its names so kept, whether the names asked for are given so or
+// as the file holds them. SaveData leaves the names in the file as they are.
 //
 // Like machines, a material can exist as a factory entry (DEFAULT "1") and
 // a user entry (DEFAULT "0").
@@ -21,7 +25,8 @@ public:
     // no such element. False (record unchanged) when the file cannot be read
     // or holds no such material.
     bool Load(int nDefault);
-    // Sets the name, then Load; on false only the name has changed.
+    // Sets the name (as a name keeps it), then Load; on false only the name
+    // has changed.
     bool LoadByName(const std::string& name, int nDefault);
     // The first factory material of the first type: its entry with DEFAULT
     // nDefault, else its entry with the other DEFAULT value.

@@ -8,6 +8,7 @@
 #include "NvFormat.h"
 #include "NvKeptFiles.h"
 #include "NvModuleFolder.h"
+#include "NvNameText.h"
 #include "NvWorkingFolder.h"
 #include "NvXml.h"
 
@@ -338,8 +339,9 @@ bool CAppEnvironment::LoadMachineSetting()
 bool CAppEnvironment::LoadMachineSetting(const CProfile::CSnapshot& settings)
 {
     m_strMachineMessage.clear();
-    const std::string make = Utf8ToCp1252(ReadString(settings, kSection, "Machine"));
-    const std::string model = Utf8ToCp1252(ReadString(settings, kSection, "MachineModel"));
+    // The names as a name keeps them, as the database's are read.
+    const std::string make = NvNameText(Utf8ToCp1252(ReadString(settings, kSection, "Machine")));
+    const std::string model = NvNameText(Utf8ToCp1252(ReadString(settings, kSection, "MachineModel")));
     std::vector<std::uint8_t> power;
     ReadBinary(settings, kSection, "MachinePower", power);
     m_machine.m_strMake = make;
@@ -391,7 +393,7 @@ bool CAppEnvironment::LoadSettings()
     try {
         // One version of the settings for all of them.
         const CProfile::CSnapshot settings;
-        m_strMaterialLast = Utf8ToCp1252(ReadString(settings, kSection, "MaterialLast"));
+        m_strMaterialLast = NvNameText(Utf8ToCp1252(ReadString(settings, kSection, "MaterialLast")));
         int bits = 0;
         if (ReadBinaryInt(settings, "SessionSettings", bits)) SetSessionBits(static_cast<std::uint32_t>(bits));
         if (ReadBinaryInt(settings, "MsgAlerts", bits)) SetAlertBits(static_cast<std::uint32_t>(bits));

@@ -20,6 +20,7 @@
 #include "NvFile.h"
 #include "NvFormat.h"
 #include "NvMessageBox.h"
+#include "NvNameText.h"
 #include "NvPathHelpers.h"
 
 #include <cstdio>
@@ -98,7 +99,9 @@ std::string ReadCText(CArchive& ar, std::uint64_t maxLength = UINT64_MAX)
 }
 
 // The names of machine and material, their versions, the material's image
-// file name and coded data, the photo's extension.
+// file name and coded data, the photo's extension. Every way a name comes
+// into a session keeps it without control characters (NvNameText,
+// NvCodedDataText), and so does the writer: one here is damage.
 std::string ReadName(CArchive& ar, std::uint64_t maxLength = UINT64_MAX)
 {
     std::string text = ReadCText(ar, maxLength);
@@ -451,19 +454,22 @@ void CNVDoc::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
         ar.Write(kSignature, sizeof kSignature);
-        ar.WriteString(m_machine.m_strMake);
-        ar.WriteString(m_machine.m_strModel);
-        ar.WriteString(m_machine.m_strVersion);
+        // The names as a name keeps them and the coded data with the bytes
+        // it decodes to, as every way they come in keeps them: the reader
+        // takes a control character in them for damage.
+        ar.WriteString(NvNameText(m_machine.m_strMake));
+        ar.WriteString(NvNameText(m_machine.m_strModel));
+        ar.WriteString(NvNameText(m_machine.m_strVersion));
         ar.WriteF32(m_machine.m_fMaxSpeed);
         ar.WriteF32(m_machine.m_fTurnTime);
         ar.WriteF32(m_machine.m_fSpotSize);
         ar.WriteI32(m_machine.m_nDpi);
         ar.WriteF32(m_machine.m_fPower);
-        ar.WriteString(m_material.m_strType);
-        ar.WriteString(m_material.m_strName);
-        ar.WriteString(m_material.m_strVersion);
-        ar.WriteString(m_material.m_strImage);
-        ar.WriteString(m_material.m_strData);
+        ar.WriteString(NvNameText(m_material.m_strType));
+        ar.WriteString(NvNameText(m_material.m_strName));
+        ar.WriteString(NvNameText(m_material.m_strVersion));
+        ar.WriteString(NvNameText(m_material.m_strImage));
+        ar.WriteString(NvCodedDataText(m_material.m_strData));
         std::uint8_t params[CParameterSet::kSize];
         m_params.ToBytes(params);
         ar.Write(params, sizeof params);

@@ -1,11 +1,13 @@
 // What the program saves, it opens again: a session whose comments were
 // pasted in the comments dialog with a vertical tab and a form feed, on a
 // machine whose user entry in the machines database holds a spot size
-// below zero.
+// below zero; a session on a machine and a material whose names in
+// hand-edited databases hold control characters.
 #include "AppFixture.h"
 
 #include "CDlgComments.h"
 #include "NvModalAnswerer.h"
+#include "NvXml.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -79,5 +81,94 @@ TEST_F(AppTest, PastedCommentsAndASpotSizeFromTheDatabaseAreSavedAndOpenedAgain)
     EXPECT_EQ(again->m_strComments, "Walnut plaque\r\nsecond line\r\npage two");
     EXPECT_EQ(again->m_machine.m_strModel, "AW-2440");
     EXPECT_EQ(again->m_machine.m_fSpotSize, 0.005f);
+    EXPECT_EQ(again->m_nWidth, 40);
+}
+
+// Hand-edited databases whose names hold control characters (character
+// references for a tab and for ESC, a line break in a material's coded
+// data): the first start asks for the machine, the dialog gives back the
+// names as the file holds them, and the database keeps them so when the
+// machine is saved; the program runs on the names as a name keeps them (a
+// tab as a space, ESC left out), a session on them is saved and opens again
+// with the same names, also after a material was chosen by the names as the
+// file holds them.
+TEST_F(AppTest, NamesWithControlCharactersFromTheDatabasesAreSavedAndOpenedAgain)
+{
+    const auto replaceAll = [](std::string text, const std::string& what, const std::string& with) {
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+            text.replace(at, what.size(), with);
+        return text;
+    };
+    const std::string mch = m_dir.File("program/nv.mch");
+    std::string machines = ReadText(mch);
+    machines = replaceAll(machines, "NAME=\"Arcwright\"", "NAME=\"Arc&#9;wright\"");
+    machines = replaceAll(machines, "NAME=\"AW-2440\"", "NAME=\"AW&#27;-2440\"");
+    WriteText(mch, machines);
+    const std::string mtl = m_dir.File("program/nv.mtl");
+    std::string materials = ReadText(mtl);
+    materials = replaceAll(materials, "MATERIAL-TYPE NAME=\"Wood\"", "MATERIAL-TYPE NAME=\"Fine&#27;Wood\"");
+    materials = replaceAll(materials, "NAME=\"Cherry\"", "NAME=\"Cher&#9;ry\"");
+    materials = replaceAll(materials, "<DATA>AACAP", "<DATA>AACA&#13;&#10;P");
+    WriteText(mtl, materials);
+
+    // The first start: the dialog library gives back the names as the
+    // file holds them.
+    Stubs().machineMake = "Arc\twright";
+    Stubs().machineModel = "AW\x1b-2440";
+    m_messages.clear();
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+    EXPECT_EQ(Stubs().machineCalls, 1);
+    EXPECT_EQ(Stubs().machineGivenMake, "Arc wright");
+    EXPECT_EQ(Stubs().machineGivenModel, "AW-2440");
+    CAppEnvironment& env = m_app->Env();
+    EXPECT_EQ(env.m_machine.m_strMake, "Arc wright");
+    EXPECT_EQ(env.m_machine.m_strModel, "AW-2440");
+    EXPECT_EQ(env.m_material.m_strName, "Cher ry");
+    EXPECT_EQ(env.m_material.m_strType, "FineWood");
+    EXPECT_EQ(env.m_material.m_strData.find_first_of("\r\n"), std::string::npos);
+    // The machine's save kept the names in the file as they were.
+    TiXmlDocument saved;
+    ASSERT_TRUE(NvXmlLoad(saved, mch));
+    const TiXmlElement* make = NvXmlRoot(saved, "NORVALITH-MACHINES")->FirstChildElement("MACHINE");
+    EXPECT_EQ(NvXmlAttrText(make, "NAME"), "Arc\twright");
+    EXPECT_EQ(NvXmlAttrText(make->FirstChildElement("MODEL"), "NAME"), "AW\x1b-2440");
+    env.m_bAlertSelectMachine = 0;
+    env.m_bAlertDpiMismatch = 0;
+    env.m_bAlertSessionWithoutPhoto = 0;
+
+    m_app->OpenDocumentFile(WritePhoto("plaque.png", 40, 30));
+    Settle();
+    CNVDoc* doc = m_app->GetActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    // The material dialog gives back the names as the file holds them.
+    Stubs().materialName = "Cher\try";
+    Stubs().materialType = "Fine\x1bWood";
+    doc->OnSelectMaterial();
+    EXPECT_EQ(doc->m_machine.m_strMake, "Arc wright");
+    EXPECT_EQ(doc->m_material.m_strName, "Cher ry");
+    EXPECT_EQ(doc->m_material.m_strType, "FineWood");
+    const CMaterial material = doc->m_material;
+
+    const std::string session = m_dir.File("plaque.nvs");
+    doc->m_bSaveImageWithSession = 1;
+    ASSERT_TRUE(doc->DoSave(session, true));
+    m_app->CloseSession(doc);
+    Settle();
+
+    m_messages.clear();
+    const std::size_t sessions = m_app->GetSessions().size();
+    m_app->OpenDocumentFile(session);
+    Settle();
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+    ASSERT_EQ(m_app->GetSessions().size(), sessions + 1);
+    CNVDoc* again = m_app->GetActiveDocument();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetPathName(), session);
+    EXPECT_EQ(again->m_machine.m_strMake, "Arc wright");
+    EXPECT_EQ(again->m_machine.m_strModel, "AW-2440");
+    EXPECT_EQ(again->m_material.m_strName, "Cher ry");
+    EXPECT_EQ(again->m_material.m_strType, "FineWood");
+    EXPECT_EQ(again->m_material.m_strData, material.m_strData);
     EXPECT_EQ(again->m_nWidth, 40);
 }

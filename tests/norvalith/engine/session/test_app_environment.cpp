@@ -400,6 +400,44 @@ TEST_F(Environment, RemembersMachineMaterialAndSwitches)
     EXPECT_EQ(other.m_bHideLowerPanel, 1);
 }
 
+// Settings that name the machine and the material with control characters
+// (as the program saved the names of a hand-edited database before): the
+// names are read as a name keeps them (a tab as a space, ESC and DEL left
+// out), find their entries, and the message about a user entry that cannot
+// be used names the machine so and says its factory entry is taken.
+TEST_F(Environment, SettingsNamesWithControlCharactersAreReadAsANameKeepsThem)
+{
+    CProfile::WriteString("Settings", "Machine", "Kestrel\tPhotonics");
+    CProfile::WriteString("Settings", "MachineModel", "KP-30\x1b");
+    CProfile::WriteString("Settings", "MaterialLast", "Wal\x7fnut");
+    CAppEnvironment env;
+    Init(env);
+    ASSERT_TRUE(env.LoadSettings());
+    EXPECT_EQ(env.DatabaseMessage(), "");
+    EXPECT_EQ(env.m_machine.m_strMake, "Kestrel Photonics");
+    EXPECT_EQ(env.m_machine.m_strModel, "KP-30");
+    EXPECT_EQ(env.m_machine.m_fPower, 30.0f);
+    EXPECT_EQ(env.m_material.m_strName, "Walnut");
+    EXPECT_EQ(env.m_strMaterialLast, "Walnut");
+
+    {
+        CMachine user(m_program + "nv.mch");
+        ASSERT_TRUE(user.LoadByName("Kestrel Photonics", "KP-30", 0));
+        user.m_fMaxSpeed = 0.0f;
+        ASSERT_TRUE(user.Save(0));
+    }
+    CAppEnvironment refused;
+    Init(refused);
+    ASSERT_TRUE(refused.LoadSettings());
+    EXPECT_EQ(refused.m_machine.m_strMake, "Kestrel Photonics");
+    EXPECT_EQ(refused.m_machine.m_strModel, "KP-30");
+    EXPECT_EQ(refused.DatabaseMessage(),
+              "The machine Kestrel Photonics: KP-30 in the machines database " + m_program +
+                  "nv.mch cannot be used.\n\nIts maximum speed is 0 inches/sec: the power, the maximum speed and the "
+                  "resolution must be numbers above zero.\n\nNorvalith starts with the factory values of that "
+                  "machine instead.");
+}
+
 TEST_F(Environment, SavedSettingsLoadBackIntoAFreshEnvironment)
 {
     CAppEnvironment env;

@@ -4,6 +4,7 @@
 // session stays exactly as it was and no file is left behind.
 #include "SessionFixtures.h"
 
+#include "CBase64Coder.h"
 #include "CLzwCoder.h"
 #include "NvFormat.h"
 #include "NvRand.h"
@@ -564,7 +565,11 @@ TEST_F(SessionRead, EveryLengthByteOffByOneAndEveryNulInASavedSessionIsRefused)
 
 // Whatever a session holds, its save opens again with the same values:
 // names in Windows-1252 with its signs and letters, or in UTF-8 bytes as a
-// database may hold them; the photo's path with letters Windows-1252 has
+// database may hold them; names of machine and material as they come in
+// from a hand-edited database whose names hold control characters (a tab
+// or a line break as a space, the others left out), with the material's
+// coded data holding them too (it keeps the bytes it decodes to); the
+// photo's path with letters Windows-1252 has
 // and has not, or a control character (a file name may hold one); comments
 // typed or pasted in the comments dialog with every control character a
 // paste brings, which the session keeps as a comment keeps them (a
@@ -584,10 +589,18 @@ TEST_F(SessionRead, WhatASessionHoldsItsSaveOpensWithTheSameValues)
         std::string photoName = "C:\\photos\\tree.png";
         float maxSpeed = 80.0f, spotSize = 0.005f, power = 40.0f;
         int dpi = 500;
+        // Machine and material from a database whose names hold this text
+        // (as XML), which the parser reads as `read` and a name keeps as
+        // `kept`; the names above are not used then.
+        std::string inDatabase = "", read = "", kept = "";
     };
-    std::string everyControl;
-    for (int c = 1; c < 0x20; ++c) everyControl += static_cast<char>(c);
+    std::string everyControl, everyReference;
+    for (int c = 1; c < 0x20; ++c) {
+        everyControl += static_cast<char>(c);
+        everyReference += "&#" + std::to_string(c) + ";";
+    }
     everyControl += "\x7f";
+    everyReference += "&#127;";
     const Case cases[] = {
         {"plain"},
         {"names with signs and letters", "Fr\xe4swerk \x80\xa0Nr.\xb2", "\xc9tude", "Ch\xeane"},
@@ -615,27 +628,99 @@ TEST_F(SessionRead, WhatASessionHoldsItsSaveOpensWithTheSameValues)
          20000},
         {"the largest values", "Arcwright", "AW-2440", "Cherry", "Plaque", "Plaque", "tree.png", kMost, kMost, kMost,
          std::numeric_limits<int>::max()},
+        {.what = "names from a database with a tab as a character reference", .inDatabase = "&#9;", .read = "\t",
+         .kept = " "},
+        {.what = "names from a database with a tab and a line break typed in", .inDatabase = "\t\r\n",
+         .read = "\t\r\n", .kept = "   "},
+        {.what = "names from a database with a vertical tab and a form feed", .inDatabase = "&#11;&#12;",
+         .read = "\v\f", .kept = "  "},
+        {.what = "names from a database with ESC and DEL", .inDatabase = "&#27;[1m&#127;", .read = "\x1b[1m\x7f",
+         .kept = "[1m"},
+        {.what = "names from a database with every control character", .inDatabase = everyReference,
+         .read = everyControl, .kept = "     "},
     };
+    // A name of the database with the text put in at "{}".
+    const auto with = [](std::string name, const std::string& text) { return name.replace(name.find("{}"), 2, text); };
+    const std::string data = FilledSet(5).ToBase64();
+    const std::string dataWith = data.substr(0, 4) + "{}" + data.substr(4);
     WriteAll(m_dir.File("tree.png"), RandomBytes(500, 2));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const bool fromDatabase = !c.inDatabase.empty();
+        std::string make = c.make, model = c.model, material = c.material;
+        CMachine machine;
+        CMaterial fromMaterials;
+        if (fromDatabase) {
+            const std::string& t = c.inDatabase;
+            WriteText(m_dir.File("names.mch"), R"(<NORVALITH-MACHINES VERSION="1">
+                <MACHINE NAME=")" + with("Arc{}wright", t) + R"(" DEFAULT="0" VERSION=")" + with("1{}0", t) + R"(">
+                <MODEL NAME=")" + with("AW{}2440", t) + R"("><POWER VALUE="40" /><MAXSPEED VALUE="80" />
+                <SPOTSIZE VALUE="0.005" /><DPI VALUE="500" /></MODEL></MACHINE></NORVALITH-MACHINES>)");
+            WriteText(m_dir.File("names.mtl"), R"(<NORVALITH-MATERIALS VERSION="1">
+                <MATERIAL-TYPE NAME=")" + with("Hard{}wood", t) + R"(">
+                <MATERIAL NAME=")" + with("Cher{}ry", t) + R"(" DEFAULT="0" VERSION=")" + with("1{}1", t) +
+                                                  R"(" IMAGE=")" + with("Cher{}ry.bmp", t) + R"(">
+                <DATA>)" + with(dataWith, t) + R"(</DATA></MATERIAL></MATERIAL-TYPE></NORVALITH-MATERIALS>)");
+            // As the machine and material dialogs list them and load them.
+            machine.m_strPath = m_dir.File("names.mch");
+            std::vector<std::string> makes, models;
+            machine.GetMakeList(makes);
+            ASSERT_EQ(makes.size(), 1u);
+            machine.GetModelList(models, makes[0], 0);
+            ASSERT_EQ(models.size(), 1u);
+            ASSERT_TRUE(machine.LoadByName(makes[0], models[0], 0));
+            fromMaterials.m_strPath = m_dir.File("names.mtl");
+            std::vector<std::string> types, names;
+            fromMaterials.GetTypeList(types);
+            ASSERT_EQ(types.size(), 1u);
+            fromMaterials.GetMaterialList(names, types[0], 0);
+            ASSERT_EQ(names.size(), 1u);
+            ASSERT_TRUE(fromMaterials.LoadInType(types[0], names[0], 0));
+            make = with("Arc{}wright", c.kept);
+            model = with("AW{}2440", c.kept);
+            material = with("Cher{}ry", c.kept);
+        }
+        CMachine savedMachine;
+        CMaterial savedMaterial;
         {
             CFakeSessionUi ui;
             CNVDoc saver(m_env, ui.Windows());
             ASSERT_TRUE(saver.OnNewDocument());
-            saver.m_machine.m_strMake = c.make;
-            saver.m_machine.m_strModel = c.model;
+            if (fromDatabase) {
+                saver.m_machine = machine;
+                saver.m_material = fromMaterials;
+                EXPECT_EQ(saver.m_machine.m_strVersion, with("1{}0", c.kept));
+                EXPECT_EQ(saver.m_material.m_strType, with("Hard{}wood", c.kept));
+                EXPECT_EQ(saver.m_material.m_strVersion, with("1{}1", c.kept));
+                EXPECT_EQ(saver.m_material.m_strImage, with("Cher{}ry.bmp", c.kept));
+                CBase64Coder kept, read;
+                kept.Decode(saver.m_material.m_strData.c_str());
+                const std::string dataRead = with(dataWith, c.read);
+                read.Decode(dataRead.data(), static_cast<std::uint32_t>(dataRead.size()));
+                ASSERT_EQ(kept.GetDecodedLength(), read.GetDecodedLength());
+                EXPECT_EQ(std::memcmp(kept.GetDecoded(), read.GetDecoded(), read.GetDecodedLength()), 0);
+            }
+            saver.m_machine.m_strMake = make;
+            saver.m_machine.m_strModel = model;
             saver.m_machine.m_fMaxSpeed = c.maxSpeed;
             saver.m_machine.m_fSpotSize = c.spotSize;
             saver.m_machine.m_fPower = c.power;
             saver.m_machine.m_nDpi = c.dpi;
-            saver.m_material.m_strName = c.material;
+            saver.m_material.m_strName = material;
+            if (fromDatabase) {
+                // What the databases gave is what the session holds.
+                EXPECT_EQ(machine.m_strMake, make);
+                EXPECT_EQ(machine.m_strModel, model);
+                EXPECT_EQ(fromMaterials.m_strName, material);
+            }
             ui.commentsAnswer = std::make_unique<std::string>(c.pasted);
             saver.OnEngraversComments();
             EXPECT_EQ(saver.m_strComments, c.comments);
             saver.m_strImagePath = m_dir.File("tree.png");
             saver.m_strOriginalName = c.photoName;
             saver.m_bSaveImageWithSession = 1;
+            savedMachine = saver.m_machine;
+            savedMaterial = saver.m_material;
             ASSERT_TRUE(saver.OnSaveDocument(m_dir.File("saved.nvs")));
             m_env.DeleteDocTempFiles(saver.GetSessionId());
         }
@@ -643,17 +728,62 @@ TEST_F(SessionRead, WhatASessionHoldsItsSaveOpensWithTheSameValues)
         ASSERT_TRUE(m_doc->OnOpenDocument(m_dir.File("saved.nvs")));
         EXPECT_TRUE(m_ui.messages.empty());
         const CMachine& m = m_doc->m_machine;
-        EXPECT_EQ(m.m_strMake, c.make);
-        EXPECT_EQ(m.m_strModel, c.model);
+        EXPECT_EQ(m.m_strMake, make);
+        EXPECT_EQ(m.m_strModel, model);
+        EXPECT_EQ(m.m_strVersion, savedMachine.m_strVersion);
         EXPECT_EQ(m.m_fMaxSpeed, c.maxSpeed);
         EXPECT_EQ(m.m_fSpotSize, c.spotSize);
         EXPECT_EQ(m.m_fPower, c.power);
         EXPECT_EQ(m.m_nDpi, c.dpi);
-        EXPECT_EQ(m_doc->m_material.m_strName, c.material);
+        const CMaterial& t = m_doc->m_material;
+        EXPECT_EQ(t.m_strName, material);
+        EXPECT_EQ(t.m_strType, savedMaterial.m_strType);
+        EXPECT_EQ(t.m_strVersion, savedMaterial.m_strVersion);
+        EXPECT_EQ(t.m_strImage, savedMaterial.m_strImage);
+        EXPECT_EQ(t.m_strData, savedMaterial.m_strData);
         EXPECT_EQ(m_doc->m_strComments, c.comments);
         EXPECT_EQ(m_doc->m_strOriginalName, c.photoName);
         m_doc->DeleteExtractedImage();
     }
+}
+
+// The writer keeps to the rule for names and coded data too: a session
+// whose records were given names with control characters by other code
+// than the databases and dialogs (which keep them without) is saved with
+// the names as a name keeps them and coded data of the same bytes, so the
+// file opens.
+TEST_F(SessionRead, TheWriterSavesNamesAsANameKeepsThem)
+{
+    const std::string data = FilledSet(5).ToBase64();
+    {
+        CFakeSessionUi ui;
+        CNVDoc saver(m_env, ui.Windows());
+        ASSERT_TRUE(saver.OnNewDocument());
+        saver.m_machine.m_strMake = "Arc\twright";
+        saver.m_machine.m_strModel = "AW\x1b-2440";
+        saver.m_machine.m_strVersion = "1\r\n0";
+        saver.m_material.m_strType = "Hard\vwood";
+        saver.m_material.m_strName = "Cher\x7fry";
+        saver.m_material.m_strVersion = "1\f1";
+        saver.m_material.m_strImage = "Cher\x01ry.bmp";
+        saver.m_material.m_strData = data.substr(0, 100) + "\r\n\x1b" + data.substr(100);
+        ASSERT_TRUE(saver.OnSaveDocument(m_dir.File("saved.nvs")));
+        m_env.DeleteDocTempFiles(saver.GetSessionId());
+    }
+    ASSERT_TRUE(m_doc->OnOpenDocument(m_dir.File("saved.nvs")));
+    EXPECT_EQ(m_doc->m_machine.m_strMake, "Arc wright");
+    EXPECT_EQ(m_doc->m_machine.m_strModel, "AW-2440");
+    EXPECT_EQ(m_doc->m_machine.m_strVersion, "1  0");
+    EXPECT_EQ(m_doc->m_material.m_strType, "Hard wood");
+    EXPECT_EQ(m_doc->m_material.m_strName, "Cherry");
+    EXPECT_EQ(m_doc->m_material.m_strVersion, "1 1");
+    EXPECT_EQ(m_doc->m_material.m_strImage, "Cherry.bmp");
+    const std::string written = data.substr(0, 100) + "\x1b" + data.substr(100);
+    CBase64Coder kept, read;
+    kept.Decode(m_doc->m_material.m_strData.c_str());
+    read.Decode(written.c_str());
+    ASSERT_EQ(kept.GetDecodedLength(), read.GetDecodedLength());
+    EXPECT_EQ(std::memcmp(kept.GetDecoded(), read.GetDecoded(), read.GetDecodedLength()), 0);
 }
 
 // Comments that earlier versions saved as they were pasted, with vertical
