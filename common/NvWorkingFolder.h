@@ -297,7 +297,8 @@ struct NvWorkingFolderClaim {
     std::vector<std::string> refused;   // each folder tried in vain, in order: "<folder>: <why>"
 };
 // Claims copy's folder (CCopyFolder::Claim) in shared, made when missing
-// (mode 0755), when that folder is safe; else in privateFolder, made when
+// (mode 0755) where the folders on the way to it will do, when that folder
+// is safe; else in privateFolder, made when
 // missing with mode 0700 (an existing one of this user's is put back to
 // 0700), when that one is safe; else in runName, made the same way in
 // NvPrivateRunFolder(). A folder refused holds nothing of the copy's.
