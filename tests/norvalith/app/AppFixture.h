@@ -263,6 +263,26 @@ protected:
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
 
+    // Saves the session with its photo as name, closes it and opens the
+    // file again: the session opened, or null when it did not open as a
+    // session of its own. Whatever the program said on the way is in
+    // m_messages.
+    CNVDoc* SavedAndOpenedAgain(CNVDoc* doc, const std::string& name)
+    {
+        const std::string session = m_dir.File(name);
+        doc->m_bSaveImageWithSession = 1;
+        if (!doc->DoSave(session, true)) return nullptr;
+        m_app->CloseSession(doc);
+        Settle();
+        m_messages.clear();
+        const std::size_t sessions = m_app->GetSessions().size();
+        m_app->OpenDocumentFile(session);
+        Settle();
+        CNVDoc* again = m_app->GetActiveDocument();
+        if (m_app->GetSessions().size() != sessions + 1 || !again || again->GetPathName() != session) return nullptr;
+        return again;
+    }
+
     // A photo-like 24-bit picture (gradients and a disc) at 300 dpi.
     std::string WritePhoto(const std::string& name, int width = 240, int height = 160)
     {

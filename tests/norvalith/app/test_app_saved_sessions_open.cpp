@@ -63,21 +63,9 @@ TEST_F(AppTest, PastedCommentsAndASpotSizeFromTheDatabaseAreSavedAndOpenedAgain)
     }
     EXPECT_EQ(doc->m_strComments, "Walnut plaque\r\nsecond line\r\npage two");
 
-    const std::string session = m_dir.File("plaque.nvs");
-    doc->m_bSaveImageWithSession = 1;
-    ASSERT_TRUE(doc->DoSave(session, true));
-    m_app->CloseSession(doc);
-    Settle();
-
-    m_messages.clear();
-    const std::size_t sessions = m_app->GetSessions().size();
-    m_app->OpenDocumentFile(session);
-    Settle();
+    CNVDoc* again = SavedAndOpenedAgain(doc, "plaque.nvs");
     EXPECT_TRUE(m_messages.empty()) << m_messages.front();
-    ASSERT_EQ(m_app->GetSessions().size(), sessions + 1);
-    CNVDoc* again = m_app->GetActiveDocument();
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->GetPathName(), session);
     EXPECT_EQ(again->m_strComments, "Walnut plaque\r\nsecond line\r\npage two");
     EXPECT_EQ(again->m_machine.m_strModel, "AW-2440");
     EXPECT_EQ(again->m_machine.m_fSpotSize, 0.005f);
@@ -150,21 +138,9 @@ TEST_F(AppTest, NamesWithControlCharactersFromTheDatabasesAreSavedAndOpenedAgain
     EXPECT_EQ(doc->m_material.m_strType, "FineWood");
     const CMaterial material = doc->m_material;
 
-    const std::string session = m_dir.File("plaque.nvs");
-    doc->m_bSaveImageWithSession = 1;
-    ASSERT_TRUE(doc->DoSave(session, true));
-    m_app->CloseSession(doc);
-    Settle();
-
-    m_messages.clear();
-    const std::size_t sessions = m_app->GetSessions().size();
-    m_app->OpenDocumentFile(session);
-    Settle();
+    CNVDoc* again = SavedAndOpenedAgain(doc, "plaque.nvs");
     EXPECT_TRUE(m_messages.empty()) << m_messages.front();
-    ASSERT_EQ(m_app->GetSessions().size(), sessions + 1);
-    CNVDoc* again = m_app->GetActiveDocument();
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->GetPathName(), session);
     EXPECT_EQ(again->m_machine.m_strMake, "Arc wright");
     EXPECT_EQ(again->m_machine.m_strModel, "AW-2440");
     EXPECT_EQ(again->m_material.m_strName, "Cher ry");

@@ -677,7 +677,7 @@ TEST_F(AppTest, AStartWithNoFolderForTheLockSaysSoAndRunsOnItsOwn)
 TEST(OtherCopiesNotFound, TheMessageSaysWhoCanMendAFolder)
 {
     const std::vector<std::string> refused {"/run/user/4000: the folder /run/user/4000 belongs to another user",
-                                            "/tmp/norvalith-4000: the folder /tmp/norvalith-4000 belongs to another user"};
+                                            "/scratch/norvalith-4000: the folder /scratch/norvalith-4000 belongs to another user"};
     const std::string yours = "make one of these folders yours alone, so that no other user may write it or a folder "
                               "above it, and start Norvalith again.";
     const std::string administrator = "None of these folders is yours to mend: another user or the administrator holds "

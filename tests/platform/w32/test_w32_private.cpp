@@ -518,12 +518,12 @@ TEST(InstanceFolder, ASecondCopyReachesTheFirstWhateverTheLengthOfTheFoldersPath
             received = files;
         });
         const W32FrontHandler previousFront = W32_SetBringToFrontHandler([&] { served.Post(); });
-        const int handed = W32_LaunchNewProcessModal(("\"" + std::string(NV_W32_PEER) + "\" " + title + " /tmp/a.png").c_str());
+        const int handed = W32_LaunchNewProcessModal(("\"" + std::string(NV_W32_PEER) + "\" " + title + " /photos/a.png").c_str());
         EXPECT_EQ(handed, 0) << "the second copy did not reach the first";
         if (handed == 0) {
             EXPECT_TRUE(served.Wait([&] { return !received.empty(); }));
         }
-        EXPECT_EQ(received, std::vector<std::string> {"/tmp/a.png"});
+        EXPECT_EQ(received, std::vector<std::string> {"/photos/a.png"});
         W32_SetOpenFilesHandler(previousOpen);
         W32_SetBringToFrontHandler(previousFront);
         W32_EndInstance(title.c_str());
