@@ -9,6 +9,7 @@
 // on a PATH of the ordinary tools it needs and the desktop tools each case
 // names, as stand-ins that succeed, fail or answer as told.
 #include "NvTestSupport.h"
+#include "ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,29 +29,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Read(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteScript(const fs::path& path, const std::string& body)
-{
-    std::ofstream(path) << "#!/bin/bash\n" << body;
-    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
-}
-
-// The full path of a command of the system's PATH ("" when none).
-std::string Which(const std::string& name)
-{
-    for (const char* dir : {"/usr/local/bin", "/usr/bin", "/bin", "/usr/sbin", "/sbin"}) {
-        const fs::path p = fs::path(dir) / name;
-        if (::access(p.c_str(), X_OK) == 0) return p.string();
-    }
-    return {};
-}
+using scripttest::Read;
+using scripttest::Which;
+using scripttest::WriteScript;
 
 struct CRun {
     int status = -1;

@@ -9,6 +9,7 @@
 // stand-in cmake that talks as much as the real one, makes stand-in
 // programs (which say that they started) and fails when told.
 #include "NvTestSupport.h"
+#include "ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,28 +28,9 @@ namespace fs = std::filesystem;
 // Named: the test files of a program compile in groups.
 namespace run_scripts {
 
-std::string Read(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteScript(const fs::path& path, const std::string& body)
-{
-    std::ofstream(path) << "#!/bin/bash\n" << body;
-    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
-}
-
-std::string Which(const std::string& name)
-{
-    for (const char* dir : {"/usr/local/bin", "/usr/bin", "/bin"}) {
-        const fs::path p = fs::path(dir) / name;
-        if (::access(p.c_str(), X_OK) == 0) return p.string();
-    }
-    return {};
-}
+using scripttest::Read;
+using scripttest::Which;
+using scripttest::WriteScript;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
