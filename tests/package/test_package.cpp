@@ -455,6 +455,32 @@ void ExpectWholeRun(const CProgramRun& run, const char* what)
         EXPECT_EQ(line.find("not in the script"), std::string::npos) << what << ": " << line;
 }
 
+// A first start as installed that started the program again on the way:
+// the whole script done, nothing written under /usr, the first window shown
+// the one named (the question for the engraver), and the second start,
+// which found this copy, ended at once.
+void ExpectFirstStart(const CInstalled& installed, const CProgramRun& run, const std::string& program,
+                      const std::string& firstWindow)
+{
+    ExpectWholeRun(run, "the first start");
+    EXPECT_EQ(installed.WrittenUnderUsr(), "") << "the first start wrote under /usr";
+    const std::vector<std::string> shows = CInstalled::Said(run, "shows");
+    ASSERT_FALSE(shows.empty()) << run.output;
+    EXPECT_EQ(shows.front().rfind(firstWindow + " ", 0), 0u) << "the first start asks for the engraver first:\n"
+                                                             << run.output;
+    EXPECT_EQ(CInstalled::Said(run, "ended"), std::vector<std::string>{program + " 0"}) << run.output;
+}
+
+// What the runs left: in the home exactly what is expected, and nothing in
+// the runtime folder or the temporary folder.
+void ExpectLeftInTheHome(const CInstalled& installed, const std::set<std::string>& expected)
+{
+    const std::set<std::string> kept = PathsUnder(installed.home);
+    EXPECT_EQ(kept, expected) << "in the home:\n" << Join(kept);
+    EXPECT_TRUE(PathsUnder(installed.runtime).empty()) << Join(PathsUnder(installed.runtime));
+    EXPECT_TRUE(PathsUnder(installed.temp).empty()) << Join(PathsUnder(installed.temp));
+}
+
 }  // namespace
 
 // dpkg-deb -c against what the package installs: each file in its place
@@ -612,16 +638,9 @@ TEST(Package, Version3RunsInstalledForAnOrdinaryUser)
                                             "ended\n"
                                             "answer Save changes = No\n"
                                             "menu Exit\n");
-    ExpectWholeRun(first, "the first start");
-    EXPECT_EQ(installed.WrittenUnderUsr(), "") << "the first start wrote under /usr";
-    const std::vector<std::string> shows = CInstalled::Said(first, "shows");
-    ASSERT_FALSE(shows.empty()) << first.output;
-    EXPECT_EQ(shows.front().rfind("CDlgSelectMachine ", 0), 0u) << "the first start asks for the engraver first:\n"
-                                                                 << first.output;
-    // The second start found this copy through the single-copy lock,
-    // handed its photograph over and ended; the photograph came into the
-    // active session, which is now changed.
-    EXPECT_EQ(CInstalled::Said(first, "ended"), std::vector<std::string>{"/usr/bin/norvalith 0"}) << first.output;
+    ExpectFirstStart(installed, first, "/usr/bin/norvalith", "CDlgSelectMachine");
+    // The second start handed its photograph over; it came into the active
+    // session, which is now changed.
     EXPECT_EQ(CInstalled::Said(first, "box"),
               std::vector<std::string>{"Norvalith | Save changes to " + session + "? -> No"})
         << first.output;
@@ -647,8 +666,7 @@ TEST(Package, Version3RunsInstalledForAnOrdinaryUser)
     // databases the user edits, the working folders (only their shared
     // lock file stays once the program has ended), and Qt's own record
     // of the file dialog.
-    const std::set<std::string> kept = PathsUnder(home);
-    const std::set<std::string> expected{".config/",
+    ExpectLeftInTheHome(installed, {".config/",
                                          ".config/Corvanta, LLC/",
                                          ".config/Corvanta, LLC/Norvalith.ini",
                                          ".config/QtProject.conf",
@@ -662,8 +680,7 @@ TEST(Package, Version3RunsInstalledForAnOrdinaryUser)
                                          ".local/share/Corvanta, LLC/Norvalith/nv.mtl",
                                          "engraving.nvs",
                                          "photo.jpg",
-                                         "second.jpg"};
-    EXPECT_EQ(kept, expected) << "in the home:\n" << Join(kept);
+                                         "second.jpg"});
     struct stat st {};
     ASSERT_EQ(::stat((home + "/.config/Corvanta, LLC/Norvalith.ini").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, kUser);
@@ -671,8 +688,6 @@ TEST(Package, Version3RunsInstalledForAnOrdinaryUser)
     // The databases are the user's copies of the shipped ones.
     EXPECT_EQ(ReadAll(home + "/.local/share/Corvanta, LLC/Norvalith/nv.mtl"),
               ReadAll(installed.root + "/usr/lib/norvalith/nv.mtl"));
-    EXPECT_TRUE(PathsUnder(installed.runtime).empty()) << Join(PathsUnder(installed.runtime));
-    EXPECT_TRUE(PathsUnder(installed.temp).empty()) << Join(PathsUnder(installed.temp));
 }
 
 // Version 2 as installed, run by an ordinary user: the first start asks
@@ -710,13 +725,7 @@ TEST(Package, Version2RunsInstalledForAnOrdinaryUser)
                                             "ended\n"
                                             "answer NOT saved = No\n"
                                             "menu mnuExit\n");
-    ExpectWholeRun(first, "the first start");
-    EXPECT_EQ(installed.WrittenUnderUsr(), "") << "the first start wrote under /usr";
-    const std::vector<std::string> shows = CInstalled::Said(first, "shows");
-    ASSERT_FALSE(shows.empty()) << first.output;
-    EXPECT_EQ(shows.front().rfind("CFrmWelcome ", 0), 0u) << "the first start asks for the engraver first:\n"
-                                                           << first.output;
-    EXPECT_EQ(CInstalled::Said(first, "ended"), std::vector<std::string>{"/usr/bin/norvalith2 0"}) << first.output;
+    ExpectFirstStart(installed, first, "/usr/bin/norvalith2", "CFrmWelcome");
     // The pass made both results, which the exit asks about; nothing else
     // is said.
     EXPECT_EQ(CInstalled::Said(first, "box"),
@@ -747,8 +756,7 @@ TEST(Package, Version2RunsInstalledForAnOrdinaryUser)
         << again.output;
 
     EXPECT_EQ(installed.WrittenUnderUsr(), "") << "the second start wrote under /usr";
-    const std::set<std::string> kept = PathsUnder(home);
-    const std::set<std::string> expected{".config/",
+    ExpectLeftInTheHome(installed, {".config/",
                                          ".config/QtProject.conf",
                                          ".local/",
                                          ".local/share/",
@@ -760,8 +768,5 @@ TEST(Package, Version2RunsInstalledForAnOrdinaryUser)
                                          ".local/share/Corvanta, LLC/Norvalith2/PARAMS/engraving.prm",
                                          ".local/share/Corvanta, LLC/Norvalith2/TEMP/",
                                          ".local/share/Corvanta, LLC/Norvalith2/TEMP/copies.lock",
-                                         "photo.bmp"};
-    EXPECT_EQ(kept, expected) << "in the home:\n" << Join(kept);
-    EXPECT_TRUE(PathsUnder(installed.runtime).empty()) << Join(PathsUnder(installed.runtime));
-    EXPECT_TRUE(PathsUnder(installed.temp).empty()) << Join(PathsUnder(installed.temp));
+                                         "photo.bmp"});
 }

@@ -29,14 +29,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using scripttest::CRun;
 using scripttest::Read;
+using scripttest::RunCapturing;
 using scripttest::Which;
 using scripttest::WriteScript;
-
-struct CRun {
-    int status = -1;
-    std::string out, err;
-};
 
 class InstallDesktop : public ::testing::Test {
 protected:
@@ -84,18 +81,11 @@ protected:
 
     CRun Run(const std::string& arguments = std::string())
     {
-        const std::string out = m_dir.File("out"), err = m_dir.File("err");
         const std::string command = "env -i PATH='" + Bin().string() + "' HOME='" + m_dir.File("home") +
                                     "' XDG_DATA_HOME='" + Data().string() + "' XDG_CONFIG_HOME='" +
                                     m_dir.File("config") + "' '" + Which("bash") + "' '" +
-                                    (Tree() / "scripts/install-desktop.sh").string() + "' " + arguments + " >'" +
-                                    out + "' 2>'" + err + "'";
-        CRun run;
-        const int raw = std::system(command.c_str());
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.out = Read(out);
-        run.err = Read(err);
-        return run;
+                                    (Tree() / "scripts/install-desktop.sh").string() + "' " + arguments;
+        return RunCapturing(command, m_dir.File("out"), m_dir.File("err"));
     }
 
     CTempDir m_dir;

@@ -28,7 +28,9 @@ namespace fs = std::filesystem;
 // Named: the test files of a program compile in groups.
 namespace run_scripts {
 
+using scripttest::CRun;
 using scripttest::Read;
+using scripttest::RunCapturing;
 using scripttest::Which;
 using scripttest::WriteScript;
 
@@ -40,11 +42,6 @@ int Lines(const std::string& text)
     for (char c : text) n += c == '\n';
     return n;
 }
-
-struct CRun {
-    int status = -1;
-    std::string out, err;
-};
 
 class RunScripts : public ::testing::Test {
 protected:
@@ -89,17 +86,10 @@ protected:
 
     CRun Run(const std::string& script, const std::string& jobs)
     {
-        const std::string out = m_dir.File("out"), err = m_dir.File("err");
         const std::string command = "env -i PATH='" + Bin().string() + "' " +
                                     (jobs.empty() ? std::string() : "NV_JOBS=" + jobs + " ") + "'" + Which("bash") +
-                                    "' '" + (Tree() / "scripts" / script).string() + "' photo.jpg >'" + out +
-                                    "' 2>'" + err + "'";
-        CRun run;
-        const int raw = std::system(command.c_str());
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.out = Read(out);
-        run.err = Read(err);
-        return run;
+                                    "' '" + (Tree() / "scripts" / script).string() + "' photo.jpg";
+        return RunCapturing(command, m_dir.File("out"), m_dir.File("err"));
     }
 
     CTempDir m_dir;

@@ -263,6 +263,20 @@ protected:
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
 
+    // With the questions a new session may bring switched off (the machine,
+    // the photo's dpi, a session without its photo), opens a 40 by 30 photo
+    // as a new session: the session, or null.
+    CNVDoc* OpenPlaqueQuietly()
+    {
+        CAppEnvironment& env = m_app->Env();
+        env.m_bAlertSelectMachine = 0;
+        env.m_bAlertDpiMismatch = 0;
+        env.m_bAlertSessionWithoutPhoto = 0;
+        m_app->OpenDocumentFile(WritePhoto("plaque.png", 40, 30));
+        Settle();
+        return m_app->GetActiveDocument();
+    }
+
     // Saves the session with its photo as name, closes it and opens the
     // file again: the session opened, or null when it did not open as a
     // session of its own. Whatever the program said on the way is in

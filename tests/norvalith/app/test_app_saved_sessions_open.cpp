@@ -37,13 +37,8 @@ TEST_F(AppTest, PastedCommentsAndASpotSizeFromTheDatabaseAreSavedAndOpenedAgain)
     CAppEnvironment& env = m_app->Env();
     EXPECT_EQ(env.m_machine.m_strModel, "AW-2440");
     EXPECT_EQ(env.m_machine.m_fSpotSize, 0.005f);
-    env.m_bAlertSelectMachine = 0;
-    env.m_bAlertDpiMismatch = 0;
-    env.m_bAlertSessionWithoutPhoto = 0;
 
-    m_app->OpenDocumentFile(WritePhoto("plaque.png", 40, 30));
-    Settle();
-    CNVDoc* doc = m_app->GetActiveDocument();
+    CNVDoc* doc = OpenPlaqueQuietly();
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->m_machine.m_fSpotSize, 0.005f);
 
@@ -121,13 +116,8 @@ TEST_F(AppTest, NamesWithControlCharactersFromTheDatabasesAreSavedAndOpenedAgain
     const TiXmlElement* make = NvXmlRoot(saved, "NORVALITH-MACHINES")->FirstChildElement("MACHINE");
     EXPECT_EQ(NvXmlAttrText(make, "NAME"), "Arc\twright");
     EXPECT_EQ(NvXmlAttrText(make->FirstChildElement("MODEL"), "NAME"), "AW\x1b-2440");
-    env.m_bAlertSelectMachine = 0;
-    env.m_bAlertDpiMismatch = 0;
-    env.m_bAlertSessionWithoutPhoto = 0;
 
-    m_app->OpenDocumentFile(WritePhoto("plaque.png", 40, 30));
-    Settle();
-    CNVDoc* doc = m_app->GetActiveDocument();
+    CNVDoc* doc = OpenPlaqueQuietly();
     ASSERT_NE(doc, nullptr);
     // The material dialog gives back the names as the file holds them.
     Stubs().materialName = "Cher\try";
