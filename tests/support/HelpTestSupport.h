@@ -139,9 +139,10 @@ inline void ExpectIndexLeadsToPlaces(CHelpWindow& window, std::initializer_list<
         EXPECT_TRUE(keywords.contains(QString::fromLatin1(c.keyword)));
         const QList<QUrl> pages = KeywordPages(window, QString::fromLatin1(c.keyword));
         EXPECT_EQ(pages.size(), 1);
-        if (pages.size() == 1)
+        if (pages.size() == 1) {
             EXPECT_TRUE(pages.first().toString().endsWith(QStringLiteral("/") + QLatin1String(c.place)))
                 << pages.first().toString().toStdString();
+        }
     }
     const QStringList broken = BrokenHelpLinks(window);
     EXPECT_TRUE(broken.isEmpty()) << broken.join(QLatin1Char('\n')).toStdString();

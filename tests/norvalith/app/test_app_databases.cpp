@@ -77,7 +77,7 @@ TEST_F(AppTest, ADatabaseThatCannotBeUsedIsToldAtTheStart)
         std::string mtlText;
         bool starts;
         std::vector<std::string> told;     // parts of the one message, in order
-        float power;                       // the machine it starts with
+        float power = 0.0f;                // the machine it starts with (unused where it does not start)
     };
     const Case cases[] = {
         {"machines database cut at 3000 bytes", shippedMch.substr(0, 3000), shippedMtl, false,
@@ -171,8 +171,12 @@ TEST_F(AppTest, ADefaultMachineThatCannotBeSavedSaysWhyAndKeepsTheValues)
         const std::string database = folder + "/nv.mch";
         WriteText(database, shipped);
         ASSERT_EQ(::chmod(database.c_str(), row.fault == nvtest::SaveFault::ReadOnlyFile ? 0440 : 0640), 0);
-        if (row.fault == nvtest::SaveFault::ReadOnlyFolder) ASSERT_TRUE(place.MakeReadOnly());
-        if (row.fault == nvtest::SaveFault::FullDisk) ASSERT_TRUE(place.Fill());
+        if (row.fault == nvtest::SaveFault::ReadOnlyFolder) {
+            ASSERT_TRUE(place.MakeReadOnly());
+        }
+        if (row.fault == nvtest::SaveFault::FullDisk) {
+            ASSERT_TRUE(place.Fill());
+        }
         machine.m_strPath = database;
 
         power += 1.0f;
@@ -209,7 +213,9 @@ TEST_F(AppTest, AFirstRunMachineThatCannotBeSavedStaysInUseAndTheNextStartAsksAg
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         std::filesystem::remove(CProfile::GetFilePath());
-        if (row.firstRunValue) ASSERT_TRUE(CProfile::WriteInt(std::string(), "firstrun", 1));
+        if (row.firstRunValue) {
+            ASSERT_TRUE(CProfile::WriteInt(std::string(), "firstrun", 1));
+        }
         Stubs() = CDialogStubs();
         Stubs().machinePower = 35.0f;
         m_messages.clear();

@@ -270,12 +270,15 @@ TEST_F(AppTest, ADroppedFileIsAnsweredAsACopy)
         QDragEnterEvent enter(QPoint(20, 20), c.offered, &data, Qt::LeftButton, c.keys);
         QDragMoveEvent move(QPoint(30, 30), c.offered, &data, Qt::LeftButton, c.keys);
         QDropEvent drop(QPointF(30, 30), c.offered, &data, Qt::LeftButton, c.keys);
-        if (c.keys == Qt::ShiftModifier || !(c.offered & Qt::CopyAction))
+        if (c.keys == Qt::ShiftModifier || !(c.offered & Qt::CopyAction)) {
             ASSERT_EQ(drop.proposedAction(), Qt::MoveAction);
+        }
         for (QDropEvent* e : std::initializer_list<QDropEvent*>{&enter, &move, &drop}) {
             QCoreApplication::sendEvent(&Frame(), e);
             EXPECT_EQ(e->isAccepted(), c.taken) << e->type();
-            if (c.taken) EXPECT_EQ(e->dropAction(), Qt::CopyAction) << e->type();
+            if (c.taken) {
+                EXPECT_EQ(e->dropAction(), Qt::CopyAction) << e->type();
+            }
         }
         // The drop opens its files once it has ended.
         QCoreApplication::sendPostedEvents();

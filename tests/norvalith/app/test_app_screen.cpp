@@ -393,8 +393,11 @@ protected:
     // included), once the windows have been drawn and placed.
     void Shoot(const char* what)
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible()) EXPECT_TRUE(QTest::qWaitForWindowExposed(w)) << w->windowTitle().toStdString();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible()) {
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(w)) << w->windowTitle().toStdString();
+            }
+        }
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         QScreen* screen = QGuiApplication::primaryScreen();

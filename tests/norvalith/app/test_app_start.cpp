@@ -513,7 +513,9 @@ TEST_F(AppTest, AStartNamesEveryFolderAtFaultWithOneCommandForThemAll)
         const std::string config = home + "/.config";
         const std::string folder = config + "/Corvanta, LLC";
         std::filesystem::create_directories(made ? folder : config);
-        if (made) ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+        if (made) {
+            ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+        }
         ASSERT_EQ(::chmod(config.c_str(), 0777), 0);
         ASSERT_EQ(::chmod(home.c_str(), 0777), 0);
         const CProfile::CScopedFile settings(folder + "/Norvalith.ini");

@@ -219,7 +219,7 @@ const Caller kCallers[] = {
      },
      300},
     {"MaterialWindowAccept",
-     [](MachineFitCallers& t) {
+     [](MachineFitCallers&) {
          auto* material = qobject_cast<CFrmMaterial*>(CFrmMaterial::LoadNew());
          ASSERT_TRUE(material);
          ChooseCherry(*material);

@@ -150,7 +150,9 @@ TEST(DpiDialogModel, WholeNumbersAreToldFromOtherTexts)
         float stored = 5;
         std::int16_t flag = 5;
         EXPECT_EQ(m.Ok(c.box, stored, flag), c.kind == Taken);
-        if (c.kind == Taken) EXPECT_EQ(stored, static_cast<float>(std::stoi(trimmed)));
+        if (c.kind == Taken) {
+            EXPECT_EQ(stored, static_cast<float>(std::stoi(trimmed)));
+        }
     }
 }
 
