@@ -12,6 +12,7 @@
 #include "NvEventWait.h"
 #include "NvUnprivileged.h"
 #include "NvTestSupport.h"
+#include "ShortSocketAddress.h"
 #include "nvw32.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,6 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -128,12 +128,10 @@ int RunSquat(int report, const Squat& s)
     std::vector<int> listeners;
     for (const std::string& path : s.sockets) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr {};
-        addr.sun_family = AF_UNIX;
-        if (fd < 0 || path.size() >= sizeof addr.sun_path) return 13;
-        std::copy(path.begin(), path.end(), addr.sun_path);
+        const nvtest::CShortSocketAddress address(path);
+        if (fd < 0 || address.Address().empty()) return 13;
         ::unlink(path.c_str());
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return 14;
+        if (address.Bind(fd) != 0) return 14;
         ::chmod(path.c_str(), 0777);
         if (s.chownTo != static_cast<uid_t>(-1) && ::chown(path.c_str(), s.chownTo, s.chownTo) != 0) return 15;
         listeners.push_back(fd);
@@ -173,11 +171,8 @@ int RunSquat(int report, const Squat& s)
 std::string EndSquat(CChildProcess& child, const std::string& socket)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr {};
-    addr.sun_family = AF_UNIX;
-    std::copy(socket.begin(), socket.end(), addr.sun_path);
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-                           ::write(fd, "end\n", 4) == 4;
+    const nvtest::CShortSocketAddress address(socket);
+    const bool connected = address.Connect(fd) == 0 && ::write(fd, "end\n", 4) == 4;
     ::close(fd);
     std::string received = connected ? child.ReadAll() : std::string("(not reachable)");
     child.Wait();
@@ -465,8 +460,10 @@ TEST(InstanceFolder, AConnectionThatNeverFinishesItsRequestIsDropped)
     W32OpenFilesHandler previous = W32_SetOpenFilesHandler([&](const std::vector<std::string>&) { ++opened; });
     const int previousTimeout = W32_SetRequestTimeout(200);
 
+    const nvtest::CShortSocketAddress address(shared.own + "/" + key + ".sock");
+    ASSERT_NE(address.Address(), "");
     QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(shared.own + "/" + key + ".sock"));
+    socket.connectToServer(QString::fromStdString(address.Address()));
     ASSERT_TRUE(socket.waitForConnected(5000));
     QSignalSpy dropped(&socket, &QLocalSocket::disconnected);
     socket.write("open /tmp/x\n");       // and never "front"
