@@ -530,6 +530,56 @@ TEST(InstanceFolder, ASecondCopyReachesTheFirstWhateverTheLengthOfTheFoldersPath
     }
 }
 
+// The socket's path just short of, at and past the lengths an address
+// may hold (Qt's local socket connects to at most 106 bytes, the system
+// binds at most 107): at each, the first copy listens there and a second
+// start, a process of its own, reaches it and hands it its file.
+TEST(InstanceFolder, ASecondStartReachesTheFirstAtEachSocketPathLengthNearTheLimit)
+{
+    SharedTemp shared;
+    const std::string title = "NvEdge" + std::to_string(::getpid());
+    std::string key = title;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // The temporary folder is "<scratch>/<padding>"; the socket lies in
+    // "norvalith-<uid>" there.
+    const std::size_t fixed = shared.dir.Path().string().size() + 1 + std::string("/norvalith-").size() +
+                              shared.uid.size() + 1 + key.size() + std::string(".sock").size();
+    if (fixed + 1 > 105)
+        GTEST_SKIP() << "the scratch folder " << shared.dir.Path() << " leaves no room for a socket path of 105 "
+                     << "bytes (" << fixed + 1 << " at the least); run with a shorter TMPDIR";
+    for (std::size_t length = 105; length <= 109; ++length) {
+        SCOPED_TRACE("a socket path of " + std::to_string(length) + " bytes");
+        const std::string tmp = shared.dir.File(std::string(length - fixed, 'p'));
+        fs::create_directories(tmp);
+        ::chmod(tmp.c_str(), 01777);
+        CScopedEnv temp("TMPDIR", &tmp);
+        CScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+        CScopedEnv dataHome("XDG_DATA_HOME", &shared.data);
+        const std::string socket = tmp + "/norvalith-" + shared.uid + "/" + key + ".sock";
+        ASSERT_EQ(socket.size(), length);
+
+        const CInstanceEnd ended(title);
+        ASSERT_NE(W32_IsFirstInstance(title.c_str()), 0);
+        EXPECT_EQ(W32_InstanceUnreachable(title.c_str()), "");
+        EXPECT_TRUE(S_ISSOCK(ModeOf(socket)));
+        std::vector<std::string> received;
+        nvtest::CWake served;
+        const W32OpenFilesHandler previousOpen = W32_SetOpenFilesHandler([&](const std::vector<std::string>& files) {
+            received = files;
+        });
+        const W32FrontHandler previousFront = W32_SetBringToFrontHandler([&] { served.Post(); });
+        const int handed =
+            W32_LaunchNewProcessModal(("\"" + std::string(NV_W32_PEER) + "\" " + title + " /photos/a.png").c_str());
+        EXPECT_EQ(handed, 0) << "the second start did not reach the first";
+        if (handed == 0) {
+            EXPECT_TRUE(served.Wait([&] { return !received.empty(); }));
+        }
+        EXPECT_EQ(received, std::vector<std::string> {"/photos/a.png"});
+        W32_SetOpenFilesHandler(previousOpen);
+        W32_SetBringToFrontHandler(previousFront);
+    }
+}
+
 // A folder for the lock, but the socket cannot be made there (something
 // else lies at its name): no lock is kept, so a later copy runs on its own
 // at once rather than hand its files to a copy it cannot reach, and why is
