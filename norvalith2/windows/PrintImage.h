@@ -88,8 +88,10 @@ PrintedPageLayout PlanPrintedPage(double scaleWidth, double scaleHeight, double 
 // Draws the page on a printer surface (any scale mode; it is left in
 // printer pixels): the picture, its frame 4 pixels wide, the title and
 // file line in bold 12-point Arial half a line below the picture, the
-// footer (prefix, five blanks, the date, two blanks, the time) in 10 points.
-// Returns the layout used.
+// footer (prefix, five blanks, the date, two blanks, the time) in 10 points,
+// each line centred. A line wider than the printable area (a long path) is
+// shortened in the middle: its start, "…" and its end, as much of each as
+// fits. Returns the layout used.
 PrintedPageLayout DrawPrintedPage(CDrawSurface& printer, const PrintedPicture& picture, int sizeChoice);
 
 enum class PrintOutcome { Printed, Cancelled, Failed };

@@ -112,10 +112,15 @@ std::string SocketName(const std::string& key)
 }
 
 // The folder of the socket, held open while the socket is in use, and
-// the address by which bind and connect reach the socket's name in it. An
-// address holds at most 107 bytes: a folder whose path is longer (a long
-// TMPDIR) is reached through the descriptor, as /proc/self/fd/<n>/<name>,
-// which the system resolves to the folder the descriptor holds.
+// the address by which bind and connect reach the socket's name in it.
+// The system's address holds 108 bytes (a path of at most 107 and its
+// end), and QLocalSocket::connectToServer takes only a path that leaves
+// two of them spare (at most 106 bytes; it gives up on a longer one
+// without trying to connect): a socket whose path is longer (a long
+// TMPDIR) is reached through the descriptor of its folder, as
+// /proc/self/fd/<n>/<name>, which the system resolves to the folder the
+// descriptor holds. Both ends take the same address for the same path,
+// and either form reaches the same socket.
 class CSocketPlace {
 public:
     CSocketPlace(const std::string& folder, std::string name) : m_name(std::move(name)), m_path(folder + "/" + m_name)
@@ -125,8 +130,7 @@ public:
             m_why = "the folder " + folder + " cannot be opened: " + std::strerror(errno);
             return;
         }
-        sockaddr_un probe {};
-        m_address = m_path.size() < sizeof probe.sun_path
+        m_address = m_path.size() <= kLongestPathAddress
                         ? m_path
                         : "/proc/self/fd/" + std::to_string(m_folder) + "/" + m_name;
     }
@@ -171,6 +175,9 @@ public:
     }
 
 private:
+    // The longest path Qt's local socket connects to (see above).
+    static constexpr std::size_t kLongestPathAddress = sizeof(sockaddr_un::sun_path) - 2;
+
     int Fail(int error)
     {
         m_why = "the socket " + m_path + " cannot be made: " + std::strerror(error);

@@ -66,8 +66,8 @@ std::vector<std::string> W32_InstanceFolderRefusals(const char* appTitle);
 // reaches the first could not be made there ("the socket <path> cannot be
 // made: <why>"), so no lock was kept that later copies would wait on in
 // vain. Empty when it listens (or was not asked, or the copy has ended its
-// part). The socket's address stays within the system's 107 bytes however
-// long the folder's path is.
+// part). A later copy reaches the socket however long the folder's path
+// is: its address stays within what the system and Qt's local socket take.
 std::string W32_InstanceUnreachable(const char* appTitle);
 
 // This process stops being the copy that others find: its lock and its

@@ -219,8 +219,7 @@ TEST_F(PlaqueFinishWindow, PrintsTheFinishedPlaqueOnOnePage)
         const std::string text = PdfText();
         EXPECT_NE(text.find("Engraved Image"), std::string::npos) << text;
         EXPECT_NE(text.find("IMAGE NOT SAVED"), std::string::npos) << text;
-        EXPECT_NE(text.find("Created from: " + photo), std::string::npos) << text;
-        EXPECT_NE(text.find("05-Mar-24 02:07 PM"), std::string::npos) << text;
+        EXPECT_TRUE(HoldsLine(text, "Created from:  " + photo + "     05-Mar-24  02:07 PM")) << text;
         EXPECT_EQ(PdfPages(), 1);
     }
     KeepPdf("v2_plaque_print_engraved");
@@ -240,7 +239,7 @@ TEST_F(PlaqueFinishWindow, PrintsTheFinishedPlaqueOnOnePage)
     if (HavePoppler()) {
         const std::string text = PdfText();
         EXPECT_NE(text.find("Simulation Image"), std::string::npos) << text;
-        EXPECT_NE(text.find(saved), std::string::npos) << text;
+        EXPECT_TRUE(HoldsLine(text, saved)) << text;
         EXPECT_EQ(text.find("IMAGE NOT SAVED"), std::string::npos) << text;
         EXPECT_EQ(PdfPages(), 1);
     }
@@ -411,7 +410,7 @@ TEST_F(PlaqueFinishWindow, APrintNamesOnlyAFileThePlaqueItselfWasSavedTo)
             ASSERT_TRUE(fs::exists(pdf));
             const std::string text = PdfText();
             const bool engraved = std::string(print) == "cmdPrintEngrv";
-            EXPECT_EQ(text.find(plaqueFile) != std::string::npos, engraved) << text;
+            EXPECT_EQ(HoldsLine(text, plaqueFile), engraved) << text;
             EXPECT_EQ(text.find("IMAGE NOT SAVED") != std::string::npos, !engraved) << text;
             EXPECT_EQ(text.find("results-"), std::string::npos) << text;
         }

@@ -96,7 +96,9 @@ TEST_F(InputWindow, ShowsAnEightBitImageFittedAndCentred)
         const int left = box.geometry().left();
         const int right = window->Surface().width() - box.geometry().right() - 1;
         EXPECT_LE(std::abs(left - right), 2);
-        EXPECT_EQ(window->Ctl<CSSPanel>("pnlStatImg")->Caption().toStdString(), " Image:  " + path);
+        // The status shows the path in lower case (whatever case TMPDIR has).
+        EXPECT_EQ(window->Ctl<CSSPanel>("pnlStatImg")->Caption().toStdString(),
+                  " Image:  " + QString::fromStdString(path).toLower().toStdString());
         EXPECT_TRUE(window->Control("cmdModMaterial")->isEnabled());
         EXPECT_TRUE(window->MenuItem("mnuChangedpi")->isEnabled());
         EXPECT_EQ(p.Session.ImageFolder, FolderOfPath(path));

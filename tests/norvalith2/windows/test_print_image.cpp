@@ -5,6 +5,7 @@
 #include "PrintTestSupport.h"
 
 #include "CPictureBox.h"
+#include "CPrinterSurface.h"
 #include "CRecordingSurface.h"
 #include "CSSCommand.h"
 #include "CSSOption.h"
@@ -13,8 +14,12 @@
 #include "ResultImageSave.h"
 
 #include <QAction>
+#include <QPageLayout>
+#include <QPrinter>
 
+#include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 using namespace printtest;
 
@@ -95,6 +100,136 @@ TEST_F(PrintImage, PageOnTheRecordingSurface)
     for (const auto& t : texts) EXPECT_NEAR(t.rect.left() + t.rect.width() / 2, 12240 / 2.0, 0.5);
 }
 
+// A line wider than the page is shortened in the middle: its start, "…"
+// and its end, as much of each as fits, whole characters only; a line that
+// fits is printed as it is. The recording surface gives each UTF-16 unit
+// the same width: 132 printer pixels in bold 12 points (title and file
+// line: 92 fit the 12240 of a letter page), 110 in bold 10 points (the
+// footer: 111 fit).
+TEST_F(PrintImage, ALineWiderThanThePageIsShortenedInTheMiddle)
+{
+    const std::string footerEnd = "     05-Mar-24  02:07 PM";     // what the page adds to the footer's prefix
+    const std::string clef = "\xf0\x9d\x84\x9e";                   // U+1D11E, two UTF-16 units
+    const std::string accented = "e\xcc\x81";                       // e and a combining acute accent
+    const auto repeat = [](const std::string& unit, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += unit;
+        return out;
+    };
+    enum Which { Title, File, Footer };
+    struct Case {
+        const char* what;
+        Which which;
+        std::string line;           // as given (the footer: its prefix)
+        int unit;                   // UTF-16 units of each character of the line
+    };
+    const Case cases[] = {
+        {"a file line that just fits", File, "/" + std::string(91, 'a'), 1},
+        {"a file line one character too wide", File, "/" + std::string(86, 'a') + "/b.bmp", 1},
+        {"a file line three pages wide", File, "/photos/" + std::string(260, 'c') + "/dog.bmp", 1},
+        {"a title too wide", Title, std::string(120, 't'), 1},
+        {"a footer that just fits", Footer, "Created from:  /" + std::string(71, 'f'), 1},
+        {"a footer one character too wide", Footer, "Created from:  /" + std::string(72, 'f'), 1},
+        {"a footer of a long path", Footer, "Created from:  /photos/" + std::string(200, 'g') + "/dog.bmp", 1},
+        {"letters outside the basic plane", File, repeat(clef, 60), 2},
+        {"letters with a combining accent", File, repeat(accented, 60), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrintedPicture p;
+        p.Picture = QImage(200, 100, QImage::Format_RGB32);
+        p.Picture.fill(Qt::gray);
+        p.WidthPixels = 200;
+        p.HeightPixels = 100;
+        p.Title = c.which == Title ? c.line : "Engraved Image";
+        p.FileLine = c.which == File ? c.line : "IMAGE NOT SAVED";
+        p.FooterPrefix = c.which == Footer ? c.line : "Created from:  /photos/dog.bmp";
+        CRecordingSurface surface;
+        DrawPrintedPage(surface, p, kPrintFitToPage);
+        std::vector<CRecordingSurface::Entry> texts;
+        for (const auto& e : surface.Entries())
+            if (e.op == CRecordingSurface::Op::Text) texts.push_back(e);
+        ASSERT_EQ(texts.size(), 3u);
+        for (const auto& t : texts) {
+            EXPECT_GE(t.rect.left(), 0) << t.text.toStdString();
+            EXPECT_LE(t.rect.right(), 12240) << t.text.toStdString();
+            EXPECT_NEAR(t.rect.left() + t.rect.width() / 2, 12240 / 2.0, 0.5);
+            EXPECT_TRUE(t.text.isValidUtf16());
+        }
+        const QString given = QString::fromStdString(c.which == Footer ? c.line + footerEnd : c.line);
+        const CRecordingSurface::Entry& printed = texts[c.which == Title ? 0 : c.which == File ? 1 : 2];
+        const qsizetype fit = c.which == Footer ? 111 : 92;
+        if (given.size() <= fit) {
+            EXPECT_EQ(printed.text, given);
+            continue;
+        }
+        // start + "…" + end, each whole characters of the line, as long
+        // as each other, and one more character would not fit.
+        const QString ellipsis(QChar(0x2026));
+        const qsizetype at = printed.text.indexOf(ellipsis);
+        ASSERT_GT(at, 0) << printed.text.toStdString();
+        const QString start = printed.text.left(at), end = printed.text.mid(at + 1);
+        EXPECT_TRUE(given.startsWith(start)) << printed.text.toStdString();
+        EXPECT_TRUE(given.endsWith(end)) << printed.text.toStdString();
+        EXPECT_EQ(start.size() % c.unit, 0);
+        EXPECT_EQ(end.size() % c.unit, 0);
+        EXPECT_LE(std::abs(start.size() - end.size()), c.unit);
+        EXPECT_LE(printed.text.size(), fit);
+        EXPECT_GT(printed.text.size() + c.unit, fit);
+    }
+}
+
+// On paper, through Qt's PDF printer and its fonts: a file line and a
+// footer wider than the page lie within the printable area, and hold the
+// start and the end of what they name, in either orientation.
+TEST_F(PrintImage, LinesWiderThanThePagePrintWithinThePrintableArea)
+{
+    if (!HavePoppler()) GTEST_SKIP() << "pdftotext (poppler-utils) reads the printed PDF";
+    const std::string file = "/home/engraver/Pictures/" + std::string(100, 'n') + "/Grandmother at ninety.bmp";
+    const std::string prefix = "Created from:  /home/engraver/Pictures/" + std::string(100, 'o') + "/Grandmother.bmp";
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "landscape" : "portrait");
+        PrintedPicture p;
+        p.Picture = QImage(200, 100, QImage::Format_RGB32);
+        p.Picture.fill(Qt::gray);
+        p.WidthPixels = 200;
+        p.HeightPixels = 100;
+        p.Title = "Engraved Image";
+        p.FileLine = file;
+        p.FooterPrefix = prefix;
+        std::filesystem::remove(pdf);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        printer.setResolution(600);
+        printer.setPageOrientation(wide ? QPageLayout::Landscape : QPageLayout::Portrait);
+        {
+            CPrinterSurface surface(printer);
+            DrawPrintedPage(surface, p, kPrintFitToPage);
+            ASSERT_FALSE(surface.Failed());
+            surface.EndDoc();
+        }
+        const std::string text = QString::fromStdString(PdfText()).simplified().toStdString();
+        EXPECT_TRUE(HoldsLine(PdfText(), file)) << text;
+        EXPECT_TRUE(HoldsLine(PdfText(), prefix + "     05-Mar-24  02:07 PM")) << text;
+        EXPECT_NE(text.find("/home/engraver/Pictures/nnn"), std::string::npos) << text;
+        EXPECT_NE(text.find("nnn/Grandmother at ninety.bmp"), std::string::npos) << text;
+        EXPECT_NE(text.find("Created from: /home/engraver/Pictures/ooo"), std::string::npos) << text;
+        EXPECT_NE(text.find("ooo/Grandmother.bmp 05-Mar-24 02:07 PM"), std::string::npos) << text;
+
+        // Every word's box (in points, from the page's top left) within the
+        // printable area.
+        const QRectF area = printer.pageLayout().paintRectPoints();
+        const std::vector<PdfWord> words = PdfWords();
+        EXPECT_GE(words.size(), 8u);
+        for (const PdfWord& w : words) {
+            EXPECT_GE(w.box.left(), area.left() - 0.5) << w.text;
+            EXPECT_LE(w.box.right(), area.right() + 0.5) << w.text;
+        }
+    }
+    KeepPdf("v2_print_long_names");
+}
+
 TEST_F(PrintImage, PrintWindowAnswers)
 {
     struct Case {
@@ -155,9 +290,7 @@ TEST_F(PrintImage, ResultsWindowPrintsToPdf)
         const std::string text = PdfText();
         EXPECT_NE(text.find("Engraved Image"), std::string::npos) << text;
         EXPECT_NE(text.find("IMAGE NOT SAVED"), std::string::npos) << text;
-        // (pdftotext gives runs of blanks as one.)
-        EXPECT_NE(text.find("Created from: " + photo), std::string::npos) << text;
-        EXPECT_NE(text.find("05-Mar-24 02:07 PM"), std::string::npos) << text;
+        EXPECT_TRUE(HoldsLine(text, "Created from:  " + photo + "     05-Mar-24  02:07 PM")) << text;
         EXPECT_EQ(PdfPages(), 1);
     }
     KeepPdf("v2_print_engraved_unsaved");
@@ -175,7 +308,7 @@ TEST_F(PrintImage, ResultsWindowPrintsToPdf)
     ASSERT_TRUE(std::filesystem::exists(pdf));
     if (HavePoppler()) {
         const std::string text = PdfText();
-        EXPECT_NE(text.find(saved), std::string::npos) << text;
+        EXPECT_TRUE(HoldsLine(text, saved)) << text;
         EXPECT_EQ(text.find("IMAGE NOT SAVED"), std::string::npos) << text;
     }
     KeepPdf("v2_print_engraved_actual");
@@ -187,7 +320,7 @@ TEST_F(PrintImage, ResultsWindowPrintsToPdf)
     if (HavePoppler()) {
         const std::string text = PdfText();
         EXPECT_NE(text.find("Original (Input) Image"), std::string::npos) << text;
-        EXPECT_NE(text.find(photo), std::string::npos) << text;
+        EXPECT_TRUE(HoldsLine(text, photo)) << text;
         EXPECT_EQ(text.find("Created from:"), std::string::npos) << text;
     }
     KeepPdf("v2_print_original_fit");

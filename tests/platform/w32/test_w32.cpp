@@ -1,5 +1,6 @@
 #include "NvEventWait.h"
 #include "NvTestSupport.h"
+#include "ShortSocketAddress.h"
 #include "nvw32.h"
 
 #include <QApplication>
@@ -111,9 +112,10 @@ TEST(Helper, ASecondCopyHandsItsFilesToTheFirst)
     // request cut off before "front", an overlong line. (The first copy
     // listens at "<program name in lower case>.sock" in the user's private
     // folder.)
-    const QString socketName = QStringLiteral("%1/%2.sock")
-                                   .arg(QString::fromStdString(W32_InstanceFolder()),
-                                        QString::fromStdString(title).toLower());
+    const nvtest::CShortSocketAddress socketAddress(W32_InstanceFolder() + "/" +
+                                                    QString::fromStdString(title).toLower().toStdString() + ".sock");
+    ASSERT_NE(socketAddress.Address(), "");
+    const QString socketName = QString::fromStdString(socketAddress.Address());
     // Then a good request: the first copy takes its connections in turn, so
     // once that one is served the others have been.
     for (const QByteArray& request : {QByteArray("open /tmp/x\nrm -rf /\nfront\n"), QByteArray("open /tmp/y\n"),

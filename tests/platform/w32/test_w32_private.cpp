@@ -12,6 +12,7 @@
 #include "NvEventWait.h"
 #include "NvUnprivileged.h"
 #include "NvTestSupport.h"
+#include "ShortSocketAddress.h"
 #include "nvw32.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,6 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -128,12 +128,10 @@ int RunSquat(int report, const Squat& s)
     std::vector<int> listeners;
     for (const std::string& path : s.sockets) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr {};
-        addr.sun_family = AF_UNIX;
-        if (fd < 0 || path.size() >= sizeof addr.sun_path) return 13;
-        std::copy(path.begin(), path.end(), addr.sun_path);
+        const nvtest::CShortSocketAddress address(path);
+        if (fd < 0 || address.Address().empty()) return 13;
         ::unlink(path.c_str());
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return 14;
+        if (address.Bind(fd) != 0) return 14;
         ::chmod(path.c_str(), 0777);
         if (s.chownTo != static_cast<uid_t>(-1) && ::chown(path.c_str(), s.chownTo, s.chownTo) != 0) return 15;
         listeners.push_back(fd);
@@ -173,11 +171,8 @@ int RunSquat(int report, const Squat& s)
 std::string EndSquat(CChildProcess& child, const std::string& socket)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr {};
-    addr.sun_family = AF_UNIX;
-    std::copy(socket.begin(), socket.end(), addr.sun_path);
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-                           ::write(fd, "end\n", 4) == 4;
+    const nvtest::CShortSocketAddress address(socket);
+    const bool connected = address.Connect(fd) == 0 && ::write(fd, "end\n", 4) == 4;
     ::close(fd);
     std::string received = connected ? child.ReadAll() : std::string("(not reachable)");
     child.Wait();
@@ -465,8 +460,10 @@ TEST(InstanceFolder, AConnectionThatNeverFinishesItsRequestIsDropped)
     W32OpenFilesHandler previous = W32_SetOpenFilesHandler([&](const std::vector<std::string>&) { ++opened; });
     const int previousTimeout = W32_SetRequestTimeout(200);
 
+    const nvtest::CShortSocketAddress address(shared.own + "/" + key + ".sock");
+    ASSERT_NE(address.Address(), "");
     QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(shared.own + "/" + key + ".sock"));
+    socket.connectToServer(QString::fromStdString(address.Address()));
     ASSERT_TRUE(socket.waitForConnected(5000));
     QSignalSpy dropped(&socket, &QLocalSocket::disconnected);
     socket.write("open /tmp/x\n");       // and never "front"
@@ -530,6 +527,56 @@ TEST(InstanceFolder, ASecondCopyReachesTheFirstWhateverTheLengthOfTheFoldersPath
         // The socket went with the copy's part.
         for (const auto& e : fs::directory_iterator(W32_InstanceFolder()))
             EXPECT_FALSE(S_ISSOCK(ModeOf(e.path().string()))) << e.path();
+    }
+}
+
+// The socket's path just short of, at and past the lengths an address
+// may hold (Qt's local socket connects to at most 106 bytes, the system
+// binds at most 107): at each, the first copy listens there and a second
+// start, a process of its own, reaches it and hands it its file.
+TEST(InstanceFolder, ASecondStartReachesTheFirstAtEachSocketPathLengthNearTheLimit)
+{
+    SharedTemp shared;
+    const std::string title = "NvEdge" + std::to_string(::getpid());
+    std::string key = title;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // The temporary folder is "<scratch>/<padding>"; the socket lies in
+    // "norvalith-<uid>" there.
+    const std::size_t fixed = shared.dir.Path().string().size() + 1 + std::string("/norvalith-").size() +
+                              shared.uid.size() + 1 + key.size() + std::string(".sock").size();
+    if (fixed + 1 > 105)
+        GTEST_SKIP() << "the scratch folder " << shared.dir.Path() << " leaves no room for a socket path of 105 "
+                     << "bytes (" << fixed + 1 << " at the least); run with a shorter TMPDIR";
+    for (std::size_t length = 105; length <= 109; ++length) {
+        SCOPED_TRACE("a socket path of " + std::to_string(length) + " bytes");
+        const std::string tmp = shared.dir.File(std::string(length - fixed, 'p'));
+        fs::create_directories(tmp);
+        ::chmod(tmp.c_str(), 01777);
+        CScopedEnv temp("TMPDIR", &tmp);
+        CScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+        CScopedEnv dataHome("XDG_DATA_HOME", &shared.data);
+        const std::string socket = tmp + "/norvalith-" + shared.uid + "/" + key + ".sock";
+        ASSERT_EQ(socket.size(), length);
+
+        const CInstanceEnd ended(title);
+        ASSERT_NE(W32_IsFirstInstance(title.c_str()), 0);
+        EXPECT_EQ(W32_InstanceUnreachable(title.c_str()), "");
+        EXPECT_TRUE(S_ISSOCK(ModeOf(socket)));
+        std::vector<std::string> received;
+        nvtest::CWake served;
+        const W32OpenFilesHandler previousOpen = W32_SetOpenFilesHandler([&](const std::vector<std::string>& files) {
+            received = files;
+        });
+        const W32FrontHandler previousFront = W32_SetBringToFrontHandler([&] { served.Post(); });
+        const int handed =
+            W32_LaunchNewProcessModal(("\"" + std::string(NV_W32_PEER) + "\" " + title + " /photos/a.png").c_str());
+        EXPECT_EQ(handed, 0) << "the second start did not reach the first";
+        if (handed == 0) {
+            EXPECT_TRUE(served.Wait([&] { return !received.empty(); }));
+        }
+        EXPECT_EQ(received, std::vector<std::string> {"/photos/a.png"});
+        W32_SetOpenFilesHandler(previousOpen);
+        W32_SetBringToFrontHandler(previousFront);
     }
 }
 

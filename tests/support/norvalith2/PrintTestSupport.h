@@ -16,9 +16,12 @@
 #include <QListWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QRectF>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <string>
+#include <vector>
 
 namespace printtest {
 
@@ -71,6 +74,58 @@ public:
         if (page > 0) args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
         args << QString::fromStdString(pdf) << QStringLiteral("-");
         return Run(QStringLiteral("pdftotext"), args);
+    }
+
+    // Whether the PDF's text (PdfText) holds the line as the page prints
+    // it: whole, or, when it is wider than the page, its start and its end
+    // on either side of "…" (a row of its own). Runs of blanks count as
+    // one, as pdftotext gives them.
+    static bool HoldsLine(const std::string& text, const std::string& line)
+    {
+        const auto collapsed = [](const std::string& s) {
+            const QString simple = QString::fromStdString(s).simplified();
+            return simple.toStdString();
+        };
+        const std::string whole = collapsed(line);
+        const std::string ellipsis = "\u2026";
+        std::size_t from = 0;
+        while (from < text.size()) {
+            std::size_t end = text.find('\n', from);
+            if (end == std::string::npos) end = text.size();
+            const std::string row = collapsed(text.substr(from, end - from));
+            from = end + 1;
+            if (row.find(whole) != std::string::npos) return true;
+            const std::size_t at = row.find(ellipsis);
+            if (at == std::string::npos || at == 0 || at + ellipsis.size() == row.size()) continue;
+            const std::string start = row.substr(0, at), last = row.substr(at + ellipsis.size());
+            if (start.size() + last.size() < whole.size() && whole.starts_with(start) && whole.ends_with(last))
+                return true;
+        }
+        return false;
+    }
+
+    // Each word pdftotext finds on the first page, with its box in points
+    // from the page's top left.
+    struct PdfWord {
+        std::string text;
+        QRectF box;
+    };
+    std::vector<PdfWord> PdfWords() const
+    {
+        const std::string html = Run(QStringLiteral("pdftotext"),
+                                     {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                      QStringLiteral("-l"), QStringLiteral("1"), QString::fromStdString(pdf),
+                                      QStringLiteral("-")});
+        static const QRegularExpression word(QStringLiteral(
+            R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re"));
+        std::vector<PdfWord> words;
+        for (auto it = word.globalMatch(QString::fromStdString(html)); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QPointF topLeft(m.captured(1).toDouble(), m.captured(2).toDouble());
+            const QPointF bottomRight(m.captured(3).toDouble(), m.captured(4).toDouble());
+            words.push_back({m.captured(5).toStdString(), QRectF(topLeft, bottomRight)});
+        }
+        return words;
     }
 
     int PdfPages() const
