@@ -42,25 +42,44 @@ std::string DbWithoutPower(const std::string& shipped, bool both)
     return text;
 }
 
+// The shipped machines database with each text's first place changed: the
+// first place of a value's element is in the user entry (DEFAULT "0") of
+// its first model, AW-2440.
+std::string DbWithFirstChanged(const std::string& shipped,
+                               const std::vector<std::pair<std::string, std::string>>& changes)
+{
+    std::string text = shipped;
+    for (const auto& [from, to] : changes) {
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
 // The shipped machines database with a spot size below zero in the user
 // entry of its first model, AW-2440.
 std::string DbWithNegativeSpotSize(const std::string& shipped)
 {
-    std::string text = shipped;
-    const char sound[] = "<SPOTSIZE VALUE=\"0.005000\" />";
-    const std::size_t at = text.find(sound);
-    EXPECT_NE(at, std::string::npos);
-    text.replace(at, sizeof sound - 1, "<SPOTSIZE VALUE=\"-0.005\" />");
-    return text;
+    return DbWithFirstChanged(shipped, {{"<SPOTSIZE VALUE=\"0.005000\" />", "<SPOTSIZE VALUE=\"-0.005\" />"}});
+}
+
+// What the start says after a machine entry it refused, where the program
+// starts: how to mend the entry.
+std::string MachineFix(const std::string& model, const std::string& database)
+{
+    return "To mend the entry, choose File › System Defaults › Select Machine..., select Arcwright: " + model +
+           " and save usable values; or edit " + database + ".";
 }
 
 }  // namespace
 
 // The start with a database that cannot be read, or a machine entry with
-// values the machine dialog refuses (a power of 0, a spot size below zero):
-// one message that names the file and says why, with the value; without a
-// machine or a material the program does not start, and it never starts on
-// a machine of 0 W.
+// values the machine dialog refuses (a power of 0, a spot size below zero
+// or one that is no number): one message that names the file and says
+// why, with the value, and how to mend the entry where the program starts;
+// without a machine or a material the program does not start, and it never
+// starts on a machine of 0 W.
 TEST_F(AppTest, ADatabaseThatCannotBeUsedIsToldAtTheStart)
 {
     const std::string mch = m_dir.File("program/nv.mch");
@@ -78,7 +97,10 @@ TEST_F(AppTest, ADatabaseThatCannotBeUsedIsToldAtTheStart)
         bool starts;
         std::vector<std::string> told;     // parts of the one message, in order
         float power = 0.0f;                // the machine it starts with (unused where it does not start)
+        const char* model = "AW-2440";     // the model the settings name
     };
+    const std::string factoryInstead = "\n\nNorvalith starts with the factory values of that machine instead.\n\n";
+    const std::string power60 = "<POWER VALUE=\"60.000000\" />";
     const Case cases[] = {
         {"machines database cut at 3000 bytes", shippedMch.substr(0, 3000), shippedMtl, false,
          {"Cannot open " + mch + ".\n\nThe file is damaged: its XML breaks off or is broken at line ",
@@ -87,13 +109,25 @@ TEST_F(AppTest, ADatabaseThatCannotBeUsedIsToldAtTheStart)
          {"Cannot open " + mch + ".\n\nThe file does not exist.\n\n" + noMachine}},
         {"the machine's user entry of 0 W", DbWithoutPower(shippedMch, false), shippedMtl, true,
          {"The machine Arcwright: AW-2440 in the machines database " + mch + " cannot be used.\n\n" + refused +
-          "\n\nNorvalith starts with the factory values of that machine instead."},
+          factoryInstead + MachineFix("AW-2440", mch)},
          40.0f},
         {"the machine's user entry with a spot size below zero", DbWithNegativeSpotSize(shippedMch), shippedMtl, true,
          {"The machine Arcwright: AW-2440 in the machines database " + mch + " cannot be used.\n\nIts spot size is "
-          "-0.005 inches: the spot size must be a number not below zero.\n\nNorvalith starts with the factory values "
-          "of that machine instead."},
+          "-0.005 inches: the spot size must be a number not below zero." + factoryInstead +
+          MachineFix("AW-2440", mch)},
          40.0f},
+        {"the machine's user entry with a spot size that is no number",
+         DbWithFirstChanged(shippedMch, {{"<SPOTSIZE VALUE=\"0.005000\" />", "<SPOTSIZE VALUE=\"nan\" />"}}),
+         shippedMtl, true,
+         {"The machine Arcwright: AW-2440 in the machines database " + mch + " cannot be used.\n\nIts spot size is "
+          "not a number: the spot size must be a number not below zero." + factoryInstead + MachineFix("AW-2440", mch)},
+         40.0f},
+        {"both entries of the model the settings name of 0 W",
+         DbWithFirstChanged(shippedMch, {{power60, "<POWER VALUE=\"0\" />"}, {power60, "<POWER VALUE=\"0\" />"}}),
+         shippedMtl, true,
+         {"The machine Arcwright: AW-3660 in the machines database " + mch + " cannot be used.\n\n" + refused +
+          "\n\nNorvalith starts with the machine Arcwright: AW-2440 instead.\n\n" + MachineFix("AW-3660", mch)},
+         40.0f, "AW-3660"},
         {"both entries of 0 W", DbWithoutPower(shippedMch, true), shippedMtl, false,
          {"The machine Arcwright: AW-2440 in the machines database " + mch + " cannot be used.\n\n" + refused +
           "\n\n" + noMachine}},
@@ -108,7 +142,7 @@ TEST_F(AppTest, ADatabaseThatCannotBeUsedIsToldAtTheStart)
         WriteText(mtl, c.mtlText);
         // The settings name the machine: no first-run question.
         ASSERT_TRUE(CProfile::WriteString("Settings", "Machine", "Arcwright"));
-        ASSERT_TRUE(CProfile::WriteString("Settings", "MachineModel", "AW-2440"));
+        ASSERT_TRUE(CProfile::WriteString("Settings", "MachineModel", c.model));
         m_messages.clear();
         EXPECT_EQ(Start(), c.starts);
         for (const std::string& m : m_messages)
@@ -245,3 +279,38 @@ TEST_F(AppTest, AFirstRunMachineThatCannotBeSavedStaysInUseAndTheNextStartAsksAg
         m_app.reset();
     }
 }
+
+// A hand-edited copy of the machines database in the user's data folder
+// (the program folder is open to others, so the databases are kept
+// there): the way out the start names is also the copy's removal, and
+// once it is gone the next start copies the database beside the program
+// again and says nothing of the machine.
+TEST_F(AppTest, ARefusedEntryInTheUsersCopyOfTheDatabaseGoesWithTheCopy)
+{
+    const std::string program = m_dir.File("program");
+    const std::string copy = m_dir.File("user/nv.mch");
+    const std::string shipped = ReadText(program + "/nv.mch");
+    std::filesystem::create_directories(m_dir.File("user"));
+    WriteText(copy, DbWithNegativeSpotSize(shipped));
+    ASSERT_EQ(::chmod(program.c_str(), 0777), 0);
+    ASSERT_TRUE(CProfile::WriteString("Settings", "Machine", "Arcwright"));
+    ASSERT_TRUE(CProfile::WriteString("Settings", "MachineModel", "AW-2440"));
+    const std::string told = "The machine Arcwright: AW-2440 in the machines database " + copy +
+                             " cannot be used.\n\nIts spot size is -0.005 inches: the spot size must be a number not "
+                             "below zero.\n\nNorvalith starts with the factory values of that machine instead.\n\n"
+                             "To mend the entry, choose File › System Defaults › Select Machine..., select Arcwright: "
+                             "AW-2440 and save usable values; or edit " + copy + ", or remove it to start again from "
+                             "the machines database that came with Norvalith, without your changes.";
+    EXPECT_TRUE(Start());
+    EXPECT_EQ(std::count(m_messages.begin(), m_messages.end(), told), 1) << ::testing::PrintToString(m_messages);
+    m_app.reset();
+
+    std::filesystem::remove(copy);
+    m_messages.clear();
+    EXPECT_TRUE(Start());
+    for (const std::string& message : m_messages)
+        EXPECT_EQ(message.find("The machine "), std::string::npos) << message;
+    EXPECT_EQ(ReadText(copy), shipped);
+    EXPECT_EQ(::chmod(program.c_str(), 0755), 0);
+}
+
