@@ -349,6 +349,7 @@ bool CAppEnvironment::LoadMachineSetting()
 bool CAppEnvironment::LoadMachineSetting(const CProfile::CSnapshot& settings)
 {
     m_strMachineMessage.clear();
+    m_bFactoryMachineStandsIn = false;
     // The names as a name keeps them, as the database's are read.
     const std::string make = NvNameText(Utf8ToCp1252(ReadString(settings, kSection, "Machine")));
     const std::string model = NvNameText(Utf8ToCp1252(ReadString(settings, kSection, "MachineModel")));
@@ -390,6 +391,7 @@ bool CAppEnvironment::LoadMachineSetting(const CProfile::CSnapshot& settings)
                                                      Cp1252ToUtf8(make).c_str(), Cp1252ToUtf8(model).c_str(),
                                                      database.c_str());
         }
+        m_bFactoryMachineStandsIn = machineOk && sameMachine && !userWhy.empty();
     } else if (!machineOk) {
         m_strMachineMessage = NvFormat(kNoUsableMachine, database.c_str(), defaultWhy.c_str()) + "\n\n" +
                               kNoStartWithoutMachine;
