@@ -18,6 +18,7 @@
 #include "NvCp1252.h"
 #include "NvDialogRecords.h"
 #include "NvFormat.h"
+#include "NvNameText.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -731,15 +732,27 @@ void CMainFrame::CascadeSessionWindows()
 
 bool CMainFrame::OnSelectMachine(const char* afterSaveFailure)
 {
-    CMachine& machine = m_app.Env().m_machine;
+    CAppEnvironment& env = m_app.Env();
+    CMachine& machine = env.m_machine;
     if (!NvRecordPathsFit(m_app.Dialogs(), {{"machines database", &machine.m_strPath}})) return true;
-    // The default machine may be edited and saved.
-    NvMachineRecord record(machine, false);
+    // The default machine may be edited and saved. Where the start took its
+    // factory values in place of a user entry it refused, the dialog opens
+    // on that entry as the file holds it: the user sees the refused value
+    // and mends it, and the entry keeps the user's other values.
+    CMachine shown(machine);
+    if (env.m_bFactoryMachineStandsIn) shown.LoadAsStored(0);
+    NvMachineRecord record(shown, false);
     if (m_app.DialogLibrary().SelectMachine(&record.info) != NVDG_RESULT_OK) return true;
+    env.m_bFactoryMachineStandsIn = false;
 
+    // The chosen user entry as the file holds it, also one the start
+    // refused (the dialog took usable values for it), so that its lists
+    // stay the user's; else the factory entry.
     const std::string chosenMake = record.ChosenMake();
     const std::string chosenModel = record.ChosenModel();
-    if (!machine.LoadByName(chosenMake, chosenModel, 0)) machine.LoadByName(chosenMake, chosenModel, 1);
+    machine.m_strMake = NvNameText(chosenMake);
+    machine.m_strModel = NvNameText(chosenModel);
+    if (!machine.LoadAsStored(0)) machine.LoadByName(chosenMake, chosenModel, 1);
     record.ApplyEditedValues(machine);
     // A save that fails says why; the machine keeps the user's values, so
     // the dialog opens on them again and OK tries once more.
@@ -821,7 +834,10 @@ void CMainFrame::RunFirstRun()
 void CMainFrame::KeepFirstRunMachine()
 {
     if (!m_pUnsavedFirstRunMachine) return;
+    // The values the user chose, though the file still holds what the
+    // start refused.
     m_app.Env().m_machine = *m_pUnsavedFirstRunMachine;
+    m_app.Env().m_bFactoryMachineStandsIn = false;
     m_pUnsavedFirstRunMachine.reset();
 }
 

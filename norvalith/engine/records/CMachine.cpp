@@ -131,6 +131,16 @@ bool SameSpotSize(float a, float b)
     return NvFormat("%2.6f", a) == NvFormat("%2.6f", b);
 }
 
+// A value as a sentence names it: the number and its unit ("-0.005
+// inches"), or what it is where it is no number ("not a number",
+// "infinite"), as a file may hold "nan" or "1e999" where a number belongs.
+std::string ValueText(float v, const char* unit)
+{
+    if (std::isnan(v)) return "not a number";
+    if (std::isinf(v)) return v > 0.0f ? "infinite" : "minus infinity";
+    return NvFormat("%g %s", static_cast<double>(v), unit);
+}
+
 bool UsableReal(float v)
 {
     return std::isfinite(v) && v > 0.0f;
@@ -337,13 +347,11 @@ bool CMachine::IsUsableSpotSize(float inches) { return std::isfinite(inches) && 
 std::string CMachine::UnusableValuesText() const
 {
     std::vector<std::string> wrong;
-    if (!IsPositive(m_fPower)) wrong.push_back(NvFormat("its power is %g W", static_cast<double>(m_fPower)));
-    if (!IsPositive(m_fMaxSpeed))
-        wrong.push_back(NvFormat("its maximum speed is %g inches/sec", static_cast<double>(m_fMaxSpeed)));
+    if (!IsPositive(m_fPower)) wrong.push_back("its power is " + ValueText(m_fPower, "W"));
+    if (!IsPositive(m_fMaxSpeed)) wrong.push_back("its maximum speed is " + ValueText(m_fMaxSpeed, "inches/sec"));
     if (m_nDpi <= 0) wrong.push_back(NvFormat("its resolution is %d dpi", m_nDpi));
     const bool divisors = !wrong.empty();
-    if (!IsUsableSpotSize(m_fSpotSize))
-        wrong.push_back(NvFormat("its spot size is %g inches", static_cast<double>(m_fSpotSize)));
+    if (!IsUsableSpotSize(m_fSpotSize)) wrong.push_back("its spot size is " + ValueText(m_fSpotSize, "inches"));
     if (wrong.empty()) return std::string();
     std::string text;
     for (std::size_t i = 0; i < wrong.size(); ++i)

@@ -72,7 +72,8 @@ public:
     // A spot size the rule takes: a finite number not below zero.
     static bool IsUsableSpotSize(float inches);
     // What is wrong with the values, as a sentence for the user ("Its power
-    // is 0 W: ..."); empty when they are usable.
+    // is 0 W: ...", "Its spot size is not a number: ..."); empty when they
+    // are usable.
     std::string UnusableValuesText() const;
 
     // Makes of the user entries, in file order; empty when the file cannot

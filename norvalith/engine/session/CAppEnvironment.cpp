@@ -29,6 +29,16 @@ const char kNoStartWithoutMaterial[] = "Norvalith cannot start without a materia
 const char kMachineRefused[] = "The machine %s: %s in the machines database %s cannot be used.\n\n%s";
 const char kFactoryEntryInstead[] = "Norvalith starts with the factory values of that machine instead.";
 const char kOtherMachineInstead[] = "Norvalith starts with the machine %s: %s instead.";
+// The way out of a refused entry, so that the start need not say it again:
+// the main window's machine dialog saves over the entry, or the file is
+// mended by hand; a copy in the user's data folder may also go, to be
+// made again from the database beside the program at the next start.
+const char kMachineFix[] = "To mend the entry, choose File › System Defaults › Select Machine..., select %s: %s "
+                           "and save usable values; or edit %s.";
+const char kMachineFixOrRemove[] =
+    "To mend the entry, choose File › System Defaults › Select Machine..., select %s: %s and save usable "
+    "values; or edit %s, or remove it to start again from the machines database that came with Norvalith, without "
+    "your changes.";
 const char kNoUsableMachine[] = "The machines database %s holds no machine that can be used.\n\n%s";
 const char kNoUsableMaterial[] = "The materials database %s holds no material with a readable parameter set.";
 const char kDatabasesElsewhere[] =
@@ -339,6 +349,7 @@ bool CAppEnvironment::LoadMachineSetting()
 bool CAppEnvironment::LoadMachineSetting(const CProfile::CSnapshot& settings)
 {
     m_strMachineMessage.clear();
+    m_bFactoryMachineStandsIn = false;
     // The names as a name keeps them, as the database's are read.
     const std::string make = NvNameText(Utf8ToCp1252(ReadString(settings, kSection, "Machine")));
     const std::string model = NvNameText(Utf8ToCp1252(ReadString(settings, kSection, "MachineModel")));
@@ -367,12 +378,20 @@ bool CAppEnvironment::LoadMachineSetting(const CProfile::CSnapshot& settings)
     if (!refused.empty()) {
         m_strMachineMessage = NvFormat(kMachineRefused, Cp1252ToUtf8(make).c_str(), Cp1252ToUtf8(model).c_str(),
                                        database.c_str(), refused.c_str());
+        const bool sameMachine = m_machine.m_strMake == make && m_machine.m_strModel == model;
         if (!machineOk) m_strMachineMessage += "\n\n" + std::string(kNoStartWithoutMachine);
-        else if (m_machine.m_strMake == make && m_machine.m_strModel == model)
+        else if (sameMachine)
             m_strMachineMessage += "\n\n" + std::string(kFactoryEntryInstead);
         else
             m_strMachineMessage += "\n\n" + NvFormat(kOtherMachineInstead, Cp1252ToUtf8(m_machine.m_strMake).c_str(),
                                                        Cp1252ToUtf8(m_machine.m_strModel).c_str());
+        if (machineOk) {
+            const bool copy = database != m_strProgramFolder + "nv.mch";
+            m_strMachineMessage += "\n\n" + NvFormat(copy ? kMachineFixOrRemove : kMachineFix,
+                                                     Cp1252ToUtf8(make).c_str(), Cp1252ToUtf8(model).c_str(),
+                                                     database.c_str());
+        }
+        m_bFactoryMachineStandsIn = machineOk && sameMachine && !userWhy.empty();
     } else if (!machineOk) {
         m_strMachineMessage = NvFormat(kNoUsableMachine, database.c_str(), defaultWhy.c_str()) + "\n\n" +
                               kNoStartWithoutMachine;

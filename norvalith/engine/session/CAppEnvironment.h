@@ -206,6 +206,13 @@ public:
     std::vector<int> m_sessionIds;
     CMaterial m_material;
     CMachine m_machine;
+    // The machine in use is the factory entry of the machine the settings
+    // name, standing in for its user entry, which LoadMachineSetting
+    // refused (a spot size below zero): the main window's Select Machine
+    // opens on that user entry as the file holds it, so that the user mends
+    // the refused value and keeps the rest. Cleared once the user has
+    // chosen values there.
+    bool m_bFactoryMachineStandsIn = false;
     CParameterSet m_defaultParameters;
     std::unique_ptr<CWindowPlacement> m_pWindowPlacement;
     std::vector<std::uint8_t> m_barState;    // "Control Bar" as read by LoadViewSettings

@@ -33,7 +33,9 @@ TEST_F(AppTest, PastedCommentsAndASpotSizeFromTheDatabaseAreSavedAndOpenedAgain)
     EXPECT_EQ(m_messages, std::vector<std::string>{
                               "The machine Arcwright: AW-2440 in the machines database " + mch +
                               " cannot be used.\n\nIts spot size is -0.005 inches: the spot size must be a number "
-                              "not below zero.\n\nNorvalith starts with the factory values of that machine instead."});
+                              "not below zero.\n\nNorvalith starts with the factory values of that machine instead.\n\n"
+                              "To mend the entry, choose File › System Defaults › Select Machine..., select Arcwright: "
+                              "AW-2440 and save usable values; or edit " + mch + "."});
     CAppEnvironment& env = m_app->Env();
     EXPECT_EQ(env.m_machine.m_strModel, "AW-2440");
     EXPECT_EQ(env.m_machine.m_fSpotSize, 0.005f);

@@ -427,10 +427,18 @@ TEST(MachineDatabaseDamage, ValuesTheDialogRefusesAreNotTaken)
         {"power 0", R"(<POWER VALUE="0" /><MAXSPEED VALUE="80" /><DPI VALUE="500" />)", false},
         {"power missing", R"(<MAXSPEED VALUE="80" /><DPI VALUE="500" />)", false},
         {"negative power", R"(<POWER VALUE="-40" /><MAXSPEED VALUE="80" /><DPI VALUE="500" />)", false},
-        {"power not a number", R"(<POWER VALUE="nan" /><MAXSPEED VALUE="80" /><DPI VALUE="500" />)", false},
-        {"infinite power", R"(<POWER VALUE="1e999" /><MAXSPEED VALUE="80" /><DPI VALUE="500" />)", false},
-        {"speed 0", R"(<POWER VALUE="40" /><MAXSPEED VALUE="0" /><DPI VALUE="500" />)", false},
-        {"resolution 0", R"(<POWER VALUE="40" /><MAXSPEED VALUE="80" /><DPI VALUE="0" />)", false},
+        {"power not a number", R"(<POWER VALUE="nan" /><MAXSPEED VALUE="80" /><DPI VALUE="500" />)", false,
+         "Its power is not a number: the power, the maximum speed and the resolution must be numbers above zero."},
+        {"infinite power", R"(<POWER VALUE="1e999" /><MAXSPEED VALUE="80" /><DPI VALUE="500" />)", false,
+         "Its power is infinite: the power, the maximum speed and the resolution must be numbers above zero."},
+        {"speed 0", R"(<POWER VALUE="40" /><MAXSPEED VALUE="0" /><DPI VALUE="500" />)", false,
+         "Its maximum speed is 0 inches/sec: the power, the maximum speed and the resolution must be numbers above "
+         "zero."},
+        {"speed of minus infinity", R"(<POWER VALUE="40" /><MAXSPEED VALUE="-inf" /><DPI VALUE="500" />)", false,
+         "Its maximum speed is minus infinity: the power, the maximum speed and the resolution must be numbers above "
+         "zero."},
+        {"resolution 0", R"(<POWER VALUE="40" /><MAXSPEED VALUE="80" /><DPI VALUE="0" />)", false,
+         "Its resolution is 0 dpi: the power, the maximum speed and the resolution must be numbers above zero."},
         {"negative resolution", R"(<POWER VALUE="40" /><MAXSPEED VALUE="80" /><DPI VALUE="-300" />)", false},
         {"turn time and spot size 0", R"(<POWER VALUE="40" /><MAXSPEED VALUE="80" /><DPI VALUE="500" />
              <TURNTIME VALUE="0" /><SPOTSIZE VALUE="0" />)", true},
@@ -441,10 +449,10 @@ TEST(MachineDatabaseDamage, ValuesTheDialogRefusesAreNotTaken)
          "Its spot size is -0.005 inches: the spot size must be a number not below zero."},
         {"a spot size that is no number", R"(<POWER VALUE="40" /><MAXSPEED VALUE="80" /><DPI VALUE="500" />
              <SPOTSIZE VALUE="nan" />)", false,
-         "Its spot size is nan inches: the spot size must be a number not below zero."},
+         "Its spot size is not a number: the spot size must be a number not below zero."},
         {"an infinite spot size", R"(<POWER VALUE="40" /><MAXSPEED VALUE="80" /><DPI VALUE="500" />
              <SPOTSIZE VALUE="1e999" />)", false,
-         "Its spot size is inf inches: the spot size must be a number not below zero."},
+         "Its spot size is infinite: the spot size must be a number not below zero."},
         {"power 0 and a negative spot size", R"(<POWER VALUE="0" /><MAXSPEED VALUE="80" /><DPI VALUE="500" />
              <SPOTSIZE VALUE="-1" />)", false,
          "Its power is 0 W and its spot size is -1 inches: the power, the maximum speed and the resolution must "

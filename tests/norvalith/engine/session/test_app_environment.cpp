@@ -404,7 +404,8 @@ TEST_F(Environment, RemembersMachineMaterialAndSwitches)
 // (as the program saved the names of a hand-edited database before): the
 // names are read as a name keeps them (a tab as a space, ESC and DEL left
 // out), find their entries, and the message about a user entry that cannot
-// be used names the machine so and says its factory entry is taken.
+// be used names the machine so, says its factory entry is taken and how to
+// mend the entry.
 TEST_F(Environment, SettingsNamesWithControlCharactersAreReadAsANameKeepsThem)
 {
     CProfile::WriteString("Settings", "Machine", "Kestrel\tPhotonics");
@@ -435,7 +436,8 @@ TEST_F(Environment, SettingsNamesWithControlCharactersAreReadAsANameKeepsThem)
               "The machine Kestrel Photonics: KP-30 in the machines database " + m_program +
                   "nv.mch cannot be used.\n\nIts maximum speed is 0 inches/sec: the power, the maximum speed and the "
                   "resolution must be numbers above zero.\n\nNorvalith starts with the factory values of that "
-                  "machine instead.");
+                  "machine instead.\n\nTo mend the entry, choose File › System Defaults › Select Machine..., select "
+                  "Kestrel Photonics: KP-30 and save usable values; or edit " + m_program + "nv.mch.");
 }
 
 TEST_F(Environment, SavedSettingsLoadBackIntoAFreshEnvironment)
