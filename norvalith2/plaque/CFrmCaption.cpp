@@ -11,6 +11,7 @@
 #include "FormsTextRules.h"
 #include "NvMessageBox.h"
 #include "PlaqueFonts.h"
+#include "TextBoxLimits.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -165,6 +166,7 @@ CFrmCaption::CFrmCaption() : CForm(CaptionSpec(), kControls)
         connect(Ctl<CSSOption>("optJustify", i), &CSSOption::Click, this, [this, i](short value, bool) {
             if (value) JustifyClick(i);
         });
+    Ctl<CMultiLineText>("txtCaption")->SetLimit(Nv2TextBoxLimit(Nv2TextLimits::kCaption));
     connect(Ctl<CMultiLineText>("txtCaption"), &CMultiLineText::Change, this, [this] { CaptionChange(); });
     connect(Ctl<CSSCommand>("cmdFontOK"), &CSSCommand::Click, this, [this] { OkClick(); });
     connect(Ctl<CSSCommand>("cmdFontCancel"), &CSSCommand::Click, this, [this] { CancelClick(); });

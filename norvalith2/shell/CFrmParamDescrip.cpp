@@ -7,6 +7,7 @@
 #include "CTextBox.h"
 #include "Nv2Strings.h"
 #include "NvCp1252.h"
+#include "TextBoxLimits.h"
 
 #include <QPointer>
 #include <QTextCursor>
@@ -64,6 +65,8 @@ int CharsThatFit(const QString& text)
 CFrmParamDescrip::CFrmParamDescrip() : CForm(DescripSpec(), kControls)
 {
     connect(Ctl<CSSCommand>("cmdOK"), &CSSCommand::Click, this, [this] { OkClicked(); });
+    // A paste, a drop or typing takes what the description keeps.
+    Ctl<CMultiLineText>("txtDescrip")->SetLimit(Nv2TextBoxLimit(kMaxChars, 2));
     connect(Ctl<CMultiLineText>("txtDescrip"), &CMultiLineText::Change, this, [this] { KeepToLimit(); });
 }
 

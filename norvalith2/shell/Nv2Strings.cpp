@@ -158,6 +158,11 @@ void Nv2AddProgramStrings()
             {DescripPanel, "Parameter Set Description"},
             {DescripOk, "OK"},
 
+            // A text box of several lines that a paste or a drop filled.
+            {TextLeftOutTitle, "Text Too Long"},
+            {TextLeftOutText1, "This box holds at most "},
+            {TextLeftOutText2, " characters.  The rest of what was pasted or dropped was left out."},
+
             // Preferences window.
             {PrefCaption, "Preferences Window"},
             {PrefTitle, "  Preferences Window  "},

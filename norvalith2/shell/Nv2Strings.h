@@ -97,6 +97,11 @@ constexpr int OverwriteText2 = 545;
 constexpr int DescripCaption = 546;
 constexpr int DescripPanel = 547;
 constexpr int DescripOk = 548;
+// A text box of several lines that a paste or a drop filled (590-592):
+// title 590; 591 + the characters it holds + 592.
+constexpr int TextLeftOutTitle = 590;
+constexpr int TextLeftOutText1 = 591;
+constexpr int TextLeftOutText2 = 592;
 
 // Preferences window (600-699).
 constexpr int PrefCaption = 600;

@@ -14,6 +14,7 @@
 #include "Nv2Strings.h"
 #include "NvMessageBox.h"
 #include "NvRound.h"
+#include "TextBoxLimits.h"
 
 #include <QPointer>
 
@@ -69,6 +70,7 @@ CFrmReport::CFrmReport() : CForm(ReportSpec(), kControls)
     connect(Ctl<CFormScrollBar>("vsbSlate"), &CFormScrollBar::Change, this, [this](int v) { Scrolled(v); });
     connect(Ctl<CSSCommand>("cmdPrinter"), &CSSCommand::Click, this, [this] { PrintCommand(); });
     connect(Ctl<CSSCommand>("cmdClose"), &CSSCommand::Click, this, [this] { CloseCommand(); });
+    Ctl<CMultiLineText>("txtUser")->SetLimit(Nv2TextBoxLimit(Nv2TextLimits::kReportComments));
 }
 
 CPictureBox& CFrmReport::Slate() const { return *Ctl<CPictureBox>("picSlate"); }

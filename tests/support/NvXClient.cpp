@@ -3,8 +3,9 @@
 //
 //   nvtest_xclient clipboard FORMAT DATA [FORMAT DATA ...]
 //       holds the clipboard with the data of each format ("image/png" with
-//       DATA "-": a small picture); says "ready" once the clipboard is its
-//       own
+//       DATA "-": a small picture; DATA "@file:PATH": the bytes of that
+//       file, for data longer than a command line takes); says "ready" once
+//       the clipboard is its own
 //   nvtest_xclient window TITLE
 //       shows a plain window and asks for the focus; says "ready" once its
 //       window is the active one, then "inactive" and "active" as it loses
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QFile>
 #include <QImage>
 #include <QMimeData>
 #include <QSocketNotifier>
@@ -21,6 +23,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include <unistd.h>
@@ -42,6 +45,20 @@ QByteArray SmallPicture()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// The bytes a DATA argument stands for.
+QByteArray DataOf(const QString& format, const QString& data)
+{
+    if (format == QStringLiteral("image/png") && data == QStringLiteral("-")) return SmallPicture();
+    const QString file = QStringLiteral("@file:");
+    if (!data.startsWith(file)) return data.toUtf8();
+    QFile in(data.mid(file.size()));
+    if (!in.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "nvtest_xclient: cannot read %s\n", qPrintable(in.fileName()));
+        std::exit(2);
+    }
+    return in.readAll();
 }
 
 }  // namespace
@@ -66,9 +83,7 @@ int main(int argc, char** argv)
     if (args[0] == QStringLiteral("clipboard") && args.size() % 2 == 1) {
         auto* data = new QMimeData;
         for (int i = 1; i + 1 < args.size(); i += 2)
-            data->setData(args[i], args[i] == QStringLiteral("image/png") && args[i + 1] == QStringLiteral("-")
-                                       ? SmallPicture()
-                                       : args[i + 1].toUtf8());
+            data->setData(args[i], DataOf(args[i], args[i + 1]));
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->setMimeData(data);
         if (!clipboard->ownsClipboard()) {

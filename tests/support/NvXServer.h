@@ -316,7 +316,8 @@ inline bool RunOnX(const CXSetup& setup = CXSetup())
 // Another X program on the test's server (in the child of NV_RUN_ON_X):
 //   {"clipboard", FORMAT, DATA, ...}  holds the clipboard with the data of
 //                                     each format given (FORMAT "image/png"
-//                                     with DATA "-": a small picture)
+//                                     with DATA "-": a small picture; DATA
+//                                     "@file:PATH": the bytes of that file)
 //   {"window", TITLE}                 shows a window and asks for the focus
 // Start waits until it is ready: the clipboard is its own and this program
 // has seen the change, or its window is the active one. It ends when the

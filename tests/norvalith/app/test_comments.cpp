@@ -1,5 +1,6 @@
 #include "CDlgComments.h"
 #include "GrabWidget.h"
+#include "NvLongPaste.h"
 #include "NvXServer.h"
 
 #include <QPlainTextEdit>
@@ -108,6 +109,98 @@ TEST(Comments, APasteFromAnEmptyClipboardLeavesThemAsTheyWere)
     EXPECT_EQ(seen.toStdString(), "Walnut plaque\nsecond line");
     EXPECT_EQ(r, IDOK);
     EXPECT_EQ(dlg.m_strComments, text);
+}
+
+// Five mebibytes on one line, pasted from another program's clipboard or
+// dropped on the box: it takes the first 4,000 characters (a printed
+// page), says once, after the paste has returned, that the rest was left
+// out, and the program answers at once; typing stops there, and OK gives
+// what the box holds.
+TEST(Comments, AFiveMebibyteLinePastedOrDroppedLeavesThemAPageAndIsSaidOnce)
+{
+    NV_RUN_ON_X();
+    nvtest::CSaidBoxes said;
+    nvtest::CLongLineOnTheClipboard owner;
+    ASSERT_TRUE(owner.Start());
+    const QString page = QStringLiteral("Walnut") + nvtest::LongLine().left(CDlgComments::kMaxChars - 6);
+    const auto saidOnce = [&said] {
+        const std::vector<nvtest::CSaidBoxes::Box> boxes = said.Take();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "The Engraver's Comments hold at most 4,000 characters, a printed page of text: "
+                                 "the rest of what was pasted or dropped was left out.");
+        EXPECT_EQ(boxes[0].caption, "Engraver's Comments");
+    };
+    CDlgComments dlg("Walnut");
+    const int r = RunWith(dlg, [&](CDlgComments& d) {
+        auto* edit = d.GetDlgItemAs<QPlainTextEdit>(CDlgComments::kEditId);
+        edit->setFocus();
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit->toPlainText().size(), page.size());
+        EXPECT_TRUE(edit->toPlainText() == page);
+        ASSERT_TRUE(nvtest::TheProgramAnswers());
+        saidOnce();
+
+        edit->setPlainText(QStringLiteral("Walnut"));
+        nvtest::DropText(edit, nvtest::LongLine());
+        EXPECT_TRUE(edit->toPlainText() == page);
+        ASSERT_TRUE(nvtest::TheProgramAnswers());
+        saidOnce();
+
+        QTest::keyClick(edit, Qt::Key_X);
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_TRUE(edit->toPlainText() == page);
+        QTest::mouseClick(d.GetDlgItemAs<QPushButton>(IDOK), Qt::LeftButton);
+    });
+    EXPECT_EQ(r, IDOK);
+    EXPECT_EQ(dlg.m_strComments, page.toStdString());
+    EXPECT_TRUE(said.Take().empty());
+    EXPECT_EQ(owner.End(), 0);
+}
+
+// Comments longer than the box holds, as a session saved before it had a
+// limit keeps them (here a line and five mebibytes on one line): the box
+// opens at once with their first 4,000 characters and says once that it
+// shows only their start. OK with the text as shown, and Cancel, leave
+// them whole; a change gives what the box holds.
+TEST(Comments, StoredCommentsLongerThanTheBoxShowTheirStartAndStayWholeUnlessChanged)
+{
+    const std::string stored = "Cherry plaque\r\n" + nvtest::LongLine().toStdString();
+    const QString shown = QStringLiteral("Cherry plaque\n") + nvtest::LongLine().left(CDlgComments::kMaxChars - 14);
+    struct Case {
+        const char* name;
+        std::function<void(QPlainTextEdit*)> change;
+        int button;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"OK as shown", [](QPlainTextEdit*) {}, IDOK, stored},
+        {"Cancel", [](QPlainTextEdit* e) { QTest::keyClick(e, Qt::Key_Backspace); }, IDCANCEL, stored},
+        {"OK after a change", [](QPlainTextEdit* e) { QTest::keyClick(e, Qt::Key_Backspace); }, IDOK,
+         "Cherry plaque\r\n" + shown.mid(14, shown.size() - 15).toStdString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nvtest::CSaidBoxes said;
+        CDlgComments dlg(stored);
+        const int r = RunWith(dlg, [&c, &shown](CDlgComments& d) {
+            auto* edit = d.GetDlgItemAs<QPlainTextEdit>(CDlgComments::kEditId);
+            EXPECT_TRUE(edit->toPlainText() == shown);
+            edit->setFocus();
+            edit->moveCursor(QTextCursor::End);
+            c.change(edit);
+            QTest::mouseClick(d.GetDlgItemAs<QPushButton>(c.button), Qt::LeftButton);
+        });
+        EXPECT_EQ(r, c.button);
+        EXPECT_EQ(dlg.m_strComments.size(), c.kept.size());
+        EXPECT_TRUE(dlg.m_strComments == c.kept);
+        ASSERT_TRUE(nvtest::TheProgramAnswers());
+        const std::vector<nvtest::CSaidBoxes::Box> boxes = said.Take();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "These comments are longer than the 4,000 characters this box holds, so it shows "
+                                 "only their start.\n\nThey are kept whole unless you change them here and click OK.");
+        EXPECT_EQ(boxes[0].caption, "Engraver's Comments");
+    }
 }
 
 // A picture for a person to look at (scripts/shots.sh; not a CTest test).
