@@ -16,6 +16,7 @@
 #include "NvFormat.h"
 #include "NvMessageBox.h"
 #include "NvPathHelpers.h"
+#include "NvPlaces.h"
 #include "NvScreenInfo.h"
 #include "NvWidgetMessageBox.h"
 #include "NvWorkingFolder.h"
