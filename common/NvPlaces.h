@@ -116,7 +116,10 @@ struct NvOthersWrite {
 };
 // what names it in why ("the folder /x", "it"); fd is an open descriptor
 // of it whose access list is read, or -1 to read the list of path (a real
-// path, no link at its end).
+// path, no link at its end). The list is read only where the group's bits
+// (its mask) let write; a list that cannot be read then (other than on a
+// file system that keeps none) counts as letting others write, as no one
+// can tell who may.
 NvOthersWrite NvOthersMayWrite(const std::string& what, const std::string& path, int fd, const struct stat& st);
 
 // One folder at fault in a judgement of a folder (see NvJudgeWorkingParent).

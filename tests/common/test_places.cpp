@@ -1,8 +1,9 @@
 // The one judge of places: a group is the user's own only when the
-// system's lists of users and groups show it to hold the user alone;
-// who else may write a folder; and one walk along the way the system
-// takes to a place, which names every folder at fault and the command
-// that shuts those the user's chmod can.
+// system's lists of users and groups show it to hold the user alone; who
+// else may write a folder or a file, access lists counted; and one walk
+// along the way the system takes to a place, which names every folder at
+// fault and the command that shuts those the user's chmod can.
+#include "NvAccessLists.h"
 #include "NvMadeUpSystem.h"
 #include "NvPlaces.h"
 #include "NvTestSupport.h"
@@ -11,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -459,4 +463,116 @@ TEST(WorkingFolder, TheCommandGroupsTheFoldersByWhatItTakesAway)
               "chmod g-w " + NvShellQuoted(a) + " " + NvShellQuoted(b) + " && chmod o-w " + NvShellQuoted(c));
     ASSERT_EQ(std::system(verdict.fix.c_str()), 0) << verdict.fix;
     EXPECT_EQ(NvWorkingParentRefusal(a), "");
+}
+
+// An access list lets write only the users and groups its entries give
+// write permission within its mask: another user's or a group's entry that
+// may only read does not count, also where the mask lets write through
+// (for the user's own entry beside it); nor do entries that may write but
+// that the mask cuts. Another user's entry that may write does. Each list
+// on a file, judged through its open handle (as the settings are), and on
+// a folder, judged by the walk (as every folder on a way is).
+TEST(Places, OnlyAccessListEntriesThatMayWriteWithinTheMaskCount)
+{
+    CTempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    if (const std::string why = nvtest::AccessListsKeptIn(dir.Path().string()); !why.empty()) GTEST_SKIP() << why;
+    const std::string me = std::to_string(::geteuid());
+    const std::string shared = std::to_string(nvtest::kNoGroup);     // a group other users have
+    struct Row {
+        const char* what;
+        std::string entries;    // besides the owner's (rwx) and everyone else's (none)
+        bool counted;           // the user 4242 may write it
+    };
+    const Row rows[] = {
+        {"another user's entry that may only read, beside the user's own that may write",
+         "u:" + me + ":rwx,u:4242:r-x,g::---", false},
+        {"a group's entry that may only read, beside the user's own that may write",
+         "u:" + me + ":rwx,g::---,g:" + shared + ":r-x", false},
+        {"another user's and a group's entries that may write, cut by the mask",
+         "u:4242:rwx,g::---,g:" + shared + ":rwx,m::r-x", false},
+        {"another user's entry that may write", "u:4242:rwx,g::---", true},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string list = "u::rwx," + row.entries + ",o::---";
+        const std::string file = dir.File("file " + std::to_string(n));
+        const std::string folder = dir.File("folder " + std::to_string(n++));
+        WriteText(file, "");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(nvtest::SetAccessList(file, list), "");
+        ASSERT_EQ(nvtest::SetAccessList(folder, list), "");
+
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        struct stat st {};
+        ASSERT_EQ(::fstat(fd, &st), 0);
+        const NvOthersWrite others = NvOthersMayWrite("it", file, fd, st);
+        ::close(fd);
+        EXPECT_EQ(others.why, row.counted ? "the user 4242 may write it through its access list" : "");
+        EXPECT_EQ(others.shut, row.counted ? "g-w" : "");
+
+        const NvFolderVerdict verdict = NvJudgeWorkingParent(folder);
+        EXPECT_EQ(verdict.why, row.counted ? "the user 4242 may write the folder " + folder + " through its access list"
+                                           : std::string());
+        EXPECT_EQ(verdict.fix, row.counted ? "chmod g-w " + NvShellQuoted(folder) : std::string());
+    }
+}
+
+// An access list that cannot be read is not taken for none: no one can
+// tell who else may write, so the file or the folder counts as open to
+// others (a safe file is refused rather than an unsafe one read). Files of
+// the user's, one whose list lets the user alone write and one whose list
+// lets another user write, each judged through a handle that reads its
+// list and through one that cannot (opened for its path alone); and a
+// folder whose list is gone by the time it is read.
+TEST(Places, AnAccessListThatCannotBeReadIsNotTakenForNone)
+{
+    CTempDir dir;
+    if (const std::string why = nvtest::AccessListsKeptIn(dir.Path().string()); !why.empty()) GTEST_SKIP() << why;
+    const std::string safe = dir.File("safe");
+    const std::string open = dir.File("open");
+    WriteText(safe, "");
+    WriteText(open, "");
+    ASSERT_EQ(nvtest::SetAccessList(safe, "u::rw-,u:" + std::to_string(::geteuid()) + ":rw-,g::---,o::---"), "");
+    ASSERT_EQ(nvtest::SetAccessList(open, "u::rw-,u:4242:rw-,g::---,o::---"), "");
+    const auto unreadable = [](int error, const std::string& what) {
+        return "its access list cannot be read (" + std::string(std::strerror(error)) +
+               "), so no one can tell who else may write " + what;
+    };
+    struct Row {
+        const char* what;
+        std::string file;
+        int flags;
+        std::string why;
+    };
+    const Row rows[] = {
+        {"the user's alone, through a handle that reads its list", safe, O_RDONLY, ""},
+        {"the user's alone, through a handle for its path alone", safe, O_PATH, unreadable(EBADF, "it")},
+        {"open to another user, through a handle that reads its list", open, O_RDONLY,
+         "the user 4242 may write it through its access list"},
+        {"open to another user, through a handle for its path alone", open, O_PATH, unreadable(EBADF, "it")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const int fd = ::open(row.file.c_str(), row.flags | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        struct stat st {};
+        ASSERT_EQ(::fstat(fd, &st), 0);
+        ASSERT_NE(st.st_mode & S_IWGRP, 0u);      // the mask lets the list's entries write: it must be read
+        const NvOthersWrite others = NvOthersMayWrite("it", row.file, fd, st);
+        ::close(fd);
+        EXPECT_EQ(others.why, row.why);
+        EXPECT_EQ(others.shut, row.why.empty() ? "" : "g-w");
+    }
+
+    const std::string folder = dir.File("gone");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0770), 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    ASSERT_EQ(::rmdir(folder.c_str()), 0);
+    EXPECT_EQ(NvOthersMayWrite("the folder " + folder, folder, -1, st).why,
+              unreadable(ENOENT, "the folder " + folder));
 }
