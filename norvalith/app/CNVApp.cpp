@@ -12,6 +12,7 @@
 #include "NvAppStrings.h"
 #include "NvCp1252.h"
 #include "NvDialogRecords.h"
+#include "NvFile.h"
 #include "NvFileKinds.h"
 #include "NvFormat.h"
 #include "NvMessageBox.h"
