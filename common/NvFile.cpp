@@ -1,6 +1,6 @@
 #include "NvFile.h"
 
-#include "NvWorkingFolder.h"
+#include "NvPlaces.h"
 
 #include <acl/libacl.h>
 #include <cctype>

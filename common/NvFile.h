@@ -1,28 +1,12 @@
 // Whole-file helpers and the replace-on-success writer every save uses.
 #pragma once
 
+#include "NvWriteCauses.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// What lies at the name of a file that must be the user's own (the
-// settings), as NvJudgeFileWay (NvWorkingFolder.h) finds it, following the
-// user's links where they lead. The user's own file is a regular file of
-// this user's or of root's. Anything else is not the user's own.
-enum class NvOwnFile {
-    Missing,             // nothing at the name (or it cannot be looked at)
-    Own,                 // the user's own regular file, at the name or behind the user's link
-    ForeignFile,         // a regular file of another user's at the name
-    Folder,              // a folder at the name
-    NotAFile,            // a pipe, device or socket at the name
-    ForeignLink,         // a link at the name that belongs to another user
-    LinkToForeignFile,   // the user's link, leading to a regular file of another user's
-    LinkToNewFile,       // the user's link, leading to no file yet, in a folder that is judged to take the
-                         // user's own file (a link into a folder of dotfiles, made before its file)
-    LinkToNoFile         // the user's link, leading round a loop, through another user's link, to what
-                         // is not a regular file, or to nothing in a folder that is not there
-};
 
 // What a save makes of what lies at its target's name (see CAtomicFile).
 enum class NvSaveTarget {
@@ -41,12 +25,12 @@ enum class NvSaveTarget {
 //   user) is refused: Open fails and the file stays as it is;
 // - a target named through symbolic links replaces the file the links lead
 //   to (followed where each lies, as every judgement of a place follows
-//   them: NvSavePath); each link stays a link. Only the user's own links
-//   and root's are followed: a save never follows another user's link,
-//   wherever it lies (it may lead to a file of the user's that the other
-//   user wants written over), and does not replace it either (it is that
-//   user's, in a folder the two may share): the save is refused, with
-//   kNvWriteForeignLink, and everything stays as it was;
+//   them: NvSavePath, NvPlaces.h); each link stays a link. Only the
+//   user's own links and root's are followed: a save never follows another
+//   user's link, wherever it lies (it may lead to a file of the user's
+//   that the other user wants written over), and does not replace it
+//   either (it is that user's, in a folder the two may share): the save
+//   is refused, with kNvWriteForeignLink, and everything stays as it was;
 // - a replaced file keeps its permission bits, and its owner and group as
 //   far as this process may set them (root keeps both, a user the group
 //   when a member of it); a new file gets what a plain create would give
@@ -90,8 +74,8 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     bool Failed() const { return m_failed; }
     // The error number of the first failure (Open, Write or Commit), or one
-    // of the kNvWrite causes below; 0 when none. NvWriteFailureText words it
-    // for the user.
+    // of the kNvWrite causes (NvWriteCauses.h); 0 when none.
+    // NvWriteFailureText words it for the user.
     int Error() const { return m_error; }
     const std::string& TargetPath() const { return m_target; }
     // The file the commit replaces: the target with its links followed, or
@@ -120,15 +104,6 @@ private:
     bool Fail(int error);
     void TakeOverOwnerAndMode();
 };
-
-// Causes of a failed save that the system's error numbers do not tell apart
-// (CAtomicFile::Error); they lie above every error number.
-constexpr int kNvWriteReadOnlyFile = 0x4001;   // the file has no write permission for this user
-constexpr int kNvWriteForeignLink = 0x4002;    // another user's link on the way to the file
-// Causes of a lock that processes take turns by (CPrivateLock).
-constexpr int kNvWriteLockHeld = 0x4003;       // another process kept the lock past the wait
-constexpr int kNvWriteLockUnusable = 0x4004;   // the lock file can neither be used nor replaced
-constexpr int kNvWriteTooManyLinks = 0x4005;   // the way passes more links than the system follows
 
 // Why a file could not be written, for a message: "the disk is full" for a
 // full disk or a used-up quota, and so on; the system's own words for an

@@ -7,14 +7,14 @@
 // file of the user's (a thesis, say), and a save through it overwrites that
 // file.
 //
-// Each place is judged by the one walk of NvWorkingFolder.h, with one rule
+// Each place is judged by the one walk of NvPlaces.h, with one rule
 // more for a folder that holds files by fixed names: a sticky folder that
 // others may write is open to them too, since anyone who may write it may
 // put a file or link of theirs at a name the program has not made yet (the
 // sticky bit only keeps them from renaming or removing what is not theirs).
 #pragma once
 
-#include "NvWorkingFolder.h"
+#include "NvPlaces.h"
 
 #include <cstddef>
 #include <cstdint>

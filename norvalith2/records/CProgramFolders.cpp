@@ -4,6 +4,7 @@
 #include "NvFile.h"
 #include "NvKeptFiles.h"
 #include "NvModulePath.h"
+#include "NvPlaces.h"
 #include "NvWorkingFolder.h"
 
 #include <algorithm>

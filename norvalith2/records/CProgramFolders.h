@@ -37,7 +37,7 @@
 #pragma once
 
 #include "CCopyFolder.h"
-#include "NvWorkingFolder.h"
+#include "NvPlaces.h"
 
 #include <memory>
 #include <string>

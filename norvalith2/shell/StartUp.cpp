@@ -16,6 +16,7 @@
 #include "MachineLibrary.h"
 #include "Nv2Strings.h"
 #include "NvMessageBox.h"
+#include "NvPlaces.h"
 #include "NvWidgetMessageBox.h"
 #include "NvWorkingFolder.h"
 

@@ -2,6 +2,7 @@
 
 #include "CPrivateLock.h"
 #include "NvFile.h"
+#include "NvPlaces.h"
 #include "NvWorkingFolder.h"
 
 #include <QByteArray>

@@ -65,7 +65,7 @@
 #pragma once
 
 #include "CPrivateLock.h"
-#include "NvWorkingFolder.h"
+#include "NvPlaces.h"
 
 #include <chrono>
 #include <cstddef>

@@ -8,6 +8,7 @@
 #include "NvKeptFiles.h"
 #include "NvTestSupport.h"
 #include "NvUnprivileged.h"
+#include "NvWorkingFolder.h"
 
 #include <gtest/gtest.h>
 

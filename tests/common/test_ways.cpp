@@ -6,6 +6,7 @@
 // system's own.
 #include "NvFile.h"
 #include "NvMadeUpSystem.h"
+#include "NvPlaces.h"
 #include "NvTestSupport.h"
 #include "NvUnprivileged.h"
 #include "NvWorkingFolder.h"

@@ -5,9 +5,9 @@
 // mounts and the change of user take root.
 #pragma once
 
+#include "NvPlaces.h"
 #include "NvTestSupport.h"
 #include "NvUnprivileged.h"
-#include "NvWorkingFolder.h"
 
 #include <functional>
 #include <string>

@@ -9,6 +9,7 @@
 #include "NvKeptFiles.h"
 #include "NvModuleFolder.h"
 #include "NvNameText.h"
+#include "NvPlaces.h"
 #include "NvWorkingFolder.h"
 #include "NvXml.h"
 

@@ -10,6 +10,7 @@
 #include "NvEventWait.h"
 #include "NvFileKinds.h"
 #include "NvModalAnswerer.h"
+#include "NvPlaces.h"
 #include "NvUnprivileged.h"
 #include "SaveFaults.h"
 #include "nvw32.h"

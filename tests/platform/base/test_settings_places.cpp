@@ -10,6 +10,7 @@
 #include "NvAccessLists.h"
 #include "NvEventWait.h"
 #include "NvMadeUpSystem.h"
+#include "NvPlaces.h"
 #include "NvTestSupport.h"
 #include "NvUnprivileged.h"
 #include "SaveFaults.h"
