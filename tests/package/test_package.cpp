@@ -286,7 +286,7 @@ public:
     // A file of the user's in their home.
     void GiveUser(const std::string& path) const
     {
-        ::chown(path.c_str(), kUser, kGroup);
+        EXPECT_EQ(::chown(path.c_str(), kUser, kGroup), 0) << path;
         ::chmod(path.c_str(), 0644);
     }
 
