@@ -195,6 +195,47 @@ std::string ElfFacts(const std::string& file)
         .output;
 }
 
+// What Debian's hardening leaves in a binary, as readelf reads it.
+struct CHardening {
+    bool read = false;             // readelf read it
+    bool bindNow = false;          // every symbol bound at start (-z now)
+    bool relro = false;            // relocations made read-only after that (-z relro)
+    bool stackProtector = false;   // it calls __stack_chk_fail (-fstack-protector-strong)
+    std::set<std::string> fortified;   // the checked functions it calls (__memcpy_chk, ...: _FORTIFY_SOURCE)
+    std::string facts;
+};
+
+CHardening HardeningOf(const std::string& file)
+{
+    CHardening h;
+    const CCommand c = RunTool(QStringLiteral("readelf"), {QStringLiteral("-W"), QStringLiteral("-d"),
+                                                           QStringLiteral("-l"), QStringLiteral("--dyn-syms"),
+                                                           QString::fromStdString(file)});
+    h.facts = c.output;
+    h.read = c.status == 0 && Contains(c.output, "Dynamic section") && Contains(c.output, "Program Headers");
+    //  0x000000000000001e (FLAGS)              BIND_NOW
+    //  0x000000006ffffffb (FLAGS_1)            Flags: NOW PIE
+    static const std::regex flags(R"(\((FLAGS|FLAGS_1)\) +(Flags: )?([A-Z_ ]*))");
+    for (auto it = std::sregex_iterator(c.output.begin(), c.output.end(), flags); it != std::sregex_iterator(); ++it) {
+        std::istringstream words((*it)[3].str());
+        for (std::string word; words >> word;)
+            if (word == "BIND_NOW" || ((*it)[1] == "FLAGS_1" && word == "NOW")) h.bindNow = true;
+    }
+    static const std::regex segment(R"((^|\n) +GNU_RELRO )");
+    h.relro = std::regex_search(c.output, segment);
+    //     12: 0000000000000000     0 FUNC    GLOBAL DEFAULT  UND __memcpy_chk@GLIBC_2.3.4 (5)
+    static const std::regex symbol(R"(^ *\d+: [0-9a-f]+ +\d+ FUNC +\S+ +\S+ +UND (\w+))");
+    for (const std::string& line : Lines(c.output)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, symbol)) continue;
+        const std::string name = m[1].str();
+        if (name == "__stack_chk_fail") h.stackProtector = true;
+        else if (name.size() > 6 && name.rfind("__", 0) == 0 && name.compare(name.size() - 4, 4, "_chk") == 0)
+            h.fortified.insert(name);
+    }
+    return h;
+}
+
 // A gzip file as Debian keeps them: no file name, no time.
 bool GzipWithoutNameOrTime(const std::string& file)
 {
@@ -599,6 +640,29 @@ TEST(Package, HoldsTheProgramsTheirFilesAndTheDesktopsAndNothingElse)
     for (const char* gz : {"usr/share/doc/norvalith/changelog.gz", "usr/share/man/man1/norvalith.1.gz",
                            "usr/share/man/man1/norvalith2.1.gz"})
         EXPECT_TRUE(GzipWithoutNameOrTime(root + "/" + gz)) << gz;
+}
+
+// The four binaries are built with Debian's hardening: bound at start
+// with read-only relocations, the stack protector, and the fortified
+// (checked) forms of the string and memory functions.
+TEST(Package, TheBinariesCarryDebiansHardening)
+{
+    NV_NEED_PACKAGE(package);
+    CTempDir unpacked;
+    const std::string root = unpacked.File("root");
+    ASSERT_EQ(RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), QString::fromStdString(package),
+                                                   QString::fromStdString(root)})
+                  .status,
+              0);
+    for (const char* file : {"usr/lib/norvalith/norvalith", "usr/lib/norvalith/libnvdg.so",
+                             "usr/lib/norvalith/NVLevelsCtrl.ocx", "usr/lib/norvalith2/norvalith2"}) {
+        const CHardening h = HardeningOf(root + "/" + file);
+        ASSERT_TRUE(h.read) << file << ":\n" << h.facts;
+        EXPECT_TRUE(h.bindNow) << file << " is not bound at start (-z now)";
+        EXPECT_TRUE(h.relro) << file << " has no read-only relocations (-z relro)";
+        EXPECT_TRUE(h.stackProtector) << file << " has no stack protector";
+        EXPECT_FALSE(h.fortified.empty()) << file << " calls no fortified function (_FORTIFY_SOURCE)";
+    }
 }
 
 // Version 3 as installed, run by an ordinary user: the first start asks
