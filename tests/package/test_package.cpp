@@ -236,6 +236,27 @@ CHardening HardeningOf(const std::string& file)
     return h;
 }
 
+// A field of the package's control file.
+std::string ControlField(const std::string& package, const char* name)
+{
+    std::string value = RunTool(QStringLiteral("dpkg-deb"),
+                                {QStringLiteral("-f"), QString::fromStdString(package), QString::fromLatin1(name)})
+                            .output;
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+}
+
+// The packages a Depends field names (each alternative), without versions
+// or architectures.
+std::set<std::string> NamedPackages(const std::string& depends)
+{
+    std::set<std::string> names;
+    static const std::regex name(R"((^|[,|]) *([a-z0-9][a-z0-9+.-]*))");
+    for (auto it = std::sregex_iterator(depends.begin(), depends.end(), name); it != std::sregex_iterator(); ++it)
+        names.insert((*it)[2].str());
+    return names;
+}
+
 // A gzip file as Debian keeps them: no file name, no time.
 bool GzipWithoutNameOrTime(const std::string& file)
 {
@@ -550,12 +571,7 @@ TEST(Package, HoldsTheProgramsTheirFilesAndTheDesktopsAndNothingElse)
 
     // The control fields: the libraries it links bring their packages,
     // and what it loads at run time (the platform plugins) is named.
-    const auto field = [&package](const char* name) {
-        std::string value =
-            RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), QString::fromStdString(package), name}).output;
-        while (!value.empty() && value.back() == '\n') value.pop_back();
-        return value;
-    };
+    const auto field = [&package](const char* name) { return ControlField(package, name); };
     EXPECT_EQ(field("Package"), "norvalith");
     EXPECT_EQ(field("Version"), NV_PACKAGE_VERSION);
     EXPECT_EQ(field("Architecture"), "amd64");
@@ -564,25 +580,21 @@ TEST(Package, HoldsTheProgramsTheirFilesAndTheDesktopsAndNothingElse)
     EXPECT_TRUE(Contains(field("Maintainer"), "@")) << field("Maintainer");
     EXPECT_FALSE(field("Description").empty());
     const std::string depends = field("Depends");
+    const std::set<std::string> named = NamedPackages(depends);
     for (const char* p : {"libqt6widgets6", "libqt6help6", "libtiff6", "libc6", "qt6-qpa-plugins", "libqt6sql6-sqlite"})
-        EXPECT_TRUE(Contains(depends, p)) << p << " is not in Depends: " << depends;
-    // No maintainer script makes anything a removal would leave: at most
-    // the loader's cache is refreshed.
+        EXPECT_TRUE(named.count(p)) << p << " is not in Depends: " << depends;
+    // The libraries' packages as dpkg-shlibdeps names them, with the least
+    // version the binaries need.
+    EXPECT_TRUE(Contains(depends, "libc6 (>= ")) << depends;
+    // No maintainer scripts: the package puts its files in place and
+    // nothing else. Its libraries lie in its program folders, outside the
+    // loader's path, so there is no cache of the loader's to refresh.
     CTempDir control;
     ASSERT_EQ(RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-e"), QString::fromStdString(package),
                                                    QString::fromStdString(control.File("DEBIAN"))})
                   .status,
               0);
-    for (const std::string& name : FilesUnder(control.File("DEBIAN"))) {
-        if (name == "control" || name == "md5sums") continue;
-        EXPECT_TRUE(name == "postinst" || name == "postrm") << "a maintainer script: " << name;
-        const std::string text = ReadText(control.File("DEBIAN/" + name));
-        std::string code;
-        for (const std::string& line : Lines(text))
-            if (line[0] != '#' && line != "set -e" && line.find("if [ \"$1\" = ") != 0 && line != "fi")
-                code += line + "\n";
-        EXPECT_EQ(code, "\tldconfig\n") << name << ":\n" << text;
-    }
+    EXPECT_EQ(FilesUnder(control.File("DEBIAN")), (std::vector<std::string>{"control", "md5sums"}));
 
     // Unpacked: the data are the repository's own bytes.
     CTempDir unpacked;
