@@ -616,14 +616,16 @@ TEST(Package, HoldsTheProgramsTheirFilesAndTheDesktopsAndNothingElse)
     const std::string store = ReadText(root + "/usr/lib/norvalith/NvClasses.ini");
     EXPECT_TRUE(Contains(store, "\n@=/usr/lib/norvalith/NVLevelsCtrl.ocx\n")) << store;
     EXPECT_FALSE(Contains(store, NV_TEST_BINARY_DIR)) << store;
-    // The binaries: stripped, and the loader looks only beside the
-    // program (for its dialog library), never into the build.
+    // The binaries: stripped (symbols and the compiler's comment), and the
+    // loader looks only beside the program (for its dialog library), never
+    // into the build.
     for (const auto& [file, runpath] :
          {std::pair{"usr/lib/norvalith/norvalith", "[$ORIGIN]"}, std::pair{"usr/lib/norvalith/libnvdg.so", ""},
           std::pair{"usr/lib/norvalith/NVLevelsCtrl.ocx", ""}, std::pair{"usr/lib/norvalith2/norvalith2", ""}}) {
         const std::string facts = ElfFacts(root + "/" + file);
         ASSERT_TRUE(Contains(facts, "Dynamic section")) << file << ":\n" << facts;
         EXPECT_FALSE(Contains(facts, ".symtab")) << file << " is not stripped";
+        EXPECT_FALSE(Contains(facts, " .comment ")) << file << " keeps the compiler's .comment section";
         EXPECT_FALSE(Contains(facts, NV_TEST_BINARY_DIR)) << file;
         EXPECT_FALSE(Contains(facts, "(RPATH)")) << file;
         if (*runpath) {
