@@ -257,6 +257,24 @@ std::set<std::string> NamedPackages(const std::string& depends)
     return names;
 }
 
+// The packages dpkg says a file of the system came with.
+std::set<std::string> OwnersOf(const std::string& path)
+{
+    std::set<std::string> owners;
+    const CCommand c = RunTool(QStringLiteral("dpkg-query"), {QStringLiteral("-S"), QString::fromStdString(path)});
+    // libqt6gui6:amd64: /usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqoffscreen.so
+    const std::string end = ": " + path;
+    for (const std::string& line : Lines(c.output)) {
+        if (line.size() <= end.size() || line.compare(line.size() - end.size(), end.size(), end) != 0) continue;
+        std::istringstream list(line.substr(0, line.size() - end.size()));
+        for (std::string owner; std::getline(list, owner, ',');) {
+            owner.erase(0, owner.find_first_not_of(' '));
+            owners.insert(owner.substr(0, owner.find(':')));
+        }
+    }
+    return owners;
+}
+
 // A gzip file as Debian keeps them: no file name, no time.
 bool GzipWithoutNameOrTime(const std::string& file)
 {
@@ -312,6 +330,13 @@ std::string Join(const std::set<std::string>& items)
     std::string text;
     for (const std::string& i : items) text += "  " + i + "\n";
     return text;
+}
+
+std::string JoinWords(const std::set<std::string>& words)
+{
+    std::string text;
+    for (const std::string& w : words) text += (text.empty() ? "" : ", ") + w;
+    return text.empty() ? "no package" : text;
 }
 
 // The package unpacked into a scratch root, and a made-up user with a home
@@ -543,6 +568,26 @@ void ExpectLeftInTheHome(const CInstalled& installed, const std::set<std::string
     EXPECT_TRUE(PathsUnder(installed.temp).empty()) << Join(PathsUnder(installed.temp));
 }
 
+// Every Qt plugin the run loaded (the script's "loaded /qt6/plugins/")
+// came with a package the package's Depends names: the libraries the
+// binaries link bring their packages by themselves, but a plugin is looked
+// for at run time, and only Depends has it installed.
+void ExpectPluginsFromDepends(const CProgramRun& run, const std::string& package)
+{
+    const std::string depends = ControlField(package, "Depends");
+    const std::set<std::string> named = NamedPackages(depends);
+    std::vector<std::string> plugins;
+    for (const std::string& path : CInstalled::Said(run, "loaded"))
+        if (Contains(path, "/qt6/plugins/")) plugins.push_back(path);
+    ASSERT_FALSE(plugins.empty()) << "no Qt plugin was said loaded:\n" << run.output;
+    for (const std::string& plugin : plugins) {
+        const std::set<std::string> owners = OwnersOf(plugin);
+        const auto isNamed = [&named](const std::string& owner) { return named.count(owner) > 0; };
+        EXPECT_TRUE(std::any_of(owners.begin(), owners.end(), isNamed))
+            << plugin << " came with " << JoinWords(owners) << ", which Depends does not name: " << depends;
+    }
+}
+
 }  // namespace
 
 // dpkg-deb -c against what the package installs: each file in its place
@@ -680,9 +725,10 @@ TEST(Package, TheBinariesCarryDebiansHardening)
 }
 
 // Version 3 as installed, run by an ordinary user: the first start asks
-// for the engraver, a photograph opens, the Final Process runs, the
-// session is saved with its photo, a second start hands a photograph to
-// the running copy and ends, and the program exits. A start with the
+// for the engraver, a TIFF photograph opens, the Final Process runs, the
+// session is saved with its photo, a second start hands a JPEG photograph
+// to the running copy and ends, and the program exits; the image formats
+// were read through Qt plugins that Depends brings. A start with the
 // saved session opens it, and the levels control comes from the module
 // the installed class store names. Nothing is written under /usr; the
 // settings and the databases the user edits are in the user's folders.
@@ -696,8 +742,8 @@ TEST(Package, Version3RunsInstalledForAnOrdinaryUser)
     const std::string& home = installed.home;
     const QImage sample(QString::fromStdString(installed.root + "/usr/lib/norvalith2/SAMPLES/STILLIFE.BMP"));
     ASSERT_FALSE(sample.isNull());
-    for (const char* name : {"photo.jpg", "second.jpg"}) {
-        ASSERT_TRUE(sample.save(QString::fromStdString(home + "/" + name), "JPEG"));
+    for (const auto& [name, format] : {std::pair{"photo.tif", "TIFF"}, std::pair{"second.jpg", "JPEG"}}) {
+        ASSERT_TRUE(sample.save(QString::fromStdString(home + "/" + name), format)) << format;
         installed.GiveUser(home + "/" + name);
     }
     const std::string session = home + "/engraving.nvs";
@@ -705,7 +751,7 @@ TEST(Package, Version3RunsInstalledForAnOrdinaryUser)
     const CProgramRun first = installed.Run("/usr/bin/norvalith", {},
                                             "click nvDlgItem1\n"          // the engraver the first start offers
                                             "menu Open Image...\n"
-                                            "file " + home + "/photo.jpg\n"
+                                            "file " + home + "/photo.tif\n"
                                             "menu Final Process\n"
                                             "click YES\n"                 // on, at the photo's resolution
                                             "menu Save Session As...\n"
@@ -714,6 +760,7 @@ TEST(Package, Version3RunsInstalledForAnOrdinaryUser)
                                             "start /usr/bin/norvalith " + home + "/second.jpg\n"
                                             "seen CDlgWorkerWithProgress\n"   // the photo handed over loads
                                             "ended\n"
+                                            "loaded /qt6/plugins/\n"
                                             "answer Save changes = No\n"
                                             "menu Exit\n");
     ExpectFirstStart(installed, first, "/usr/bin/norvalith", "CDlgSelectMachine");
@@ -722,6 +769,7 @@ TEST(Package, Version3RunsInstalledForAnOrdinaryUser)
     EXPECT_EQ(CInstalled::Said(first, "box"),
               std::vector<std::string>{"Norvalith | Save changes to " + session + "? -> No"})
         << first.output;
+    ExpectPluginsFromDepends(first, package);
     ASSERT_TRUE(fs::exists(session));
 
     // The saved session opens again, and the interactive mode makes the
@@ -757,7 +805,7 @@ TEST(Package, Version3RunsInstalledForAnOrdinaryUser)
                                          ".local/share/Corvanta, LLC/Norvalith/nv.mch",
                                          ".local/share/Corvanta, LLC/Norvalith/nv.mtl",
                                          "engraving.nvs",
-                                         "photo.jpg",
+                                         "photo.tif",
                                          "second.jpg"});
     struct stat st {};
     ASSERT_EQ(::stat((home + "/.config/Corvanta, LLC/Norvalith.ini").c_str(), &st), 0);
@@ -772,8 +820,9 @@ TEST(Package, Version3RunsInstalledForAnOrdinaryUser)
 // for the engraver, a photograph opens, the interactive process proceeds
 // to the results, a parameter set is saved where the dialog opens (the
 // user's parameter sets), a second start ends at once, and the program
-// exits; a start after it loads the set again. The state is in the user's
-// data folder, and nothing is said about the program folder.
+// exits, having loaded only Qt plugins that Depends brings; a start after
+// it loads the set again. The state is in the user's data folder, and
+// nothing is said about the program folder.
 TEST(Package, Version2RunsInstalledForAnOrdinaryUser)
 {
     NV_NEED_ROOT();
@@ -801,6 +850,7 @@ TEST(Package, Version2RunsInstalledForAnOrdinaryUser)
                                             "click cmdOK\n"
                                             "start /usr/bin/norvalith2\n"
                                             "ended\n"
+                                            "loaded /qt6/plugins/\n"
                                             "answer NOT saved = No\n"
                                             "menu mnuExit\n");
     ExpectFirstStart(installed, first, "/usr/bin/norvalith2", "CFrmWelcome");
@@ -812,6 +862,7 @@ TEST(Package, Version2RunsInstalledForAnOrdinaryUser)
                                         "Simulation Image NOT saved | You have NOT saved the Simulation Image.  Do "
                                         "you want to save that image before exiting? -> No"}))
         << first.output;
+    ExpectPluginsFromDepends(first, package);
     // The set went to the user's parameter sets, whole.
     const std::vector<std::uint8_t> set = ReadAll(data + "/PARAMS/engraving.prm");
     nv2::CFixedText<100> description;
