@@ -370,6 +370,22 @@ public:
         return m_ready;
     }
 
+    // The first folder above the scratch folder that the made-up user may
+    // not pass (its modes alone: a private 0700 TMPDIR, as libpam-tmpdir
+    // gives every user), else "". The user's home is in the scratch
+    // folder, so such a folder keeps the programs out of it.
+    std::string ClosedToTheUser() const
+    {
+        for (fs::path p = fs::path(m_dir.Path()).parent_path(); !p.empty(); p = p.parent_path()) {
+            struct stat st {};
+            if (::stat(p.c_str(), &st) != 0) return p.string();
+            const mode_t search = st.st_uid == kUser ? S_IXUSR : st.st_gid == kGroup ? S_IXGRP : S_IXOTH;
+            if ((st.st_mode & search) == 0) return p.string();
+            if (p == p.root_path()) break;
+        }
+        return {};
+    }
+
     // A file of the user's in their home.
     void GiveUser(const std::string& path) const
     {
@@ -531,6 +547,11 @@ private:
 #define NV_NEED_ROOT()                                                                                   \
     if (!nvtest::CanRunAsAnotherUser())                                                                  \
     GTEST_SKIP() << "a made-up user, the mount namespace and the overlay over /usr take root"
+
+#define NV_NEED_OPEN_PATH(installed)                                                                     \
+    if (const std::string closed = (installed).ClosedToTheUser(); !closed.empty())                        \
+    GTEST_SKIP() << "the made-up user may not pass " << closed                                            \
+                 << ", which holds the test's scratch folder: run with a TMPDIR that others may pass through"
 
 // Every step of the script done and the program ended by itself, with 0.
 void ExpectWholeRun(const CProgramRun& run, const char* what)
@@ -737,6 +758,7 @@ TEST(Package, Version3RunsInstalledForAnOrdinaryUser)
     NV_NEED_ROOT();
     NV_NEED_PACKAGE(package);
     CInstalled installed(package);
+    NV_NEED_OPEN_PATH(installed);
     std::string why;
     ASSERT_TRUE(installed.Ready(why)) << why;
     const std::string& home = installed.home;
@@ -828,6 +850,7 @@ TEST(Package, Version2RunsInstalledForAnOrdinaryUser)
     NV_NEED_ROOT();
     NV_NEED_PACKAGE(package);
     CInstalled installed(package);
+    NV_NEED_OPEN_PATH(installed);
     std::string why;
     ASSERT_TRUE(installed.Ready(why)) << why;
     const std::string& home = installed.home;
