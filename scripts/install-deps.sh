@@ -13,7 +13,7 @@ packages=(
   poppler-utils
   valgrind
   xvfb openbox
-  dpkg-dev file
+  dpkg-dev
 )
 # qt6-tools-dev, qt6-tools-dev-tools, libqt6help6: Qt's help module and its
 # generator (qhelpgenerator, in /usr/lib/qt6/libexec), which makes the
@@ -30,9 +30,10 @@ packages=(
 # xvfb, openbox: the tests of what shows only on a real X server (a paste
 # from the X clipboard, the focus a window manager gives a box) start an X
 # server of their own and a window manager on it (tests/support/NvXServer.h).
-# dpkg-dev, file: cpack makes the Debian package with them (dpkg-shlibdeps
-# names the packages of the libraries the programs link, file finds the
-# binaries); the Release build's tests make the package and check it.
+# dpkg-dev: the Release build takes Debian's hardening flags from
+# dpkg-buildflags, and cpack names the packages of the libraries the
+# programs link with dpkg-shlibdeps (package/Depends.cmake); the Release
+# build's tests make the package and check it.
 # Options, any number of them:
 #   --tools    tools for looking at the programs and for the benchmarks
 #              (x11-utils and the default list's Xvfb and openbox: a window

@@ -374,7 +374,7 @@ TEST(V2ProgramFolders, TheUsersDataFolderIsMadeOnlyWhereTheWalkAllows)
     std::filesystem::remove(share);
     const std::string dotfiles = home + "/dotfiles";
     MakeFolderOf(dotfiles + "/share", kAlice, kAlice, 0700);
-    ::chown(dotfiles.c_str(), kAlice, kAlice);
+    ASSERT_EQ(::chown(dotfiles.c_str(), kAlice, kAlice), 0);
     std::filesystem::create_directory_symlink(dotfiles + "/share", share);
     ASSERT_EQ(::lchown(share.c_str(), kAlice, kAlice), 0);
     EXPECT_EQ(prepare(), data + "\n\n");

@@ -286,9 +286,10 @@ TEST(Profile, ProcessesWritingBesideAnUnusableLockLoseNoWrite)
          false},
         {"a link to a file",
          [](const std::string& lock, const std::string& elsewhere) {
-             ::symlink(elsewhere.c_str(), lock.c_str());
-             ::lchown(lock.c_str(), WritersAsNobody() ? nvtest::kNobody : ::geteuid(),
-                      WritersAsNobody() ? nvtest::kNoGroup : ::getegid());
+             ASSERT_EQ(::symlink(elsewhere.c_str(), lock.c_str()), 0);
+             ASSERT_EQ(::lchown(lock.c_str(), WritersAsNobody() ? nvtest::kNobody : ::geteuid(),
+                                WritersAsNobody() ? nvtest::kNoGroup : ::getegid()),
+                       0);
          },
          false},
         {"a named pipe", [](const std::string& lock, const std::string&) { ::mkfifo(lock.c_str(), 0600); GiveToWriters(lock); },
