@@ -2,6 +2,7 @@
 // their sizes, icons lose their magenta, and missing, truncated or
 // oversized files give no picture.
 #include "CAppResources.h"
+#include "NvBytes.h"
 #include "NvTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -41,11 +42,8 @@ TEST(AppResources, BadFilesGiveNoPicture)
     WriteAll(dir.File("bitmap2.bmp"), badSignature);
     WriteAll(dir.File("bitmap3.bmp"), {});
     std::vector<std::uint8_t> huge = good;
-    const std::uint32_t side = 5000;
-    for (int k = 0; k < 4; ++k) {
-        huge[18 + k] = static_cast<std::uint8_t>(side >> (8 * k));
-        huge[22 + k] = static_cast<std::uint8_t>(side >> (8 * k));
-    }
+    nv::PutU32(&huge[18], 5000);        // width
+    nv::PutU32(&huge[22], 5000);        // height
     WriteAll(dir.File("bitmap4.bmp"), huge);
     WriteAll(dir.File("bitmap5.bmp"), good);
     for (int id = 1; id <= 4; ++id) EXPECT_TRUE(CAppResources::LoadBitmap(id).isNull()) << id;

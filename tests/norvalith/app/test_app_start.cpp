@@ -672,6 +672,65 @@ TEST_F(AppTest, AStartWithNoFolderForTheLockSaysSoAndRunsOnItsOwn)
     ::chmod(open.c_str(), 0755);
 }
 
+// Who can mend a folder for the lock, as the start judges the folders
+// themselves: with the user's own runtime folder open to others (0755), a
+// chmod of theirs mends it, and the start says so; with each folder held by
+// another user (the runtime folder, "norvalith-<uid>" in the temporary
+// folder, the data folder), only the administrator can, and the start
+// sends the user there.
+TEST_F(AppTest, AStartWithNoFolderForTheLockSaysWhoCanMendOneOfThem)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can give a folder to another user";
+    const std::string yours = "To have the copies find each other and your settings kept, make one of these folders "
+                              "yours alone, so that no other user may write it or a folder above it, and start "
+                              "Norvalith again.";
+    const std::string administrator =
+        "None of these folders is yours to mend: another user or the administrator holds each of them, or a folder on "
+        "its way. To have the copies find each other and your settings kept, ask your administrator to make one of "
+        "them safe from other users, and start Norvalith again.";
+    const struct {
+        const char* what;
+        mode_t runMode;
+        bool runTheUsers;
+        const std::string& mend;
+    } cases[] = {
+        {"the user's runtime folder at 0755, the others another user's", 0755, true, yours},
+        {"each folder another user's", 0700, false, administrator},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CTempDir places;
+        const std::string run = places.File("run");
+        const std::string tmp = places.File("tmp");
+        const std::string data = places.File("data");
+        const std::string mine = tmp + "/norvalith-" + std::to_string(::geteuid());
+        for (const auto& [folder, mode] : {std::pair {run, c.runMode}, std::pair {tmp, mode_t(01777)},
+                                           std::pair {mine, mode_t(0700)}, std::pair {data, mode_t(0755)}}) {
+            ASSERT_TRUE(std::filesystem::create_directory(folder));
+            ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+        }
+        for (const std::string& folder : {mine, data})
+            ASSERT_EQ(::chown(folder.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+        if (!c.runTheUsers) {
+            ASSERT_EQ(::chown(run.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+        }
+        const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", run.c_str());
+        const nvtest::CScopedVariable temp("TMPDIR", tmp.c_str());
+        const nvtest::CScopedVariable dataHome("XDG_DATA_HOME", data.c_str());
+        m_messages.clear();
+        ASSERT_TRUE(Start());
+        ASSERT_EQ(m_messages.size(), 1u) << ::testing::PrintToString(m_messages);
+        const std::string& said = m_messages[0];
+        EXPECT_EQ(said.rfind("Norvalith cannot find a copy of itself that is already running", 0), 0u) << said;
+        for (const std::string& folder : {run, mine, data + "/Corvanta, LLC/instances"})
+            EXPECT_NE(said.find("\n" + folder + ": "), std::string::npos) << folder << "\n" << said;
+        ASSERT_GE(said.size(), c.mend.size());
+        EXPECT_EQ(said.substr(said.size() - c.mend.size()), c.mend) << said;
+        m_messages.clear();
+        Quit();
+    }
+}
+
 // Who can make a folder for the lock do is said with the folders tried:
 // the user, when a chmod of theirs mends one of them; else only another
 // user or the administrator, whom the message sends the user to. Settings
