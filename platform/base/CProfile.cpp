@@ -511,17 +511,24 @@ public:
     // Whether a change may be made: only on a copy made for a change.
     bool Writable() const { return m_copied; }
 
-    bool Commit()
+    // Writes the changed copy out (QSettings formats it in its file); false
+    // when it cannot be written.
+    bool Format()
     {
         if (!m_copied) return false;
         m_settings->sync();
+        if (m_settings->status() != QSettings::NoError) return CopyFailed(EIO);
+        m_formatted = true;
+        return true;
+    }
+
+    // The copy Format wrote, read back through the scratch folder's handle,
+    // in place of the settings file.
+    bool Replace()
+    {
+        if (!m_formatted) return false;
         std::vector<std::uint8_t> bytes;
-        const int read = m_settings->status() != QSettings::NoError ? EIO : ReadCopy(bytes);
-        if (read != 0) {
-            m_error = "no working copy of the settings could be written in the folder " + m_scratch->Folder() + ": " +
-                      NvWriteFailureText(read);
-            return false;
-        }
+        if (const int read = ReadCopy(bytes)) return CopyFailed(read);
         int error = 0;
         if (!NvWriteFileAtomic(m_target, bytes.data(), bytes.size(), error, NvSaveTarget::OwnFile)) {
             m_error = NvWriteFailureText(error);
@@ -530,11 +537,22 @@ public:
         return true;
     }
 
+    // The working copy's name in its scratch folder; "" without a copy to
+    // change.
+    std::string CopyPath() const { return m_copied ? m_scratch->FilePath(kCopyName) : std::string(); }
+
     // Why the copy cannot be changed or the change was not written, in a
     // few words; empty when nothing failed.
     const std::string& Error() const { return m_error; }
 
 private:
+    bool CopyFailed(int error)
+    {
+        m_error = "no working copy of the settings could be written in the folder " + m_scratch->Folder() + ": " +
+                  NvWriteFailureText(error);
+        return false;
+    }
+
     // A read needs no judgement when nothing is at the settings' name (and
     // then reads nothing, whatever comes there meanwhile); else only a
     // place that no other user may change is read.
@@ -644,6 +662,7 @@ private:
     int m_memory = -1;        // a read's copy in memory
     std::unique_ptr<QSettings> m_settings;
     bool m_copied = false;
+    bool m_formatted = false;
     std::string m_error;
 };
 
@@ -659,7 +678,7 @@ bool Change(Edit edit, std::chrono::milliseconds turnWait = CPrivateLock::kWait)
     bool done = s.Writable();
     if (done) {
         edit(s);
-        done = s.Commit();
+        done = s.Format() && s.Replace();
     }
     t_lastError = done ? std::string() : s.Error();
     return done;
@@ -819,9 +838,34 @@ bool CProfile::Write(const CChanges& changes, std::chrono::milliseconds turnWait
         t_lastError.clear();
         return true;
     }
-    std::lock_guard<std::mutex> lock(g_profileMutex);
-    return Change([&](CSettingsCopy& s) {
-        for (const CChanges::Item& item : changes.m_items) {
+    CStagedWrite write(changes, turnWait);
+    return write.Format() && write.Commit();
+}
+
+struct CProfile::CStagedWrite::CImpl {
+    CImpl(const CChanges& changes, std::chrono::milliseconds turnWait)
+        : copy(CSettingsCopy::kChange, turnWait), items(changes.m_items)
+    {
+    }
+    // Held from before the copy is made until it is gone.
+    std::lock_guard<std::mutex> lock {g_profileMutex};
+    CSettingsCopy copy;
+    std::vector<CChanges::Item> items;
+};
+
+CProfile::CStagedWrite::CStagedWrite(const CChanges& changes, std::chrono::milliseconds turnWait)
+    : m_impl(std::make_unique<CImpl>(changes, turnWait))
+{
+}
+
+CProfile::CStagedWrite::~CStagedWrite() = default;
+
+bool CProfile::CStagedWrite::Format()
+{
+    CSettingsCopy& s = m_impl->copy;
+    bool done = s.Writable();
+    if (done) {
+        for (const CChanges::Item& item : m_impl->items) {
             const QString key = Key(item.section, item.entry);
             const auto size = static_cast<qsizetype>(item.bytes.size());
             switch (item.kind) {
@@ -830,7 +874,20 @@ bool CProfile::Write(const CChanges& changes, std::chrono::milliseconds turnWait
             case CChanges::Kind::Delete: s->remove(key); break;
             }
         }
-    }, turnWait);
+        done = s.Format();
+    }
+    t_lastError = done ? std::string() : s.Error();
+    return done;
+}
+
+std::string CProfile::CStagedWrite::CopyPath() const { return m_impl->copy.CopyPath(); }
+
+bool CProfile::CStagedWrite::Commit()
+{
+    CSettingsCopy& s = m_impl->copy;
+    const bool done = s.Replace();
+    t_lastError = done ? std::string() : s.Error();
+    return done;
 }
 
 std::string CProfile::LastError() { return t_lastError; }
