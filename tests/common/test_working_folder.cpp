@@ -545,9 +545,8 @@ TEST(WorkingFolder, ThePrivateFolderForTheRunIsJudgedWithTheFoldersAboveIt)
 }
 
 // A runtime folder of the user's at 0700 on a disk that takes no new
-// folder (mounted read-only): the programs' folder cannot be made there,
-// the runtime folder is left as it is, and the temporary folder's is
-// used, the programs' folder named with why among the places passed over.
+// folder (mounted read-only): it is passed over as one that cannot be
+// written, with nothing tried in it, and the temporary folder's is used.
 TEST(WorkingFolder, ARuntimeFolderThatTakesNoNewFolderPassesToTheTemporaryFolder)
 {
     CTempDir dir;
@@ -564,9 +563,7 @@ TEST(WorkingFolder, ARuntimeFolderThatTakesNoNewFolderPassesToTheTemporaryFolder
     const nvtest::CScopedVariable temp("TMPDIR", tmp.c_str());
     std::vector<std::string> refused;
     EXPECT_EQ(NvPrivateRunFolder(&refused), tmp + "/norvalith-" + std::to_string(::geteuid()));
-    const std::string own = run + "/" + kNvRuntimeFolderName;
-    EXPECT_EQ(refused, (std::vector<std::string> {own + ": the folder " + own +
-                                                  " cannot be made: " + std::strerror(EROFS)}));
+    EXPECT_EQ(refused, (std::vector<std::string> {run + ": the folder " + run + " cannot be written"}));
     const NvRunFolderChoice choice = NvChooseRunFolder();
     EXPECT_EQ(choice.folder, tmp + "/norvalith-" + std::to_string(::geteuid()));
     EXPECT_TRUE(fs::is_empty(run));
