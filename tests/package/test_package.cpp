@@ -579,13 +579,14 @@ void ExpectFirstStart(const CInstalled& installed, const CProgramRun& run, const
     EXPECT_EQ(CInstalled::Said(run, "ended"), std::vector<std::string>{program + " 0"}) << run.output;
 }
 
-// What the runs left: in the home exactly what is expected, and nothing in
-// the runtime folder or the temporary folder.
+// What the runs left: in the home exactly what is expected, in the runtime
+// folder only the programs' own folder, empty, and nothing in the
+// temporary folder.
 void ExpectLeftInTheHome(const CInstalled& installed, const std::set<std::string>& expected)
 {
     const std::set<std::string> kept = PathsUnder(installed.home);
     EXPECT_EQ(kept, expected) << "in the home:\n" << Join(kept);
-    EXPECT_TRUE(PathsUnder(installed.runtime).empty()) << Join(PathsUnder(installed.runtime));
+    EXPECT_EQ(PathsUnder(installed.runtime), std::set<std::string> {"norvalith/"}) << Join(PathsUnder(installed.runtime));
     EXPECT_TRUE(PathsUnder(installed.temp).empty()) << Join(PathsUnder(installed.temp));
 }
 

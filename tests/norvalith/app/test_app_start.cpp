@@ -784,16 +784,18 @@ TEST_F(AppTest, AStartWithoutASocketForALaterStartSaysSoAndRunsOnItsOwn)
     const std::string run = m_dir.File("run");
     std::string key = InstanceName();
     for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::filesystem::create_directories(run + "/" + key + ".sock");
+    const std::string own = run + "/norvalith";      // the programs' own folder in the runtime folder
+    std::filesystem::create_directories(own + "/" + key + ".sock");
     ::chmod(run.c_str(), 0700);
+    ::chmod(own.c_str(), 0700);
     const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", run.c_str());
     ASSERT_TRUE(Start());
     ASSERT_EQ(m_messages.size(), 1u) << ::testing::PrintToString(m_messages);
-    EXPECT_EQ(m_messages[0], "Norvalith cannot tell a later start that it is running: the socket " + run + "/" + key +
+    EXPECT_EQ(m_messages[0], "Norvalith cannot tell a later start that it is running: the socket " + own + "/" + key +
                                  ".sock cannot be made: Address already in use.\n\nNorvalith runs on its own: each "
                                  "later start, and each file opened from the desktop, opens a Norvalith of its own "
                                  "rather than reaching this one.");
-    EXPECT_FALSE(std::filesystem::exists(run + "/" + key + ".lock"));
+    EXPECT_FALSE(std::filesystem::exists(own + "/" + key + ".lock"));
     m_messages.clear();
     Quit();
 }

@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <tuple>
 
@@ -277,6 +278,53 @@ TEST_F(StartUp, ADataFolderOthersMayWriteEndsTheStartWithWhyAndWhatShutsIt)
     ::chmod(app.Path().c_str(), 0755);
 }
 
+// Every program of the user shares the runtime folder: what another
+// program keeps there, whatever its name (a folder "settings-daemon" that
+// holds a file "owner", an empty folder "settings-x", a file
+// "settings-y"), outlives a start and an exit. The lock and the socket lie
+// in the programs' own folder there, and go with the exit.
+TEST_F(StartUp, AnotherProgramsFilesInTheRuntimeFolderOutliveAStartAndAnExit)
+{
+    namespace fs = std::filesystem;
+    CTempDir dir;
+    const std::string run = dir.File("run");
+    const std::string own = run + "/norvalith";
+    ASSERT_TRUE(fs::create_directory(run));
+    ASSERT_EQ(::chmod(run.c_str(), 0700), 0);
+    ASSERT_TRUE(fs::create_directory(run + "/settings-daemon"));
+    WriteText(run + "/settings-daemon/owner", "4242\n");
+    WriteText(run + "/settings-daemon/data.txt", "the daemon's data\n");
+    ASSERT_TRUE(fs::create_directory(run + "/settings-x"));
+    WriteText(run + "/settings-y", "another program's\n");
+    const auto names = [](const std::string& folder) {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(folder)) found.push_back(e.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const auto expectOthersKept = [&](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_EQ(names(run), (std::vector<std::string> {"norvalith", "settings-daemon", "settings-x", "settings-y"}));
+        EXPECT_EQ(ReadText(run + "/settings-daemon/owner"), "4242\n");
+        EXPECT_EQ(ReadText(run + "/settings-daemon/data.txt"), "the daemon's data\n");
+        EXPECT_TRUE(fs::is_empty(run + "/settings-x"));
+        EXPECT_EQ(ReadText(run + "/settings-y"), "another program's\n");
+    };
+    const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", run.c_str());
+    SaveStateWithMachine();
+    ASSERT_FALSE(PrevInstance(kInstanceTitle));
+    EXPECT_TRUE(fs::exists(own + "/norvalith2.lock"));
+    EXPECT_TRUE(fs::exists(own + "/norvalith2.sock"));
+    CMsgBoxScript boxes{IDOK};
+    EXPECT_TRUE(StartProgram());
+    expectOthersKept("a start");
+    ExitApplication();
+    EXPECT_EQ(ends, 1);
+    expectOthersKept("the exit");
+    EXPECT_EQ(names(own), std::vector<std::string> {});
+    EXPECT_EQ(boxes.Calls().size(), 0u);
+}
+
 // A folder for the lock, but none of the socket through which a second
 // start reaches this copy (something else lies at its name): the copy
 // keeps no lock, so a second start runs on its own rather than wait for an
@@ -285,18 +333,20 @@ TEST_F(StartUp, WithoutASocketForASecondStartTheStartSaysSoAndRuns)
 {
     CTempDir dir;
     const std::string run = dir.File("run");
-    std::filesystem::create_directories(run + "/norvalith2.sock");
+    const std::string own = run + "/norvalith";      // the programs' own folder in the runtime folder
+    std::filesystem::create_directories(own + "/norvalith2.sock");
     ::chmod(run.c_str(), 0700);
+    ::chmod(own.c_str(), 0700);
     const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", run.c_str());
     SaveStateWithMachine();
     ASSERT_FALSE(PrevInstance(kInstanceTitle));
-    EXPECT_FALSE(std::filesystem::exists(run + "/norvalith2.lock"));
+    EXPECT_FALSE(std::filesystem::exists(own + "/norvalith2.lock"));
     CMsgBoxScript boxes{IDOK};
     EXPECT_TRUE(StartProgram());
     EndInstance(kInstanceTitle);
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(boxes.Calls()[0].caption, "Norvalith Cannot Tell Whether It Is Running");
-    EXPECT_EQ(boxes.Calls()[0].text, "Norvalith cannot tell a second start that it is running: the socket " + run +
+    EXPECT_EQ(boxes.Calls()[0].text, "Norvalith cannot tell a second start that it is running: the socket " + own +
                                          "/norvalith2.sock cannot be made: Address already in use.\r\n\r\nNorvalith "
                                          "runs, but a second start runs a second copy of it, and a file opened from the "
                                          "desktop opens in that copy.");
@@ -511,16 +561,19 @@ TEST(SecondCopy, EndsAtOnceWithoutShowingOrWritingAnything)
     const QString program = QString::fromStdString(kProgramDir + "norvalith2");
     ASSERT_TRUE(QFile::exists(program));
     CTempDir run;
-    // A runtime folder as a desktop makes it: the user's, at 0700.
+    // A runtime folder as a desktop makes it: the user's, at 0700, with
+    // the programs' own folder in it (as an earlier run left it).
     ASSERT_EQ(::chmod(run.Path().c_str(), 0700), 0);
+    const std::string own = run.File("norvalith");
+    ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(run.File("")));
     env.insert(QStringLiteral("NV2_DATA_DIR"), QString::fromStdString(run.File("first")));
-    // The first copy holds its claim, a lock file in the runtime folder,
+    // The first copy holds its claim, a lock file in the programs' folder,
     // once it is past its start: the test waits for the folder to change.
-    const std::string lock = run.File("norvalith2.lock");
-    QFileSystemWatcher folder({QString::fromStdString(run.Path().string())});
+    const std::string lock = own + "/norvalith2.lock";
+    QFileSystemWatcher folder({QString::fromStdString(own)});
     QProcess first;
     first.setProcessEnvironment(env);
     first.start(program, {});

@@ -814,9 +814,9 @@ TEST_F(Environment, UnderUmask002AFolderAGroupOthersHaveMayWriteHoldsNoCopysFold
     CDesktopHome desktop(m_dir.File("home"));
     CAppEnvironment env;
     InitReadOnly(env, m_program);
-    EXPECT_EQ(env.m_strSharedTempFolder, run + "/norvalith-temp");
-    EXPECT_EQ(fs::path(env.m_strTempFolder).parent_path(), fs::path(run + "/norvalith-temp"));
-    EXPECT_EQ(ModeOf(run + "/norvalith-temp"), 0700u);
+    EXPECT_EQ(env.m_strSharedTempFolder, run + "/norvalith/norvalith-temp");
+    EXPECT_EQ(fs::path(env.m_strTempFolder).parent_path(), fs::path(run + "/norvalith/norvalith-temp"));
+    EXPECT_EQ(ModeOf(run + "/norvalith/norvalith-temp"), 0700u);
     EXPECT_FALSE(fs::exists(desktop.data + "/Temp") && !fs::is_empty(desktop.data + "/Temp"));
     env.ReleaseTempFolder();
 }
