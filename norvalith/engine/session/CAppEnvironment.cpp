@@ -78,13 +78,15 @@ std::string DefaultUserDataFolder()
     return base + "/Corvanta, LLC/Norvalith";
 }
 
-// This copy's own temporary folder, as Init made it: a real folder (not a
-// link to one elsewhere) that this user can write.
-bool IsOwnFolder(const std::string& path)
+// This copy's own temporary folder, as Init made it (the folder of that
+// device and inode): judged by the walk as a private folder of the user's,
+// along every folder and link on the way to it, so that nothing is deleted
+// where another user could have put something in its place.
+bool IsOwnFolder(const std::string& path, dev_t device, ino_t inode)
 {
+    if (path.empty() || !NvJudgePrivateFolder(path).faults.empty()) return false;
     struct stat st {};
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
-           && ::access(path.c_str(), W_OK | X_OK) == 0;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == device && st.st_ino == inode;
 }
 
 // A save writes a new file beside the old one and renames it: the folder
@@ -241,6 +243,15 @@ bool CAppEnvironment::Init(const std::string& programFolder, const CScreenInfo& 
     m_bTempReady = !claim.folder.empty();
     m_strSharedTempFolder = claim.folder;
     m_strTempFolder = m_bTempReady ? m_copyFolder.Path() : std::string();
+    // Which folder it is, so that the exit deletes only in this one.
+    struct stat made {};
+    if (m_bTempReady && ::stat(m_strTempFolder.c_str(), &made) == 0) {
+        m_tempDevice = made.st_dev;
+        m_tempInode = made.st_ino;
+    } else {
+        m_tempDevice = 0;
+        m_tempInode = 0;
+    }
     m_strWorkingFolderMessage.clear();
     if (!m_bTempReady) {
         std::string tried;
@@ -603,7 +614,7 @@ bool CAppEnvironment::DeleteAllTempFiles() const
 {
     // Only a Temp folder that Init checked, and that is still a real folder
     // of ours: never a link to somewhere else, never the current folder.
-    if (!m_bTempReady || !IsOwnFolder(m_strTempFolder)) return true;
+    if (!m_bTempReady || !IsOwnFolder(m_strTempFolder, m_tempDevice, m_tempInode)) return true;
     bool ok = true;
     for (const std::string& name : FilesIn(m_strTempFolder))
         if (EndsWith(name, ".tmp")) ok = Unlink(m_strTempFolder + "/" + name) && ok;

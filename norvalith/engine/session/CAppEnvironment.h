@@ -46,6 +46,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // Kinds of temporary files of a session (prefix + "." + id + ".tmp").
@@ -228,6 +229,8 @@ private:
     std::string m_strMachineMessage;         // DatabaseMessage's parts
     std::string m_strMaterialMessage;
     bool m_bTempReady = false;               // this copy's folder is made and our own
+    dev_t m_tempDevice = 0;                  // that folder, as Init made it
+    ino_t m_tempInode = 0;
     CCopyFolder m_copyFolder;
     // Each value as this environment read it or last wrote it ("section/entry").
     std::map<std::string, std::string> m_settingsRead;

@@ -241,6 +241,55 @@ TEST_F(Environment, DeletingAllTemporaryFilesTouchesOnlyTheProgramsTempFolder)
     ::chmod(open.c_str(), 0755);
 }
 
+// The exit deletes working files only in this copy's folder as the walk
+// judges it: a folder of the user's alone, reached through no link of
+// another user's. A program folder opened to others while the copy runs
+// lets another user put his link at Temp: to a folder of the user's
+// holding one of this copy's name (its files stay), or to the Temp he
+// moved aside (nothing is deleted through his link either). Root plays
+// him: the link is his by its owner. Nor does the exit delete through a
+// link put at the copy's folder's own name.
+TEST_F(Environment, TheExitDeletesNothingThroughAnotherUsersLinkOnTheWayToThisCopysFolder)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can play another user";
+    CAppEnvironment env;
+    Init(env);
+    const std::string temp = m_program + "Temp";
+    const std::string name = fs::path(env.m_strTempFolder).filename().string();
+    ASSERT_EQ(env.m_strTempFolder, temp + "/" + name);
+    Touch(env.GetTempFilePath(TEMP_ORIGINAL, 1, true));
+    const std::string elsewhere = m_dir.File("elsewhere");
+    fs::create_directories(elsewhere + "/" + name);
+    ::chmod((elsewhere + "/" + name).c_str(), 0700);
+    Touch(elsewhere + "/" + name + "/precious.tmp");
+    ::chmod(m_program.c_str(), 0777);
+
+    for (const std::string& target : {elsewhere, temp + "-moved"}) {
+        SCOPED_TRACE(target);
+        fs::rename(temp, temp + "-moved");
+        fs::create_directory_symlink(target, temp);
+        ASSERT_EQ(::lchown(temp.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+        env.DeleteAllTempFiles();
+        EXPECT_TRUE(fs::exists(elsewhere + "/" + name + "/precious.tmp"));
+        EXPECT_TRUE(fs::exists(temp + "-moved/" + name + "/__O.1.tmp"));
+        fs::remove(temp);
+        fs::rename(temp + "-moved", temp);
+    }
+    // Shut again, the folder is the copy's own once more; but not the
+    // user's own link put at its name, even to a private folder of theirs.
+    ::chmod(m_program.c_str(), 0755);
+    fs::rename(env.m_strTempFolder, env.m_strTempFolder + "-moved");
+    fs::create_directory_symlink(elsewhere + "/" + name, env.m_strTempFolder);
+    env.DeleteAllTempFiles();
+    EXPECT_TRUE(fs::exists(elsewhere + "/" + name + "/precious.tmp"));
+    fs::remove(env.m_strTempFolder);
+    fs::rename(env.m_strTempFolder + "-moved", env.m_strTempFolder);
+    env.DeleteAllTempFiles();
+    EXPECT_FALSE(fs::exists(env.GetTempFilePath(TEMP_ORIGINAL, 1, true)));
+    env.ReleaseTempFolder();
+    EXPECT_TRUE(fs::exists(elsewhere + "/" + name + "/precious.tmp"));
+}
+
 // Two copies of the program at once in one program folder, as separate
 // processes (each running on its own: the single-copy check could not
 // tell them of each other): each keeps its photo's temporary files to its
