@@ -1031,6 +1031,12 @@ TEST(EnvironmentDatabases, TheDatabasesLieBesideTheProgramOnlyWhereNoOneElseMayC
     if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "made-up users take root to mount";
     const nvtest::MadeUpSystem system = DatabaseUsers();
     constexpr uid_t kAlice = 4000, kBob = 4001;
+    // A temporary folder of root's alone (a private TMPDIR) keeps her out
+    // of the scratch folder.
+    const std::string reach = system.RunAs(kAlice, kAlice, {}, [&] {
+        return std::string(::access(system.dir.Path().c_str(), X_OK) == 0 ? "reached" : "not reached");
+    });
+    if (reach != "reached") GTEST_SKIP() << "a made-up user cannot reach the scratch folder " << system.dir.Path();
     enum Mch { Shipped, BobsLink, BobsFile, NoMch };  // at nv.mch beside the program; bob's link leads to her thesis
     enum Data {
         Alices,              // her data folder in a folder of hers
