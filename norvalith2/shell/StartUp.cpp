@@ -88,7 +88,7 @@ std::string Named(std::string folder)
 struct CForeignEntry {
     std::string path;
     bool link = false;
-    std::string owner;        // the owner's name, else "user <number>"
+    std::string owner;        // the owner's name, else "user number <number>"
     bool yoursToRemove = false;   // a link in a folder of the user's without the sticky bit
 };
 
@@ -109,7 +109,7 @@ std::vector<CForeignEntry> ForeignEntries(const NvFolderVerdict& verdict)
         entry.path = fault->folder;
         entry.link = S_ISLNK(st.st_mode);
         entry.owner = NvSystemAccountLists().NameOf(st.st_uid);
-        if (entry.owner.empty()) entry.owner = "user " + std::to_string(st.st_uid);
+        if (entry.owner.empty()) entry.owner = "user number " + std::to_string(st.st_uid);
         if (entry.link) {
             const std::size_t slash = entry.path.find_last_of('/');
             const std::string parent = slash == 0 ? std::string("/") : entry.path.substr(0, slash);

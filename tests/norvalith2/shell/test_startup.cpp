@@ -436,12 +436,16 @@ TEST_F(StartUp, AnotherUsersFolderOrLinkAtTheDataFoldersNameMustGoAndTheProgramR
 {
     if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can give a folder or a link to another user";
     enum class Theirs { Folder, Link, Inner };
+    // A user number the lists name no one by.
+    uid_t unnamed = 4343;
+    while (!NvSystemAccountLists().NameOf(unnamed).empty()) ++unnamed;
     struct Case {
         const char* what;
         mode_t shareMode;
         Theirs theirs;
         std::string why;       // %s: the share, %c: its "Corvanta, LLC", %d: the data folder
         std::string remedy;    // %o: the other user's name
+        uid_t owner = nvtest::kNobody;
     };
     const std::string shut = "\r\n\r\nTo have them kept, run this:\r\n\r\nchmod o-w '%s'";
     const std::string folderGoes = "\r\n\r\nThe folder %c belongs to another user, %o, and must go: your administrator "
@@ -459,9 +463,9 @@ TEST_F(StartUp, AnotherUsersFolderOrLinkAtTheDataFoldersNameMustGoAndTheProgramR
                 "it.\r\n\r\nThen start Norvalith again."},
         {"their folder, the share shut since", 0755, Theirs::Folder, "the folder %c belongs to another user", folderGoes},
         {"their link, the share shut since", 0755, Theirs::Link, "the link %c belongs to another user", linkGoes},
+        {"the folder of a user the lists do not name", 0755, Theirs::Folder, "the folder %c belongs to another user",
+         folderGoes, unnamed},
     };
-    const std::string owner = NvSystemAccountLists().NameOf(nvtest::kNobody);
-    ASSERT_FALSE(owner.empty());
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -479,17 +483,19 @@ TEST_F(StartUp, AnotherUsersFolderOrLinkAtTheDataFoldersNameMustGoAndTheProgramR
         const std::string elsewhere = dir.File("theirs");
         std::filesystem::create_directories(elsewhere);
         ::chmod(elsewhere.c_str(), 0777);
-        ASSERT_EQ(::chown(elsewhere.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+        ASSERT_EQ(::chown(elsewhere.c_str(), c.owner, nvtest::kNoGroup), 0);
         std::string theirs = corvanta;
         if (c.theirs == Theirs::Link) {
             std::filesystem::create_directory_symlink(elsewhere, corvanta);
-            ASSERT_EQ(::lchown(corvanta.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+            ASSERT_EQ(::lchown(corvanta.c_str(), c.owner, nvtest::kNoGroup), 0);
         } else {
             if (c.theirs == Theirs::Inner) theirs = dataFolder;
             std::filesystem::create_directories(theirs);
             ::chmod(theirs.c_str(), 0777);
-            ASSERT_EQ(::chown(theirs.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+            ASSERT_EQ(::chown(theirs.c_str(), c.owner, nvtest::kNoGroup), 0);
         }
+        const std::string owner =
+            c.owner == unnamed ? "user number " + std::to_string(unnamed) : NvSystemAccountLists().NameOf(c.owner);
         const auto fill = [&](std::string text) {
             for (const auto& [mark, with] : {std::pair {"%s", share}, std::pair {"%c", corvanta}, std::pair {"%d", dataFolder},
                                              std::pair {"%o", owner}})
