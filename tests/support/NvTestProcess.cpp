@@ -211,7 +211,14 @@ public:
         // it starts as another user) leaves /tmp. The name is short (a
         // socket's path inside must fit 108 bytes) and has no capital
         // letters (version 2 shows the paths it names in small letters).
+        //
+        // Root's tests play other users (NvUnprivileged.h, NvMadeUpSystem.h)
+        // whose code must reach the scratch folders, so as root a $TMPDIR
+        // those users cannot pass through (a private one, as libpam-tmpdir
+        // gives every user, root's too) is left for /tmp as well; the
+        // private folder itself is neither used nor opened up.
         const char* temp = std::getenv("TMPDIR");
+        if (temp && *temp == '/' && ::geteuid() == 0 && !OthersMayPass(temp)) temp = nullptr;
         std::random_device random;
         for (const char* base : {temp && *temp == '/' ? temp : nullptr, "/tmp"}) {
             if (!base) continue;
@@ -249,6 +256,23 @@ public:
     const std::string& Root() const { return m_root; }
 
 private:
+    // Whether a user other than the owners may pass through every folder
+    // of the path: each one's mode lets others search it.
+    static bool OthersMayPass(const std::string& path)
+    {
+        std::string prefix;
+        std::size_t at = 0;
+        do {
+            at = path.find('/', at + 1);
+            prefix = path.substr(0, at);
+            struct stat st;
+            if (::stat(prefix.empty() ? "/" : prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)
+                || !(st.st_mode & S_IXOTH))
+                return false;
+        } while (at != std::string::npos);
+        return true;
+    }
+
     static void Point(const char* variable, const std::string& folder, mode_t mode)
     {
         if (::mkdir(folder.c_str(), mode) == 0 && ::chmod(folder.c_str(), mode) == 0)

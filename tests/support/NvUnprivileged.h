@@ -17,10 +17,12 @@
 // more in a child program as user 65534 and takes that run's result; the
 // body then runs only there. For anyone else the body simply runs. The test
 // is skipped, with the reason, only where no child can run as that user: no
-// right to change the user, or the test program or its files lie where that
-// user cannot reach. That child is this test program, started with a filter
-// naming this one test, with a home and a runtime folder of its own in
-// place of root's; its output goes where the parent's goes.
+// right to change the user, or the test program, its files or the child's
+// home in the test's scratch folder lie where that user cannot reach (the
+// reason names the folder in the way). That child is this test program,
+// started with a filter naming this one test, with a home and a runtime
+// folder of its own in place of root's; its output goes where the parent's
+// goes.
 //
 // NV_RUN_UNPRIVILEGED_AS(setup) runs the child the way setup says: as user
 // 65534 with a group of its own (ownGroup: a group number that no user has
@@ -50,6 +52,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -281,6 +284,25 @@ namespace detail {
 
 }  // namespace detail
 
+// The first folder of the path (the path itself when last is true) that
+// user 65534 in group gid, with no other groups, may not pass through by
+// its mode; empty when there is none. A folder that cannot be looked at is
+// named too.
+inline std::string FolderKeepingNobodyOut(const std::string& path, gid_t gid, bool last = true)
+{
+    std::size_t at = 0;
+    for (;;) {
+        at = path.find('/', at + 1);
+        if (at == std::string::npos && !last) return std::string();
+        const std::string prefix = at == std::string::npos ? path : path.substr(0, at);
+        struct stat st;
+        if (::stat(prefix.c_str(), &st) != 0) return prefix;
+        const mode_t search = st.st_uid == kNobody ? S_IXUSR : st.st_gid == gid ? S_IXGRP : S_IXOTH;
+        if (S_ISDIR(st.st_mode) && !(st.st_mode & search)) return prefix;
+        if (at == std::string::npos) return std::string();
+    }
+}
+
 inline CUnprivilegedRun RunUnprivileged(const CUnprivilegedSetup& setup = CUnprivilegedSetup())
 {
     CUnprivilegedRun run;
@@ -358,6 +380,29 @@ inline CUnprivilegedRun RunUnprivileged(const CUnprivilegedSetup& setup = CUnpri
     needed.push_back(NV_TEST_BINARY_DIR);
 #endif
     const std::string homePath = home.Path().string();
+    // The child must get through to its home, which lies in the test's
+    // scratch folder, and to the program and the folders it reads: a
+    // folder on the way whose mode keeps it out (a private TMPDIR, say)
+    // means no child can run.
+    for (const auto& [path, last] : {std::pair<std::string, bool>(homePath, true),
+                                     std::pair<std::string, bool>(program, false)}) {
+        const std::string out = FolderKeepingNobodyOut(path, gid, last);
+        if (!out.empty()) {
+            run.skipped = true;
+            run.why = "user 65534 cannot get through the folder " + out + " to " + path
+                      + ", and permissions do not bind root";
+            return run;
+        }
+    }
+    for (const std::string& path : needed) {
+        const std::string out = FolderKeepingNobodyOut(path, gid);
+        if (!out.empty()) {
+            run.skipped = true;
+            run.why = "user 65534 cannot get through the folder " + out + " to " + path
+                      + ", and permissions do not bind root";
+            return run;
+        }
+    }
 
     CChildProcess child;
     const bool started = child.Start([&](int fd) -> int {

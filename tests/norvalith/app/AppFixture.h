@@ -29,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Where the embedded image's data start in a session file of one chunk or
@@ -131,6 +132,7 @@ struct CDialogStubs {
     float machinePower = 0.0f;        // 0: the power is left as given
     std::string machineMake;          // the machine the user picks ("": as given)
     std::string machineModel;
+    std::string readOnlyAtMachine;    // a file the user makes read-only while the dialog is open ("": none)
     int exportCalls = 0;
     std::vector<int> exportKinds;     // the kinds to choose, in order; then Cancel
     std::string materialName;         // the material the user picks ("": Cancel)
@@ -198,6 +200,7 @@ protected:
             Stubs().machineGivenPower = info->fPower;
             Stubs().machineGivenSpeed = info->fMaxSpeed;
             Stubs().machineGivenDpi = info->nDpi;
+            if (!Stubs().readOnlyAtMachine.empty()) ::chmod(Stubs().readOnlyAtMachine.c_str(), 0440);
             if (Stubs().machinePower > 0.0f) info->fPower = Stubs().machinePower;
             if (!Stubs().machineMake.empty()) {
                 std::snprintf(info->pszMake, NVDG_TEXT_SHORT, "%s", Stubs().machineMake.c_str());

@@ -262,11 +262,13 @@ TEST_F(AppTest, ADefaultMachineThatCannotBeSavedSaysWhyAndKeepsTheValues)
 // same (new sessions and their report, Select Machine), and the next start
 // asks again. Both ways
 // a first run comes: the settings' "firstrun" value, and no settings yet.
+// The database beside the program is made read-only while the question is
+// open: a start that finds it read-only keeps no copy beside it for a user
+// (it copies it to the user's data folder), while root may write any file.
 TEST_F(AppTest, AFirstRunMachineThatCannotBeSavedStaysInUseAndTheNextStartAsksAgain)
 {
     const std::string database = m_dir.File("program/nv.mch");
     const std::string shipped = ReadText(database);
-    ASSERT_EQ(::chmod(database.c_str(), 0440), 0);
     const struct {
         const char* name;
         bool firstRunValue;
@@ -277,8 +279,13 @@ TEST_F(AppTest, AFirstRunMachineThatCannotBeSavedStaysInUseAndTheNextStartAsksAg
         if (row.firstRunValue) {
             ASSERT_TRUE(CProfile::WriteInt(std::string(), "firstrun", 1));
         }
+        // Writable again, and no copy a user's start made from the
+        // read-only file in the row before.
+        ASSERT_EQ(::chmod(database.c_str(), 0644), 0);
+        std::filesystem::remove(m_dir.File("user/nv.mch"));
         Stubs() = CDialogStubs();
         Stubs().machinePower = 35.0f;
+        Stubs().readOnlyAtMachine = database;
         m_messages.clear();
         ASSERT_TRUE(Start());
         EXPECT_EQ(Stubs().machineCalls, 1);
@@ -461,7 +468,6 @@ TEST_F(AppTest, ValuesGivenForARefusedEntryThatCannotBeSavedAreTheOnesSelectMach
     WriteText(database, DbWithFirstChanged(ReadText(database),
                                            {{"<POWER VALUE=\"40.000000\" />", "<POWER VALUE=\"38\" />"},
                                             {"<SPOTSIZE VALUE=\"0.005000\" />", "<SPOTSIZE VALUE=\"-0.005\" />"}}));
-    ASSERT_EQ(::chmod(database.c_str(), 0440), 0);
     const std::string refused = "The machine Arcwright: AW-2440 in the machines database ";
     const std::string unsaved = "Cannot save " + database + ".";
     const struct {
@@ -480,8 +486,13 @@ TEST_F(AppTest, ValuesGivenForARefusedEntryThatCannotBeSavedAreTheOnesSelectMach
         }
         ASSERT_TRUE(CProfile::WriteString("Settings", "Machine", "Arcwright"));
         ASSERT_TRUE(CProfile::WriteString("Settings", "MachineModel", "AW-2440"));
+        // Read-only while the machine dialog is open, as in the first run's
+        // case above: writable at each start, with no copy of a user's.
+        ASSERT_EQ(::chmod(database.c_str(), 0644), 0);
+        std::filesystem::remove(m_dir.File("user/nv.mch"));
         Stubs() = CDialogStubs();
         Stubs().machinePower = 35.0f;
+        Stubs().readOnlyAtMachine = database;
         m_messages.clear();
         ASSERT_TRUE(Start());
         if (!row.firstRun) {

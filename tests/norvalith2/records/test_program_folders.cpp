@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,6 +238,21 @@ void MakeFolderOf(const std::string& folder, uid_t owner, gid_t group, mode_t mo
     ASSERT_EQ(::chmod(folder.c_str(), mode), 0) << folder;
 }
 
+// Who judges the folders: as root, alice of the made-up lists, in a child
+// over them; as anyone else, the user running the test, here, with
+// folders of their own in alice's place.
+struct CJudge {
+    const nvtest::MadeUpSystem& system;
+    bool root = nvtest::CanRunAsAnotherUser();
+    uid_t user = root ? kAlice : ::geteuid();
+    gid_t group = root ? kAlice : ::getegid();
+
+    std::string Run(const std::vector<gid_t>& others, const std::function<std::string()>& fn) const
+    {
+        return root ? system.RunAs(kAlice, kAlice, others, fn) : fn();
+    }
+};
+
 }  // namespace
 
 // The program folder holds the state only where the user may write it and
@@ -244,43 +263,56 @@ void MakeFolderOf(const std::string& folder, uid_t owner, gid_t group, mode_t mo
 // user's data folder, and the refusal says why and how to shut what is
 // the user's. An installed folder the user cannot write sends it there
 // without a word. Each is judged by alice herself.
+// As anyone but root, the cases of the user's own folders run as that
+// user; those of another user's, root's or a group's folder need root.
 TEST(V2ProgramFolders, TheStateLiesBesideTheProgramOnlyWhereNoOneElseMayChangeIt)
 {
-    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "made-up users take root to mount";
     const nvtest::MadeUpSystem system = Users();
+    const CJudge judge {system};
+    const uid_t kMine = judge.user;
     struct Case {
         const char* what;
-        uid_t owner;
-        gid_t group;
+        uid_t owner;             // kMine: the user's (alice's, as root)
+        gid_t group;             // kMine: the user's group
         mode_t mode;
         mode_t aboveMode;        // of the folder that holds the program folder (root's)
         bool beside;
         std::string why;         // "%p" stands for the program folder, "%a" for the folder above it
         std::string fix;
+        const char* rootOnly;    // why only root can make the case, or null
     };
     const Case cases[] = {
-        {"alice's copy, 0755", kAlice, kAlice, 0755, 0755, true, "", ""},
-        {"alice's copy, 0777", kAlice, kAlice, 0777, 0755, false, "other users may write the folder %p",
-         "chmod o-w '%p'"},
-        {"alice's copy, 0775 in a group bob is in", kAlice, kStaff, 0775, 0755, false,
-         "the group staff may write the folder %p, and that group has other members: bob", "chmod g-w '%p'"},
-        {"alice's copy, 1777", kAlice, kAlice, 01777, 0755, false,
+        {"alice's copy, 0755", kMine, kMine, 0755, 0755, true, "", "", nullptr},
+        {"alice's copy, 0777", kMine, kMine, 0777, 0755, false, "other users may write the folder %p",
+         "chmod o-w '%p'", nullptr},
+        {"alice's copy, 0775 in a group bob is in", kMine, kStaff, 0775, 0755, false,
+         "the group staff may write the folder %p, and that group has other members: bob", "chmod g-w '%p'",
+         "made-up group lists take root to mount"},
+        {"alice's copy, 1777", kMine, kMine, 01777, 0755, false,
          "other users may write the folder %p (its sticky bit only keeps them from removing yours)",
-         "chmod o-w '%p'"},
-        {"alice's copy in a folder others may write", kAlice, kAlice, 0755, 0777, false,
-         "other users may write the folder %a", ""},
-        {"bob's copy, 0777", kBob, kBob, 0777, 0755, false, "the folder %p belongs to another user", ""},
-        {"root's installed copy, 0755", 0, 0, 0755, 0755, false, "", ""},
+         "chmod o-w '%p'", nullptr},
+        {"alice's copy in a folder others may write", kMine, kMine, 0755, 0777, false,
+         "other users may write the folder %a", "", nullptr},
+        {"bob's copy, 0777", kBob, kBob, 0777, 0755, false, "the folder %p belongs to another user", "",
+         "only root can give a folder to another user"},
+        {"root's installed copy, 0755", 0, 0, 0755, 0755, false, "", "", "only root can make a folder of root's"},
     };
     const std::string home = system.dir.File("alice");
-    MakeFolderOf(home, kAlice, kAlice, 0700);
+    MakeFolderOf(home, judge.user, judge.group, 0700);
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string above = system.dir.File("case" + std::to_string(++n));
+        ++n;
+        if (!judge.root && c.rootOnly) {
+            std::printf("[program folders] %-45s not run: %s\n", c.what, c.rootOnly);
+            continue;
+        }
+        const std::string above = system.dir.File("case" + std::to_string(n));
         const std::string program = above + "/program";
-        MakeFolderOf(above, 0, 0, 0755);
-        MakeFolderOf(program, c.owner, c.group, c.mode);
+        // The folder above is root's, or as anyone else the user's own.
+        MakeFolderOf(above, judge.root ? 0 : judge.user, judge.root ? 0 : judge.group, 0755);
+        MakeFolderOf(program, c.owner == kMine ? judge.user : c.owner, c.group == kMine ? judge.group : c.group,
+                     c.mode);
         ::chmod(above.c_str(), c.aboveMode);
         const std::string data = home + "/data" + std::to_string(n);
         const auto fill = [&](std::string text) {
@@ -288,12 +320,14 @@ TEST(V2ProgramFolders, TheStateLiesBesideTheProgramOnlyWhereNoOneElseMayChangeIt
                 for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, 2, folder);
             return text;
         };
-        const std::string said = system.RunAs(kAlice, kAlice, {kStaff}, [&] {
+        const std::string said = judge.Run({kStaff}, [&] {
             const CProgramFolders f = CProgramFolders::Resolve(program, data);
             const NvFolderVerdict& refusal = f.ProgramFolderRefusal();
             return f.DataFolder() + "\n" + refusal.why + "\n" + refusal.fix;
         });
-        EXPECT_EQ(said, (c.beside ? program : data) + "/\n" + fill(c.why) + "\n" + fill(c.fix));
+        // Where the folder above is the user's own, its fix is offered too.
+        const std::string fix = !judge.root && c.aboveMode == 0777 ? "chmod o-w '%a'" : c.fix;
+        EXPECT_EQ(said, (c.beside ? program : data) + "/\n" + fill(c.why) + "\n" + fill(fix));
         ::chmod(above.c_str(), 0755);
     }
 }
@@ -346,19 +380,24 @@ TEST(V2ProgramFolders, AnotherUsersLinkInAProgramFolderOthersMayWriteIsNeitherRe
 // there, and made only where the walk allows: a ~/.local/share that others
 // may write holds nothing (and the verdict says why and what shuts it);
 // one that is the user's link into a folder of dotfiles holds it there.
+// As anyone but root, the user's own folders are judged by that user, and
+// the installed folder the user cannot write is one of theirs, 0555.
 TEST(V2ProgramFolders, TheUsersDataFolderIsMadeOnlyWhereTheWalkAllows)
 {
-    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "made-up users take root to mount";
     const nvtest::MadeUpSystem system = Users();
+    const CJudge judge {system};
+    const uid_t alice = judge.user;
+    const gid_t alicesGroup = judge.group;
     const std::string installed = system.dir.File("usr-lib-norvalith2");
-    MakeFolderOf(installed, 0, 0, 0755);
+    if (judge.root) MakeFolderOf(installed, 0, 0, 0755);
+    else MakeFolderOf(installed, alice, alicesGroup, 0555);
     const std::string home = system.dir.File("alice-data");
-    MakeFolderOf(home, kAlice, kAlice, 0755);
-    MakeFolderOf(home + "/.local", kAlice, kAlice, 0755);
+    MakeFolderOf(home, alice, alicesGroup, 0755);
+    MakeFolderOf(home + "/.local", alice, alicesGroup, 0755);
     const std::string share = home + "/.local/share";
-    MakeFolderOf(share, kAlice, kAlice, 0777);
+    MakeFolderOf(share, alice, alicesGroup, 0777);
     const auto prepare = [&] {
-        return system.RunAs(kAlice, kAlice, {}, [&] {
+        return judge.Run({}, [&] {
             const nvtest::CScopedVariable dataHome("XDG_DATA_HOME", nullptr);
             const nvtest::CScopedVariable homeVariable("HOME", home.c_str());
             const CProgramFolders f = CProgramFolders::Resolve(installed);
@@ -373,10 +412,10 @@ TEST(V2ProgramFolders, TheUsersDataFolderIsMadeOnlyWhereTheWalkAllows)
     // ~/.local/share linked into alice's dotfiles.
     std::filesystem::remove(share);
     const std::string dotfiles = home + "/dotfiles";
-    MakeFolderOf(dotfiles + "/share", kAlice, kAlice, 0700);
-    ASSERT_EQ(::chown(dotfiles.c_str(), kAlice, kAlice), 0);
+    MakeFolderOf(dotfiles + "/share", alice, alicesGroup, 0700);
+    ASSERT_EQ(::chown(dotfiles.c_str(), alice, alicesGroup), 0);
     std::filesystem::create_directory_symlink(dotfiles + "/share", share);
-    ASSERT_EQ(::lchown(share.c_str(), kAlice, kAlice), 0);
+    ASSERT_EQ(::lchown(share.c_str(), alice, alicesGroup), 0);
     EXPECT_EQ(prepare(), data + "\n\n");
     EXPECT_TRUE(std::filesystem::is_directory(dotfiles + "/share/Corvanta, LLC/Norvalith2/PARAMS"));
 }

@@ -142,9 +142,12 @@ private:
 // is made in that temporary folder at all, even for a moment. With no
 // private folder at all (the data folder open to others too) the settings
 // are still read, a change fails and says why, and nothing is made.
+// As anyone but root, no other user swaps anything in, and the folder open
+// to a group others have is not made, but nothing may still be made in the
+// user's own 0777 temporary folder.
 TEST(Profile, TheWorkingCopyIsNeverMadeInATemporaryFolderOthersMayWrite)
 {
-    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can play another user";
+    const bool root = nvtest::CanRunAsAnotherUser();
     struct Row {
         const char* what;
         mode_t mode;
@@ -158,6 +161,10 @@ TEST(Profile, TheWorkingCopyIsNeverMadeInATemporaryFolderOthersMayWrite)
     constexpr int kWrites = 30;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        if (!root && row.groupOthersHave) {
+            std::printf("[settings copy] %s: not run: only root can give a folder a group others have\n", row.what);
+            continue;
+        }
         CTempDir dir;
         ::chmod(dir.Path().c_str(), 0755);
         const std::string tmp = dir.File("tmp");
@@ -181,8 +188,10 @@ TEST(Profile, TheWorkingCopyIsNeverMadeInATemporaryFolderOthersMayWrite)
         CMadeIn made(tmp);
         ASSERT_TRUE(made.Watching());
         CChildProcess other;
-        ASSERT_TRUE(other.Start([&](int report) { return SwapEachFolderMadeIn(report, tmp); }, true));
-        ASSERT_TRUE(other.WaitReady());
+        if (root) {
+            ASSERT_TRUE(other.Start([&](int report) { return SwapEachFolderMadeIn(report, tmp); }, true));
+            ASSERT_TRUE(other.WaitReady());
+        }
         int hisRead = 0;
         int hisWritten = 0;
         int failed = 0;
@@ -449,12 +458,15 @@ TEST(Profile, AccessListEntriesThatLetOthersWriteAreCounted)
 // folder named (root's /tmp, as every user's, is told as such); a folder
 // of the user's at 0500 (their own, or where their
 // link leads) is read, and the command offered (chmod u+w) lets the
-// settings be kept.
+// settings be kept. As anyone but root, the user's own folders are judged
+// by that user, and the rows of root's folders are not run.
 TEST(Profile, TheFoldersASettingsPlaceLeadsIntoMustBeTheUsersAndWritable)
 {
-    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "a made-up user list takes root to mount";
+    const bool root = nvtest::CanRunAsAnotherUser();
     const nvtest::MadeUpSystem system("root:x:0:0:root:/root:/bin/sh\nalice:x:4000:4000::/home/alice:/bin/sh\n",
                                       "root:x:0:\nalice:x:4000:\n");
+    const uid_t alice = root ? 4000 : ::geteuid();
+    const gid_t alicesGroup = root ? 4000 : ::getegid();
     const std::string roots = system.dir.File("roots");        // root's, 0755
     const std::string shared = system.dir.File("shared");      // root's, 1777, as /tmp
     const std::string conf = system.dir.File("conf");          // alice's, 0700
@@ -463,20 +475,21 @@ TEST(Profile, TheFoldersASettingsPlaceLeadsIntoMustBeTheUsersAndWritable)
     for (const auto& [folder, owner, mode] : {std::tuple {roots, 0u, 0755u}, std::tuple {shared, 0u, 01777u},
                                               std::tuple {conf, 4000u, 0700u},
                                               std::tuple {pinned, 4000u, 0700u}, std::tuple {pinnedConf, 4000u, 0700u}}) {
+        if (!root && owner == 0) continue;
         ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
         for (const std::string& name : {std::string("/Norvalith.ini"), std::string("/pinned.ini")}) {
             if (folder == conf) break;
             WriteText(folder + name, "[Settings]\nMachine=Laser 40\n");
-            ASSERT_EQ(::chown((folder + name).c_str(), owner, owner), 0);
+            ASSERT_EQ(::chown((folder + name).c_str(), owner ? alice : 0, owner ? alicesGroup : 0), 0);
             ASSERT_EQ(::chmod((folder + name).c_str(), owner == 0 ? 0644 : 0600), 0);
         }
-        ASSERT_EQ(::chown(folder.c_str(), owner, owner), 0);
+        ASSERT_EQ(::chown(folder.c_str(), owner ? alice : 0, owner ? alicesGroup : 0), 0);
         ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
     }
     for (const auto& [link, to] : {std::pair {conf + "/roots.ini", roots + "/Norvalith.ini"},
                                    std::pair {conf + "/pinned.ini", pinned + "/pinned.ini"}}) {
         ASSERT_EQ(::symlink(to.c_str(), link.c_str()), 0);
-        ASSERT_EQ(::lchown(link.c_str(), 4000, 4000), 0);
+        ASSERT_EQ(::lchown(link.c_str(), alice, alicesGroup), 0);
     }
     struct Row {
         const char* what;
@@ -485,14 +498,15 @@ TEST(Profile, TheFoldersASettingsPlaceLeadsIntoMustBeTheUsersAndWritable)
         std::string fix;
         bool read;
         std::string pin;        // the folder at 0500 (the fix is run, then the settings are kept)
+        bool roots = false;     // a folder of root's: made by root alone
     };
     const Row rows[] = {
         {"the settings' folder root's", roots + "/Norvalith.ini", "the folder " + roots + " belongs to another user", "",
-         false, ""},
+         false, "", true},
         {"the user's link into root's folder", conf + "/roots.ini", "the folder " + roots + " belongs to another user", "",
-         false, ""},
+         false, "", true},
         {"the settings' folder root's, shared by every user (as /tmp)", shared + "/x.ini",
-         "the folder " + shared + " belongs to another user (shared)", "", false, ""},
+         "the folder " + shared + " belongs to another user (shared)", "", false, "", true},
         {"the settings' folder the user's, 0500", pinnedConf + "/Norvalith.ini",
          "the folder " + pinnedConf + " cannot be written", "chmod u+w " + NvShellQuoted(pinnedConf), true, pinnedConf},
         {"the user's link into a folder of theirs at 0500", conf + "/pinned.ini",
@@ -500,8 +514,15 @@ TEST(Profile, TheFoldersASettingsPlaceLeadsIntoMustBeTheUsersAndWritable)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        if (!root && row.roots) {
+            std::printf("[settings folders] %-60s not run: only root can make a folder of root's\n", row.what);
+            continue;
+        }
         const CProfile::CScopedFile scoped(row.settings);
-        const std::string said = system.RunAs(4000, 4000, {}, [&] {
+        const auto judged = [&](const std::function<std::string()>& fn) {
+            return root ? system.RunAs(4000, 4000, {}, fn) : fn();
+        };
+        const std::string said = judged([&] {
             if (!row.pin.empty()) ::chmod(row.pin.c_str(), 0500);
             const CProfile::CFolderRefusal refusal = CProfile::FolderRefusal();
             const bool everyones = refusal.faults.size() == 1 && refusal.faults[0].shared;

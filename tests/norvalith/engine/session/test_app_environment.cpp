@@ -11,9 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -827,6 +831,32 @@ void InitReadOnly(CAppEnvironment& env, const std::string& program)
     fs::permissions(program, fs::perms::owner_write, fs::perm_options::add);
 }
 
+// One of this process's groups that the user and group lists show to hold
+// another user too (as that user's group, or as a member), read straight
+// from the lists; (gid_t)-1 when there is none.
+gid_t GroupSharedWithAnotherUser()
+{
+    std::vector<gid_t> mine(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    mine.resize(static_cast<std::size_t>(std::max(::getgroups(static_cast<int>(mine.size()), mine.data()), 0)));
+    mine.push_back(::getegid());
+    const uid_t me = ::geteuid();
+    const passwd* self = ::getpwuid(me);
+    const std::string myName = self ? self->pw_name : std::string();
+    std::vector<gid_t> shared;
+    ::setpwent();
+    while (const passwd* entry = ::getpwent())
+        if (entry->pw_uid != me) shared.push_back(entry->pw_gid);
+    ::endpwent();
+    ::setgrent();
+    while (const group* entry = ::getgrent())
+        for (char** member = entry->gr_mem; member && *member; ++member)
+            if (*member != myName) shared.push_back(entry->gr_gid);
+    ::endgrent();
+    for (gid_t gid : mine)
+        if (std::find(shared.begin(), shared.end(), gid) != shared.end()) return gid;
+    return static_cast<gid_t>(-1);
+}
+
 }  // namespace
 
 // A desktop's user: umask 002 and a group of their own, so ~/.local/share
@@ -849,18 +879,26 @@ TEST_F(Environment, UnderUmask002TheUsersDataFolderHoldsTheCopysFolder)
     env.ReleaseTempFolder();
 }
 
-// The same for user 65534, whose group other users have as theirs: the
-// data folder is open to them, and the copy's folder goes to the user's
-// private folder for the run instead.
+// The same where ~/.local/share is open to a group other users have too
+// (user 65534's own group, which other users on Debian have as theirs; for
+// an ordinary user, a group of theirs that holds someone else): the data
+// folder is open to them, and the copy's folder goes to the user's private
+// folder for the run instead.
 TEST_F(Environment, UnderUmask002AFolderAGroupOthersHaveMayWriteHoldsNoCopysFolder)
 {
     NV_RUN_UNPRIVILEGED_AS((nvtest::CUnprivilegedSetup {false, 002}));
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (!runtime) GTEST_SKIP() << "no runtime folder";
+    const gid_t shared = GroupSharedWithAnotherUser();
+    if (shared == static_cast<gid_t>(-1))
+        GTEST_SKIP() << "none of this user's groups holds another user in the lists of users and groups "
+                        "(/etc/passwd, /etc/group), and only root may give a folder another group";
     const std::string run = runtime;
     const nvtest::CScopedUmask mask(002);
     ::chmod(m_dir.Path().c_str(), 0755);      // only ~/.local/share is open to the group
     CDesktopHome desktop(m_dir.File("home"));
+    ASSERT_EQ(::chown(desktop.share.c_str(), static_cast<uid_t>(-1), shared), 0) << std::strerror(errno);
+    ASSERT_EQ(::chmod(desktop.share.c_str(), 0775), 0);
     CAppEnvironment env;
     InitReadOnly(env, m_program);
     EXPECT_EQ(env.m_strSharedTempFolder, run + "/norvalith/norvalith-temp");
