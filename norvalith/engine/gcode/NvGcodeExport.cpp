@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -202,7 +203,10 @@ bool MakeMoves(CEngravedRows& rows, const CValues& v, Sink& sink, CProgressSink&
     return sink.Good();
 }
 
-// The time model's side: the motion, the lines and the outlines.
+// The time model's side: the motion, the lines and the outlines. The moves
+// of one direction along a row are gathered into one feed before they go
+// to the model (which would add them up the same way, exactly), and the
+// outlines take a stretch's ends: a row's moves only go one way.
 class CEstimateSink {
 public:
     explicit CEstimateSink(const CValues& v)
@@ -216,6 +220,7 @@ public:
     bool Good() const { return true; }
     void Rapid(std::int64_t x, std::int64_t y)
     {
+        Flush();
         m_motion.Rapid(x, y);
         m_x = x;
         m_y = y;
@@ -225,27 +230,61 @@ public:
     void FeedToEdge(int edge, bool burn) { FeedTo(m_edges[static_cast<std::size_t>(edge)], burn); }
     void FeedTo(std::int64_t x, bool burn)
     {
-        if (burn) {
-            m_burned.Add(m_x, m_y);
-            m_burned.Add(x, m_y);
+        const bool forward = x > m_x;
+        if (!m_bGathering || forward != m_bForward) {
+            Flush();
+            m_bGathering = true;
+            m_bForward = forward;
+            m_nStart = m_x;
         }
-        m_motion.Feed(x, m_y, m_feed);
+        if (burn) {
+            if (!m_bBurned) m_nBurnStart = m_x;
+            m_bBurned = true;
+            m_nBurnEnd = x;
+        }
         m_x = x;
-        m_travel.Add(x, m_y);
         ++m_nLines;
     }
-    void LaserOff() { ++m_nLines; }
+    void LaserOff()
+    {
+        Flush();
+        ++m_nLines;
+    }
+    double Seconds()
+    {
+        Flush();
+        return m_motion.Seconds();
+    }
 
-    CGrblMotionTime m_motion;
     CGcodeOutline m_burned;
     CGcodeOutline m_travel;
     std::int64_t m_nLines = 0;
 
 private:
+    void Flush()
+    {
+        if (!m_bGathering) return;
+        m_motion.Feed(m_x, m_y, m_feed);
+        m_travel.Add(m_nStart, m_y);
+        m_travel.Add(m_x, m_y);
+        if (m_bBurned) {
+            m_burned.Add(m_nBurnStart, m_y);
+            m_burned.Add(m_nBurnEnd, m_y);
+        }
+        m_bGathering = m_bBurned = false;
+    }
+
+    CGrblMotionTime m_motion;
     double m_feed;
     std::vector<std::int64_t> m_edges;
     std::int64_t m_x = 0;
     std::int64_t m_y = 0;
+    bool m_bGathering = false;     // feeds along the row since the last rapid
+    bool m_bForward = false;
+    std::int64_t m_nStart = 0;
+    bool m_bBurned = false;
+    std::int64_t m_nBurnStart = 0;
+    std::int64_t m_nBurnEnd = 0;
 };
 
 // The writer's side: the lines into a large buffer, written out as it fills.
@@ -265,8 +304,10 @@ public:
         m_nOnLength = Word(m_on, 'S', v.powerS);
         m_nOffLength = Word(m_off, 'S', 0);
         m_nFeedLength = Word(m_feedWord, 'F', v.feed);
-        m_buffer.assign(std::max(kBufferBytes, (width + 8) * kLineBytes) + kWordSlot, 0);
-        m_p = m_buffer.data();
+        // Not cleared: only what the lines write is written out.
+        m_nBufferBytes = std::max(kBufferBytes, (width + 8) * kLineBytes) + kWordSlot;
+        m_buffer = std::make_unique_for_overwrite<char[]>(m_nBufferBytes);
+        m_p = m_buffer.get();
     }
 
     bool Good() const { return !m_file.Failed(); }
@@ -278,7 +319,7 @@ public:
     }
     void Row(int runs)
     {
-        if (static_cast<std::size_t>(m_buffer.data() + m_buffer.size() - kWordSlot - m_p) <
+        if (static_cast<std::size_t>(m_buffer.get() + m_nBufferBytes - kWordSlot - m_p) <
             (static_cast<std::size_t>(runs) + 4) * kLineBytes)
             Flush();
     }
@@ -354,10 +395,10 @@ private:
     }
     void Flush()
     {
-        const std::size_t n = static_cast<std::size_t>(m_p - m_buffer.data());
-        if (n > 0) m_file.Write(m_buffer.data(), n);
+        const std::size_t n = static_cast<std::size_t>(m_p - m_buffer.get());
+        if (n > 0) m_file.Write(m_buffer.get(), n);
         m_nBytes += static_cast<std::int64_t>(n);
-        m_p = m_buffer.data();
+        m_p = m_buffer.get();
     }
 
     CAtomicFile& m_file;
@@ -369,7 +410,8 @@ private:
     std::uint8_t m_nOnLength = 0;
     std::uint8_t m_nOffLength = 0;
     std::uint8_t m_nFeedLength = 0;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_nBufferBytes = 0;
     char* m_p = nullptr;
     bool m_bFeedMode = false;
     bool m_bFeedGiven = false;
@@ -387,7 +429,7 @@ bool Estimate(const CGcodeJob& job, CEngravedRows& rows, CValues& v, CProgressSi
         result.strWhy = result.bCancelled ? "The time estimate was cancelled." : "The engraved image could not be read to its end.";
         return false;
     }
-    result.dSeconds = sink.m_motion.Seconds();
+    result.dSeconds = sink.Seconds();
     result.nLines = LinesOf(Preamble(job, v, 0.0)) + sink.m_nLines;
     result.burned = sink.m_burned;
     result.travel = sink.m_travel;
