@@ -189,12 +189,14 @@ inline std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-// Runs a program with its standard output (and error) into outPath; its
+// Runs a program in the folder (gvalidate leaves its settings, EEPROM.DAT,
+// where it runs) with its standard output (and error) into outPath; its
 // exit status, or -1 when it could not run or did not end normally.
-inline int RunProgram(const std::vector<std::string>& args, const std::string& outPath)
+inline int RunProgram(const std::vector<std::string>& args, const std::string& folder, const std::string& outPath)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     std::vector<char*> argv;
@@ -223,14 +225,16 @@ inline std::string GvalidatePath(std::string& skip)
     return std::string(NV_GRBL_BIN_DIR) + "/gvalidate";
 }
 
-// GRBL's parser reads the file: every line "ok" and the exit status 0. An
-// empty text when it accepts the file; else what it said.
+// GRBL's parser reads the file in the folder (a scratch folder of the
+// test's: it leaves nothing there): every line "ok" and the exit status 0.
+// An empty text when it accepts the file; else what it said.
 inline std::string GrblRefusal(const std::string& gcodePath, const std::string& gvalidate, const std::string& folder)
 {
     if (!std::filesystem::exists(gvalidate))
         return gvalidate + " was not built (the CTest fixture Grbl.Build builds it: ctest -R Grbl)";
     const std::string out = folder + "/gvalidate.out";
-    const int status = RunProgram({gvalidate, gcodePath}, out);
+    const int status = RunProgram({gvalidate, gcodePath}, folder, out);
+    std::filesystem::remove(folder + "/EEPROM.DAT");
     const std::string said = ReadText(out);
     std::filesystem::remove(out);
     const std::vector<std::string> answers = Lines(said);

@@ -39,7 +39,7 @@ std::map<std::string, std::vector<CBurn>> BurnedMoves(const std::vector<std::str
     std::vector<std::string> args = {"node", NV_TOOLPATH_SCRIPT};
     args.insert(args.end(), files.begin(), files.end());
     const std::string out = folder + "/burned.txt";
-    const int status = RunProgram(args, out);
+    const int status = RunProgram(args, folder, out);
     std::istringstream in(ReadText(out));
     if (status != 0) {
         why = status < 0 ? "node could not be started (scripts/install-deps.sh installs it)"
