@@ -118,23 +118,30 @@ std::string Mismatch(const CCase& c, const std::vector<CBurn>& burns)
     return std::string();
 }
 
-// The burned moves over the picture, for a person to look at: pixels of
-// scale x scale, black ones grey, each move a red line through its row.
+// The burned moves over the picture, for a person to look at: 80 x 50 of
+// its pixels from its mid-tones, each 14 x 14 on a faint grid, black ones
+// grey, each move a red line through its row (the picture's origin lower
+// left).
 void DrawBurns(const CCase& c, const std::vector<CBurn>& burns, const QString& name)
 {
-    const int scale = 8;
     const CBitPicture& p = c.picture;
-    QImage image(p.width * scale, p.height * scale, QImage::Format_RGB32);
+    const int scale = 14, shownWidth = std::min(80, p.width), shownHeight = std::min(50, p.height);
+    const int left = std::min(60, p.width - shownWidth), top = std::min(25, p.height - shownHeight);
+    QImage image(shownWidth * scale + 1, shownHeight * scale + 1, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    for (int r = 0; r < p.height; ++r)
-        for (int col = 0; col < p.width; ++col)
-            if (p.At(col, r)) painter.fillRect(col * scale, r * scale, scale, scale, QColor(90, 90, 90));
-    painter.setPen(QPen(QColor(230, 30, 30), 2));
+    painter.setPen(QColor(225, 225, 225));
+    for (int r = 0; r < shownHeight; ++r)
+        for (int col = 0; col < shownWidth; ++col) {
+            const QRect pixel(col * scale, r * scale, scale, scale);
+            if (p.At(left + col, top + r)) painter.fillRect(pixel, QColor(150, 150, 150));
+            painter.drawRect(pixel);
+        }
+    painter.setPen(QPen(QColor(220, 20, 20), 3, Qt::SolidLine, Qt::FlatCap));
     const double pitch = 25.4 / c.dpi;
     for (const CBurn& b : burns) {
-        const double y = (p.height - b.y1 / pitch) * scale;
-        painter.drawLine(QPointF(b.x1 / pitch * scale, y), QPointF(b.x2 / pitch * scale, y));
+        const double y = (p.height - b.y1 / pitch - top) * scale;
+        painter.drawLine(QPointF((b.x1 / pitch - left) * scale, y), QPointF((b.x2 / pitch - left) * scale, y));
     }
     painter.end();
     const QString folder = QStringLiteral(NV_TEST_BINARY_DIR) + QStringLiteral("/grabs");
@@ -160,7 +167,8 @@ CBitPicture WordEdges()
 // photograph; odd widths and runs at the edges of the finder's words; 72 to
 // 1200 dpi; both directions and one; every origin; mirrored; a palette the
 // other way round. GRBL's own parser takes each file. The dithered photograph's
-// moves are drawn over it in <build>/grabs/GcodeToolpath-burned-moves.png.
+// moves are drawn over a part of it in
+// <build>/grabs/GcodeToolpath-burned-moves.png.
 TEST(GcodeToolpath, TheBurnedMovesCoverExactlyTheBlackPixels)
 {
     using O = CGrblSettings::EOrigin;
