@@ -1,9 +1,10 @@
 // Fixtures of the G-code tests: one-bit pictures (empty, all black, one
 // pixel, a checkerboard, a dithered photograph) written as engraved images
 // byte by byte (not by the engine's writers), a GRBL machine and a
-// parameter set, the G-code's lines, and the programs that judge it run as
-// child processes: GRBL's own parser (gvalidate, built by the CTest fixture
-// "grbl" from GRBL's sources, tests/NvGrbl.cmake) and node.
+// parameter set, the G-code's lines, the checks every G-code of the writer
+// passes (CompactAndAccepted), and the programs that judge it run as child
+// processes: GRBL's own parser (gvalidate, built by the CTest fixture "grbl"
+// from GRBL's sources, tests/NvGrbl.cmake) and node.
 //
 // A program that includes this header defines NV_GRBL_SOURCE_DIR and
 // NV_GRBL_BIN_DIR (where GRBL's sources and the built tools are).
@@ -12,6 +13,7 @@
 #include "BmpFixtures.h"
 #include "CMachine.h"
 #include "CParameterSet.h"
+#include "NvGcodeText.h"
 #include "NvTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -252,6 +255,69 @@ inline std::string GrblRefusal(const std::string& gcodePath, const std::string& 
     if (status != 0) return "gvalidate ended with " + std::to_string(status);
     if (oks != lines) return std::to_string(oks) + " answers for " + std::to_string(lines) + " lines";
     return std::string();
+}
+
+// The checks every G-code of the writer passes, as GRBL and its 128-byte
+// link need it: lines of at most 79 characters, no byte GRBL takes for a
+// real-time command, no spaces outside comments, numbers without trailing
+// zeros and with at most 3 decimals, modal words only where they change (G1
+// after G0 only, F once, S where it changes), the program's frame (G21G90,
+// M4S0 before the first move; M5 and G0X0Y0 at the end); and GRBL's own
+// parser takes every line. An empty text when it passes.
+inline std::string CompactAndAccepted(const std::string& path, const std::string& folder)
+{
+    const std::string text = ReadText(path);
+    if (text.empty() || text.back() != '\n') return "the file does not end in a newline";
+    for (unsigned char c : text)
+        if (!NvGcodeByteIsSafe(c)) return "byte " + std::to_string(c) + " in the file";
+    const std::vector<std::string> lines = Lines(text);
+    static const std::regex number(R"(-?(0|[1-9][0-9]*)(\.[0-9]{0,2}[1-9])?)");
+    static const std::regex word(R"(([GMXYSF])([^GMXYSF]+))");
+    bool feedMode = false, fGiven = false, started = false;
+    std::string s = "0";
+    std::size_t firstMove = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        const std::string at = "line " + std::to_string(i + 1) + " \"" + l + "\": ";
+        if (l.size() > 79) return at + "longer than 79 characters";
+        if (l.empty()) return at + "empty";
+        if (l.front() == '(') {
+            if (started) return at + "a comment among the moves";
+            if (l.back() != ')' || l.find_first_of("()", 1) != l.size() - 1) return at + "not one comment";
+            continue;
+        }
+        if (l.find(' ') != std::string::npos) return at + "a space";
+        if (!started) {
+            if (l != "G21G90" || i + 1 >= lines.size() || lines[i + 1] != "M4S0") return at + "no G21G90, M4S0 start";
+            started = true;
+            ++i;
+            firstMove = i + 1;
+            continue;
+        }
+        bool g1 = false, g0 = false;
+        for (auto it = std::sregex_iterator(l.begin(), l.end(), word); it != std::sregex_iterator(); ++it) {
+            const std::string letter = (*it)[1], value = (*it)[2];
+            if (!std::regex_match(value, number)) return at + "the number " + value;
+            if (letter == "G" && value != "0" && value != "1") return at + "G" + value + " among the moves";
+            if (letter == "G") (value == "1" ? g1 : g0) = true;
+            if (letter == "G" && value == "1" && feedMode) return at + "G1 again";
+            if (letter == "F" && fGiven) return at + "F again";
+            if (letter == "F") fGiven = true;
+            if (letter == "S" && value == s) return at + "the same S again";
+            if (letter == "S") s = value;
+        }
+        if (g1) feedMode = true;
+        if (g0) feedMode = false;
+        if (!g0 && !g1 && l[0] == 'X' && !feedMode) return at + "a move without G1";
+    }
+    if (!started) return "no G21G90";
+    if (lines.size() < firstMove + 2 || lines[lines.size() - 2] != "M5" || lines.back() != "G0X0Y0")
+        return "no M5, G0X0Y0 at the end";
+    std::string skip;
+    const std::string gvalidate = GvalidatePath(skip);
+    if (!skip.empty()) return std::string();
+    const std::string refusal = GrblRefusal(path, gvalidate, folder);
+    return refusal.empty() ? std::string() : "GRBL: " + refusal;
 }
 
 }  // namespace gcodetest

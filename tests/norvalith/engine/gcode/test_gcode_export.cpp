@@ -9,7 +9,6 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -17,69 +16,6 @@
 using namespace gcodetest;
 
 namespace {
-
-// The checks every G-code of the writer passes, as GRBL and its 128-byte
-// link need it: lines of at most 79 characters, no byte GRBL takes for a
-// real-time command, no spaces outside comments, numbers without trailing
-// zeros and with at most 3 decimals, modal words only where they change (G1
-// after G0 only, F once, S where it changes), the program's frame (G21G90,
-// M4S0 before the first move; M5 and G0X0Y0 at the end); and GRBL's own
-// parser takes every line. An empty text when it passes.
-std::string CompactAndAccepted(const std::string& path, const std::string& folder)
-{
-    const std::string text = ReadText(path);
-    if (text.empty() || text.back() != '\n') return "the file does not end in a newline";
-    for (unsigned char c : text)
-        if (!NvGcodeByteIsSafe(c)) return "byte " + std::to_string(c) + " in the file";
-    const std::vector<std::string> lines = Lines(text);
-    static const std::regex number(R"(-?(0|[1-9][0-9]*)(\.[0-9]{0,2}[1-9])?)");
-    static const std::regex word(R"(([GMXYSF])([^GMXYSF]+))");
-    bool feedMode = false, fGiven = false, started = false;
-    std::string s = "0";
-    std::size_t firstMove = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string& l = lines[i];
-        const std::string at = "line " + std::to_string(i + 1) + " \"" + l + "\": ";
-        if (l.size() > 79) return at + "longer than 79 characters";
-        if (l.empty()) return at + "empty";
-        if (l.front() == '(') {
-            if (started) return at + "a comment among the moves";
-            if (l.back() != ')' || l.find_first_of("()", 1) != l.size() - 1) return at + "not one comment";
-            continue;
-        }
-        if (l.find(' ') != std::string::npos) return at + "a space";
-        if (!started) {
-            if (l != "G21G90" || i + 1 >= lines.size() || lines[i + 1] != "M4S0") return at + "no G21G90, M4S0 start";
-            started = true;
-            ++i;
-            firstMove = i + 1;
-            continue;
-        }
-        bool g1 = false, g0 = false;
-        for (auto it = std::sregex_iterator(l.begin(), l.end(), word); it != std::sregex_iterator(); ++it) {
-            const std::string letter = (*it)[1], value = (*it)[2];
-            if (!std::regex_match(value, number)) return at + "the number " + value;
-            if (letter == "G" && value != "0" && value != "1") return at + "G" + value + " among the moves";
-            if (letter == "G") (value == "1" ? g1 : g0) = true;
-            if (letter == "G" && value == "1" && feedMode) return at + "G1 again";
-            if (letter == "F" && fGiven) return at + "F again";
-            if (letter == "F") fGiven = true;
-            if (letter == "S" && value == s) return at + "the same S again";
-            if (letter == "S") s = value;
-        }
-        if (g1) feedMode = true;
-        if (g0) feedMode = false;
-        if (!g0 && !g1 && l[0] == 'X' && !feedMode) return at + "a move without G1";
-    }
-    if (!started) return "no G21G90";
-    if (lines.size() < firstMove + 2 || lines[lines.size() - 2] != "M5" || lines.back() != "G0X0Y0")
-        return "no M5, G0X0Y0 at the end";
-    std::string skip;
-    const std::string gvalidate = GvalidatePath(skip);
-    if (!skip.empty()) return std::string();
-    const std::string refusal = GrblRefusal(path, gvalidate, folder);
-    return refusal.empty() ? std::string() : "GRBL: " + refusal;
-}
 
 void SkipNoteOnce()
 {

@@ -162,6 +162,7 @@ TEST(GcodeEstimate, AJobTakesTheTimeOfItsMovesClosedForms)
         CGcodeResult written;
         ASSERT_TRUE(NvWriteGcode(job, dir.File("job.gcode"), progress, written)) << written.strWhy;
         EXPECT_EQ(written.dSeconds, result.dSeconds);
+        EXPECT_EQ(CompactAndAccepted(dir.File("job.gcode"), dir.Path()), "");
     }
 }
 

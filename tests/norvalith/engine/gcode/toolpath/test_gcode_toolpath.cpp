@@ -166,7 +166,7 @@ CBitPicture WordEdges()
 // an empty picture, all black, one pixel, a checkerboard, a dithered
 // photograph; odd widths and runs at the edges of the finder's words; 72 to
 // 1200 dpi; both directions and one; every origin; mirrored; a palette the
-// other way round. GRBL's own parser takes each file. The dithered photograph's
+// other way round. Each file is compact and GRBL's own parser takes it. The dithered photograph's
 // moves are drawn over a part of it in
 // <build>/grabs/GcodeToolpath-burned-moves.png.
 TEST(GcodeToolpath, TheBurnedMovesCoverExactlyTheBlackPixels)
@@ -190,7 +190,7 @@ TEST(GcodeToolpath, TheBurnedMovesCoverExactlyTheBlackPixels)
     };
     CTempDir dir;
     std::string skip;
-    const std::string gvalidate = GvalidatePath(skip);
+    GvalidatePath(skip);
     if (!skip.empty()) GTEST_LOG_(INFO) << skip;
     std::vector<std::string> files;
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -210,10 +210,7 @@ TEST(GcodeToolpath, TheBurnedMovesCoverExactlyTheBlackPixels)
         CNoGcodeProgress progress;
         CGcodeResult result;
         ASSERT_TRUE(NvWriteGcode(job, files.back(), progress, result)) << result.strWhy;
-        if (skip.empty()) {
-            EXPECT_EQ(GrblRefusal(files.back(), gvalidate, dir.Path()), "");
-        }
-        for (const std::string& line : Lines(ReadText(files.back()))) EXPECT_LE(line.size(), 79u);
+        EXPECT_EQ(CompactAndAccepted(files.back(), dir.Path()), "");
     }
     std::string why;
     const auto moves = BurnedMoves(files, dir.Path(), why);
