@@ -53,7 +53,8 @@ bool CEngravedRows::Open(bool mirrorHorizontal, bool mirrorVertical, std::string
     m_nFlip = black1 ? 0 : ~std::uint64_t{0};
     m_eShown = black0 != black1 ? EShown::Bits : black0 ? EShown::AllBlack : EShown::AllWhite;
     m_nStride = static_cast<std::size_t>(m_image.GetRowStride());
-    m_nBlockRows = static_cast<int>(std::clamp<std::size_t>(kBlockBytes / m_nStride, 1, static_cast<std::size_t>(Height())));
+    m_nBlockRows =
+        static_cast<int>(std::clamp<std::size_t>(kBlockBytes / m_nStride, 1, static_cast<std::size_t>(Height())));
     // Eight bytes beyond the block: the run finder reads whole words.
     m_abBlock.assign(m_nStride * static_cast<std::size_t>(m_nBlockRows) + 8, 0);
     m_anRuns.assign(static_cast<std::size_t>(Width()) + 1, 0);
@@ -98,7 +99,8 @@ int CEngravedRows::Row(int r, const int*& edges)
     }
     // Mirrored: column c shows at width - 1 - c, so edge e at width - e, in
     // the reverse order.
-    for (int i = 0; i < n; ++i) m_anShown[static_cast<std::size_t>(i)] = width - m_anRuns[static_cast<std::size_t>(n - 1 - i)];
+    for (int i = 0; i < n; ++i)
+        m_anShown[static_cast<std::size_t>(i)] = width - m_anRuns[static_cast<std::size_t>(n - 1 - i)];
     edges = m_anShown.data();
     return n;
 }

@@ -79,7 +79,8 @@ double CGrblMotionTime::StretchSeconds(double length, double v0, double v1, doub
 {
     const double up = (speed * speed - v0 * v0) / (2.0 * acceleration);
     const double down = (speed * speed - v1 * v1) / (2.0 * acceleration);
-    if (up + down <= length) return (speed - v0) / acceleration + (speed - v1) / acceleration + (length - up - down) / speed;
+    if (up + down <= length)
+        return (speed - v0) / acceleration + (speed - v1) / acceleration + (length - up - down) / speed;
     // A triangle: the peak where the speed up from v0 meets the speed down
     // to v1.
     const double peak = std::sqrt((2.0 * acceleration * length + v0 * v0 + v1 * v1) / 2.0);

@@ -37,8 +37,8 @@ struct CValues {
     std::int64_t overscan = 0;   // micrometres at each end of a burned stretch
 };
 
-// A value of the header with at most 3 decimals (one beyond any job's as
-// the C library writes it).
+// A value of the header with at most 3 decimals; one beyond what the G-code
+// holds (an infinite speed that $110 caps) as the C library writes it.
 std::string Number(double v)
 {
     if (!(std::fabs(v) < kMaxValue)) return NvFormat("%g", v);
@@ -97,9 +97,11 @@ bool Prepare(const CGcodeJob& job, const CEngravedRows& rows, CValues& v, std::s
         const double speed = static_cast<double>(v.feed) / 1000.0 / 60.0;
         overscan = speed * speed / (2.0 * g.m_fAcceleration);
     }
+    // The farthest the head goes from the origin, the overscan included.
     const CRasterGrid& grid = v.grid;
-    const double reach = std::max({std::fabs(static_cast<double>(grid.EdgeX(0))), std::fabs(static_cast<double>(grid.EdgeX(grid.Width()))),
-                                   std::fabs(static_cast<double>(grid.RowY(0))), std::fabs(static_cast<double>(grid.RowY(grid.Height() - 1)))}) +
+    const auto far = [](std::int64_t um) { return std::fabs(static_cast<double>(um)); };
+    const double reach = std::max({far(grid.EdgeX(0)), far(grid.EdgeX(grid.Width())), far(grid.RowY(0)),
+                                   far(grid.RowY(grid.Height() - 1))}) +
                          overscan * 1000.0;
     if (!(reach <= static_cast<double>(kMaxCoordinate))) {
         why = NvFormat("The job reaches %s mm from the origin, beyond the %s mm of G-code for GRBL.",
@@ -137,8 +139,8 @@ std::string Preamble(const CGcodeJob& job, const CValues& v, double seconds)
                         " in/s = " + (v.capped ? Number(v.wantedFeed) : NvThousandthsText(v.feed)) + " mm/min";
     if (v.capped) speed += ", capped at $110=" + NvThousandthsText(v.feed);
     text += Comment("Speed: ", speed);
-    text += Comment("Overscan: ", NvThousandthsText(v.overscan) + " mm" +
-                                      (g.m_fOverscan ? std::string() : ", v^2/2a at $120=" + Number(g.m_fAcceleration)) +
+    const std::string computed = g.m_fOverscan ? std::string() : ", v^2/2a at $120=" + Number(g.m_fAcceleration);
+    text += Comment("Overscan: ", NvThousandthsText(v.overscan) + " mm" + computed +
                                       (g.m_bBothDirections ? ", both directions" : ", one direction") + ", origin " +
                                       CGrblSettings::OriginWords(g.m_eOrigin));
     text += Comment("Estimated time: ", NvGcodeTimeText(seconds));
@@ -299,7 +301,8 @@ public:
         m_edgeLength.assign(width + 1, 0);
         for (std::size_t c = 0; c <= width; ++c) {
             char* slot = m_edgeText.data() + c * kWordSlot;
-            m_edgeLength[c] = static_cast<std::uint8_t>(NvPutThousandths(slot, v.grid.EdgeX(static_cast<std::int64_t>(c))) - slot);
+            const char* end = NvPutThousandths(slot, v.grid.EdgeX(static_cast<std::int64_t>(c)));
+            m_edgeLength[c] = static_cast<std::uint8_t>(end - slot);
         }
         m_nOnLength = Word(m_on, 'S', v.powerS);
         m_nOffLength = Word(m_off, 'S', 0);
@@ -337,7 +340,8 @@ public:
     }
     void FeedToEdge(int edge, bool burn)
     {
-        Feed(m_edgeText.data() + static_cast<std::size_t>(edge) * kWordSlot, m_edgeLength[static_cast<std::size_t>(edge)], burn);
+        const std::size_t e = static_cast<std::size_t>(edge);
+        Feed(m_edgeText.data() + e * kWordSlot, m_edgeLength[e], burn);
     }
     void FeedTo(std::int64_t x, bool burn)
     {
@@ -426,7 +430,8 @@ bool Estimate(const CGcodeJob& job, CEngravedRows& rows, CValues& v, CProgressSi
     if (!Prepare(job, rows, v, result.strWhy)) return false;
     CEstimateSink sink(v);
     if (!MakeMoves(rows, v, sink, progress, 0, to, result.bCancelled)) {
-        result.strWhy = result.bCancelled ? "The time estimate was cancelled." : "The engraved image could not be read to its end.";
+        result.strWhy = result.bCancelled ? "The time estimate was cancelled."
+                                          : "The engraved image could not be read to its end.";
         return false;
     }
     result.dSeconds = sink.Seconds();
