@@ -33,6 +33,14 @@ packages=(
 # dpkg-dev, file: cpack makes the Debian package with them (dpkg-shlibdeps
 # names the packages of the libraries the programs link, file finds the
 # binaries); the Release build's tests make the package and check it.
+# node and npm: the G-code tests read the program's G-code back with
+# gcode-toolpath (an npm package they install into the build folder). Debian
+# 12 has nodejs and npm; where another package gives the commands already
+# (NodeSource's nodejs brings npm with it, and Debian's npm would conflict
+# with it), nothing is installed.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  packages+=(nodejs npm)
+fi
 # Options, any number of them:
 #   --tools    tools for looking at the programs and for the benchmarks
 #              (x11-utils and the default list's Xvfb and openbox: a window

@@ -5,6 +5,8 @@
 
 #include "NvBytes.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,27 +27,32 @@ struct BmpFixture {
 
     static std::int64_t Stride(std::int64_t width, int bpp) { return ((width * bpp + 31) / 32) * 4; }
 
+    // The headers and the palette, zeros up to the pixels' offset (an offset
+    // inside the headers or the palette cuts them there), then the pixels.
+    // Made in a buffer of its final size: GCC 12 takes inserts after a
+    // resize for writes out of bounds (a false -Warray-bounds in Release).
     std::vector<std::uint8_t> Bytes() const
     {
         const std::int64_t offset = dataOffset >= 0 ? dataOffset : 54 + static_cast<std::int64_t>(palette.size());
-        std::vector<std::uint8_t> b(54, 0);
-        nv::PutU16(&b[0], type);
-        nv::PutU32(&b[2], static_cast<std::uint32_t>(offset + pixels.size()));
-        nv::PutU32(&b[10], static_cast<std::uint32_t>(offset));
-        nv::PutU32(&b[14], headerSize);
-        nv::PutI32(&b[18], width);
-        nv::PutI32(&b[22], height);
-        nv::PutU16(&b[26], planes);
-        nv::PutU16(&b[28], bpp);
-        nv::PutU32(&b[30], compression);
-        nv::PutU32(&b[34], static_cast<std::uint32_t>(pixels.size()));
-        nv::PutI32(&b[38], xPelsPerMeter);
-        nv::PutI32(&b[42], yPelsPerMeter);
-        nv::PutU32(&b[46], colorsUsed);
-        b.insert(b.end(), palette.begin(), palette.end());
-        if (static_cast<std::int64_t>(b.size()) < offset) b.resize(static_cast<std::size_t>(offset), 0);
-        b.resize(static_cast<std::size_t>(offset));
-        b.insert(b.end(), pixels.begin(), pixels.end());
+        std::vector<std::uint8_t> head(54 + palette.size(), 0);
+        nv::PutU16(&head[0], type);
+        nv::PutU32(&head[2], static_cast<std::uint32_t>(offset + pixels.size()));
+        nv::PutU32(&head[10], static_cast<std::uint32_t>(offset));
+        nv::PutU32(&head[14], headerSize);
+        nv::PutI32(&head[18], width);
+        nv::PutI32(&head[22], height);
+        nv::PutU16(&head[26], planes);
+        nv::PutU16(&head[28], bpp);
+        nv::PutU32(&head[30], compression);
+        nv::PutU32(&head[34], static_cast<std::uint32_t>(pixels.size()));
+        nv::PutI32(&head[38], xPelsPerMeter);
+        nv::PutI32(&head[42], yPelsPerMeter);
+        nv::PutU32(&head[46], colorsUsed);
+        std::copy(palette.begin(), palette.end(), head.begin() + 54);
+        const std::size_t at = static_cast<std::size_t>(offset);
+        std::vector<std::uint8_t> b(at + pixels.size(), 0);
+        std::copy_n(head.begin(), std::min(head.size(), at), b.begin());
+        std::copy(pixels.begin(), pixels.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
         return b;
     }
 };
