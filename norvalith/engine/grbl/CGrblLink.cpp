@@ -17,6 +17,10 @@ namespace {
 
 constexpr char kSoftReset = 0x18;
 
+// After an alarm, how long GRBL may take to say that it waits for a reset
+// (a limit's alarm: it takes none before saying so).
+constexpr int kAlarmSettlesMs = 500;
+
 // A raw line longer than this cannot become a line GRBL takes, comments
 // or not; the rest of it is read and dropped.
 constexpr std::size_t kRawLineMax = 4096;
@@ -294,7 +298,10 @@ void CGrblLink::TakeLine(const QByteArray& bytes)
     case EGrblLine::Status: TakeStatus(bytes); break;
     case EGrblLine::Setting: m_settings[line.code] = line.value; break;
     case EGrblLine::Message:
-        if (line.text.rfind("MSG:", 0) == 0) emit MessageReceived(QString::fromStdString(line.text.substr(4)));
+        if (line.text.rfind("MSG:", 0) != 0) break;
+        // A limit's alarm: GRBL drops any reset until it has said this.
+        if (m_wait == EWait::AlarmSettles && line.text == "MSG:Reset to continue") ResetController();
+        emit MessageReceived(QString::fromStdString(line.text.substr(4)));
         break;
     default: break;
     }
@@ -365,7 +372,7 @@ void CGrblLink::TakeBanner()
         SendLine("$$", CGrblSendWindow::EPurpose::Settings, 0);
         return;
     }
-    if (m_wait == EWait::ResetBanner) {
+    if (m_wait == EWait::ResetBanner || m_wait == EWait::AlarmSettles) {
         m_wait = EWait::None;
         m_bannerTimer.stop();
         StartPolling();
@@ -392,16 +399,19 @@ void CGrblLink::TakeAlarm(int code)
     CGrblFault fault = MakeFault(EGrblFault::Alarm);
     fault.code = code;
     fault.inJob = m_phase == EPhase::Running || m_phase == EPhase::Stopping;
-    // The reset that follows an alarm leaves GRBL locked in it; a reset
-    // of our own already under way needs no second one.
-    const bool resetNow = m_wait == EWait::None && m_phase != EPhase::Connecting;
-    if (resetNow) {
+    // A reset follows the alarm (GRBL stays locked in it): it empties
+    // GRBL's buffer of the job's lines. After a limit's alarm GRBL takes a
+    // reset only once it has said "Reset to continue"; a reset of our own
+    // already under way needs no second one.
+    const bool reset = m_wait == EWait::None && m_phase != EPhase::Connecting;
+    if (reset) {
         EndJobSource();
         m_holdTimer.stop();
         SetPhase(EPhase::Stopping);
+        m_wait = EWait::AlarmSettles;
+        m_bannerTimer.start(kAlarmSettlesMs);
     }
     emit Faulted(fault);
-    if (resetNow && m_phase == EPhase::Stopping) ResetController();
 }
 
 void CGrblLink::TakeStatus(const QByteArray& bytes)
@@ -411,7 +421,8 @@ void CGrblLink::TakeStatus(const QByteArray& bytes)
         return;
     m_status = status;
     m_hasStatus = true;
-    m_silenceTimer.start(m_t.silenceMs);
+    // While a reset is under way its own time limit watches.
+    if (m_wait == EWait::None) m_silenceTimer.start(m_t.silenceMs);
     emit StatusChanged();
     if (m_phase == EPhase::Stopping && m_wait == EWait::None && m_holdTimer.isActive() && AtRest(status)) {
         m_holdTimer.stop();
@@ -443,6 +454,10 @@ void CGrblLink::BannerTimedOut()
         m_bannerTimer.start(m_t.resetMs);
         return;
     }
+    if (m_wait == EWait::AlarmSettles) {
+        ResetController();
+        return;
+    }
     if (m_wait == EWait::Banner) {
         CGrblFault fault = MakeFault(EGrblFault::NoAnswer);
         fault.baud = m_baud;
@@ -465,7 +480,11 @@ void CGrblLink::Silent()
 
 void CGrblLink::Poll()
 {
-    if (m_port.isOpen() && m_portHealthy && m_wait != EWait::ResetBanner) WriteRealTime('?');
+    // Also while a reset is under way: GRBL drops a request that comes
+    // before its greeting, and one more byte arriving helps a controller
+    // behind a slow USB bridge (or grbl_sim, which looks at its input only
+    // when new bytes come) take the reset itself.
+    if (m_port.isOpen() && m_portHealthy) WriteRealTime('?');
 }
 
 void CGrblLink::StartPolling()
@@ -588,7 +607,6 @@ void CGrblLink::ResetController()
     WriteRealTime(kSoftReset);
     m_window.Clear();
     m_wait = EWait::ResetBanner;
-    m_pollTimer.stop();
     m_silenceTimer.stop();
     m_bannerTimer.start(m_t.resetMs);
 }

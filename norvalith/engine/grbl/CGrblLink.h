@@ -110,7 +110,10 @@ signals:
     void MessageReceived(const QString& text);
 
 private:
-    enum class EWait { None, Banner, ResetBanner };
+    // What the link waits for: the greeting as it connects, the greeting
+    // after its own reset, or (after an alarm) GRBL's word that it takes a
+    // reset now.
+    enum class EWait { None, Banner, ResetBanner, AlarmSettles };
 
     void ReadPort();
     void TakeLine(const QByteArray& line);
