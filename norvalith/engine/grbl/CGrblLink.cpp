@@ -17,6 +17,11 @@ namespace {
 
 constexpr char kSoftReset = 0x18;
 
+// Soft resets sent in all before a controller that does not greet again is
+// taken to have stopped answering. A reset may be lost: GRBL drops one
+// that arrives while it enters a limit's alarm.
+constexpr int kResetsSent = 3;
+
 // After an alarm, how long GRBL may take to say that it waits for a reset
 // (a limit's alarm: it takes none before saying so).
 constexpr int kAlarmSettlesMs = 500;
@@ -464,8 +469,14 @@ void CGrblLink::BannerTimedOut()
         Lose(fault);
         return;
     }
+    if (m_resetsSent < kResetsSent) {
+        ++m_resetsSent;
+        WriteRealTime(kSoftReset);
+        m_bannerTimer.start(m_t.resetMs);
+        return;
+    }
     CGrblFault fault = MakeFault(EGrblFault::StoppedAnswering);
-    fault.seconds = (m_t.resetMs + 999) / 1000;
+    fault.seconds = (m_t.resetMs * kResetsSent + 999) / 1000;
     fault.inJob = true;
     Lose(fault);
 }
@@ -605,6 +616,7 @@ void CGrblLink::ResetController()
 {
     m_holdTimer.stop();
     WriteRealTime(kSoftReset);
+    m_resetsSent = 1;
     m_window.Clear();
     m_wait = EWait::ResetBanner;
     m_silenceTimer.stop();

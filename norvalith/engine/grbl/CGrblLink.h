@@ -35,7 +35,7 @@ public:
     // How long the link waits, in milliseconds.
     struct CTimings {
         int bannerMs = 2500;   // after opening, for the greeting before a soft reset is sent
-        int resetMs = 5000;    // from a soft reset to the greeting
+        int resetMs = 1500;    // from a soft reset to the greeting (then another reset, three in all)
         int pollMs = 200;      // between status reports asked for
         int silenceMs = 4000;  // without a status report: the machine has stopped answering
         int holdMs = 10000;    // a stop: for the hold to bring the head to rest before the reset
@@ -151,6 +151,7 @@ private:
     EPhase m_phase = EPhase::Closed;
     EWait m_wait = EWait::None;
     bool m_connectResetSent = false;
+    int m_resetsSent = 0;
     bool m_opening = false;
     bool m_portHealthy = false;
     bool m_losing = false;
