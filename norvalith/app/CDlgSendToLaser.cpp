@@ -84,7 +84,6 @@ CDlgSendToLaser::CDlgSendToLaser(const CGrblJob& job, const CGrblConnection& con
     m_pPosition->setObjectName(QStringLiteral("nvGrblPosition"));
     m_pSettings = new QLabel(machineBox);
     m_pSettings->setObjectName(QStringLiteral("nvGrblSettings"));
-    m_pSettings->setWordWrap(true);
     auto* machineForm = new QFormLayout(machineBox);
     machineForm->addRow(QStringLiteral("&Port:"), portRow);
     machineForm->addRow(QStringLiteral("State:"), m_pState);
@@ -387,8 +386,8 @@ void CDlgSendToLaser::UpdateMachine()
         return v ? QString::fromStdString(NvFormat("%g", *v)) : QStringLiteral("?");
     };
     const std::optional<double> laser = m_link.Setting(32);
-    m_pSettings->setText(QStringLiteral("laser mode %1 ($32), travel %2 x %3 mm ($130, $131), rapid %4 mm/min "
-                                        "($110), full power S%5 ($30)")
+    m_pSettings->setText(QStringLiteral("laser mode %1 ($32), full power S%5 ($30)\ntravel %2 x %3 mm ($130, "
+                                        "$131), rapid %4 mm/min ($110)")
                              .arg(laser && *laser == 1.0 ? QStringLiteral("on") : QStringLiteral("OFF"),
                                   value(130), value(131), value(110), value(30)));
 }
