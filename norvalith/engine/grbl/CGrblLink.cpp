@@ -444,7 +444,8 @@ void CGrblLink::PortError(QSerialPort::SerialPortError error)
     m_portHealthy = false;
     m_losing = true;
     CGrblFault fault = MakeFault(EGrblFault::PortLost);
-    fault.detail = m_port.errorString().toStdString();
+    // The system's words, where it has any (a vanished terminal has none).
+    if (error != QSerialPort::UnknownError) fault.detail = m_port.errorString().toStdString();
     fault.inJob = m_phase == EPhase::Running || m_phase == EPhase::Stopping;
     // Closed once Qt is out of its handler.
     QMetaObject::invokeMethod(this, [this, fault] { Lose(fault); }, Qt::QueuedConnection);

@@ -40,9 +40,9 @@ std::string GrblFaultText(const CGrblFault& f)
                         "cable and connect again.",
                         port, f.seconds, kOwnStop);
     case EGrblFault::PortLost:
-        return NvFormat("The connection to the machine on %s was lost (%s): the cable may have been pulled or the "
+        return NvFormat("The connection to the machine on %s was lost%s: the cable may have been pulled or the "
                         "machine switched off. %s Then check the cable and connect again.",
-                        port, f.detail.c_str(), kOwnStop);
+                        port, f.detail.empty() ? "" : (" (" + f.detail + ")").c_str(), kOwnStop);
     case EGrblFault::Restarted:
         return "The machine restarted on its own during the job (its power or its reset button), so the job has "
                "stopped. Check the machine before starting again.";
