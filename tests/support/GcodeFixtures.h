@@ -3,11 +3,12 @@
 // byte by byte (not by the engine's writers), a GRBL machine and a
 // parameter set, the G-code's lines, the checks every G-code of the writer
 // passes (CompactAndAccepted), and the programs that judge it run as child
-// processes: GRBL's own parser (gvalidate, built by the CTest fixture "grbl"
-// from GRBL's sources, tests/NvGrbl.cmake) and node.
+// processes: GRBL's own parser (gvalidate, built from GRBL's sources with the
+// tests, tests/support/NvGrbl.cmake) and node.
 //
-// A program that includes this header defines NV_GRBL_SOURCE_DIR and
-// NV_GRBL_BIN_DIR (where GRBL's sources and the built tools are).
+// A program that includes this header is built with nv_use_grbl, which
+// defines NV_GVALIDATE (empty where GRBL's sources are missing) and
+// NV_GRBL_WHY (why they are).
 #pragma once
 
 #include "BmpFixtures.h"
@@ -216,16 +217,15 @@ inline int RunProgram(const std::vector<std::string>& args, const std::string& f
 
 // Where gvalidate is; empty with the reason in skip when GRBL's sources are
 // not there (the check is then left out). A build that has the sources
-// but not the tool fails: the fixture "grbl" builds it.
+// but not the tool fails: the build makes it with the test programs.
 inline std::string GvalidatePath(std::string& skip)
 {
     skip.clear();
-    if (!std::filesystem::exists(std::string(NV_GRBL_SOURCE_DIR) + "/build.sh")) {
-        skip = "GRBL's sources are not at " + std::string(NV_GRBL_SOURCE_DIR) +
-               " (the CMake cache variable NV_GRBL_SOURCE names them): G-code is not checked by GRBL's parser";
+    if (std::string(NV_GVALIDATE).empty()) {
+        skip = std::string(NV_GRBL_WHY) + ": G-code is not checked by GRBL's parser";
         return std::string();
     }
-    return std::string(NV_GRBL_BIN_DIR) + "/gvalidate";
+    return NV_GVALIDATE;
 }
 
 // GRBL's parser reads the file in the folder (a scratch folder of the

@@ -7,6 +7,7 @@
 #   NV_GRBL_SIM   the path of grbl_sim   (empty where GRBL is missing)
 #   NV_GVALIDATE  the path of gvalidate  (empty where GRBL is missing)
 #   NV_GRBL_WHY   why they are missing   (the tests say it as they skip)
+#   NV_GRBL_DIR   GRBL's folder          (its documents: the tables of errors and alarms)
 include_guard(GLOBAL)
 
 set(NV_GRBL_DIR "${CMAKE_SOURCE_DIR}/../shared/grbl" CACHE PATH
@@ -28,6 +29,7 @@ else()
 endif()
 
 function(nv_use_grbl target)
+  target_compile_definitions(${target} PRIVATE NV_GRBL_DIR="${NV_GRBL_DIR}")
   if(TARGET nv_grbl_tools)
     add_dependencies(${target} nv_grbl_tools)
     target_compile_definitions(${target} PRIVATE NV_GRBL_SIM="${NV_GRBL_OUT}/grbl_sim"
