@@ -22,7 +22,8 @@
 // CNVDoc.cpp (life and parameter sets), CNVDocPanes.cpp (layout, fit,
 // pane views, zoom, status), CNVDocPreview.cpp (preview pipeline),
 // CNVDocEstimate.cpp (machine fit and engraving-time estimate),
-// CNVDocImages.cpp (image import and export).
+// CNVDocImages.cpp (image import and export), CNVDocGcode.cpp (G-code for
+// GRBL lasers).
 #pragma once
 
 #include "CAppEnvironment.h"
@@ -45,6 +46,7 @@
 
 class CMemoryPipelineImages;
 class CView;
+struct CGcodeJob;
 
 // Indices of CNVDoc::m_images; 0..3 are also the pane kinds.
 enum NvImageIndex {
@@ -282,8 +284,30 @@ public:
     // the photograph as first opened (else the session file's).
     std::string GetImageTitle() const;
 
+    // --- G-code for GRBL lasers (CNVDocGcode.cpp) ---------------------------------
+    // The G-code job of the engraved one-bit image the last Final Process
+    // wrote (the pixels the BMP and TIFF exports hold): the session's
+    // machine (one not driven over GRBL takes GRBL's defaults), its current
+    // parameter set, mirrored as the export dialog starts, and the names of
+    // the session and the material for the header.
+    CGcodeJob GcodeJob() const;
+    // Writes the G-code of GcodeJob to path on a worker in the progress
+    // dialog, whose Cancel stops it. False when no file was written (a file
+    // that was at path stays as it was): m_strExportError then says why
+    // (the write's cause, the cancel).
+    bool ExportGcode(const std::string& path);
+    // File > Export > G-code...: the save dialog, then ExportGcode; a
+    // failure or a cancel is said with its reason. Enabled once a Final
+    // Process has made the engraved image.
+    void OnExportGcode();
+
     // --- machine fit and estimate (CNVDocEstimate.cpp) --------------------------
     void SyncMachineToParameters();
+    // The engraving time of the engravable image after a Final Process.
+    // For a machine driven over GRBL it is the time of the G-code's own
+    // moves on that machine (NvEstimateGcode of GcodeJob): the horizontal
+    // figures hold it, and m_bGrblTimeEstimate is set (GRBL scans rows
+    // only); any other machine keeps the estimate by rows and by columns.
     void EstimateEngravingTime();
 
     // --- session commands: pane zoom and pan (CNVDocPanes.cpp), the command
