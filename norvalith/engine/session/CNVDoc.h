@@ -479,6 +479,8 @@ public:
     // is; a new image (or the photo at a new size) clears them to "not
     // computed" until EstimateEngravingTime succeeds for it.
     bool m_bTimeEstimated = false;
+    // The estimate is the G-code's time on a GRBL machine, by rows only.
+    bool m_bGrblTimeEstimate = false;
     int m_nLowerPanel = 0;
     CLevelTable m_histogram;
     CLevelTable m_toneTable;
