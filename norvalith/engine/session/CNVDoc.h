@@ -247,6 +247,16 @@ public:
     // photo stays as it is, and its own size and resolution become the
     // session's original ones too.
     bool AcceptStoredSize(int width, int height);
+    // After a session file is read: its photograph again (the copy the
+    // file held, or the file it names), at the size and resolution the
+    // session had when it was saved; then the saved set is restored
+    // (RestoreSavedParameters). What came of the photograph: none in the
+    // session, loaded, not loaded (Unreadable: the session holds none
+    // now), cancelled in its progress dialog, or loaded at its own size
+    // (SizeRefused: a stored size it cannot be resampled to; ResizeFailed:
+    // ImportFailureText says why).
+    enum class EStoredPhoto { None, Loaded, Unreadable, Cancelled, SizeRefused, ResizeFailed };
+    EStoredPhoto ReopenStoredPhoto();
     // Why the last import of a photograph failed, as the decoder said it;
     // message 5086 when it gave no reason.
     std::string ImportFailureText() const;
