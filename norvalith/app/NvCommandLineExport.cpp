@@ -21,19 +21,28 @@
 
 namespace {
 
+// The types that keep the one-bit image as it is (Save Images offers them
+// for the engraved image).
+const char kEngravedTypes[] = "bmp;tif;tiff;png";
+
 const char kUsage[] = "Usage: norvalith --export-gcode OUT.gcode FILE\n"
                       "       norvalith --export-engraved OUT.bmp FILE\n"
                       "FILE is a photograph or a session file; both exports may be asked for at once.";
 
-// What the session would show in a message box goes to standard error, one
-// paragraph a line group; a question takes its default answer, as nobody
-// is there to give another.
+// What the session would show in a message box goes to standard error. A
+// question (whether to choose another machine for a session) is answered
+// No, which keeps what the file holds, and is not shown: nobody is there
+// to answer it.
 class CConsoleDialogs final : public CSessionDialogsUi {
 public:
     explicit CConsoleDialogs(std::ostream& err) : m_err(err) {}
 
     int MessageBox(const std::string& text, unsigned type, const std::string& /*caption*/) override
     {
+        int buttons[3] = {IDOK, IDOK, IDOK};
+        const int n = NvMessageBoxButtons(type, buttons);
+        for (int i = 0; i < n; ++i)
+            if (buttons[i] == IDNO) return IDNO;
         Say(text);
         return NvMessageBoxDefaultAnswer(type);
     }
@@ -140,6 +149,13 @@ int NvRunCommandLineExport(const QStringList& arguments, std::ostream& err)
         err << kUsage << '\n';
         return 1;
     }
+    // The engraved image goes only where Save Images would put it.
+    if (!command.strEngravedPath.empty() &&
+        !NvExtensionInList(NvFileNameExtension(command.strEngravedPath), kEngravedTypes)) {
+        console.Say("the engraved image is written as a BMP, TIFF or PNG file (.bmp, .tif, .tiff, .png), not as " +
+                    command.strEngravedPath + ".");
+        return 1;
+    }
 
     // The file first: one message that names it and says why it will not
     // open, before anything is made.
@@ -175,7 +191,25 @@ int NvRunCommandLineExport(const QStringList& arguments, std::ostream& err)
         bool opened = false;
         if (kind == NvFileKind::Session) {
             opened = doc.OnOpenDocument(input);
-            if (opened) doc.SetPathName(input, false);
+            if (opened) {
+                doc.SetPathName(input, false);
+                // As the window opens it: the photo at the session's size
+                // (else at its own, as the window goes on with it).
+                switch (doc.ReopenStoredPhoto()) {
+                case CNVDoc::EStoredPhoto::Unreadable:
+                    console.Say("The photograph stored in the session file " + input + " cannot be read.");
+                    break;
+                case CNVDoc::EStoredPhoto::SizeRefused:
+                    console.Say("The size stored in the session file " + input +
+                                " is not one its photograph can take: the photograph is engraved at its own size.");
+                    break;
+                case CNVDoc::EStoredPhoto::ResizeFailed:
+                    console.Say(doc.ImportFailureText());
+                    break;
+                default:
+                    break;
+                }
+            }
         } else if (doc.OnNewDocument()) {
             doc.m_strImagePath = input;
             doc.m_strOriginalName = input;
@@ -183,7 +217,7 @@ int NvRunCommandLineExport(const QStringList& arguments, std::ostream& err)
             opened = doc.OnOpenDocument(input) && !doc.m_bOpenFailed;
         }
         // The session's own messages said why a file did not open.
-        if (opened && doc.m_images[NV_IMAGE_ORIGINAL].IsEmpty()) {
+        if (opened && (doc.m_nWidth <= 0 || !NvFileExists(doc.GetTempFilePath(TEMP_GRAY)))) {
             console.Say(input + " holds no photograph to engrave.");
             opened = false;
         }
