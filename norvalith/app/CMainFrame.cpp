@@ -288,6 +288,10 @@ void CMainFrame::BuildMenus()
     m_menus[0] = {BuildMenu(QStringLiteral("&File"), file128, this), BuildMenu(QStringLiteral("&Help"), help, this)};
 
     // Resource 129: a session window is active.
+    // The engraved image for a GRBL laser, beside the other exports.
+    const std::vector<MenuItem> exports = {
+        {ExportGcode, "G-code...", {}},
+    };
     const std::vector<MenuItem> file129 = {
         {FileNew, "&New Session\tCtrl+N", {}},
         {FileOpen, "&Open Session...\tCtrl+O", {}},
@@ -301,6 +305,7 @@ void CMainFrame::BuildMenus()
         {},
         {ImportParameters, "Import Parameters...", {}},
         {ExportParameters, "Export Parameters...", {}},
+        {0, "Export", exports},
         {},
         {FilePrint, "&Print...\tCtrl+P", {}},
         {FilePrintPreview, "Print Preview...", {}},

@@ -43,7 +43,7 @@ const CommandTopic kCommandTopics[] = {
     {{NvCmd::OpenImage}, "images"},
     {{NvCmd::OpenLargeImage, NvCmd::ProcessLargeImage}, "images.large"},
     {{NvCmd::ResizeImage}, "resize"},
-    {{NvCmd::SaveImages}, "saving"},
+    {{NvCmd::SaveImages, NvCmd::ExportGcode}, "saving"},
     {{NvCmd::FinalProcess, NvCmd::ProcessImage}, "final-process"},
     {{NvCmd::SelectMachine, NvCmd::DefaultSelectMachine}, "machines"},
     {{NvCmd::SelectMaterial, NvCmd::DefaultSelectMaterial}, "materials"},
