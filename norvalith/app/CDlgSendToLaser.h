@@ -39,6 +39,8 @@ public:
 
     // The port chosen or typed.
     QString PortName() const;
+    // The job as the caller gave it.
+    const CGrblJob& Job() const { return m_job; }
     // The link, for whoever needs its signals (the tests).
     CGrblLink& Link() { return m_link; }
     // The serial ports the system has that a laser on USB shows as

@@ -46,6 +46,7 @@ const CommandTopic kCommandTopics[] = {
     {{NvCmd::SaveImages, NvCmd::ExportGcode}, "saving"},
     {{NvCmd::FinalProcess, NvCmd::ProcessImage}, "final-process"},
     {{NvCmd::SelectMachine, NvCmd::DefaultSelectMachine}, "machines"},
+    {{NvCmd::SendToLaser}, "machines.send-to-laser"},
     {{NvCmd::SelectMaterial, NvCmd::DefaultSelectMaterial}, "materials"},
     {{NvCmd::ImportParameters, NvCmd::ExportParameters}, "parameter-files"},
     {{NvCmd::PrintSetup, NvCmd::FilePrint, NvCmd::FilePrintDirect, NvCmd::FilePrintPreview, NvCmd::DisplayInfo,

@@ -99,11 +99,16 @@ std::string CGrblSettings::UnusableValuesText() const
 {
     if (HasUsableValues()) return std::string();
     std::vector<std::string> wrong, rules;
-    const auto number = [](float v) { return NvFormat("%g", static_cast<double>(v)); };
-    if (!AboveZero(m_fFullPower)) wrong.push_back("its GRBL full power ($30) is " + number(m_fFullPower));
+    // A value typed as no number is said so, not as "nan".
+    const auto number = [](float v, const char* unit) {
+        if (std::isnan(v)) return std::string("not a number");
+        if (std::isinf(v)) return std::string(v > 0.0f ? "infinite" : "minus infinity");
+        return NvFormat("%g", static_cast<double>(v)) + unit;
+    };
+    if (!AboveZero(m_fFullPower)) wrong.push_back("its GRBL full power ($30) is " + number(m_fFullPower, ""));
     if (!AboveZero(m_fAcceleration))
-        wrong.push_back("its acceleration ($120) is " + number(m_fAcceleration) + " mm/sec^2");
-    if (!AboveZero(m_fMaxRate)) wrong.push_back("its maximum rate ($110) is " + number(m_fMaxRate) + " mm/min");
+        wrong.push_back("its acceleration ($120) is " + number(m_fAcceleration, " mm/sec^2"));
+    if (!AboveZero(m_fMaxRate)) wrong.push_back("its maximum rate ($110) is " + number(m_fMaxRate, " mm/min"));
     if (!wrong.empty())
         rules.push_back("the full power, the acceleration and the maximum rate of a GRBL machine must be numbers "
                         "above zero");
@@ -112,7 +117,7 @@ std::string CGrblSettings::UnusableValuesText() const
         rules.push_back("the baud rate must be above zero");
     }
     if (m_fOverscan && !(std::isfinite(*m_fOverscan) && *m_fOverscan >= 0.0f)) {
-        wrong.push_back("its overscan is " + number(*m_fOverscan) + " mm");
+        wrong.push_back("its overscan is " + number(*m_fOverscan, " mm"));
         rules.push_back("an overscan must be a number not below zero");
     }
     if (m_eOrigin == EOrigin::Unknown) {

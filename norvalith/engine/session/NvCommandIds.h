@@ -70,6 +70,7 @@ constexpr int SelectMaterial = 1003;
 constexpr int ResizeImage = 1084;
 constexpr int SaveImages = 1073;
 constexpr int ExportGcode = 32890;          // File > Export > "G-code..."
+constexpr int SendToLaser = 32900;          // menu "Machine" > "Send to Laser..." (main window)
 constexpr int FinalProcess = 1072;
 constexpr int ProcessImage = 115;           // "Process Image and Return to \"Auto Process\" Mode"
 constexpr int InteractiveModeMenu = 32883;  // menu "Interactive Mode" (checked)

@@ -184,16 +184,16 @@ TEST_F(MachineGrbl, GrblValuesTheRuleRefusesAreNotTaken)
          "Its GRBL full power ($30) is 0: the full power, the acceleration and the maximum rate of a GRBL machine "
          "must be numbers above zero."},
         {"acceleration and rate", R"(ACCELERATION="-5" MAXRATE="nan")",
-         "Its acceleration ($120) is -5 mm/sec^2 and its maximum rate ($110) is nan mm/min: the full power, the "
+         "Its acceleration ($120) is -5 mm/sec^2 and its maximum rate ($110) is not a number: the full power, the "
          "acceleration and the maximum rate of a GRBL machine must be numbers above zero."},
         {"infinite rate", R"(MAXRATE="1e999")",
-         "Its maximum rate ($110) is inf mm/min: the full power, the acceleration and the maximum rate of a GRBL "
+         "Its maximum rate ($110) is infinite: the full power, the acceleration and the maximum rate of a GRBL "
          "machine must be numbers above zero."},
         {"baud 0", R"(BAUD="0")", "Its baud rate is 0: the baud rate must be above zero."},
         {"negative overscan", R"(OVERSCAN="-1")",
          "Its overscan is -1 mm: an overscan must be a number not below zero."},
         {"overscan no number", R"(OVERSCAN="wide")",
-         "Its overscan is nan mm: an overscan must be a number not below zero."},
+         "Its overscan is not a number: an overscan must be a number not below zero."},
         {"unknown origin", R"(ORIGIN="lowerleft")",
          "Its origin is \"lowerleft\": the origin must be lower left, upper left or centre."},
         {"a file for a port", R"(PORT="/tmp/tty")",
