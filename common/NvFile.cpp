@@ -274,7 +274,10 @@ void CAtomicFile::TakeOverOwnerAndMode()
     // it is no member of) stays its own.
     struct stat st {};
     if (::fstat(m_fd, &st) == 0 && (st.st_uid != m_uid || st.st_gid != m_gid)) {
-        if (::fchown(m_fd, m_uid, m_gid) != 0 && st.st_gid != m_gid) ::fchown(m_fd, static_cast<uid_t>(-1), m_gid);
+        if (::fchown(m_fd, m_uid, m_gid) != 0 && st.st_gid != m_gid) {
+            // The group alone, where the owner may not be given.
+            [[maybe_unused]] const int groupSet = ::fchown(m_fd, static_cast<uid_t>(-1), m_gid);
+        }
     }
     ::fchmod(m_fd, m_mode);
 }

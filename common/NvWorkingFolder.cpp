@@ -96,14 +96,15 @@ std::string TempFolder()
     return WithoutTrailingSlash(folder);
 }
 
-// The folder name in the temporary folder temp, made with mode 0700 when
-// missing, when every folder on the way to it (temp included) keeps others
-// from renaming what is not theirs (see NvJudgeWayToMake) and name is a
-// folder of this user's that only this user may use (mode 0700; one of
-// another mode is left as it is); else "", with the verdict.
-std::string PrivateFolderIn(const std::string& temp, const std::string& name, NvFolderVerdict& verdict)
+// The folder name in the folder parent (the temporary folder, the runtime
+// folder), made with mode 0700 when missing, when every folder on the way
+// to it (parent included) keeps others from renaming what is not theirs
+// (see NvJudgeWayToMake) and name is a folder of this user's that only
+// this user may use (mode 0700; one of another mode, and anything else
+// at the name, is left as it is); else "", with the verdict.
+std::string PrivateFolderIn(const std::string& parent, const std::string& name, NvFolderVerdict& verdict)
 {
-    const std::string own = temp + "/" + name;
+    const std::string own = parent + "/" + name;
     // Judged before anything is made in it.
     NvWayToMake way = NvJudgeWayToMake(own);
     if (!way.verdict.faults.empty()) {
@@ -144,10 +145,21 @@ std::string PrivateRunFolder(std::vector<std::string>* refused, std::vector<NvFo
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime == '/') {
+        // Every program of the user shares the runtime folder: the
+        // programs keep what they make there in a folder of their own,
+        // made and judged as the one in the temporary folder, and never
+        // touch a name beside it.
         const std::string path = WithoutTrailingSlash(runtime);
         NvFolderVerdict verdict = NvJudgePrivateFolder(path);
-        if (verdict.why.empty()) return path;
-        if (refused) refused->push_back(path + ": " + verdict.why);
+        std::string place = path;
+        if (verdict.why.empty()) {
+            // Another program's file or folder at the name, or a folder
+            // that will not do: the next place.
+            const std::string own = PrivateFolderIn(path, kNvRuntimeFolderName, verdict);
+            if (!own.empty()) return own;
+            place = path + "/" + kNvRuntimeFolderName;
+        }
+        if (refused) refused->push_back(place + ": " + verdict.why);
         if (verdicts) verdicts->push_back(std::move(verdict));
     }
     const std::string temp = TempFolder();

@@ -26,19 +26,30 @@
 
 class CCopyFolder;
 
+// The programs' own folder in the runtime folder. Every program of the
+// user shares $XDG_RUNTIME_DIR, so everything the programs make there
+// (the single-copy locks and sockets, the settings' working copies, the
+// working folders' last place) lies in this one folder, and what they
+// sweep, they sweep only there: never a name beside it, whatever it is
+// called.
+inline constexpr char kNvRuntimeFolderName[] = "norvalith";
+
 // A folder of this user's alone for the run of the programs (mode 0700;
 // see NvChooseRunFolder for the whole chain):
-// $XDG_RUNTIME_DIR when it is a folder of this user's with mode 0700 (one
-// others may read or enter is not private, whoever made it so), else
-// "norvalith-<uid>" in the temporary folder ($TMPDIR, else /tmp), made with
-// mode 0700 when missing, when it is a folder of this user's that only
-// this user may use (mode 0700 or less; one of another mode is left as it
-// is). Either is taken only when each folder on the way to it belongs to
-// this user or to root and is shut to others or sticky (as
+// kNvRuntimeFolderName in $XDG_RUNTIME_DIR when the runtime folder is a
+// folder of this user's with mode 0700 (one others may read or enter is
+// not private, whoever made it so), else "norvalith-<uid>" in the
+// temporary folder ($TMPDIR, else /tmp). Either is made with mode 0700
+// when missing, and taken when it is a folder of this user's that only
+// this user may use (mode 0700 or less; one of another mode, and
+// anything else at the name, such as another program's file, is left as
+// it is and refused). Either is taken only when each folder on the way to
+// it belongs to this user or to root and is shut to others or sticky (as
 // NvJudgeWorkingParent judges the way);
-// nothing is made in a temporary folder that fails that. "" when neither
-// will do; each folder refused is then added to refused as "<folder>:
-// <why>".
+// nothing is made in a folder that fails that. "" when neither will do;
+// each folder refused is then added to refused as "<folder>: <why>" (the
+// runtime folder itself when it is at fault, else the programs' folder in
+// it).
 std::string NvPrivateRunFolder(std::vector<std::string>* refused = nullptr);
 
 // The user's private folder for the run, one chain for every use of it

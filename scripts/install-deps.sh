@@ -15,7 +15,7 @@ packages=(
   valgrind
   xvfb openbox
   socat
-  dpkg-dev file
+  dpkg-dev
 )
 # qt6-tools-dev, qt6-tools-dev-tools, libqt6help6: Qt's help module and its
 # generator (qhelpgenerator, in /usr/lib/qt6/libexec), which makes the
@@ -36,9 +36,10 @@ packages=(
 # xvfb, openbox: the tests of what shows only on a real X server (a paste
 # from the X clipboard, the focus a window manager gives a box) start an X
 # server of their own and a window manager on it (tests/support/NvXServer.h).
-# dpkg-dev, file: cpack makes the Debian package with them (dpkg-shlibdeps
-# names the packages of the libraries the programs link, file finds the
-# binaries); the Release build's tests make the package and check it.
+# dpkg-dev: the Release build takes Debian's hardening flags from
+# dpkg-buildflags, and cpack names the packages of the libraries the
+# programs link with dpkg-shlibdeps (package/Depends.cmake); the Release
+# build's tests make the package and check it.
 # node and npm: the G-code tests read the program's G-code back with
 # gcode-toolpath (an npm package they install into the build folder). Debian
 # 12 has nodejs and npm; where another package gives the commands already

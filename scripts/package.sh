@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes the Debian package of Norvalith, norvalith_<version>_amd64.deb, from
 # this checkout: installs what is missing (the build's packages and lintian),
-# builds the programs in Release in build/ (the folder scripts/run.sh uses),
-# makes the package there with cpack, checks it with lintian (an error
-# fails the script; its warnings and notes are shown) and says where it is.
+# builds the programs in Release in build/ (the folder scripts/run.sh uses)
+# with Debian's hardening flags (from dpkg-buildflags), makes the package
+# there with cpack, checks it with lintian (an error or a warning fails the
+# script; its notes are shown) and says where it is.
 # NV_JOBS limits the build's jobs (all cores).
 #
 # Installing it: sudo apt install ./build/norvalith_<version>_amd64.deb
@@ -42,9 +43,9 @@ package=$(ls "$folder"/norvalith_*_amd64.deb)
 
 echo "Checking it with lintian"
 lintian_status=0
-lintian --fail-on error --display-info "$package" || lintian_status=$?
+lintian --fail-on error,warning --display-info "$package" || lintian_status=$?
 if [[ $lintian_status -ne 0 ]]; then
-  echo "lintian found errors in $package" >&2
+  echo "lintian found errors or warnings in $package" >&2
   exit 1
 fi
 

@@ -34,9 +34,8 @@ run_suite() {
   rm -f "$folder/Testing/Temporary/LastTestsFailed.log"
   # The suite's cases have their own time limit (tests/NvTest.cmake); the
   # same holds for every other test.
-  # What CTest prints goes to a log of its own as well: a test that runs
-  # CTest itself (the time limits' check) writes its own LastTest.log over
-  # the suite's, so the summary below reads this one.
+  # What CTest prints goes to a log of its own as well, which the summary
+  # below reads: each failed test's output as CTest printed it.
   (cd "$folder" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 180 \
     --output-log Testing/Temporary/SuiteOutput.log) || status=$?
   echo "$folder: tests took $((SECONDS - began)) s" >&2

@@ -256,8 +256,15 @@ bool CNVApp::InitInstance(const QStringList& arguments)
     // databases kept elsewhere than beside the program.
     TellOtherCopiesNotFound();
     TellSettingsNotKept();
+    // Without a database to read, that one box says why and what will do,
+    // and the program ends before anything else would name the missing
+    // copy.
     if (const std::string& databases = m_env.DatabaseFolderMessage(); !databases.empty())
-        NvMessageBox(databases, title, NvMb::Ok | NvMb::IconWarning);
+        NvMessageBox(databases, title, NvMb::Ok | (m_env.HasDatabases() ? NvMb::IconWarning : NvMb::IconError));
+    if (!m_env.HasDatabases()) {
+        m_nExitCode = 1;
+        return false;
+    }
 
     // 5. The main window, with the first-run question.
     m_bStartingUp = 1;

@@ -2,6 +2,7 @@
 
 #include "CAppEnvironment.h"
 #include "CDibImage.h"
+#include "CDlgComments.h"
 #include "CNVDoc.h"
 #include "CSessionPanes.h"
 #include "CStringTable.h"
@@ -14,6 +15,8 @@
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QString>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -82,6 +85,85 @@ std::vector<std::string> Split(const std::string& s, char separator)
         fields.push_back(s.substr(start, at - start));
         start = at + 1;
     }
+}
+
+// The report reads every character the comments box holds.
+static_assert(kReportCommentChars >= CDlgComments::kMaxChars);
+
+// The comments as far as the report reads them: their start up to
+// kReportCommentChars characters ("\r\n" one), ended between whole
+// characters (never inside a UTF-8 sequence, a "\r\n" or a character with
+// its combining marks). A session may keep megabytes of comments; what
+// prints is a few lines of them, and measuring the rest would hold the
+// program for seconds.
+std::string CommentsStart(const std::string& comments)
+{
+    std::size_t end = 0, chars = 0;
+    for (; end < comments.size(); ++end) {
+        const auto byte = static_cast<unsigned char>(comments[end]);
+        if ((byte & 0xC0u) == 0x80u) continue;
+        if (byte == '\n' && end > 0 && comments[end - 1] == '\r') continue;
+        if (chars == static_cast<std::size_t>(kReportCommentChars)) break;
+        ++chars;
+    }
+    if (end == comments.size()) return comments;
+    // Whether the cut ends a character with its marks depends on the
+    // character after it: back to that character's start where it does not.
+    std::size_t next = end + 1;
+    while (next < comments.size() && (static_cast<unsigned char>(comments[next]) & 0xC0u) == 0x80u) ++next;
+    const QString text = QString::fromUtf8(comments.data(), static_cast<qsizetype>(next));
+    const qsizetype cut = QString::fromUtf8(comments.data(), static_cast<qsizetype>(end)).size();
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    characters.setPosition(cut);
+    if (characters.isAtBoundary()) return comments.substr(0, end);
+    const qsizetype start = std::max<qsizetype>(0, characters.toPreviousBoundary());
+    const std::size_t marks = static_cast<std::size_t>(text.mid(start, cut - start).toUtf8().size());
+    return comments.substr(0, end - std::min(marks, end));
+}
+
+// A word wider than the wrap width in pieces that each fill a line: the
+// most whole characters (with their combining marks) that measure no
+// wider, one at least; at most `most` pieces, from the word's start.
+std::vector<std::string> BreakWord(const std::string& word, const CReportMeasure& measure, int wrapWidth,
+                                   std::size_t most)
+{
+    const QString text = QString::fromStdString(word);
+    std::vector<qsizetype> ends;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = characters.toNextBoundary(); at > 0; at = characters.toNextBoundary()) ends.push_back(at);
+    std::vector<std::string> pieces;
+    qsizetype start = 0;
+    std::size_t first = 0;
+    while (first < ends.size() && pieces.size() < most) {
+        const auto fits = [&](std::size_t last) {
+            return measure(text.mid(start, ends[last] - start).toStdString()).cx <= wrapWidth;
+        };
+        // The last character that fits: steps that double from the first,
+        // then halves between the last that fits and the first that does
+        // not, so a piece costs a few measures of about its own length.
+        std::size_t fit = first;
+        if (fits(first)) {
+            std::size_t over = ends.size();
+            for (std::size_t step = 1; fit + step < ends.size(); step *= 2) {
+                if (!fits(fit + step)) {
+                    over = fit + step;
+                    break;
+                }
+                fit += step;
+            }
+            while (over - fit > 1) {
+                const std::size_t mid = fit + (over - fit) / 2;
+                if (fits(mid))
+                    fit = mid;
+                else
+                    over = mid;
+            }
+        }
+        pieces.push_back(text.mid(start, ends[fit] - start).toStdString());
+        start = ends[fit];
+        first = fit + 1;
+    }
+    return pieces;
 }
 
 // The blocks of the report, in the order they print: the images with
@@ -260,34 +342,79 @@ std::string NvReportDateText(const std::tm& now)
 std::vector<std::string> NvWrapReportComments(const std::string& comments, const CReportMeasure& measure,
                                               int wrapWidth)
 {
+    const auto most = static_cast<std::size_t>(kReportMaxCommentLines);
+    const std::string start = CommentsStart(comments);
+    // The comments go on past what the report reads: text beyond the
+    // characters it reads, or a line with text beyond the lines it prints.
+    bool more = comments.find_first_not_of(" \t\r\n", start.size()) != std::string::npos;
     std::vector<std::string> lines;
-    for (const std::string& paragraph : Split(comments, '\r')) {
+    // A line that prints; past the last that prints, a line with text only
+    // says that there is more, and the wrap stops there.
+    const auto add = [&](std::string line) {
+        if (lines.size() < most)
+            lines.push_back(std::move(line));
+        else if (line.find_first_not_of(' ') != std::string::npos)
+            more = true;
+    };
+    for (const std::string& paragraph : Split(start, '\r')) {
+        if (more && lines.size() >= most) break;
         if (measure(paragraph).cx <= wrapWidth) {
-            lines.push_back(TrimCrLf(paragraph));
+            add(TrimCrLf(paragraph));
             continue;
         }
         // Wrap at the word that crosses the limit: it stays on the line it
         // crossed, and the next line starts empty.
         std::string pending;
         int running = 0;
+        // The line being built, less the blank after its last word and
+        // less leading blanks; nothing when it holds no word.
+        const auto endLine = [&] {
+            if (!pending.empty() && pending.back() == ' ') pending.pop_back();
+            const std::size_t first = pending.find_first_not_of(' ');
+            if (first != std::string::npos) add(pending.substr(first));
+            pending.clear();
+            running = 0;
+        };
         for (const std::string& field : Split(paragraph, ' ')) {
+            if (more && lines.size() >= most) break;
             const std::string word = TrimCrLf(field);
-            running += measure(word).cx;
+            const int width = measure(word).cx;
+            if (width > wrapWidth && !word.empty()) {
+                // A word wider than a whole line: the line before it ends,
+                // and the word breaks into pieces that each fill a line; its
+                // last piece goes on as a word that fits. Pieces past the
+                // lines that print are not looked for: one says there is
+                // more.
+                endLine();
+                const std::vector<std::string> pieces =
+                    BreakWord(word, measure, wrapWidth, most - std::min(most, lines.size()) + 1);
+                if (pieces.empty()) continue;
+                for (std::size_t i = 0; i + 1 < pieces.size(); ++i) add(pieces[i]);
+                pending = pieces.back() + ' ';
+                running = measure(pieces.back()).cx;
+                continue;
+            }
+            running += width;
             if (running <= wrapWidth) {
                 pending += word;
                 pending += ' ';
             } else {
                 pending += word;
-                lines.push_back(pending);
+                add(pending);
                 pending.clear();
                 running = 0;
             }
         }
-        // The rest of the paragraph, less the blank after its last word and
-        // less leading blanks; nothing when the last word ended a line.
-        if (!pending.empty() && pending.back() == ' ') pending.pop_back();
-        const std::size_t first = pending.find_first_not_of(' ');
-        if (first != std::string::npos) lines.push_back(pending.substr(first));
+        // The rest of the paragraph; nothing when the last word ended a
+        // line.
+        endLine();
+    }
+    // The last line that prints says that the rest was cut.
+    if (more) {
+        if (lines.size() < most)
+            lines.emplace_back(kReportCommentsCut);
+        else
+            lines.back() = kReportCommentsCut;
     }
     return lines;
 }

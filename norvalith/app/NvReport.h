@@ -138,6 +138,13 @@ constexpr int kReportMaxCommentLines = 11;
 // A paragraph of comments wider than this (device units at 600 dpi; the
 // same width in inches at any resolution) wraps.
 constexpr int kReportWrapWidth = 2200;
+// The report reads at most this many characters of the comments (a line
+// break one), as many as the comments box holds: a session may keep
+// megabytes, of which only the start can print.
+constexpr int kReportCommentChars = 4000;
+// The last comment line that prints, in place of the comments' own, when
+// they go on past what the report prints.
+constexpr char kReportCommentsCut[] = "(The rest of the comments does not fit on the report.)";
 
 // The report's texts in the main program's string table. Idempotent.
 void NvAddReportStrings();
@@ -146,8 +153,16 @@ void NvAddReportStrings();
 // the 12-hour clock without leading zero, the minutes and AM or PM.
 std::string NvReportDateText(const std::tm& now);
 
-// The comment lines as the report wraps them at the width (all of them;
-// the report prints the first 11).
+// The comment lines as the report wraps them at the width: the lines that
+// print (at most kReportMaxCommentLines), from at most the first
+// kReportCommentChars characters of the comments. A paragraph wider than
+// the width wraps at the word that crosses it, which stays on the line it
+// crossed; a word wider than the width itself breaks into pieces of whole
+// characters that each fill a line, its last piece going on as a word.
+// Where text of the comments is left over (past the lines that print or
+// the characters read), the last line is kReportCommentsCut; left-over
+// blanks and line breaks are nothing to say. The wrap stops at the line
+// after the last that prints: what cannot print is not measured.
 std::vector<std::string> NvWrapReportComments(const std::string& comments, const CReportMeasure& measure,
                                               int wrapWidth = kReportWrapWidth);
 

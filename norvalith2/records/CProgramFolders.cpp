@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -34,6 +35,26 @@ bool FolderWritable(const std::string& folder)
 {
     struct stat st {};
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+// The user's home folder, with '/': $HOME, else the user list's entry;
+// "" when neither names a folder.
+std::string HomeFolder()
+{
+    std::string home;
+    if (const char* variable = std::getenv("HOME"); variable && *variable == '/') {
+        home = variable;
+    } else {
+        std::vector<char> buffer(16384);
+        passwd entry {};
+        passwd* found = nullptr;
+        if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+            *found->pw_dir == '/')
+            home = found->pw_dir;
+    }
+    struct stat st {};
+    if (home.empty() || ::stat(home.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    return WithSlash(home);
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b)
@@ -130,6 +151,7 @@ std::string CProgramFolders::MaterialPictureFile(std::string_view stem) const
 
 NvFolderVerdict CProgramFolders::PrepareDataFolders() const
 {
+    if (KeepsStateForRunAlone()) return NvJudgeKeepingFolder(m_data);
     // Each made with the program's own mode, never group-writable by what
     // the umask left, and only where the walk allows it: TEMP and the
     // folders above it are judged by who may write them.
@@ -172,8 +194,25 @@ void CProgramFolders::ReleaseTempFolder()
     if (m_copy) m_copy->Release();
 }
 
+bool CProgramFolders::KeepStateForRunAlone(NvFolderVerdict refusal)
+{
+    if (!m_copy || !m_copy->IsClaimed()) return false;
+    m_refusedData = m_data;
+    m_dataRefusal = std::move(refusal);
+    m_data = WithSlash(m_copy->Path());
+    // A parameter set saved in this run's folder would go with it: the
+    // dialogs open where a set stays.
+    m_params = HomeFolder();
+    if (m_params.empty()) {
+        m_params = m_data + "PARAMS/";
+        NvMakeFolders(m_params, 0700);
+    }
+    return true;
+}
+
 int CProgramFolders::RemoveStaleTemporaries() const
 {
+    if (KeepsStateForRunAlone()) return 0;
     int removed = 0;
     for (const std::string& f : {m_data, DefaultParamFolder(), SharedTempFolder()})
         removed += NvRemoveStaleTemporariesIn(f);

@@ -34,6 +34,14 @@
 // folder instead, and when that will not do either, to "norvalith2-temp"
 // (mode 0700) in the user's private folder for the run (see
 // NvClaimWorkingFolder).
+//
+// A data folder that will not hold the state (PrepareDataFolders: a
+// ~/.local/share that a group with other members may write, another
+// user's folder or link at its name) does not keep the program from
+// running: KeepStateForRunAlone moves the state into this run's own
+// folder, private to the user, where it goes with the folder as the run
+// ends. The parameter sets the user saves are theirs to place, so their
+// dialogs open in the user's home folder, not in a folder that goes.
 #pragma once
 
 #include "CCopyFolder.h"
@@ -67,6 +75,8 @@ public:
     static std::string DefaultUserDataFolder();
 
     const std::string& AppFolder() const { return m_app; }
+    // Where the state is kept: this run's own folder once
+    // KeepStateForRunAlone has moved it there.
     const std::string& DataFolder() const { return m_data; }
     bool WritesBesideProgram() const { return m_app == m_data; }
     // Why the program folder does not hold the state although this user may
@@ -92,7 +102,9 @@ public:
     // The default material of a first run.
     std::string DefaultMaterialFile() const { return AppPath("MATERIAL/cherry.dat"); }
     std::string SamplesFolder() const { return AppPath("SAMPLES") + "/"; }
-    std::string DefaultParamFolder() const { return m_data + "PARAMS/"; }
+    // PARAMS/ of the data folder; with the state kept for the run alone,
+    // the user's home folder (PARAMS/ of this run's folder without one).
+    std::string DefaultParamFolder() const { return m_params.empty() ? m_data + "PARAMS/" : m_params; }
     // The folder of the working files: this run's own folder in TEMP/ once
     // claimed, else TEMP/ itself.
     std::string TempFolder() const;
@@ -103,7 +115,8 @@ public:
     // each only where the walk allows it (NvMakeKeepingFolders), and judges
     // the data folder and PARAMS: no faults when the state may be kept
     // there; else every folder at fault, why, and the chmod that shuts
-    // those of the user's (TEMP is ClaimTempFolder's).
+    // those of the user's (TEMP is ClaimTempFolder's). With the state kept
+    // for the run alone, this run's folder alone is judged.
     NvFolderVerdict PrepareDataFolders() const;
     // PrepareDataFolders without a fault.
     bool MakeDataFolders() const;
@@ -118,9 +131,23 @@ public:
     // Removes this run's folder in TEMP/ with everything in it (the end of
     // the program); TempFolder() is TEMP/ again.
     void ReleaseTempFolder();
+
+    // The data folder will not hold the state (refusal: PrepareDataFolders'
+    // verdict on it): from now on the state is kept in this run's own
+    // folder, claimed by ClaimTempFolder, and goes with it as the run ends;
+    // the default parameter folder becomes the user's home folder. False,
+    // with nothing changed, when no run's folder is held.
+    bool KeepStateForRunAlone(NvFolderVerdict refusal);
+    bool KeepsStateForRunAlone() const { return !m_refusedData.empty(); }
+    // The data folder that would not hold the state, and the verdict on it
+    // (empty until KeepStateForRunAlone).
+    const std::string& RefusedDataFolder() const { return m_refusedData; }
+    const NvFolderVerdict& DataFolderRefusal() const { return m_dataRefusal; }
     // Removes what saves killed midway left in the folders the program
     // writes (the data folder, PARAMS/ and TEMP/): files "<name>.~XXXXXX"
-    // that no running save holds. The number removed.
+    // that no running save holds. The number removed. With the state kept
+    // for the run alone, nothing: this run's folder is new, and the home
+    // folder is the user's, not the program's to sweep.
     int RemoveStaleTemporaries() const;
 
 private:
@@ -129,7 +156,10 @@ private:
     std::string m_app = "./";
     std::string m_data = "./";
     std::string m_user = "./";
+    std::string m_params;          // "": PARAMS/ of the data folder
+    std::string m_refusedData;     // the data folder that would not hold the state; "" while it does
     NvFolderVerdict m_appRefusal;
+    NvFolderVerdict m_dataRefusal;
     std::shared_ptr<CCopyFolder> m_copy = std::make_shared<CCopyFolder>();
     std::vector<std::string> m_tempRefused;
 };

@@ -38,8 +38,6 @@ void Nv2AddProgramStrings()
             {WorkFolderText2,
              "Make one of them yours alone, so that no other user may write it or a folder above it, and start "
              "Norvalith again."},
-            {DataFolderText1, "Norvalith cannot make or write its folder "},
-            {DataFolderText2, ".  Norvalith cannot run without it."},
             {InstanceFolderTitle, "Norvalith Cannot Tell Whether It Is Running"},
             {InstanceFolderText1,
              "Norvalith cannot tell whether it is already running: none of these folders is safe from other users "
@@ -60,8 +58,22 @@ void Nv2AddProgramStrings()
             {StateFolderText3, " instead."},
             {StateFolderFix,
              "To have them kept in the program folder, shut it to other users and start Norvalith again:"},
-            {DataFolderFix, "To shut it to other users, run:"},
             {DataFolderProgram, "Nor will its program folder "},
+            {RunAloneTitle, "Norvalith Keeps Its Files for This Run Only"},
+            {RunAloneText1, "Norvalith cannot keep its session, its machines and its parameter sets in its folder "},
+            {RunAloneText2,
+             "Norvalith runs, and keeps them for this run alone: the session and the machines set up in it are gone "
+             "when it ends.  Save parameter sets in a folder of your own; their dialogs open in "},
+            {RunAloneFix, "To have them kept, run this and start Norvalith again:"},
+            {RunAloneFixFirst, "To have them kept, run this:"},
+            {RunAloneForeignFolder, "The folder "},
+            {RunAloneForeignLink, "The link "},
+            {RunAloneForeignOwner, " belongs to another user, "},
+            {RunAloneMustGo, ", and must go: your administrator can remove it."},
+            {RunAloneRemoveLink, ", and must go.  You can remove it yourself:"},
+            {RunAloneAdministrator,
+             "Ask your administrator to make the folders that are not yours safe from other users."},
+            {RunAloneAgain, "Then start Norvalith again."},
             {InstanceSocketText1, "Norvalith cannot tell a second start that it is running: "},
             {InstanceSocketText2,
              "Norvalith runs, but a second start runs a second copy of it, and a file opened from the desktop "

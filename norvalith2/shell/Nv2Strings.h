@@ -42,8 +42,6 @@ constexpr int AssetText2 = 516;
 // folders tried ("<folder>: <why>", one a line), 534.
 constexpr int WorkFolderText1 = 533;
 constexpr int WorkFolderText2 = 534;
-constexpr int DataFolderText1 = 535;           // 535 + the data folder + 536
-constexpr int DataFolderText2 = 536;
 // No folder for the lock that tells a second copy that the program runs:
 // title 537; 538, the folders tried ("<folder>: <why>", one a line), 539
 // when one of them is the user's to mend, else 549.
@@ -59,11 +57,28 @@ constexpr int StateFolderText1 = 561;
 constexpr int StateFolderText2 = 562;
 constexpr int StateFolderText3 = 563;
 constexpr int StateFolderFix = 564;
-// The data folder that will not do (535 + the folder + ": " + why + 536):
-// where a chmod of the user's shuts it, 565 and the command; when the
-// program folder was refused too, 566 + that folder + ": " + why + ".".
-constexpr int DataFolderFix = 565;
+// The data folder will not hold the state, which is kept for the run
+// alone: title 569; 570 + the data folder + ": " + why + "."; when the
+// program folder was refused too, 566 + that folder + ": " + why + ".";
+// 571 + the folder the parameter sets' dialogs open in + "."; where a chmod
+// of the user's mends it, 572 (573 when more follows) and the command; for
+// each folder or link of another user's on the way, 574 (link: 575) + it +
+// 576 + its owner + 577, or for a link in a folder of the user's, 578 and
+// the command that removes it; where something else is not the user's to
+// mend, 579; after 574 to 579, 580.
 constexpr int DataFolderProgram = 566;
+constexpr int RunAloneTitle = 569;
+constexpr int RunAloneText1 = 570;
+constexpr int RunAloneText2 = 571;
+constexpr int RunAloneFix = 572;
+constexpr int RunAloneFixFirst = 573;
+constexpr int RunAloneForeignFolder = 574;
+constexpr int RunAloneForeignLink = 575;
+constexpr int RunAloneForeignOwner = 576;
+constexpr int RunAloneMustGo = 577;
+constexpr int RunAloneRemoveLink = 578;
+constexpr int RunAloneAdministrator = 579;
+constexpr int RunAloneAgain = 580;
 // The lock is held but a second start cannot reach this copy: title 537;
 // 567 + why + ".", 568.
 constexpr int InstanceSocketText1 = 567;

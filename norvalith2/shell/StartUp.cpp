@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <span>
@@ -81,17 +82,79 @@ std::string Named(std::string folder)
     return folder;
 }
 
-// The data folder will not hold the state: where, why and what shuts it,
-// and, when the program folder was refused as well, why; then the end.
-void RefuseDataFolder(const nv2::CProgramFolders& folders, const NvFolderVerdict& data)
+// An entry of another user's (not root's) that a fault of the data
+// folder's verdict names: a folder or a link on the way to it, which must
+// go before the state can be kept there.
+struct CForeignEntry {
+    std::string path;
+    bool link = false;
+    std::string owner;        // the owner's name, else "user number <number>"
+    bool yoursToRemove = false;   // a link in a folder of the user's without the sticky bit
+};
+
+std::vector<CForeignEntry> ForeignEntries(const NvFolderVerdict& verdict)
 {
-    std::string text =
-        Nv2Text(Nv2Ids::DataFolderText1) + Named(folders.DataFolder()) + ": " + data.why + Nv2Text(Nv2Ids::DataFolderText2);
-    if (!data.fix.empty()) text += "\r\n\r\n" + Nv2Text(Nv2Ids::DataFolderFix) + "\r\n\r\n" + data.fix;
+    std::vector<CForeignEntry> found;
+    // The faults come deepest first: the entries are named from the top,
+    // and one inside another user's folder goes with it.
+    for (auto fault = verdict.faults.rbegin(); fault != verdict.faults.rend(); ++fault) {
+        struct stat st {};
+        if (fault->folder.empty() || ::lstat(fault->folder.c_str(), &st) != 0 || NvMineOrRoots(st)) continue;
+        if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) continue;
+        const bool inside = std::any_of(found.begin(), found.end(), [&](const CForeignEntry& e) {
+            return fault->folder.rfind(e.path + "/", 0) == 0;
+        });
+        if (inside) continue;
+        CForeignEntry entry;
+        entry.path = fault->folder;
+        entry.link = S_ISLNK(st.st_mode);
+        entry.owner = NvSystemAccountLists().NameOf(st.st_uid);
+        if (entry.owner.empty()) entry.owner = "user number " + std::to_string(st.st_uid);
+        if (entry.link) {
+            const std::size_t slash = entry.path.find_last_of('/');
+            const std::string parent = slash == 0 ? std::string("/") : entry.path.substr(0, slash);
+            struct stat above {};
+            entry.yoursToRemove = ::lstat(parent.c_str(), &above) == 0 && S_ISDIR(above.st_mode) &&
+                                  above.st_uid == ::geteuid() && (above.st_mode & S_ISVTX) == 0;
+        }
+        found.push_back(std::move(entry));
+    }
+    return found;
+}
+
+// The data folder will not hold the state, which this run keeps for
+// itself alone: said once, with where and why, the program folder's
+// refusal too, and what will let the state be kept: the chmod that mends
+// the user's folders, each folder or link of another user's that must go,
+// and the administrator for the rest.
+void TellStateForRunAlone(const nv2::CProgramFolders& folders)
+{
+    const NvFolderVerdict& data = folders.DataFolderRefusal();
+    std::string text = Nv2Text(Nv2Ids::RunAloneText1) + Named(folders.RefusedDataFolder()) + ": " + data.why + ".";
     const NvFolderVerdict& program = folders.ProgramFolderRefusal();
     if (!program.faults.empty())
         text += "\r\n\r\n" + Nv2Text(Nv2Ids::DataFolderProgram) + Named(folders.AppFolder()) + ": " + program.why + ".";
-    NvMessageBox(text, Nv2Text(Nv2Ids::AssetTitle), NvMb::Ok | NvMb::IconError);
+    text += "\r\n\r\n" + Nv2Text(Nv2Ids::RunAloneText2) + Named(folders.DefaultParamFolder()) + ".";
+
+    const std::vector<CForeignEntry> foreign = ForeignEntries(data);
+    const bool othersToMend = std::any_of(data.faults.begin(), data.faults.end(), [&](const NvFolderFault& f) {
+        if (f.yours && !f.shut.empty()) return false;
+        return std::none_of(foreign.begin(), foreign.end(), [&](const CForeignEntry& e) {
+            return f.folder == e.path || f.folder.rfind(e.path + "/", 0) == 0;
+        });
+    });
+    const bool more = !foreign.empty() || othersToMend;
+    if (!data.fix.empty())
+        text += "\r\n\r\n" + Nv2Text(more ? Nv2Ids::RunAloneFixFirst : Nv2Ids::RunAloneFix) + "\r\n\r\n" + data.fix;
+    for (const CForeignEntry& e : foreign) {
+        text += "\r\n\r\n" + Nv2Text(e.link ? Nv2Ids::RunAloneForeignLink : Nv2Ids::RunAloneForeignFolder) + e.path +
+                Nv2Text(Nv2Ids::RunAloneForeignOwner) + e.owner;
+        if (e.yoursToRemove) text += Nv2Text(Nv2Ids::RunAloneRemoveLink) + "\r\n\r\nrm " + NvShellQuoted(e.path);
+        else text += Nv2Text(Nv2Ids::RunAloneMustGo);
+    }
+    if (othersToMend) text += "\r\n\r\n" + Nv2Text(Nv2Ids::RunAloneAdministrator);
+    if (more) text += "\r\n\r\n" + Nv2Text(Nv2Ids::RunAloneAgain);
+    NvMessageBox(text, Nv2Text(Nv2Ids::RunAloneTitle), NvMb::Ok | NvMb::IconWarning);
 }
 
 // The user may write the program folder, but others may change it: the
@@ -237,14 +300,18 @@ bool InitializeProgram(CForm& startForm)
         RefuseFile(missing);
         return false;
     }
-    if (const NvFolderVerdict data = p.Folders.PrepareDataFolders(); !data.faults.empty()) {
-        RefuseDataFolder(p.Folders, data);
-        return false;
-    }
-    TellStateElsewhere(p.Folders);
+    // A data folder that will not hold the state leaves it to this run
+    // alone, in the run's own folder, rather than keep the program from
+    // running: nothing is made in the folder refused.
+    NvFolderVerdict data = p.Folders.PrepareDataFolders();
+    if (data.faults.empty()) TellStateElsewhere(p.Folders);
     if (!p.Folders.ClaimTempFolder()) {
         RefuseWorkingFolders(p.Folders.TempFolderRefusals());
         return false;
+    }
+    if (!data.faults.empty() && p.Folders.KeepStateForRunAlone(std::move(data))) {
+        SetFreeSpaceFolder(p.Folders.DataFolder());
+        TellStateForRunAlone(p.Folders);
     }
     // The topic pages, whose help window keeps its working copy in this
     // run's own folder in TEMP.

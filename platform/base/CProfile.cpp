@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -72,8 +73,43 @@ std::string SettingsPath()
 // was locked, so a folder that took the place of a removed one of the same
 // name is never emptied by mistake; a removal by name takes only an empty
 // folder, and an empty folder is never one in use.
+//
+// A sweep looks only in the private folder for the run, which is the
+// programs' own (never the runtime folder every program of the user
+// shares), and takes only what this code makes: a real folder of the
+// user's named "settings-" and six of mkdtemp's letters, holding nothing
+// but the names written there (IsScratchFileName). Anything else, whatever it
+// is called, stays as it is.
 constexpr char kScratchPrefix[] = "settings-";
+constexpr std::size_t kScratchRandom = 6;      // mkdtemp's XXXXXX
 constexpr char kScratchMark[] = "owner";
+// The working copy, in a scratch folder.
+constexpr char kCopyName[] = "settings.ini";
+
+// Whether c is one of the letters mkdtemp and QSaveFile put in a name.
+bool IsTemplateLetter(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Whether name is head followed by six template letters.
+bool IsMadeName(const std::string& name, const std::string& head)
+{
+    return name.size() == head.size() + kScratchRandom && name.compare(0, head.size(), head) == 0 &&
+           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(head.size()), name.end(), IsTemplateLetter);
+}
+
+// A name a scratch folder holds: "settings-XXXXXX".
+bool IsScratchName(const std::string& name) { return IsMadeName(name, kScratchPrefix); }
+
+// A name written in a scratch folder: its mark, the copy, and what QSettings
+// makes beside the copy as it writes it (its lock, and the temporary its
+// save renames into place where the file system has no unnamed files).
+bool IsScratchFileName(const std::string& name)
+{
+    const std::string copy = kCopyName;
+    return name == kScratchMark || name == copy || name == copy + ".lock" || IsMadeName(name, copy + ".");
+}
 
 // A folder of this user's (not a link: the descriptor was opened without
 // following one).
@@ -92,28 +128,37 @@ bool TakeLock(int fd, int how)
     }
 }
 
-// Removes what the folder holds (plain files, and folders that are empty),
-// the mark last, so a removal cut off midway still leaves a marked folder
-// for the next sweep.
-void EmptyFolder(int dirFd)
+// The names in the folder of descriptor dirFd; false when it cannot be
+// read.
+bool NamesIn(int dirFd, std::vector<std::string>& names)
 {
     const int listFd = ::dup(dirFd);
-    if (listFd < 0) return;
+    if (listFd < 0) return false;
     DIR* d = ::fdopendir(listFd);
     if (!d) {
         ::close(listFd);
-        return;
+        return false;
     }
-    std::vector<std::string> names;
     while (const dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
-        if (name != "." && name != ".." && name != kScratchMark) names.push_back(name);
+        if (name != "." && name != "..") names.push_back(name);
     }
     ::closedir(d);
-    names.push_back(kScratchMark);
+    return true;
+}
+
+// Empties a scratch folder, when it holds only what is written there
+// (IsScratchFileName): the mark last, so a removal cut off midway still
+// leaves a marked folder for the next sweep. False, with nothing removed,
+// when it holds anything else: it is not only this code's.
+bool EmptyScratchFolder(int dirFd)
+{
+    std::vector<std::string> names;
+    if (!NamesIn(dirFd, names) || !std::all_of(names.begin(), names.end(), IsScratchFileName)) return false;
+    std::stable_partition(names.begin(), names.end(), [](const std::string& name) { return name != kScratchMark; });
     for (const std::string& name : names)
-        if (::unlinkat(dirFd, name.c_str(), 0) != 0 && (errno == EISDIR || errno == EPERM))
-            ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR);
+        if (::unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT) return false;
+    return true;
 }
 
 // Removes the scratch folders of this user's that no running process uses.
@@ -125,7 +170,7 @@ void RemoveStaleScratchFolders(const std::string& temp)
     if (const int listFd = ::dup(tempFd); listFd >= 0) {
         if (DIR* d = ::fdopendir(listFd)) {
             while (const dirent* e = ::readdir(d))
-                if (std::strncmp(e->d_name, kScratchPrefix, sizeof kScratchPrefix - 1) == 0) names.push_back(e->d_name);
+                if (IsScratchName(e->d_name)) names.push_back(e->d_name);
             ::closedir(d);
         } else {
             ::close(listFd);
@@ -140,8 +185,7 @@ void RemoveStaleScratchFolders(const std::string& temp)
             if (::fstatat(fd, kScratchMark, &mark, AT_SYMLINK_NOFOLLOW) == 0) {
                 // Its maker ended: the folder is still under its name
                 // (only the holder of its lock removes a marked folder).
-                EmptyFolder(fd);
-                ::unlinkat(tempFd, name.c_str(), AT_REMOVEDIR);
+                if (EmptyScratchFolder(fd)) ::unlinkat(tempFd, name.c_str(), AT_REMOVEDIR);
             } else {
                 // Removed only when empty: a maker that has not marked it
                 // yet makes another.
@@ -194,8 +238,7 @@ public:
         if (m_dir < 0) return;
         // Still this folder under its name: nobody else removes a marked
         // folder while its lock is held.
-        EmptyFolder(m_dir);
-        ::rmdir(m_path.c_str());
+        if (EmptyScratchFolder(m_dir)) ::rmdir(m_path.c_str());
         ::close(m_dir);
     }
     CScratchFolder(const CScratchFolder&) = delete;
@@ -468,17 +511,24 @@ public:
     // Whether a change may be made: only on a copy made for a change.
     bool Writable() const { return m_copied; }
 
-    bool Commit()
+    // Writes the changed copy out (QSettings formats it in its file); false
+    // when it cannot be written.
+    bool Format()
     {
         if (!m_copied) return false;
         m_settings->sync();
+        if (m_settings->status() != QSettings::NoError) return CopyFailed(EIO);
+        m_formatted = true;
+        return true;
+    }
+
+    // The copy Format wrote, read back through the scratch folder's handle,
+    // in place of the settings file.
+    bool Replace()
+    {
+        if (!m_formatted) return false;
         std::vector<std::uint8_t> bytes;
-        const int read = m_settings->status() != QSettings::NoError ? EIO : ReadCopy(bytes);
-        if (read != 0) {
-            m_error = "no working copy of the settings could be written in the folder " + m_scratch->Folder() + ": " +
-                      NvWriteFailureText(read);
-            return false;
-        }
+        if (const int read = ReadCopy(bytes)) return CopyFailed(read);
         int error = 0;
         if (!NvWriteFileAtomic(m_target, bytes.data(), bytes.size(), error, NvSaveTarget::OwnFile)) {
             m_error = NvWriteFailureText(error);
@@ -487,12 +537,21 @@ public:
         return true;
     }
 
+    // The working copy's name in its scratch folder; "" without a copy to
+    // change.
+    std::string CopyPath() const { return m_copied ? m_scratch->FilePath(kCopyName) : std::string(); }
+
     // Why the copy cannot be changed or the change was not written, in a
     // few words; empty when nothing failed.
     const std::string& Error() const { return m_error; }
 
 private:
-    static constexpr char kCopyName[] = "settings.ini";
+    bool CopyFailed(int error)
+    {
+        m_error = "no working copy of the settings could be written in the folder " + m_scratch->Folder() + ": " +
+                  NvWriteFailureText(error);
+        return false;
+    }
 
     // A read needs no judgement when nothing is at the settings' name (and
     // then reads nothing, whatever comes there meanwhile); else only a
@@ -603,6 +662,7 @@ private:
     int m_memory = -1;        // a read's copy in memory
     std::unique_ptr<QSettings> m_settings;
     bool m_copied = false;
+    bool m_formatted = false;
     std::string m_error;
 };
 
@@ -618,7 +678,7 @@ bool Change(Edit edit, std::chrono::milliseconds turnWait = CPrivateLock::kWait)
     bool done = s.Writable();
     if (done) {
         edit(s);
-        done = s.Commit();
+        done = s.Format() && s.Replace();
     }
     t_lastError = done ? std::string() : s.Error();
     return done;
@@ -778,9 +838,34 @@ bool CProfile::Write(const CChanges& changes, std::chrono::milliseconds turnWait
         t_lastError.clear();
         return true;
     }
-    std::lock_guard<std::mutex> lock(g_profileMutex);
-    return Change([&](CSettingsCopy& s) {
-        for (const CChanges::Item& item : changes.m_items) {
+    CStagedWrite write(changes, turnWait);
+    return write.Format() && write.Commit();
+}
+
+struct CProfile::CStagedWrite::CImpl {
+    CImpl(const CChanges& changes, std::chrono::milliseconds turnWait)
+        : copy(CSettingsCopy::kChange, turnWait), items(changes.m_items)
+    {
+    }
+    // Held from before the copy is made until it is gone.
+    std::lock_guard<std::mutex> lock {g_profileMutex};
+    CSettingsCopy copy;
+    std::vector<CChanges::Item> items;
+};
+
+CProfile::CStagedWrite::CStagedWrite(const CChanges& changes, std::chrono::milliseconds turnWait)
+    : m_impl(std::make_unique<CImpl>(changes, turnWait))
+{
+}
+
+CProfile::CStagedWrite::~CStagedWrite() = default;
+
+bool CProfile::CStagedWrite::Format()
+{
+    CSettingsCopy& s = m_impl->copy;
+    bool done = s.Writable();
+    if (done) {
+        for (const CChanges::Item& item : m_impl->items) {
             const QString key = Key(item.section, item.entry);
             const auto size = static_cast<qsizetype>(item.bytes.size());
             switch (item.kind) {
@@ -789,7 +874,20 @@ bool CProfile::Write(const CChanges& changes, std::chrono::milliseconds turnWait
             case CChanges::Kind::Delete: s->remove(key); break;
             }
         }
-    }, turnWait);
+        done = s.Format();
+    }
+    t_lastError = done ? std::string() : s.Error();
+    return done;
+}
+
+std::string CProfile::CStagedWrite::CopyPath() const { return m_impl->copy.CopyPath(); }
+
+bool CProfile::CStagedWrite::Commit()
+{
+    CSettingsCopy& s = m_impl->copy;
+    const bool done = s.Replace();
+    t_lastError = done ? std::string() : s.Error();
+    return done;
 }
 
 std::string CProfile::LastError() { return t_lastError; }

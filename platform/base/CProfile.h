@@ -142,6 +142,31 @@ public:
     // to change is true. The write waits at most turnWait for its turn.
     static bool Write(const CChanges& changes, std::chrono::milliseconds turnWait = CPrivateLock::kWait);
 
+    // One Write of changes in its two steps, as Write makes it: Format
+    // makes the copy (with the turn held), changes it and writes it out in
+    // its scratch folder; Commit reads it back through that folder's handle
+    // and puts it in place of the settings file. Each says why it failed
+    // through LastError. The settings are not used otherwise while the
+    // object lives (it holds them, as each call does): tests change what
+    // lies in the scratch folder between the steps.
+    class CStagedWrite {
+    public:
+        explicit CStagedWrite(const CChanges& changes, std::chrono::milliseconds turnWait = CPrivateLock::kWait);
+        ~CStagedWrite();
+        CStagedWrite(const CStagedWrite&) = delete;
+        CStagedWrite& operator=(const CStagedWrite&) = delete;
+
+        bool Format();
+        // The working copy Format wrote; "" when there is none.
+        std::string CopyPath() const;
+        // True when every change is in the file; false changes nothing.
+        bool Commit();
+
+    private:
+        struct CImpl;
+        std::unique_ptr<CImpl> m_impl;
+    };
+
     // Why the last write of this thread (WriteInt, WriteString,
     // WriteBinary, DeleteValue, Write) failed, in a few words to follow a
     // colon ("the disk is full"); empty when it succeeded.

@@ -42,10 +42,12 @@ struct W32Rect {
 // lock, no listening).
 int W32_IsFirstInstance(const char* appTitle);
 
-// The folder of the lock and the socket: XDG_RUNTIME_DIR when it is a
-// folder of this user's at mode 0700; else "norvalith-<uid>" in the
-// temporary folder (TMPDIR, else /tmp); else, when someone else holds that
-// name, "Corvanta, LLC/instances" in the user's data folder (XDG_DATA_HOME,
+// The folder of the lock and the socket: "norvalith" in XDG_RUNTIME_DIR
+// when the runtime folder is a folder of this user's at mode 0700 (the
+// programs' own folder there, never the runtime folder itself, which every
+// program of the user shares); else "norvalith-<uid>" in the temporary
+// folder (TMPDIR, else /tmp); else, when someone else holds that name,
+// "Corvanta, LLC/instances" in the user's data folder (XDG_DATA_HOME,
 // else ~/.local/share). Each is made with mode 0700 and used only while it
 // is a real folder of this user's with that mode, and while every folder
 // above it lets no one else rename what is not theirs (each belongs to

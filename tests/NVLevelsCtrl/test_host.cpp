@@ -19,33 +19,44 @@ bool ModuleLoaded()
 
 }  // namespace
 
+// The module is loaded when its control is created, not when it is
+// registered, and stays loaded until the host frees the modules no object
+// holds (NvCoFreeUnusedLibraries). The host keeps what it loaded for the
+// process: what an earlier case (or an earlier run of this one) left loaded
+// is freed before the registration, and this case frees the module again
+// once its control is gone.
 TEST(LevelsHostLoading, TheModuleIsLoadedOnlyWhenTheControlIsCreated)
 {
+    NvCoFreeUnusedLibraries();
+    ASSERT_FALSE(ModuleLoaded());   // this program does not link it
     CScopedClassStore store;
     ASSERT_EQ(NvRegisterModule(NV_LEVELS_MODULE, false), NV_S_OK);
-    EXPECT_FALSE(ModuleLoaded());   // this program does not link it
+    EXPECT_FALSE(ModuleLoaded());
+    {
+        QWidget parent;
+        CDlgItemTemplate item;
+        item.id = 2000;
+        item.className = NVLEVELSCTRL_CLSID_TEXT;
+        QWidget* w = nullptr;
+        ASSERT_EQ(NvCreateControlFromTemplate(item, &parent, QRect(7, 9, 300, 150), &w), NV_S_OK);
+        EXPECT_TRUE(ModuleLoaded());
+        EXPECT_EQ(w->parentWidget(), &parent);
+        EXPECT_EQ(w->geometry(), QRect(7, 9, 300, 150));
 
-    QWidget parent;
-    CDlgItemTemplate item;
-    item.id = 2000;
-    item.className = NVLEVELSCTRL_CLSID_TEXT;
-    QWidget* w = nullptr;
-    ASSERT_EQ(NvCreateControlFromTemplate(item, &parent, QRect(7, 9, 300, 150), &w), NV_S_OK);
-    EXPECT_TRUE(ModuleLoaded());
-    EXPECT_EQ(w->parentWidget(), &parent);
-    EXPECT_EQ(w->geometry(), QRect(7, 9, 300, 150));
-
-    CNvControlSite site(w);
-    ASSERT_TRUE(site.IsAlive());
-    const char* names[] = {"SetDataB", "SetDataUI", "SetDataI", "SetDataF", "SetDataD",
-                           "SetSliderPos", "SetSliders", "GetSlider", "Refresh", "SetSlider"};
-    for (int i = 0; i < 10; ++i) {
+        CNvControlSite site(w);
+        ASSERT_TRUE(site.IsAlive());
+        const char* names[] = {"SetDataB", "SetDataUI", "SetDataI", "SetDataF", "SetDataD",
+                               "SetSliderPos", "SetSliders", "GetSlider", "Refresh", "SetSlider"};
+        for (int i = 0; i < 10; ++i) {
+            NVDISPID id = 0;
+            EXPECT_EQ(site.GetIDOfName(names[i], &id), NV_S_OK) << names[i];
+            EXPECT_EQ(id, i + 1) << names[i];
+        }
         NVDISPID id = 0;
-        EXPECT_EQ(site.GetIDOfName(names[i], &id), NV_S_OK) << names[i];
-        EXPECT_EQ(id, i + 1) << names[i];
+        EXPECT_EQ(site.GetIDOfName("SliderMoved", &id), NV_DISP_E_UNKNOWNNAME);   // an event, not a method
     }
-    NVDISPID id = 0;
-    EXPECT_EQ(site.GetIDOfName("SliderMoved", &id), NV_DISP_E_UNKNOWNNAME);   // an event, not a method
+    NvCoFreeUnusedLibraries();
+    EXPECT_FALSE(ModuleLoaded());
 }
 
 TEST(LevelsHostLoading, AMissingOrUnregisteredModuleFailsCreationWithACode)

@@ -224,7 +224,7 @@ TEST(CopyFolder, AnUnusableSharedLockIsReplacedAndTheSweepRuns)
          [](const std::string& lock) {
              WriteText(lock, "");
              ::chmod(lock.c_str(), 0644);
-             ::chown(lock.c_str(), nvtest::kNobody, nvtest::kNoGroup);
+             ASSERT_EQ(::chown(lock.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
          },
          true},
         {"the user's file that others may read (0644)",
@@ -234,7 +234,8 @@ TEST(CopyFolder, AnUnusableSharedLockIsReplacedAndTheSweepRuns)
          },
          false},
         {"a folder", [](const std::string& lock) { ::mkdir(lock.c_str(), 0700); }, false},
-        {"a link to a file", [&dir](const std::string& lock) { ::symlink(dir.File("linked.txt").c_str(), lock.c_str()); },
+        {"a link to a file",
+         [&dir](const std::string& lock) { ASSERT_EQ(::symlink(dir.File("linked.txt").c_str(), lock.c_str()), 0); },
          false},
         {"a named pipe", [](const std::string& lock) { ::mkfifo(lock.c_str(), 0600); }, false},
     };

@@ -90,7 +90,7 @@ TEST(PrivateLock, WhatLiesUnderTheNameIsReplacedByAPrivateFile)
          [](const std::string& p) {
              WriteText(p, "");
              ::chmod(p.c_str(), 0644);
-             ::chown(p.c_str(), nvtest::kNobody, nvtest::kNoGroup);
+             ASSERT_EQ(::chown(p.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
          },
          false, true, false},
         {"an empty folder", [](const std::string& p) { ::mkdir(p.c_str(), 0700); }, false, false, false},
@@ -100,9 +100,11 @@ TEST(PrivateLock, WhatLiesUnderTheNameIsReplacedByAPrivateFile)
              WriteText(p + "/kept.txt", "kept");
          },
          false, false, true},
-        {"a link to a file", [&dir](const std::string& p) { ::symlink(dir.File("linked.txt").c_str(), p.c_str()); },
+        {"a link to a file",
+         [&dir](const std::string& p) { ASSERT_EQ(::symlink(dir.File("linked.txt").c_str(), p.c_str()), 0); },
          false, false, false},
-        {"a link to nowhere", [&dir](const std::string& p) { ::symlink(dir.File("nowhere").c_str(), p.c_str()); },
+        {"a link to nowhere",
+         [&dir](const std::string& p) { ASSERT_EQ(::symlink(dir.File("nowhere").c_str(), p.c_str()), 0); },
          false, false, false},
         {"a named pipe", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, false, false, false},
     };

@@ -195,13 +195,15 @@ TEST(RunFolder, WhenNoneWillDoTheChoiceSaysWhoCanMendOne)
         std::string data = dir.File("data");
         std::string mine = tmp + "/norvalith-" + std::to_string(::geteuid());
         std::string instances = data + "/Corvanta, LLC/instances";
+        std::string own = run + "/" + kNvRuntimeFolderName;     // the programs' own folder in the runtime folder
     };
     struct Case {
         const char* what;
         bool needsRoot;
         std::function<void(Places&)> set;
-        bool taken;              // a folder will do: the runtime folder
+        bool taken;              // a folder will do: the programs' own in the runtime folder
         bool yoursToMend;
+        bool runtimeRefused = true;    // the runtime folder refused, else the programs' own folder in it
     };
     const Case cases[] = {
         {"the runtime folder at 0700", false, [](Places&) {}, true, false},
@@ -231,6 +233,15 @@ TEST(RunFolder, WhenNoneWillDoTheChoiceSaysWhoCanMendOne)
              ASSERT_EQ(::chown(p.data.c_str(), kNobody, kNoGroup), 0);
          },
          false, true},
+        {"another program's file at the programs' name in the runtime folder, and those", true,
+         [](Places& p) {
+             WriteText(p.own, "another program's");
+             ASSERT_EQ(::mkdir(p.mine.c_str(), 0700), 0);
+             ASSERT_EQ(::chown(p.mine.c_str(), kNobody, kNoGroup), 0);
+             ::chmod(p.data.c_str(), 0755);
+             ASSERT_EQ(::chown(p.data.c_str(), kNobody, kNoGroup), 0);
+         },
+         false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -247,14 +258,14 @@ TEST(RunFolder, WhenNoneWillDoTheChoiceSaysWhoCanMendOne)
         const nvtest::CScopedVariable data("XDG_DATA_HOME", p.data.c_str());
         const std::vector<std::string> tmpBefore = nvtest::NamesIn(p.tmp);
         const NvRunFolderChoice choice = NvChooseRunFolder();
-        EXPECT_EQ(choice.folder, c.taken ? p.run : std::string());
+        EXPECT_EQ(choice.folder, c.taken ? p.own : std::string());
         EXPECT_EQ(choice.yoursToMend, c.yoursToMend);
         if (c.taken) {
             EXPECT_TRUE(choice.refused.empty());
             continue;
         }
         ASSERT_EQ(choice.refused.size(), 3u) << ::testing::PrintToString(choice.refused);
-        EXPECT_EQ(choice.refused[0].rfind(p.run + ": ", 0), 0u) << choice.refused[0];
+        EXPECT_EQ(choice.refused[0].rfind((c.runtimeRefused ? p.run : p.own) + ": ", 0), 0u) << choice.refused[0];
         EXPECT_EQ(choice.refused[1].rfind(p.mine + ": ", 0), 0u) << choice.refused[1];
         EXPECT_EQ(choice.refused[2].rfind(p.instances + ": ", 0), 0u) << choice.refused[2];
         EXPECT_EQ(nvtest::NamesIn(p.tmp), tmpBefore);

@@ -9,6 +9,7 @@
 #include "NvTestSupport.h"
 #include "NvUnprivileged.h"
 #include "NvWorkingFolder.h"
+#include "SaveFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -35,24 +36,26 @@ mode_t WorkingModeOf(const std::string& path)
 
 // A program's area (its shared folder "area/Temp"), the user's data
 // folder ("user", its private folder "user/Temp"), and the user's private
-// folder for the run ("run", as $XDG_RUNTIME_DIR) with a temporary folder
-// ("tmp", 1777, as $TMPDIR): the third place is "run/work".
+// folder for the run ("runtime/norvalith", in "runtime" as
+// $XDG_RUNTIME_DIR) with a temporary folder ("tmp", 1777, as $TMPDIR): the
+// third place is "runtime/norvalith/work".
 struct WorkingFolders {
     CTempDir dir;
     std::string area = dir.File("area");
     std::string shared = area + "/Temp";
     std::string user = dir.File("user");
     std::string own = user + "/Temp";
-    std::string run = dir.File("run");
+    std::string runtime = dir.File("runtime");
+    std::string run = runtime + "/" + kNvRuntimeFolderName;
     std::string tmp = dir.File("tmp");
-    nvtest::CScopedVariable runtime {"XDG_RUNTIME_DIR", run.c_str()};
+    nvtest::CScopedVariable runtimeVariable {"XDG_RUNTIME_DIR", runtime.c_str()};
     nvtest::CScopedVariable temp {"TMPDIR", tmp.c_str()};
 
     WorkingFolders()
     {
         ::chmod(dir.Path().c_str(), 0755);      // whatever the umask
         Make(area, 0755);
-        Make(run, 0700);
+        Make(runtime, 0700);
         Make(tmp, 01777);
     }
     void Make(const std::string& folder, mode_t mode)
@@ -222,7 +225,7 @@ TEST(WorkingFolder, TheSharedFolderHoldsCopiesOnlyWhereNoOtherUserReachesThem)
          [](WorkingFolders& f) {
              f.Make(f.shared, 0777);
              f.Make(f.user, 0777);
-             f.Make(f.run, 0777);
+             f.Make(f.runtime, 0777);
              f.Make(f.tmp, 0777);
          },
          None},
@@ -257,7 +260,8 @@ TEST(WorkingFolder, TheSharedFolderHoldsCopiesOnlyWhereNoOtherUserReachesThem)
             EXPECT_EQ(st.st_mode & 07777, 0700u);
         }
         // Each folder tried in vain is named, in order, with why.
-        const std::vector<std::string> tried = {f.shared, f.own, f.run, f.tmp + "/norvalith-" + std::to_string(::geteuid())};
+        const std::vector<std::string> tried = {f.shared, f.own, f.runtime,
+                                                f.tmp + "/norvalith-" + std::to_string(::geteuid())};
         const std::size_t refusedCount = c.where == Shared ? 0 : c.where == Private ? 1 : c.where == Run ? 2 : 4;
         ASSERT_EQ(claim.refused.size(), refusedCount) << ::testing::PrintToString(claim.refused);
         for (std::size_t i = 0; i < refusedCount; ++i)
@@ -384,6 +388,11 @@ TEST(WorkingFolder, ThePrivateFolderForTheRunIsJudgedWithTheFoldersAboveIt)
         std::string tmp;                           // as named
         std::string made;                          // where the temporary folder really is
         bool madeByAnother = false;                // the temporary folder is another user's
+        // What lies at the programs' name in the runtime folder before:
+        // nothing, another program's file, a folder of the user's at 0755,
+        // another user's folder at 0700.
+        enum { Nothing, File, OpenFolder, ForeignFolder } held = Nothing;
+        std::string Own() const { return run + "/" + kNvRuntimeFolderName; }
     };
     struct Case {
         const char* what;
@@ -444,6 +453,35 @@ TEST(WorkingFolder, ThePrivateFolderForTheRunIsJudgedWithTheFoldersAboveIt)
         {"a temporary folder, 1777, in a folder of the user's", false,
          [](Places& p) { p.tmp = p.made = p.shut + "/tmp"; }, false,
          [](const Places&) { return std::vector<std::string> {}; }},
+        // Something else holds the programs' name in a runtime folder that
+        // will do: it is left as it is, and the temporary folder is used.
+        {"another program's file at the programs' name in the runtime folder", false,
+         [](Places& p) {
+             p.run = p.shut + "/run";
+             p.tmp = p.made = p.shut + "/tmp";
+             p.held = Places::File;
+         },
+         false, [](const Places& p) { return std::vector<std::string> {p.Own() + ": " + p.Own() + " is not a folder"}; }},
+        {"a folder at the programs' name in the runtime folder that others may enter", false,
+         [](Places& p) {
+             p.run = p.shut + "/run";
+             p.tmp = p.made = p.shut + "/tmp";
+             p.held = Places::OpenFolder;
+         },
+         false,
+         [](const Places& p) {
+             return std::vector<std::string> {p.Own() + ": the folder " + p.Own() + " has mode 0755, not 0700"};
+         }},
+        {"another user's folder at the programs' name in the runtime folder", true,
+         [](Places& p) {
+             p.run = p.shut + "/run";
+             p.tmp = p.made = p.shut + "/tmp";
+             p.held = Places::ForeignFolder;
+         },
+         false,
+         [](const Places& p) {
+             return std::vector<std::string> {p.Own() + ": the folder " + p.Own() + " belongs to another user"};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -461,6 +499,16 @@ TEST(WorkingFolder, ThePrivateFolderForTheRunIsJudgedWithTheFoldersAboveIt)
         if (!p.run.empty()) {
             fs::create_directories(p.run);
             ::chmod(p.run.c_str(), 0700);
+            WriteText(p.run + "/settings-y", "beside");
+        }
+        if (p.held == Places::File) WriteText(p.Own(), "another program's");
+        if (p.held == Places::OpenFolder || p.held == Places::ForeignFolder) {
+            fs::create_directory(p.Own());
+            WriteText(p.Own() + "/data.txt", "another program's");
+            ::chmod(p.Own().c_str(), p.held == Places::OpenFolder ? 0755 : 0700);
+        }
+        if (p.held == Places::ForeignFolder) {
+            ASSERT_EQ(::chown(p.Own().c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
         }
         fs::create_directories(p.made);
         ::chmod(p.made.c_str(), 01777);
@@ -474,9 +522,49 @@ TEST(WorkingFolder, ThePrivateFolderForTheRunIsJudgedWithTheFoldersAboveIt)
         const std::string folder = NvPrivateRunFolder(&refused);
         const std::vector<std::string> expected = c.refused(p);
         const bool tempTaken = !c.takesRuntime && expected.size() == (p.run.empty() ? 0u : 1u);
-        EXPECT_EQ(folder, c.takesRuntime ? p.run : tempTaken ? p.tmp + mine : std::string());
+        EXPECT_EQ(folder, c.takesRuntime ? p.Own() : tempTaken ? p.tmp + mine : std::string());
         EXPECT_EQ(refused, expected);
         // Nothing was made in a temporary folder that was refused.
         EXPECT_EQ(fs::exists(p.made + mine), tempTaken);
+        // The runtime folder holds the programs' own folder, mode 0700,
+        // where it was taken, and what else lies there stays as it was.
+        if (c.takesRuntime) {
+            EXPECT_EQ(WorkingModeOf(p.Own()) & 07777, 0700u);
+        }
+        if (!p.run.empty()) {
+            EXPECT_EQ(ReadText(p.run + "/settings-y"), "beside");
+        }
+        if (p.held == Places::File) {
+            EXPECT_EQ(ReadText(p.Own()), "another program's");
+        }
+        if (p.held == Places::OpenFolder || p.held == Places::ForeignFolder) {
+            EXPECT_EQ(WorkingModeOf(p.Own()) & 07777, p.held == Places::OpenFolder ? 0755u : 0700u);
+            EXPECT_EQ(ReadText(p.Own() + "/data.txt"), "another program's");
+        }
     }
+}
+
+// A runtime folder of the user's at 0700 on a disk that takes no new
+// folder (mounted read-only): it is passed over as one that cannot be
+// written, with nothing tried in it, and the temporary folder's is used.
+TEST(WorkingFolder, ARuntimeFolderThatTakesNoNewFolderPassesToTheTemporaryFolder)
+{
+    CTempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string run = dir.File("run");
+    nvtest::CFaultFolder disk(run, true);
+    if (!disk.Mounted()) GTEST_SKIP() << "only root can mount a read-only disk";
+    ASSERT_EQ(::chmod(run.c_str(), 0700), 0);
+    ASSERT_TRUE(disk.MakeReadOnly());
+    const std::string tmp = dir.File("tmp");
+    ASSERT_TRUE(fs::create_directory(tmp));
+    ASSERT_EQ(::chmod(tmp.c_str(), 01777), 0);
+    const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", run.c_str());
+    const nvtest::CScopedVariable temp("TMPDIR", tmp.c_str());
+    std::vector<std::string> refused;
+    EXPECT_EQ(NvPrivateRunFolder(&refused), tmp + "/norvalith-" + std::to_string(::geteuid()));
+    EXPECT_EQ(refused, (std::vector<std::string> {run + ": the folder " + run + " cannot be written"}));
+    const NvRunFolderChoice choice = NvChooseRunFolder();
+    EXPECT_EQ(choice.folder, tmp + "/norvalith-" + std::to_string(::geteuid()));
+    EXPECT_TRUE(fs::is_empty(run));
 }

@@ -195,6 +195,86 @@ std::string ElfFacts(const std::string& file)
         .output;
 }
 
+// What Debian's hardening leaves in a binary, as readelf reads it.
+struct CHardening {
+    bool read = false;             // readelf read it
+    bool bindNow = false;          // every symbol bound at start (-z now)
+    bool relro = false;            // relocations made read-only after that (-z relro)
+    bool stackProtector = false;   // it calls __stack_chk_fail (-fstack-protector-strong)
+    std::set<std::string> fortified;   // the checked functions it calls (__memcpy_chk, ...: _FORTIFY_SOURCE)
+    std::string facts;
+};
+
+CHardening HardeningOf(const std::string& file)
+{
+    CHardening h;
+    const CCommand c = RunTool(QStringLiteral("readelf"), {QStringLiteral("-W"), QStringLiteral("-d"),
+                                                           QStringLiteral("-l"), QStringLiteral("--dyn-syms"),
+                                                           QString::fromStdString(file)});
+    h.facts = c.output;
+    h.read = c.status == 0 && Contains(c.output, "Dynamic section") && Contains(c.output, "Program Headers");
+    //  0x000000000000001e (FLAGS)              BIND_NOW
+    //  0x000000006ffffffb (FLAGS_1)            Flags: NOW PIE
+    static const std::regex flags(R"(\((FLAGS|FLAGS_1)\) +(Flags: )?([A-Z_ ]*))");
+    for (auto it = std::sregex_iterator(c.output.begin(), c.output.end(), flags); it != std::sregex_iterator(); ++it) {
+        std::istringstream words((*it)[3].str());
+        for (std::string word; words >> word;)
+            if (word == "BIND_NOW" || ((*it)[1] == "FLAGS_1" && word == "NOW")) h.bindNow = true;
+    }
+    static const std::regex segment(R"((^|\n) +GNU_RELRO )");
+    h.relro = std::regex_search(c.output, segment);
+    //     12: 0000000000000000     0 FUNC    GLOBAL DEFAULT  UND __memcpy_chk@GLIBC_2.3.4 (5)
+    static const std::regex symbol(R"(^ *\d+: [0-9a-f]+ +\d+ FUNC +\S+ +\S+ +UND (\w+))");
+    for (const std::string& line : Lines(c.output)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, symbol)) continue;
+        const std::string name = m[1].str();
+        if (name == "__stack_chk_fail") h.stackProtector = true;
+        else if (name.size() > 6 && name.rfind("__", 0) == 0 && name.compare(name.size() - 4, 4, "_chk") == 0)
+            h.fortified.insert(name);
+    }
+    return h;
+}
+
+// A field of the package's control file.
+std::string ControlField(const std::string& package, const char* name)
+{
+    std::string value = RunTool(QStringLiteral("dpkg-deb"),
+                                {QStringLiteral("-f"), QString::fromStdString(package), QString::fromLatin1(name)})
+                            .output;
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+}
+
+// The packages a Depends field names (each alternative), without versions
+// or architectures.
+std::set<std::string> NamedPackages(const std::string& depends)
+{
+    std::set<std::string> names;
+    static const std::regex name(R"((^|[,|]) *([a-z0-9][a-z0-9+.-]*))");
+    for (auto it = std::sregex_iterator(depends.begin(), depends.end(), name); it != std::sregex_iterator(); ++it)
+        names.insert((*it)[2].str());
+    return names;
+}
+
+// The packages dpkg says a file of the system came with.
+std::set<std::string> OwnersOf(const std::string& path)
+{
+    std::set<std::string> owners;
+    const CCommand c = RunTool(QStringLiteral("dpkg-query"), {QStringLiteral("-S"), QString::fromStdString(path)});
+    // libqt6gui6:amd64: /usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqoffscreen.so
+    const std::string end = ": " + path;
+    for (const std::string& line : Lines(c.output)) {
+        if (line.size() <= end.size() || line.compare(line.size() - end.size(), end.size(), end) != 0) continue;
+        std::istringstream list(line.substr(0, line.size() - end.size()));
+        for (std::string owner; std::getline(list, owner, ',');) {
+            owner.erase(0, owner.find_first_not_of(' '));
+            owners.insert(owner.substr(0, owner.find(':')));
+        }
+    }
+    return owners;
+}
+
 // A gzip file as Debian keeps them: no file name, no time.
 bool GzipWithoutNameOrTime(const std::string& file)
 {
@@ -252,6 +332,13 @@ std::string Join(const std::set<std::string>& items)
     return text;
 }
 
+std::string JoinWords(const std::set<std::string>& words)
+{
+    std::string text;
+    for (const std::string& w : words) text += (text.empty() ? "" : ", ") + w;
+    return text.empty() ? "no package" : text;
+}
+
 // The package unpacked into a scratch root, and a made-up user with a home
 // of their own, a runtime folder and a temporary folder as a desktop
 // gives them.
@@ -283,10 +370,26 @@ public:
         return m_ready;
     }
 
+    // The first folder above the scratch folder that the made-up user may
+    // not pass (its modes alone: a private 0700 TMPDIR, as libpam-tmpdir
+    // gives every user), else "". The user's home is in the scratch
+    // folder, so such a folder keeps the programs out of it.
+    std::string ClosedToTheUser() const
+    {
+        for (fs::path p = fs::path(m_dir.Path()).parent_path(); !p.empty(); p = p.parent_path()) {
+            struct stat st {};
+            if (::stat(p.c_str(), &st) != 0) return p.string();
+            const mode_t search = st.st_uid == kUser ? S_IXUSR : st.st_gid == kGroup ? S_IXGRP : S_IXOTH;
+            if ((st.st_mode & search) == 0) return p.string();
+            if (p == p.root_path()) break;
+        }
+        return {};
+    }
+
     // A file of the user's in their home.
     void GiveUser(const std::string& path) const
     {
-        ::chown(path.c_str(), kUser, kGroup);
+        EXPECT_EQ(::chown(path.c_str(), kUser, kGroup), 0) << path;
         ::chmod(path.c_str(), 0644);
     }
 
@@ -445,6 +548,11 @@ private:
     if (!nvtest::CanRunAsAnotherUser())                                                                  \
     GTEST_SKIP() << "a made-up user, the mount namespace and the overlay over /usr take root"
 
+#define NV_NEED_OPEN_PATH(installed)                                                                     \
+    if (const std::string closed = (installed).ClosedToTheUser(); !closed.empty())                        \
+    GTEST_SKIP() << "the made-up user may not pass " << closed                                            \
+                 << ", which holds the test's scratch folder: run with a TMPDIR that others may pass through"
+
 // Every step of the script done and the program ended by itself, with 0.
 void ExpectWholeRun(const CProgramRun& run, const char* what)
 {
@@ -471,14 +579,35 @@ void ExpectFirstStart(const CInstalled& installed, const CProgramRun& run, const
     EXPECT_EQ(CInstalled::Said(run, "ended"), std::vector<std::string>{program + " 0"}) << run.output;
 }
 
-// What the runs left: in the home exactly what is expected, and nothing in
-// the runtime folder or the temporary folder.
+// What the runs left: in the home exactly what is expected, in the runtime
+// folder only the programs' own folder, empty, and nothing in the
+// temporary folder.
 void ExpectLeftInTheHome(const CInstalled& installed, const std::set<std::string>& expected)
 {
     const std::set<std::string> kept = PathsUnder(installed.home);
     EXPECT_EQ(kept, expected) << "in the home:\n" << Join(kept);
-    EXPECT_TRUE(PathsUnder(installed.runtime).empty()) << Join(PathsUnder(installed.runtime));
+    EXPECT_EQ(PathsUnder(installed.runtime), std::set<std::string> {"norvalith/"}) << Join(PathsUnder(installed.runtime));
     EXPECT_TRUE(PathsUnder(installed.temp).empty()) << Join(PathsUnder(installed.temp));
+}
+
+// Every Qt plugin the run loaded (the script's "loaded /qt6/plugins/")
+// came with a package the package's Depends names: the libraries the
+// binaries link bring their packages by themselves, but a plugin is looked
+// for at run time, and only Depends has it installed.
+void ExpectPluginsFromDepends(const CProgramRun& run, const std::string& package)
+{
+    const std::string depends = ControlField(package, "Depends");
+    const std::set<std::string> named = NamedPackages(depends);
+    std::vector<std::string> plugins;
+    for (const std::string& path : CInstalled::Said(run, "loaded"))
+        if (Contains(path, "/qt6/plugins/")) plugins.push_back(path);
+    ASSERT_FALSE(plugins.empty()) << "no Qt plugin was said loaded:\n" << run.output;
+    for (const std::string& plugin : plugins) {
+        const std::set<std::string> owners = OwnersOf(plugin);
+        const auto isNamed = [&named](const std::string& owner) { return named.count(owner) > 0; };
+        EXPECT_TRUE(std::any_of(owners.begin(), owners.end(), isNamed))
+            << plugin << " came with " << JoinWords(owners) << ", which Depends does not name: " << depends;
+    }
 }
 
 }  // namespace
@@ -509,12 +638,7 @@ TEST(Package, HoldsTheProgramsTheirFilesAndTheDesktopsAndNothingElse)
 
     // The control fields: the libraries it links bring their packages,
     // and what it loads at run time (the platform plugins) is named.
-    const auto field = [&package](const char* name) {
-        std::string value =
-            RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), QString::fromStdString(package), name}).output;
-        while (!value.empty() && value.back() == '\n') value.pop_back();
-        return value;
-    };
+    const auto field = [&package](const char* name) { return ControlField(package, name); };
     EXPECT_EQ(field("Package"), "norvalith");
     EXPECT_EQ(field("Version"), NV_PACKAGE_VERSION);
     EXPECT_EQ(field("Architecture"), "amd64");
@@ -523,25 +647,21 @@ TEST(Package, HoldsTheProgramsTheirFilesAndTheDesktopsAndNothingElse)
     EXPECT_TRUE(Contains(field("Maintainer"), "@")) << field("Maintainer");
     EXPECT_FALSE(field("Description").empty());
     const std::string depends = field("Depends");
+    const std::set<std::string> named = NamedPackages(depends);
     for (const char* p : {"libqt6widgets6", "libqt6help6", "libtiff6", "libc6", "qt6-qpa-plugins", "libqt6sql6-sqlite"})
-        EXPECT_TRUE(Contains(depends, p)) << p << " is not in Depends: " << depends;
-    // No maintainer script makes anything a removal would leave: at most
-    // the loader's cache is refreshed.
+        EXPECT_TRUE(named.count(p)) << p << " is not in Depends: " << depends;
+    // The libraries' packages as dpkg-shlibdeps names them, with the least
+    // version the binaries need.
+    EXPECT_TRUE(Contains(depends, "libc6 (>= ")) << depends;
+    // No maintainer scripts: the package puts its files in place and
+    // nothing else. Its libraries lie in its program folders, outside the
+    // loader's path, so there is no cache of the loader's to refresh.
     CTempDir control;
     ASSERT_EQ(RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-e"), QString::fromStdString(package),
                                                    QString::fromStdString(control.File("DEBIAN"))})
                   .status,
               0);
-    for (const std::string& name : FilesUnder(control.File("DEBIAN"))) {
-        if (name == "control" || name == "md5sums") continue;
-        EXPECT_TRUE(name == "postinst" || name == "postrm") << "a maintainer script: " << name;
-        const std::string text = ReadText(control.File("DEBIAN/" + name));
-        std::string code;
-        for (const std::string& line : Lines(text))
-            if (line[0] != '#' && line != "set -e" && line.find("if [ \"$1\" = ") != 0 && line != "fi")
-                code += line + "\n";
-        EXPECT_EQ(code, "\tldconfig\n") << name << ":\n" << text;
-    }
+    EXPECT_EQ(FilesUnder(control.File("DEBIAN")), (std::vector<std::string>{"control", "md5sums"}));
 
     // Unpacked: the data are the repository's own bytes.
     CTempDir unpacked;
@@ -563,14 +683,16 @@ TEST(Package, HoldsTheProgramsTheirFilesAndTheDesktopsAndNothingElse)
     const std::string store = ReadText(root + "/usr/lib/norvalith/NvClasses.ini");
     EXPECT_TRUE(Contains(store, "\n@=/usr/lib/norvalith/NVLevelsCtrl.ocx\n")) << store;
     EXPECT_FALSE(Contains(store, NV_TEST_BINARY_DIR)) << store;
-    // The binaries: stripped, and the loader looks only beside the
-    // program (for its dialog library), never into the build.
+    // The binaries: stripped (symbols and the compiler's comment), and the
+    // loader looks only beside the program (for its dialog library), never
+    // into the build.
     for (const auto& [file, runpath] :
          {std::pair{"usr/lib/norvalith/norvalith", "[$ORIGIN]"}, std::pair{"usr/lib/norvalith/libnvdg.so", ""},
           std::pair{"usr/lib/norvalith/NVLevelsCtrl.ocx", ""}, std::pair{"usr/lib/norvalith2/norvalith2", ""}}) {
         const std::string facts = ElfFacts(root + "/" + file);
         ASSERT_TRUE(Contains(facts, "Dynamic section")) << file << ":\n" << facts;
         EXPECT_FALSE(Contains(facts, ".symtab")) << file << " is not stripped";
+        EXPECT_FALSE(Contains(facts, " .comment ")) << file << " keeps the compiler's .comment section";
         EXPECT_FALSE(Contains(facts, NV_TEST_BINARY_DIR)) << file;
         EXPECT_FALSE(Contains(facts, "(RPATH)")) << file;
         if (*runpath) {
@@ -601,10 +723,34 @@ TEST(Package, HoldsTheProgramsTheirFilesAndTheDesktopsAndNothingElse)
         EXPECT_TRUE(GzipWithoutNameOrTime(root + "/" + gz)) << gz;
 }
 
+// The four binaries are built with Debian's hardening: bound at start
+// with read-only relocations, the stack protector, and the fortified
+// (checked) forms of the string and memory functions.
+TEST(Package, TheBinariesCarryDebiansHardening)
+{
+    NV_NEED_PACKAGE(package);
+    CTempDir unpacked;
+    const std::string root = unpacked.File("root");
+    ASSERT_EQ(RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), QString::fromStdString(package),
+                                                   QString::fromStdString(root)})
+                  .status,
+              0);
+    for (const char* file : {"usr/lib/norvalith/norvalith", "usr/lib/norvalith/libnvdg.so",
+                             "usr/lib/norvalith/NVLevelsCtrl.ocx", "usr/lib/norvalith2/norvalith2"}) {
+        const CHardening h = HardeningOf(root + "/" + file);
+        ASSERT_TRUE(h.read) << file << ":\n" << h.facts;
+        EXPECT_TRUE(h.bindNow) << file << " is not bound at start (-z now)";
+        EXPECT_TRUE(h.relro) << file << " has no read-only relocations (-z relro)";
+        EXPECT_TRUE(h.stackProtector) << file << " has no stack protector";
+        EXPECT_FALSE(h.fortified.empty()) << file << " calls no fortified function (_FORTIFY_SOURCE)";
+    }
+}
+
 // Version 3 as installed, run by an ordinary user: the first start asks
-// for the engraver, a photograph opens, the Final Process runs, the
-// session is saved with its photo, a second start hands a photograph to
-// the running copy and ends, and the program exits. A start with the
+// for the engraver, a TIFF photograph opens, the Final Process runs, the
+// session is saved with its photo, a second start hands a JPEG photograph
+// to the running copy and ends, and the program exits; the image formats
+// were read through Qt plugins that Depends brings. A start with the
 // saved session opens it, and the levels control comes from the module
 // the installed class store names. Nothing is written under /usr; the
 // settings and the databases the user edits are in the user's folders.
@@ -613,13 +759,14 @@ TEST(Package, Version3RunsInstalledForAnOrdinaryUser)
     NV_NEED_ROOT();
     NV_NEED_PACKAGE(package);
     CInstalled installed(package);
+    NV_NEED_OPEN_PATH(installed);
     std::string why;
     ASSERT_TRUE(installed.Ready(why)) << why;
     const std::string& home = installed.home;
     const QImage sample(QString::fromStdString(installed.root + "/usr/lib/norvalith2/SAMPLES/STILLIFE.BMP"));
     ASSERT_FALSE(sample.isNull());
-    for (const char* name : {"photo.jpg", "second.jpg"}) {
-        ASSERT_TRUE(sample.save(QString::fromStdString(home + "/" + name), "JPEG"));
+    for (const auto& [name, format] : {std::pair{"photo.tif", "TIFF"}, std::pair{"second.jpg", "JPEG"}}) {
+        ASSERT_TRUE(sample.save(QString::fromStdString(home + "/" + name), format)) << format;
         installed.GiveUser(home + "/" + name);
     }
     const std::string session = home + "/engraving.nvs";
@@ -627,7 +774,7 @@ TEST(Package, Version3RunsInstalledForAnOrdinaryUser)
     const CProgramRun first = installed.Run("/usr/bin/norvalith", {},
                                             "click nvDlgItem1\n"          // the engraver the first start offers
                                             "menu Open Image...\n"
-                                            "file " + home + "/photo.jpg\n"
+                                            "file " + home + "/photo.tif\n"
                                             "menu Final Process\n"
                                             "click YES\n"                 // on, at the photo's resolution
                                             "menu Save Session As...\n"
@@ -636,6 +783,7 @@ TEST(Package, Version3RunsInstalledForAnOrdinaryUser)
                                             "start /usr/bin/norvalith " + home + "/second.jpg\n"
                                             "seen CDlgWorkerWithProgress\n"   // the photo handed over loads
                                             "ended\n"
+                                            "loaded /qt6/plugins/\n"
                                             "answer Save changes = No\n"
                                             "menu Exit\n");
     ExpectFirstStart(installed, first, "/usr/bin/norvalith", "CDlgSelectMachine");
@@ -644,6 +792,7 @@ TEST(Package, Version3RunsInstalledForAnOrdinaryUser)
     EXPECT_EQ(CInstalled::Said(first, "box"),
               std::vector<std::string>{"Norvalith | Save changes to " + session + "? -> No"})
         << first.output;
+    ExpectPluginsFromDepends(first, package);
     ASSERT_TRUE(fs::exists(session));
 
     // The saved session opens again, and the interactive mode makes the
@@ -679,7 +828,7 @@ TEST(Package, Version3RunsInstalledForAnOrdinaryUser)
                                          ".local/share/Corvanta, LLC/Norvalith/nv.mch",
                                          ".local/share/Corvanta, LLC/Norvalith/nv.mtl",
                                          "engraving.nvs",
-                                         "photo.jpg",
+                                         "photo.tif",
                                          "second.jpg"});
     struct stat st {};
     ASSERT_EQ(::stat((home + "/.config/Corvanta, LLC/Norvalith.ini").c_str(), &st), 0);
@@ -694,13 +843,15 @@ TEST(Package, Version3RunsInstalledForAnOrdinaryUser)
 // for the engraver, a photograph opens, the interactive process proceeds
 // to the results, a parameter set is saved where the dialog opens (the
 // user's parameter sets), a second start ends at once, and the program
-// exits; a start after it loads the set again. The state is in the user's
-// data folder, and nothing is said about the program folder.
+// exits, having loaded only Qt plugins that Depends brings; a start after
+// it loads the set again. The state is in the user's data folder, and
+// nothing is said about the program folder.
 TEST(Package, Version2RunsInstalledForAnOrdinaryUser)
 {
     NV_NEED_ROOT();
     NV_NEED_PACKAGE(package);
     CInstalled installed(package);
+    NV_NEED_OPEN_PATH(installed);
     std::string why;
     ASSERT_TRUE(installed.Ready(why)) << why;
     const std::string& home = installed.home;
@@ -723,6 +874,7 @@ TEST(Package, Version2RunsInstalledForAnOrdinaryUser)
                                             "click cmdOK\n"
                                             "start /usr/bin/norvalith2\n"
                                             "ended\n"
+                                            "loaded /qt6/plugins/\n"
                                             "answer NOT saved = No\n"
                                             "menu mnuExit\n");
     ExpectFirstStart(installed, first, "/usr/bin/norvalith2", "CFrmWelcome");
@@ -734,6 +886,7 @@ TEST(Package, Version2RunsInstalledForAnOrdinaryUser)
                                         "Simulation Image NOT saved | You have NOT saved the Simulation Image.  Do "
                                         "you want to save that image before exiting? -> No"}))
         << first.output;
+    ExpectPluginsFromDepends(first, package);
     // The set went to the user's parameter sets, whole.
     const std::vector<std::uint8_t> set = ReadAll(data + "/PARAMS/engraving.prm");
     nv2::CFixedText<100> description;

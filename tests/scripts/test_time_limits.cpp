@@ -3,6 +3,8 @@
 // (ctest --show-only=json-v1), names no test without one, whoever
 // registered it (the GoogleTest programs, the fuzz corpus replays, the
 // checks run by cmake -P).
+#include "NvTestSupport.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -53,12 +58,31 @@ std::string Names(const std::vector<std::string>& names)
     return text;
 }
 
+// A file as it stands: there or not, and which file with what size and
+// time of change.
+std::string FileAsItStands(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return "none";
+    return "inode " + std::to_string(st.st_ino) + ", " + std::to_string(st.st_size) + " bytes, changed " +
+           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
 }  // namespace
 
+// CTest writes the log of a run (Testing/Temporary/LastTest.log, through a
+// file of its own beside it until the run ends) in the folder it runs in.
+// Run in the build folder, the list would write over the log of the run
+// this test is part of; it runs in a folder of this test's own, whose list
+// of tests is the build's, and leaves the build's log as it was.
 TEST(TimeLimits, EveryTestOfTheBuildHasOne)
 {
+    const CTempDir dir;
+    WriteText(dir.File("CTestTestfile.cmake"), "subdirs([==[" NV_TEST_BINARY_DIR "]==])\n");
+    const std::string buildLog = std::string(NV_TEST_BINARY_DIR) + "/Testing/Temporary/LastTest.log";
+    const std::string buildLogBefore = FileAsItStands(buildLog);
     QProcess ctest;
-    ctest.setWorkingDirectory(QStringLiteral(NV_TEST_BINARY_DIR));
+    ctest.setWorkingDirectory(QString::fromStdString(dir.Path().string()));
     ctest.start(QStringLiteral(NV_CTEST_COMMAND), {QStringLiteral("--show-only=json-v1")});
     ASSERT_TRUE(ctest.waitForFinished(-1)) << ctest.errorString().toStdString();
     ASSERT_EQ(ctest.exitStatus(), QProcess::NormalExit);
@@ -68,6 +92,8 @@ TEST(TimeLimits, EveryTestOfTheBuildHasOne)
     EXPECT_GT(limits.tests, 1) << "the list holds no test but this one";
     EXPECT_TRUE(limits.none.empty()) << limits.none.size() << " of " << limits.tests
                                      << " tests have no time limit:" << Names(limits.none);
+    EXPECT_TRUE(std::filesystem::exists(dir.File("Testing/Temporary/LastTest.log")));
+    EXPECT_EQ(FileAsItStands(buildLog), buildLogBefore) << "the list wrote the build's log";
 }
 
 // The check names a test without a limit, whatever else it has, and passes

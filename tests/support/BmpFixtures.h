@@ -34,6 +34,10 @@ struct BmpFixture {
     std::vector<std::uint8_t> Bytes() const
     {
         const std::int64_t offset = dataOffset >= 0 ? dataOffset : 54 + static_cast<std::int64_t>(palette.size());
+        // The headers and the palette, then cut or padded with zeros to the
+        // pixels' offset; each part is copied into a vector of its final
+        // size (appending to a vector of a size the compiler knows makes
+        // GCC 12 warn of a copy out of its bounds that is never made).
         std::vector<std::uint8_t> head(54 + palette.size(), 0);
         nv::PutU16(&head[0], type);
         nv::PutU32(&head[2], static_cast<std::uint32_t>(offset + pixels.size()));
@@ -50,10 +54,10 @@ struct BmpFixture {
         nv::PutU32(&head[46], colorsUsed);
         std::copy(palette.begin(), palette.end(), head.begin() + 54);
         const std::size_t at = static_cast<std::size_t>(offset);
-        std::vector<std::uint8_t> b(at + pixels.size(), 0);
-        std::copy_n(head.begin(), std::min(head.size(), at), b.begin());
-        std::copy(pixels.begin(), pixels.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
-        return b;
+        std::vector<std::uint8_t> file(at + pixels.size(), 0);
+        std::copy_n(head.begin(), std::min(at, head.size()), file.begin());
+        std::copy(pixels.begin(), pixels.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
+        return file;
     }
 };
 

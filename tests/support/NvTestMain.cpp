@@ -21,11 +21,40 @@
 //
 // Listing the cases runs none and makes no application object: CTest lists
 // them with no display named, where a QApplication could not start.
+//
+// In the programs with widgets each case starts with the mouse pointer
+// where it was as the program started. The pointer's position is the
+// process's (the offscreen platform keeps it in its cursor), and QTest
+// moves a pointer without a button by putting the cursor there
+// (QCursor::setPos), which does nothing when the cursor is there already:
+// a case run again in the same process (--gtest_repeat), or after another
+// that left the pointer where it moves it, would get no move at all.
 #include <gtest/gtest.h>
 
 #if NV_TEST_APP == 2
 #include <QApplication>
+#include <QCursor>
+#include <QPoint>
 using CTestApplication = QApplication;
+
+namespace {
+
+class CPointerAtStart : public testing::EmptyTestEventListener {
+public:
+    explicit CPointerAtStart(const QPoint& start) : m_start(start) {}
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        if (QCursor::pos() == m_start) return;
+        QCursor::setPos(m_start);
+        // The move it makes goes now, before the case shows a window.
+        QCoreApplication::processEvents();
+    }
+
+private:
+    QPoint m_start;
+};
+
+}  // namespace
 #elif NV_TEST_APP == 1
 #include <QCoreApplication>
 using CTestApplication = QCoreApplication;
@@ -42,6 +71,9 @@ int main(int argc, char** argv)
     static char name[] = "nvtest";
     static char* qtArgv[] = {name, nullptr};
     CTestApplication application(qtArgc, qtArgv);
+#if NV_TEST_APP == 2
+    testing::UnitTest::GetInstance()->listeners().Append(new CPointerAtStart(QCursor::pos()));
+#endif
     return RUN_ALL_TESTS();
 #else
     return RUN_ALL_TESTS();

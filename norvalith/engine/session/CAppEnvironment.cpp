@@ -48,6 +48,20 @@ const char kDatabasesNowhere[] =
     "Norvalith cannot keep your machines and materials databases beside the program in %s: %s.\n\n"
     "Nor in your data folder %s: %s.";
 const char kShippedNotRead[] = "Norvalith does not read the database %s: %s.";
+// An entry of another user's in the way of the user's data folder.
+const char kOthersEntry[] = "The %s %s is another user's, owned by %s.";
+const char kDatabasesShipped[] =
+    "Norvalith cannot keep your machines and materials databases in your data folder %s: %s.";
+const char kRunsOnShipped[] =
+    "Until then Norvalith runs on the databases that came with it in %s, and keeps none of the changes you make "
+    "to machines and materials.";
+// Why no copy of a database was made in the user's data folder.
+const char kNothingToCopy[] = "There is no database at %s to copy into your data folder.";
+const char kCopyNotRead[] = "Norvalith cannot read the database %s to copy it into your data folder: %s.";
+const char kFolderAtCopy[] = "A folder lies at %s, where the copy of a database goes: move it out of the way.";
+const char kCopyNotSaved[] = "Norvalith cannot copy the database %s to %s: %s.";
+const char kPutShippedBack[] = "Once it is gone, put the %s database that came with Norvalith at %s.";
+const char kNoStartWithoutDatabases[] = "Norvalith cannot start without its %s.";
 const char kProgramFolderFix[] = "To keep them beside the program, shut its folder to other users:\n\n%s";
 const char kDataFolderFix[] = "To let your data folder hold them, shut it to other users:\n\n%s";
 const char kNoWorkingFolder[] =
@@ -78,13 +92,15 @@ std::string DefaultUserDataFolder()
     return base + "/Corvanta, LLC/Norvalith";
 }
 
-// This copy's own temporary folder, as Init made it: a real folder (not a
-// link to one elsewhere) that this user can write.
-bool IsOwnFolder(const std::string& path)
+// This copy's own temporary folder, as Init made it (the folder of that
+// device and inode): judged by the walk as a private folder of the user's,
+// along every folder and link on the way to it, so that nothing is deleted
+// where another user could have put something in its place.
+bool IsOwnFolder(const std::string& path, dev_t device, ino_t inode)
 {
+    if (path.empty() || !NvJudgePrivateFolder(path).faults.empty()) return false;
     struct stat st {};
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
-           && ::access(path.c_str(), W_OK | X_OK) == 0;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == device && st.st_ino == inode;
 }
 
 // A save writes a new file beside the old one and renames it: the folder
@@ -98,13 +114,62 @@ bool CanWrite(const std::string& file, const std::string& folder)
 // The largest database the start copies.
 constexpr std::uint64_t kDatabaseLimit = 64ull << 20;
 
+// The name of the user uid as the lists give it, else "user <uid>".
+std::string UserName(uid_t uid)
+{
+    const std::string name = NvSystemAccountLists().NameOf(uid);
+    return name.empty() ? "user " + std::to_string(uid) : name;
+}
+
+// What will do about another user's entry at path (a file, link or folder
+// lying where the program keeps the user's databases): it must go. The
+// user may remove a file or a link where they may write its folder (and
+// that folder's sticky bit, if any, does not keep them from it): the
+// command does it. A folder holds what is not theirs to remove, nor is
+// anything in a folder they cannot change: the administrator can.
+std::string MustGo(const std::string& path, const struct stat& st)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+    struct stat holder {};
+    const bool removable = !S_ISDIR(st.st_mode) && ::stat(folder.c_str(), &holder) == 0 &&
+                           ::access(folder.c_str(), W_OK | X_OK) == 0 &&
+                           ((holder.st_mode & S_ISVTX) == 0 || holder.st_uid == ::geteuid() || st.st_uid == ::geteuid());
+    if (removable) return "It must go: you can remove it with\n\nrm " + NvShellQuoted(path);
+    return "It must go: your administrator can remove it.";
+}
+
+// Each folder or link of another user's at fault in a judgement of the
+// user's data folder, said with its owner and what will do.
+std::string OthersInTheWay(const NvFolderVerdict& verdict)
+{
+    std::string said;
+    for (const NvFolderFault& fault : verdict.faults) {
+        struct stat st {};
+        if (fault.folder.empty() || ::lstat(fault.folder.c_str(), &st) != 0 || NvMineOrRoots(st)) continue;
+        const char* kind = S_ISLNK(st.st_mode) ? "link" : S_ISDIR(st.st_mode) ? "folder" : "file";
+        said += (said.empty() ? "" : "\n\n") +
+                NvFormat(kOthersEntry, kind, fault.folder.c_str(), UserName(st.st_uid).c_str()) + " " +
+                MustGo(fault.folder, st);
+    }
+    return said;
+}
+
 // Where a database the user edits lies, and why not where it might.
 struct CDatabasePlace {
     std::string path;
+    // A database lies at path, or the program reads it where it is shipped
+    // (a start that finds it missing there says so as a file that cannot
+    // be opened). False when path is a copy that could not be made: no
+    // database can be read at all.
+    bool found = true;
     bool besideRefused = false;   // the user may write it beside the program, but others may change that folder
-    std::string userWhy;          // why the user's data folder holds no copy ("" when it does, or none was needed)
-    std::string userFix;
-    std::string shippedWhy;       // why the file beside the program was not read ("" when it was, or not needed)
+    NvFolderVerdict user;         // why the user's data folder holds no copy (no faults when it does, or none
+                                  // was needed)
+    std::string shippedWhy;       // why the file beside the program was not read, with its owner and what will do
+                                  // ("" when it was, or not needed)
+    std::string copyWhy;          // why no copy was made from the file beside the program ("" when one was, or it
+                                  // was not read)
 };
 
 // The database the user edits: beside the program when this user may write
@@ -113,12 +178,15 @@ struct CDatabasePlace {
 // else a copy in the user's data folder, made (with its folders) only where
 // the walk allows it. A copy is the user's own file: anything else at its
 // name (another user's file or link, left from a time the folder was open
-// to them) gives way to a fresh copy, whose source is the file beside the
-// program itself, never one that another user's link there leads to.
-// Without a copy, the file beside the program is read as it is shipped
-// (the user cannot write it), unless the user could save through that
-// folder although others may change it, or something not the user's lies
-// at its name: then no database is read at all (the start says why).
+// to them) gives way to a fresh copy. A copy is made only of the user's
+// own file beside the program, or root's: another user's file or link
+// there (or the user's link to another user's file) is never read, as it
+// may hold what they like (machines of theirs, or any file of the user's
+// that their link leads to). Without a copy, the file beside the program
+// is read as it is shipped (the user cannot write it), unless the user
+// could save through that folder although others may change it, or
+// something not the user's lies at its name: then no database can be read
+// at all (found is false; the start says why).
 CDatabasePlace PlaceDatabase(const std::string& programFolder, const NvFolderVerdict& programVerdict,
                              const std::string& userFolder, const std::string& name)
 {
@@ -126,20 +194,16 @@ CDatabasePlace PlaceDatabase(const std::string& programFolder, const NvFolderVer
     const std::string shipped = programFolder + name;
     const bool writable = CanWrite(shipped, programFolder);
     const bool shut = programVerdict.faults.empty();
-    const NvOwnFile beside = NvJudgeFileWay(shipped, false).what;
-    const bool own = beside == NvOwnFile::Own || beside == NvOwnFile::Missing;
-    // What may be read where it lies: the user's own, or another user's
-    // file at the name itself (a program folder that user made) that this
-    // user cannot write.
-    const bool readable = own || (!writable && beside == NvOwnFile::ForeignFile);
+    const NvFileWay beside = NvJudgeFileWay(shipped, false);
+    const bool own = beside.what == NvOwnFile::Own || beside.what == NvOwnFile::Missing;
     if (writable && shut && own) {
         place.path = shipped;
         return place;
     }
     place.besideRefused = writable && !shut;
     const std::string copy = userFolder + "/" + name;
-    const NvFolderVerdict user = NvMakeKeepingFolders(userFolder, 0755);
-    if (user.faults.empty()) {
+    place.user = NvMakeKeepingFolders(userFolder, 0755);
+    if (place.user.faults.empty()) {
         const NvOwnFile what = NvJudgeFileWay(copy, false).what;
         if (what == NvOwnFile::Own) {
             place.path = copy;
@@ -148,20 +212,39 @@ CDatabasePlace PlaceDatabase(const std::string& programFolder, const NvFolderVer
         // The copy takes its name only once it is whole: a start cut off
         // while it copied never leaves half a database to be read the next
         // time.
-        std::vector<std::uint8_t> bytes;
-        const NvKeptFileRead read = NvReadKeptFile(shipped, kDatabaseLimit, bytes, NvKeptOwner::Anyone);
-        int error = 0;
-        if (read.status == NvKeptRead::Ok && what != NvOwnFile::Folder &&
-            NvSaveKeptFile(copy, bytes.data(), bytes.size(), error)) {
-            place.path = copy;
-            return place;
+        if (own) {
+            std::vector<std::uint8_t> bytes;
+            const NvKeptFileRead read = NvReadKeptFile(shipped, kDatabaseLimit, bytes, NvKeptOwner::UserOrRoot);
+            int error = 0;
+            if (read.status == NvKeptRead::Ok && what != NvOwnFile::Folder &&
+                NvSaveKeptFile(copy, bytes.data(), bytes.size(), error)) {
+                place.path = copy;
+                return place;
+            }
+            if (read.status == NvKeptRead::Missing) place.copyWhy = NvFormat(kNothingToCopy, shipped.c_str());
+            else if (read.status != NvKeptRead::Ok) place.copyWhy = NvFormat(kCopyNotRead, shipped.c_str(), read.why.c_str());
+            else if (what == NvOwnFile::Folder) place.copyWhy = NvFormat(kFolderAtCopy, copy.c_str());
+            else place.copyWhy = NvFormat(kCopyNotSaved, shipped.c_str(), copy.c_str(), NvWriteFailureText(error).c_str());
         }
-    } else {
-        place.userWhy = user.why;
-        place.userFix = user.fix;
     }
-    place.path = place.besideRefused || !readable ? copy : shipped;
-    if (!readable) place.shippedWhy = NvKeptFileRefusal(beside);
+    if (!own) {
+        // Whose it is: the link's owner for another user's link, else the
+        // owner of the file the name leads to.
+        struct stat st {};
+        const std::string at = beside.name.empty() ? shipped : beside.name;
+        const bool looked = beside.what == NvOwnFile::ForeignLink || beside.what == NvOwnFile::ForeignFile
+                                ? ::lstat(at.c_str(), &st) == 0
+                                : ::stat(at.c_str(), &st) == 0;
+        std::string why = NvKeptFileRefusal(beside.what);
+        if (why.empty()) why = beside.verdict.why;
+        const bool others = looked && !NvMineOrRoots(st);
+        if (others) why += ", owned by " + UserName(st.st_uid);
+        place.shippedWhy = NvFormat(kShippedNotRead, shipped.c_str(), why.c_str());
+        struct stat entry {};
+        if (others && ::lstat(at.c_str(), &entry) == 0) place.shippedWhy += " " + MustGo(at, entry);
+    }
+    place.path = place.besideRefused || !own ? copy : shipped;
+    place.found = place.path == shipped;
     return place;
 }
 
@@ -241,6 +324,15 @@ bool CAppEnvironment::Init(const std::string& programFolder, const CScreenInfo& 
     m_bTempReady = !claim.folder.empty();
     m_strSharedTempFolder = claim.folder;
     m_strTempFolder = m_bTempReady ? m_copyFolder.Path() : std::string();
+    // Which folder it is, so that the exit deletes only in this one.
+    struct stat made {};
+    if (m_bTempReady && ::stat(m_strTempFolder.c_str(), &made) == 0) {
+        m_tempDevice = made.st_dev;
+        m_tempInode = made.st_ino;
+    } else {
+        m_tempDevice = 0;
+        m_tempInode = 0;
+    }
     m_strWorkingFolderMessage.clear();
     if (!m_bTempReady) {
         std::string tried;
@@ -257,24 +349,50 @@ bool CAppEnvironment::Init(const std::string& programFolder, const CScreenInfo& 
     m_material.m_strPath = material.path;
     m_machine.m_strPath = machine.path;
     m_strDatabaseFolderMessage.clear();
+    m_bDatabasesFound = material.found && machine.found;
     const auto say = [this](const std::string& text) {
-        m_strDatabaseFolderMessage += (m_strDatabaseFolderMessage.empty() ? "" : "\n\n") + text;
+        if (!text.empty()) m_strDatabaseFolderMessage += (m_strDatabaseFolderMessage.empty() ? "" : "\n\n") + text;
+    };
+    std::string folder = f;
+    if (folder.size() > 1) folder.pop_back();
+    // The data folder's verdict, when it was needed and would not do.
+    const CDatabasePlace& failed = !material.user.faults.empty() ? material : machine;
+    const auto sayDataFolderFix = [&] {
+        say(OthersInTheWay(failed.user));
+        if (!failed.user.fix.empty()) say(NvFormat(kDataFolderFix, failed.user.fix.c_str()));
     };
     if (material.besideRefused || machine.besideRefused) {
-        const CDatabasePlace& failed = material.userWhy.empty() ? machine : material;
-        std::string folder = f;
-        if (folder.size() > 1) folder.pop_back();
-        if (failed.userWhy.empty()) {
+        if (failed.user.faults.empty()) {
             say(NvFormat(kDatabasesElsewhere, user.c_str(), folder.c_str(), program.why.c_str()));
         } else {
-            say(NvFormat(kDatabasesNowhere, folder.c_str(), program.why.c_str(), user.c_str(), failed.userWhy.c_str()));
-            if (!failed.userFix.empty()) say(NvFormat(kDataFolderFix, failed.userFix.c_str()));
+            say(NvFormat(kDatabasesNowhere, folder.c_str(), program.why.c_str(), user.c_str(),
+                         failed.user.why.c_str()));
+            sayDataFolderFix();
         }
         if (!program.fix.empty()) say(NvFormat(kProgramFolderFix, program.fix.c_str()));
+    } else if (!failed.user.faults.empty()) {
+        // An installed copy (or one whose databases beside it are not the
+        // user's) whose data folder will not do: what is in the way, and
+        // what will do; meanwhile the databases as shipped.
+        say(NvFormat(kDatabasesShipped, user.c_str(), failed.user.why.c_str()));
+        sayDataFolderFix();
+        if (m_bDatabasesFound) say(NvFormat(kRunsOnShipped, folder.c_str()));
     }
-    for (const auto& [place, name] : {std::pair {&material, "nv.mtl"}, std::pair {&machine, "nv.mch"}})
-        if (!place->shippedWhy.empty())
-            say(NvFormat(kShippedNotRead, (f + name).c_str(), place->shippedWhy.c_str()));
+    // What lies beside the program in place of a database, and why no copy
+    // was made; without either database the program cannot start.
+    const std::pair<const CDatabasePlace*, const char*> databases[] = {{&material, "materials"}, {&machine, "machines"}};
+    for (const auto& [place, kind] : databases) {
+        say(place->shippedWhy);
+        if (!place->found) say(place->copyWhy);
+        if (!place->found && !place->shippedWhy.empty())
+            say(NvFormat(kPutShippedBack, kind, (f + (place == &material ? "nv.mtl" : "nv.mch")).c_str()));
+    }
+    if (!m_bDatabasesFound) {
+        const std::string missing = !material.found && !machine.found ? "machines and materials databases"
+                                    : !machine.found                  ? "machines database"
+                                                                      : "materials database";
+        say(NvFormat(kNoStartWithoutDatabases, missing.c_str()));
+    }
     // What saves killed midway left behind in the files the program writes.
     if (m_bTempReady) NvRemoveStaleTemporariesIn(m_strSharedTempFolder);
     NvRemoveStaleTemporaries(m_material.m_strPath);
@@ -603,7 +721,7 @@ bool CAppEnvironment::DeleteAllTempFiles() const
 {
     // Only a Temp folder that Init checked, and that is still a real folder
     // of ours: never a link to somewhere else, never the current folder.
-    if (!m_bTempReady || !IsOwnFolder(m_strTempFolder)) return true;
+    if (!m_bTempReady || !IsOwnFolder(m_strTempFolder, m_tempDevice, m_tempInode)) return true;
     bool ok = true;
     for (const std::string& name : FilesIn(m_strTempFolder))
         if (EndsWith(name, ".tmp")) ok = Unlink(m_strTempFolder + "/" + name) && ok;

@@ -46,6 +46,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // Kinds of temporary files of a session (prefix + "." + id + ".tmp").
@@ -106,7 +107,17 @@ public:
     // too, with why and the chmod that shuts it; or that neither folder
     // will hold them. "" when the program folder holds them, or the user
     // cannot write it (an installed copy).
+    // It also says what lies beside the program in place of a database
+    // (another user's file or link, with its owner, is never read or
+    // copied) and what will do; and, where the user's data folder will not
+    // hold the databases of an installed copy, what is in the way and
+    // what will do.
     const std::string& DatabaseFolderMessage() const { return m_strDatabaseFolderMessage; }
+    // False when Init found nothing to read for a database (the one beside
+    // the program was not the user's own or root's, or could not be
+    // copied where it had to be): the program cannot start, and
+    // DatabaseFolderMessage says why and what will do.
+    bool HasDatabases() const { return m_bDatabasesFound; }
     // Reads the settings and selects machine, material and default set. The
     // material is the remembered one's user entry, else its factory entry,
     // else the default material (LoadDefaultMaterial(1)): the first whose
@@ -228,6 +239,9 @@ private:
     std::string m_strMachineMessage;         // DatabaseMessage's parts
     std::string m_strMaterialMessage;
     bool m_bTempReady = false;               // this copy's folder is made and our own
+    dev_t m_tempDevice = 0;                  // that folder, as Init made it
+    ino_t m_tempInode = 0;
+    bool m_bDatabasesFound = true;
     CCopyFolder m_copyFolder;
     // Each value as this environment read it or last wrote it ("section/entry").
     std::map<std::string, std::string> m_settingsRead;

@@ -6,10 +6,12 @@
 // up is always shown.
 #include "AppFixture.h"
 #include "NvEventWait.h"
+#include "NvUnprivileged.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -160,6 +162,15 @@ protected:
 
 std::vector<std::uint8_t> Bytes(const std::string& path) { return ReadAll(path); }
 
+// The names in a folder, in order.
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 }  // namespace
 
 TEST_F(AppCopies, TwoCopiesAtOnceEachKeepTheirPhotoToTheEnd)
@@ -289,4 +300,57 @@ TEST_F(AppCopies, APhotoHandedOverWhileAQuestionIsUpIsAlwaysShown)
             EXPECT_EQ(first.Exit(), 0);
         }
     }
+}
+
+// Every program of the user shares the runtime folder: what another
+// program keeps there, whatever its name (a folder "settings-daemon" that
+// holds a file "owner", an empty folder "settings-x", a file
+// "settings-y"), outlives a settings write, a start and File > Exit. The
+// programs keep what they make in a folder of their own there, and the
+// sweeps look only in it: a working copy a killed run left in it goes.
+TEST_F(AppCopies, AnotherProgramsFilesInTheRuntimeFolderOutliveASettingsWriteAStartAndAnExit)
+{
+    const std::string run = m_dir.File("run");
+    const std::string own = run + "/norvalith";
+    ASSERT_TRUE(fs::create_directory(run));
+    ASSERT_EQ(::chmod(run.c_str(), 0700), 0);
+    ASSERT_TRUE(fs::create_directory(run + "/settings-daemon"));
+    WriteText(run + "/settings-daemon/owner", "4242\n");
+    WriteText(run + "/settings-daemon/data.txt", "the daemon's data\n");
+    ASSERT_TRUE(fs::create_directory(run + "/settings-x"));
+    WriteText(run + "/settings-y", "another program's\n");
+    const std::vector<std::string> others = {"settings-daemon", "settings-x", "settings-y"};
+    const auto expectOthersKept = [&](const char* after) {
+        SCOPED_TRACE(after);
+        std::vector<std::string> expected = others;
+        expected.insert(expected.begin(), "norvalith");
+        EXPECT_EQ(Names(run), expected);
+        EXPECT_EQ(Names(run + "/settings-daemon"), (std::vector<std::string> {"data.txt", "owner"}));
+        EXPECT_EQ(ReadText(run + "/settings-daemon/owner"), "4242\n");
+        EXPECT_EQ(ReadText(run + "/settings-daemon/data.txt"), "the daemon's data\n");
+        EXPECT_TRUE(fs::is_empty(run + "/settings-x"));
+        EXPECT_EQ(ReadText(run + "/settings-y"), "another program's\n");
+    };
+    // A working copy's folder that a run killed midway left.
+    const auto leaveKilledRunsCopy = [&] {
+        fs::create_directories(own + "/settings-Dead01");
+        ::chmod(own.c_str(), 0700);
+        WriteText(own + "/settings-Dead01/owner", "");
+        WriteText(own + "/settings-Dead01/settings.ini", "[S]\nV=1\n");
+    };
+    const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", run.c_str());
+
+    leaveKilledRunsCopy();
+    const std::string settings = Settings("Runtime");
+    expectOthersKept("a settings write");
+    EXPECT_EQ(Names(own), std::vector<std::string> {});
+
+    leaveKilledRunsCopy();
+    CCopy copy(m_dir.File("program"), m_dir.File("user"), InstanceName() + "Runtime", settings, {});
+    ASSERT_TRUE(copy.WaitStarted());
+    EXPECT_FALSE(copy.Read().temp.empty());
+    expectOthersKept("a start");
+    EXPECT_EQ(copy.Exit(), 0);
+    expectOthersKept("File > Exit");
+    EXPECT_EQ(Names(own), std::vector<std::string> {});
 }

@@ -352,6 +352,55 @@ TEST_F(PrintingTest, OnLegalLandscapeThePreviewAndThePrintHoldEveryBlock)
     }
 }
 
+// A session saved with megabytes of comments on one line (the session
+// keeps them whole): the preview and the print show their first lines, in
+// pieces no wider than a comment line, and a last line that says the rest
+// does not fit, on a page at its own size, at once.
+TEST_F(PrintingTest, MegabytesOfCommentsPreviewAndPrintTheirFirstLinesOnAFullSizePage)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    Active()->GetDocument()->m_strComments = std::string(5u << 20, 'x');
+    QPrinter& printer = m_app->GetPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    ChoosePaper(QStringLiteral("Letter"), false);
+
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::FilePrintPreview));
+    auto* preview = qobject_cast<CMyPreviewView*>(Frame().GetPreviewPage());
+    ASSERT_NE(preview, nullptr);
+    Settle();
+    const CReportLayout& shown = preview->GetShownReport();
+    ASSERT_EQ(shown.pages.size(), 1u);
+    EXPECT_EQ(shown.scale, 1.0);
+    EXPECT_EQ(shown.commentLines, kReportMaxCommentLines);
+    const std::vector<ReportTextItem>& items = shown.pages[0].items;
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(items.back().text, kReportCommentsCut);
+    const std::string& piece = items[items.size() - 2].text;
+    EXPECT_GT(piece.size(), 10u);
+    EXPECT_LT(piece.size(), 1000u);
+    preview->close();
+    Settle();
+
+    // The printer's pieces, of its own resolution's measure: as many, none
+    // of them megabytes, and the line after them.
+    const std::string pdf = Pdf("long_comments.pdf");
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::FilePrintDirect));
+    const QString text = PdfText(pdf);
+    for (const char* block : kBlocks) EXPECT_TRUE(text.contains(QString::fromLatin1(block))) << block;
+    int pieces = 0;
+    for (const QString& word : text.split(u' ')) {
+        // Not the "x" of "240 W x 160 H".
+        if (word.size() < 2 || word.count(u'x') != word.size()) continue;
+        ++pieces;
+        EXPECT_GT(word.size(), 10);
+        EXPECT_LT(word.size(), 1000);
+    }
+    EXPECT_EQ(pieces, kReportMaxCommentLines - 1);
+    EXPECT_TRUE(text.contains(QString::fromLatin1(kReportCommentsCut)));
+}
+
 // With the preview shown, a new photo, another material, a parameter file
 // and another machine reach its pages: the preview draws them again, once
 // per change, and shows the session as it is now.

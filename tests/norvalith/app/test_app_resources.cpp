@@ -2,6 +2,7 @@
 // their sizes, icons lose their magenta, and missing, truncated or
 // oversized files give no picture.
 #include "CAppResources.h"
+#include "NvBytes.h"
 #include "NvTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -28,6 +28,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <random>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 TEST(FileKinds, WholeExtensionsOfTheFileNameDecideTheKind)
@@ -672,6 +673,65 @@ TEST_F(AppTest, AStartWithNoFolderForTheLockSaysSoAndRunsOnItsOwn)
     ::chmod(open.c_str(), 0755);
 }
 
+// Who can mend a folder for the lock, as the start judges the folders
+// themselves: with the user's own runtime folder open to others (0755), a
+// chmod of theirs mends it, and the start says so; with each folder held by
+// another user (the runtime folder, "norvalith-<uid>" in the temporary
+// folder, the data folder), only the administrator can, and the start
+// sends the user there.
+TEST_F(AppTest, AStartWithNoFolderForTheLockSaysWhoCanMendOneOfThem)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can give a folder to another user";
+    const std::string yours = "To have the copies find each other and your settings kept, make one of these folders "
+                              "yours alone, so that no other user may write it or a folder above it, and start "
+                              "Norvalith again.";
+    const std::string administrator =
+        "None of these folders is yours to mend: another user or the administrator holds each of them, or a folder on "
+        "its way. To have the copies find each other and your settings kept, ask your administrator to make one of "
+        "them safe from other users, and start Norvalith again.";
+    const struct {
+        const char* what;
+        mode_t runMode;
+        bool runTheUsers;
+        const std::string& mend;
+    } cases[] = {
+        {"the user's runtime folder at 0755, the others another user's", 0755, true, yours},
+        {"each folder another user's", 0700, false, administrator},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CTempDir places;
+        const std::string run = places.File("run");
+        const std::string tmp = places.File("tmp");
+        const std::string data = places.File("data");
+        const std::string mine = tmp + "/norvalith-" + std::to_string(::geteuid());
+        for (const auto& [folder, mode] : {std::pair {run, c.runMode}, std::pair {tmp, mode_t(01777)},
+                                           std::pair {mine, mode_t(0700)}, std::pair {data, mode_t(0755)}}) {
+            ASSERT_TRUE(std::filesystem::create_directory(folder));
+            ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+        }
+        for (const std::string& folder : {mine, data})
+            ASSERT_EQ(::chown(folder.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+        if (!c.runTheUsers) {
+            ASSERT_EQ(::chown(run.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+        }
+        const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", run.c_str());
+        const nvtest::CScopedVariable temp("TMPDIR", tmp.c_str());
+        const nvtest::CScopedVariable dataHome("XDG_DATA_HOME", data.c_str());
+        m_messages.clear();
+        ASSERT_TRUE(Start());
+        ASSERT_EQ(m_messages.size(), 1u) << ::testing::PrintToString(m_messages);
+        const std::string& said = m_messages[0];
+        EXPECT_EQ(said.rfind("Norvalith cannot find a copy of itself that is already running", 0), 0u) << said;
+        for (const std::string& folder : {run, mine, data + "/Corvanta, LLC/instances"})
+            EXPECT_NE(said.find("\n" + folder + ": "), std::string::npos) << folder << "\n" << said;
+        ASSERT_GE(said.size(), c.mend.size());
+        EXPECT_EQ(said.substr(said.size() - c.mend.size()), c.mend) << said;
+        m_messages.clear();
+        Quit();
+    }
+}
+
 // Who can make a folder for the lock do is said with the folders tried:
 // the user, when a chmod of theirs mends one of them; else only another
 // user or the administrator, whom the message sends the user to. Settings
@@ -725,16 +785,18 @@ TEST_F(AppTest, AStartWithoutASocketForALaterStartSaysSoAndRunsOnItsOwn)
     const std::string run = m_dir.File("run");
     std::string key = InstanceName();
     for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::filesystem::create_directories(run + "/" + key + ".sock");
+    const std::string own = run + "/norvalith";      // the programs' own folder in the runtime folder
+    std::filesystem::create_directories(own + "/" + key + ".sock");
     ::chmod(run.c_str(), 0700);
+    ::chmod(own.c_str(), 0700);
     const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", run.c_str());
     ASSERT_TRUE(Start());
     ASSERT_EQ(m_messages.size(), 1u) << ::testing::PrintToString(m_messages);
-    EXPECT_EQ(m_messages[0], "Norvalith cannot tell a later start that it is running: the socket " + run + "/" + key +
+    EXPECT_EQ(m_messages[0], "Norvalith cannot tell a later start that it is running: the socket " + own + "/" + key +
                                  ".sock cannot be made: Address already in use.\n\nNorvalith runs on its own: each "
                                  "later start, and each file opened from the desktop, opens a Norvalith of its own "
                                  "rather than reaching this one.");
-    EXPECT_FALSE(std::filesystem::exists(run + "/" + key + ".lock"));
+    EXPECT_FALSE(std::filesystem::exists(own + "/" + key + ".lock"));
     m_messages.clear();
     Quit();
 }
@@ -758,6 +820,88 @@ TEST_F(AppTest, AProgramFolderOthersMayWriteHoldsNoDatabaseAndTheStartSaysSo)
     Quit();
     EXPECT_EQ(std::count(m_messages.begin(), m_messages.end(), said), 1);
     ::chmod(program.c_str(), 0755);
+}
+
+// Another user's link at nv.mch in the user's program folder, open to
+// others (to her thesis): it is neither read nor copied, and with no other
+// machines database the start says in one box what is in the way, whose
+// it is and what will do, and ends: no second box of a copy it never made,
+// no machine question.
+TEST_F(AppTest, AnotherUsersLinkAtTheMachinesDatabaseIsSaidInOneBoxAndTheStartEnds)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can give a link to another user";
+    const std::string program = m_dir.File("program");
+    const std::string user = m_dir.File("user");
+    const std::string thesis = m_dir.File("thesis.txt");
+    WriteText(thesis, "Chapter 1.\n");
+    std::filesystem::remove(program + "/nv.mch");
+    std::filesystem::create_symlink(thesis, program + "/nv.mch");
+    ASSERT_EQ(::lchown((program + "/nv.mch").c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+    ::chmod(program.c_str(), 0777);
+    const bool started = Start();
+    ::chmod(program.c_str(), 0755);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(m_app->GetExitCode(), 1);
+    std::string owner = NvSystemAccountLists().NameOf(nvtest::kNobody);
+    if (owner.empty()) owner = "user " + std::to_string(nvtest::kNobody);
+    EXPECT_EQ(m_messages,
+              std::vector<std::string> {
+                  "Norvalith keeps your machines and materials databases in " + user + ", not beside the program in " +
+                  program + ": other users may write the folder " + program + ".\n\nTo keep them beside the program, "
+                  "shut its folder to other users:\n\nchmod o-w '" + program + "'\n\nNorvalith does not read the "
+                  "database " + program + "/nv.mch: it is another user's link, owned by " + owner + ". It must go: you "
+                  "can remove it with\n\nrm '" + program + "/nv.mch'\n\nOnce it is gone, put the machines database "
+                  "that came with Norvalith at " + program + "/nv.mch.\n\nNorvalith cannot start without its machines "
+                  "database."});
+    EXPECT_EQ(Stubs().machineCalls, 0);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(user + "/nv.mch")));
+    EXPECT_EQ(ReadAll(user + "/nv.mtl"), ReadAll(program + "/nv.mtl"));
+    EXPECT_EQ(ReadText(thesis), "Chapter 1.\n");
+}
+
+// An installed copy (a program folder on a read-only disk) whose data
+// folder's name, in the user's ~/.local/share that others may write, is
+// another user's folder: one box says what is in the way, whose it is and
+// what will do, and the program runs on the databases as shipped; the
+// exit says nothing more.
+TEST_F(AppTest, AnInstalledCopyWhoseDataFolderIsAnotherUsersSaysSoOnceAndRunsOnTheShippedDatabases)
+{
+    if (!nvtest::CanRunAsAnotherUser() || !nvtest::PrivateMounts())
+        GTEST_SKIP() << "only root can give a folder to another user and make a read-only disk";
+    const std::string program = m_dir.File("program");
+    const std::string share = m_dir.File("share");
+    const std::string theirs = share + "/Corvanta, LLC";
+    std::filesystem::create_directories(theirs);
+    ::chmod(share.c_str(), 0777);
+    ASSERT_EQ(::chown(theirs.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+    ASSERT_EQ(::mount(program.c_str(), program.c_str(), nullptr, MS_BIND, nullptr), 0);
+    struct CUnmount {
+        std::string path;
+        ~CUnmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount {program};
+    ASSERT_EQ(::mount(nullptr, program.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+    // A start after the first: the machine is chosen.
+    ASSERT_TRUE(CProfile::WriteString("Settings", "Machine", "Arcwright"));
+    ASSERT_TRUE(CProfile::WriteString("Settings", "MachineModel", "AW-2440"));
+    CNVAppOptions options = Options();
+    options.strUserDataFolder = theirs + "/Norvalith";
+    ASSERT_TRUE(Start({}, std::move(options), true)) << ::testing::PrintToString(m_messages);
+    std::string owner = NvSystemAccountLists().NameOf(nvtest::kNobody);
+    if (owner.empty()) owner = "user " + std::to_string(nvtest::kNobody);
+    EXPECT_EQ(m_messages,
+              std::vector<std::string> {
+                  "Norvalith cannot keep your machines and materials databases in your data folder " + theirs +
+                  "/Norvalith: the folder " + theirs + " belongs to another user; other users may write the folder " +
+                  share + ".\n\nThe folder " + theirs + " is another user's, owned by " + owner + ". It must go: your "
+                  "administrator can remove it.\n\nTo let your data folder hold them, shut it to other users:\n\n"
+                  "chmod o-w '" + share + "'\n\nUntil then Norvalith runs on the databases that came with it in " +
+                  program + ", and keeps none of the changes you make to machines and materials."});
+    EXPECT_EQ(m_app->Env().m_machine.m_strPath, program + "/nv.mch");
+    EXPECT_EQ(m_app->Env().m_material.m_strPath, program + "/nv.mtl");
+    EXPECT_EQ(m_app->Env().m_machine.m_strModel, "AW-2440");
+    Quit();
+    EXPECT_EQ(m_messages.size(), 1u) << ::testing::PrintToString(m_messages);
+    EXPECT_TRUE(std::filesystem::is_empty(theirs));
 }
 
 // A desktop's user (umask 002, a group of their own, a ~/.local/share that

@@ -127,6 +127,21 @@ const ReportTextItem* Find(const CReportLayout& layout, const std::string& text)
                                          << e.right << ", " << e.bottom << ")";
 }
 
+// Wrapped lines compared, each said by its start and length where they
+// differ (a line may be megabytes long).
+::testing::AssertionResult LinesAre(const std::vector<std::string>& got, const std::vector<std::string>& want)
+{
+    if (got == want) return ::testing::AssertionSuccess();
+    const auto said = [](const std::vector<std::string>& lines) {
+        std::string out = std::to_string(lines.size()) + " lines:";
+        for (std::size_t i = 0; i < lines.size() && i < 20; ++i)
+            out += "\n  \"" + lines[i].substr(0, 60) + (lines[i].size() > 60 ? "...\" (" : "\" (") +
+                   std::to_string(lines[i].size()) + " bytes)";
+        return out;
+    };
+    return ::testing::AssertionFailure() << said(got) << "\ninstead of " << said(want);
+}
+
 }  // namespace
 
 TEST(ReportLayout, GeometryFontsAndBlocksAt300And600Dpi)
@@ -337,7 +352,8 @@ TEST(ReportLayout, CommentsWrapAtTheWordThatCrossesTheLimit)
     }
 
     // Only 11 lines print, each 5g below the previous, in the block that is
-    // centred under the heading.
+    // centred under the heading; with more to come, the 11th says that the
+    // rest does not fit.
     std::string many;
     for (int i = 0; i < 15; ++i) many += "line " + std::to_string(i) + "\r";
     CReportSnapshot s = Sample();
@@ -345,16 +361,19 @@ TEST(ReportLayout, CommentsWrapAtTheWordThatCrossesTheLimit)
     const CReportLayout L = NvLayoutReport(Caps(600), s, Now(), AverageMeasure(600));
     ASSERT_EQ(L.pages.size(), 1u);
     EXPECT_EQ(L.commentLines, 11);
-    EXPECT_NE(Find(L, "line 10"), nullptr);
-    EXPECT_EQ(Find(L, "line 11"), nullptr);
+    EXPECT_NE(Find(L, "line 9"), nullptr);
+    EXPECT_EQ(Find(L, "line 10"), nullptr);
     const ReportTextItem* first = Find(L, "line 0");
     const ReportTextItem* second = Find(L, "line 1");
-    ASSERT_TRUE(first && second);
+    const ReportTextItem* cut = Find(L, kReportCommentsCut);
+    ASSERT_TRUE(first && second && cut);
     EXPECT_EQ(second->clip.top - first->clip.top, 5 * 17);
-    // Widest line 7 x 34, heading 19 x 34 wide at 3190: block centre =
+    EXPECT_EQ(cut->clip.top - first->clip.top, 10 * 5 * 17);
+    // Widest line the note's, heading 19 x 34 wide at 3190: block centre =
     // heading centre.
+    const int widest = 34 * static_cast<int>(std::string(kReportCommentsCut).size());
     EXPECT_EQ((first->clip.left + first->clip.right) / 2, (3190 + 3190 + 19 * 34) / 2);
-    EXPECT_EQ(first->clip.right - first->clip.left, 7 * 34);
+    EXPECT_EQ(first->clip.right - first->clip.left, widest);
 
     // The limit is a width on paper: the preview's 300 dpi page wraps a
     // paragraph into the same lines as a 600 dpi printer.
@@ -372,6 +391,175 @@ TEST(ReportLayout, CommentsWrapAtTheWordThatCrossesTheLimit)
     const std::vector<std::string> at600 = lines(600);
     EXPECT_GE(at600.size(), 3u);
     EXPECT_EQ(lines(300), at600);
+}
+
+// Around the wrap width, with words no wider than a line: the blanks do
+// not count, a word that crosses the limit stays on the line it crossed
+// (even one exactly a line wide), and the next line starts after it.
+TEST(ReportLayout, WordsNoWiderThanALineWrapAsTheyAlwaysHave)
+{
+    const std::string x21(21, 'x'), x22(22, 'x'), y22(22, 'y');
+    const struct {
+        const char* what;
+        std::string comments;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a word exactly a line wide, alone", x22, {x22}},
+        {"a word a character short of the limit and one more", x21 + " y", {x21 + " y"}},
+        {"a word that reaches the limit and one that crosses it", x22 + " y", {x22 + " y"}},
+        {"a word exactly a line wide crosses after another", "ab " + x22, {"ab " + x22}},
+        {"the line after a crossing word starts with the next word", "ab " + x22 + " cd", {"ab " + x22, "cd"}},
+        {"two words each a line wide share a line", x22 + " " + y22, {x22 + " " + y22}},
+        {"each paragraph wraps on its own", x22 + " a\r\nb " + y22, {x22 + " a", "b " + y22}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(LinesAre(NvWrapReportComments(c.comments, FixedMeasure), c.lines));
+    }
+}
+
+// A word wider than a whole line breaks at the wrap width between whole
+// characters (never inside a UTF-8 sequence or a combining sequence): the
+// line before it ends, each of its pieces but the last fills a line, and
+// the last goes on as a word of its own. The wrap stops at the lines that
+// print, the last of them saying that the rest does not fit, and reads no
+// more than the start of the comments that the comments box holds:
+// megabytes of stored comments are never measured, nor is a line past the
+// one after the last that prints.
+TEST(ReportLayout, AWordWiderThanALineBreaksAtTheWrapWidth)
+{
+    const std::string e = "\xC3\xA9", eAcute = "e\xCC\x81";  // é, and e with a combining acute
+    const auto times = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    const std::string x22(22, 'x'), y22(22, 'y');
+    std::vector<std::string> tenX22AndCut(kReportMaxCommentLines - 1, x22);
+    tenX22AndCut.emplace_back(kReportCommentsCut);
+    std::vector<std::string> elevenX22(kReportMaxCommentLines, x22);
+    const struct {
+        const char* what;
+        std::string comments;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a character past a line", std::string(23, 'x'), {x22, "x"}},
+        {"between words", "ab " + std::string(50, 'y') + " cd", {"ab", y22, y22, "yyyyyy cd"}},
+        {"pieces exactly a line wide", "ab " + std::string(44, 'y'), {"ab", y22, y22}},
+        {"a two-byte character is not split", "a" + times(e, 30), {"a" + times(e, 10), times(e, 11), times(e, 9)}},
+        {"a combining sequence is not split", times(eAcute, 20), {times(eAcute, 7), times(eAcute, 7), times(eAcute, 6)}},
+        {"exactly the lines that print", std::string(22 * kReportMaxCommentLines, 'x'), elevenX22},
+        {"the lines that print and blank lines", std::string(22 * kReportMaxCommentLines, 'x') + "\r\n  \r\n\r\n",
+         elevenX22},
+        {"a character past the lines that print", std::string(22 * kReportMaxCommentLines + 1, 'x'), tenX22AndCut},
+        {"4,000 characters", std::string(4000, 'x'), tenX22AndCut},
+        {"5 MiB on one line", std::string(5 << 20, 'x'), tenX22AndCut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t longest = 0, total = 0;
+        const CReportMeasure counting = [&](const std::string& text) {
+            longest = std::max(longest, text.size());
+            total += text.size();
+            return FixedMeasure(text);
+        };
+        EXPECT_TRUE(LinesAre(NvWrapReportComments(c.comments, counting), c.lines));
+        // At most the 4,000 characters the comments box holds, each of at
+        // most four bytes; the word and its paragraph measured whole once
+        // each, and the pieces of a dozen lines a few times over.
+        EXPECT_LE(longest, 4u * 4000u);
+        EXPECT_LE(total, 4u * 4000u);
+    }
+
+    // Paragraphs past the lines that print are not wrapped; the last line
+    // that prints says so.
+    std::string many;
+    for (int i = 0; i < 15; ++i) many += "line " + std::to_string(i) + "\r\n";
+    std::vector<std::string> lines;
+    for (int i = 0; i < kReportMaxCommentLines - 1; ++i) lines.push_back("line " + std::to_string(i));
+    lines.emplace_back(kReportCommentsCut);
+    EXPECT_TRUE(LinesAre(NvWrapReportComments(many, FixedMeasure), lines));
+}
+
+// The report reads the comments' first 4,000 characters, as many as the
+// comments box holds ("\r\n" one), and ends them between whole
+// characters; where text is left out, a last line says so. Wrapped at a
+// width that holds them all, they are one line a paragraph.
+TEST(ReportLayout, TheReportReadsAsManyCharactersAsTheCommentsBoxHolds)
+{
+    const std::string a3998(3998, 'a'), a3999(3999, 'a'), a4000(4000, 'a'), cut = kReportCommentsCut;
+    const struct {
+        const char* what;
+        std::string comments;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"4,000 characters whole", a4000, {a4000}},
+        {"the rest left out", a4000 + "bc", {a4000, cut}},
+        {"blanks and line breaks left out are nothing to say", a4000 + " \r\n\t\r\n", {a4000}},
+        {"characters, not bytes", a3999 + "\xC3\xA9" + "bc", {a3999 + "\xC3\xA9", cut}},
+        {"a line break of two bytes is one", a3998 + "\r\nbc", {a3998, "b", cut}},
+        {"a character and its mark go together", a3999 + "e\xCC\x81" + "bc", {a3999, cut}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(LinesAre(NvWrapReportComments(c.comments, FixedMeasure, 1 << 30), c.lines));
+    }
+}
+
+// A comment of one word of 4,000 characters (a long paste) or of megabytes
+// on one line (a session saved before the comments box held a page keeps
+// them) prints as an ordinary comment does: on the page at its own scale,
+// its lines within the frame, each broken piece no wider than the wrap
+// width, the comments' start in order, and a last line that says the rest
+// does not fit. The layout of megabytes finishes at once.
+TEST(ReportLayout, LongCommentsPrintWithinTheFrameAtThePagesOwnScale)
+{
+    const CPrinterCaps caps = Caps(600);
+    const CReportMeasure measure = NvReportMeasure(caps);
+    std::string words;
+    while (words.size() < (5u << 20)) words += "Cherry, sanded to 320 grit. ";
+    const struct {
+        const char* what;
+        std::string comments;
+        int lines;
+        bool oneWord, cut;
+    } cases[] = {
+        {"an ordinary comment", Sample().comments, 2, false, false},
+        {"a word of 4,000 characters", std::string(4000, 'W'), kReportMaxCommentLines, true, true},
+        {"5 MiB on one line, one word", std::string(5u << 20, 'x'), kReportMaxCommentLines, true, true},
+        {"5 MiB of words on one line", words, kReportMaxCommentLines, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CReportSnapshot s = Sample();
+        s.comments = c.comments;
+        const CReportLayout L = NvLayoutReport(caps, s, Now(), measure);
+        ASSERT_EQ(L.pages.size(), 1u);
+        EXPECT_EQ(L.scale, 1.0);
+        EXPECT_EQ(L.commentLines, c.lines);
+        // The comment lines are the report's last items.
+        const CReportPage& P = L.pages[0];
+        const std::size_t count = std::min(P.items.size(), static_cast<std::size_t>(L.commentLines));
+        std::string printed;
+        for (std::size_t i = P.items.size() - count; i < P.items.size(); ++i) {
+            const ReportTextItem& line = P.items[i];
+            const int width = measure(line.text).cx;
+            EXPECT_GE(width, 0) << i << ": " << line.text.size() << " bytes";
+            EXPECT_LE(width, line.clip.right - line.clip.left) << i << ": " << line.text.size() << " bytes";
+            EXPECT_GE(line.clip.left, P.frame.left) << i;
+            EXPECT_LE(line.clip.right, P.frame.right) << i;
+            if (c.oneWord) {
+                EXPECT_LE(width, kReportWrapWidth) << i;
+            }
+            if (c.cut && i + 1 == P.items.size())
+                EXPECT_EQ(line.text, kReportCommentsCut);
+            else
+                printed += line.text;
+        }
+        if (c.oneWord) {
+            EXPECT_TRUE(c.comments.compare(0, printed.size(), printed) == 0);
+        }
+    }
 }
 
 TEST(ReportLayout, DateText)
@@ -476,6 +664,80 @@ TEST(ReportPrint, APageAt600DpiHoldsEveryTextAndBothImages)
     EXPECT_LT(at(b.x(), b.y()).red(), 100);
     EXPECT_EQ(at(P.boxA.left + 40, P.boxA.top + 40), QColor(Qt::white));
     if (const char* shots = std::getenv("NV_SHOTS")) page.save(QString::fromUtf8(shots) + "/report600.png");
+}
+
+// A comment pasted as one word of 4,000 characters, printed: the page at
+// its full size (the images in their boxes where an ordinary comment
+// leaves them), the word's pieces one below the other under the
+// comments' heading and the line that says the rest does not fit, each
+// read back from the PDF file.
+TEST(ReportPrint, ACommentOfOneLongWordPrintsInLinesOnAFullSizePage)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const QString grabs = QStringLiteral(NV_TEST_BINARY_DIR) + QStringLiteral("/grabs");
+    QDir().mkpath(grabs);
+    const QString pdf = grabs + QStringLiteral("/report-long-word.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setResolution(600);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    const CPrinterCaps caps = GetPrinterCaps(printer);
+    ASSERT_EQ(caps.m_nLogPixelsX, 600);
+
+    CReportSnapshot s = Sample();
+    std::string word;
+    while (word.size() < 4000) word += "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    word.resize(4000);
+    s.comments = "Pasted from the job sheet:\r\n" + word;
+    CDibImage original, simulated;
+    FillDib(original, 300, 200, 200, 40, 40);
+    FillDib(simulated, 300, 200, 40, 40, 200);
+    const CReportMeasure measure = NvReportMeasure(caps);
+    const CReportLayout L = NvLayoutReport(caps, s, Now(), measure);
+    ASSERT_EQ(L.pages.size(), 1u);
+    EXPECT_EQ(L.scale, 1.0);
+    ASSERT_EQ(L.commentLines, kReportMaxCommentLines);
+    const CReportPage& P = L.pages[0];
+    const std::vector<ReportTextItem> lines(P.items.end() - kReportMaxCommentLines, P.items.end());
+    EXPECT_EQ(lines.front().text, "Pasted from the job sheet:");
+    EXPECT_EQ(lines.back().text, kReportCommentsCut);
+    {
+        QPainter dc(&printer);
+        NvDrawReport(dc, L, 0, &original, &simulated);
+    }
+    const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
+    ASSERT_FALSE(text.isEmpty());
+    for (const ReportTextItem& line : lines) {
+        EXPECT_TRUE(text.contains(QString::fromStdString(line.text))) << line.text;
+        EXPECT_LE(measure(line.text).cx, kReportWrapWidth) << line.text;
+    }
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) return;
+    const QString stem = grabs + QStringLiteral("/report-long-word");
+    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
+                                         QStringLiteral("-singlefile"), pdf, stem});
+    const QImage page(stem + QStringLiteral(".png"));
+    ASSERT_FALSE(page.isNull());
+    // At 60 dpi the printable area starts at a tenth of the device units.
+    const QPoint off(caps.m_nPhysicalOffsetX / 10, caps.m_nPhysicalOffsetY / 10);
+    const auto at = [&](int x, int y) { return page.pixelColor(QPoint(x / 10, y / 10) + off); };
+    const QPoint a((P.fitA.left + P.fitA.right) / 2, (P.fitA.top + P.fitA.bottom) / 2);
+    const QPoint b((P.fitB.left + P.fitB.right) / 2, (P.fitB.top + P.fitB.bottom) / 2);
+    EXPECT_GT(at(a.x(), a.y()).red(), 150);
+    EXPECT_LT(at(a.x(), a.y()).blue(), 100);
+    EXPECT_GT(at(b.x(), b.y()).blue(), 150);
+    EXPECT_LT(at(b.x(), b.y()).red(), 100);
+    // Each comment line has ink in its box.
+    for (const ReportTextItem& line : lines) {
+        int ink = 0;
+        for (int y = line.clip.top / 10; y < line.clip.bottom / 10; ++y)
+            for (int x = line.clip.left / 10; x < line.clip.right / 10; ++x)
+                ink += qGray(page.pixel(QPoint(x, y) + off)) < 128;
+        EXPECT_GT(ink, 0) << line.text;
+    }
+    if (const char* shots = std::getenv("NV_SHOTS")) page.save(QString::fromUtf8(shots) + "/report-long-word.png");
 }
 
 namespace {

@@ -374,9 +374,104 @@ TEST(V2ProgramFolders, TheUsersDataFolderIsMadeOnlyWhereTheWalkAllows)
     std::filesystem::remove(share);
     const std::string dotfiles = home + "/dotfiles";
     MakeFolderOf(dotfiles + "/share", kAlice, kAlice, 0700);
-    ::chown(dotfiles.c_str(), kAlice, kAlice);
+    ASSERT_EQ(::chown(dotfiles.c_str(), kAlice, kAlice), 0);
     std::filesystem::create_directory_symlink(dotfiles + "/share", share);
     ASSERT_EQ(::lchown(share.c_str(), kAlice, kAlice), 0);
     EXPECT_EQ(prepare(), data + "\n\n");
     EXPECT_TRUE(std::filesystem::is_directory(dotfiles + "/share/Corvanta, LLC/Norvalith2/PARAMS"));
+}
+
+// A user whose group holds other users too (as Debian's nogroup holds
+// nobody, sync and _apt), with umask 002: her ~/.local/share is that
+// group's to write, and the installed program folder is root's, so no
+// place holds the state. It is kept in this run's own folder, private to her: read and
+// saved there within the run, and gone with the folder as the run ends.
+// The parameter sets' dialogs open in her home folder, whose files are not
+// swept as a save's leftovers; nothing is made in the share. A user whose
+// own group the lists show to hold her alone keeps the state in the data
+// folder, from run to run.
+TEST(V2ProgramFolders, WhereNoPlaceHoldsTheStateItIsKeptForTheRunAlone)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "made-up users take root to mount";
+    const nvtest::MadeUpSystem system("root:x:0:0:root:/root:/bin/sh\n"
+                                      "sync:x:4:65534:sync:/bin:/bin/sync\n"
+                                      "carol:x:4002:65534::/home/carol:/bin/sh\n"
+                                      "alice:x:4000:4000::/home/alice:/bin/sh\n",
+                                      "root:x:0:\n"
+                                      "nogroup:x:65534:\n"
+                                      "alice:x:4000:\n");
+    struct Case {
+        const char* what;
+        uid_t uid;
+        gid_t gid;
+        bool runAlone;
+        std::string said;      // %h: the home folder, %s: the share, %d: the data folder
+    };
+    const std::string keptForRun = "the state in this run's folder\n"
+                                   "the group nogroup may write the folder %s, and that group has other members: sync\n"
+                                   "chmod g-w '%s'\n"
+                                   "the parameter sets in %h/\n"
+                                   "read back within the run: Made-Up Laser\n"
+                                   "after the run: no state\n"
+                                   "%h/set.prm.~Ab12Cd stays\n";
+    const Case cases[] = {
+        {"carol, whose group nogroup holds sync too", 4002, 65534, true, keptForRun},
+        {"alice, whose own group holds her alone", 4000, 4000, false,
+         "the state in %d/\n\n\nthe parameter sets in %d/PARAMS/\nread back within the run: Made-Up Laser\n"
+         "after the run: the state kept\n%h/set.prm.~Ab12Cd stays\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string home = system.dir.File(std::string(c.what).substr(0, 5));
+        const std::string share = home + "/.local/share";
+        const std::string program = system.dir.File("usr-lib-norvalith2-" + std::to_string(c.uid));
+        const std::string run = home + "/run";
+        MakeFolderOf(home, c.uid, c.gid, 0755);
+        MakeFolderOf(home + "/.local", c.uid, c.gid, 0755);
+        MakeFolderOf(share, c.uid, c.gid, 0775);
+        MakeFolderOf(program + "/MATERIAL", 0, 0, 0755);
+        MakeFolderOf(program, 0, 0, 0755);
+        std::filesystem::copy_file(std::string(NV2_PROGRAM_DIR) + "/MATERIAL/CHERRY.DAT", program + "/MATERIAL/CHERRY.DAT");
+        MakeFolderOf(run, c.uid, c.gid, 0700);
+        const std::string stale = home + "/set.prm.~Ab12Cd";
+        WriteText(stale, "a parameter set of hers");
+        ASSERT_EQ(::chown(stale.c_str(), c.uid, c.gid), 0);
+        const std::string said = system.RunAs(c.uid, c.gid, {}, [&] {
+            ::umask(002);
+            const nvtest::CScopedVariable homeVariable("HOME", home.c_str());
+            const nvtest::CScopedVariable dataHome("XDG_DATA_HOME", nullptr);
+            const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", run.c_str());
+            CProgramFolders f = CProgramFolders::Resolve(program);
+            NvFolderVerdict verdict = f.PrepareDataFolders();
+            if (!f.ClaimTempFolder()) return std::string("no working folder");
+            const std::string why = verdict.why + "\n" + verdict.fix + "\n";
+            if (!verdict.faults.empty() && !f.KeepStateForRunAlone(std::move(verdict))) return std::string("not kept");
+            std::string text = f.DataFolder() == f.TempFolder() && f.DataFolder().rfind(run + "/", 0) == 0
+                                   ? "the state in this run's folder\n"
+                                   : "the state in " + f.DataFolder() + "\n";
+            text += why + "the parameter sets in " + f.DefaultParamFolder() + "\n";
+            CSessionState s;
+            s.LoadSession(f, false);
+            s.CurrentMachine.MachineName = "Made-Up Laser";
+            if (!s.SaveSession(f).Ok()) return text + "not saved";
+            CSessionState again;
+            for (const CFileReport& r : again.LoadSession(f, false)) text += r.text + "\n";
+            text += "read back within the run: " + again.CurrentMachine.MachineName.Trimmed() + "\n";
+            const std::string state = f.StateFile();
+            f.ReleaseTempFolder();
+            text += std::string("after the run: ") + (::access(state.c_str(), F_OK) == 0 ? "the state kept" : "no state") +
+                    "\n";
+            return text + stale + (::access(stale.c_str(), F_OK) == 0 ? " stays\n" : " was removed\n");
+        });
+        std::string expected = c.said;
+        for (const auto& [mark, folder] : {std::pair {"%h", home}, std::pair {"%s", share}, std::pair {"%d", share + "/Corvanta, LLC/Norvalith2"}})
+            for (std::size_t at; (at = expected.find(mark)) != std::string::npos;) expected.replace(at, 2, folder);
+        EXPECT_EQ(said, expected);
+        if (c.runAlone) {
+            EXPECT_TRUE(std::filesystem::is_empty(share));
+            // The run's folder is gone; the lock its claim took stays.
+            for (const auto& e : std::filesystem::directory_iterator(run + "/norvalith2-temp"))
+                EXPECT_EQ(e.path().filename(), CCopyFolder::kSharedLock);
+        }
+    }
 }

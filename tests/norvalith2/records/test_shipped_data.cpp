@@ -196,7 +196,9 @@ TEST(V2ShippedData, AFirstRunFromTheShippedFolderStartsWithCherry)
     ASSERT_TRUE(s.SaveSession(f).Ok());
     EXPECT_TRUE(std::filesystem::exists(user.File("data/NORVALTH.INI")));
     EXPECT_EQ(std::filesystem::exists(programIni), programHadOne);
-    if (programHadOne) EXPECT_EQ(ReadAll(programIni), programBefore);
+    if (programHadOne) {
+        EXPECT_EQ(ReadAll(programIni), programBefore);
+    }
 }
 
 TEST(V2ShippedData, TheGeneratorReproducesTheCommittedFiles)

@@ -12,6 +12,7 @@
 #include "FormsServices.h"
 #include "GrabWidget.h"
 #include "NvEventWait.h"
+#include "NvPlaces.h"
 #include "NvUnprivileged.h"
 #include "ShellTestSupport.h"
 #include "StartUp.h"
@@ -23,6 +24,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
+#include <set>
 #include <sys/stat.h>
 #include <tuple>
 
@@ -232,10 +235,11 @@ TEST_F(StartUp, AProgramFolderOthersMayWriteHoldsNoStateAndTheStartSaysWhereItGo
     RunDeferredDeletes();
 }
 
-// A data folder that others may change holds nothing: the start ends,
-// saying why and what shuts it, and, when the program folder would not do
-// either, why not; nothing is made there.
-TEST_F(StartUp, ADataFolderOthersMayWriteEndsTheStartWithWhyAndWhatShutsIt)
+// A data folder that others may change holds nothing, and does not keep
+// the program from running: the state is kept for this run alone, and the
+// start says so once, with why, what shuts the folder and, when the
+// program folder would not do either, why not; nothing is made there.
+TEST_F(StartUp, ADataFolderOthersMayWriteLeavesTheStateToTheRunAndTheStartSaysWhatShutsIt)
 {
     CTempDir dir;
     ::chmod(dir.Path().c_str(), 0755);
@@ -243,38 +247,348 @@ TEST_F(StartUp, ADataFolderOthersMayWriteEndsTheStartWithWhyAndWhatShutsIt)
     std::filesystem::create_directories(open);
     ::chmod(open.c_str(), 0777);
     const std::string keptFolder = open + "/keptFolder";
+    CTempDir home;
+    const nvtest::CScopedVariable homeVariable("HOME", home.Path().c_str());
     CTempDir app;
     CopyProgramFolder(app.Path());
     const std::string folder = app.Path().string();
-    const std::string refused = "Norvalith cannot make or write its folder " + keptFolder +
-                                ": other users may write the folder " + open +
-                                ".  Norvalith cannot run without it.\r\n\r\nTo shut it to other users, run:\r\n\r\n"
-                                "chmod o-w '" + open + "'";
+    const std::string runs = "\r\n\r\nNorvalith runs, and keeps them for this run alone: the session and the machines "
+                             "set up in it are gone when it ends.  Save parameter sets in a folder of your own; their "
+                             "dialogs open in " + home.Path().string() + ".";
+    const std::string fix = "\r\n\r\nTo have them kept, run this and start Norvalith again:\r\n\r\nchmod o-w '" + open + "'";
+    const std::string refused = "Norvalith cannot keep its session, its machines and its parameter sets in its folder " +
+                                keptFolder + ": other users may write the folder " + open + ".";
     struct Case {
         const char* what;
         mode_t programMode;
         std::string text;
     };
     const Case cases[] = {
-        {"a program folder that cannot hold it", 0755, refused},
+        {"a program folder that cannot hold it", 0755, refused + runs + fix},
         {"a program folder others may write", 0777,
-         refused + "\r\n\r\nNor will its program folder " + folder + ": other users may write the folder " + folder + "."},
+         refused + "\r\n\r\nNor will its program folder " + folder + ": other users may write the folder " + folder + "." +
+             runs + fix},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ::chmod(app.Path().c_str(), c.programMode);
-        InstallProgram(std::make_unique<CProgram>(
+        CProgram& p = InstallProgram(std::make_unique<CProgram>(
             c.programMode == 0777 ? nv2::CProgramFolders::Resolve(folder, keptFolder) : nv2::CProgramFolders(folder, keptFolder),
             mainWindows));
         CMsgBoxScript boxes{IDOK};
-        EXPECT_FALSE(StartProgram());
+        EXPECT_TRUE(StartProgram());
         ASSERT_EQ(boxes.Calls().size(), 1u);
-        EXPECT_EQ(boxes.Calls()[0].caption, "Norvalith Cannot Start");
+        EXPECT_EQ(boxes.Calls()[0].caption, "Norvalith Keeps Its Files for This Run Only");
         EXPECT_EQ(boxes.Calls()[0].text, c.text);
+        EXPECT_EQ(p.Folders.DataFolder(), p.Folders.TempFolder());
+        EXPECT_EQ(p.Session.ParamFolder, home.Path().string() + "/");
+        EXPECT_NE(Splash(), nullptr);
+        ExitApplication();
+        EXPECT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_FALSE(std::filesystem::exists(p.Folders.DataFolder()));
         EXPECT_TRUE(std::filesystem::is_empty(open));
         RunDeferredDeletes();
     }
     ::chmod(app.Path().c_str(), 0755);
+}
+
+// Every program of the user shares the runtime folder: what another
+// program keeps there, whatever its name (a folder "settings-daemon" that
+// holds a file "owner", an empty folder "settings-x", a file
+// "settings-y"), outlives a start and an exit. The lock and the socket lie
+// in the programs' own folder there, and go with the exit.
+TEST_F(StartUp, AnotherProgramsFilesInTheRuntimeFolderOutliveAStartAndAnExit)
+{
+    namespace fs = std::filesystem;
+    CTempDir dir;
+    const std::string run = dir.File("run");
+    const std::string own = run + "/norvalith";
+    ASSERT_TRUE(fs::create_directory(run));
+    ASSERT_EQ(::chmod(run.c_str(), 0700), 0);
+    ASSERT_TRUE(fs::create_directory(run + "/settings-daemon"));
+    WriteText(run + "/settings-daemon/owner", "4242\n");
+    WriteText(run + "/settings-daemon/data.txt", "the daemon's data\n");
+    ASSERT_TRUE(fs::create_directory(run + "/settings-x"));
+    WriteText(run + "/settings-y", "another program's\n");
+    const auto names = [](const std::string& folder) {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(folder)) found.push_back(e.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const auto expectOthersKept = [&](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_EQ(names(run), (std::vector<std::string> {"norvalith", "settings-daemon", "settings-x", "settings-y"}));
+        EXPECT_EQ(ReadText(run + "/settings-daemon/owner"), "4242\n");
+        EXPECT_EQ(ReadText(run + "/settings-daemon/data.txt"), "the daemon's data\n");
+        EXPECT_TRUE(fs::is_empty(run + "/settings-x"));
+        EXPECT_EQ(ReadText(run + "/settings-y"), "another program's\n");
+    };
+    const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", run.c_str());
+    SaveStateWithMachine();
+    ASSERT_FALSE(PrevInstance(kInstanceTitle));
+    EXPECT_TRUE(fs::exists(own + "/norvalith2.lock"));
+    EXPECT_TRUE(fs::exists(own + "/norvalith2.sock"));
+    CMsgBoxScript boxes{IDOK};
+    EXPECT_TRUE(StartProgram());
+    expectOthersKept("a start");
+    ExitApplication();
+    EXPECT_EQ(ends, 1);
+    expectOthersKept("the exit");
+    EXPECT_EQ(names(own), std::vector<std::string> {});
+    EXPECT_EQ(boxes.Calls().size(), 0u);
+}
+
+namespace {
+
+// The commands a box offers, each on a line of its own.
+std::vector<std::string> OfferedCommands(const std::string& text)
+{
+    std::vector<std::string> commands;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        if (line.rfind("chmod ", 0) == 0 || line.rfind("rm ", 0) == 0) commands.push_back(line);
+        at = end + 2;
+    }
+    return commands;
+}
+
+// Runs a command as the user types it.
+int RunInShell(const std::string& command)
+{
+    return QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromStdString(command)});
+}
+
+std::set<std::string> EntriesOf(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// What one start said and where it kept the state; the run is ended by
+// its exit, which must say nothing.
+struct CStartSaid {
+    bool started = false;
+    std::vector<CMsgBoxScript::Call> boxes;
+    bool keptForRunAlone = false;    // the state lay in this run's own folder
+    std::string dataFolder;
+    std::string paramFolder;         // where the parameter sets' dialogs open
+    bool stateAfterExit = false;     // the state file is there once the run has ended
+};
+
+// The test's start of a program over folders, and its exit.
+CStartSaid StartAndExit(shelltest::CTestWindows& windows, nv2::CProgramFolders folders)
+{
+    CProgram& p = InstallProgram(std::make_unique<CProgram>(std::move(folders), windows));
+    CStartSaid said;
+    CMsgBoxScript boxes{IDOK};
+    said.started = StartProgram();
+    said.boxes = boxes.Calls();
+    said.dataFolder = p.Folders.DataFolder();
+    said.paramFolder = p.Session.ParamFolder;
+    said.keptForRunAlone = p.Folders.KeepsStateForRunAlone() && p.Folders.DataFolder() == p.Folders.TempFolder();
+    if (said.started) {
+        ExitApplication();
+        EXPECT_EQ(boxes.Calls().size(), said.boxes.size()) << "the exit said more: " << boxes.Calls().back().text;
+        said.stateAfterExit = std::filesystem::exists(said.dataFolder + "NORVALTH.INI");
+    }
+    CForm::UnloadAllForms();
+    RunDeferredDeletes();
+    RemoveProgram();
+    return said;
+}
+
+}  // namespace
+
+// A desktop's user with umask 002 whose group holds other users too (as
+// Debian's nogroup holds nobody, sync and _apt): the ~/.local/share they
+// made, and their copy of the program folder, are that group's to write.
+// The program runs all the same, its working folder private, its state
+// kept for the run alone; the start says so once with the chmod that lets
+// the state be kept. Run, that chmod does: the next start keeps the state
+// in the data folder, and says only why not in the program folder.
+TEST_F(StartUp, UnderUmask002AShareAGroupWithOthersMayWriteLeavesTheStateToTheRunWithTheChmodThatKeepsIt)
+{
+    NV_RUN_UNPRIVILEGED_AS((nvtest::CUnprivilegedSetup {false, 002}));
+    const nvtest::CScopedUmask mask(002);
+    const NvGroupFacts facts = NvReadGroupFacts(::getegid(), ::geteuid());
+    const std::string notOwn = NvGroupNotOwnReason(facts, ::geteuid());
+    if (notOwn.empty())
+        GTEST_SKIP() << "the lists show this user's group " << facts.name
+                     << " to hold the user alone, so a folder it may write is theirs (as user 65534 in group 65534, "
+                        "which root runs this as, it is not on Debian)";
+    CTempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string home = dir.File("home");
+    const std::string share = home + "/.local/share";
+    std::filesystem::create_directories(share);
+    ::chmod(home.c_str(), 0755);
+    ::chmod((home + "/.local").c_str(), 0755);
+    ASSERT_EQ(::chmod(share.c_str(), 0775), 0);
+    const nvtest::CScopedVariable homeVariable("HOME", home.c_str());
+    const nvtest::CScopedVariable dataHome("XDG_DATA_HOME", nullptr);
+    CTempDir app;
+    CopyProgramFolder(app.Path());
+    ::chmod(app.Path().c_str(), 0775);
+    const std::string program = app.Path().string();
+    const auto groupMayWrite = [&](const std::string& folder) {
+        return "the group " + facts.name + " may write the folder " + folder + ", and that group " + notOwn;
+    };
+    const std::string dataFolder = share + "/Corvanta, LLC/Norvalith2";
+
+    const CStartSaid first = StartAndExit(mainWindows, nv2::CProgramFolders::Resolve(program));
+    EXPECT_TRUE(first.started);
+    ASSERT_EQ(first.boxes.size(), 1u);
+    EXPECT_EQ(first.boxes[0].caption, "Norvalith Keeps Its Files for This Run Only");
+    EXPECT_EQ(first.boxes[0].text,
+              "Norvalith cannot keep its session, its machines and its parameter sets in its folder " + dataFolder + ": " +
+                  groupMayWrite(share) + ".\r\n\r\nNor will its program folder " + program + ": " +
+                  groupMayWrite(program) +
+                  ".\r\n\r\nNorvalith runs, and keeps them for this run alone: the session and the machines set up in "
+                  "it are gone when it ends.  Save parameter sets in a folder of your own; their dialogs open in " +
+                  home + ".\r\n\r\nTo have them kept, run this and start Norvalith again:\r\n\r\nchmod g-w '" + share + "'");
+    EXPECT_EQ(first.boxes[0].type, NvMb::Ok | NvMb::IconWarning);
+    EXPECT_TRUE(first.keptForRunAlone);
+    EXPECT_EQ(first.paramFolder, home + "/");
+    EXPECT_FALSE(first.stateAfterExit);
+    EXPECT_FALSE(std::filesystem::exists(first.dataFolder));
+    EXPECT_TRUE(std::filesystem::is_empty(share));
+    EXPECT_FALSE(std::filesystem::exists(app.Path() / "NORVALTH.INI"));
+
+    // What the box offers, run as the user runs it.
+    const std::vector<std::string> commands = OfferedCommands(first.boxes[0].text);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(RunInShell(commands[0]), 0);
+    const CStartSaid next = StartAndExit(mainWindows, nv2::CProgramFolders::Resolve(program));
+    EXPECT_TRUE(next.started);
+    ASSERT_EQ(next.boxes.size(), 1u);
+    EXPECT_EQ(next.boxes[0].caption, "Norvalith Keeps Its Files in Your Data Folder");
+    EXPECT_FALSE(next.keptForRunAlone);
+    EXPECT_EQ(next.dataFolder, dataFolder + "/");
+    EXPECT_TRUE(next.stateAfterExit);
+    ::chmod(app.Path().c_str(), 0755);
+}
+
+// Another user's folder or link at the data folder's name, or at its
+// Norvalith2 (put there while ~/.local/share was open to others): the
+// program runs as it does when the folder is open, and the start says
+// once what will do: the chmod that shuts what is the user's, and that
+// the other user's folder must go (the administrator can remove it; a
+// link in a folder of the user's, the user). Once that is done, the next
+// start keeps the state there and says nothing; nothing was ever written
+// into the other user's folder or through their link.
+TEST_F(StartUp, AnotherUsersFolderOrLinkAtTheDataFoldersNameMustGoAndTheProgramRunsMeanwhile)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can give a folder or a link to another user";
+    enum class Theirs { Folder, Link, Inner };
+    // A user number the lists name no one by.
+    uid_t unnamed = 4343;
+    while (!NvSystemAccountLists().NameOf(unnamed).empty()) ++unnamed;
+    struct Case {
+        const char* what;
+        mode_t shareMode;
+        Theirs theirs;
+        std::string why;       // %s: the share, %c: its "Corvanta, LLC", %d: the data folder
+        std::string remedy;    // %o: the other user's name
+        uid_t owner = nvtest::kNobody;
+    };
+    const std::string shut = "\r\n\r\nTo have them kept, run this:\r\n\r\nchmod o-w '%s'";
+    const std::string folderGoes = "\r\n\r\nThe folder %c belongs to another user, %o, and must go: your administrator "
+                                   "can remove it.\r\n\r\nThen start Norvalith again.";
+    const std::string linkGoes = "\r\n\r\nThe link %c belongs to another user, %o, and must go.  You can remove it "
+                                 "yourself:\r\n\r\nrm '%c'\r\n\r\nThen start Norvalith again.";
+    const Case cases[] = {
+        {"their folder in an open share", 0777, Theirs::Folder,
+         "the folder %c belongs to another user; other users may write the folder %s", shut + folderGoes},
+        {"their link in an open share", 0777, Theirs::Link,
+         "the link %c belongs to another user; other users may write the folder %s", shut + linkGoes},
+        {"their Norvalith2 in the user's folder in an open share", 0777, Theirs::Inner,
+         "the folder %d belongs to another user; other users may write the folder %s",
+         shut + "\r\n\r\nThe folder %d belongs to another user, %o, and must go: your administrator can remove "
+                "it.\r\n\r\nThen start Norvalith again."},
+        {"their folder, the share shut since", 0755, Theirs::Folder, "the folder %c belongs to another user", folderGoes},
+        {"their link, the share shut since", 0755, Theirs::Link, "the link %c belongs to another user", linkGoes},
+        {"the folder of a user the lists do not name", 0755, Theirs::Folder, "the folder %c belongs to another user",
+         folderGoes, unnamed},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTempDir dir;
+        ::chmod(dir.Path().c_str(), 0755);
+        const std::string home = dir.File("home" + std::to_string(++n));
+        const std::string share = home + "/.local/share";
+        const std::string corvanta = share + "/Corvanta, LLC";
+        const std::string dataFolder = corvanta + "/Norvalith2";
+        std::filesystem::create_directories(share);
+        ::chmod(home.c_str(), 0755);
+        ::chmod((home + "/.local").c_str(), 0755);
+        ::chmod(share.c_str(), c.shareMode);
+        // Where their link leads: a folder of theirs that anyone may write.
+        const std::string elsewhere = dir.File("theirs");
+        std::filesystem::create_directories(elsewhere);
+        ::chmod(elsewhere.c_str(), 0777);
+        ASSERT_EQ(::chown(elsewhere.c_str(), c.owner, nvtest::kNoGroup), 0);
+        std::string theirs = corvanta;
+        if (c.theirs == Theirs::Link) {
+            std::filesystem::create_directory_symlink(elsewhere, corvanta);
+            ASSERT_EQ(::lchown(corvanta.c_str(), c.owner, nvtest::kNoGroup), 0);
+        } else {
+            if (c.theirs == Theirs::Inner) theirs = dataFolder;
+            std::filesystem::create_directories(theirs);
+            ::chmod(theirs.c_str(), 0777);
+            ASSERT_EQ(::chown(theirs.c_str(), c.owner, nvtest::kNoGroup), 0);
+        }
+        const std::string owner =
+            c.owner == unnamed ? "user number " + std::to_string(unnamed) : NvSystemAccountLists().NameOf(c.owner);
+        const auto fill = [&](std::string text) {
+            for (const auto& [mark, with] : {std::pair {"%s", share}, std::pair {"%c", corvanta}, std::pair {"%d", dataFolder},
+                                             std::pair {"%o", owner}})
+                for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, 2, with);
+            return text;
+        };
+        const nvtest::CScopedVariable homeVariable("HOME", home.c_str());
+        const nvtest::CScopedVariable dataHome("XDG_DATA_HOME", nullptr);
+        // An installed copy: a folder the user cannot write.
+        const auto folders = [] {
+            return nv2::CProgramFolders::Resolve(kProgramDir, {}, [](const std::string&) { return false; });
+        };
+
+        const CStartSaid first = StartAndExit(mainWindows, folders());
+        EXPECT_TRUE(first.started);
+        ASSERT_EQ(first.boxes.size(), 1u);
+        EXPECT_EQ(first.boxes[0].caption, "Norvalith Keeps Its Files for This Run Only");
+        EXPECT_EQ(first.boxes[0].text,
+                  "Norvalith cannot keep its session, its machines and its parameter sets in its folder " + dataFolder +
+                      ": " + fill(c.why) +
+                      ".\r\n\r\nNorvalith runs, and keeps them for this run alone: the session and the machines set "
+                      "up in it are gone when it ends.  Save parameter sets in a folder of your own; their dialogs "
+                      "open in " + home + "." + fill(c.remedy));
+        EXPECT_TRUE(first.keptForRunAlone);
+        EXPECT_FALSE(std::filesystem::exists(first.dataFolder));
+        EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+        EXPECT_EQ(EntriesOf(share), std::set<std::string> {"Corvanta, LLC"});
+        if (c.theirs == Theirs::Folder) {
+            EXPECT_TRUE(std::filesystem::is_empty(corvanta));
+        }
+        if (c.theirs == Theirs::Inner) {
+            EXPECT_TRUE(std::filesystem::is_empty(dataFolder));
+        }
+
+        // What the box says will do, done: its commands run as the user
+        // types them, and the administrator removes the folder of theirs.
+        for (const std::string& command : OfferedCommands(first.boxes[0].text)) EXPECT_EQ(RunInShell(command), 0) << command;
+        if (c.theirs != Theirs::Link) std::filesystem::remove_all(theirs);
+        const CStartSaid next = StartAndExit(mainWindows, folders());
+        EXPECT_TRUE(next.started);
+        EXPECT_TRUE(next.boxes.empty()) << next.boxes[0].text;
+        EXPECT_EQ(next.dataFolder, dataFolder + "/");
+        EXPECT_TRUE(next.stateAfterExit);
+        EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    }
 }
 
 // A folder for the lock, but none of the socket through which a second
@@ -285,18 +599,20 @@ TEST_F(StartUp, WithoutASocketForASecondStartTheStartSaysSoAndRuns)
 {
     CTempDir dir;
     const std::string run = dir.File("run");
-    std::filesystem::create_directories(run + "/norvalith2.sock");
+    const std::string own = run + "/norvalith";      // the programs' own folder in the runtime folder
+    std::filesystem::create_directories(own + "/norvalith2.sock");
     ::chmod(run.c_str(), 0700);
+    ::chmod(own.c_str(), 0700);
     const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", run.c_str());
     SaveStateWithMachine();
     ASSERT_FALSE(PrevInstance(kInstanceTitle));
-    EXPECT_FALSE(std::filesystem::exists(run + "/norvalith2.lock"));
+    EXPECT_FALSE(std::filesystem::exists(own + "/norvalith2.lock"));
     CMsgBoxScript boxes{IDOK};
     EXPECT_TRUE(StartProgram());
     EndInstance(kInstanceTitle);
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(boxes.Calls()[0].caption, "Norvalith Cannot Tell Whether It Is Running");
-    EXPECT_EQ(boxes.Calls()[0].text, "Norvalith cannot tell a second start that it is running: the socket " + run +
+    EXPECT_EQ(boxes.Calls()[0].text, "Norvalith cannot tell a second start that it is running: the socket " + own +
                                          "/norvalith2.sock cannot be made: Address already in use.\r\n\r\nNorvalith "
                                          "runs, but a second start runs a second copy of it, and a file opened from the "
                                          "desktop opens in that copy.");
@@ -511,16 +827,19 @@ TEST(SecondCopy, EndsAtOnceWithoutShowingOrWritingAnything)
     const QString program = QString::fromStdString(kProgramDir + "norvalith2");
     ASSERT_TRUE(QFile::exists(program));
     CTempDir run;
-    // A runtime folder as a desktop makes it: the user's, at 0700.
+    // A runtime folder as a desktop makes it: the user's, at 0700, with
+    // the programs' own folder in it (as an earlier run left it).
     ASSERT_EQ(::chmod(run.Path().c_str(), 0700), 0);
+    const std::string own = run.File("norvalith");
+    ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(run.File("")));
     env.insert(QStringLiteral("NV2_DATA_DIR"), QString::fromStdString(run.File("first")));
-    // The first copy holds its claim, a lock file in the runtime folder,
+    // The first copy holds its claim, a lock file in the programs' folder,
     // once it is past its start: the test waits for the folder to change.
-    const std::string lock = run.File("norvalith2.lock");
-    QFileSystemWatcher folder({QString::fromStdString(run.Path().string())});
+    const std::string lock = own + "/norvalith2.lock";
+    QFileSystemWatcher folder({QString::fromStdString(own)});
     QProcess first;
     first.setProcessEnvironment(env);
     first.start(program, {});

@@ -120,7 +120,7 @@ TEST_F(InputWindow, ACompressedBmpIsToldWhyItIsRefused)
         for (int r = 1; r <= 3; ++r) rows.insert(rows.end(), {10, static_cast<std::uint8_t>(r * 5), 0, 0});
         rows.insert(rows.end(), {0, 1});
         const std::uint32_t offset = 54 + 4 * entries;
-        std::vector<std::uint8_t> b(offset);
+        std::vector<std::uint8_t> b(offset + rows.size());
         b[0] = 'B';
         b[1] = 'M';
         nv::PutU32(b.data() + 2, offset + static_cast<std::uint32_t>(rows.size()));
@@ -136,7 +136,7 @@ TEST_F(InputWindow, ACompressedBmpIsToldWhyItIsRefused)
         nv::PutU32(b.data() + 42, 11811);
         nv::PutU32(b.data() + 46, static_cast<std::uint32_t>(entries));
         for (int i = 0; i < entries; ++i) nv::PutU32(b.data() + 54 + 4 * i, static_cast<std::uint32_t>(i * 6) * 0x010101u);
-        b.insert(b.end(), rows.begin(), rows.end());
+        std::copy(rows.begin(), rows.end(), b.begin() + offset);
         return b;
     };
     struct Case {

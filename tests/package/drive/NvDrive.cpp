@@ -20,8 +20,9 @@
 //   window <name>         waits for a window of that object name or class
 //   seen <class>          waits for a modal window of that class shown since
 //                         the step before was done
-//   loaded <name>         says which file holding the name the process has
-//                         loaded ("nvdrive: loaded <path>"), or that none
+//   loaded <name>         says each file holding the name in its path that
+//                         the process has loaded ("nvdrive: loaded <path>",
+//                         a line each), or that none
 //   start <program> [<argument> ...]
 //                         starts the program beside this one, as the user
 //                         would, and says how it ended ("nvdrive: ended
@@ -172,19 +173,21 @@ QAction* FindAction(const QString& name, const QWidget* modal)
     return nullptr;
 }
 
-// Whether the process has a file whose path holds name mapped (a module
-// loaded): "loaded <path>", else "not loaded <name>".
-QString LoadedModule(const QString& name)
+// The files whose path holds name that the process has mapped (the modules
+// loaded): "loaded <path>" for each, once, else "not loaded <name>".
+QStringList LoadedModules(const QString& name)
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly)) return "not loaded " + name + " (no /proc/self/maps)";
+    if (!maps.open(QIODevice::ReadOnly)) return {"not loaded " + name + " (no /proc/self/maps)"};
+    QStringList loaded;
     for (const QByteArray& line : maps.readAll().split('\n')) {
         const qsizetype slash = line.indexOf('/');
         if (slash < 0) continue;
         const QString path = QString::fromLocal8Bit(line.mid(slash));
-        if (path.contains(name)) return "loaded " + path;
+        if (path.contains(name) && !loaded.contains("loaded " + path)) loaded << "loaded " + path;
     }
-    return "not loaded " + name;
+    if (loaded.isEmpty()) loaded << "not loaded " + name;
+    return loaded;
 }
 
 class CDriver : public QObject {
@@ -319,7 +322,7 @@ private:
         if (step.verb == QLatin1String("loaded")) {
             const QString name = step.name;
             return [this, name] {
-                Say(LoadedModule(name));
+                for (const QString& line : LoadedModules(name)) Say(line);
                 Done();
             };
         }

@@ -30,6 +30,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -599,4 +601,136 @@ TEST(Profile, TheUsersLinkToASettingsFileNotMadeYetStaysALink)
         }
         EXPECT_EQ(nvtest::NamesIn(conf), std::vector<std::string> {"Norvalith.ini"});
     }
+}
+
+// A change's working copy is read back through the handle of its scratch
+// folder, as the user's own plain file: whatever is swapped in inside the
+// private folder for the run between the copy's writing and its reading
+// (the scratch folder moved away and another put at its name, a link, a
+// pipe or another user's file at the copy's name) never becomes the
+// settings. A moved folder still gives the copy that was written; what
+// is not the user's plain file fails the write, and the settings stay as
+// they were.
+TEST(Profile, TheWorkingCopyIsReadBackOnlyThroughItsFolderAndAsTheUsersOwnFile)
+{
+    enum class Swap { Nothing, Folder, Link, Pipe, AnotherUsersFile };
+    struct Row {
+        const char* what;
+        Swap swap;
+        bool written;      // else the write fails and changes nothing
+    };
+    const Row rows[] = {
+        {"nothing swapped", Swap::Nothing, true},
+        {"the scratch folder moved, another with other settings at its name", Swap::Folder, true},
+        {"a link at the copy's name to other settings", Swap::Link, false},
+        {"a pipe at the copy's name", Swap::Pipe, false},
+        {"another user's file at the copy's name", Swap::AnotherUsersFile, false},
+    };
+    const std::string before = "[Settings]\nMachine=Laser 40\n";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.swap == Swap::AnotherUsersFile && !nvtest::CanRunAsAnotherUser()) continue;
+        CTempDir dir;
+        ::chmod(dir.Path().c_str(), 0755);
+        const std::string run = dir.File("run");
+        const std::string conf = dir.File("conf");
+        for (const std::string& folder : {run, conf}) {
+            ASSERT_TRUE(fs::create_directory(folder));
+            ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+        }
+        const std::string settings = conf + "/Norvalith.ini";
+        WriteText(settings, before);
+        ASSERT_EQ(::chmod(settings.c_str(), 0600), 0);
+        const std::string elsewhere = dir.File("his.ini");
+        WriteText(elsewhere, kHisSettings);
+        const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", run.c_str());
+        const CProfile::CScopedFile scoped(settings);
+
+        CProfile::CChanges changes;
+        changes.WriteString("Settings", "Round", "1");
+        bool committed = false;
+        std::string why;
+        {
+            CProfile::CStagedWrite write(changes);
+            ASSERT_TRUE(write.Format()) << CProfile::LastError();
+            const std::string copy = write.CopyPath();
+            const std::string scratch = fs::path(copy).parent_path().string();
+            ASSERT_EQ(fs::path(scratch).parent_path().string(), run + "/norvalith");
+            switch (row.swap) {
+            case Swap::Nothing: break;
+            case Swap::Folder:
+                ASSERT_EQ(::rename(scratch.c_str(), (scratch + "-moved").c_str()), 0);
+                ASSERT_TRUE(fs::create_directory(scratch));
+                WriteText(copy, kHisSettings);
+                break;
+            case Swap::Link:
+                ASSERT_EQ(::unlink(copy.c_str()), 0);
+                ASSERT_EQ(::symlink(elsewhere.c_str(), copy.c_str()), 0);
+                break;
+            case Swap::Pipe:
+                ASSERT_EQ(::unlink(copy.c_str()), 0);
+                ASSERT_EQ(::mkfifo(copy.c_str(), 0600), 0);
+                break;
+            case Swap::AnotherUsersFile:
+                ASSERT_EQ(::unlink(copy.c_str()), 0);
+                WriteText(copy, kHisSettings);
+                ASSERT_EQ(::chown(copy.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+                break;
+            }
+            committed = write.Commit();
+            why = CProfile::LastError();
+        }
+        EXPECT_EQ(committed, row.written) << why;
+        EXPECT_EQ(ReadText(settings), row.written ? before + "Round=1\n" : before);
+        if (!row.written) {
+            EXPECT_EQ(why.rfind("no working copy of the settings could be written in the folder " + run + "/norvalith: ", 0),
+                      0u)
+                << why;
+        }
+        EXPECT_EQ(ReadText(elsewhere), kHisSettings);
+        if (row.swap == Swap::Nothing) {
+            EXPECT_EQ(nvtest::NamesIn(run + "/norvalith"), std::vector<std::string> {});
+        }
+    }
+}
+
+// A read's copy in memory is read by the name the system gives its
+// descriptor, /proc/self/fd/<n>, only when that name leads to the copy
+// itself: where something else answers to it (here, a file system
+// mounted over /proc, holding other settings at every such name), the
+// settings are read from a copy in the private folder for the run, never
+// from what lies at that name. Run in a child with mounts of its own.
+TEST(Profile, AReadsCopyInMemoryIsReadOnlyWhereItsNameLeadsToIt)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can mount over /proc for the test";
+    CTempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string run = dir.File("run");
+    const std::string conf = dir.File("conf");
+    for (const std::string& folder : {run, conf}) {
+        ASSERT_TRUE(fs::create_directory(folder));
+        ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    }
+    const std::string settings = conf + "/Norvalith.ini";
+    WriteText(settings, "[Settings]\nMachine=Laser 40\n");
+    ASSERT_EQ(::chmod(settings.c_str(), 0600), 0);
+    const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", run.c_str());
+    const CProfile::CScopedFile scoped(settings);
+    ASSERT_EQ(CProfile::GetString("Settings", "Machine"), "Laser 40");
+
+    CChildProcess reader;
+    ASSERT_TRUE(reader.Start([](int report) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 20;
+        if (::mount("tmpfs", "/proc", "tmpfs", MS_NOSUID | MS_NODEV, "size=4m,mode=0755") != 0) return 21;
+        std::error_code error;
+        fs::create_directories("/proc/self/fd", error);
+        if (error) return 22;
+        for (int fd = 0; fd < 256; ++fd) WriteText("/proc/self/fd/" + std::to_string(fd), kHisSettings);
+        const std::string machine = CProfile::GetString("Settings", "Machine");
+        return WriteTo(report, machine) ? 0 : 23;
+    }));
+    const std::string machine = reader.ReadAll();
+    EXPECT_EQ(reader.Wait(), 0);
+    EXPECT_EQ(machine, "Laser 40");
+    EXPECT_EQ(nvtest::NamesIn(run + "/norvalith"), std::vector<std::string> {});
 }

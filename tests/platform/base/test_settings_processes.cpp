@@ -173,7 +173,8 @@ TEST(Profile, ProcessesWritingOneFileAtOnceKeepEveryValue)
 
 // A sweep removes the scratch folders that processes killed midway left,
 // marked or not, and never the folder of a process that is still writing,
-// nor anything that is not a folder of this user's.
+// nor anything it did not make: not a folder of another user's, nor one
+// alike in name only, whatever it holds.
 TEST(Profile, ASweepRemovesLeftFoldersAndNeverOneInUse)
 {
     CTempDir dir;
@@ -189,8 +190,14 @@ TEST(Profile, ASweepRemovesLeftFoldersAndNeverOneInUse)
     WriteText(temp + "/settings-Dead01/owner", "");
     WriteText(temp + "/settings-Dead01/settings.ini", "[S]\nV=1\n");
     fs::create_directory(temp + "/settings-Dead02");
-    // Alike in name only.
+    // Alike in name only: a file, another program's folder (with a mark
+    // of its own and a file this code never writes), an empty folder with
+    // a name mkdtemp never makes, a link to a folder.
     WriteText(temp + "/settings-file", "");
+    fs::create_directory(temp + "/settings-daemon");
+    WriteText(temp + "/settings-daemon/owner", "4242\n");
+    WriteText(temp + "/settings-daemon/data.txt", "the daemon's data\n");
+    fs::create_directory(temp + "/settings-x");
     fs::create_directory(dir.File("elsewhere"));
     WriteText(dir.File("elsewhere/owner"), "");
     fs::create_directory_symlink(dir.File("elsewhere"), temp + "/settings-link");
@@ -216,7 +223,7 @@ TEST(Profile, ASweepRemovesLeftFoldersAndNeverOneInUse)
     std::vector<std::string> inUse;
     for (const std::string& name : before)
         if (name.rfind("settings-", 0) == 0 && name.size() == 15 && name != "settings-Dead01" &&
-            name != "settings-Dead02")
+            name != "settings-Dead02" && name != "settings-daemon")
             inUse.push_back(name);
     ASSERT_EQ(inUse.size(), 1u);
 
@@ -227,17 +234,19 @@ TEST(Profile, ASweepRemovesLeftFoldersAndNeverOneInUse)
         return CProfile::WriteInt("S", "Other", 1) ? 0 : 1;
     }));
     EXPECT_EQ(other.Wait(), 0);
-    std::vector<std::string> left {"settings-file", "settings-link", inUse[0]};
+    std::vector<std::string> left {"settings-daemon", "settings-file", "settings-link", "settings-x", inUse[0]};
     std::sort(left.begin(), left.end());
     EXPECT_EQ(Names(temp), left);
     EXPECT_TRUE(fs::exists(dir.File("elsewhere/owner")));
+    EXPECT_EQ(Names(temp + "/settings-daemon"), (std::vector<std::string> {"data.txt", "owner"}));
+    EXPECT_EQ(ReadText(temp + "/settings-daemon/data.txt"), "the daemon's data\n");
 
     // Its turn given, the writer finishes and takes its folder with it.
     ::unlink(turn.c_str());
     ::close(held);
     EXPECT_EQ(writer.Wait(), 0);
     EXPECT_EQ(CProfile::GetInt("S", "Held", 0), 7);
-    EXPECT_EQ(Names(temp), (std::vector<std::string> {"settings-file", "settings-link"}));
+    EXPECT_EQ(Names(temp), (std::vector<std::string> {"settings-daemon", "settings-file", "settings-link", "settings-x"}));
 }
 
 namespace {
@@ -286,9 +295,10 @@ TEST(Profile, ProcessesWritingBesideAnUnusableLockLoseNoWrite)
          false},
         {"a link to a file",
          [](const std::string& lock, const std::string& elsewhere) {
-             ::symlink(elsewhere.c_str(), lock.c_str());
-             ::lchown(lock.c_str(), WritersAsNobody() ? nvtest::kNobody : ::geteuid(),
-                      WritersAsNobody() ? nvtest::kNoGroup : ::getegid());
+             ASSERT_EQ(::symlink(elsewhere.c_str(), lock.c_str()), 0);
+             ASSERT_EQ(::lchown(lock.c_str(), WritersAsNobody() ? nvtest::kNobody : ::geteuid(),
+                                WritersAsNobody() ? nvtest::kNoGroup : ::getegid()),
+                       0);
          },
          false},
         {"a named pipe", [](const std::string& lock, const std::string&) { ::mkfifo(lock.c_str(), 0600); GiveToWriters(lock); },

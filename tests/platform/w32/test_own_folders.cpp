@@ -33,5 +33,5 @@ TEST(TestProcess, DesktopFoldersAreThisProcesssOwn)
               std::getenv("XDG_CONFIG_HOME"));
     EXPECT_EQ(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString(),
               std::getenv("XDG_DATA_HOME"));
-    EXPECT_EQ(W32_InstanceFolder(), std::getenv("XDG_RUNTIME_DIR"));
+    EXPECT_EQ(W32_InstanceFolder(), std::string(std::getenv("XDG_RUNTIME_DIR")) + "/norvalith");
 }

@@ -200,14 +200,15 @@ TEST(InstanceFolder, TheLockAndTheSocketLieInAFolderOfThisUsersAlone)
     // Nothing of the program's lies in the shared folder itself.
     for (const auto& e : fs::directory_iterator(shared.tmp)) EXPECT_EQ(e.path().string(), shared.own);
 
-    // A runtime folder that is this user's alone is taken as it is; one
-    // that others may write is passed over for the private folder.
+    // A runtime folder that is this user's alone holds the programs' own
+    // folder; one that others may write is passed over for the private
+    // folder.
     const std::string run = shared.dir.File("run");
     fs::create_directories(run);
     ::chmod(run.c_str(), 0700);
     {
         CScopedEnv xdg("XDG_RUNTIME_DIR", &run);
-        EXPECT_EQ(W32_InstanceFolder(), run);
+        EXPECT_EQ(W32_InstanceFolder(), run + "/norvalith");
         ::chmod(run.c_str(), 0777);
         EXPECT_EQ(W32_InstanceFolder(), shared.own);
         // A link of the user's to a private folder leads to it; one into
@@ -216,7 +217,7 @@ TEST(InstanceFolder, TheLockAndTheSocketLieInAFolderOfThisUsersAlone)
         ::chmod(run.c_str(), 0700);
         fs::create_directory_symlink(run, link);
         CScopedEnv linked("XDG_RUNTIME_DIR", &link);
-        EXPECT_EQ(W32_InstanceFolder(), link);
+        EXPECT_EQ(W32_InstanceFolder(), link + "/norvalith");
         const std::string open = shared.dir.File("open");
         fs::create_directories(open + "/run");
         ::chmod((open + "/run").c_str(), 0700);
@@ -297,7 +298,7 @@ TEST(InstanceFolder, EachPlaceIsJudgedWholeAndEachOneRefusedIsNamed)
     CScopedEnv dataHome("XDG_DATA_HOME", &shared.data);
     EXPECT_EQ(W32_InstanceFolder(), shared.own);            // others may look into the runtime folder
     ::chmod(run.c_str(), 0700);
-    EXPECT_EQ(W32_InstanceFolder(), run);
+    EXPECT_EQ(W32_InstanceFolder(), run + "/norvalith");
     ::chmod(run.c_str(), 0755);
 
     // The temporary folder open to others (no sticky bit), and a data
@@ -345,7 +346,7 @@ TEST(InstanceFolder, EachPlaceIsJudgedWholeAndEachOneRefusedIsNamed)
     ::chmod(open.c_str(), 0755);
     EXPECT_NE(W32_IsFirstInstance(title.c_str()), 0);
     EXPECT_EQ(W32_InstanceFolderRefusals(title.c_str()), std::vector<std::string>());
-    EXPECT_EQ(W32_InstanceFolder(), openRun);
+    EXPECT_EQ(W32_InstanceFolder(), openRun + "/norvalith");
     W32_EndInstance(title.c_str());
 }
 

@@ -285,8 +285,8 @@ TEST(BmpFileImage, MemoryBlockRoundTrip)
     EXPECT_EQ(ReadAll(dir.File("out.bmp")), original);
 
     // At a base offset inside a bigger file.
-    std::vector<std::uint8_t> wrapped(100, 0xEE);
-    wrapped.insert(wrapped.end(), original.begin(), original.end());
+    std::vector<std::uint8_t> wrapped(100 + original.size(), 0xEE);
+    std::copy(original.begin(), original.end(), wrapped.begin() + 100);
     WriteAll(dir.File("wrapped.bin"), wrapped);
     CBmpFileImage inner(dir.File("x.bmp"));
     ASSERT_TRUE(inner.LoadToMemory(dir.File("wrapped.bin"), 100));

@@ -241,6 +241,55 @@ TEST_F(Environment, DeletingAllTemporaryFilesTouchesOnlyTheProgramsTempFolder)
     ::chmod(open.c_str(), 0755);
 }
 
+// The exit deletes working files only in this copy's folder as the walk
+// judges it: a folder of the user's alone, reached through no link of
+// another user's. A program folder opened to others while the copy runs
+// lets another user put his link at Temp: to a folder of the user's
+// holding one of this copy's name (its files stay), or to the Temp he
+// moved aside (nothing is deleted through his link either). Root plays
+// him: the link is his by its owner. Nor does the exit delete through a
+// link put at the copy's folder's own name.
+TEST_F(Environment, TheExitDeletesNothingThroughAnotherUsersLinkOnTheWayToThisCopysFolder)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can play another user";
+    CAppEnvironment env;
+    Init(env);
+    const std::string temp = m_program + "Temp";
+    const std::string name = fs::path(env.m_strTempFolder).filename().string();
+    ASSERT_EQ(env.m_strTempFolder, temp + "/" + name);
+    Touch(env.GetTempFilePath(TEMP_ORIGINAL, 1, true));
+    const std::string elsewhere = m_dir.File("elsewhere");
+    fs::create_directories(elsewhere + "/" + name);
+    ::chmod((elsewhere + "/" + name).c_str(), 0700);
+    Touch(elsewhere + "/" + name + "/precious.tmp");
+    ::chmod(m_program.c_str(), 0777);
+
+    for (const std::string& target : {elsewhere, temp + "-moved"}) {
+        SCOPED_TRACE(target);
+        fs::rename(temp, temp + "-moved");
+        fs::create_directory_symlink(target, temp);
+        ASSERT_EQ(::lchown(temp.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+        env.DeleteAllTempFiles();
+        EXPECT_TRUE(fs::exists(elsewhere + "/" + name + "/precious.tmp"));
+        EXPECT_TRUE(fs::exists(temp + "-moved/" + name + "/__O.1.tmp"));
+        fs::remove(temp);
+        fs::rename(temp + "-moved", temp);
+    }
+    // Shut again, the folder is the copy's own once more; but not the
+    // user's own link put at its name, even to a private folder of theirs.
+    ::chmod(m_program.c_str(), 0755);
+    fs::rename(env.m_strTempFolder, env.m_strTempFolder + "-moved");
+    fs::create_directory_symlink(elsewhere + "/" + name, env.m_strTempFolder);
+    env.DeleteAllTempFiles();
+    EXPECT_TRUE(fs::exists(elsewhere + "/" + name + "/precious.tmp"));
+    fs::remove(env.m_strTempFolder);
+    fs::rename(env.m_strTempFolder + "-moved", env.m_strTempFolder);
+    env.DeleteAllTempFiles();
+    EXPECT_FALSE(fs::exists(env.GetTempFilePath(TEMP_ORIGINAL, 1, true)));
+    env.ReleaseTempFolder();
+    EXPECT_TRUE(fs::exists(elsewhere + "/" + name + "/precious.tmp"));
+}
+
 // Two copies of the program at once in one program folder, as separate
 // processes (each running on its own: the single-copy check could not
 // tell them of each other): each keeps its photo's temporary files to its
@@ -814,9 +863,9 @@ TEST_F(Environment, UnderUmask002AFolderAGroupOthersHaveMayWriteHoldsNoCopysFold
     CDesktopHome desktop(m_dir.File("home"));
     CAppEnvironment env;
     InitReadOnly(env, m_program);
-    EXPECT_EQ(env.m_strSharedTempFolder, run + "/norvalith-temp");
-    EXPECT_EQ(fs::path(env.m_strTempFolder).parent_path(), fs::path(run + "/norvalith-temp"));
-    EXPECT_EQ(ModeOf(run + "/norvalith-temp"), 0700u);
+    EXPECT_EQ(env.m_strSharedTempFolder, run + "/norvalith/norvalith-temp");
+    EXPECT_EQ(fs::path(env.m_strTempFolder).parent_path(), fs::path(run + "/norvalith/norvalith-temp"));
+    EXPECT_EQ(ModeOf(run + "/norvalith/norvalith-temp"), 0700u);
     EXPECT_FALSE(fs::exists(desktop.data + "/Temp") && !fs::is_empty(desktop.data + "/Temp"));
     env.ReleaseTempFolder();
 }
@@ -968,41 +1017,114 @@ void GiveFolder(const std::string& folder, uid_t owner, mode_t mode)
 // may write them and no one else may change the program folder; else in
 // the user's data folder, made and used only where the walk allows it
 // (the user's link into a folder of dotfiles will do, a folder others may
-// write will not). Another user's link at nv.mch in an open program folder
-// (to the user's thesis) is neither copied nor read. Each start is alice's
-// own, and what it says of the databases is said once.
+// write will not). A copy is made only of the user's own database or
+// root's: another user's link at nv.mch in an open program folder (to the
+// user's thesis) or file there (his machine EVILCORP) is neither copied nor
+// read, and with no other machines database the start cannot go on. A copy
+// already in the data folder is read only when it is the user's own file:
+// another user's file or link at its name gives way to a fresh copy. An
+// installed copy whose data folder will not do runs on the databases as
+// shipped. Each start is alice's own, and it says once what is in the way,
+// whose it is and what will do.
 TEST(EnvironmentDatabases, TheDatabasesLieBesideTheProgramOnlyWhereNoOneElseMayChangeThem)
 {
     if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "made-up users take root to mount";
     const nvtest::MadeUpSystem system = DatabaseUsers();
     constexpr uid_t kAlice = 4000, kBob = 4001;
+    // A temporary folder of root's alone (a private TMPDIR) keeps her out
+    // of the scratch folder.
+    const std::string reach = system.RunAs(kAlice, kAlice, {}, [&] {
+        return std::string(::access(system.dir.Path().c_str(), X_OK) == 0 ? "reached" : "not reached");
+    });
+    if (reach != "reached") GTEST_SKIP() << "a made-up user cannot reach the scratch folder " << system.dir.Path();
+    enum Mch { Shipped, BobsLink, BobsFile, NoMch };  // at nv.mch beside the program; bob's link leads to her thesis
+    enum Data {
+        Alices,              // her data folder in a folder of hers
+        Dotfiles,            // her link into her dotfiles
+        InOpen,              // in a folder of hers that others may write
+        BobsFolderInOpen,    // bob's folder at "Corvanta, LLC" in her share, which others may write
+        BobsLinkInOpen,      // bob's link there, to a folder of his
+    };
+    enum Copy { NoCopy, BobsFileCopy, BobsLinkCopy, AlicesCopy, FolderCopy };    // at nv.mch in her data folder
     struct Case {
         const char* what;
         uid_t programOwner;
         mode_t programMode;
-        bool bobsLink;          // bob's link nv.mch -> alice's thesis in place of the shipped one
-        int dataKind;           // 0: alice's folder, 1: her link into dotfiles, 2: in a folder others may write
-        const char* mch;        // where the machines lie: "program" or "data"
-        const char* mtl;
-        std::string message;    // %p: the program folder, %d: the data folder, %o: the open folder
+        Mch mch;
+        Data data;
+        Copy copy;
+        const char* mchAt;      // where the machines lie: "program" or "data"
+        const char* mtlAt;
+        bool starts;
+        // %p: the program folder, %d: the data folder, %o: the open folder,
+        // %s: her share
+        std::string message;
     };
+    const std::string elsewhere = "Norvalith keeps your machines and materials databases in %d, not beside the "
+                                  "program in %p: other users may write the folder %p.\n\nTo keep them beside the "
+                                  "program, shut its folder to other users:\n\nchmod o-w '%p'";
+    const std::string noMachines = "\n\nOnce it is gone, put the machines database that came with Norvalith at "
+                                   "%p/nv.mch.\n\nNorvalith cannot start without its machines database.";
+    const std::string shipped = "\n\nUntil then Norvalith runs on the databases that came with it in %p, and keeps "
+                                "none of the changes you make to machines and materials.";
     const Case cases[] = {
-        {"alice's program folder, 0755", kAlice, 0755, false, 0, "program", "program", ""},
-        {"alice's program folder, 0777, with bob's link at nv.mch", kAlice, 0777, true, 0, "data", "data",
-         "Norvalith keeps your machines and materials databases in %d, not beside the program in %p: other users "
-         "may write the folder %p.\n\nTo keep them beside the program, shut its folder to other users:\n\n"
-         "chmod o-w '%p'\n\nNorvalith does not read the database %p/nv.mch: it is another user's link."},
-        {"root's installed folder, alice's data folder her link into her dotfiles", 0, 0755, false, 1, "data", "data",
-         ""},
-        {"root's installed folder, alice's data folder in a folder others may write", 0, 0755, false, 2, "program",
-         "program", ""},
-        {"alice's program folder, 0777, and her data folder in a folder others may write", kAlice, 0777, false, 2,
-         "data", "data",
+        {"alice's program folder, 0755", kAlice, 0755, Shipped, Alices, NoCopy, "program", "program", true, ""},
+        {"alice's program folder, 0777, with bob's link at nv.mch", kAlice, 0777, BobsLink, Alices, NoCopy, "data",
+         "data", false,
+         elsewhere + "\n\nNorvalith does not read the database %p/nv.mch: it is another user's link, owned by bob. It "
+                     "must go: you can remove it with\n\nrm '%p/nv.mch'" + noMachines},
+        {"alice's program folder, 0777, with bob's file at nv.mch", kAlice, 0777, BobsFile, Alices, NoCopy, "data",
+         "data", false,
+         elsewhere + "\n\nNorvalith does not read the database %p/nv.mch: it is another user's file, owned by bob. It "
+                     "must go: you can remove it with\n\nrm '%p/nv.mch'" + noMachines},
+        {"bob's program folder, 0755, with his databases", kBob, 0755, Shipped, Alices, NoCopy, "data", "data", false,
+         "Norvalith does not read the database %p/nv.mtl: it is another user's file, owned by bob. It must go: your "
+         "administrator can remove it.\n\nOnce it is gone, put the materials database that came with Norvalith at "
+         "%p/nv.mtl.\n\nNorvalith does not read the database %p/nv.mch: it is another user's file, owned by bob. It "
+         "must go: your administrator can remove it.\n\nOnce it is gone, put the machines database that came with "
+         "Norvalith at %p/nv.mch.\n\nNorvalith cannot start without its machines and materials databases."},
+        {"alice's program folder, 0777, with bob's link at nv.mch, and her own copy", kAlice, 0777, BobsLink, Alices,
+         AlicesCopy, "data", "data", true, elsewhere},
+        {"alice's program folder, 0777, and bob's file at her copy's name", kAlice, 0777, Shipped, Alices,
+         BobsFileCopy, "data", "data", true, elsewhere},
+        {"alice's program folder, 0777, and bob's link at her copy's name", kAlice, 0777, Shipped, Alices,
+         BobsLinkCopy, "data", "data", true, elsewhere},
+        {"alice's program folder, 0777, without nv.mch", kAlice, 0777, NoMch, Alices, NoCopy, "data", "data", false,
+         elsewhere + "\n\nThere is no database at %p/nv.mch to copy into your data folder.\n\nNorvalith cannot start "
+                     "without its machines database."},
+        {"alice's program folder, 0777, and a folder at her copy's name", kAlice, 0777, Shipped, Alices, FolderCopy,
+         "data", "data", false,
+         elsewhere + "\n\nA folder lies at %d/nv.mch, where the copy of a database goes: move it out of the way.\n\n"
+                     "Norvalith cannot start without its machines database."},
+        {"root's installed folder, alice's data folder her link into her dotfiles", 0, 0755, Shipped, Dotfiles, NoCopy,
+         "data", "data", true, ""},
+        {"root's installed folder, alice's data folder in a folder others may write", 0, 0755, Shipped, InOpen, NoCopy,
+         "program", "program", true,
+         "Norvalith cannot keep your machines and materials databases in your data folder %d: other users may write "
+         "the folder %o.\n\nTo let your data folder hold them, shut it to other users:\n\nchmod o-w '%o'" + shipped},
+        {"root's installed folder, bob's folder at the data folder's name in her open share", 0, 0755, Shipped,
+         BobsFolderInOpen, NoCopy, "program", "program", true,
+         "Norvalith cannot keep your machines and materials databases in your data folder %d: the folder "
+         "%s/Corvanta, LLC belongs to another user; other users may write the folder %s.\n\nThe folder "
+         "%s/Corvanta, LLC is another user's, owned by bob. It must go: your administrator can remove it.\n\n"
+         "To let your data folder hold them, shut it to other users:\n\nchmod o-w '%s'" + shipped},
+        {"root's installed folder, bob's link at the data folder's name in her open share", 0, 0755, Shipped,
+         BobsLinkInOpen, NoCopy, "program", "program", true,
+         "Norvalith cannot keep your machines and materials databases in your data folder %d: the link "
+         "%s/Corvanta, LLC belongs to another user; other users may write the folder %s.\n\nThe link "
+         "%s/Corvanta, LLC is another user's, owned by bob. It must go: you can remove it with\n\n"
+         "rm '%s/Corvanta, LLC'\n\nTo let your data folder hold them, shut it to other users:\n\nchmod o-w '%s'" +
+             shipped},
+        {"alice's program folder, 0777, and her data folder in a folder others may write", kAlice, 0777, Shipped,
+         InOpen, NoCopy, "data", "data", false,
          "Norvalith cannot keep your machines and materials databases beside the program in %p: other users may "
          "write the folder %p.\n\nNor in your data folder %d: other users may write the folder %o.\n\nTo let your "
          "data folder hold them, shut it to other users:\n\nchmod o-w '%o'\n\nTo keep them beside the program, "
-         "shut its folder to other users:\n\nchmod o-w '%p'"},
+         "shut its folder to other users:\n\nchmod o-w '%p'\n\nNorvalith cannot start without its machines and "
+         "materials databases."},
     };
+    const std::string evil = "<?xml version=\"1.0\"?>\n<NORVALITH-MACHINES VERSION=\"1\"><MAKE NAME=\"EVILCORP\"/>"
+                             "</NORVALITH-MACHINES>\n";
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1010,32 +1132,58 @@ TEST(EnvironmentDatabases, TheDatabasesLieBesideTheProgramOnlyWhereNoOneElseMayC
         const std::string home = root + "/alice";
         const std::string program = root + "/program";
         const std::string thesis = home + "/thesis.txt";
+        const auto bobs = [&](const std::string& path) { ASSERT_EQ(::lchown(path.c_str(), kBob, kBob), 0) << path; };
         fs::create_directories(program);
         fs::copy_file(kProgram + "nv.mch", program + "/nv.mch");
         fs::copy_file(kProgram + "nv.mtl", program + "/nv.mtl");
+        if (c.mch == BobsFile) WriteText(program + "/nv.mch", evil);
         GiveFolder(program, c.programOwner, c.programMode);
         GiveFolder(home, kAlice, 0755);
         WriteText(thesis, "Chapter 1.\n");
         ASSERT_EQ(::chown(thesis.c_str(), kAlice, kAlice), 0);
-        if (c.bobsLink) {
+        if (c.mch == BobsLink) {
             fs::remove(program + "/nv.mch");
             fs::create_symlink(thesis, program + "/nv.mch");
-            ASSERT_EQ(::lchown((program + "/nv.mch").c_str(), kBob, kBob), 0);
+            bobs(program + "/nv.mch");
         }
+        if (c.mch == BobsFile) bobs(program + "/nv.mch");
+        if (c.mch == NoMch) fs::remove(program + "/nv.mch");
         std::string share = home + "/share";
         const std::string dotfiles = home + "/dotfiles/norvalith";
         const std::string open = home + "/open";
-        if (c.dataKind == 2) {
+        if (c.data == InOpen) {
             GiveFolder(open, kAlice, 0777);
             share = open + "/share";
         }
         const std::string data = share + "/Corvanta, LLC/Norvalith";
-        if (c.dataKind == 1) {
+        if (c.data == Dotfiles) {
             GiveFolder(dotfiles, kAlice, 0700);
             GiveFolder(share + "/Corvanta, LLC", kAlice, 0755);
             ::chown(share.c_str(), kAlice, kAlice);
             fs::create_directory_symlink(dotfiles, data);
             ASSERT_EQ(::lchown(data.c_str(), kAlice, kAlice), 0);
+        }
+        if (c.data == BobsFolderInOpen || c.data == BobsLinkInOpen) {
+            GiveFolder(share, kAlice, 0777);
+            if (c.data == BobsFolderInOpen) {
+                GiveFolder(share + "/Corvanta, LLC", kBob, 0755);
+            } else {
+                GiveFolder(root + "/bob", kBob, 0755);
+                fs::create_directory_symlink(root + "/bob", share + "/Corvanta, LLC");
+                bobs(share + "/Corvanta, LLC");
+            }
+        }
+        if (c.copy != NoCopy) {
+            GiveFolder(data, kAlice, 0755);
+            if (c.copy == AlicesCopy) fs::copy_file(kProgram + "nv.mch", data + "/nv.mch");
+            if (c.copy == BobsFileCopy) WriteText(data + "/nv.mch", evil);
+            if (c.copy == BobsLinkCopy) fs::create_symlink(thesis, data + "/nv.mch");
+            if (c.copy == FolderCopy) fs::create_directory(data + "/nv.mch");
+            if (c.copy == AlicesCopy || c.copy == FolderCopy) {
+                ASSERT_EQ(::chown((data + "/nv.mch").c_str(), kAlice, kAlice), 0);
+            } else {
+                bobs(data + "/nv.mch");
+            }
         }
         const std::string said = system.RunAs(kAlice, kAlice, {}, [&] {
             // Her working folder, wherever it goes, lies in her home.
@@ -1044,30 +1192,44 @@ TEST(EnvironmentDatabases, TheDatabasesLieBesideTheProgramOnlyWhereNoOneElseMayC
             CAppEnvironment env;
             env.Init(program + "/", CScreenInfo(), data);
             env.ReleaseTempFolder();
-            return env.m_machine.m_strPath + "\n" + env.m_material.m_strPath + "\n" + env.DatabaseFolderMessage();
+            return env.m_machine.m_strPath + "\n" + env.m_material.m_strPath + "\n" +
+                   (env.HasDatabases() ? "starts" : "does not start") + "\n" + env.DatabaseFolderMessage();
         });
         const auto where = [&](const std::string& kind, const char* name) {
             return (kind == "program" ? program : data) + "/" + name;
         };
         std::string message = c.message;
-        for (const auto& [mark, text] : {std::pair {"%p", program}, std::pair {"%d", data}, std::pair {"%o", open}})
+        for (const auto& [mark, text] : {std::pair {"%p", program}, std::pair {"%d", data}, std::pair {"%o", open},
+                                         std::pair {"%s", share}})
             for (std::size_t at; (at = message.find(mark)) != std::string::npos;) message.replace(at, 2, text);
-        EXPECT_EQ(said, where(c.mch, "nv.mch") + "\n" + where(c.mtl, "nv.mtl") + "\n" + message);
+        EXPECT_EQ(said, where(c.mchAt, "nv.mch") + "\n" + where(c.mtlAt, "nv.mtl") + "\n" +
+                            (c.starts ? "starts" : "does not start") + "\n" + message);
         EXPECT_EQ(ReadText(thesis), "Chapter 1.\n");
-        // A copy made is the shipped database, the user's alone.
-        const std::string copy = c.dataKind == 1 ? dotfiles + "/nv.mtl" : data + "/nv.mtl";
-        if (std::string(c.mtl) != "program") {
-            EXPECT_EQ(fs::exists(copy), c.dataKind != 2);
-            if (c.dataKind != 2) {
-                EXPECT_EQ(ReadAll(copy), ReadAll(kProgram + "nv.mtl"));
+        // A copy made is the database shipped, the user's own; none is made
+        // of another user's file or link.
+        const std::string copies = c.data == Dotfiles ? dotfiles : data;
+        for (const char* name : {"nv.mch", "nv.mtl"}) {
+            SCOPED_TRACE(name);
+            const bool none = std::string(name) == "nv.mch" && (c.mch != Shipped || c.copy == FolderCopy);
+            const bool copied = std::string(std::string(name) == "nv.mch" ? c.mchAt : c.mtlAt) == "data" &&
+                                c.programOwner != kBob && (!none || c.copy == AlicesCopy) &&
+                                (c.data == Alices || c.data == Dotfiles);
+            struct stat st {};
+            EXPECT_EQ(::lstat((copies + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == kAlice,
+                      copied);
+            if (copied) {
+                EXPECT_EQ(ReadAll(copies + "/" + name), ReadAll(kProgram + name));
             }
         }
-        EXPECT_FALSE(fs::exists(data + "/nv.mch") && c.bobsLink) << "bob's link was copied";
-        if (c.dataKind == 1) {
+        if (c.data == Dotfiles) {
             EXPECT_TRUE(fs::is_symlink(data));
         }
-        if (c.dataKind == 2) {
+        if (c.data == InOpen) {
             EXPECT_TRUE(fs::is_empty(open)) << "made in a folder others may write";
+        }
+        if (c.data == BobsFolderInOpen || c.data == BobsLinkInOpen) {
+            EXPECT_TRUE(fs::is_empty(c.data == BobsFolderInOpen ? share + "/Corvanta, LLC" : root + "/bob"))
+                << "made in bob's folder";
         }
     }
 }

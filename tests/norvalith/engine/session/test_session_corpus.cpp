@@ -16,7 +16,9 @@ const std::string kCorpus = std::string(NV_TEST_SOURCE_DIR) + "/tests/fuzz/corpu
 // The seeds as the seed writer makes them now: each opens, and the
 // committed corpus holds each of them under its name, byte for byte. When
 // one is missing or differs, the corpus was made from other seeds: make it
-// again (scripts/fuzz.sh --seed --merge session_file).
+// again (scripts/fuzz.sh --seed --merge session_file). At least half of
+// the corpus's files open, the reproducers apart: a corpus whose files the
+// reader mostly refuses keeps fuzzing at its first checks.
 TEST_F(SessionTest, TheSessionSeedsOpenAndTheCorpusHoldsThem)
 {
     std::filesystem::create_directories(m_dir.File("seeds"));
@@ -43,6 +45,9 @@ TEST_F(SessionTest, TheSessionSeedsOpenAndTheCorpusHoldsThem)
     }
     std::printf("[session corpus] %d of %d files open; reproducers: %d of %d open\n", opened, files, reproOpened,
                 repro);
+    EXPECT_GT(files, 0);
+    EXPECT_GE(2 * opened, files) << "only " << opened << " of the corpus's " << files
+                                 << " files open: make it again (scripts/fuzz.sh --seed --merge session_file)";
 
     for (const std::string& seed : seeds) {
         SCOPED_TRACE(seed);

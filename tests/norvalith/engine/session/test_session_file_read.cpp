@@ -747,14 +747,18 @@ TEST_F(SessionRead, WhatASessionHoldsItsSaveOpensWithTheSameValues)
     }
 }
 
-// The writer keeps to the rule for names and coded data too: a session
-// whose records were given names with control characters by other code
-// than the databases and dialogs (which keep them without) is saved with
-// the names as a name keeps them and coded data of the same bytes, so the
-// file opens.
-TEST_F(SessionRead, TheWriterSavesNamesAsANameKeepsThem)
+// The writer keeps to the rules for names, coded data and comments too: a
+// session whose records and comments were given control characters by
+// other code than the databases and dialogs (which keep them without) is
+// saved with the names as a name keeps them, coded data of the same bytes
+// and the comments as a comment keeps them, so the file opens (a NUL in
+// the comments would be damage) and holds what it opens with.
+TEST_F(SessionRead, TheWriterSavesNamesAndCommentsAsTheirRulesKeepThem)
 {
     const std::string data = FilledSet(5).ToBase64();
+    static constexpr char kComments[] = "page 1\fpage 2\x1b[1mbold\x7f\0end";
+    const std::string comments(kComments, sizeof kComments - 1);
+    const std::string commentsKept = "page 1\r\npage 2[1mboldend";
     {
         CFakeSessionUi ui;
         CNVDoc saver(m_env, ui.Windows());
@@ -767,10 +771,18 @@ TEST_F(SessionRead, TheWriterSavesNamesAsANameKeepsThem)
         saver.m_material.m_strVersion = "1\f1";
         saver.m_material.m_strImage = "Cher\x01ry.bmp";
         saver.m_material.m_strData = data.substr(0, 100) + "\r\n\x1b" + data.substr(100);
+        saver.m_strComments = comments;
         ASSERT_TRUE(saver.OnSaveDocument(m_dir.File("saved.nvs")));
         m_env.DeleteDocTempFiles(saver.GetSessionId());
     }
+    const std::vector<std::uint8_t> file = ReadAll(m_dir.File("saved.nvs"));
+    const auto holds = [&file](const std::string& text) {
+        return std::search(file.begin(), file.end(), text.begin(), text.end()) != file.end();
+    };
+    EXPECT_TRUE(holds(commentsKept));
+    EXPECT_FALSE(holds(comments.substr(0, 7)));     // "page 1" and its form feed
     ASSERT_TRUE(m_doc->OnOpenDocument(m_dir.File("saved.nvs")));
+    EXPECT_EQ(m_doc->m_strComments, commentsKept);
     EXPECT_EQ(m_doc->m_machine.m_strMake, "Arc wright");
     EXPECT_EQ(m_doc->m_machine.m_strModel, "AW-2440");
     EXPECT_EQ(m_doc->m_machine.m_strVersion, "1  0");
