@@ -9,13 +9,19 @@
 #include "NvdgListBox.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -68,7 +74,77 @@ std::string ReplaceMarker(std::string text, const std::string& value)
     return text;
 }
 
+// The origins in the order of the origin list.
+const CGrblSettings::EOrigin kOrigins[] = {CGrblSettings::EOrigin::LowerLeft, CGrblSettings::EOrigin::UpperLeft,
+                                           CGrblSettings::EOrigin::Center};
+const char* const kOriginTexts[] = {"Lower left", "Upper left", "Centre"};
+
+// The GRBL controls that follow the check box "Driven over GRBL".
+const int kGrblFields[] = {CDlgSelectMachine::kGrblPort,         CDlgSelectMachine::kGrblBaud,
+                           CDlgSelectMachine::kGrblFullPower,    CDlgSelectMachine::kGrblAcceleration,
+                           CDlgSelectMachine::kGrblMaxRate,      CDlgSelectMachine::kGrblOverscan,
+                           CDlgSelectMachine::kGrblBothDirections, CDlgSelectMachine::kGrblOrigin};
+
+// A GRBL number as typed: the whole text (blanks around it allowed) one
+// number, else not a number, which the rule refuses in words.
+float GrblNumber(const std::string& utf8)
+{
+    const std::string text = Trimmed(utf8);
+    if (text.empty()) return std::numeric_limits<float>::quiet_NaN();
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size()) return std::numeric_limits<float>::quiet_NaN();
+    return static_cast<float>(v);
+}
+
+// A baud rate as typed: a whole number, else 0, which the rule refuses.
+int GrblBaud(const std::string& utf8)
+{
+    const std::string text = Trimmed(utf8);
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE || v > std::numeric_limits<int>::max() ||
+        v < std::numeric_limits<int>::min())
+        return 0;
+    return static_cast<int>(v);
+}
+
+std::string GrblNumberText(float v)
+{
+    return NvFormat("%g", static_cast<double>(v));
+}
+
+// "ttyUSB10" as ("ttyUSB", 10) for the port list's order.
+std::pair<std::string, unsigned long> PortKey(const std::string& name)
+{
+    std::size_t digits = name.size();
+    while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
+    const std::string number = name.substr(digits).substr(0, 9);
+    return {name.substr(0, digits), number.empty() ? 0ul : std::strtoul(number.c_str(), nullptr, 10)};
+}
+
 }  // namespace
+
+std::vector<std::string> CDlgSelectMachine::SerialPorts(const std::string& devFolder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(devFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const auto ka = PortKey(a);
+        const auto kb = PortKey(b);
+        return ka != kb ? ka < kb : a < b;
+    });
+    std::vector<std::string> ports;
+    const std::string folder = !devFolder.empty() && devFolder.back() == '/' ? devFolder : devFolder + "/";
+    for (const std::string& name : names) ports.push_back(folder + name);
+    return ports;
+}
 
 CDialogTemplate CDlgSelectMachine::MakeTemplate()
 {
@@ -80,7 +156,9 @@ CDialogTemplate CDlgSelectMachine::MakeTemplate()
     const std::uint32_t list = Visible | Border | TabStop | VScroll | ListNotify | ListNoIntegralHeight;
     const std::uint32_t group = Visible | ButtonGroupBox;
 
-    CDialogTemplate t = NvDialogTemplate(kTemplateId, "Propiedades de Máquina", 372, 262, ModalDialog | DialogSetFont);
+    const std::uint32_t check = Visible | TabStop | ButtonAutoCheckBox;
+
+    CDialogTemplate t = NvDialogTemplate(kTemplateId, "Propiedades de Máquina", 536, 262, ModalDialog | DialogSetFont);
     t.items = {
         {-1, "BUTTON", "Marca de Máquina: Modelo (W)", 7, 4, 150, 138, group, 0},
         {kTree, "SysTreeView32", "", 13, 16, 138, 120,
@@ -134,10 +212,32 @@ CDialogTemplate CDlgSelectMachine::MakeTemplate()
         {kWattAdd, "BUTTON", "Add", 315, 206, 21, 14, push, 0},
         {kWattDel, "BUTTON", "Del", 338, 206, 21, 14, push, 0},
 
+        {-1, "BUTTON", "GRBL", 372, 4, 157, 230, group, 0},
+        {kGrbl, "BUTTON", "Driven over GRBL", 378, 16, 145, 10, check, 0},
+        {-1, "STATIC", "Serial port", 378, 34, 72, 8, label, 0},
+        {kGrblPort, "COMBOBOX", "", 452, 32, 71, 80, Visible | TabStop | ComboDropDown | ComboAutoHScroll | VScroll, 0},
+        {-1, "STATIC", "Baud rate", 378, 52, 72, 8, label, 0},
+        {kGrblBaud, "EDIT", "", 452, 50, 40, 12, valueEdit, 0},
+        {-1, "STATIC", "Full power S ($30)", 378, 68, 72, 8, label, 0},
+        {kGrblFullPower, "EDIT", "", 452, 66, 40, 12, valueEdit, 0},
+        {-1, "STATIC", "Acceleration ($120)", 378, 84, 72, 8, label, 0},
+        {kGrblAcceleration, "EDIT", "", 452, 82, 40, 12, valueEdit, 0},
+        {-1, "STATIC", "mm/s²", 495, 84, 32, 8, label, 0},
+        {-1, "STATIC", "Maximum rate ($110)", 378, 100, 72, 8, label, 0},
+        {kGrblMaxRate, "EDIT", "", 452, 98, 40, 12, valueEdit, 0},
+        {-1, "STATIC", "mm/min", 495, 100, 32, 8, label, 0},
+        {-1, "STATIC", "Overscan", 378, 116, 72, 8, label, 0},
+        {kGrblOverscan, "EDIT", "", 452, 114, 40, 12, valueEdit, 0},
+        {-1, "STATIC", "mm", 495, 116, 32, 8, label, 0},
+        {-1, "STATIC", "Empty: from speed and acceleration", 378, 130, 145, 8, label, 0},
+        {kGrblBothDirections, "BUTTON", "Both directions", 378, 146, 145, 10, check, 0},
+        {-1, "STATIC", "Origin", 378, 164, 72, 8, label, 0},
+        {kGrblOrigin, "COMBOBOX", "", 452, 162, 71, 60, Visible | TabStop | ComboDropDownList | VScroll, 0},
+
         {kReloadCurrent, "BUTTON", "Reload Current", 7, 241, 60, 14, TabStop | ButtonPush, 0},
         {kAlwaysUseDpi, "BUTTON", "Utilizar siempre estos DPI", 73, 243, 110, 10, TabStop | ButtonCheckBox, 0},
-        {IDOK, "BUTTON", "Aceptar", 255, 241, 50, 14, Visible | TabStop | ButtonDefPush, 0},
-        {IDCANCEL, "BUTTON", "Cancelar", 315, 241, 50, 14, push, 0},
+        {IDOK, "BUTTON", "Aceptar", 419, 241, 50, 14, Visible | TabStop | ButtonDefPush, 0},
+        {IDCANCEL, "BUTTON", "Cancelar", 479, 241, 50, 14, push, 0},
     };
     return t;
 }
@@ -164,6 +264,14 @@ bool CDlgSelectMachine::OnInitDialog()
             EnableDlgItem(ids.add, !text.trimmed().isEmpty());
         });
     }
+
+    // The GRBL controls: the port list, the origins, and the fields
+    // enabled with the check box.
+    if (auto* ports = GetDlgItemAs<QComboBox>(kGrblPort))
+        for (const std::string& port : SerialPorts(m_strDevFolder)) ports->addItem(NvQ(port));
+    if (auto* origins = GetDlgItemAs<QComboBox>(kGrblOrigin))
+        for (const char* text : kOriginTexts) origins->addItem(QString::fromUtf8(text));
+    if (auto* grbl = GetDlgItemAs<QCheckBox>(kGrbl)) connect(grbl, &QCheckBox::toggled, this, [this] { EnableGrbl(); });
 
     // 1. The three "Add" buttons wait for text.
     for (const ListIds& ids : kLists) EnableDlgItem(ids.add, false);
@@ -267,8 +375,55 @@ void CDlgSelectMachine::ShowMachine()
         RebuildList(kResolutions);
         RebuildList(kSpotSizes);
         RebuildList(kWatts);
+        ShowGrbl(m.m_grbl);
     }
     CheckDlgButton(kAlwaysUseDpi, m_bAlwaysUseDpi ? 1 : 0);
+}
+
+void CDlgSelectMachine::ShowGrbl(const CGrblSettings& grbl)
+{
+    CheckDlgButton(kGrbl, grbl.m_bDriven ? 1 : 0);
+    if (auto* port = GetDlgItemAs<QComboBox>(kGrblPort)) port->setCurrentText(NvQ(grbl.m_strPort));
+    SetDlgItemText(kGrblBaud, NvFormat("%d", grbl.m_nBaud));
+    SetDlgItemText(kGrblFullPower, GrblNumberText(grbl.m_fFullPower));
+    SetDlgItemText(kGrblAcceleration, GrblNumberText(grbl.m_fAcceleration));
+    SetDlgItemText(kGrblMaxRate, GrblNumberText(grbl.m_fMaxRate));
+    SetDlgItemText(kGrblOverscan, grbl.m_fOverscan ? GrblNumberText(*grbl.m_fOverscan) : std::string());
+    CheckDlgButton(kGrblBothDirections, grbl.m_bBothDirections ? 1 : 0);
+    if (auto* origin = GetDlgItemAs<QComboBox>(kGrblOrigin)) {
+        // An origin the program does not know selects none: the user picks
+        // one, or OK says what is wrong with it.
+        const auto* at = std::find(std::begin(kOrigins), std::end(kOrigins), grbl.m_eOrigin);
+        origin->setCurrentIndex(at == std::end(kOrigins) ? -1 : static_cast<int>(at - std::begin(kOrigins)));
+    }
+    EnableGrbl();
+}
+
+void CDlgSelectMachine::EnableGrbl()
+{
+    const bool driven = IsDlgButtonChecked(kGrbl) != 0;
+    for (int id : kGrblFields) EnableDlgItem(id, driven);
+}
+
+void CDlgSelectMachine::GrblFromControls(CGrblSettings& grbl) const
+{
+    grbl.m_bDriven = IsDlgButtonChecked(kGrbl) != 0;
+    if (const auto* port = GetDlgItemAs<QComboBox>(kGrblPort)) grbl.m_strPort = Trimmed(NvU(port->currentText()));
+    grbl.m_nBaud = GrblBaud(GetDlgItemText(kGrblBaud));
+    grbl.m_fFullPower = GrblNumber(GetDlgItemText(kGrblFullPower));
+    grbl.m_fAcceleration = GrblNumber(GetDlgItemText(kGrblAcceleration));
+    grbl.m_fMaxRate = GrblNumber(GetDlgItemText(kGrblMaxRate));
+    const std::string overscan = Trimmed(GetDlgItemText(kGrblOverscan));
+    grbl.m_fOverscan.reset();
+    if (!overscan.empty()) grbl.m_fOverscan = GrblNumber(overscan);
+    grbl.m_bBothDirections = IsDlgButtonChecked(kGrblBothDirections) != 0;
+    if (const auto* origin = GetDlgItemAs<QComboBox>(kGrblOrigin)) {
+        const int at = origin->currentIndex();
+        if (at >= 0 && at < static_cast<int>(std::size(kOrigins))) {
+            grbl.m_eOrigin = kOrigins[at];
+            grbl.m_strUnknownOrigin.clear();
+        }
+    }
 }
 
 void CDlgSelectMachine::RebuildList(EList which)
@@ -310,6 +465,7 @@ void CDlgSelectMachine::ReloadCurrent()
     SetDlgItemText(kSpotSize, NvFormat("%2.4f", m.m_fSpotSize));
     SetDlgItemText(kDpi, NvFormat("%d", m.m_nDpi));
     ShowMachineName(m.m_strMake, m.m_strModel);
+    ShowGrbl(m.m_grbl);
 }
 
 void CDlgSelectMachine::UseListItem(EList which)
@@ -362,13 +518,20 @@ bool CDlgSelectMachine::ValuesFromEdits(CMachine& machine)
 {
     machine.SetValuesFromText(GetDlgItemText(kPower), GetDlgItemText(kMaxSpeed), GetDlgItemText(kTurnTime),
                               GetDlgItemText(kSpotSize), GetDlgItemText(kDpi));
+    GrblFromControls(machine.m_grbl);
     // The one rule for a machine's values (the machines database and the
     // session file keep to it too): the time estimate and the burn model
     // divide by power, speed and resolution, and a spot size is not below
-    // zero.
+    // zero; the GRBL values of a machine driven over GRBL are said in the
+    // rule's own words.
     if (machine.HasUsableValues()) return true;
-    NvMessageBox(CNVDlgApp::LoadString(NvdgText::kMachineValuesRequired),
-                 CNVDlgApp::LoadString(NvdgText::kMessageCaption), NvMb::Ok | NvMb::IconWarning);
+    CMachine base(machine);
+    base.m_grbl = CGrblSettings();
+    std::string text;
+    if (!base.HasUsableValues()) text = CNVDlgApp::LoadString(NvdgText::kMachineValuesRequired);
+    const std::string grbl = machine.m_grbl.UnusableValuesText();
+    if (!grbl.empty()) text += (text.empty() ? "" : "\n\n") + grbl;
+    NvMessageBox(text, CNVDlgApp::LoadString(NvdgText::kMessageCaption), NvMb::Ok | NvMb::IconWarning);
     return false;
 }
 
@@ -416,6 +579,7 @@ void CDlgSelectMachine::OnOK()
         m_pMachine->m_fTurnTime = values.m_fTurnTime;
         m_pMachine->m_fSpotSize = values.m_fSpotSize;
         m_pMachine->m_nDpi = values.m_nDpi;
+        m_pMachine->m_grbl = values.m_grbl;
     }
     CDialog::OnOK();
 }

@@ -6,16 +6,24 @@
 //
 // The dialog edits the caller's machine record in place: a tree selection
 // loads that model's user entry into it, list edits change its lists at
-// once, OK sets its five values from the edits. Database writes happen only
-// through the two saving buttons and stay when the dialog is cancelled.
-// Texts of the record are Windows-1252 bytes; the tree and the edits show
-// them converted.
+// once, OK sets its five values and its GRBL values from the controls.
+// Database writes happen only through the two saving buttons and stay when
+// the dialog is cancelled. Texts of the record are Windows-1252 bytes; the
+// tree and the edits show them converted.
+//
+// The GRBL group: whether the machine is driven over GRBL, and then its
+// serial port (the system's USB serial ports, or a name typed in), baud
+// rate, the S of full power ($30), acceleration ($120), maximum rate
+// ($110), overscan (empty: from speed and acceleration), both directions
+// or one, and the origin; its fields are enabled only while the machine is
+// driven over GRBL.
 #pragma once
 
 #include "CDialog.h"
 #include "CMachine.h"
 
 #include <string>
+#include <vector>
 
 class QTreeWidgetItem;
 
@@ -52,6 +60,16 @@ public:
         kWattEdit = 1024,
         kWattAdd = 1093,
         kWattDel = 1094,
+        // The GRBL values.
+        kGrbl = 1700,
+        kGrblPort = 1701,
+        kGrblBaud = 1702,
+        kGrblFullPower = 1703,
+        kGrblAcceleration = 1704,
+        kGrblMaxRate = 1705,
+        kGrblOverscan = 1706,
+        kGrblBothDirections = 1707,
+        kGrblOrigin = 1708,
     };
     // The three lists.
     enum EList : int { kResolutions = 0, kSpotSizes = 1, kWatts = 2 };
@@ -62,10 +80,19 @@ public:
 
     static CDialogTemplate MakeTemplate();
 
+    // The serial ports a laser on USB shows as, for the port list: the
+    // entries ttyUSB* and ttyACM* of devFolder (the system's /dev), as paths
+    // in it, by name and then by number (ttyUSB2 before ttyUSB10). Empty
+    // when the folder cannot be read.
+    static std::vector<std::string> SerialPorts(const std::string& devFolder);
+
     CMachine* m_pMachine;
     CMachine m_startCopy;
     int m_bAlwaysUseDpi = 0;   // check box 1601, set before the dialog runs
     int m_bReadOnly = 0;       // disables "Predeterminados" and "Guardar Cambios"
+    // Where the port list is read from (SerialPorts), set before the
+    // dialog runs.
+    std::string m_strDevFolder = "/dev";
 
 protected:
     bool OnInitDialog() override;
@@ -78,6 +105,14 @@ private:
     void OnTreeSelectionChanged(QTreeWidgetItem* item);
     // The five edits and the three lists from the record, then the check box.
     void ShowMachine();
+    // The GRBL values into their controls, each enabled only for a machine
+    // driven over GRBL.
+    void ShowGrbl(const CGrblSettings& grbl);
+    void EnableGrbl();
+    // The GRBL controls' values into grbl (its port, and the name of an
+    // origin the program does not know, kept as they are where the controls
+    // do not change them).
+    void GrblFromControls(CGrblSettings& grbl) const;
     void RebuildList(EList list);
     void ReloadCurrent();
     void UseListItem(EList list);
@@ -91,7 +126,8 @@ private:
     // Make and model of the model selected in the tree; false when no model
     // is selected.
     bool SelectedModel(std::string& make, std::string& model) const;
-    // The values of the edits on a copy of the record; false, after telling
-    // the user, when power, maximum speed or resolution is not above zero.
+    // The values of the edits and the GRBL controls on a copy of the
+    // record; false, after telling the user, when the rule for a machine's
+    // values refuses them (CMachine::HasUsableValues).
     bool ValuesFromEdits(CMachine& machine);
 };

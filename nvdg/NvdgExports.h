@@ -93,7 +93,28 @@ typedef struct NVMACHINEINFO {
     int32_t nDpi;
     NVBOOL bAlwaysUseDpi;
     NVBOOL bReadOnly;
+    /* The GRBL values, after the others so that the fields above keep their
+     * places. A null pszGrblPort: the caller carries no GRBL values; the
+     * dialog shows the database's and gives none back. */
+    char* pszGrblPort;          /* NVDG_TEXT_PATH; "" for none chosen */
+    NVBOOL bGrbl;               /* driven over GRBL */
+    int32_t nGrblBaud;
+    float fGrblFullPower;       /* $30: the S of full power */
+    float fGrblAcceleration;    /* $120, mm/sec^2 */
+    float fGrblMaxRate;         /* $110, mm/min */
+    NVBOOL bGrblOverscan;       /* 0: from speed and acceleration */
+    float fGrblOverscan;        /* mm at each end of a line */
+    NVBOOL bGrblBothDirections; /* 0: one direction */
+    int32_t nGrblOrigin;        /* NVDG_GRBL_ORIGIN_* */
 } NVMACHINEINFO;
+
+/* Where a GRBL machine's origin lies on the engraved image; UNKNOWN is a
+ * name in the database the program does not know, which the dialog does
+ * not take for a GRBL machine. */
+#define NVDG_GRBL_ORIGIN_LOWERLEFT 0
+#define NVDG_GRBL_ORIGIN_UPPERLEFT 1
+#define NVDG_GRBL_ORIGIN_CENTER 2
+#define NVDG_GRBL_ORIGIN_UNKNOWN 3
 
 typedef struct NVMATERIALINFO {
     const char* pszXmlPath;

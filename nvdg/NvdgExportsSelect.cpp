@@ -7,7 +7,9 @@
 // record shows nothing and gives 0. The caller's names come in as a name
 // keeps them (NvNameText), its coded data as coded data keeps it
 // (NvCodedDataText), as the database's names do, so the dialogs find the
-// caller's machine and material by them and give back no other kind.
+// caller's machine and material by them and give back no other kind. A
+// machine record without a GRBL port buffer carries no GRBL values: the
+// dialog shows the database's and gives none back.
 #include "CDlgAdjustColor.h"
 #include "CDlgSelectMachine.h"
 #include "CDlgSelectMaterial.h"
@@ -16,6 +18,7 @@
 #include "CNVDlgApp.h"
 #include "NvNameText.h"
 #include "NvdgExports.h"
+#include "NvdgGrblRecord.h"
 #include "NvdgText.h"
 
 namespace {
@@ -60,6 +63,12 @@ extern "C" NVDG_API int NVDLGSelectMachine(NVMACHINEINFO* info)
     machine.m_fTurnTime = info->fTurnTime;
     machine.m_fSpotSize = info->fSpotSize;
     machine.m_nDpi = info->nDpi;
+    // The caller's GRBL values over the database's, where it carries them.
+    const bool grbl = info->pszGrblPort != nullptr;
+    if (grbl) {
+        NvdgGrblFromRecord(*info, machine.m_grbl);
+        machine.m_grbl.m_strPort = Path(info->pszGrblPort);
+    }
 
     CDlgSelectMachine dlg(&machine, CNVDlgApp::ActiveWindow());
     dlg.m_bAlwaysUseDpi = info->bAlwaysUseDpi ? 1 : 0;
@@ -76,6 +85,10 @@ extern "C" NVDG_API int NVDLGSelectMachine(NVMACHINEINFO* info)
     info->fTurnTime = machine.m_fTurnTime;
     info->fSpotSize = machine.m_fSpotSize;
     info->nDpi = machine.m_nDpi;
+    if (grbl) {
+        NvdgGrblToRecord(machine.m_grbl, *info);
+        NvdgCopyText(info->pszGrblPort, NVDG_TEXT_PATH, machine.m_grbl.m_strPort);
+    }
     return result;
 }
 

@@ -7,18 +7,22 @@ packages=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-image-formats-plugins libgl-dev
   qt6-tools-dev qt6-tools-dev-tools libqt6help6 libqt6sql6-sqlite
+  qt6-serialport-dev
   libtinyxml-dev libtiff-dev libacl1-dev
   libgtest-dev libgmock-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation
   poppler-utils
   valgrind
   xvfb openbox
+  socat
   dpkg-dev
 )
 # qt6-tools-dev, qt6-tools-dev-tools, libqt6help6: Qt's help module and its
 # generator (qhelpgenerator, in /usr/lib/qt6/libexec), which makes the
 # programs' help at build time; the help is a SQLite file, read through
 # libqt6sql6-sqlite.
+# qt6-serialport-dev: the link to a GRBL laser opens its serial port through
+# QtSerialPort.
 # libtiff-dev: the image codecs write one-bit TIFF files through libtiff.
 # libacl1-dev: the judgement of who else may write a file or a folder reads
 # its access list through libacl.
@@ -27,6 +31,8 @@ packages=(
 # valgrind: a session test runs its own program under it, to see that a
 # photograph read on a worker leaves nothing wrong at the program's end
 # (the Release build; the sanitizer build skips it).
+# socat: the tests of the laser link put GRBL's own firmware (grbl_sim) on a
+# pseudo-terminal, as a laser on a USB port looks to the program.
 # xvfb, openbox: the tests of what shows only on a real X server (a paste
 # from the X clipboard, the focus a window manager gives a box) start an X
 # server of their own and a window manager on it (tests/support/NvXServer.h).
@@ -34,6 +40,14 @@ packages=(
 # dpkg-buildflags, and cpack names the packages of the libraries the
 # programs link with dpkg-shlibdeps (package/Depends.cmake); the Release
 # build's tests make the package and check it.
+# node and npm: the G-code tests read the program's G-code back with
+# gcode-toolpath (an npm package they install into the build folder). Debian
+# 12 has nodejs and npm; where another package gives the commands already
+# (NodeSource's nodejs brings npm with it, and Debian's npm would conflict
+# with it), nothing is installed.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  packages+=(nodejs npm)
+fi
 # Options, any number of them:
 #   --tools    tools for looking at the programs and for the benchmarks
 #              (x11-utils and the default list's Xvfb and openbox: a window

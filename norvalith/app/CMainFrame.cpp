@@ -19,6 +19,7 @@
 #include "NvDialogRecords.h"
 #include "NvFormat.h"
 #include "NvNameText.h"
+#include "NvSendToLaser.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -285,9 +286,19 @@ void CMainFrame::BuildMenus()
         {},
         {AppExit, "E&xit", {}},
     };
-    m_menus[0] = {BuildMenu(QStringLiteral("&File"), file128, this), BuildMenu(QStringLiteral("&Help"), help, this)};
+    // A GRBL laser, driven from the program.
+    const std::vector<MenuItem> machine = {
+        {NvCmd::SendToLaser, "Send to Laser...", {}},
+    };
+    m_menus[0] = {BuildMenu(QStringLiteral("&File"), file128, this),
+                  BuildMenu(QStringLiteral("&Machine"), machine, this),
+                  BuildMenu(QStringLiteral("&Help"), help, this)};
 
     // Resource 129: a session window is active.
+    // The engraved image for a GRBL laser, beside the other exports.
+    const std::vector<MenuItem> exports = {
+        {ExportGcode, "G-code...", {}},
+    };
     const std::vector<MenuItem> file129 = {
         {FileNew, "&New Session\tCtrl+N", {}},
         {FileOpen, "&Open Session...\tCtrl+O", {}},
@@ -301,6 +312,7 @@ void CMainFrame::BuildMenus()
         {},
         {ImportParameters, "Import Parameters...", {}},
         {ExportParameters, "Export Parameters...", {}},
+        {0, "Export", exports},
         {},
         {FilePrint, "&Print...\tCtrl+P", {}},
         {FilePrintPreview, "Print Preview...", {}},
@@ -357,6 +369,7 @@ void CMainFrame::BuildMenus()
     m_menus[1] = {BuildMenu(QStringLiteral("&File"), file129, this), BuildMenu(QStringLiteral("&Image"), image129, this),
                   BuildMenu(QStringLiteral("&View"), view129, this),
                   BuildMenu(QStringLiteral("&Options"), options129, this),
+                  BuildMenu(QStringLiteral("&Machine"), machine, this),
                   BuildMenu(QStringLiteral("&Window"), window129, this), BuildMenu(QStringLiteral("&Help"), help, this)};
     m_bMenusBuilt = true;
 }
@@ -691,6 +704,12 @@ void CMainFrame::RegisterCommands()
     const auto hasSessions = [this](CCmdUI& ui) { ui.Enable(!GetSessionWindows().empty()); };
     AddCommand(WindowCascade, [this] { CascadeSessionWindows(); }, hasSessions);
     AddCommand(WindowTile, [this] { m_pMdiArea->tileSubWindows(); }, hasSessions);
+    AddCommand(
+        SendToLaser,
+        [this] {
+            if (CNVDoc* doc = m_app.GetActiveDocument()) NvSendToLaser(m_app, *doc);
+        },
+        [this](CCmdUI& ui) { ui.Enable(NvCanSendToLaser(m_app.GetActiveDocument())); });
 }
 
 void CMainFrame::CascadeSessionWindows()

@@ -631,28 +631,24 @@ bool CNVApp::OpenSupportedFile(const std::string& path, const std::string& exten
         opened = !doc->m_bOpenFailed;
         doc->m_strImagePath = keptImagePath;
     } else {
-        if (!doc->m_strImagePath.empty()) {
-            // The photograph again, at the size and resolution the session
-            // had when it was saved. A photograph that cannot be loaded (its
-            // copy in the file damaged) is told by the session file's name;
-            // the session stays open with everything else it holds, as
-            // stored. A size the photo as read cannot be resampled to is
-            // refused as a bad file, and the photo stays as it is.
-            const int dpiX = doc->m_nDpiX, dpiY = doc->m_nDpiY;
-            const int width = doc->m_nWidth, height = doc->m_nHeight;
-            if (!doc->OpenImage(doc->m_strImagePath)) {
-                if (!doc->m_bImportCancelled)
-                    m_pDialogs->MessageBox(NvFormat(kStoredPhotoUnreadable, path.c_str()),
-                                           NvMb::Ok | NvMb::IconWarning);
-            } else if (!doc->AcceptStoredSize(width, height)) {
-                m_pDialogs->MessageBox(Text(NvAppIds::InvalidFile), NvMb::Ok);
-            } else if ((doc->m_nOrigDpiX != dpiX || doc->m_nOrigDpiY != dpiY || doc->m_nOrigWidth != width ||
-                        doc->m_nOrigHeight != height) &&
-                       !doc->ResizeImage(width, height, dpiX) && !doc->m_bImportCancelled) {
-                m_pDialogs->MessageBox(doc->ImportFailureText(), NvMb::Ok | NvMb::IconWarning);
-            }
+        // A photograph that cannot be loaded (its copy in the file damaged)
+        // is told by the session file's name; the session stays open with
+        // everything else it holds, as stored. A size the photo as read
+        // cannot be resampled to is refused as a bad file, and the photo
+        // stays as it is.
+        switch (doc->ReopenStoredPhoto()) {
+        case CNVDoc::EStoredPhoto::Unreadable:
+            m_pDialogs->MessageBox(NvFormat(kStoredPhotoUnreadable, path.c_str()), NvMb::Ok | NvMb::IconWarning);
+            break;
+        case CNVDoc::EStoredPhoto::SizeRefused:
+            m_pDialogs->MessageBox(Text(NvAppIds::InvalidFile), NvMb::Ok);
+            break;
+        case CNVDoc::EStoredPhoto::ResizeFailed:
+            m_pDialogs->MessageBox(doc->ImportFailureText(), NvMb::Ok | NvMb::IconWarning);
+            break;
+        default:
+            break;
         }
-        doc->RestoreSavedParameters();
     }
     // The file stays out of the recent files.
     if (!opened) return leaveAsItWas();

@@ -581,7 +581,8 @@ Sheet LayoutSheet(const CPrinterCaps& caps, const CReportSnapshot& s, const std:
     pair(6, 2, Str(Id::HorzTime), time(s.horzMinutes, s.horzSeconds));
     pair(7, 0, Str(Id::ImageWeight), percent(100 - s.screenMix));
     pair(7, 1, Str(Id::Speed), NvFormat("%1.0f %c", static_cast<double>(s.speedPercent), '%'));
-    pair(7, 2, Str(Id::VertTime), time(s.vertMinutes, s.vertSeconds));
+    pair(7, 2, Str(Id::VertTime),
+         s.timeRowsOnly && !s.timeNotComputed ? std::string("rows only") : time(s.vertMinutes, s.vertSeconds));
     pair(8, 0, Str(Id::Threshold), OnOff(s.applyThreshold));
     pair(8, 1, Str(Id::Polarity), s.reversePolarity == 0 ? "POS" : "NEG");
     pair(9, 0, Str(Id::ThreshValue), NvFormat("%d", s.threshold));
@@ -846,6 +847,7 @@ CReportSnapshot NvReportSnapshot(const CNVDoc& doc, const std::string& fileVersi
     s.horzSeconds = doc.m_dHorzSeconds;
     s.vertSeconds = doc.m_dVertSeconds;
     s.timeNotComputed = !doc.m_bTimeEstimated;
+    s.timeRowsOnly = doc.m_bGrblTimeEstimate;
     s.fileVersion = fileVersion;
     return s;
 }

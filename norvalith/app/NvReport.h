@@ -81,6 +81,7 @@ struct CReportSnapshot {
     int horzMinutes = 0, vertMinutes = 0;
     double horzSeconds = 0.0, vertSeconds = 0.0;
     bool timeNotComputed = false;       // no estimate for this image: "not computed"
+    bool timeRowsOnly = false;          // a GRBL laser's G-code time, by rows: no vertical time
 
     std::string fileVersion;
 };

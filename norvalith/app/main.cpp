@@ -3,12 +3,14 @@
 #include "CNVApp.h"
 
 #include "CAppResources.h"
+#include "NvCommandLineExport.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
 
 #include <cstdlib>
+#include <iostream>
 #include <string>
 
 namespace {
@@ -31,9 +33,14 @@ std::string InstanceNameFromEnvironment()
 
 int main(int argc, char** argv)
 {
+    // The exports of the command line show no window: Qt's offscreen
+    // platform needs no display, whatever the environment names.
+    const bool exportOnly = NvIsCommandLineExport(argc, argv);
+    if (exportOnly) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Corvanta, LLC"));
     QApplication::setApplicationName(QStringLiteral("Norvalith"));
+    if (exportOnly) return NvRunCommandLineExport(QApplication::arguments(), std::cerr);
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(CAppResources::LoadIcon(128))));
 
     CNVAppOptions options;

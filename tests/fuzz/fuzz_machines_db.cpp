@@ -1,5 +1,6 @@
 // The machines database (nv.mch): the lists of makes and models and every
-// entry loaded as the machine dialog and the session load them.
+// entry loaded as the machine dialog and the session load them (a GRBL
+// machine's values too).
 #include "CMachine.h"
 #include "FuzzSupport.h"
 #include "FuzzTarget.h"
@@ -24,6 +25,12 @@ NV_FUZZ_TARGET(machines_db)
             for (const std::string& model : models) {
                 if (++loads > 6) return 0;
                 CMachine m(path);
+                // As the machine dialog reads it, with the rule's words for
+                // what it refuses (its GRBL values among them).
+                CMachine stored(path);
+                stored.m_strMake = make;
+                stored.m_strModel = model;
+                if (stored.LoadAsStored(nDefault)) stored.UnusableValuesText();
                 if (m.LoadByName(make, model, nDefault)) {
                     m.GetWatts();
                     m.GetSpotSizes();

@@ -9,6 +9,8 @@
 #include "NvdgSelectFixtures.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -84,7 +87,20 @@ struct MachineCall {
         std::strncpy(model, md, NVDG_TEXT_SHORT - 1);
         std::strcpy(version, "caller");
         make[NVDG_TEXT_SHORT] = model[NVDG_TEXT_SHORT] = version[NVDG_TEXT_SHORT] = kCanary;
-        info = {path, make, model, version, 33.5f, 44.25f, 0.125f, 0.0045f, 600, 0, 1};
+        // The fields of a caller written before GRBL machines: no port
+        // buffer, the GRBL values zero.
+        info = NVMACHINEINFO{};
+        info.pszXmlPath = path;
+        info.pszMake = make;
+        info.pszModel = model;
+        info.pszVersion = version;
+        info.fPower = 33.5f;
+        info.fMaxSpeed = 44.25f;
+        info.fTurnTime = 0.125f;
+        info.fSpotSize = 0.0045f;
+        info.nDpi = 600;
+        info.bAlwaysUseDpi = 0;
+        info.bReadOnly = 1;
     }
 };
 
@@ -228,6 +244,65 @@ TEST_F(Exports, MachineTextsAreCutToTheirBuffers)
     EXPECT_EQ(call.make[NVDG_TEXT_SHORT], kCanary);
     EXPECT_EQ(call.model[NVDG_TEXT_SHORT], kCanary);
     EXPECT_EQ(call.info.nDpi, 250);
+}
+
+// The GRBL values cross the record both ways: the dialog shows the caller's
+// over the database's and gives back what OK took, the port into the
+// caller's buffer. A caller without a port buffer (one written before GRBL
+// machines) gets no GRBL values back.
+TEST_F(Exports, MachineGrblValuesCrossTheRecord)
+{
+    MachineCall call(m_mch, "Zeta", "Z9");
+    char port[NVDG_TEXT_PATH + 1] = "/dev/ttyUSB1";
+    port[NVDG_TEXT_PATH] = kCanary;
+    call.info.pszGrblPort = port;
+    call.info.bGrbl = 1;
+    call.info.nGrblBaud = 57600;
+    call.info.fGrblFullPower = 255.0f;
+    call.info.fGrblAcceleration = 900.0f;
+    call.info.fGrblMaxRate = 7000.0f;
+    call.info.bGrblOverscan = 1;
+    call.info.fGrblOverscan = 1.5f;
+    call.info.bGrblBothDirections = 0;
+    call.info.nGrblOrigin = NVDG_GRBL_ORIGIN_UPPERLEFT;
+    WhenModal([](QWidget* d) {
+        EXPECT_TRUE(Item<QCheckBox>(d, 1700)->isChecked());
+        EXPECT_EQ(Item<QComboBox>(d, 1701)->currentText(), QStringLiteral("/dev/ttyUSB1"));
+        EXPECT_EQ(Item<QLineEdit>(d, 1702)->text(), QStringLiteral("57600"));
+        EXPECT_EQ(Item<QLineEdit>(d, 1704)->text(), QStringLiteral("900"));
+        EXPECT_EQ(Item<QLineEdit>(d, 1706)->text(), QStringLiteral("1.5"));
+        EXPECT_FALSE(Item<QCheckBox>(d, 1707)->isChecked());
+        EXPECT_EQ(Item<QComboBox>(d, 1708)->currentIndex(), NVDG_GRBL_ORIGIN_UPPERLEFT);
+        Item<QComboBox>(d, 1701)->setCurrentText(QStringLiteral("ttyACM1"));
+        SetText(d, 1706, "");
+        Item<QComboBox>(d, 1708)->setCurrentIndex(NVDG_GRBL_ORIGIN_CENTER);
+        Click(d, IDOK);
+    });
+    ASSERT_EQ(NVDLGSelectMachine(&call.info), NVDG_RESULT_OK);
+    EXPECT_STREQ(port, "ttyACM1");
+    EXPECT_EQ(port[NVDG_TEXT_PATH], kCanary);
+    EXPECT_EQ(call.info.bGrbl, 1);
+    EXPECT_EQ(call.info.nGrblBaud, 57600);
+    EXPECT_EQ(call.info.fGrblFullPower, 255.0f);
+    EXPECT_EQ(call.info.fGrblAcceleration, 900.0f);
+    EXPECT_EQ(call.info.fGrblMaxRate, 7000.0f);
+    EXPECT_EQ(call.info.bGrblOverscan, 0);
+    EXPECT_EQ(call.info.bGrblBothDirections, 0);
+    EXPECT_EQ(call.info.nGrblOrigin, NVDG_GRBL_ORIGIN_CENTER);
+
+    // Without a port buffer: the database's values show (Z9 is no GRBL
+    // machine) and nothing of the GRBL fields is written.
+    MachineCall old(m_mch, "Zeta", "Z9");
+    const MachineCall before = old;
+    WhenModal([](QWidget* d) {
+        EXPECT_FALSE(Item<QCheckBox>(d, 1700)->isChecked());
+        Click(d, 1700);
+        Click(d, IDOK);
+    });
+    ASSERT_EQ(NVDLGSelectMachine(&old.info), NVDG_RESULT_OK);
+    EXPECT_EQ(std::memcmp(&old.info.pszGrblPort, &before.info.pszGrblPort,
+                          sizeof old.info - offsetof(NVMACHINEINFO, pszGrblPort)),
+              0);
 }
 
 TEST_F(Exports, MachineSaveStaysWhenTheDialogIsCancelled)

@@ -27,6 +27,10 @@ struct BmpFixture {
 
     static std::int64_t Stride(std::int64_t width, int bpp) { return ((width * bpp + 31) / 32) * 4; }
 
+    // The headers and the palette, zeros up to the pixels' offset (an offset
+    // inside the headers or the palette cuts them there), then the pixels.
+    // Made in a buffer of its final size: GCC 12 takes inserts after a
+    // resize for writes out of bounds (a false -Warray-bounds in Release).
     std::vector<std::uint8_t> Bytes() const
     {
         const std::int64_t offset = dataOffset >= 0 ? dataOffset : 54 + static_cast<std::int64_t>(palette.size());

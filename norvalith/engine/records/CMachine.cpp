@@ -155,6 +155,54 @@ bool ParseFloat(const std::string& text, float& out)
     return true;
 }
 
+// The GRBL element of a model: the values it names, defaults for those it
+// does not. DRIVEN="0" keeps the values of a machine that is no longer
+// driven over GRBL; an element without DRIVEN is a GRBL machine's.
+CGrblSettings ReadGrbl(const TiXmlElement* e)
+{
+    CGrblSettings g;
+    g.m_bDriven = !NvXmlHasAttr(e, "DRIVEN") || NvXmlAttrInt(e, "DRIVEN") != 0;
+    g.m_strPort = NvXmlAttrText(e, "PORT");
+    if (NvXmlHasAttr(e, "BAUD")) g.m_nBaud = NvXmlAttrInt(e, "BAUD");
+    if (NvXmlHasAttr(e, "FULLPOWER")) g.m_fFullPower = NvXmlAttrFloat(e, "FULLPOWER");
+    if (NvXmlHasAttr(e, "ACCELERATION")) g.m_fAcceleration = NvXmlAttrFloat(e, "ACCELERATION");
+    if (NvXmlHasAttr(e, "MAXRATE")) g.m_fMaxRate = NvXmlAttrFloat(e, "MAXRATE");
+    // An empty overscan is the computed one; a text that is no number is
+    // kept as one the rule refuses, never taken as 0 mm.
+    const std::string overscan = NvXmlAttrText(e, "OVERSCAN");
+    if (overscan.find_first_not_of(" \t\r\n") != std::string::npos) {
+        double v = 0.0;
+        g.m_fOverscan = NvParseDouble(overscan, v) ? NvToFloat(v) : std::numeric_limits<float>::quiet_NaN();
+    }
+    if (NvXmlHasAttr(e, "BOTHDIRECTIONS")) g.m_bBothDirections = NvXmlAttrInt(e, "BOTHDIRECTIONS") != 0;
+    if (NvXmlHasAttr(e, "ORIGIN")) {
+        const std::string origin = NvXmlAttrText(e, "ORIGIN");
+        g.m_eOrigin = CGrblSettings::OriginFromName(origin);
+        if (g.m_eOrigin == CGrblSettings::EOrigin::Unknown) g.m_strUnknownOrigin = origin;
+    }
+    return g;
+}
+
+// The GRBL values into the element, in its attributes as they stand (new
+// ones after them). An origin the program does not know stays as the file
+// names it.
+void WriteGrbl(TiXmlElement* e, const CGrblSettings& g)
+{
+    NvXmlSetInt(e, "DRIVEN", g.m_bDriven ? 1 : 0);
+    e->SetAttribute("PORT", g.m_strPort.c_str());
+    NvXmlSetInt(e, "BAUD", g.m_nBaud);
+    NvXmlSetReal(e, "FULLPOWER", g.m_fFullPower);
+    NvXmlSetReal(e, "ACCELERATION", g.m_fAcceleration);
+    NvXmlSetReal(e, "MAXRATE", g.m_fMaxRate);
+    if (g.m_fOverscan)
+        NvXmlSetReal(e, "OVERSCAN", *g.m_fOverscan);
+    else
+        e->SetAttribute("OVERSCAN", "");
+    NvXmlSetInt(e, "BOTHDIRECTIONS", g.m_bBothDirections ? 1 : 0);
+    if (g.m_eOrigin != CGrblSettings::EOrigin::Unknown)
+        e->SetAttribute("ORIGIN", CGrblSettings::OriginName(g.m_eOrigin));
+}
+
 template <class T, class Write>
 void WriteList(TiXmlElement* listElement, const std::unique_ptr<T[]>& list, int count, const char* childTag,
                Write write)
@@ -192,7 +240,8 @@ CMachine::CMachine(const CMachine& other)
       m_pResolutions(CopyList(other.m_pResolutions, other.m_nResolutionCount)),
       m_nSpotSizeCount(other.m_nSpotSizeCount),
       m_nResolutionCount(other.m_nResolutionCount),
-      m_nWattCount(other.m_nWattCount)
+      m_nWattCount(other.m_nWattCount),
+      m_grbl(other.m_grbl)
 {
 }
 
@@ -262,6 +311,7 @@ bool CMachine::Read(int nDefault, bool usableOnly, std::string& why)
             else if (std::strcmp(tag, "TURNTIME") == 0) fresh.m_fTurnTime = NvXmlAttrFloat(v, "VALUE");
             else if (std::strcmp(tag, "SPOTSIZE") == 0) fresh.m_fSpotSize = NvXmlAttrFloat(v, "VALUE");
             else if (std::strcmp(tag, "DPI") == 0) fresh.m_nDpi = NvXmlAttrInt(v, "VALUE");
+            else if (std::strcmp(tag, "GRBL") == 0) fresh.m_grbl = ReadGrbl(v);
             else if (std::strcmp(tag, "RESOLUTION") == 0)
                 listRead = ReadList(v, fresh.m_pResolutions, fresh.m_nResolutionCount,
                                     [](const TiXmlElement* c) { return NvXmlAttrInt(c, "VALUE"); });
@@ -337,7 +387,8 @@ bool CMachine::LoadDefaultMachine(int nDefault, std::string& why)
 
 bool CMachine::HasUsableValues() const
 {
-    return IsPositive(m_fPower) && IsPositive(m_fMaxSpeed) && m_nDpi > 0 && IsUsableSpotSize(m_fSpotSize);
+    return IsPositive(m_fPower) && IsPositive(m_fMaxSpeed) && m_nDpi > 0 && IsUsableSpotSize(m_fSpotSize) &&
+           m_grbl.HasUsableValues();
 }
 
 bool CMachine::IsUsablePower(float watts) { return IsPositive(watts); }
@@ -345,6 +396,13 @@ bool CMachine::IsUsablePower(float watts) { return IsPositive(watts); }
 bool CMachine::IsUsableSpotSize(float inches) { return std::isfinite(inches) && inches >= 0.0f; }
 
 std::string CMachine::UnusableValuesText() const
+{
+    const std::string machine = MachineValuesText();
+    const std::string grbl = m_grbl.UnusableValuesText();
+    return machine.empty() || grbl.empty() ? machine + grbl : machine + " " + grbl;
+}
+
+std::string CMachine::MachineValuesText() const
 {
     std::vector<std::string> wrong;
     if (!IsPositive(m_fPower)) wrong.push_back("its power is " + ValueText(m_fPower, "W"));
@@ -411,9 +469,13 @@ bool CMachine::Save(int nDefault, std::string& why)
         return false;
     }
 
+    bool grblWritten = false;
     for (TiXmlElement* v = model->FirstChildElement(); v; v = v->NextSiblingElement()) {
         const char* tag = v->Value();
-        if (std::strcmp(tag, "POWER") == 0) NvXmlSetReal(v, "VALUE", m_fPower);
+        if (std::strcmp(tag, "GRBL") == 0) {
+            WriteGrbl(v, m_grbl);
+            grblWritten = true;
+        } else if (std::strcmp(tag, "POWER") == 0) NvXmlSetReal(v, "VALUE", m_fPower);
         else if (std::strcmp(tag, "MAXSPEED") == 0) NvXmlSetReal(v, "VALUE", m_fMaxSpeed);
         else if (std::strcmp(tag, "TURNTIME") == 0) NvXmlSetReal(v, "VALUE", m_fTurnTime);
         else if (std::strcmp(tag, "SPOTSIZE") == 0) NvXmlSetReal(v, "VALUE", m_fSpotSize);
@@ -431,6 +493,12 @@ bool CMachine::Save(int nDefault, std::string& why)
             WriteList(v, m_pWatts, m_nWattCount, "WATT",
                       [](TiXmlElement* c, float x) { NvXmlSetReal(c, "VALUE", x); });
         }
+    }
+    // Only a GRBL machine gives its model the element it lacks.
+    if (!grblWritten && m_grbl.m_bDriven) {
+        TiXmlElement grbl("GRBL");
+        WriteGrbl(&grbl, m_grbl);
+        model->InsertEndChild(grbl);
     }
     int error = 0;
     if (NvXmlSave(doc, m_strPath, error)) return true;

@@ -10,9 +10,16 @@
 // for are given so or as the file holds them. The saves leave the names in
 // the file as they are.
 //
+// A model's GRBL values (CGrblSettings) are its GRBL element, read with the
+// entry; a save writes them into that element, and adds one only to a model
+// driven over GRBL, so a database without GRBL machines is saved as it was.
+// Readers that do not know the element pass it by, and their saves keep it.
+//
 // The record owns its three lists; a count of 0 or less has no array.
 // Copies are deep.
 #pragma once
+
+#include "CGrblSettings.h"
 
 #include <memory>
 #include <string>
@@ -65,15 +72,16 @@ public:
     // 0 is a machine without one (an entry without SPOTSIZE), and the
     // dialog's list holds only sizes above zero. The turn time is not
     // judged: any number is a time the estimate can add, and one that is
-    // none is left out of it.
+    // none is left out of it. The GRBL values of a machine driven over GRBL
+    // keep their own rule too (CGrblSettings::HasUsableValues).
     bool HasUsableValues() const;
     // A power (or maximum speed) the rule takes: a finite number above zero.
     static bool IsUsablePower(float watts);
     // A spot size the rule takes: a finite number not below zero.
     static bool IsUsableSpotSize(float inches);
     // What is wrong with the values, as a sentence for the user ("Its power
-    // is 0 W: ...", "Its spot size is not a number: ..."); empty when they
-    // are usable.
+    // is 0 W: ...", "Its spot size is not a number: ..."), followed by what
+    // is wrong with the GRBL values; empty when they are usable.
     std::string UnusableValuesText() const;
 
     // Makes of the user entries, in file order; empty when the file cannot
@@ -84,8 +92,10 @@ public:
 
     // Writes the values and the sorted lists (sorted here too) into the
     // existing entry of make and model with DEFAULT nDefault and saves the
-    // file. Creates no entries or elements; false, with the file unchanged,
-    // when there is no such entry or the file cannot be read or written.
+    // file. Creates no entries or elements, except the GRBL element of a
+    // machine driven over GRBL whose model has none yet; false, with the
+    // file unchanged, when there is no such entry or the file cannot be
+    // read or written.
     bool Save(int nDefault);
     // The same; on false why tells the user the cause as a sentence (the
     // file cannot be read, holds no such entry, or the write's cause: "The
@@ -161,7 +171,10 @@ public:
     int m_nSpotSizeCount = 0;
     int m_nResolutionCount = 0;
     int m_nWattCount = 0;
+    CGrblSettings m_grbl;
 
 private:
     bool Read(int nDefault, bool usableOnly, std::string& why);
+    // The sentence of UnusableValuesText for the values other than GRBL's.
+    std::string MachineValuesText() const;
 };

@@ -56,6 +56,7 @@ void CNVDoc::Reset()
     m_nHorzMinutes = m_nVertMinutes = 0;
     m_dHorzSeconds = m_dVertSeconds = 0.0;
     m_bTimeEstimated = false;
+    m_bGrblTimeEstimate = false;
     m_bLargeImage = 0;
     m_bLoadFailed = 0;
     m_bSessionFile = 1;
@@ -291,6 +292,7 @@ void CNVDoc::CopySessionFrom(const CNVDoc& other)
     m_nVertMinutes = other.m_nVertMinutes;
     m_dVertSeconds = other.m_dVertSeconds;
     m_bTimeEstimated = other.m_bTimeEstimated;
+    m_bGrblTimeEstimate = other.m_bGrblTimeEstimate;
     m_panes.m_nZoomSliderPos = other.m_panes.m_nZoomSliderPos;
 }
 

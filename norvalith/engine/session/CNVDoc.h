@@ -22,7 +22,8 @@
 // CNVDoc.cpp (life and parameter sets), CNVDocPanes.cpp (layout, fit,
 // pane views, zoom, status), CNVDocPreview.cpp (preview pipeline),
 // CNVDocEstimate.cpp (machine fit and engraving-time estimate),
-// CNVDocImages.cpp (image import and export).
+// CNVDocImages.cpp (image import and export), CNVDocGcode.cpp (G-code for
+// GRBL lasers).
 #pragma once
 
 #include "CAppEnvironment.h"
@@ -45,6 +46,7 @@
 
 class CMemoryPipelineImages;
 class CView;
+struct CGcodeJob;
 
 // Indices of CNVDoc::m_images; 0..3 are also the pane kinds.
 enum NvImageIndex {
@@ -245,6 +247,16 @@ public:
     // photo stays as it is, and its own size and resolution become the
     // session's original ones too.
     bool AcceptStoredSize(int width, int height);
+    // After a session file is read: its photograph again (the copy the
+    // file held, or the file it names), at the size and resolution the
+    // session had when it was saved; then the saved set is restored
+    // (RestoreSavedParameters). What came of the photograph: none in the
+    // session, loaded, not loaded (Unreadable: the session holds none
+    // now), cancelled in its progress dialog, or loaded at its own size
+    // (SizeRefused: a stored size it cannot be resampled to; ResizeFailed:
+    // ImportFailureText says why).
+    enum class EStoredPhoto { None, Loaded, Unreadable, Cancelled, SizeRefused, ResizeFailed };
+    EStoredPhoto ReopenStoredPhoto();
     // Why the last import of a photograph failed, as the decoder said it;
     // message 5086 when it gave no reason.
     std::string ImportFailureText() const;
@@ -282,8 +294,30 @@ public:
     // the photograph as first opened (else the session file's).
     std::string GetImageTitle() const;
 
+    // --- G-code for GRBL lasers (CNVDocGcode.cpp) ---------------------------------
+    // The G-code job of the engraved one-bit image the last Final Process
+    // wrote (the pixels the BMP and TIFF exports hold): the session's
+    // machine (one not driven over GRBL takes GRBL's defaults), its current
+    // parameter set, mirrored as the export dialog starts, and the names of
+    // the session and the material for the header.
+    CGcodeJob GcodeJob() const;
+    // Writes the G-code of GcodeJob to path on a worker in the progress
+    // dialog, whose Cancel stops it. False when no file was written (a file
+    // that was at path stays as it was): m_strExportError then says why
+    // (the write's cause, the cancel).
+    bool ExportGcode(const std::string& path);
+    // File > Export > G-code...: the save dialog, then ExportGcode; a
+    // failure or a cancel is said with its reason. Enabled once a Final
+    // Process has made the engraved image.
+    void OnExportGcode();
+
     // --- machine fit and estimate (CNVDocEstimate.cpp) --------------------------
     void SyncMachineToParameters();
+    // The engraving time of the engravable image after a Final Process.
+    // For a machine driven over GRBL it is the time of the G-code's own
+    // moves on that machine (NvEstimateGcode of GcodeJob): the horizontal
+    // figures hold it, and m_bGrblTimeEstimate is set (GRBL scans rows
+    // only); any other machine keeps the estimate by rows and by columns.
     void EstimateEngravingTime();
 
     // --- session commands: pane zoom and pan (CNVDocPanes.cpp), the command
@@ -455,6 +489,8 @@ public:
     // is; a new image (or the photo at a new size) clears them to "not
     // computed" until EstimateEngravingTime succeeds for it.
     bool m_bTimeEstimated = false;
+    // The estimate is the G-code's time on a GRBL machine, by rows only.
+    bool m_bGrblTimeEstimate = false;
     int m_nLowerPanel = 0;
     CLevelTable m_histogram;
     CLevelTable m_toneTable;

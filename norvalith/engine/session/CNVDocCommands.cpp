@@ -105,6 +105,8 @@ void CNVDoc::RegisterCommands()
     // Images.
     AddCommand(NvCmd::ResizeImage, [this] { OnResizeImage(); }, imageShows);
     AddCommand(SaveImages, [this] { OnSaveImages(); }, imageShows);
+    // The G-code takes the engraved image, as the engraved image's exports do.
+    AddCommand(NvCmd::ExportGcode, [this] { OnExportGcode(); }, [this](CCmdUI& ui) { ui.Enable(m_bFinalDone != 0); });
     AddCommand(FinalProcess, [this] { OnFinalProcess(); },
                [this](CCmdUI& ui) { ui.Enable(IsImageShown() && !IsInPreview()); });
     AddCommand(ProcessImage, [this] { OnProcessImage(); }, imageShows);

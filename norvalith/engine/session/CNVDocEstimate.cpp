@@ -2,6 +2,7 @@
 #include "CNVDoc.h"
 
 #include "CBmpFileImage.h"
+#include "NvGcodeExport.h"
 #include "NvRound.h"
 
 #include <climits>
@@ -123,6 +124,20 @@ void CNVDoc::SyncMachineToParameters()
 
 void CNVDoc::EstimateEngravingTime()
 {
+    // A GRBL laser takes as long as the moves of the G-code the session
+    // writes for it; G-code that cannot be made leaves the previous
+    // estimate, as a missing speed does below.
+    if (m_machine.m_grbl.m_bDriven) {
+        CNoGcodeProgress quiet;
+        CGcodeResult result;
+        if (!NvEstimateGcode(GcodeJob(), quiet, result) || !std::isfinite(result.dSeconds)) return;
+        SplitTime(result.dSeconds, m_nHorzMinutes, m_dHorzSeconds);
+        m_nVertMinutes = 0;
+        m_dVertSeconds = 0.0;
+        m_bGrblTimeEstimate = true;
+        m_bTimeEstimated = true;
+        return;
+    }
     const double imageDpi = m_params.m_fImageDpi;
     const double machineDpi = m_params.m_fMachineDpi;
     const double speed = static_cast<double>(m_machine.m_fMaxSpeed) * m_params.m_fSpeedPercent * 0.01;
@@ -179,5 +194,6 @@ void CNVDoc::EstimateEngravingTime()
     if (!std::isfinite(horizontal) || !std::isfinite(vertical)) return;
     SplitTime(horizontal, m_nHorzMinutes, m_dHorzSeconds);
     SplitTime(vertical, m_nVertMinutes, m_dVertSeconds);
+    m_bGrblTimeEstimate = false;
     m_bTimeEstimated = true;
 }

@@ -410,6 +410,27 @@ std::string CNVDoc::ImportFailureText() const
 
 bool CNVDoc::OpenImage(const std::string& path) { return LoadSourceImage(path, 0, 0, 0, false); }
 
+CNVDoc::EStoredPhoto CNVDoc::ReopenStoredPhoto()
+{
+    EStoredPhoto outcome = EStoredPhoto::None;
+    if (!m_strImagePath.empty()) {
+        const int dpiX = m_nDpiX, dpiY = m_nDpiY;
+        const int width = m_nWidth, height = m_nHeight;
+        if (!OpenImage(m_strImagePath)) {
+            outcome = m_bImportCancelled ? EStoredPhoto::Cancelled : EStoredPhoto::Unreadable;
+        } else if (!AcceptStoredSize(width, height)) {
+            outcome = EStoredPhoto::SizeRefused;
+        } else if ((m_nOrigDpiX != dpiX || m_nOrigDpiY != dpiY || m_nOrigWidth != width || m_nOrigHeight != height) &&
+                   !ResizeImage(width, height, dpiX)) {
+            outcome = m_bImportCancelled ? EStoredPhoto::Cancelled : EStoredPhoto::ResizeFailed;
+        } else {
+            outcome = EStoredPhoto::Loaded;
+        }
+    }
+    RestoreSavedParameters();
+    return outcome;
+}
+
 bool CNVDoc::ResizeImage(int width, int height, int dpi)
 {
     return LoadSourceImage(m_strImagePath, width, height, dpi, true);

@@ -3,6 +3,7 @@
 #include "CDocumentUi.h"
 #include "NvFormat.h"
 #include "NvMessageBox.h"
+#include "NvdgGrblRecord.h"
 
 #include <cstring>
 
@@ -71,6 +72,9 @@ NvMachineRecord::NvMachineRecord(const CMachine& machine, bool readOnly)
     info.nDpi = machine.m_nDpi;
     info.bAlwaysUseDpi = 0;
     info.bReadOnly = readOnly ? 1 : 0;
+    NvCopyToRecord(m_port, sizeof m_port, machine.m_grbl.m_strPort);
+    info.pszGrblPort = m_port;
+    NvdgGrblToRecord(machine.m_grbl, info);
 }
 
 void NvMachineRecord::ApplyEditedValues(CMachine& machine) const
@@ -80,6 +84,8 @@ void NvMachineRecord::ApplyEditedValues(CMachine& machine) const
     machine.m_fTurnTime = info.fTurnTime;
     machine.m_fSpotSize = info.fSpotSize;
     machine.m_nDpi = info.nDpi;
+    NvdgGrblFromRecord(info, machine.m_grbl);
+    machine.m_grbl.m_strPort = NvRecordText(m_port, sizeof m_port);
 }
 
 NvMaterialRecord::NvMaterialRecord(const CMaterial& material, const std::string& imageFolder,

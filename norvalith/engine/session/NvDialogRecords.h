@@ -37,7 +37,7 @@ bool NvLoadChosenMaterial(const std::string& database, const std::string& type, 
                           CMaterial& material);
 
 // The machine dialog's record over buffers of its own, filled from a
-// machine (its database path, names and values). After the dialog,
+// machine (its database path, names and values, the GRBL values too). After the dialog,
 // ChosenMake/ChosenModel read back what was chosen and ApplyEditedValues
 // puts the values edited in the dialog into a machine. Not copyable: the
 // record points into the object.
@@ -56,6 +56,7 @@ private:
     char m_make[NVDG_TEXT_SHORT];
     char m_model[NVDG_TEXT_SHORT];
     char m_version[NVDG_TEXT_SHORT];
+    char m_port[NVDG_TEXT_PATH];
 };
 
 // The material dialog's record over buffers of its own, filled from a

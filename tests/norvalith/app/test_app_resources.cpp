@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 TEST(AppResources, ShippedPicturesLoadWithTheirSizes)
 {
     struct Case {
@@ -41,9 +43,14 @@ TEST(AppResources, BadFilesGiveNoPicture)
     badSignature[0] = 'X';
     WriteAll(dir.File("bitmap2.bmp"), badSignature);
     WriteAll(dir.File("bitmap3.bmp"), {});
-    std::vector<std::uint8_t> huge = good;
-    nv::PutU32(&huge[18], 5000);        // width
-    nv::PutU32(&huge[22], 5000);        // height
+    // Width and height (offsets 18 and 22) laid into a copy of the header
+    // and pixels, in a buffer of its final size: GCC 12 otherwise warns of
+    // writes past the end of a copy whose size it cannot see.
+    std::vector<std::uint8_t> huge(good.size());
+    std::copy(good.begin(), good.end(), huge.begin());
+    const std::uint8_t side[4] = {0x88, 0x13, 0x00, 0x00};     // 5000, little-endian
+    std::copy(side, side + 4, huge.begin() + 18);
+    std::copy(side, side + 4, huge.begin() + 22);
     WriteAll(dir.File("bitmap4.bmp"), huge);
     WriteAll(dir.File("bitmap5.bmp"), good);
     for (int id = 1; id <= 4; ++id) EXPECT_TRUE(CAppResources::LoadBitmap(id).isNull()) << id;

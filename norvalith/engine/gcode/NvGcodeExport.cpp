@@ -1,0 +1,518 @@
+#include "NvGcodeExport.h"
+
+#include "CEngravedRows.h"
+#include "CGrblMotionTime.h"
+#include "CRasterGrid.h"
+#include "NvFile.h"
+#include "NvFormat.h"
+#include "NvGcodeText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// GRBL reads 8 digits of a number: coordinates keep within 99999.999 mm,
+// F and S within 99999999.999.
+constexpr std::int64_t kMaxCoordinate = 99'999'999;
+constexpr double kMaxValue = 99'999'999.999;
+// The longest line (79 characters and the newline), and what a line of the
+// writer may take of its buffer before it is written (with room for the
+// 16-byte copies of its words).
+constexpr std::size_t kLineBytes = 80;
+constexpr std::size_t kWordSlot = 16;
+constexpr std::size_t kBufferBytes = 1u << 20;
+
+// The numbers of the job, from the machine, the set and the image.
+struct CValues {
+    CGrblSettings grbl;
+    CRasterGrid grid;
+    std::int64_t powerS = 0;     // S of a burned run, thousandths
+    std::int64_t feed = 0;       // F, thousandths of mm/min
+    double wantedFeed = 0;       // mm/min the set's speed asks for
+    bool capped = false;         // F is $110's
+    std::int64_t overscan = 0;   // micrometres at each end of a burned stretch
+};
+
+// A value of the header with at most 3 decimals; one beyond what the G-code
+// holds (an infinite speed that $110 caps) as the C library writes it.
+std::string Number(double v)
+{
+    if (!(std::fabs(v) < kMaxValue)) return NvFormat("%g", v);
+    return NvThousandthsText(NvToThousandths(v));
+}
+
+bool Prepare(const CGcodeJob& job, const CEngravedRows& rows, CValues& v, std::string& why)
+{
+    v.grbl = job.machine.m_grbl.m_bDriven ? job.machine.m_grbl : CGrblSettings();
+    if (!v.grbl.HasUsableValues()) {
+        why = v.grbl.UnusableValuesText();
+        return false;
+    }
+    const CGrblSettings& g = v.grbl;
+    const double power = job.params.m_fPowerPercent;
+    const double s = std::min(power, 100.0) / 100.0 * g.m_fFullPower;
+    if (power > 0.0 && !(s < kMaxValue)) {
+        why = NvFormat("The full power ($30) of %g is more than G-code for GRBL can hold.",
+                       static_cast<double>(g.m_fFullPower));
+        return false;
+    }
+    if (!(power > 0.0) || NvToThousandths(s) <= 0) {
+        why = NvFormat("The power of the parameter set is %g %%: the laser would burn nothing.", power);
+        return false;
+    }
+    v.powerS = NvToThousandths(s);
+
+    const double inches = static_cast<double>(job.machine.m_fMaxSpeed) * job.params.m_fSpeedPercent / 100.0;
+    v.wantedFeed = inches * 25.4 * 60.0;
+    const double feed = std::min(v.wantedFeed, static_cast<double>(g.m_fMaxRate));
+    v.capped = v.wantedFeed > g.m_fMaxRate;
+    if (!(feed > 0.0) || (feed < kMaxValue && NvToThousandths(feed) <= 0)) {
+        why = NvFormat("The speed of the parameter set (%g %% of %g inches/sec) gives the laser no feed.",
+                       static_cast<double>(job.params.m_fSpeedPercent), static_cast<double>(job.machine.m_fMaxSpeed));
+        return false;
+    }
+    if (!(feed < kMaxValue)) {
+        why = NvFormat("The feed of %g mm/min is more than G-code for GRBL can hold.", feed);
+        return false;
+    }
+    v.feed = NvToThousandths(feed);
+
+    const double dpi = job.params.m_fImageDpi;
+    if (!v.grid.Init(rows.Width(), rows.Height(), dpi, g.m_eOrigin)) {
+        why = NvFormat("The image's resolution is %g dpi: G-code is made at more than 0 and at most %g dpi.", dpi,
+                       CRasterGrid::kMaxDpi);
+        return false;
+    }
+
+    // The overscan given, or the distance the head needs to reach the feed
+    // at the machine's acceleration: v^2 / 2a.
+    double overscan = 0.0;
+    if (g.m_fOverscan) {
+        overscan = *g.m_fOverscan;
+    } else {
+        const double speed = static_cast<double>(v.feed) / 1000.0 / 60.0;
+        overscan = speed * speed / (2.0 * g.m_fAcceleration);
+    }
+    // The farthest the head goes from the origin, the overscan included.
+    const CRasterGrid& grid = v.grid;
+    const auto far = [](std::int64_t um) { return std::fabs(static_cast<double>(um)); };
+    const double reach = std::max({far(grid.EdgeX(0)), far(grid.EdgeX(grid.Width())), far(grid.RowY(0)),
+                                   far(grid.RowY(grid.Height() - 1))}) +
+                         overscan * 1000.0;
+    if (!(reach <= static_cast<double>(kMaxCoordinate))) {
+        why = NvFormat("The job reaches %s mm from the origin, beyond the %s mm of G-code for GRBL.",
+                       Number(reach / 1000.0).c_str(), NvThousandthsText(kMaxCoordinate).c_str());
+        return false;
+    }
+    v.overscan = NvToThousandths(overscan);
+    return true;
+}
+
+// One line of the header: a comment of at most 79 characters.
+std::string Comment(const std::string& label, const std::string& text)
+{
+    const std::size_t room = 79 - 2 - std::min<std::size_t>(label.size(), 40);
+    return "(" + label.substr(0, 40) + NvGcodeCommentText(text, room) + ")\n";
+}
+
+// The header and the lines before the moves.
+std::string Preamble(const CGcodeJob& job, const CValues& v, double seconds)
+{
+    const CGrblSettings& g = v.grbl;
+    const CRasterGrid& grid = v.grid;
+    std::string text;
+    text += Comment("", "Norvalith raster engraving for GRBL 1.1 in laser mode, $32=1");
+    text += Comment("Session: ", job.strSession);
+    text += Comment("Image: ", NvFormat("%d x %d pixels at ", grid.Width(), grid.Height()) + Number(grid.Dpi()) +
+                                   " dpi, " + NvThousandthsText(grid.WidthUm()) + " x " +
+                                   NvThousandthsText(grid.HeightUm()) + " mm");
+    text += Comment("Machine: ", job.machine.m_strMake + " " + job.machine.m_strModel);
+    text += Comment("Material: ", job.strMaterial);
+    text += Comment("Power: ", Number(std::min(static_cast<double>(job.params.m_fPowerPercent), 100.0)) + "% = S" +
+                                   NvThousandthsText(v.powerS) + " of $30=" + Number(g.m_fFullPower) +
+                                   ", dynamic M4");
+    std::string speed = Number(job.params.m_fSpeedPercent) + "% of " + Number(job.machine.m_fMaxSpeed) +
+                        " in/s = " + (v.capped ? Number(v.wantedFeed) : NvThousandthsText(v.feed)) + " mm/min";
+    if (v.capped) speed += ", capped at $110=" + NvThousandthsText(v.feed);
+    text += Comment("Speed: ", speed);
+    const std::string computed = g.m_fOverscan ? std::string() : ", v^2/2a at $120=" + Number(g.m_fAcceleration);
+    text += Comment("Overscan: ", NvThousandthsText(v.overscan) + " mm" + computed +
+                                      (g.m_bBothDirections ? ", both directions" : ", one direction") + ", origin " +
+                                      CGrblSettings::OriginWords(g.m_eOrigin));
+    text += Comment("Estimated time: ", NvGcodeTimeText(seconds));
+    text += "G21G90\nM4S0\n";
+    return text;
+}
+
+std::int64_t LinesOf(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
+
+// The moves of the job, from the top row down, to the sink:
+//   Rapid(x, y)            G0 to a point (laser off);
+//   FeedToEdge(edge, burn) G1 along the row to the edge of a column, S on
+//                          (burn) or S0;
+//   FeedTo(x, burn)        G1 along the row to an overscan's end;
+//   LaserOff()             M5;
+//   Row(runCount)          before the moves of a row (the writer makes room);
+//   Good()                 false once the sink failed.
+// Both the writer and the time model take exactly these moves.
+template <class Sink>
+bool MakeMoves(CEngravedRows& rows, const CValues& v, Sink& sink, CProgressSink& progress, int from, int to,
+               bool& cancelled)
+{
+    const CRasterGrid& grid = v.grid;
+    const int height = grid.Height();
+    const std::int64_t d = v.overscan;
+    // Progress and the cancel test about every 64 K pixels.
+    const int every = std::max(1, 65536 / grid.Width());
+    int reported = -1;
+    bool leftToRight = true;
+    for (int r = 0; r < height; ++r) {
+        if (r % every == 0) {
+            const int position = from + static_cast<int>(static_cast<std::int64_t>(to - from) * r / height);
+            if (position != reported) progress.ReportProgress(reported = position);
+            if (progress.IsCancelRequested()) {
+                cancelled = true;
+                return false;
+            }
+        }
+        const int* edges = nullptr;
+        const int n = rows.Row(r, edges);
+        if (n < 0) return false;
+        if (n == 0) continue;
+        sink.Row(n);
+        const std::int64_t y = grid.RowY(r);
+        if (leftToRight) {
+            sink.Rapid(grid.EdgeX(edges[0]) - d, y);
+            if (d > 0) sink.FeedToEdge(edges[0], false);
+            for (int i = 1; i < n; ++i) sink.FeedToEdge(edges[i], (i & 1) != 0);
+            if (d > 0) sink.FeedTo(grid.EdgeX(edges[n - 1]) + d, false);
+        } else {
+            sink.Rapid(grid.EdgeX(edges[n - 1]) + d, y);
+            if (d > 0) sink.FeedToEdge(edges[n - 1], false);
+            for (int i = n - 2; i >= 0; --i) sink.FeedToEdge(edges[i], ((n - 1 - i) & 1) != 0);
+            if (d > 0) sink.FeedTo(grid.EdgeX(edges[0]) - d, false);
+        }
+        if (!sink.Good()) return false;
+        if (v.grbl.m_bBothDirections) leftToRight = !leftToRight;
+    }
+    sink.Row(0);
+    sink.LaserOff();
+    sink.Rapid(0, 0);
+    return sink.Good();
+}
+
+// The time model's side: the motion, the lines and the outlines. The moves
+// of one direction along a row are gathered into one feed before they go
+// to the model (which would add them up the same way, exactly), and the
+// outlines take a stretch's ends: a row's moves only go one way.
+class CEstimateSink {
+public:
+    explicit CEstimateSink(const CValues& v)
+        : m_motion(v.grbl.m_fAcceleration, v.grbl.m_fMaxRate), m_feed(static_cast<double>(v.feed) / 1000.0)
+    {
+        m_edges.resize(static_cast<std::size_t>(v.grid.Width()) + 1);
+        for (std::size_t c = 0; c < m_edges.size(); ++c) m_edges[c] = v.grid.EdgeX(static_cast<std::int64_t>(c));
+        m_travel.Add(0, 0);
+    }
+    void Row(int) {}
+    bool Good() const { return true; }
+    void Rapid(std::int64_t x, std::int64_t y)
+    {
+        Flush();
+        m_motion.Rapid(x, y);
+        m_x = x;
+        m_y = y;
+        m_travel.Add(x, y);
+        ++m_nLines;
+    }
+    void FeedToEdge(int edge, bool burn) { FeedTo(m_edges[static_cast<std::size_t>(edge)], burn); }
+    void FeedTo(std::int64_t x, bool burn)
+    {
+        const bool forward = x > m_x;
+        if (!m_bGathering || forward != m_bForward) {
+            Flush();
+            m_bGathering = true;
+            m_bForward = forward;
+            m_nStart = m_x;
+        }
+        if (burn) {
+            if (!m_bBurned) m_nBurnStart = m_x;
+            m_bBurned = true;
+            m_nBurnEnd = x;
+        }
+        m_x = x;
+        ++m_nLines;
+    }
+    void LaserOff()
+    {
+        Flush();
+        ++m_nLines;
+    }
+    double Seconds()
+    {
+        Flush();
+        return m_motion.Seconds();
+    }
+
+    CGcodeOutline m_burned;
+    CGcodeOutline m_travel;
+    std::int64_t m_nLines = 0;
+
+private:
+    void Flush()
+    {
+        if (!m_bGathering) return;
+        m_motion.Feed(m_x, m_y, m_feed);
+        m_travel.Add(m_nStart, m_y);
+        m_travel.Add(m_x, m_y);
+        if (m_bBurned) {
+            m_burned.Add(m_nBurnStart, m_y);
+            m_burned.Add(m_nBurnEnd, m_y);
+        }
+        m_bGathering = m_bBurned = false;
+    }
+
+    CGrblMotionTime m_motion;
+    double m_feed;
+    std::vector<std::int64_t> m_edges;
+    std::int64_t m_x = 0;
+    std::int64_t m_y = 0;
+    bool m_bGathering = false;     // feeds along the row since the last rapid
+    bool m_bForward = false;
+    std::int64_t m_nStart = 0;
+    bool m_bBurned = false;
+    std::int64_t m_nBurnStart = 0;
+    std::int64_t m_nBurnEnd = 0;
+};
+
+// The writer's side: the lines into a large buffer, written out as it fills.
+class CWriteSink {
+public:
+    CWriteSink(CAtomicFile& file, const CValues& v) : m_file(file)
+    {
+        const std::size_t width = static_cast<std::size_t>(v.grid.Width());
+        // Every edge's X as text, kWordSlot bytes each: a run's line is then
+        // a few copies.
+        m_edgeText.assign((width + 1) * kWordSlot, 0);
+        m_edgeLength.assign(width + 1, 0);
+        for (std::size_t c = 0; c <= width; ++c) {
+            char* slot = m_edgeText.data() + c * kWordSlot;
+            const char* end = NvPutThousandths(slot, v.grid.EdgeX(static_cast<std::int64_t>(c)));
+            m_edgeLength[c] = static_cast<std::uint8_t>(end - slot);
+        }
+        m_nOnLength = Word(m_on, 'S', v.powerS);
+        m_nOffLength = Word(m_off, 'S', 0);
+        m_nFeedLength = Word(m_feedWord, 'F', v.feed);
+        // Not cleared: only what the lines write is written out.
+        m_nBufferBytes = std::max(kBufferBytes, (width + 8) * kLineBytes) + kWordSlot;
+        m_buffer = std::make_unique_for_overwrite<char[]>(m_nBufferBytes);
+        m_p = m_buffer.get();
+    }
+
+    bool Good() const { return !m_file.Failed(); }
+    void Write(const std::string& text)
+    {
+        Flush();
+        m_file.Write(text.data(), text.size());
+        m_nBytes += static_cast<std::int64_t>(text.size());
+    }
+    void Row(int runs)
+    {
+        if (static_cast<std::size_t>(m_buffer.get() + m_nBufferBytes - kWordSlot - m_p) <
+            (static_cast<std::size_t>(runs) + 4) * kLineBytes)
+            Flush();
+    }
+    void Rapid(std::int64_t x, std::int64_t y)
+    {
+        char* p = m_p;
+        std::memcpy(p, "G0X", 3);
+        p = NvPutThousandths(p + 3, x);
+        *p++ = 'Y';
+        p = NvPutThousandths(p, y);
+        *p++ = '\n';
+        m_p = p;
+        m_bFeedMode = false;
+        ++m_nLines;
+    }
+    void FeedToEdge(int edge, bool burn)
+    {
+        const std::size_t e = static_cast<std::size_t>(edge);
+        Feed(m_edgeText.data() + e * kWordSlot, m_edgeLength[e], burn);
+    }
+    void FeedTo(std::int64_t x, bool burn)
+    {
+        char text[kWordSlot + kNvMaxThousandthsText];
+        Feed(text, static_cast<std::size_t>(NvPutThousandths(text, x) - text), burn);
+    }
+    void LaserOff()
+    {
+        std::memcpy(m_p, "M5\n", 3);
+        m_p += 3;
+        ++m_nLines;
+    }
+    bool Finish()
+    {
+        Flush();
+        return Good();
+    }
+
+    std::int64_t m_nLines = 0;
+    std::int64_t m_nBytes = 0;
+
+private:
+    static std::uint8_t Word(char* slot, char letter, std::int64_t value)
+    {
+        slot[0] = letter;
+        return static_cast<std::uint8_t>(NvPutThousandths(slot + 1, value) - slot);
+    }
+    // A G1 along the row: G1 only after a G0, S only where it changes, F
+    // once (the first G1).
+    void Feed(const char* x, std::size_t length, bool burn)
+    {
+        char* p = m_p;
+        if (!m_bFeedMode) {
+            p[0] = 'G';
+            p[1] = '1';
+            p += 2;
+            m_bFeedMode = true;
+        }
+        *p++ = 'X';
+        std::memcpy(p, x, kWordSlot);
+        p += length;
+        if (burn != m_bBurning) {
+            std::memcpy(p, burn ? m_on : m_off, kWordSlot);
+            p += burn ? m_nOnLength : m_nOffLength;
+            m_bBurning = burn;
+        }
+        if (!m_bFeedGiven) {
+            std::memcpy(p, m_feedWord, kWordSlot);
+            p += m_nFeedLength;
+            m_bFeedGiven = true;
+        }
+        *p++ = '\n';
+        m_p = p;
+        ++m_nLines;
+    }
+    void Flush()
+    {
+        const std::size_t n = static_cast<std::size_t>(m_p - m_buffer.get());
+        if (n > 0) m_file.Write(m_buffer.get(), n);
+        m_nBytes += static_cast<std::int64_t>(n);
+        m_p = m_buffer.get();
+    }
+
+    CAtomicFile& m_file;
+    std::vector<char> m_edgeText;
+    std::vector<std::uint8_t> m_edgeLength;
+    char m_on[kWordSlot * 2] = {};
+    char m_off[kWordSlot * 2] = {};
+    char m_feedWord[kWordSlot * 2] = {};
+    std::uint8_t m_nOnLength = 0;
+    std::uint8_t m_nOffLength = 0;
+    std::uint8_t m_nFeedLength = 0;
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_nBufferBytes = 0;
+    char* m_p = nullptr;
+    bool m_bFeedMode = false;
+    bool m_bFeedGiven = false;
+    bool m_bBurning = false;   // M4S0 starts with S0
+};
+
+// The first pass: the job's moves into the time model.
+bool Estimate(const CGcodeJob& job, CEngravedRows& rows, CValues& v, CProgressSink& progress, int to,
+              CGcodeResult& result)
+{
+    if (!rows.Open(job.bMirrorHorizontal, job.bMirrorVertical, result.strWhy)) return false;
+    if (!Prepare(job, rows, v, result.strWhy)) return false;
+    CEstimateSink sink(v);
+    if (!MakeMoves(rows, v, sink, progress, 0, to, result.bCancelled)) {
+        result.strWhy = result.bCancelled ? "The time estimate was cancelled."
+                                          : "The engraved image could not be read to its end.";
+        return false;
+    }
+    result.dSeconds = sink.Seconds();
+    result.nLines = LinesOf(Preamble(job, v, 0.0)) + sink.m_nLines;
+    result.burned = sink.m_burned;
+    result.travel = sink.m_travel;
+    result.dFeed = static_cast<double>(v.feed) / 1000.0;
+    result.bFeedCapped = v.capped;
+    result.dPowerS = static_cast<double>(v.powerS) / 1000.0;
+    result.dOverscan = static_cast<double>(v.overscan) / 1000.0;
+    return true;
+}
+
+}  // namespace
+
+CGcodeJob::CGcodeJob(std::string engravedPath, const CMachine& machineValues, const CParameterSet& set)
+    : strEngravedPath(std::move(engravedPath)), machine(machineValues), params(set),
+      bMirrorHorizontal(set.m_bMirror != 0)
+{
+}
+
+void CGcodeOutline::Add(std::int64_t x, std::int64_t y)
+{
+    if (bEmpty) {
+        nMinX = nMaxX = x;
+        nMinY = nMaxY = y;
+        bEmpty = false;
+        return;
+    }
+    nMinX = std::min(nMinX, x);
+    nMaxX = std::max(nMaxX, x);
+    nMinY = std::min(nMinY, y);
+    nMaxY = std::max(nMaxY, y);
+}
+
+bool NvEstimateGcode(const CGcodeJob& job, CProgressSink& progress, CGcodeResult& result)
+{
+    result = CGcodeResult();
+    CEngravedRows rows(job.strEngravedPath);
+    CValues v;
+    if (!Estimate(job, rows, v, progress, 1000, result)) return false;
+    progress.ReportProgress(1000);
+    return true;
+}
+
+bool NvWriteGcode(const CGcodeJob& job, const std::string& outPath, CProgressSink& progress, CGcodeResult& result)
+{
+    result = CGcodeResult();
+    CEngravedRows rows(job.strEngravedPath);
+    CValues v;
+    // The header holds the time: the first pass makes it, the second writes.
+    constexpr int kFirstPass = 250;
+    const char* const cancelled = "The G-code was cancelled; no file was written.";
+    if (!Estimate(job, rows, v, progress, kFirstPass, result)) {
+        if (result.bCancelled) result.strWhy = cancelled;
+        return false;
+    }
+
+    CAtomicFile file(outPath);
+    const auto failed = [&]() {
+        result.strWhy = NvWriteFailureSentence(file.Error());
+        return false;
+    };
+    if (!file.Open()) return failed();
+    CWriteSink sink(file, v);
+    sink.Write(Preamble(job, v, result.dSeconds));
+    if (!MakeMoves(rows, v, sink, progress, kFirstPass, 1000, result.bCancelled)) {
+        // The temporary file goes with the writer: nothing is left.
+        if (result.bCancelled) result.strWhy = cancelled;
+        else if (!sink.Good()) return failed();
+        else result.strWhy = "The engraved image could not be read to its end.";
+        return false;
+    }
+    if (!sink.Finish()) return failed();
+    // The file holds the moves the estimate counted, or it is not kept.
+    if (LinesOf(Preamble(job, v, result.dSeconds)) + sink.m_nLines != result.nLines) {
+        result.strWhy = "The G-code's lines are not those of its estimate; no file was written.";
+        return false;
+    }
+    if (!file.Commit()) return failed();
+    result.nBytes = sink.m_nBytes;
+    progress.ReportProgress(1000);
+    return true;
+}

@@ -1,0 +1,667 @@
+#include "CGrblLink.h"
+
+#include "NvFormat.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kSoftReset = 0x18;
+
+// Soft resets sent in all before a controller that does not greet again is
+// taken to have stopped answering. A reset may be lost: GRBL drops one
+// that arrives while it enters a limit's alarm.
+constexpr int kResetsSent = 3;
+
+// After an alarm, how long GRBL may take to say that it waits for a reset
+// (a limit's alarm: it takes none before saying so).
+constexpr int kAlarmSettlesMs = 500;
+
+// A raw line longer than this cannot become a line GRBL takes, comments
+// or not; the rest of it is read and dropped.
+constexpr std::size_t kRawLineMax = 4096;
+
+// A number for a G-code word: at most 3 decimals, no trailing zeros.
+std::string Number(double value)
+{
+    std::string text = NvFormat("%.3f", value);
+    while (!text.empty() && text.back() == '0') text.pop_back();
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    if (text == "-0") text = "0";
+    return text;
+}
+
+// The path a port's name stands for.
+QString PortPath(const QString& name)
+{
+    return name.startsWith(u'/') ? name : QStringLiteral("/dev/") + name;
+}
+
+// The user running the program, by name.
+std::string UserName()
+{
+    if (const passwd* entry = ::getpwuid(::geteuid())) return entry->pw_name;
+    if (const char* user = std::getenv("USER")) return user;
+    return NvFormat("%u", static_cast<unsigned>(::geteuid()));
+}
+
+// The group whose members may use the device: its own group where the
+// mode lets the group read and write it, else the group Debian gives
+// serial ports.
+std::string PortGroup(const QString& path)
+{
+    struct stat info {};
+    if (::stat(path.toLocal8Bit().constData(), &info) == 0 && (info.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP))
+        if (const group* entry = ::getgrgid(info.st_gid)) return entry->gr_name;
+    return "dialout";
+}
+
+// Whether a status report shows the head at rest, so that a reset loses
+// no position.
+bool AtRest(const CGrblStatus& s)
+{
+    switch (s.state) {
+    case EGrblState::Idle:
+    case EGrblState::Alarm:
+    case EGrblState::Check:
+    case EGrblState::Sleep: return true;
+    case EGrblState::Hold: return s.subState == 0;
+    case EGrblState::Door: return s.subState == 0 || s.subState == 1;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+CGrblLink::CGrblLink(QObject* parent) : CGrblLink(CTimings(), parent) {}
+
+CGrblLink::CGrblLink(const CTimings& timings, QObject* parent) : QObject(parent), m_t(timings)
+{
+    m_bannerTimer.setSingleShot(true);
+    m_silenceTimer.setSingleShot(true);
+    m_holdTimer.setSingleShot(true);
+    connect(&m_port, &QSerialPort::readyRead, this, &CGrblLink::ReadPort);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &CGrblLink::PortError);
+    connect(&m_bannerTimer, &QTimer::timeout, this, &CGrblLink::BannerTimedOut);
+    connect(&m_pollTimer, &QTimer::timeout, this, &CGrblLink::Poll);
+    connect(&m_silenceTimer, &QTimer::timeout, this, &CGrblLink::Silent);
+    connect(&m_holdTimer, &QTimer::timeout, this, &CGrblLink::ResetController);
+}
+
+CGrblLink::~CGrblLink()
+{
+    // Whoever listened may be going too: the last words go unheard.
+    blockSignals(true);
+    Close();
+}
+
+std::optional<double> CGrblLink::Setting(int number) const
+{
+    const auto it = m_settings.find(number);
+    if (it == m_settings.end()) return std::nullopt;
+    return it->second;
+}
+
+bool CGrblLink::Open(const QString& portName, qint32 baud)
+{
+    Close();
+    m_portName = portName;
+    m_baud = baud;
+    m_settings.clear();
+    m_settingsRead = false;
+    m_status = CGrblStatus();
+    m_hasStatus = false;
+    m_offset = {};
+    m_losing = false;
+
+    m_port.setPortName(portName);
+    m_port.setBaudRate(baud);
+    m_port.setDataBits(QSerialPort::Data8);
+    m_port.setParity(QSerialPort::NoParity);
+    m_port.setStopBits(QSerialPort::OneStop);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    m_opening = true;
+    const bool opened = m_port.open(QIODevice::ReadWrite);
+    m_opening = false;
+    if (!opened) {
+        const CGrblFault fault = OpenFailure();
+        emit Faulted(fault);
+        return false;
+    }
+    m_portHealthy = true;
+    m_wait = EWait::Banner;
+    m_connectResetSent = false;
+    m_bannerTimer.start(m_t.bannerMs);
+    SetPhase(EPhase::Connecting);
+    // A greeting sent before the port was opened may be waiting already.
+    if (m_port.bytesAvailable() > 0) QMetaObject::invokeMethod(this, [this] { ReadPort(); }, Qt::QueuedConnection);
+    return true;
+}
+
+CGrblFault CGrblLink::OpenFailure() const
+{
+    const QString path = PortPath(m_portName);
+    const QSerialPort::SerialPortError error = m_port.error();
+    if (error == QSerialPort::DeviceNotFoundError || !QFileInfo::exists(path)) return MakeFault(EGrblFault::PortMissing);
+    if (error == QSerialPort::PermissionError) {
+        // Either this user may not open the device at all, or another
+        // program holds it (its lock file, or its exclusive use).
+        if (::access(path.toLocal8Bit().constData(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM)) {
+            CGrblFault fault = MakeFault(EGrblFault::PortDenied);
+            fault.user = UserName();
+            fault.group = PortGroup(path);
+            return fault;
+        }
+        return MakeFault(EGrblFault::PortBusy);
+    }
+    CGrblFault fault = MakeFault(EGrblFault::PortFailed);
+    fault.detail = m_port.errorString().toStdString();
+    return fault;
+}
+
+void CGrblLink::Close()
+{
+    m_bannerTimer.stop();
+    m_pollTimer.stop();
+    m_silenceTimer.stop();
+    m_holdTimer.stop();
+    if (m_port.isOpen()) {
+        // The laser off wherever the machine still listens.
+        if ((m_phase == EPhase::Running || m_phase == EPhase::Stopping) && m_portHealthy) {
+            WriteRealTime('!');
+            WriteRealTime(kSoftReset);
+            m_port.flush();
+        }
+        m_port.close();
+    }
+    m_portHealthy = false;
+    EndJobSource();
+    m_window.Clear();
+    m_rx.clear();
+    m_wait = EWait::None;
+    SetPhase(EPhase::Closed);
+}
+
+bool CGrblLink::StartJob(const QString& path, qint64 lineCount)
+{
+    if (m_phase != EPhase::Ready) return false;
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::ReadOnly)) {
+        CGrblFault fault = MakeFault(EGrblFault::JobUnreadable);
+        fault.detail = path.toStdString();
+        fault.line = m_file.errorString().toStdString();
+        emit Faulted(fault);
+        return false;
+    }
+    m_framing = false;
+    m_total = lineCount;
+    m_done = m_read = m_sent = m_answers = 0;
+    m_sourceDone = false;
+    m_awaitIdle = false;
+    m_paused = false;
+    m_hasPending = false;
+    m_window.ResetMost();
+    m_clock.start();
+    SetPhase(EPhase::Running);
+    emit Progress(0, m_total);
+    Pump();
+    return true;
+}
+
+bool CGrblLink::StartFrame(double minX, double minY, double maxX, double maxY)
+{
+    if (m_phase != EPhase::Ready) return false;
+    const std::string x0 = Number(minX), y0 = Number(minY), x1 = Number(maxX), y1 = Number(maxY);
+    // Millimetres, absolute, laser off; G0 moves at the machine's rapid rate.
+    m_frameLines = {"G21G90", "M5",
+                    "G0X" + x0 + "Y" + y0, "G0X" + x1 + "Y" + y0, "G0X" + x1 + "Y" + y1,
+                    "G0X" + x0 + "Y" + y1, "G0X" + x0 + "Y" + y0};
+    m_frameNext = 0;
+    m_framing = true;
+    m_total = static_cast<qint64>(m_frameLines.size());
+    m_done = m_read = m_sent = m_answers = 0;
+    m_sourceDone = false;
+    m_awaitIdle = false;
+    m_paused = false;
+    m_hasPending = false;
+    m_window.ResetMost();
+    m_clock.start();
+    SetPhase(EPhase::Running);
+    emit Progress(0, m_total);
+    Pump();
+    return true;
+}
+
+void CGrblLink::Pause()
+{
+    if (m_phase != EPhase::Running || m_paused) return;
+    WriteRealTime('!');
+    m_paused = true;
+    emit PhaseChanged();
+    Poll();
+}
+
+void CGrblLink::Resume()
+{
+    if (m_phase != EPhase::Running || !m_paused) return;
+    WriteRealTime('~');
+    m_paused = false;
+    emit PhaseChanged();
+    Poll();
+}
+
+void CGrblLink::Stop()
+{
+    if (m_phase == EPhase::Connecting) {
+        Close();
+        return;
+    }
+    BeginStop();
+}
+
+bool CGrblLink::Unlock()
+{
+    if (m_phase != EPhase::Ready) return false;
+    return SendLine("$X", CGrblSendWindow::EPurpose::Unlock, 0);
+}
+
+void CGrblLink::ReadPort()
+{
+    if (!m_port.isOpen()) return;
+    m_rx += m_port.readAll();
+    // Each line GRBL sends ends with "\r\n".
+    for (;;) {
+        const qsizetype end = m_rx.indexOf('\n');
+        if (end < 0) break;
+        const QByteArray line = m_rx.left(end);
+        m_rx.remove(0, end + 1);
+        TakeLine(line);
+        if (!m_port.isOpen()) return;
+    }
+    // A stream with no line end in sight is not GRBL's.
+    if (m_rx.size() > 1024) m_rx.clear();
+}
+
+void CGrblLink::TakeLine(const QByteArray& bytes)
+{
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const CGrblLine line = GrblClassifyLine(text);
+    switch (line.kind) {
+    case EGrblLine::Ok: TakeAnswer(true, 0); break;
+    case EGrblLine::Error: TakeAnswer(false, line.code); break;
+    case EGrblLine::Alarm: TakeAlarm(line.code); break;
+    case EGrblLine::Banner: TakeBanner(); break;
+    case EGrblLine::Status: TakeStatus(bytes); break;
+    case EGrblLine::Setting: m_settings[line.code] = line.value; break;
+    case EGrblLine::Message:
+        if (line.text.rfind("MSG:", 0) != 0) break;
+        // A limit's alarm: GRBL drops any reset until it has said this.
+        if (m_wait == EWait::AlarmSettles && line.text == "MSG:Reset to continue") ResetController();
+        emit MessageReceived(QString::fromStdString(line.text.substr(4)));
+        break;
+    default: break;
+    }
+}
+
+void CGrblLink::TakeAnswer(bool ok, int code)
+{
+    CGrblSendWindow::CEntry entry;
+    // An answer to nothing sent (the "error:7" of a controller whose
+    // settings were lost, at its start) moves nothing.
+    if (!m_window.Answered(&entry)) return;
+    using EPurpose = CGrblSendWindow::EPurpose;
+    switch (entry.purpose) {
+    case EPurpose::Settings:
+        m_settingsRead = ok;
+        SetPhase(EPhase::Ready);
+        emit Connected();
+        break;
+    case EPurpose::Unlock:
+        if (!ok) {
+            CGrblFault fault = MakeFault(EGrblFault::LineRefused);
+            fault.code = code;
+            fault.line = entry.text;
+            emit Faulted(fault);
+        }
+        Poll();
+        break;
+    case EPurpose::LaserOff:
+        // Refused in an alarm's lock, where the reset has turned it off.
+        if (m_phase == EPhase::Stopping) {
+            SetPhase(EPhase::Ready);
+            emit JobStopped();
+        }
+        break;
+    case EPurpose::Job:
+    case EPurpose::Frame:
+        if (m_phase != EPhase::Running) break;  // answers still coming in during a stop
+        ++m_answers;
+        if (!ok) {
+            CGrblFault fault = MakeFault(EGrblFault::LineRefused);
+            fault.code = code;
+            fault.line = entry.text;
+            fault.lineNumber = entry.lineNumber;
+            fault.inJob = true;
+            fault.inFrame = m_framing;
+            emit Faulted(fault);
+            BeginStop();
+            return;
+        }
+        m_done = entry.lineNumber;
+        if (m_done > m_total) m_total = m_done;
+        emit Progress(m_done, m_total);
+        Pump();
+        break;
+    }
+}
+
+void CGrblLink::TakeBanner()
+{
+    // GRBL has (re)started: its buffers are empty, nothing sent before will
+    // be answered.
+    m_window.Clear();
+    m_rx.clear();
+    if (m_wait == EWait::Banner) {
+        m_wait = EWait::None;
+        m_bannerTimer.stop();
+        StartPolling();
+        SendLine("$$", CGrblSendWindow::EPurpose::Settings, 0);
+        return;
+    }
+    if (m_wait == EWait::ResetBanner || m_wait == EWait::AlarmSettles) {
+        m_wait = EWait::None;
+        m_bannerTimer.stop();
+        StartPolling();
+        SendLine("M5", CGrblSendWindow::EPurpose::LaserOff, 0);
+        return;
+    }
+    // Unasked: the machine restarted on its own.
+    if (m_phase == EPhase::Running || m_phase == EPhase::Stopping) {
+        const bool stopping = m_phase == EPhase::Stopping;
+        EndJobSource();
+        m_holdTimer.stop();
+        SetPhase(EPhase::Ready);
+        if (!stopping) {
+            CGrblFault fault = MakeFault(EGrblFault::Restarted);
+            fault.inJob = true;
+            emit Faulted(fault);
+        }
+        emit JobStopped();
+    }
+}
+
+void CGrblLink::TakeAlarm(int code)
+{
+    CGrblFault fault = MakeFault(EGrblFault::Alarm);
+    fault.code = code;
+    fault.inJob = m_phase == EPhase::Running || m_phase == EPhase::Stopping;
+    // A reset follows the alarm (GRBL stays locked in it): it empties
+    // GRBL's buffer of the job's lines. After a limit's alarm GRBL takes a
+    // reset only once it has said "Reset to continue"; a reset of our own
+    // already under way needs no second one.
+    const bool reset = m_wait == EWait::None && m_phase != EPhase::Connecting;
+    if (reset) {
+        EndJobSource();
+        m_holdTimer.stop();
+        SetPhase(EPhase::Stopping);
+        m_wait = EWait::AlarmSettles;
+        m_bannerTimer.start(kAlarmSettlesMs);
+    }
+    emit Faulted(fault);
+}
+
+void CGrblLink::TakeStatus(const QByteArray& bytes)
+{
+    CGrblStatus status;
+    if (!GrblParseStatus(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), m_offset, status))
+        return;
+    m_status = status;
+    m_hasStatus = true;
+    // While a reset is under way its own time limit watches.
+    if (m_wait == EWait::None) m_silenceTimer.start(m_t.silenceMs);
+    emit StatusChanged();
+    if (m_phase == EPhase::Stopping && m_wait == EWait::None && m_holdTimer.isActive() && AtRest(status)) {
+        m_holdTimer.stop();
+        ResetController();
+    } else if (m_phase == EPhase::Running && m_awaitIdle && status.state == EGrblState::Idle) {
+        Finish();
+    }
+}
+
+void CGrblLink::PortError(QSerialPort::SerialPortError error)
+{
+    if (m_opening || !m_port.isOpen() || m_losing) return;
+    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError) return;
+    m_portHealthy = false;
+    m_losing = true;
+    CGrblFault fault = MakeFault(EGrblFault::PortLost);
+    // The system's words, where it has any (a vanished terminal has none).
+    if (error != QSerialPort::UnknownError) fault.detail = m_port.errorString().toStdString();
+    fault.inJob = m_phase == EPhase::Running || m_phase == EPhase::Stopping;
+    // Closed once Qt is out of its handler.
+    QMetaObject::invokeMethod(this, [this, fault] { Lose(fault); }, Qt::QueuedConnection);
+}
+
+void CGrblLink::BannerTimedOut()
+{
+    if (m_wait == EWait::Banner && !m_connectResetSent) {
+        // Nothing heard: a soft reset makes GRBL greet again.
+        m_connectResetSent = true;
+        WriteRealTime(kSoftReset);
+        m_bannerTimer.start(m_t.resetMs);
+        return;
+    }
+    if (m_wait == EWait::AlarmSettles) {
+        ResetController();
+        return;
+    }
+    if (m_wait == EWait::Banner) {
+        CGrblFault fault = MakeFault(EGrblFault::NoAnswer);
+        fault.baud = m_baud;
+        Lose(fault);
+        return;
+    }
+    if (m_resetsSent < kResetsSent) {
+        ++m_resetsSent;
+        WriteRealTime(kSoftReset);
+        m_bannerTimer.start(m_t.resetMs);
+        return;
+    }
+    CGrblFault fault = MakeFault(EGrblFault::StoppedAnswering);
+    fault.seconds = (m_t.resetMs * kResetsSent + 999) / 1000;
+    fault.inJob = true;
+    Lose(fault);
+}
+
+void CGrblLink::Silent()
+{
+    CGrblFault fault = MakeFault(EGrblFault::StoppedAnswering);
+    fault.seconds = (m_t.silenceMs + 999) / 1000;
+    fault.inJob = m_phase == EPhase::Running || m_phase == EPhase::Stopping;
+    Lose(fault);
+}
+
+void CGrblLink::Poll()
+{
+    // Also while a reset is under way: GRBL drops a request that comes
+    // before its greeting, and one more byte arriving helps a controller
+    // behind a slow USB bridge (or grbl_sim, which looks at its input only
+    // when new bytes come) take the reset itself.
+    if (m_port.isOpen() && m_portHealthy) WriteRealTime('?');
+}
+
+void CGrblLink::StartPolling()
+{
+    m_pollTimer.start(m_t.pollMs);
+    m_silenceTimer.start(m_t.silenceMs);
+    Poll();
+}
+
+void CGrblLink::Pump()
+{
+    using EPurpose = CGrblSendWindow::EPurpose;
+    while (m_phase == EPhase::Running) {
+        if (!m_hasPending) {
+            if (m_sourceDone) break;
+            std::string raw;
+            qint64 number = 0;
+            bool overlong = false;
+            if (!ReadRawLine(raw, number, overlong)) {
+                m_sourceDone = true;
+                if (m_file.isOpen() && m_file.error() != QFileDevice::NoError) {
+                    CGrblFault fault = MakeFault(EGrblFault::JobUnreadable);
+                    fault.detail = m_file.fileName().toStdString();
+                    fault.line = m_file.errorString().toStdString();
+                    fault.inJob = true;
+                    emit Faulted(fault);
+                    BeginStop();
+                    return;
+                }
+                break;
+            }
+            const EGrblLineCheck check = overlong ? EGrblLineCheck::TooLong : GrblPrepareLine(raw, m_pendingText);
+            if (check == EGrblLineCheck::Empty) continue;
+            if (check != EGrblLineCheck::Ready) {
+                CGrblFault fault = MakeFault(EGrblFault::LineUnsendable);
+                fault.lineNumber = number;
+                fault.inJob = true;
+                while (!raw.empty() && (raw.back() == '\n' || raw.back() == '\r')) raw.pop_back();
+                if (raw.size() > 120) raw = raw.substr(0, 120) + "...";
+                fault.line = raw;
+                fault.detail = check == EGrblLineCheck::TooLong
+                                   ? "without its comments and spaces it is longer than the 79 characters "
+                                     "GRBL's line buffer takes."
+                                   : "it holds '?', '!', '~' or a byte beyond plain ASCII outside a comment, "
+                                     "which GRBL would take as a command of its own.";
+                emit Faulted(fault);
+                BeginStop();
+                return;
+            }
+            m_pendingNumber = number;
+            m_hasPending = true;
+        }
+        if (!m_window.Fits(m_pendingText.size() + 1)) break;
+        m_hasPending = false;
+        if (!SendLine(m_pendingText, m_framing ? EPurpose::Frame : EPurpose::Job, m_pendingNumber)) return;
+        ++m_sent;
+    }
+    if (m_phase == EPhase::Running && m_sourceDone && !m_hasPending && m_window.Empty() && !m_awaitIdle) {
+        // Everything answered: done once the machine reports itself idle.
+        m_awaitIdle = true;
+        Poll();
+    }
+}
+
+bool CGrblLink::ReadRawLine(std::string& raw, qint64& number, bool& overlong)
+{
+    raw.clear();
+    overlong = false;
+    if (m_framing) {
+        if (m_frameNext >= m_frameLines.size()) return false;
+        raw = m_frameLines[m_frameNext++];
+        number = static_cast<qint64>(m_frameNext);
+        return true;
+    }
+    if (!m_file.isOpen()) return false;
+    char buffer[512];
+    bool any = false;
+    for (;;) {
+        const qint64 n = m_file.readLine(buffer, sizeof buffer);
+        if (n <= 0) break;
+        any = true;
+        if (raw.size() < kRawLineMax) raw.append(buffer, static_cast<std::size_t>(n));
+        else overlong = true;
+        if (buffer[n - 1] == '\n') break;
+    }
+    if (!any) return false;
+    number = ++m_read;
+    return true;
+}
+
+bool CGrblLink::SendLine(const std::string& text, CGrblSendWindow::EPurpose purpose, qint64 number)
+{
+    const std::size_t bytes = text.size() + 1;
+    if (!m_port.isOpen() || !m_portHealthy || !m_window.Fits(bytes)) return false;
+    QByteArray line(text.data(), static_cast<qsizetype>(text.size()));
+    line += '\n';
+    if (m_port.write(line) != line.size()) return false;
+    m_window.Sent({bytes, purpose, number, text});
+    return true;
+}
+
+void CGrblLink::WriteRealTime(char c)
+{
+    if (m_port.isOpen() && m_portHealthy) m_port.write(&c, 1);
+}
+
+void CGrblLink::BeginStop()
+{
+    if (m_phase != EPhase::Running && m_phase != EPhase::Ready) return;
+    EndJobSource();
+    SetPhase(EPhase::Stopping);
+    WriteRealTime('!');
+    m_holdTimer.start(m_t.holdMs);
+    Poll();
+}
+
+void CGrblLink::ResetController()
+{
+    m_holdTimer.stop();
+    WriteRealTime(kSoftReset);
+    m_resetsSent = 1;
+    m_window.Clear();
+    m_wait = EWait::ResetBanner;
+    m_silenceTimer.stop();
+    m_bannerTimer.start(m_t.resetMs);
+}
+
+void CGrblLink::Finish()
+{
+    m_done = m_total;
+    EndJobSource();
+    SetPhase(EPhase::Ready);
+    emit Progress(m_done, m_total);
+    emit JobFinished();
+}
+
+void CGrblLink::EndJobSource()
+{
+    if (m_file.isOpen()) m_file.close();
+    m_frameLines.clear();
+    m_frameNext = 0;
+    m_hasPending = false;
+    m_sourceDone = true;
+    m_awaitIdle = false;
+    m_paused = false;
+}
+
+void CGrblLink::SetPhase(EPhase phase)
+{
+    if (m_phase == phase) return;
+    m_phase = phase;
+    emit PhaseChanged();
+}
+
+void CGrblLink::Lose(const CGrblFault& fault)
+{
+    Close();
+    m_losing = false;
+    emit Faulted(fault);
+}
+
+CGrblFault CGrblLink::MakeFault(EGrblFault kind) const
+{
+    CGrblFault fault;
+    fault.kind = kind;
+    fault.port = m_portName.toStdString();
+    return fault;
+}

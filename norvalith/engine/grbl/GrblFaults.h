@@ -1,0 +1,41 @@
+// What can go wrong between the program and a GRBL machine, and how it is
+// said to the user: at once, in words, with what to do about it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class EGrblFault {
+    PortMissing,       // no such port
+    PortBusy,          // another program holds it
+    PortDenied,        // this user may not use it (the dialout group)
+    PortFailed,        // it would not open for another reason
+    NoAnswer,          // no GRBL answered on the port
+    StoppedAnswering,  // no status report for a while
+    PortLost,          // the port went away: a cable pulled, the machine off
+    Restarted,         // the machine restarted on its own during a job
+    LineRefused,       // error:N for a line sent
+    Alarm,             // ALARM:N
+    JobUnreadable,     // the G-code file cannot be read
+    LineUnsendable,    // a line of the file cannot go to GRBL as it is
+};
+
+struct CGrblFault {
+    EGrblFault kind = EGrblFault::PortFailed;
+    std::string port;            // the port's name
+    int code = 0;                // error or alarm number
+    bool inFrame = false;        // a refused line of the frame, not of the job
+    bool inJob = false;          // it happened while a job or frame ran
+    std::int64_t lineNumber = 0; // the refused line's number in its file
+    std::string line;            // the refused line as sent
+    std::string detail;          // the system's own words, a reason, a file's path
+    std::string user;            // PortDenied: who we are
+    std::string group;           // PortDenied: the group that may use the port
+    int seconds = 0;             // StoppedAnswering: how long it has been silent
+    std::int32_t baud = 0;       // NoAnswer: the baud rate tried
+};
+
+// The user's message for the fault.
+std::string GrblFaultText(const CGrblFault& fault);
+// A short title for it (a message box's caption, the window's message line).
+std::string GrblFaultTitle(const CGrblFault& fault);

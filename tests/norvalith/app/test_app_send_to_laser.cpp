@@ -1,0 +1,219 @@
+// The GRBL values of File > System Defaults > Select Machine... reach the
+// default machine and its database entry. Machine > Send to Laser...:
+// enabled for a session of a GRBL machine after its Final Process; it writes the session's G-code into this copy's
+// working folder and opens the Send to Laser window with that job and the
+// machine's port, and the file goes when the window closes. A write that
+// fails says why and opens no window.
+#include "AppFixture.h"
+#include "CDlgSendToLaser.h"
+#include "CDlgWorkerWithProgress.h"
+#include "NvGcodeExport.h"
+#include "NvModalAnswerer.h"
+#include "NvSendToLaser.h"
+#include "NvdgGrblRecord.h"
+
+#include <QAction>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+// Whether the main window's menus show the command enabled (updated as a
+// menu that opens updates it).
+bool MenuEnabled(CMainFrame& frame, int id)
+{
+    bool found = false, enabled = false;
+    frame.GetBinder().UpdateCommand(id);
+    for (QAction* action : frame.findChildren<QAction*>()) {
+        if (frame.GetBinder().GetCommandId(action) != id) continue;
+        found = true;
+        enabled = enabled || action->isEnabled();
+    }
+    EXPECT_TRUE(found) << "no menu item " << id;
+    return enabled;
+}
+
+std::int64_t LinesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::int64_t lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    return lines;
+}
+
+class SendToLaserCommand : public AppTest {
+protected:
+    // Starts the program with the default machine a GRBL laser (as the
+    // machine dialog makes it), or not, and opens a photo as a session.
+    CNVDoc* Session(bool grbl, bool finalProcess)
+    {
+        if (!m_app) {
+            EXPECT_TRUE(Start());
+        }
+        // A photo opened over an active session goes into it: each case
+        // has a session of its own.
+        if (CNVDoc* active = m_app->GetActiveDocument()) {
+            // Closed unsaved: "No" to the save question.
+            const CScopedMessageBoxHandler no([](const std::string&, const std::string&, unsigned type) {
+                return (type & NvMb::ButtonsMask) == NvMb::YesNoCancel ? IDNO : NvMessageBoxDefaultAnswer(type);
+            });
+            EXPECT_TRUE(m_app->CloseSession(active));
+        }
+        Settle();
+        CAppEnvironment& env = m_app->Env();
+        env.m_machine.m_grbl = CGrblSettings();
+        env.m_machine.m_grbl.m_bDriven = grbl;
+        env.m_machine.m_grbl.m_strPort = "/dev/ttyUSB7";
+        env.m_machine.m_grbl.m_nBaud = 57600;
+        env.m_bAlertDpiMismatch = 0;
+        env.m_bAlertSelectMachine = 0;
+        m_app->OpenDocumentFile(WritePhoto("photo" + std::to_string(++m_photos) + ".png", 120, 80));
+        Settle();
+        CNVDoc* doc = m_app->GetActiveDocument();
+        EXPECT_NE(doc, nullptr);
+        if (doc && finalProcess) {
+            EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::FinalProcess));
+            EXPECT_EQ(doc->m_bFinalDone, 1);
+        }
+        return doc;
+    }
+
+    int m_photos = 0;
+};
+
+}  // namespace
+
+// Enabled only for a session whose machine is driven over GRBL and that
+// holds an engraved image; without a session, disabled.
+TEST_F(SendToLaserCommand, TheMenuItemIsEnabledForAGrblSessionWithAnEngravedImage)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(MenuEnabled(Frame(), NvCmd::SendToLaser));
+    struct Case {
+        bool grbl, finalProcess, enabled;
+    };
+    for (const Case c : {Case{false, false, false}, Case{false, true, false}, Case{true, false, false},
+                         Case{true, true, true}}) {
+        SCOPED_TRACE(::testing::Message() << "GRBL " << c.grbl << ", Final Process " << c.finalProcess);
+        CNVDoc* doc = Session(c.grbl, c.finalProcess);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(MenuEnabled(Frame(), NvCmd::SendToLaser), c.enabled);
+    }
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+}
+
+// The command writes the G-code (in the progress dialog) into the copy's
+// own working folder and opens the window with the job's lines, the outline
+// of every move, the estimate and the machine's port; the file is gone once
+// the window has closed.
+TEST_F(SendToLaserCommand, OpensTheWindowWithTheJobAndRemovesItsFileAfterwards)
+{
+    CNVDoc* doc = Session(true, true);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(MenuEnabled(Frame(), NvCmd::SendToLaser));
+
+    // What the same job's G-code holds.
+    CGcodeJob gcode(doc->GetTempFilePath(TEMP_ENGRAVED), doc->m_machine, doc->m_params);
+    CNoGcodeProgress quiet;
+    CGcodeResult expected;
+    ASSERT_TRUE(NvEstimateGcode(gcode, quiet, expected)) << expected.strWhy;
+    ASSERT_GT(expected.nLines, 10);
+    ASSERT_FALSE(expected.travel.bEmpty);
+
+    std::optional<CGrblJob> shown;
+    std::int64_t linesInFile = -1;
+    QString port;
+    nvtest::CModalAnswerer answerer([&](QWidget* modal) {
+        auto* window = qobject_cast<CDlgSendToLaser*>(modal);
+        if (!window) return;   // the progress dialog ends by itself
+        shown = window->Job();
+        linesInFile = LinesOf(window->Job().gcodePath);
+        port = window->PortName();
+        window->reject();
+    });
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::SendToLaser));
+    EXPECT_EQ(answerer.Count<CDlgWorkerWithProgress>(), 1);
+    ASSERT_EQ(answerer.Count<CDlgSendToLaser>(), 1);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->lineCount, expected.nLines);
+    EXPECT_EQ(linesInFile, expected.nLines);
+    EXPECT_EQ(shown->minX, expected.travel.MinXmm());
+    EXPECT_EQ(shown->minY, expected.travel.MinYmm());
+    EXPECT_EQ(shown->maxX, expected.travel.MaxXmm());
+    EXPECT_EQ(shown->maxY, expected.travel.MaxYmm());
+    EXPECT_EQ(shown->estimatedSeconds, expected.dSeconds);
+    EXPECT_EQ(port, QStringLiteral("/dev/ttyUSB7"));
+    const std::filesystem::path file = shown->gcodePath;
+    EXPECT_EQ(file.parent_path(), std::filesystem::path(m_app->Env().m_strTempFolder));
+    EXPECT_EQ(file, std::filesystem::path(NvSendToLaserPath(*m_app)));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+}
+
+// A job the G-code cannot be made for (a GRBL value the rule refuses in the
+// session's machine) says why and opens no window; no file is left.
+TEST_F(SendToLaserCommand, AWriteThatFailsSaysWhyAndOpensNoWindow)
+{
+    CNVDoc* doc = Session(true, true);
+    ASSERT_NE(doc, nullptr);
+    doc->m_machine.m_grbl.m_fFullPower = 0.0f;
+    nvtest::CModalAnswerer answerer;
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::SendToLaser));
+    EXPECT_EQ(answerer.Count<CDlgSendToLaser>(), 0);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0], "The G-code for the laser could not be written.\n\n"
+                             "Its GRBL full power ($30) is 0: the full power, the acceleration and the maximum "
+                             "rate of a GRBL machine must be numbers above zero.");
+    EXPECT_FALSE(std::filesystem::exists(NvSendToLaserPath(*m_app)));
+}
+
+// The machine dialog's record both ways for the default machine: the
+// dialog (the dialog library, here a stub that answers as the user would)
+// is given the machine's GRBL values, and those it gives back become the
+// machine's and are saved into its database entry.
+namespace {
+CGrblSettings g_answer;                  // what the stub's user enters
+std::optional<CGrblSettings> g_given;    // what the stub was given
+}  // namespace
+
+TEST_F(AppTest, TheMachineDialogsGrblValuesReachTheDefaultMachineAndItsDatabase)
+{
+    CNVAppOptions options = Options();
+    options.dialogs.pSelectMachine = [](NVMACHINEINFO* info) {
+        if (!info->pszGrblPort) return NVDG_RESULT_CANCEL;
+        CGrblSettings given;
+        NvdgGrblFromRecord(*info, given);
+        given.m_strPort = info->pszGrblPort;
+        g_given = given;
+        NvdgGrblToRecord(g_answer, *info);
+        std::snprintf(info->pszGrblPort, NVDG_TEXT_PATH, "%s", g_answer.m_strPort.c_str());
+        return NVDG_RESULT_OK;
+    };
+    // The first start asks too: it makes the machine a GRBL laser.
+    g_answer = CGrblSettings();
+    g_answer.m_bDriven = true;
+    g_answer.m_strPort = "/dev/ttyACM2";
+    g_answer.m_nBaud = 250000;
+    g_answer.m_fOverscan = 3.0f;
+    ASSERT_TRUE(Start({}, std::move(options), true));
+    const CGrblSettings before = m_app->Env().m_machine.m_grbl;
+
+    g_given.reset();
+    g_answer.m_fFullPower = 255.0f;
+    g_answer.m_fAcceleration = 1200.0f;
+    g_answer.m_fMaxRate = 9000.0f;
+    g_answer.m_fOverscan.reset();
+    g_answer.m_bBothDirections = false;
+    g_answer.m_eOrigin = CGrblSettings::EOrigin::UpperLeft;
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::DefaultSelectMachine));
+    ASSERT_TRUE(g_given);
+    EXPECT_EQ(*g_given, before);
+    const CMachine& machine = m_app->Env().m_machine;
+    EXPECT_EQ(machine.m_grbl, g_answer);
+    CMachine stored(machine.m_strPath);
+    ASSERT_TRUE(stored.LoadByName(machine.m_strMake, machine.m_strModel, 0));
+    EXPECT_EQ(stored.m_grbl, g_answer);
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+}

@@ -1,0 +1,252 @@
+// The serial link on pseudo-terminals: the port's own faults against a
+// terminal with nothing behind it, and a connection, a job streamed by
+// counting characters, a pulled cable and a silent machine against GRBL's
+// own firmware (grbl_sim behind socat).
+#include "CGrblLink.h"
+#include "NvEventWait.h"
+#include "NvGrblSim.h"
+#include "NvTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+using nvtest::CGrblSim;
+using nvtest::WaitForSignal;
+
+// A pseudo-terminal of the test's own: the program opens its slave as it
+// would a USB port; the master stays with the test (nothing answers).
+class CPty {
+public:
+    CPty()
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_master >= 0 && ::grantpt(m_master) == 0 && ::unlockpt(m_master) == 0)
+            if (const char* name = ::ptsname(m_master)) m_slave = name;
+    }
+    ~CPty()
+    {
+        if (m_master >= 0) ::close(m_master);
+    }
+    CPty(const CPty&) = delete;
+    CPty& operator=(const CPty&) = delete;
+    const std::string& Slave() const { return m_slave; }
+    // What the program has written so far.
+    std::string Written()
+    {
+        std::string text;
+        pollfd p {m_master, POLLIN, 0};
+        while (::poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
+            char buffer[256];
+            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+            if (n <= 0) break;
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        return text;
+    }
+
+private:
+    int m_master = -1;
+    std::string m_slave;
+};
+
+// The faults a link says, in order.
+struct CFaults {
+    explicit CFaults(CGrblLink& link)
+    {
+        QObject::connect(&link, &CGrblLink::Faulted, &link, [this](const CGrblFault& f) { list.push_back(f); });
+    }
+    std::vector<CGrblFault> list;
+};
+
+// Runs the event loop until the link's job finishes (true) or a fault is said.
+bool FinishesWithoutFault(CGrblLink& link, const CFaults& faults)
+{
+    bool finished = false;
+    nvtest::CWake wake;
+    QObject::connect(&link, &CGrblLink::JobFinished, &wake, [&] {
+        finished = true;
+        wake.Post();
+    });
+    QObject::connect(&link, &CGrblLink::Faulted, &wake, [&] { wake.Post(); });
+    return wake.Wait([&] { return finished || !faults.list.empty(); }) && finished && faults.list.empty();
+}
+
+TEST(GrblLink, APortThatIsMissingOrHeldIsSaidAtOnce)
+{
+    CPty pty;
+    ASSERT_FALSE(pty.Slave().empty());
+    CGrblLink holder;
+    CFaults held(holder);
+    // The first program keeps the port; it waits for a greeting that never comes.
+    ASSERT_TRUE(holder.Open(QString::fromStdString(pty.Slave()), 115200));
+
+    struct Case {
+        std::string port;
+        EGrblFault kind;
+    };
+    CTempDir dir;
+    const Case cases[] = {
+        {dir.File("ttyUSB9"), EGrblFault::PortMissing},
+        {"ttyNV-no-such-port", EGrblFault::PortMissing},
+        {pty.Slave(), EGrblFault::PortBusy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        CGrblLink link;
+        CFaults faults(link);
+        EXPECT_FALSE(link.Open(QString::fromStdString(c.port), 115200));
+        ASSERT_EQ(faults.list.size(), 1u);
+        EXPECT_EQ(faults.list[0].kind, c.kind) << GrblFaultText(faults.list[0]);
+        EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Closed);
+    }
+    EXPECT_TRUE(held.list.empty());
+    EXPECT_EQ(holder.Phase(), CGrblLink::EPhase::Connecting);
+}
+
+// Without a greeting the link resets the controller once to get one, then
+// says that nothing answered.
+TEST(GrblLink, WithoutAGreetingItResetsOnceThenSaysNothingAnswered)
+{
+    CPty pty;
+    CGrblLink::CTimings quick;
+    quick.bannerMs = 100;
+    quick.resetMs = 300;
+    CGrblLink link(quick);
+    CFaults faults(link);
+    ASSERT_TRUE(link.Open(QString::fromStdString(pty.Slave()), 115200));
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Faulted));
+    ASSERT_EQ(faults.list.size(), 1u);
+    EXPECT_EQ(faults.list[0].kind, EGrblFault::NoAnswer);
+    EXPECT_EQ(faults.list[0].baud, 115200);
+    EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Closed);
+    // One soft reset, and nothing else: no line, no status request before a greeting.
+    EXPECT_EQ(pty.Written(), std::string(1, '\x18'));
+}
+
+// GRBL on a pseudo-terminal, with fast settings in its scratch folder.
+class GrblSimLink : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const std::string missing = CGrblSim::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+        std::string why;
+        ASSERT_TRUE(m_sim.Configure({"$32=1", "$100=80", "$101=80", "$110=30000", "$111=30000", "$120=20000",
+                                     "$121=20000", "$130=300", "$131=250"},
+                                    &why))
+            << why;
+        ASSERT_TRUE(m_sim.Start(&why)) << why;
+    }
+
+    // Connects the link and waits for its settings.
+    void Connect(CGrblLink& link)
+    {
+        ASSERT_TRUE(link.Open(QString::fromStdString(m_sim.Port()), 115200));
+        ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Connected));
+    }
+
+    // Writes a job into the scratch folder.
+    QString Job(int rows, double width, std::int64_t* lines)
+    {
+        const std::string path = m_dir.File("job.gcode");
+        std::ofstream(path, std::ios::binary) << nvtest::GrblTestJob(rows, width, 6000, lines);
+        return QString::fromStdString(path);
+    }
+
+    CTempDir m_dir;
+    CGrblSim m_sim {m_dir.Path().string()};
+};
+
+TEST_F(GrblSimLink, ReadsTheSettingsAndStreamsAJobWithEveryLineAnswered)
+{
+    CGrblLink link;
+    CFaults faults(link);
+    Connect(link);
+    ASSERT_TRUE(link.SettingsRead());
+    EXPECT_EQ(link.Setting(32), 1.0);
+    EXPECT_EQ(link.Setting(110), 30000.0);
+    EXPECT_EQ(link.Setting(130), 300.0);
+    EXPECT_EQ(link.Setting(131), 250.0);
+    EXPECT_EQ(link.Setting(30), 1000.0);
+    EXPECT_FALSE(link.Setting(999).has_value());
+
+    std::int64_t lines = 0;
+    const QString job = Job(60, 0.3, &lines);
+    // The lines GRBL must answer: all but the comments and blank lines.
+    const std::int64_t sendable = lines - 3;
+    std::vector<std::pair<qint64, qint64>> progress;
+    QObject::connect(&link, &CGrblLink::Progress, &link, [&](qint64 d, qint64 t) { progress.emplace_back(d, t); });
+    ASSERT_TRUE(link.StartJob(job, lines));
+    EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Running);
+    ASSERT_TRUE(FinishesWithoutFault(link, faults)) << (faults.list.empty() ? "" : GrblFaultText(faults.list[0]));
+
+    EXPECT_EQ(link.LinesSent(), sendable);
+    EXPECT_EQ(link.Answers(), sendable);
+    EXPECT_EQ(link.LinesDone(), lines);
+    EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Ready);
+    // Counted, never past GRBL's 128 bytes, and more than one line at a
+    // time (send-and-wait would never have had two lines out).
+    EXPECT_LE(link.MostInFlight(), 128u);
+    EXPECT_GT(link.MostInFlight(), 64u);
+    // The progress only grows, and ends at every line.
+    ASSERT_FALSE(progress.empty());
+    for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i].first, progress[i - 1].first);
+    EXPECT_EQ(progress.back(), std::make_pair(static_cast<qint64>(lines), static_cast<qint64>(lines)));
+    // The machine is at rest where the job ends, the laser off.
+    EXPECT_EQ(link.Status().state, EGrblState::Idle);
+    EXPECT_NEAR(link.Status().work[0], 0.0, 1e-3);
+    EXPECT_NEAR(link.Status().work[1], 0.0, 1e-3);
+    EXPECT_EQ(link.Status().power, 0.0);
+}
+
+// A pulled cable (GRBL and its terminal gone mid-job) and a machine that
+// stops answering are said at once, and the link closes.
+TEST_F(GrblSimLink, APulledCableAndASilentMachineAreSaidMidJob)
+{
+    struct Case {
+        const char* what;
+        bool (CGrblSim::*act)();
+        EGrblFault kind;
+    };
+    const Case cases[] = {
+        {"silent", &CGrblSim::Freeze, EGrblFault::StoppedAnswering},
+        {"cable pulled", &CGrblSim::Kill, EGrblFault::PortLost},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (&c != cases) {
+            // A machine of its own for each case.
+            std::string why;
+            m_sim.End();
+            ASSERT_TRUE(m_sim.Start(&why)) << why;
+        }
+        CGrblLink::CTimings timings;
+        timings.silenceMs = 2000;
+        CGrblLink link(timings);
+        CFaults faults(link);
+        Connect(link);
+        std::int64_t lines = 0;
+        ASSERT_TRUE(link.StartJob(Job(400, 0.3, &lines), lines));
+        ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Progress, [&] { return link.LinesDone() > 30; }));
+        ASSERT_TRUE((m_sim.*c.act)());
+        ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Faulted));
+        ASSERT_EQ(faults.list.size(), 1u);
+        EXPECT_EQ(faults.list[0].kind, c.kind) << GrblFaultText(faults.list[0]);
+        EXPECT_TRUE(faults.list[0].inJob);
+        EXPECT_NE(GrblFaultText(faults.list[0]).find("own stop button"), std::string::npos);
+        EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Closed);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+// File > Export > G-code and the engraving time of a GRBL laser: the
+// session's engraved image, machine, parameter set and names reach the
+// G-code writer and its time model; the command waits for a Final Process;
+// a failure or a cancel leaves no file and says why. (The G-code itself is
+// judged in tests/norvalith/engine/gcode.)
+#include "SessionFixtures.h"
+
+#include "CCommandRouter.h"
+#include "CMaterial.h"
+#include "CView.h"
+#include "NvGcodeExport.h"
+
+#include <cmath>
+
+namespace {
+
+// A 90 x 60 photograph's grayscale file, not symmetric, at 300 dpi; the
+// Cherry material's set with the screen and the threshold; a machine that
+// is not driven over GRBL.
+class GcodeSession : public SessionTest {
+protected:
+    GcodeSession()
+    {
+        m_env.m_strMaterialFolder = kProgram + "Material";
+        m_env.m_strPatternPath = kProgram + "Material/FR1000.bmp";
+        m_env.m_bAlertDpiMismatch = 0;
+        m_doc->m_material = CMaterial(kProgram + "nv.mtl");
+        EXPECT_TRUE(m_doc->m_material.LoadByName("Cherry", 1));
+        EXPECT_TRUE(m_doc->m_params.FromBase64(m_doc->m_material.m_strData));
+        CParameterSet& p = m_doc->m_params;
+        p.m_nBlack = 10;
+        p.m_nMid = 128;
+        p.m_nWhite = 240;
+        p.m_bApplyScreen = 1;
+        p.m_bApplyThreshold = 1;
+        p.m_fMachineDpi = 300.0f;
+        p.m_fImageDpi = 300.0f;
+        p.m_fPowerPercent = 60.0f;
+        p.m_fSpeedPercent = 50.0f;
+        p.m_bMirror = 0;
+        CMachine& m = m_doc->m_machine;
+        m.m_strMake = "Arcwright";
+        m.m_strModel = "Bench";
+        m.m_fMaxSpeed = 20.0f;
+        m.m_fTurnTime = 0.1f;
+        m.m_nDpi = 300;
+        m_doc->m_strImagePath = m_dir.File("dog.png");
+
+        CBmpFileImage gray(m_doc->GetTempFilePath(TEMP_GRAY));
+        EXPECT_TRUE(gray.InitGray8(90, 60, 300));
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 90; ++x) gray.BlockRow(y)[x] = static_cast<std::uint8_t>((x * 5 + y * y) % 256);
+        EXPECT_TRUE(gray.SaveFromMemory());
+        m_doc->m_nWidth = 90;
+        m_doc->m_nHeight = 60;
+        m_doc->m_nDpiX = m_doc->m_nDpiY = 300;
+        m_doc->m_panes.m_rcPane[0] = CNvRect{0, 0, 60, 40};
+        MakeSessionImage(m_doc->m_images[NV_IMAGE_ORIGINAL], 60, 40);
+        MakeSessionImage(m_doc->m_images[NV_IMAGE_GRAY], 60, 40);
+        m_doc->m_panes.m_nPaneKind[0] = NV_IMAGE_GRAY;
+        m_doc->SetPaneImageToKind(0);
+        m_doc->AddImagePane(&m_pane);
+        m_router.SetRoute(CCommandRoute{&m_pane, m_doc.get(), nullptr, nullptr});
+    }
+
+    void RunFinalProcess()
+    {
+        m_doc->OnFinalProcess();
+        ASSERT_EQ(m_doc->m_bFinalDone, 1);
+    }
+
+    // What the G-code writer makes of the session as the test knows it.
+    std::vector<std::uint8_t> ExpectedGcode(bool mirrored)
+    {
+        CGcodeJob job(m_doc->GetTempFilePath(TEMP_ENGRAVED), m_doc->m_machine, m_doc->m_params);
+        job.strSession = "dog.png";
+        job.strMaterial = "Cherry";
+        job.bMirrorHorizontal = mirrored;
+        CNoGcodeProgress quiet;
+        CGcodeResult result;
+        const std::string path = m_dir.File("expected.gcode");
+        EXPECT_TRUE(NvWriteGcode(job, path, quiet, result)) << result.strWhy;
+        std::vector<std::uint8_t> bytes = ReadAll(path);
+        std::filesystem::remove(path);
+        return bytes;
+    }
+
+    double EstimatedSeconds() const
+    {
+        return m_doc->m_nHorzMinutes * 60.0 + m_doc->m_dHorzSeconds;
+    }
+
+    CView m_pane;
+    CCommandRouter m_router;
+};
+
+}  // namespace
+
+TEST_F(GcodeSession, TheCommandWaitsForTheEngravedImageAndWritesItsGcode)
+{
+    const std::string out = m_dir.File("out.gcode");
+    m_ui.promptPath = out;
+    // No engraved image yet: nothing to export.
+    EXPECT_FALSE(m_router.IsEnabled(NvCmd::ExportGcode));
+    m_doc->OnExportGcode();
+    EXPECT_TRUE(m_ui.prompts.empty());
+
+    RunFinalProcess();
+    ASSERT_TRUE(m_router.IsEnabled(NvCmd::ExportGcode));
+    // Mirrored as the set says, as the export dialog of the images starts.
+    m_doc->m_params.m_bMirror = 1;
+    m_ui.jobCalls.clear();
+    ASSERT_TRUE(m_router.Execute(NvCmd::ExportGcode));
+
+    ASSERT_EQ(m_ui.prompts.size(), 1u);
+    EXPECT_FALSE(m_ui.prompts[0].bOpen);
+    EXPECT_EQ(m_ui.prompts[0].strFileName, "dog (ENG).gcode");
+    EXPECT_EQ(m_ui.prompts[0].strDefaultExt, "gcode");
+    // On a worker in the progress dialog, with the cancel question of the
+    // other long jobs.
+    ASSERT_EQ(m_ui.jobCalls.size(), 1u);
+    EXPECT_EQ(m_ui.jobCalls[0].caption, "Writing G-code...");
+    EXPECT_EQ(m_ui.jobCalls[0].confirmText, "Are you sure you would want to ABORT this job?");
+    EXPECT_TRUE(m_ui.messages.empty()) << m_ui.messages[0].text;
+
+    const std::vector<std::uint8_t> written = ReadAll(out);
+    EXPECT_EQ(written, ExpectedGcode(true));
+    EXPECT_NE(written, ExpectedGcode(false));
+}
+
+TEST_F(GcodeSession, AFailureOrACancelLeavesNoFileAndSaysWhy)
+{
+    RunFinalProcess();
+    const struct {
+        const char* what;
+        std::string path;
+        bool existing;      // a file of the user's is at the path already
+        CFakeJobProgress::JobMode mode;
+        const char* why;
+    } cases[] = {
+        {"a folder that is not there", m_dir.File("gone/out.gcode"), false, CFakeJobProgress::JobRuns,
+         "The folder does not exist."},
+        {"cancelled midway", m_dir.File("cancelled.gcode"), false, CFakeJobProgress::JobCancelledAtFirstReport,
+         "cancelled"},
+        {"cancelled over an older file", m_dir.File("older.gcode"), true,
+         CFakeJobProgress::JobCancelledAtFirstReport, "cancelled"},
+        {"a worker that never started", m_dir.File("unstarted.gcode"), false, CFakeJobProgress::JobNotRun, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.existing) WriteAll(c.path, {'o', 'l', 'd'});
+        m_ui.messages.clear();
+        m_ui.promptPath = c.path;
+        m_ui.jobMode = c.mode;
+        m_doc->OnExportGcode();
+        ASSERT_EQ(m_ui.messages.size(), 1u);
+        const std::string& text = m_ui.messages[0].text;
+        EXPECT_EQ(text.rfind("ERROR:  The G-code has not been written.", 0), 0u) << text;
+        EXPECT_NE(text.find(c.why), std::string::npos) << text;
+        if (c.existing) EXPECT_EQ(ReadAll(c.path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+        else EXPECT_FALSE(std::filesystem::exists(c.path));
+        // Nothing of the save is left beside it either.
+        const std::filesystem::path folder = std::filesystem::path(c.path).parent_path();
+        if (std::filesystem::exists(folder)) {
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                EXPECT_EQ(entry.path().string().find(".gcode."), std::string::npos) << entry.path();
+        }
+    }
+    // The save dialog cancelled: nothing is said.
+    m_ui.messages.clear();
+    m_ui.promptPath.clear();
+    m_doc->OnExportGcode();
+    EXPECT_TRUE(m_ui.messages.empty());
+}
+
+// A GRBL laser's estimate is the time of the G-code's moves on it; the same
+// session on any other machine keeps the estimate by rows and columns.
+TEST_F(GcodeSession, AGrblLaserTakesTheTimeOfItsGcode)
+{
+    RunFinalProcess();
+    ASSERT_TRUE(m_doc->m_bTimeEstimated);
+    EXPECT_FALSE(m_doc->m_bGrblTimeEstimate);
+    const int horzMinutes = m_doc->m_nHorzMinutes, vertMinutes = m_doc->m_nVertMinutes;
+    const double horzSeconds = m_doc->m_dHorzSeconds, vertSeconds = m_doc->m_dVertSeconds;
+
+    CGrblSettings grbl;
+    grbl.m_bDriven = true;
+    grbl.m_fAcceleration = 500.0f;
+    grbl.m_fMaxRate = 3000.0f;
+    m_doc->m_machine.m_grbl = grbl;
+    RunFinalProcess();
+    CNoGcodeProgress quiet;
+    CGcodeResult gcode;
+    ASSERT_TRUE(NvEstimateGcode(m_doc->GcodeJob(), quiet, gcode)) << gcode.strWhy;
+    ASSERT_GT(gcode.dSeconds, 0.0);
+    EXPECT_TRUE(m_doc->m_bTimeEstimated);
+    EXPECT_TRUE(m_doc->m_bGrblTimeEstimate);
+    EXPECT_NEAR(EstimatedSeconds(), gcode.dSeconds, 1e-9);
+    EXPECT_GE(m_doc->m_dHorzSeconds, 0.0);
+    EXPECT_LT(m_doc->m_dHorzSeconds, 60.0);
+    EXPECT_NE(EstimatedSeconds(), horzMinutes * 60.0 + horzSeconds);
+    EXPECT_EQ(m_doc->m_nVertMinutes, 0);
+    EXPECT_EQ(m_doc->m_dVertSeconds, 0.0);
+    // The machine's own values count: a slower maximum rate takes longer.
+    m_doc->m_machine.m_grbl.m_fMaxRate = 600.0f;
+    const double faster = EstimatedSeconds();
+    m_doc->EstimateEngravingTime();
+    EXPECT_GT(EstimatedSeconds(), faster);
+
+    // Back on a machine not driven over GRBL: the earlier estimate, exactly.
+    m_doc->m_machine.m_grbl.m_bDriven = false;
+    RunFinalProcess();
+    EXPECT_FALSE(m_doc->m_bGrblTimeEstimate);
+    EXPECT_EQ(m_doc->m_nHorzMinutes, horzMinutes);
+    EXPECT_EQ(m_doc->m_dHorzSeconds, horzSeconds);
+    EXPECT_EQ(m_doc->m_nVertMinutes, vertMinutes);
+    EXPECT_EQ(m_doc->m_dVertSeconds, vertSeconds);
+}

@@ -1,0 +1,40 @@
+# GRBL 1.1h for the tests: its firmware built for this computer (grbl_sim,
+# which answers on a pseudo-terminal as a laser on a USB port does) and its
+# own G-code parser (gvalidate), made by the build.sh of the GRBL folder
+# into <build>/grbl/. Neither is linked into a program or shipped.
+#
+# nv_use_grbl(<test program>) makes the program depend on both and gives it
+#   NV_GRBL_SIM   the path of grbl_sim   (empty where GRBL is missing)
+#   NV_GVALIDATE  the path of gvalidate  (empty where GRBL is missing)
+#   NV_GRBL_WHY   why they are missing   (the tests say it as they skip)
+#   NV_GRBL_DIR   GRBL's folder          (its documents: the tables of errors and alarms)
+include_guard(GLOBAL)
+
+set(NV_GRBL_DIR "${CMAKE_SOURCE_DIR}/../shared/grbl" CACHE PATH
+    "GRBL 1.1h's sources with their build.sh (the tests build grbl_sim and gvalidate from it)")
+
+set(NV_GRBL_OUT ${CMAKE_BINARY_DIR}/grbl)
+if(EXISTS ${NV_GRBL_DIR}/build.sh)
+  file(GLOB_RECURSE nv_grbl_sources CONFIGURE_DEPENDS ${NV_GRBL_DIR}/src/grbl/*.c ${NV_GRBL_DIR}/src/grbl/*.h)
+  add_custom_command(
+    OUTPUT ${NV_GRBL_OUT}/grbl_sim ${NV_GRBL_OUT}/gvalidate
+    COMMAND ${NV_GRBL_DIR}/build.sh ${NV_GRBL_OUT}
+    DEPENDS ${NV_GRBL_DIR}/build.sh ${nv_grbl_sources}
+    COMMENT "Building GRBL's grbl_sim and gvalidate for the tests"
+    VERBATIM)
+  add_custom_target(nv_grbl_tools DEPENDS ${NV_GRBL_OUT}/grbl_sim ${NV_GRBL_OUT}/gvalidate)
+  set(NV_GRBL_WHY "")
+else()
+  set(NV_GRBL_WHY "GRBL's sources are not at ${NV_GRBL_DIR} (set NV_GRBL_DIR to their folder)")
+endif()
+
+function(nv_use_grbl target)
+  target_compile_definitions(${target} PRIVATE NV_GRBL_DIR="${NV_GRBL_DIR}")
+  if(TARGET nv_grbl_tools)
+    add_dependencies(${target} nv_grbl_tools)
+    target_compile_definitions(${target} PRIVATE NV_GRBL_SIM="${NV_GRBL_OUT}/grbl_sim"
+                                                 NV_GVALIDATE="${NV_GRBL_OUT}/gvalidate" NV_GRBL_WHY="")
+  else()
+    target_compile_definitions(${target} PRIVATE NV_GRBL_SIM="" NV_GVALIDATE="" NV_GRBL_WHY="${NV_GRBL_WHY}")
+  endif()
+endfunction()

@@ -1,0 +1,335 @@
+// GRBL itself for the tests: its firmware built for this computer
+// (grbl_sim, from NvGrbl.cmake) on a pseudo-terminal that socat makes, as a
+// laser on a USB port looks to the program. Each simulator runs in a
+// scratch folder of the test's own, where it keeps its settings
+// (EEPROM.DAT; without one it starts with GRBL's defaults, laser mode off,
+// and greets with "error:7" first).
+//
+//     CTempDir dir;
+//     CGrblSim sim(dir.Path().string());
+//     if (!CGrblSim::Missing().empty()) GTEST_SKIP() << CGrblSim::Missing();
+//     ASSERT_TRUE(sim.Configure({"$32=1", "$110=20000"}, &why)) << why;
+//     ASSERT_TRUE(sim.Start(&why)) << why;
+//     ... open sim.Port() ...
+//
+// socat and the simulator run in a process group of their own, which the
+// object ends (SIGKILL) however the test ends.
+//
+// grbl_sim runs GRBL's main loop and its simulated interrupts on two
+// threads that share the simulated registers (the interrupt flag, the
+// serial port's) without a lock. On two processors at once they now and
+// then undo each other's change: the head then stands still in "Run", or
+// GRBL stops answering, for good. Kept on one processor, where a thread is
+// only ever switched out between instructions of its own, they do not.
+#pragma once
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#ifndef NV_GRBL_SIM
+#define NV_GRBL_SIM ""
+#define NV_GRBL_WHY "the test program was not built with nv_use_grbl (tests/support/NvGrbl.cmake)"
+#endif
+
+namespace nvtest {
+
+namespace detail {
+
+// In a child about to exec grbl_sim: keeps it (and its threads) on one of
+// the processors this process may use, chosen by the child's number so
+// that simulators side by side spread out.
+inline void OnOneProcessor()
+{
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+    const int count = CPU_COUNT(&allowed);
+    if (count <= 0) return;
+    int pick = static_cast<int>(::getpid()) % count;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &allowed)) continue;
+        if (pick-- == 0) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            ::sched_setaffinity(0, sizeof one, &one);
+            return;
+        }
+    }
+}
+
+}  // namespace detail
+
+class CGrblSim {
+public:
+    explicit CGrblSim(std::string folder) : m_folder(std::move(folder)) {}
+    ~CGrblSim() { End(); }
+    CGrblSim(const CGrblSim&) = delete;
+    CGrblSim& operator=(const CGrblSim&) = delete;
+
+    // Why the simulator cannot run here; empty when it can.
+    static std::string Missing()
+    {
+        if (std::string(NV_GRBL_SIM).empty()) return std::string("GRBL's simulator is not built: ") + NV_GRBL_WHY;
+        if (::access(NV_GRBL_SIM, X_OK) != 0) return std::string("GRBL's simulator is missing: ") + NV_GRBL_SIM;
+        if (Socat().empty()) return "socat is not installed (scripts/install-deps.sh installs it)";
+        return std::string();
+    }
+
+    // Stores settings ("$32=1", ...) in the folder's EEPROM.DAT, as a
+    // sender would: GRBL runs once on a terminal of its own, takes each
+    // setting and answers "ok" before the next goes (settings are never
+    // streamed: GRBL writes them to its EEPROM), then ends (Ctrl-F).
+    //
+    // grbl_sim reads its input through C's buffered getchar, and looks for
+    // more only when more bytes arrive: the rest of a line sent whole waits
+    // there until the next byte comes. Like any sender, this one asks for a
+    // status report ('?') whenever GRBL has said nothing for a moment,
+    // which hands it the rest.
+    bool Configure(const std::vector<std::string>& settings, std::string* why)
+    {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        const char* slaveName = master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0 ? ::ptsname(master)
+                                                                                                 : nullptr;
+        if (!slaveName) return Fail(why, std::string("no pseudo-terminal: ") + std::strerror(errno));
+        const std::string slavePath = slaveName;
+        const int slave = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios raw {};
+        if (slave < 0 || ::tcgetattr(slave, &raw) != 0) {
+            ::close(master);
+            return Fail(why, "cannot open " + slavePath);
+        }
+        ::cfmakeraw(&raw);
+        ::tcsetattr(slave, TCSANOW, &raw);
+        const std::string sim = NV_GRBL_SIM;
+        const char* argv[] = {sim.c_str(), "-n", "-s", "/dev/null", "-b", "/dev/null", nullptr};
+        const pid_t pid = ::fork();
+        if (pid < 0) {
+            ::close(slave);
+            ::close(master);
+            return Fail(why, std::string("fork: ") + std::strerror(errno));
+        }
+        if (pid == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (null < 0 || ::chdir(m_folder.c_str()) != 0) ::_exit(126);
+            ::dup2(slave, 0);
+            ::dup2(slave, 1);
+            ::dup2(null, 2);
+            detail::OnOneProcessor();
+            ::execv(argv[0], const_cast<char* const*>(argv));
+            ::_exit(127);
+        }
+        ::close(slave);
+        std::string heard;
+        bool hungUp = false;
+        // Reads what GRBL says until `until` holds; '?' after each quiet
+        // moment. False when GRBL ends or stays silent far too long.
+        const auto listen = [&](const std::function<bool()>& until) {
+            for (int quiet = 0; quiet < 1500; ++quiet) {
+                if (until()) return true;
+                if (hungUp) return false;
+                pollfd p {master, POLLIN, 0};
+                const int ready = ::poll(&p, 1, 20);
+                if (ready == 1 && (p.revents & POLLIN)) {
+                    char buffer[512];
+                    const ssize_t n = ::read(master, buffer, sizeof buffer);
+                    if (n <= 0) hungUp = true;
+                    else heard.append(buffer, static_cast<std::size_t>(n));
+                    quiet = 0;
+                } else if (ready == 1) {
+                    hungUp = true;  // GRBL's terminal closed: it has ended
+                } else if (::write(master, "?", 1) != 1) {
+                    hungUp = true;
+                }
+            }
+            return until();
+        };
+        const auto count = [&](const char* word) {
+            std::size_t n = 0;
+            for (std::size_t at = heard.find(word); at != std::string::npos; at = heard.find(word, at + 1)) ++n;
+            return n;
+        };
+        bool ok = listen([&] { return heard.find("['$' for help]") != std::string::npos; });
+        std::string problem = ok ? std::string() : "GRBL did not start";
+        for (std::size_t i = 0; ok && i < settings.size(); ++i) {
+            const std::size_t before = count("ok\r\n");
+            const std::size_t errors = count("error:");
+            const std::string line = settings[i] + "\n";
+            ok = ::write(master, line.data(), line.size()) == static_cast<ssize_t>(line.size())
+                 && listen([&] { return count("ok\r\n") > before || count("error:") > errors; })
+                 && count("error:") == errors;
+            if (!ok) problem = "GRBL did not take " + settings[i];
+        }
+        // Ctrl-F ends grbl_sim cleanly, which writes its EEPROM.DAT out.
+        const char end = 0x06;
+        if (::write(master, &end, 1) == 1) listen([&] { return hungUp; });
+        if (!hungUp) ::kill(pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (ok && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
+            ok = false;
+            problem = "grbl_sim did not end cleanly on Ctrl-F";
+        }
+        ::close(master);
+        if (!ok) return Fail(why, problem + "; it said:\n" + heard);
+        return true;
+    }
+
+    // Starts GRBL on a pseudo-terminal; Port() names it once this is true.
+    // speed: GRBL's clock against the computer's (grbl_sim's -t).
+    bool Start(std::string* why, double speed = 1.0)
+    {
+        const std::string socat = Socat();
+        const std::string exec = std::string("EXEC:") + NV_GRBL_SIM + " -n -s /dev/null -b /dev/null -t "
+                                 + std::to_string(speed) + ",pty,raw,echo=0";
+        const char* argv[] = {socat.c_str(), "PTY,raw,echo=0,link=tty", exec.c_str(), nullptr};
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        if (watch < 0 || ::inotify_add_watch(watch, m_folder.c_str(), IN_CREATE) < 0)
+            return Fail(why, std::string("inotify: ") + std::strerror(errno));
+        m_socat = ::fork();
+        if (m_socat < 0) {
+            ::close(watch);
+            return Fail(why, std::string("fork: ") + std::strerror(errno));
+        }
+        if (m_socat == 0) {
+            ::setpgid(0, 0);
+            const int null = ::open("/dev/null", O_RDWR);
+            if (null < 0 || ::chdir(m_folder.c_str()) != 0) ::_exit(126);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            detail::OnOneProcessor();
+            ::execv(argv[0], const_cast<char* const*>(argv));
+            ::_exit(127);
+        }
+        ::setpgid(m_socat, m_socat);
+        // The link socat makes says the terminal is there.
+        const std::string link = m_folder + "/tty";
+        bool made = false;
+        while (!made) {
+            char target[PATH_MAX] = {};
+            const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+            if (n > 0) {
+                m_port = std::string(target, static_cast<std::size_t>(n));
+                made = true;
+                break;
+            }
+            pollfd p {watch, POLLIN, 0};
+            if (::poll(&p, 1, 30000) != 1) break;
+            char events[4096];
+            if (::read(watch, events, sizeof events) < 0) break;
+        }
+        ::close(watch);
+        if (!made) return Fail(why, "socat made no pseudo-terminal");
+        return true;
+    }
+
+    // The pseudo-terminal the program opens (/dev/pts/N).
+    const std::string& Port() const { return m_port; }
+
+    // grbl_sim's process (socat's child), or -1.
+    pid_t SimPid() const
+    {
+        if (m_socat <= 0) return -1;
+        std::ifstream children("/proc/" + std::to_string(m_socat) + "/task/" + std::to_string(m_socat) + "/children");
+        long pid = -1;
+        children >> pid;
+        return children ? static_cast<pid_t>(pid) : -1;
+    }
+
+    // The machine gone at once (as a pulled cable or a switched-off laser
+    // looks to the program): GRBL killed, socat ends with it.
+    bool Kill() { return Signal(SIGKILL); }
+    // The machine silent: GRBL stopped where it stands, and on again.
+    bool Freeze() { return Signal(SIGSTOP); }
+    bool Thaw() { return Signal(SIGCONT); }
+
+    void End()
+    {
+        if (m_socat > 0) {
+            ::kill(-m_socat, SIGKILL);
+            int status = 0;
+            while (::waitpid(m_socat, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        m_socat = -1;
+        ::unlink((m_folder + "/tty").c_str());
+        m_port.clear();
+    }
+
+private:
+    static std::string Socat()
+    {
+        for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
+            const std::string path = std::string(dir) + "/socat";
+            if (::access(path.c_str(), X_OK) == 0) return path;
+        }
+        return std::string();
+    }
+
+    bool Signal(int sig)
+    {
+        const pid_t pid = SimPid();
+        return pid > 0 && ::kill(pid, sig) == 0;
+    }
+
+    static bool Fail(std::string* why, const std::string& text)
+    {
+        if (why) *why = text;
+        return false;
+    }
+
+    std::string m_folder;
+    std::string m_port;
+    pid_t m_socat = -1;
+};
+
+}  // namespace nvtest
+
+namespace nvtest {
+
+// A raster job as the program writes them, for GRBL in laser mode: a header
+// of comments (with characters GRBL would take as commands, which must
+// never reach it), blank lines, then rows of burned and unburned runs
+// with the rapid back between rows. rows x 3 moves, width mm long and
+// 0.02 mm apart, at feed mm/min; the file's lines are counted into *lines.
+inline std::string GrblTestJob(int rows, double width, int feed, std::int64_t* lines)
+{
+    std::string text = "(Norvalith test job: ready? go!)\n(~ estimated 0:10)\n\nG21G90\nM4S0\n";
+    text += "F" + std::to_string(feed) + "\n";
+    for (int r = 0; r < rows; ++r) {
+        char row[160];
+        std::snprintf(row, sizeof row, "G0X-0.2Y%.2f\nG1X%.2fS%d\nG1X%.2fS0 ; row %d\n", r * 0.02, width,
+                      (r % 7) * 100 + 100, width + 0.2, r);
+        text += row;
+    }
+    text += "M5\nG0X0Y0\n";
+    if (lines) {
+        std::int64_t n = 0;
+        for (char c : text)
+            if (c == '\n') ++n;
+        *lines = n;
+    }
+    return text;
+}
+
+}  // namespace nvtest
