@@ -4,6 +4,7 @@
 #include "CProgramFolders.h"
 #include "CSessionState.h"
 #include "NvMadeUpSystem.h"
+#include "NvWorkingFolder.h"
 #include "NvUnprivileged.h"
 #include "RecordTestSupport.h"
 
@@ -508,8 +509,10 @@ TEST(V2ProgramFolders, WhereNoPlaceHoldsTheStateItIsKeptForTheRunAlone)
         EXPECT_EQ(said, expected);
         if (c.runAlone) {
             EXPECT_TRUE(std::filesystem::is_empty(share));
-            // The run's folder is gone; the lock its claim took stays.
-            for (const auto& e : std::filesystem::directory_iterator(run + "/norvalith2-temp"))
+            // The run's folder is gone; the lock its claim took stays (in
+            // the programs' own folder in the runtime folder).
+            for (const auto& e :
+                 std::filesystem::directory_iterator(run + "/" + kNvRuntimeFolderName + "/norvalith2-temp"))
                 EXPECT_EQ(e.path().filename(), CCopyFolder::kSharedLock);
         }
     }
