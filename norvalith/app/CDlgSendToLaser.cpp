@@ -85,7 +85,11 @@ CDlgSendToLaser::CDlgSendToLaser(const CGrblJob& job, const CGrblConnection& con
     m_pSettings = new QLabel(machineBox);
     m_pSettings->setObjectName(QStringLiteral("nvGrblSettings"));
     auto* machineForm = new QFormLayout(machineBox);
-    machineForm->addRow(QStringLiteral("&Port:"), portRow);
+    // The label of a row that holds a layout has no buddy of its own: its
+    // mnemonic (Alt+P) takes the port list, and the '&' does not show.
+    auto* portLabel = new QLabel(QStringLiteral("&Port:"), machineBox);
+    portLabel->setBuddy(m_pPort);
+    machineForm->addRow(portLabel, portRow);
     machineForm->addRow(QStringLiteral("State:"), m_pState);
     machineForm->addRow(QStringLiteral("Head:"), m_pPosition);
     machineForm->addRow(QStringLiteral("Settings:"), m_pSettings);

@@ -435,6 +435,12 @@ TEST(SendToLaserPort, APortThatDoesNotExistIsSaidAtOnce)
     connection.portName = "/dev/ttyUSB-not-there";
     CDlgSendToLaser dialog(job, connection);
     dialog.show();
+    // A label with a mnemonic shows its '&' unless it has a buddy: the
+    // port's label takes the port list.
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->text().contains(QLatin1Char('&')))
+            EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+    ASSERT_NE(dialog.findChild<QWidget*>(QStringLiteral("nvGrblPort")), nullptr);
     boxes.ShootNext("send_to_laser_port_missing_box");
     Button(dialog, "nvGrblConnect")->click();
     ASSERT_TRUE(boxes.WaitFor(1));
