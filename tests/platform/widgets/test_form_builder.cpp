@@ -1,5 +1,6 @@
 #include "CDialog.h"
 #include "CFormBuilder.h"
+#include "GrabWidget.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -139,10 +140,7 @@ TEST(FormBuilder, MakesEveryControlClassWithItsIdStyleAndPlace)
 
     // A picture for a person to look at.
     form.show();
-    QCoreApplication::processEvents();
-    const QString dir = QStringLiteral(NV_TEST_BINARY_DIR "/grabs");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(form.grab().save(dir + QStringLiteral("/form_builder.png")));
+    EXPECT_TRUE(GrabWidget(&form, "form_builder"));
 }
 
 TEST(FormBuilder, RadioButtonsAreExclusiveWithinTheirGroupRun)

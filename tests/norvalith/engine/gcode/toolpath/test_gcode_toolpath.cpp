@@ -144,7 +144,11 @@ void DrawBurns(const CCase& c, const std::vector<CBurn>& burns, const QString& n
         painter.drawLine(QPointF((b.x1 / pitch - left) * scale, y), QPointF((b.x2 / pitch - left) * scale, y));
     }
     painter.end();
-    const QString folder = QStringLiteral(NV_TEST_BINARY_DIR) + QStringLiteral("/grabs");
+    // The folder NV_SHOTS names (a run whose build folder is not its to
+    // write), else <build>/grabs.
+    const char* shots = std::getenv("NV_SHOTS");
+    const QString folder = shots && *shots ? QString::fromLocal8Bit(shots)
+                                           : QStringLiteral(NV_TEST_BINARY_DIR) + QStringLiteral("/grabs");
     QDir().mkpath(folder);
     EXPECT_TRUE(image.save(folder + u'/' + name + QStringLiteral(".png")));
 }
