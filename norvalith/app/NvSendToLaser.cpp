@@ -68,12 +68,9 @@ std::string NvSendToLaserPath(CNVApp& app)
 void NvSendToLaser(CNVApp& app, CNVDoc& doc)
 {
     if (!NvCanSendToLaser(&doc)) return;
-    CGcodeJob gcode(doc.GetTempFilePath(TEMP_ENGRAVED), doc.m_machine, doc.m_params);
-    gcode.strSession = doc.GetTitle();
-    gcode.strMaterial = doc.m_material.m_strName;
-
+    // The same job File > Export > G-code writes.
     const CRemovedAtEnd file{NvSendToLaserPath(app)};
-    CGcodeWriteJob job(std::move(gcode), file.path);
+    CGcodeWriteJob job(doc.GcodeJob(), file.path);
     job.m_strConfirmCaption = "Aborting Job...";
     job.m_strConfirmText = "Are you sure you would want to ABORT this job?";
     job.m_strCancellingCaption = "Cancelling Job...Please Wait";
