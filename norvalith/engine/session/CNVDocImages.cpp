@@ -15,6 +15,7 @@
 #include "NvFormat.h"
 #include "NvMessageBox.h"
 #include "NvPathHelpers.h"
+#include "NvSameFile.h"
 #include "NvdgExports.h"
 
 #include <algorithm>
@@ -522,6 +523,24 @@ bool CNVDoc::ExportImage(const std::string& dest, const std::string& source, con
     return true;
 }
 
+std::string CNVDoc::ExportOverwriteRefusal(const std::string& path) const
+{
+    const struct {
+        std::string file;
+        const char* what;
+    } own[] = {
+        {GetUserImagePath(), "the photograph of this session"},
+        {GetPathName(), "the file of this session"},
+    };
+    for (const auto& o : own) {
+        if (o.file.empty() || !NvIsSameFile(path, o.file)) continue;
+        std::string text = "The export would write over " + o.file + ", " + o.what;
+        if (path != o.file) text += " (" + path + " is the same file)";
+        return text + ".\n\nChoose another name.";
+    }
+    return std::string();
+}
+
 void CNVDoc::OnSaveImages()
 {
     const CStringTable& texts = CStringTable::App();
@@ -558,7 +577,9 @@ void CNVDoc::OnSaveImages()
         request.flags = NvOfn::OverwritePrompt | NvOfn::HideReadOnly;
         if (Dialogs().PromptFileName(request)) {
             const std::string& chosen = request.strFileName;
-            if (!ExportImage(chosen, GetTempFilePath(kind.tempKind), GetFileExtension(chosen),
+            if (const std::string refusal = ExportOverwriteRefusal(chosen); !refusal.empty()) {
+                Dialogs().MessageBox(refusal, NvMb::Ok | NvMb::IconWarning);
+            } else if (!ExportImage(chosen, GetTempFilePath(kind.tempKind), GetFileExtension(chosen),
                              info.bMirrorHorizontal != 0, info.bMirrorVertical != 0)) {
                 // With the reason, when there is one (a full disk, say).
                 const std::string text = texts.Get(NvIds::ExportFailed);
