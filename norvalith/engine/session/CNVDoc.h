@@ -265,6 +265,10 @@ public:
     // decoder said it; "" when nothing.
     std::string m_strImportError;
     std::string m_strImportWarning;
+    // The last import's picture may be incomplete (m_strImportWarning says
+    // why): the window shows it with that warning; the command line exports
+    // nothing from it.
+    bool m_bImportIncomplete = false;
     // The last OpenImage or ResizeImage was cancelled by the user (in its
     // progress dialog): the session is as it was, and nothing is reported.
     bool m_bImportCancelled = false;

@@ -110,6 +110,7 @@ struct CImportOutcome {
     CLevelTable histogram;      // of the grayscale file, when one was made
     std::string error;          // why it failed, as the decoder or encoder said
     std::string warning;        // what the decoder warned of
+    bool incomplete = false;    // the picture may be incomplete (the warning says why)
     bool stopped = false;       // a cancel request ended it
 };
 
@@ -131,10 +132,10 @@ bool ImportPhotograph(const std::string& source, const std::string& dest, bool m
         out.stopped = decoder.Stopped();
         if (out.stopped) return false;
         out.error = decoder.ErrorText();
-        std::fprintf(stderr, "%s\n", decoder.ErrorText().c_str());
         return false;
     }
     out.warning = decoder.WarningText();
+    out.incomplete = decoder.MayBeIncomplete();
     // 3. The depth of the file's own pixel format; an unknown one leaves
     // the value as it was.
     if (image.SourceBitsPerPixel() > 0) out.bpp = image.SourceBitsPerPixel();
@@ -247,6 +248,7 @@ bool CNVDoc::ImportImageFile(const std::string& source, const std::string& dest,
 {
     m_strImportError.clear();
     m_strImportWarning.clear();
+    m_bImportIncomplete = false;
     CImportOutcome out;
     out.bpp = bpp;
     out.histogram = m_histogram;
@@ -255,6 +257,7 @@ bool CNVDoc::ImportImageFile(const std::string& source, const std::string& dest,
     bpp = out.bpp;
     m_strImportError = out.error;
     m_strImportWarning = out.warning;
+    m_bImportIncomplete = out.incomplete;
     m_histogram = out.histogram;
     return ok;
 }
@@ -285,6 +288,7 @@ bool CNVDoc::LoadSourceImage(const std::string& path, int width, int height, int
     m_bImportCancelled = false;
     m_strImportError.clear();
     m_strImportWarning.clear();
+    m_bImportIncomplete = false;
 
     // The import goes to files beside the session's own; they replace them
     // only when the converted image has loaded, so a failure or a cancel
@@ -317,6 +321,7 @@ bool CNVDoc::LoadSourceImage(const std::string& path, int width, int height, int
     job.Wait();
     m_strImportError = job.outcome.error;
     m_strImportWarning = job.outcome.warning;
+    m_bImportIncomplete = job.outcome.incomplete;
     if (!job.done || job.IsCancelled() || job.Failed() ||
         std::rename(stagedGray.c_str(), grayPath.c_str()) != 0 ||
         std::rename(stagedOriginal.c_str(), originalPath.c_str()) != 0) {
