@@ -82,6 +82,12 @@ void CNVDoc::OnExportGcode()
     request.strFileName = GetImageTitle() + " (" + CStringTable::App().Get(NvIds::SuffixEngraved) + ").gcode";
     request.flags = NvOfn::OverwritePrompt | NvOfn::HideReadOnly;
     if (!Dialogs().PromptFileName(request)) return;
+    // The dialog asked only whether to replace a file: the session's own
+    // photograph or session file is never replaced.
+    if (const std::string refusal = ExportOverwriteRefusal(request.strFileName); !refusal.empty()) {
+        Dialogs().MessageBox(refusal, NvMb::Ok | NvMb::IconWarning);
+        return;
+    }
     if (ExportGcode(request.strFileName)) return;
     const std::string text = kGcodeNotWritten;
     Dialogs().MessageBox(m_strExportError.empty() ? text : text + "\n\n" + m_strExportError,
