@@ -127,7 +127,8 @@ bool CSendToLaserJobs::SaveMachineValues(const CGrblSettings& values, std::strin
         return false;
     }
     // The session's machine and the program's, where it is the same
-    // entry, take them too: their next jobs are written for them.
+    // entry, take them too: their next jobs are written for them, and the
+    // session's estimate is the machine's.
     for (CMachine* machine : {&session, &m_app.Env().m_machine}) {
         if (machine->m_strPath != entry.m_strPath || machine->m_strMake != entry.m_strMake ||
             machine->m_strModel != entry.m_strModel)
@@ -136,6 +137,9 @@ bool CSendToLaserJobs::SaveMachineValues(const CGrblSettings& values, std::strin
         machine->m_grbl.m_fMaxRate = values.m_fMaxRate;
         machine->m_grbl.m_fAcceleration = values.m_fAcceleration;
     }
+    m_doc.EstimateEngravingTime();
+    m_doc.UpdateStatusPanes();
+    m_doc.RefreshViews();
     return true;
 }
 

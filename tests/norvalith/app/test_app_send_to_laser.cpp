@@ -276,7 +276,10 @@ TEST_F(SendToLaserCommand, TheMachinesOwnValuesRewriteTheSessionsJobAndYesKeepsT
         EXPECT_EQ(stored.m_grbl.m_fFullPower, yes ? 255.0f : CGrblSettings::kDefaultFullPower);
         EXPECT_EQ(stored.m_grbl.m_fMaxRate, yes ? 3000.0f : CGrblSettings::kDefaultMaxRate);
         EXPECT_EQ(stored.m_grbl.m_fAcceleration, CGrblSettings::kDefaultAcceleration);
+        // The session's machine takes them too, and its estimate is the machine's.
         EXPECT_EQ(doc->m_machine.m_grbl.m_fFullPower, yes ? 255.0f : CGrblSettings::kDefaultFullPower);
+        EXPECT_EQ(doc->m_machine.m_grbl.m_fMaxRate, yes ? 3000.0f : CGrblSettings::kDefaultMaxRate);
+        EXPECT_NEAR(doc->m_nHorzMinutes * 60.0 + doc->m_dHorzSeconds, yes ? expected.dSeconds : was.dSeconds, 1e-6);
         EXPECT_TRUE(m_messages.empty()) << m_messages.front();
     }
 }
