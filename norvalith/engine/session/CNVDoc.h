@@ -47,6 +47,7 @@
 class CMemoryPipelineImages;
 class CView;
 struct CGcodeJob;
+struct CGcodeResult;
 
 // Indices of CNVDoc::m_images; 0..3 are also the pane kinds.
 enum NvImageIndex {
@@ -319,8 +320,10 @@ public:
     // Writes the G-code of GcodeJob to path on a worker in the progress
     // dialog, whose Cancel stops it. False when no file was written (a file
     // that was at path stays as it was): m_strExportError then says why
-    // (the write's cause, the cancel).
+    // (the write's cause, the cancel). The second form also gives what
+    // the writer gave back (lines, outlines, estimate, feed and power).
     bool ExportGcode(const std::string& path);
+    bool ExportGcode(const std::string& path, CGcodeResult& result);
     // File > Export > G-code...: the save dialog, then ExportGcode; a
     // failure or a cancel is said with its reason, and so is a name
     // ExportOverwriteRefusal refuses (nothing is written). Enabled once a
