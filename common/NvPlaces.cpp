@@ -148,18 +148,6 @@ bool Shared(const struct stat& st)
     return S_ISDIR(st.st_mode) && (st.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
 }
 
-// The absolute form of path (from the working folder when relative); ""
-// when the working folder cannot be told (errno says why).
-std::string Absolute(const std::string& path)
-{
-    if (!path.empty() && path[0] == '/') return path;
-    char* cwd = ::getcwd(nullptr, 0);
-    if (!cwd) return std::string();
-    std::string absolute = std::string(cwd) + "/" + path;
-    std::free(cwd);
-    return absolute;
-}
-
 std::string Join(const std::string& folder, const std::string& name)
 {
     return folder == "/" ? "/" + name : folder + "/" + name;
@@ -228,7 +216,7 @@ CWay Walk(const std::string& path, bool missingAllowed)
         way.stopError = error;
         return way;
     };
-    const std::string absolute = Absolute(path);
+    const std::string absolute = NvAbsolutePath(path);
     if (absolute.empty()) return stop(path, CannotLookAt(path, errno), errno);
     std::deque<std::string> rest;
     PushNames(absolute, rest, false);
@@ -457,6 +445,16 @@ NvFolderVerdict JudgeFolder(const std::string& folder, FinalRule rule)
 }
 
 }  // namespace
+
+std::string NvAbsolutePath(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/') return path;
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd) return std::string();
+    std::string absolute = std::string(cwd) + "/" + path;
+    std::free(cwd);
+    return absolute;
+}
 
 bool NvMineOrRoots(const struct stat& st) { return st.st_uid == ::geteuid() || st.st_uid == 0; }
 
@@ -712,7 +710,7 @@ NvFileWay NvJudgeFileWay(const std::string& path, bool makeFolder)
 {
     NvFileWay way;
     CJudgement judgement;
-    const std::string absolute = Absolute(path);
+    const std::string absolute = NvAbsolutePath(path);
     const std::size_t slash = absolute.find_last_of('/');
     const std::string base = slash == std::string::npos ? std::string() : absolute.substr(slash + 1);
     if (absolute.empty() || base.empty() || base == "." || base == "..") {

@@ -96,6 +96,12 @@ NvGroupFacts NvReadGroupFacts(gid_t gid, uid_t user, INvAccountLists& lists = Nv
 // in it.
 std::string NvGroupNotOwnReason(const NvGroupFacts& facts, uid_t user);
 
+// The absolute form of path: as it is when it starts with '/', else from
+// the working folder; "" when the working folder cannot be told (errno
+// says why). Names are taken as they stand: no link is followed and no
+// "." or ".." is taken away (the walk does that, each where it lies).
+std::string NvAbsolutePath(const std::string& path);
+
 // Whose an entry is, by the one rule every judgement uses: an entry of
 // this user's or of root's (a link either may follow, a folder either may
 // keep on the way to the user's own).

@@ -20,18 +20,6 @@ std::string WithoutTrailingSlash(std::string path)
     return path;
 }
 
-// The absolute form of path (from the working folder when relative); ""
-// when the working folder cannot be told (errno says why).
-std::string Absolute(const std::string& path)
-{
-    if (!path.empty() && path[0] == '/') return path;
-    char* cwd = ::getcwd(nullptr, 0);
-    if (!cwd) return std::string();
-    std::string absolute = std::string(cwd) + "/" + path;
-    std::free(cwd);
-    return absolute;
-}
-
 std::string ParentOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
@@ -214,7 +202,7 @@ NvFolderVerdict NvMakeKeepingFolders(const std::string& path, mode_t mode)
     // The folders on the way that are there already, first: nothing is
     // made in a folder that others may reach.
     if (NvFolderVerdict above = JudgeWayToMake(path); !above.faults.empty()) return above;
-    NvMakeFolders(WithoutTrailingSlash(Absolute(path)), mode);      // what it could not make, the judgement says
+    NvMakeFolders(WithoutTrailingSlash(NvAbsolutePath(path)), mode);      // what it could not make, the judgement says
     return NvJudgeKeepingFolder(path);
 }
 
