@@ -640,6 +640,39 @@ std::string NvShellQuoted(const std::string& word)
     return quoted + "'";
 }
 
+NvEntryRemoval NvRemovalOf(const std::string& path)
+{
+    NvEntryRemoval removal;
+    const std::string entry = WithoutTrailingSlash(NvAbsolutePath(path));
+    if (entry.empty() || entry == "/") return removal;
+    const std::string folder = ParentOf(entry);
+    struct stat st {};
+    struct stat holder {};
+    if (::lstat(entry.c_str(), &st) != 0 || ::stat(folder.c_str(), &holder) != 0 || !S_ISDIR(holder.st_mode))
+        return removal;
+    // A folder the user cannot change (not theirs, a read-only disk), or
+    // whose sticky bit keeps them from an entry of someone else's.
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return removal;
+    const uid_t me = ::geteuid();
+    if ((holder.st_mode & S_ISVTX) != 0 && me != 0 && holder.st_uid != me && st.st_uid != me) return removal;
+    if (!S_ISDIR(st.st_mode)) {
+        removal.remedy = NvEntryRemedy::Remove;
+        removal.command = "rm " + NvShellQuoted(entry);
+        return removal;
+    }
+    // Beside itself, under its owner's name, so that the user knows whose
+    // it is; a name taken already is passed over.
+    std::string owner = NvSystemAccountLists().NameOf(st.st_uid);
+    if (owner.empty()) owner = std::to_string(st.st_uid);
+    std::string aside = entry + "." + owner;
+    struct stat taken {};
+    for (int n = 2; n < 1000 && ::lstat(aside.c_str(), &taken) == 0; ++n)
+        aside = entry + "." + owner + "." + std::to_string(n);
+    removal.remedy = NvEntryRemedy::MoveAside;
+    removal.command = "mv " + NvShellQuoted(entry) + " " + NvShellQuoted(aside);
+    return removal;
+}
+
 NvFolderVerdict NvJudgeWorkingParent(const std::string& folder) { return JudgeFolder(folder, FinalRule::Shut); }
 
 std::string NvWorkingParentRefusal(const std::string& folder)

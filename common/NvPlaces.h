@@ -195,6 +195,28 @@ std::string NvShellQuoted(const std::string& word);
 // The same judgement's why alone.
 std::string NvWorkingParentRefusal(const std::string& folder);
 
+// What the user can do about an entry at path (a file, a link or a
+// folder) that is not theirs, lying where the programs keep something of
+// the user's: it must go, and this is the one judge of who can take it
+// away. Renaming or removing an entry changes the folder that holds it:
+// the user must be able to write and enter that folder, and where its
+// sticky bit is set (a shared folder such as /tmp) it keeps them to
+// their own entries unless the folder is theirs. Where the user may, a
+// file or a link is removed; a folder holds what is not the user's to
+// remove, so it is moved out of the way, beside itself, under a name not
+// taken. Elsewhere (a folder not the user's, a sticky folder of someone
+// else's, a read-only disk) only the administrator can.
+enum class NvEntryRemedy {
+    Remove,          // the user's rm
+    MoveAside,       // the user's mv
+    Administrator    // neither: the administrator must
+};
+struct NvEntryRemoval {
+    NvEntryRemedy remedy = NvEntryRemedy::Administrator;
+    std::string command;    // "rm '<path>'", "mv '<path>' '<path>.<owner>'"; "" for the administrator
+};
+NvEntryRemoval NvRemovalOf(const std::string& path);
+
 // Makes the folders of path that are missing, each with mode at most (the
 // umask or a folder's default permissions may take bits away; none are
 // ever added). True when path is a folder at the end; else false, with

@@ -122,20 +122,17 @@ std::string UserName(uid_t uid)
 }
 
 // What will do about another user's entry at path (a file, link or folder
-// lying where the program keeps the user's databases): it must go. The
-// user may remove a file or a link where they may write its folder (and
-// that folder's sticky bit, if any, does not keep them from it): the
-// command does it. A folder holds what is not theirs to remove, nor is
-// anything in a folder they cannot change: the administrator can.
-std::string MustGo(const std::string& path, const struct stat& st)
+// lying where the program keeps the user's databases): it must go, by the
+// user's own rm or mv where they may change its folder, else by the
+// administrator (NvRemovalOf).
+std::string MustGo(const std::string& path)
 {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
-    struct stat holder {};
-    const bool removable = !S_ISDIR(st.st_mode) && ::stat(folder.c_str(), &holder) == 0 &&
-                           ::access(folder.c_str(), W_OK | X_OK) == 0 &&
-                           ((holder.st_mode & S_ISVTX) == 0 || holder.st_uid == ::geteuid() || st.st_uid == ::geteuid());
-    if (removable) return "It must go: you can remove it with\n\nrm " + NvShellQuoted(path);
+    const NvEntryRemoval removal = NvRemovalOf(path);
+    switch (removal.remedy) {
+    case NvEntryRemedy::Remove: return "It must go: you can remove it with\n\n" + removal.command;
+    case NvEntryRemedy::MoveAside: return "It must go: you can move it out of the way with\n\n" + removal.command;
+    case NvEntryRemedy::Administrator: break;
+    }
     return "It must go: your administrator can remove it.";
 }
 
@@ -150,7 +147,7 @@ std::string OthersInTheWay(const NvFolderVerdict& verdict)
         const char* kind = S_ISLNK(st.st_mode) ? "link" : S_ISDIR(st.st_mode) ? "folder" : "file";
         said += (said.empty() ? "" : "\n\n") +
                 NvFormat(kOthersEntry, kind, fault.folder.c_str(), UserName(st.st_uid).c_str()) + " " +
-                MustGo(fault.folder, st);
+                MustGo(fault.folder);
     }
     return said;
 }
@@ -240,8 +237,7 @@ CDatabasePlace PlaceDatabase(const std::string& programFolder, const NvFolderVer
         const bool others = looked && !NvMineOrRoots(st);
         if (others) why += ", owned by " + UserName(st.st_uid);
         place.shippedWhy = NvFormat(kShippedNotRead, shipped.c_str(), why.c_str());
-        struct stat entry {};
-        if (others && ::lstat(at.c_str(), &entry) == 0) place.shippedWhy += " " + MustGo(at, entry);
+        if (others) place.shippedWhy += " " + MustGo(at);
     }
     place.path = place.besideRefused || !own ? copy : shipped;
     place.found = place.path == shipped;

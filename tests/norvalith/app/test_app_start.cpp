@@ -892,8 +892,10 @@ TEST_F(AppTest, AnInstalledCopyWhoseDataFolderIsAnotherUsersSaysSoOnceAndRunsOnT
               std::vector<std::string> {
                   "Norvalith cannot keep your machines and materials databases in your data folder " + theirs +
                   "/Norvalith: the folder " + theirs + " belongs to another user; other users may write the folder " +
-                  share + ".\n\nThe folder " + theirs + " is another user's, owned by " + owner + ". It must go: your "
-                  "administrator can remove it.\n\nTo let your data folder hold them, shut it to other users:\n\n"
+                  share + ".\n\nThe folder " + theirs + " is another user's, owned by " + owner + ". It must go: you "
+                  "can move it out of the way with\n\nmv '" + theirs + "' '" + theirs + "." +
+                  (owner.rfind("user ", 0) == 0 ? std::to_string(nvtest::kNobody) : owner) +
+                  "'\n\nTo let your data folder hold them, shut it to other users:\n\n"
                   "chmod o-w '" + share + "'\n\nUntil then Norvalith runs on the databases that came with it in " +
                   program + ", and keeps none of the changes you make to machines and materials."});
     EXPECT_EQ(m_app->Env().m_machine.m_strPath, program + "/nv.mch");

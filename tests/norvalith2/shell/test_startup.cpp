@@ -12,8 +12,10 @@
 #include "FormsServices.h"
 #include "GrabWidget.h"
 #include "NvEventWait.h"
+#include "NvMadeUpSystem.h"
 #include "NvPlaces.h"
 #include "NvUnprivileged.h"
+#include "Nv2Strings.h"
 #include "ShellTestSupport.h"
 #include "StartUp.h"
 
@@ -349,7 +351,8 @@ std::vector<std::string> OfferedCommands(const std::string& text)
         std::size_t end = text.find("\r\n", at);
         if (end == std::string::npos) end = text.size();
         const std::string line = text.substr(at, end - at);
-        if (line.rfind("chmod ", 0) == 0 || line.rfind("rm ", 0) == 0) commands.push_back(line);
+        if (line.rfind("chmod ", 0) == 0 || line.rfind("rm ", 0) == 0 || line.rfind("mv ", 0) == 0)
+            commands.push_back(line);
         at = end + 2;
     }
     return commands;
@@ -476,10 +479,10 @@ TEST_F(StartUp, UnderUmask002AShareAGroupWithOthersMayWriteLeavesTheStateToTheRu
 // Norvalith2 (put there while ~/.local/share was open to others): the
 // program runs as it does when the folder is open, and the start says
 // once what will do: the chmod that shuts what is the user's, and that
-// the other user's folder must go (the administrator can remove it; a
-// link in a folder of the user's, the user). Once that is done, the next
-// start keeps the state there and says nothing; nothing was ever written
-// into the other user's folder or through their link.
+// the other user's folder or link must go: in a folder of the user's, the
+// user moves the folder out of the way and removes the link. Once that is
+// done, the next start keeps the state there and says nothing; nothing
+// was ever written into the other user's folder or through their link.
 TEST_F(StartUp, AnotherUsersFolderOrLinkAtTheDataFoldersNameMustGoAndTheProgramRunsMeanwhile)
 {
     if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can give a folder or a link to another user";
@@ -496,8 +499,8 @@ TEST_F(StartUp, AnotherUsersFolderOrLinkAtTheDataFoldersNameMustGoAndTheProgramR
         uid_t owner = nvtest::kNobody;
     };
     const std::string shut = "\r\n\r\nTo have them kept, run this:\r\n\r\nchmod o-w '%s'";
-    const std::string folderGoes = "\r\n\r\nThe folder %c belongs to another user, %o, and must go: your administrator "
-                                   "can remove it.\r\n\r\nThen start Norvalith again.";
+    const std::string folderGoes = "\r\n\r\nThe folder %c belongs to another user, %o, and must go.  You can move it "
+                                   "out of the way yourself:\r\n\r\nmv '%c' '%c.%o'\r\n\r\nThen start Norvalith again.";
     const std::string linkGoes = "\r\n\r\nThe link %c belongs to another user, %o, and must go.  You can remove it "
                                  "yourself:\r\n\r\nrm '%c'\r\n\r\nThen start Norvalith again.";
     const Case cases[] = {
@@ -507,8 +510,8 @@ TEST_F(StartUp, AnotherUsersFolderOrLinkAtTheDataFoldersNameMustGoAndTheProgramR
          "the link %c belongs to another user; other users may write the folder %s", shut + linkGoes},
         {"their Norvalith2 in the user's folder in an open share", 0777, Theirs::Inner,
          "the folder %d belongs to another user; other users may write the folder %s",
-         shut + "\r\n\r\nThe folder %d belongs to another user, %o, and must go: your administrator can remove "
-                "it.\r\n\r\nThen start Norvalith again."},
+         shut + "\r\n\r\nThe folder %d belongs to another user, %o, and must go.  You can move it out of the way "
+                "yourself:\r\n\r\nmv '%d' '%d.%o'\r\n\r\nThen start Norvalith again."},
         {"their folder, the share shut since", 0755, Theirs::Folder, "the folder %c belongs to another user", folderGoes},
         {"their link, the share shut since", 0755, Theirs::Link, "the link %c belongs to another user", linkGoes},
         {"the folder of a user the lists do not name", 0755, Theirs::Folder, "the folder %c belongs to another user",
@@ -544,10 +547,14 @@ TEST_F(StartUp, AnotherUsersFolderOrLinkAtTheDataFoldersNameMustGoAndTheProgramR
         }
         const std::string owner =
             c.owner == unnamed ? "user number " + std::to_string(unnamed) : NvSystemAccountLists().NameOf(c.owner);
+        // The name a folder moved aside takes: its owner's, else the number.
+        const std::string aside = c.owner == unnamed ? std::to_string(unnamed) : owner;
         const auto fill = [&](std::string text) {
-            for (const auto& [mark, with] : {std::pair {"%s", share}, std::pair {"%c", corvanta}, std::pair {"%d", dataFolder},
+            for (const auto& [mark, with] : {std::pair {".%o'", "." + aside + "'"}, std::pair {"%s", share},
+                                             std::pair {"%c", corvanta}, std::pair {"%d", dataFolder},
                                              std::pair {"%o", owner}})
-                for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, 2, with);
+                for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+                    text.replace(at, std::string(mark).size(), with);
             return text;
         };
         const nvtest::CScopedVariable homeVariable("HOME", home.c_str());
@@ -579,15 +586,68 @@ TEST_F(StartUp, AnotherUsersFolderOrLinkAtTheDataFoldersNameMustGoAndTheProgramR
         }
 
         // What the box says will do, done: its commands run as the user
-        // types them, and the administrator removes the folder of theirs.
+        // types them.
         for (const std::string& command : OfferedCommands(first.boxes[0].text)) EXPECT_EQ(RunInShell(command), 0) << command;
-        if (c.theirs != Theirs::Link) std::filesystem::remove_all(theirs);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(theirs)));
         const CStartSaid next = StartAndExit(mainWindows, folders());
         EXPECT_TRUE(next.started);
         EXPECT_TRUE(next.boxes.empty()) << next.boxes[0].text;
         EXPECT_EQ(next.dataFolder, dataFolder + "/");
         EXPECT_TRUE(next.stateAfterExit);
         EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    }
+}
+
+// The user takes away another user's folder or link in the way only where
+// they may change the folder that holds it: in a share that is every
+// user's, whose sticky bit keeps them to their own (as /tmp), or a share
+// that is not theirs, the box says the administrator must, and offers no
+// rm or mv that would fail. Judged as a user: root may change any folder.
+TEST(StartUpRemedies, AnotherUsersEntryInAShareTheUserCannotChangeIsTheAdministratorsToRemove)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can give folders and links to other users";
+    constexpr uid_t kAlice = 4000, kBob = 4001;
+    const nvtest::MadeUpSystem system("root:x:0:0:root:/root:/bin/sh\n"
+                                      "alice:x:4000:4000::/home/alice:/bin/sh\n"
+                                      "bob:x:4001:4001::/home/bob:/bin/sh\n",
+                                      "root:x:0:\nalice:x:4000:\nbob:x:4001:\n");
+    struct Case {
+        const char* what;
+        uid_t shareOwner;
+        mode_t shareMode;
+        bool link;
+        const char* remedy;    // %c: bob's entry
+    };
+    const std::string mustGo = ", and must go: your administrator can remove it.\r\n\r\nThen start Norvalith again.";
+    const Case cases[] = {
+        {"bob's link in a share every user may write, sticky", 0, 01777, true, "The link %c belongs to another user, bob"},
+        {"bob's folder in a share every user may write, sticky", 0, 01777, false,
+         "The folder %c belongs to another user, bob"},
+        {"bob's link in root's share", 0, 0755, true, "The link %c belongs to another user, bob"},
+        {"bob's folder in root's share", 0, 0755, false, "The folder %c belongs to another user, bob"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string share = system.dir.File("share" + std::to_string(++n));
+        const std::string corvanta = share + "/Corvanta, LLC";
+        ASSERT_EQ(::mkdir(share.c_str(), 0755), 0);
+        if (c.link) {
+            ASSERT_EQ(::symlink(system.dir.Path().c_str(), corvanta.c_str()), 0);
+        } else {
+            ASSERT_EQ(::mkdir(corvanta.c_str(), 0755), 0);
+        }
+        ASSERT_EQ(::lchown(corvanta.c_str(), kBob, kBob), 0);
+        ASSERT_EQ(::chown(share.c_str(), c.shareOwner, c.shareOwner), 0);
+        ASSERT_EQ(::chmod(share.c_str(), c.shareMode), 0);
+        const std::string said = system.RunAs(kAlice, kAlice, {}, [&] {
+            Nv2AddProgramStrings();
+            return RunAloneRemedies(NvJudgeKeepingFolder(corvanta + "/Norvalith2"));
+        });
+        std::string remedy = std::string("\r\n\r\n") + c.remedy + mustGo;
+        for (std::size_t at; (at = remedy.find("%c")) != std::string::npos;) remedy.replace(at, 2, corvanta);
+        EXPECT_EQ(said, remedy);
+        EXPECT_TRUE(OfferedCommands(said).empty());
     }
 }
 

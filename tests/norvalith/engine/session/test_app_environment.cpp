@@ -1144,7 +1144,8 @@ TEST(EnvironmentDatabases, TheDatabasesLieBesideTheProgramOnlyWhereNoOneElseMayC
          BobsFolderInOpen, NoCopy, "program", "program", true,
          "Norvalith cannot keep your machines and materials databases in your data folder %d: the folder "
          "%s/Corvanta, LLC belongs to another user; other users may write the folder %s.\n\nThe folder "
-         "%s/Corvanta, LLC is another user's, owned by bob. It must go: your administrator can remove it.\n\n"
+         "%s/Corvanta, LLC is another user's, owned by bob. It must go: you can move it out of the way with\n\n"
+         "mv '%s/Corvanta, LLC' '%s/Corvanta, LLC.bob'\n\n"
          "To let your data folder hold them, shut it to other users:\n\nchmod o-w '%s'" + shipped},
         {"root's installed folder, bob's link at the data folder's name in her open share", 0, 0755, Shipped,
          BobsLinkInOpen, NoCopy, "program", "program", true,
@@ -1197,7 +1198,7 @@ TEST(EnvironmentDatabases, TheDatabasesLieBesideTheProgramOnlyWhereNoOneElseMayC
         if (c.data == Dotfiles) {
             GiveFolder(dotfiles, kAlice, 0700);
             GiveFolder(share + "/Corvanta, LLC", kAlice, 0755);
-            ::chown(share.c_str(), kAlice, kAlice);
+            ASSERT_EQ(::chown(share.c_str(), kAlice, kAlice), 0);
             fs::create_directory_symlink(dotfiles, data);
             ASSERT_EQ(::lchown(data.c_str(), kAlice, kAlice), 0);
         }
