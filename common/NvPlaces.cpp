@@ -640,6 +640,33 @@ std::string NvShellQuoted(const std::string& word)
     return quoted + "'";
 }
 
+NvFolderVerdict NvJudgeOwnFile(const std::string& path, int fd, const struct stat& st)
+{
+    CJudgement judgement;
+    NvOthersWrite open = NvOthersMayWrite("the file " + path, path, fd, st);
+    if (!open.why.empty()) {
+        NvFolderFault fault;
+        fault.folder = path;
+        fault.why = std::move(open.why);
+        fault.shut = std::move(open.shut);
+        fault.yours = st.st_uid == ::geteuid();
+        judgement.Add(std::move(fault));
+    }
+    return judgement.Done();
+}
+
+NvFolderVerdict NvJudgeOwnFiles(const std::vector<std::string>& paths)
+{
+    CJudgement judgement;
+    for (const std::string& path : paths) {
+        const NvFileWay way = NvJudgeFileWay(path, false);
+        struct stat st {};
+        if (way.what != NvOwnFile::Own || ::lstat(way.file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        for (NvFolderFault& fault : NvJudgeOwnFile(way.file, -1, st).faults) judgement.Add(std::move(fault));
+    }
+    return judgement.Done();
+}
+
 NvEntryRemoval NvRemovalOf(const std::string& path)
 {
     NvEntryRemoval removal;

@@ -195,6 +195,23 @@ std::string NvShellQuoted(const std::string& word);
 // The same judgement's why alone.
 std::string NvWorkingParentRefusal(const std::string& folder);
 
+// A file the programs read as the user's own (the settings, a database,
+// a kept file) is judged as a folder is: no one else may write it
+// (NvOthersMayWrite: its mode, a group that is not the user's alone, its
+// access list). A file others may write may hold what they put there, so
+// it is not read. The verdict names the file in one fault, with the chmod
+// that shuts it (fix: "chmod o-w '<file>'") where the file is the user's;
+// root's file only the administrator can shut. No faults when no one else
+// may write it. fd: an open descriptor of the file, whose access list is
+// read, or -1 to read that of path (a real path, no link at its end).
+NvFolderVerdict NvJudgeOwnFile(const std::string& path, int fd, const struct stat& st);
+// The same for the files at paths, each found as NvJudgeFileWay finds it
+// (the user's own file at the name, or behind the user's link): a fault
+// for each that others may write, one chmod for those that are the
+// user's. What else lies at a name (nothing, another user's file or link,
+// a folder) is not judged here.
+NvFolderVerdict NvJudgeOwnFiles(const std::vector<std::string>& paths);
+
 // What the user can do about an entry at path (a file, a link or a
 // folder) that is not theirs, lying where the programs keep something of
 // the user's: it must go, and this is the one judge of who can take it

@@ -438,8 +438,9 @@ TEST_F(AppTest, SettingsInAFolderTheUserCannotWriteAreReadButNotKept)
 // What lies at the settings' name is said at the start, once and true:
 // a folder there is not read and nothing can be kept in its place; a
 // read-only file is read and keeps no change, with the command that lets
-// it be written; a file larger than any settings file is not read, and is
-// left as it is. The exit, which keeps nothing, says nothing more, and
+// it be written; a file of the user's that others may write is not read,
+// with the command that shuts it, and is left as it is; a file larger
+// than any settings file is not read, and is left as it is. The exit, which keeps nothing, says nothing more, and
 // leaves what lies there as it was.
 TEST_F(AppTest, WhatLiesAtTheSettingsNameIsSaidOnceAtTheStart)
 {
@@ -467,6 +468,11 @@ TEST_F(AppTest, WhatLiesAtTheSettingsNameIsSaidOnceAtTheStart)
          "Norvalith runs with the settings it finds there and what you choose now, but keeps none of your changes: "
          "your options, the list of recent files and a machine chosen now are not saved.\n\n"
          "To keep your settings, close Norvalith, run\n\n    chmod u+w '" + file + "'\n\nand start it again."},
+        {"a file of the user's that others may write", [&] { ASSERT_EQ(::chmod(file.c_str(), 0666), 0); },
+         "Norvalith does not read your settings from the file " + file + ": other users may write it.\n\n"
+         "Norvalith runs with its defaults and what you choose now" + keeps +
+         "To have your settings read and kept, close Norvalith, run\n\n    chmod o-w '" + file +
+         "'\n\nand start it again."},
         {"a file larger than any settings file", [&] { std::filesystem::resize_file(file, 17u << 20); },
          "Norvalith does not read your settings from the file " + file + ": it holds " +
          std::to_string(17u << 20) + " bytes, more than the 16 MiB a settings file may hold.\n\n"

@@ -406,6 +406,55 @@ CStartSaid StartAndExit(shelltest::CTestWindows& windows, nv2::CProgramFolders f
 
 }  // namespace
 
+// The state's files are judged as their folder is: the session file of
+// the user's, in a data folder that will do, that others may write (0666:
+// copied from a disk or a backup that kept every mode) is neither read
+// nor written over; the run keeps the state for itself alone and the
+// start says so once with the chmod that shuts the file. Run, that chmod
+// lets the next start read the session file again, as it was.
+TEST_F(StartUp, ASessionFileOthersMayWriteIsNeitherReadNorWrittenUntilTheChmodShutsIt)
+{
+    CTempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string keptFolder = dir.File("kept");
+    CTempDir home;
+    const nvtest::CScopedVariable homeVariable("HOME", home.Path().c_str());
+    const auto folders = [&] { return nv2::CProgramFolders(kProgramDir, keptFolder); };
+    const CStartSaid first = StartAndExit(mainWindows, folders());
+    ASSERT_TRUE(first.started);
+    ASSERT_TRUE(first.boxes.empty()) << first.boxes[0].text;
+    const std::string state = keptFolder + "/NORVALTH.INI";
+    ASSERT_TRUE(first.stateAfterExit);
+    const std::string kept = ReadText(state);
+    ASSERT_EQ(::chmod(state.c_str(), 0666), 0);
+
+    const CStartSaid open = StartAndExit(mainWindows, folders());
+    EXPECT_TRUE(open.started);
+    ASSERT_EQ(open.boxes.size(), 1u);
+    EXPECT_EQ(open.boxes[0].caption, "Norvalith Keeps Its Files for This Run Only");
+    EXPECT_EQ(open.boxes[0].text,
+              "Norvalith cannot keep its session, its machines and its parameter sets in its folder " + keptFolder +
+                  ": other users may write the file " + state +
+                  ".\r\n\r\nNorvalith runs, and keeps them for this run alone: the session and the machines set up "
+                  "in it are gone when it ends.  Save parameter sets in a folder of your own; their dialogs open in " +
+                  home.Path().string() + ".\r\n\r\nTo have them kept, run this and start Norvalith again:\r\n\r\n"
+                  "chmod o-w '" + state + "'");
+    EXPECT_TRUE(open.keptForRunAlone);
+    EXPECT_EQ(ReadText(state), kept);
+    struct stat st {};
+    ASSERT_EQ(::stat(state.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+
+    const std::vector<std::string> commands = OfferedCommands(open.boxes[0].text);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(RunInShell(commands[0]), 0);
+    const CStartSaid shut = StartAndExit(mainWindows, folders());
+    EXPECT_TRUE(shut.started);
+    EXPECT_TRUE(shut.boxes.empty()) << shut.boxes[0].text;
+    EXPECT_FALSE(shut.keptForRunAlone);
+    EXPECT_EQ(shut.dataFolder, keptFolder + "/");
+}
+
 // A desktop's user with umask 002 whose group holds other users too (as
 // Debian's nogroup holds nobody, sync and _apt): the ~/.local/share they
 // made, and their copy of the program folder, are that group's to write.
