@@ -455,7 +455,8 @@ void CNVApp::TellOtherCopiesNotFound()
     // Judged again for who can mend it: the same chain the lock took.
     const NvRunFolderChoice run = NvChooseRunFolder();
     const bool settingsKept = CProfile::WorkingCopyRefusal().empty();
-    NvMessageBox(OtherCopiesNotFoundText(refused, run.folder.empty() ? run.yoursToMend : true, settingsKept),
+    const bool yours = run.folder.empty() || !run.handOver ? run.yoursToMend : true;
+    NvMessageBox(OtherCopiesNotFoundText(refused, yours, settingsKept),
                  Text(NvAppIds::AppTitle), NvMb::Ok | NvMb::IconWarning);
     if (!settingsKept) m_bSettingsNotKeptTold = true;
 }

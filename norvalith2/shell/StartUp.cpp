@@ -59,7 +59,7 @@ void TellNoInstanceFolder(const std::vector<std::string>& refused)
     if (refused.empty()) return;
     // Judged again for who can mend it: the same chain the lock took.
     const NvRunFolderChoice run = NvChooseRunFolder();
-    const bool yours = run.folder.empty() ? run.yoursToMend : true;
+    const bool yours = run.folder.empty() || !run.handOver ? run.yoursToMend : true;
     std::string text = Nv2Text(Nv2Ids::InstanceFolderText1) + "\r\n";
     for (const std::string& line : refused) text += "\r\n" + line;
     text += "\r\n\r\n" + Nv2Text(yours ? Nv2Ids::InstanceFolderText2 : Nv2Ids::InstanceFolderText3);

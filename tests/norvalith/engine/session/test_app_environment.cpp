@@ -946,6 +946,40 @@ TEST_F(Environment, WithNoSafeFolderNoWorkingFileIsWritten)
     EXPECT_TRUE(env.DeleteAllTempFiles());
 }
 
+// With no runtime folder, the program's Temp and the user's data folder
+// open to others, and another user's folder made first at the known name
+// in the temporary folder: the copy starts all the same, its working folder
+// in a private folder of a random name beside the name taken, the user's
+// alone; the known name and what it holds stay as they were.
+TEST_F(Environment, WhereAnotherUserHoldsTheKnownNameTheCopyStartsInAFolderOfARandomName)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can make a folder another user's";
+    const std::string user = m_dir.File("user");
+    const std::string tmp = m_dir.File("tmp");
+    const std::string mine = tmp + "/norvalith-" + std::to_string(::geteuid());
+    for (const std::string& folder : {m_program + "Temp", user}) {
+        fs::create_directories(folder);
+        ::chmod(folder.c_str(), 0777);
+    }
+    fs::create_directories(mine);
+    ::chmod(tmp.c_str(), 01777);
+    ASSERT_EQ(::chown(mine.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+    nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", nullptr);
+    nvtest::CScopedVariable temp("TMPDIR", tmp.c_str());
+    CAppEnvironment env;
+    ASSERT_TRUE(env.Init(m_program, CScreenInfo(), user)) << env.WorkingFolderMessage();
+    EXPECT_EQ(env.WorkingFolderMessage(), "");
+    const fs::path random = fs::path(env.m_strTempFolder).parent_path().parent_path();
+    EXPECT_EQ(random.parent_path().string(), tmp);
+    EXPECT_EQ(random.filename().string().rfind(fs::path(mine).filename().string() + "-", 0), 0u) << random;
+    EXPECT_EQ(NvJudgePrivateFolder(random.string()).why, "");
+    Touch(env.GetTempFilePath(TEMP_ORIGINAL, 1, true));
+    EXPECT_TRUE(fs::exists(random / "norvalith-temp"));
+    EXPECT_TRUE(fs::is_empty(mine));
+    EXPECT_TRUE(env.DeleteAllTempFiles());
+    env.ReleaseTempFolder();
+}
+
 // Another user who may write the program's Temp (0777, no sticky bit)
 // renames this copy's folder while it runs and puts a link to a folder of
 // theirs in its place: the photograph written next never goes there.
