@@ -802,6 +802,44 @@ TEST_F(StartUp, WithNoSafeWorkingFolderTheStartNamesEachFolderTriedAndEnds)
     EXPECT_TRUE(std::filesystem::is_empty(dir.File("data/TEMP")));
 }
 
+// Where another user made the known name in the temporary folder first
+// (no runtime folder, the program's TEMP and the user's data folder open
+// to others), the program starts all the same: its working folder lies in
+// a private folder of a random name beside the name taken, the user's
+// alone, and what the other user made stays as it was.
+TEST_F(StartUp, WhereAnotherUserHoldsTheKnownNameTheStartTakesAFolderOfARandomName)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can make a folder another user's";
+    CTempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string tmp = dir.File("tmp");
+    const std::string mine = tmp + "/norvalith-" + std::to_string(::geteuid());
+    for (const std::string& folder : {dir.File("data/TEMP"), dir.File("user")}) {
+        std::filesystem::create_directories(folder);
+        ::chmod(folder.c_str(), 0777);
+    }
+    std::filesystem::create_directories(mine);
+    ::chmod(tmp.c_str(), 01777);
+    ASSERT_EQ(::chown(mine.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+    const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", nullptr);
+    const nvtest::CScopedVariable temp("TMPDIR", tmp.c_str());
+    CProgram& p = InstallProgram(
+        std::make_unique<CProgram>(nv2::CProgramFolders(kProgramDir, dir.File("data"), dir.File("user")), mainWindows));
+    CMsgBoxScript boxes{IDOK};
+    ASSERT_TRUE(StartProgram()) << (boxes.Calls().empty() ? std::string() : boxes.Calls()[0].text);
+    // TEMP's "<random>/norvalith2-temp/copy-XXXXXX/".
+    const std::filesystem::path random =
+        std::filesystem::path(p.Folders.TempFolder()).parent_path().parent_path().parent_path();
+    EXPECT_EQ(random.parent_path().string(), tmp);
+    EXPECT_EQ(random.filename().string().rfind(std::filesystem::path(mine).filename().string() + "-", 0), 0u) << random;
+    EXPECT_EQ(NvJudgePrivateFolder(random.string()).why, "");
+    EXPECT_TRUE(std::filesystem::is_empty(mine));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("data/TEMP")));
+    for (const auto& box : boxes.Calls()) EXPECT_NE(box.caption, "Norvalith Cannot Start") << box.text;
+    ExitApplication();
+    RunDeferredDeletes();
+}
+
 // With no folder for the lock that tells a second start that the program
 // runs (the runtime, temporary and data folders all in a folder others may
 // write), the start says so once, naming each folder tried and why, and
