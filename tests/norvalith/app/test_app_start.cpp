@@ -684,25 +684,35 @@ TEST_F(AppTest, AStartWithNoFolderForTheLockSaysSoAndRunsOnItsOwn)
 // chmod of theirs mends it, and the start says so; with each folder held by
 // another user (the runtime folder, "norvalith-<uid>" in the temporary
 // folder, the data folder), only the administrator can, and the start
-// sends the user there.
+// sends the user there. Where another user holds "norvalith-<uid>", the
+// run takes a private folder of a random name beside it, which keeps the
+// settings' working copy though no later start finds it: the settings are
+// kept, and only the hand-over is lost. With the temporary folder the
+// user's and open to others instead, no folder holds that copy either.
 TEST_F(AppTest, AStartWithNoFolderForTheLockSaysWhoCanMendOneOfThem)
 {
     if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can give a folder to another user";
-    const std::string yours = "To have the copies find each other and your settings kept, make one of these folders "
-                              "yours alone, so that no other user may write it or a folder above it, and start "
-                              "Norvalith again.";
+    const std::string yours = "To have the copies find each other, make one of these folders yours alone, so that no "
+                              "other user may write it or a folder above it, and start Norvalith again.";
+    const std::string yoursAndSettings =
+        "To have the copies find each other and your settings kept, make one of these folders yours alone, so that "
+        "no other user may write it or a folder above it, and start Norvalith again.";
     const std::string administrator =
         "None of these folders is yours to mend: another user or the administrator holds each of them, or a folder on "
-        "its way. To have the copies find each other and your settings kept, ask your administrator to make one of "
-        "them safe from other users, and start Norvalith again.";
+        "its way. To have the copies find each other, ask your administrator to make one of them safe from other "
+        "users, and start Norvalith again.";
     const struct {
         const char* what;
         mode_t runMode;
         bool runTheUsers;
+        bool nameTaken;         // another user's norvalith-<uid> in the sticky temporary folder, else that folder
+                                // the user's and open to others (0777)
         const std::string& mend;
     } cases[] = {
-        {"the user's runtime folder at 0755, the others another user's", 0755, true, yours},
-        {"each folder another user's", 0700, false, administrator},
+        {"the user's runtime folder at 0755, the others another user's", 0755, true, true, yours},
+        {"each folder another user's", 0700, false, true, administrator},
+        {"the user's runtime folder at 0755, the temporary folder open to others", 0755, true, false,
+         yoursAndSettings},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -711,13 +721,16 @@ TEST_F(AppTest, AStartWithNoFolderForTheLockSaysWhoCanMendOneOfThem)
         const std::string tmp = places.File("tmp");
         const std::string data = places.File("data");
         const std::string mine = tmp + "/norvalith-" + std::to_string(::geteuid());
-        for (const auto& [folder, mode] : {std::pair {run, c.runMode}, std::pair {tmp, mode_t(01777)},
+        for (const auto& [folder, mode] : {std::pair {run, c.runMode}, std::pair {tmp, mode_t(c.nameTaken ? 01777 : 0777)},
                                            std::pair {mine, mode_t(0700)}, std::pair {data, mode_t(0755)}}) {
+            if (folder == mine && !c.nameTaken) continue;
             ASSERT_TRUE(std::filesystem::create_directory(folder));
             ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
         }
-        for (const std::string& folder : {mine, data})
+        for (const std::string& folder : {mine, data}) {
+            if (folder == mine && !c.nameTaken) continue;
             ASSERT_EQ(::chown(folder.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+        }
         if (!c.runTheUsers) {
             ASSERT_EQ(::chown(run.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
         }
