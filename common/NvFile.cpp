@@ -182,12 +182,17 @@ bool CAtomicFile::Open()
     RemoveStaleTemporariesOf(m_real);
 
     // A new file is created as a plain create would make it (the umask and
-    // the folder decide its mode); a replacement stays this user's alone
+    // the folder decide its mode), a new kept file without the write
+    // permission of its group and others (which would keep it from being
+    // read again, NvJudgeOwnFile); a replacement stays this user's alone
     // until the commit gives it the old file's owner and mode.
     std::string name;
     int fd = -1;
+    const mode_t created = m_replacing || m_kind == NvSaveTarget::OwnFile ? 0600
+                           : m_kind == NvSaveTarget::KeptFile                ? 0644
+                                                                             : 0666;
     for (;;) {
-        fd = CreateTemporary(m_real, m_replacing || m_kind == NvSaveTarget::OwnFile ? 0600 : 0666, name);
+        fd = CreateTemporary(m_real, created, name);
         if (fd < 0) return Fail(errno);
         // Locked while it is written, so a sweep never takes it for a
         // leftover. A sweep of another process that came between its
@@ -310,6 +315,7 @@ std::string NvWriteFailureText(int error)
     case ELOOP: return "the name leads round a loop of links";
     case kNvWriteTooManyLinks: return "the name leads through more links than the system follows";
     case kNvWriteForeignLink: return "the name leads through a link that belongs to another user";
+    case kNvWriteOpenToOthers: return "other users may write the file";
     case kNvWriteLockHeld: return "another process holds its lock";
     case kNvWriteLockUnusable: return "its lock file can neither be used nor replaced";
     case ENAMETOOLONG: return "the name is too long";

@@ -48,7 +48,8 @@ enum class NvSaveTarget {
 // what lies at the name as OwnFile does, and leaves the modes a plain
 // write leaves: the user's own file keeps its mode, and a new file (also
 // one in place of what was not the user's own) gets what a plain create
-// gives it.
+// gives it, less the write permission of its group and others (a kept
+// file others may write is not read again: NvJudgeOwnFile).
 // The temporary file is "<target>.~XXXXXX" in the target's folder, locked
 // while it is written (readable by this user alone when it replaces a
 // file, until the commit gives it the old file's owner and mode). A save

@@ -73,6 +73,10 @@ NvKeptFileRead NvReadKeptFile(const std::string& path, std::uint64_t maxBytes, s
     } else if (owner == NvKeptOwner::UserOrRoot && !NvOwnRegularFile(st)) {
         read.status = NvKeptRead::NotOwn;
         read.why = NvKeptFileRefusal(NvOwnFile::ForeignFile);
+    } else if (NvFolderVerdict shut = NvJudgeOwnFile(open, fd, st); !shut.faults.empty()) {
+        read.status = NvKeptRead::OpenToOthers;
+        read.why = NvOthersMayWrite("it", open, fd, st).why;
+        read.fix = std::move(shut.fix);
     } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
         read.status = NvKeptRead::TooLarge;
         read.why = "it is larger than " + std::to_string(maxBytes) + " bytes";
@@ -126,6 +130,14 @@ bool NvSaveKeptFile(const std::string& path, const void* data, std::size_t size,
     }
     if (way.what == NvOwnFile::Folder) {
         error = EISDIR;
+        return false;
+    }
+    // The user's own file that others may write may still hold the user's
+    // own: it is left for their chmod, as a folder others may write is.
+    struct stat st {};
+    if (way.what == NvOwnFile::Own && ::lstat(way.file.c_str(), &st) == 0 &&
+        !NvJudgeOwnFile(way.file, -1, st).faults.empty()) {
+        error = kNvWriteOpenToOthers;
         return false;
     }
     // The user's own file where it lies (the link to it stays, also where

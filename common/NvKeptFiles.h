@@ -29,6 +29,8 @@ enum class NvKeptRead {
     Unreachable,   // the way to the file cannot be walked (another user's link on it, a loop, ...)
     NotOwn,        // another user's file, another user's link, or the user's link to another user's file
     NotAFile,      // a folder, a pipe, a device or a socket
+    OpenToOthers,  // the user's own file (or root's), which others may write (NvJudgeOwnFile): it may hold
+                   // what they put there
     TooLarge,      // more than the reader's limit
     Failed         // it could not be opened or read
 };
@@ -42,13 +44,15 @@ struct NvKeptFileRead {
     NvKeptRead status = NvKeptRead::Missing;
     std::string why;   // for every status but Ok and Missing: why it was not read, in words that follow
                        // "the file <path> was not read: "
+    std::string fix;   // OpenToOthers: the chmod that shuts the file, where it is the user's; else ""
 };
 // Reads the whole file at path, at most maxBytes. Its way is walked as
 // NvJudgeFileWay walks it: a link of the user's (or root's) is followed,
 // another user's link never; the file itself is opened without following a
 // link at its last step and without waiting on a pipe, and judged and read
 // through that one handle. With UserOrRoot only a regular file of the
-// user's or of root's is read. out is unchanged unless the read is Ok.
+// user's or of root's is read. A file others may write is not read
+// (OpenToOthers). out is unchanged unless the read is Ok.
 NvKeptFileRead NvReadKeptFile(const std::string& path, std::uint64_t maxBytes, std::vector<std::uint8_t>& out,
                               NvKeptOwner owner = NvKeptOwner::UserOrRoot);
 
@@ -63,7 +67,9 @@ std::string NvKeptFileRefusal(NvOwnFile what);
 // the file it leads to, and the link stays (so also where it leads to a file
 // not made yet, whose folder is made, mode 0700, where the folder above it
 // will do). The folder is judged first: one that others may change takes
-// no save (one the user cannot write fails as the write does). Whatever
+// no save (one the user cannot write fails as the write does). Nor does
+// the user's own file that others may write (kNvWriteOpenToOthers): it is
+// left as it is for the user's chmod, which lets it be read again. Whatever
 // else lies at the name
 // (another user's file or link, the user's link to another user's file or
 // to nothing, a pipe) is replaced by a new file of the user's, and nothing

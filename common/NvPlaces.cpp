@@ -148,18 +148,6 @@ bool Shared(const struct stat& st)
     return S_ISDIR(st.st_mode) && (st.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
 }
 
-// The absolute form of path (from the working folder when relative); ""
-// when the working folder cannot be told (errno says why).
-std::string Absolute(const std::string& path)
-{
-    if (!path.empty() && path[0] == '/') return path;
-    char* cwd = ::getcwd(nullptr, 0);
-    if (!cwd) return std::string();
-    std::string absolute = std::string(cwd) + "/" + path;
-    std::free(cwd);
-    return absolute;
-}
-
 std::string Join(const std::string& folder, const std::string& name)
 {
     return folder == "/" ? "/" + name : folder + "/" + name;
@@ -228,7 +216,7 @@ CWay Walk(const std::string& path, bool missingAllowed)
         way.stopError = error;
         return way;
     };
-    const std::string absolute = Absolute(path);
+    const std::string absolute = NvAbsolutePath(path);
     if (absolute.empty()) return stop(path, CannotLookAt(path, errno), errno);
     std::deque<std::string> rest;
     PushNames(absolute, rest, false);
@@ -458,6 +446,16 @@ NvFolderVerdict JudgeFolder(const std::string& folder, FinalRule rule)
 
 }  // namespace
 
+std::string NvAbsolutePath(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/') return path;
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd) return std::string();
+    std::string absolute = std::string(cwd) + "/" + path;
+    std::free(cwd);
+    return absolute;
+}
+
 bool NvMineOrRoots(const struct stat& st) { return st.st_uid == ::geteuid() || st.st_uid == 0; }
 
 bool NvOwnRegularFile(const struct stat& st) { return S_ISREG(st.st_mode) && NvMineOrRoots(st); }
@@ -642,6 +640,66 @@ std::string NvShellQuoted(const std::string& word)
     return quoted + "'";
 }
 
+NvFolderVerdict NvJudgeOwnFile(const std::string& path, int fd, const struct stat& st)
+{
+    CJudgement judgement;
+    NvOthersWrite open = NvOthersMayWrite("the file " + path, path, fd, st);
+    if (!open.why.empty()) {
+        NvFolderFault fault;
+        fault.folder = path;
+        fault.why = std::move(open.why);
+        fault.shut = std::move(open.shut);
+        fault.yours = st.st_uid == ::geteuid();
+        judgement.Add(std::move(fault));
+    }
+    return judgement.Done();
+}
+
+NvFolderVerdict NvJudgeOwnFiles(const std::vector<std::string>& paths)
+{
+    CJudgement judgement;
+    for (const std::string& path : paths) {
+        const NvFileWay way = NvJudgeFileWay(path, false);
+        struct stat st {};
+        if (way.what != NvOwnFile::Own || ::lstat(way.file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        for (NvFolderFault& fault : NvJudgeOwnFile(way.file, -1, st).faults) judgement.Add(std::move(fault));
+    }
+    return judgement.Done();
+}
+
+NvEntryRemoval NvRemovalOf(const std::string& path)
+{
+    NvEntryRemoval removal;
+    const std::string entry = WithoutTrailingSlash(NvAbsolutePath(path));
+    if (entry.empty() || entry == "/") return removal;
+    const std::string folder = ParentOf(entry);
+    struct stat st {};
+    struct stat holder {};
+    if (::lstat(entry.c_str(), &st) != 0 || ::stat(folder.c_str(), &holder) != 0 || !S_ISDIR(holder.st_mode))
+        return removal;
+    // A folder the user cannot change (not theirs, a read-only disk), or
+    // whose sticky bit keeps them from an entry of someone else's.
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return removal;
+    const uid_t me = ::geteuid();
+    if ((holder.st_mode & S_ISVTX) != 0 && me != 0 && holder.st_uid != me && st.st_uid != me) return removal;
+    if (!S_ISDIR(st.st_mode)) {
+        removal.remedy = NvEntryRemedy::Remove;
+        removal.command = "rm " + NvShellQuoted(entry);
+        return removal;
+    }
+    // Beside itself, under its owner's name, so that the user knows whose
+    // it is; a name taken already is passed over.
+    std::string owner = NvSystemAccountLists().NameOf(st.st_uid);
+    if (owner.empty()) owner = std::to_string(st.st_uid);
+    std::string aside = entry + "." + owner;
+    struct stat taken {};
+    for (int n = 2; n < 1000 && ::lstat(aside.c_str(), &taken) == 0; ++n)
+        aside = entry + "." + owner + "." + std::to_string(n);
+    removal.remedy = NvEntryRemedy::MoveAside;
+    removal.command = "mv " + NvShellQuoted(entry) + " " + NvShellQuoted(aside);
+    return removal;
+}
+
 NvFolderVerdict NvJudgeWorkingParent(const std::string& folder) { return JudgeFolder(folder, FinalRule::Shut); }
 
 std::string NvWorkingParentRefusal(const std::string& folder)
@@ -712,7 +770,7 @@ NvFileWay NvJudgeFileWay(const std::string& path, bool makeFolder)
 {
     NvFileWay way;
     CJudgement judgement;
-    const std::string absolute = Absolute(path);
+    const std::string absolute = NvAbsolutePath(path);
     const std::size_t slash = absolute.find_last_of('/');
     const std::string base = slash == std::string::npos ? std::string() : absolute.substr(slash + 1);
     if (absolute.empty() || base.empty() || base == "." || base == "..") {

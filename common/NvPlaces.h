@@ -96,6 +96,12 @@ NvGroupFacts NvReadGroupFacts(gid_t gid, uid_t user, INvAccountLists& lists = Nv
 // in it.
 std::string NvGroupNotOwnReason(const NvGroupFacts& facts, uid_t user);
 
+// The absolute form of path: as it is when it starts with '/', else from
+// the working folder; "" when the working folder cannot be told (errno
+// says why). Names are taken as they stand: no link is followed and no
+// "." or ".." is taken away (the walk does that, each where it lies).
+std::string NvAbsolutePath(const std::string& path);
+
 // Whose an entry is, by the one rule every judgement uses: an entry of
 // this user's or of root's (a link either may follow, a folder either may
 // keep on the way to the user's own).
@@ -188,6 +194,45 @@ NvFolderVerdict NvJudgeWorkingParent(const std::string& folder);
 std::string NvShellQuoted(const std::string& word);
 // The same judgement's why alone.
 std::string NvWorkingParentRefusal(const std::string& folder);
+
+// A file the programs read as the user's own (the settings, a database,
+// a kept file) is judged as a folder is: no one else may write it
+// (NvOthersMayWrite: its mode, a group that is not the user's alone, its
+// access list). A file others may write may hold what they put there, so
+// it is not read. The verdict names the file in one fault, with the chmod
+// that shuts it (fix: "chmod o-w '<file>'") where the file is the user's;
+// root's file only the administrator can shut. No faults when no one else
+// may write it. fd: an open descriptor of the file, whose access list is
+// read, or -1 to read that of path (a real path, no link at its end).
+NvFolderVerdict NvJudgeOwnFile(const std::string& path, int fd, const struct stat& st);
+// The same for the files at paths, each found as NvJudgeFileWay finds it
+// (the user's own file at the name, or behind the user's link): a fault
+// for each that others may write, one chmod for those that are the
+// user's. What else lies at a name (nothing, another user's file or link,
+// a folder) is not judged here.
+NvFolderVerdict NvJudgeOwnFiles(const std::vector<std::string>& paths);
+
+// What the user can do about an entry at path (a file, a link or a
+// folder) that is not theirs, lying where the programs keep something of
+// the user's: it must go, and this is the one judge of who can take it
+// away. Renaming or removing an entry changes the folder that holds it:
+// the user must be able to write and enter that folder, and where its
+// sticky bit is set (a shared folder such as /tmp) it keeps them to
+// their own entries unless the folder is theirs. Where the user may, a
+// file or a link is removed; a folder holds what is not the user's to
+// remove, so it is moved out of the way, beside itself, under a name not
+// taken. Elsewhere (a folder not the user's, a sticky folder of someone
+// else's, a read-only disk) only the administrator can.
+enum class NvEntryRemedy {
+    Remove,          // the user's rm
+    MoveAside,       // the user's mv
+    Administrator    // neither: the administrator must
+};
+struct NvEntryRemoval {
+    NvEntryRemedy remedy = NvEntryRemedy::Administrator;
+    std::string command;    // "rm '<path>'", "mv '<path>' '<path>.<owner>'"; "" for the administrator
+};
+NvEntryRemoval NvRemovalOf(const std::string& path);
 
 // Makes the folders of path that are missing, each with mode at most (the
 // umask or a folder's default permissions may take bits away; none are

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -18,18 +20,6 @@ std::string WithoutTrailingSlash(std::string path)
 {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
-}
-
-// The absolute form of path (from the working folder when relative); ""
-// when the working folder cannot be told (errno says why).
-std::string Absolute(const std::string& path)
-{
-    if (!path.empty() && path[0] == '/') return path;
-    char* cwd = ::getcwd(nullptr, 0);
-    if (!cwd) return std::string();
-    std::string absolute = std::string(cwd) + "/" + path;
-    std::free(cwd);
-    return absolute;
 }
 
 std::string ParentOf(const std::string& path)
@@ -140,7 +130,90 @@ bool YoursToMend(const NvFolderVerdict& verdict)
     });
 }
 
-// NvPrivateRunFolder, with the verdict of each place refused.
+// The private folder of a random name that this process made in the
+// temporary folder, where someone else holds the known name there: made
+// once for the process (every use of the run's folder shares it), judged
+// again at each use, and removed with what it holds when the process ends.
+struct CRandomRunFolder {
+    std::mutex mutex;
+    std::string path;
+    pid_t madeBy = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool sweepSet = false;
+};
+
+CRandomRunFolder& RandomRunFolderState()
+{
+    static CRandomRunFolder* state = new CRandomRunFolder;     // outlives the exit's sweep
+    return *state;
+}
+
+// At the end of the process that made it: the folder goes, and what is in
+// it (working folders of this run that were not released). Only the folder
+// this process made, still its own where it was made: nothing through a
+// link, nothing of another's.
+void RemoveRandomRunFolder()
+{
+    CRandomRunFolder& state = RandomRunFolderState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.path.empty() || state.madeBy != ::getpid()) return;
+    struct stat st {};
+    if (::lstat(state.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+        st.st_dev == state.device && st.st_ino == state.inode) {
+        std::error_code ignored;
+        std::filesystem::remove_all(state.path, ignored);
+    }
+    state.path.clear();
+}
+
+// A private folder of a random name ("norvalith-<uid>-XXXXXX", mode 0700)
+// in temp, for a run whose known name there is someone else's: made only
+// where the way to it will do, and taken only while it is this user's
+// alone. "" with the verdict when none will do.
+std::string RandomRunFolder(const std::string& temp, const std::string& name, NvFolderVerdict& verdict)
+{
+    CRandomRunFolder& state = RandomRunFolderState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    struct stat st {};
+    if (!state.path.empty() && state.madeBy == ::getpid() && ParentOf(state.path) == temp &&
+        ::lstat(state.path.c_str(), &st) == 0 && st.st_dev == state.device && st.st_ino == state.inode &&
+        NvJudgePrivateFolder(state.path).faults.empty())
+        return state.path;
+    std::string path = temp + "/" + name + "-XXXXXX";
+    NvWayToMake way = NvJudgeWayToMake(path);
+    if (!way.verdict.faults.empty()) {
+        verdict = std::move(way.verdict);
+        return std::string();
+    }
+    if (!::mkdtemp(path.data())) {
+        verdict = OneFault(temp, "no folder can be made in the folder " + temp + ": " + std::strerror(errno));
+        return std::string();
+    }
+    verdict = NvJudgePrivateFolder(path);
+    if (!verdict.faults.empty() || ::lstat(path.c_str(), &st) != 0) {
+        ::rmdir(path.c_str());
+        return std::string();
+    }
+    state.path = path;
+    state.madeBy = ::getpid();
+    state.device = st.st_dev;
+    state.inode = st.st_ino;
+    if (!state.sweepSet) state.sweepSet = std::atexit(RemoveRandomRunFolder) == 0;
+    return path;
+}
+
+// Someone else holds the name in the temporary folder: something lies
+// there that is not this user's (a folder, file or link of another user's
+// or of root's).
+bool TakenBySomeoneElse(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && st.st_uid != ::geteuid();
+}
+
+// NvPrivateRunFolder's known places, with the verdict of each place
+// refused.
 std::string PrivateRunFolder(std::vector<std::string>* refused, std::vector<NvFolderVerdict>* verdicts)
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -172,11 +245,30 @@ std::string PrivateRunFolder(std::vector<std::string>* refused, std::vector<NvFo
     return std::string();
 }
 
+// Where another user (or root) holds the known name in the temporary
+// folder: the run goes on in a folder of a random name beside it, which no
+// one else can hold first, though a later start cannot find it there.
+// "" when the name is not someone else's, or no such folder will do
+// (added to refused and verdicts).
+std::string RandomIfTaken(std::vector<std::string>* refused, std::vector<NvFolderVerdict>* verdicts)
+{
+    const std::string temp = TempFolder();
+    const std::string name = "norvalith-" + std::to_string(::geteuid());
+    if (!TakenBySomeoneElse(temp + "/" + name)) return std::string();
+    NvFolderVerdict verdict;
+    const std::string made = RandomRunFolder(temp, name, verdict);
+    if (!made.empty()) return made;
+    if (refused) refused->push_back(temp + "/" + name + "-XXXXXX: " + verdict.why);
+    if (verdicts) verdicts->push_back(std::move(verdict));
+    return std::string();
+}
+
 }  // namespace
 
 std::string NvPrivateRunFolder(std::vector<std::string>* refused)
 {
-    return PrivateRunFolder(refused, nullptr);
+    const std::string folder = PrivateRunFolder(refused, nullptr);
+    return folder.empty() ? RandomIfTaken(refused, nullptr) : folder;
 }
 
 NvRunFolderChoice NvChooseRunFolder()
@@ -199,8 +291,15 @@ NvRunFolderChoice NvChooseRunFolder()
             }
         }
     }
-    if (choice.folder.empty()) choice.yoursToMend = std::any_of(verdicts.begin(), verdicts.end(), YoursToMend);
-    else choice.refused.clear();
+    // Last, where someone else holds the known name in the temporary
+    // folder: a folder of a random name there, for this run alone.
+    if (choice.folder.empty()) {
+        choice.folder = RandomIfTaken(&choice.refused, &verdicts);
+        choice.handOver = choice.folder.empty();
+    }
+    if (choice.folder.empty() || !choice.handOver)
+        choice.yoursToMend = std::any_of(verdicts.begin(), verdicts.end(), YoursToMend);
+    if (!choice.folder.empty() && choice.handOver) choice.refused.clear();
     return choice;
 }
 
@@ -214,7 +313,7 @@ NvFolderVerdict NvMakeKeepingFolders(const std::string& path, mode_t mode)
     // The folders on the way that are there already, first: nothing is
     // made in a folder that others may reach.
     if (NvFolderVerdict above = JudgeWayToMake(path); !above.faults.empty()) return above;
-    NvMakeFolders(WithoutTrailingSlash(Absolute(path)), mode);      // what it could not make, the judgement says
+    NvMakeFolders(WithoutTrailingSlash(NvAbsolutePath(path)), mode);      // what it could not make, the judgement says
     return NvJudgeKeepingFolder(path);
 }
 

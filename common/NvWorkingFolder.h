@@ -46,19 +46,25 @@ inline constexpr char kNvRuntimeFolderName[] = "norvalith";
 // it is and refused). Either is taken only when each folder on the way to
 // it belongs to this user or to root and is shut to others or sticky (as
 // NvJudgeWorkingParent judges the way);
-// nothing is made in a folder that fails that. "" when neither will do;
-// each folder refused is then added to refused as "<folder>: <why>" (the
-// runtime folder itself when it is at fault, else the programs' folder in
-// it).
+// nothing is made in a folder that fails that. Where someone else holds
+// the name in the temporary folder, the folder of a random name beside it
+// (see NvChooseRunFolder) in its place. "" when none will do; each folder
+// refused is then added to refused as "<folder>: <why>" (the runtime
+// folder itself when it is at fault, else the programs' folder in it).
 std::string NvPrivateRunFolder(std::vector<std::string>* refused = nullptr);
 
 // The user's private folder for the run, one chain for every use of it
 // (the single-copy lock and its socket, the settings' working copy, the
-// last place of the working folders): NvPrivateRunFolder, else, when
-// neither of its folders will do (someone else holds the name in the
+// last place of the working folders): NvPrivateRunFolder's known places,
+// else, when neither of them will do (someone else holds the name in the
 // temporary folder, say), "Corvanta, LLC/instances" in the user's data
 // folder ($XDG_DATA_HOME, else ~/.local/share), made and judged as
-// NvMakePrivateWorkingFolder makes and judges a folder.
+// NvMakePrivateWorkingFolder makes and judges a folder; else, where
+// someone else holds the known name in the temporary folder, a folder of
+// a random name beside it ("norvalith-<uid>-XXXXXX", mkdtemp, mode 0700,
+// judged as the known one is), made once for the process and removed with
+// what it holds when the process ends. No later start can find that one:
+// the lock does not go there (handOver), and each start runs on its own.
 struct NvRunFolderChoice {
     std::string folder;                 // "" when none will do
     std::vector<std::string> refused;   // each folder refused, in order: "<folder>: <why>"
@@ -68,6 +74,11 @@ struct NvRunFolderChoice {
     // root's (a name someone else holds, root's folder open to others):
     // only its owner or the administrator can make it do.
     bool yoursToMend = false;
+    // A later start finds this folder, by its known name, to hand its
+    // files over. False for a folder of a random name (see below): refused
+    // then holds the known places refused, and yoursToMend is judged on
+    // them.
+    bool handOver = true;
 };
 NvRunFolderChoice NvChooseRunFolder();
 // Makes path a private folder of this user's (mode 0700; the missing

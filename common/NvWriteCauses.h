@@ -11,3 +11,6 @@ constexpr int kNvWriteForeignLink = 0x4002;    // another user's link on the way
 constexpr int kNvWriteLockHeld = 0x4003;       // another process kept the lock past the wait
 constexpr int kNvWriteLockUnusable = 0x4004;   // the lock file can neither be used nor replaced
 constexpr int kNvWriteTooManyLinks = 0x4005;   // the way passes more links than the system follows
+// A file of the user's that others may write, which a save leaves for the
+// user's chmod (NvSaveKeptFile).
+constexpr int kNvWriteOpenToOthers = 0x4006;

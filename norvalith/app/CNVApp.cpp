@@ -356,6 +356,15 @@ std::string CNVApp::SettingsFileText(const CProfile::CFileRefusal& file, bool fo
         if (file.notKept.empty())
             return NvFormat(kNotRead, file.file.c_str(), file.why.c_str(),
                             ", and saves your settings in a file of your own in its place.");
+        // The user's own file that others may write: read and kept again
+        // once the user's chmod shuts it.
+        if (!file.fix.empty()) {
+            const std::string keeps = ", but keeps none of it: the next start asks for the machine again, and your "
+                                      "options and the list of recent files are not saved.\n\n"
+                                      "To have your settings read and kept, close Norvalith, run\n\n    " +
+                                      file.fix + "\n\nand start it again.";
+            return NvFormat(kNotRead, file.file.c_str(), file.why.c_str(), keeps.c_str());
+        }
         // What must not be replaced: a folder, a file too large or one that
         // cannot be read, which may be something of the user's.
         const char* what = file.folder ? "folder" : "file";
@@ -446,7 +455,8 @@ void CNVApp::TellOtherCopiesNotFound()
     // Judged again for who can mend it: the same chain the lock took.
     const NvRunFolderChoice run = NvChooseRunFolder();
     const bool settingsKept = CProfile::WorkingCopyRefusal().empty();
-    NvMessageBox(OtherCopiesNotFoundText(refused, run.folder.empty() ? run.yoursToMend : true, settingsKept),
+    const bool yours = run.folder.empty() || !run.handOver ? run.yoursToMend : true;
+    NvMessageBox(OtherCopiesNotFoundText(refused, yours, settingsKept),
                  Text(NvAppIds::AppTitle), NvMb::Ok | NvMb::IconWarning);
     if (!settingsKept) m_bSettingsNotKeptTold = true;
 }

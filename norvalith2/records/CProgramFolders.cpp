@@ -159,6 +159,11 @@ NvFolderVerdict CProgramFolders::PrepareDataFolders() const
     if (!verdict.faults.empty()) return verdict;
     verdict = NvMakeKeepingFolders(DefaultParamFolder(), 0755);
     if (!verdict.faults.empty()) return verdict;
+    // The state's files are judged as their folder is: one of the user's
+    // that others may write may hold what they put there, and is neither
+    // read nor written over until the user's chmod shuts it.
+    verdict = NvJudgeOwnFiles({StateFile(), CurrentMachineFile()});
+    if (!verdict.faults.empty()) return verdict;
     // TEMP holds only the copies' own folders: one that will not do for
     // them (ClaimTempFolder) leaves them to the user's data folder.
     NvMakeFolders(SharedTempFolder(), 0755);

@@ -113,9 +113,11 @@ public:
 
     // Creates the data folder with its PARAMS and TEMP folders (mode 0755),
     // each only where the walk allows it (NvMakeKeepingFolders), and judges
-    // the data folder and PARAMS: no faults when the state may be kept
-    // there; else every folder at fault, why, and the chmod that shuts
-    // those of the user's (TEMP is ClaimTempFolder's). With the state kept
+    // the data folder and PARAMS, then the state's files in it
+    // (NvJudgeOwnFiles: a file of the user's that others may write will not
+    // do either): no faults when the state may be kept there; else every
+    // folder or file at fault, why, and the chmod that shuts those of the
+    // user's (TEMP is ClaimTempFolder's). With the state kept
     // for the run alone, this run's folder alone is judged.
     NvFolderVerdict PrepareDataFolders() const;
     // PrepareDataFolders without a fault.

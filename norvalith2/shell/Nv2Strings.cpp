@@ -71,6 +71,7 @@ void Nv2AddProgramStrings()
             {RunAloneForeignOwner, " belongs to another user, "},
             {RunAloneMustGo, ", and must go: your administrator can remove it."},
             {RunAloneRemoveLink, ", and must go.  You can remove it yourself:"},
+            {RunAloneMoveFolder, ", and must go.  You can move it out of the way yourself:"},
             {RunAloneAdministrator,
              "Ask your administrator to make the folders that are not yours safe from other users."},
             {RunAloneAgain, "Then start Norvalith again."},

@@ -63,9 +63,10 @@ constexpr int StateFolderFix = 564;
 // 571 + the folder the parameter sets' dialogs open in + "."; where a chmod
 // of the user's mends it, 572 (573 when more follows) and the command; for
 // each folder or link of another user's on the way, 574 (link: 575) + it +
-// 576 + its owner + 577, or for a link in a folder of the user's, 578 and
-// the command that removes it; where something else is not the user's to
-// mend, 579; after 574 to 579, 580.
+// 576 + its owner + 577, or where the user may take it away themselves
+// (NvRemovalOf), for a link 578 and the command that removes it, for a
+// folder 581 and the command that moves it out of the way; where
+// something else is not the user's to mend, 579; after 574 to 581, 580.
 constexpr int DataFolderProgram = 566;
 constexpr int RunAloneTitle = 569;
 constexpr int RunAloneText1 = 570;
@@ -79,6 +80,7 @@ constexpr int RunAloneMustGo = 577;
 constexpr int RunAloneRemoveLink = 578;
 constexpr int RunAloneAdministrator = 579;
 constexpr int RunAloneAgain = 580;
+constexpr int RunAloneMoveFolder = 581;
 // The lock is held but a second start cannot reach this copy: title 537;
 // 567 + why + ".", 568.
 constexpr int InstanceSocketText1 = 567;

@@ -59,7 +59,7 @@ void TellNoInstanceFolder(const std::vector<std::string>& refused)
     if (refused.empty()) return;
     // Judged again for who can mend it: the same chain the lock took.
     const NvRunFolderChoice run = NvChooseRunFolder();
-    const bool yours = run.folder.empty() ? run.yoursToMend : true;
+    const bool yours = run.folder.empty() || !run.handOver ? run.yoursToMend : true;
     std::string text = Nv2Text(Nv2Ids::InstanceFolderText1) + "\r\n";
     for (const std::string& line : refused) text += "\r\n" + line;
     text += "\r\n\r\n" + Nv2Text(yours ? Nv2Ids::InstanceFolderText2 : Nv2Ids::InstanceFolderText3);
@@ -89,7 +89,7 @@ struct CForeignEntry {
     std::string path;
     bool link = false;
     std::string owner;        // the owner's name, else "user number <number>"
-    bool yoursToRemove = false;   // a link in a folder of the user's without the sticky bit
+    NvEntryRemoval removal;   // who can take it away, and how (NvRemovalOf)
 };
 
 std::vector<CForeignEntry> ForeignEntries(const NvFolderVerdict& verdict)
@@ -110,17 +110,46 @@ std::vector<CForeignEntry> ForeignEntries(const NvFolderVerdict& verdict)
         entry.link = S_ISLNK(st.st_mode);
         entry.owner = NvSystemAccountLists().NameOf(st.st_uid);
         if (entry.owner.empty()) entry.owner = "user number " + std::to_string(st.st_uid);
-        if (entry.link) {
-            const std::size_t slash = entry.path.find_last_of('/');
-            const std::string parent = slash == 0 ? std::string("/") : entry.path.substr(0, slash);
-            struct stat above {};
-            entry.yoursToRemove = ::lstat(parent.c_str(), &above) == 0 && S_ISDIR(above.st_mode) &&
-                                  above.st_uid == ::geteuid() && (above.st_mode & S_ISVTX) == 0;
-        }
+        entry.removal = NvRemovalOf(entry.path);
         found.push_back(std::move(entry));
     }
     return found;
 }
+
+}  // namespace
+
+std::string RunAloneRemedies(const NvFolderVerdict& data)
+{
+    std::string text;
+    const std::vector<CForeignEntry> foreign = ForeignEntries(data);
+    const bool othersToMend = std::any_of(data.faults.begin(), data.faults.end(), [&](const NvFolderFault& f) {
+        if (f.yours && !f.shut.empty()) return false;
+        return std::none_of(foreign.begin(), foreign.end(), [&](const CForeignEntry& e) {
+            return f.folder == e.path || f.folder.rfind(e.path + "/", 0) == 0;
+        });
+    });
+    const bool more = !foreign.empty() || othersToMend;
+    if (!data.fix.empty())
+        text += "\r\n\r\n" + Nv2Text(more ? Nv2Ids::RunAloneFixFirst : Nv2Ids::RunAloneFix) + "\r\n\r\n" + data.fix;
+    for (const CForeignEntry& e : foreign) {
+        text += "\r\n\r\n" + Nv2Text(e.link ? Nv2Ids::RunAloneForeignLink : Nv2Ids::RunAloneForeignFolder) + e.path +
+                Nv2Text(Nv2Ids::RunAloneForeignOwner) + e.owner;
+        switch (e.removal.remedy) {
+        case NvEntryRemedy::Remove:
+            text += Nv2Text(Nv2Ids::RunAloneRemoveLink) + "\r\n\r\n" + e.removal.command;
+            break;
+        case NvEntryRemedy::MoveAside:
+            text += Nv2Text(Nv2Ids::RunAloneMoveFolder) + "\r\n\r\n" + e.removal.command;
+            break;
+        case NvEntryRemedy::Administrator: text += Nv2Text(Nv2Ids::RunAloneMustGo); break;
+        }
+    }
+    if (othersToMend) text += "\r\n\r\n" + Nv2Text(Nv2Ids::RunAloneAdministrator);
+    if (more) text += "\r\n\r\n" + Nv2Text(Nv2Ids::RunAloneAgain);
+    return text;
+}
+
+namespace {
 
 // The data folder will not hold the state, which this run keeps for
 // itself alone: said once, with where and why, the program folder's
@@ -136,24 +165,7 @@ void TellStateForRunAlone(const nv2::CProgramFolders& folders)
         text += "\r\n\r\n" + Nv2Text(Nv2Ids::DataFolderProgram) + Named(folders.AppFolder()) + ": " + program.why + ".";
     text += "\r\n\r\n" + Nv2Text(Nv2Ids::RunAloneText2) + Named(folders.DefaultParamFolder()) + ".";
 
-    const std::vector<CForeignEntry> foreign = ForeignEntries(data);
-    const bool othersToMend = std::any_of(data.faults.begin(), data.faults.end(), [&](const NvFolderFault& f) {
-        if (f.yours && !f.shut.empty()) return false;
-        return std::none_of(foreign.begin(), foreign.end(), [&](const CForeignEntry& e) {
-            return f.folder == e.path || f.folder.rfind(e.path + "/", 0) == 0;
-        });
-    });
-    const bool more = !foreign.empty() || othersToMend;
-    if (!data.fix.empty())
-        text += "\r\n\r\n" + Nv2Text(more ? Nv2Ids::RunAloneFixFirst : Nv2Ids::RunAloneFix) + "\r\n\r\n" + data.fix;
-    for (const CForeignEntry& e : foreign) {
-        text += "\r\n\r\n" + Nv2Text(e.link ? Nv2Ids::RunAloneForeignLink : Nv2Ids::RunAloneForeignFolder) + e.path +
-                Nv2Text(Nv2Ids::RunAloneForeignOwner) + e.owner;
-        if (e.yoursToRemove) text += Nv2Text(Nv2Ids::RunAloneRemoveLink) + "\r\n\r\nrm " + NvShellQuoted(e.path);
-        else text += Nv2Text(Nv2Ids::RunAloneMustGo);
-    }
-    if (othersToMend) text += "\r\n\r\n" + Nv2Text(Nv2Ids::RunAloneAdministrator);
-    if (more) text += "\r\n\r\n" + Nv2Text(Nv2Ids::RunAloneAgain);
+    text += RunAloneRemedies(data);
     NvMessageBox(text, Nv2Text(Nv2Ids::RunAloneTitle), NvMb::Ok | NvMb::IconWarning);
 }
 

@@ -17,6 +17,8 @@
 // timer and the initial working flags.
 #pragma once
 
+#include "NvPlaces.h"
+
 #include <string>
 #include <vector>
 
@@ -41,3 +43,12 @@ bool LoadScreenPatterns();
 // program folder; "" when all are there and usable, else the first path
 // that is missing or cannot be read.
 std::string MissingShippedFile();
+
+// What lets the state be kept in a data folder that will not hold it (data:
+// the walk's verdict on it), as the start's message says it after why: the
+// chmod that mends the user's folders, each folder or link of another
+// user's that must go (with the user's rm or mv where they may take it
+// away, NvRemovalOf; else the administrator), the administrator for what
+// else is not the user's, and "Then start Norvalith again." after either.
+// Each part begins with "\r\n\r\n"; "" when nothing will do.
+std::string RunAloneRemedies(const NvFolderVerdict& data);

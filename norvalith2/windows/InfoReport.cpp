@@ -219,6 +219,18 @@ private:
         S().SetFontBold(false);
         Write(value);
     }
+    // The same for a path, which may be wider than the line: shortened in
+    // the middle (NvFitLine) to end half a letter short of the box's right
+    // side, so the start of its folders and the name of its file show.
+    void LabelledPath(double x, const std::string& label, const std::string& path)
+    {
+        At(x);
+        S().SetFontBold(true);
+        Write(label);
+        S().SetFontBold(false);
+        const double room = m_XR - S().CurrentX() - S().TextWidth(QStringLiteral("W")) / 2;
+        S().Write(NvFitLine(S(), Q(path), std::max(room, 0.0)));
+    }
     // A block of columns, each entry on a line of its own.
     void Block(const std::vector<std::pair<double, std::vector<std::string>>>& columns);
 
@@ -404,7 +416,7 @@ void CReportWriter::InputSection()
     SetY(Y() + m_TH);
 
     Room(4);
-    Labelled(m_XC1, T(RptImagePath), f.InputPath);
+    LabelledPath(m_XC1, T(RptImagePath), f.InputPath);
     End();
     End();
     S().SetFontBold(false);
@@ -449,7 +461,7 @@ void CReportWriter::ParameterSection()
         End();
         if (!f.ParamSetPath.empty()) {
             Room(1);
-            Labelled(m_XC1, T(RptPath), f.ParamSetPath);
+            LabelledPath(m_XC1, T(RptPath), f.ParamSetPath);
             End();
         }
         // A description written on several lines keeps its lines.

@@ -15,7 +15,6 @@
 #include "NvMessageBox.h"
 
 #include <QPointer>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -55,34 +54,6 @@ CFormSpec PrintSpec()
 }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-// The line as it fits within width on the surface in its current font: the
-// whole line when it fits, else its start and its end with "…" between
-// them, as much of each as fits (the start of a path and the name of its
-// file; the footer's "Created from:" and its time). Characters are kept
-// whole: no surrogate pair or accent is cut from its letter.
-QString FitLine(const CDrawSurface& surface, const QString& line, double width)
-{
-    if (surface.TextWidth(line) <= width) return line;
-    std::vector<qsizetype> bounds;      // where a character may be cut off, 0 and the end among them
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line);
-    for (qsizetype at = 0; at >= 0; at = graphemes.toNextBoundary()) bounds.push_back(at);
-    const QString ellipsis(QChar(0x2026));
-    const qsizetype count = static_cast<qsizetype>(bounds.size()) - 1;     // characters in the line
-    const auto shortened = [&](qsizetype kept) {
-        const qsizetype front = (kept + 1) / 2, back = kept / 2;
-        return line.left(bounds[front]) + ellipsis + line.mid(bounds[count - back]);
-    };
-    // The most characters kept whose line fits (widths grow with each one
-    // kept): the line itself did not fit, so fewer than all of them.
-    qsizetype fits = 0, tooMany = count;
-    while (tooMany - fits > 1) {
-        const qsizetype kept = fits + (tooMany - fits) / 2;
-        if (surface.TextWidth(shortened(kept)) <= width) fits = kept;
-        else tooMany = kept;
-    }
-    return shortened(fits);
-}
 
 }  // namespace
 
@@ -184,14 +155,14 @@ PrintedPageLayout DrawPrintedPage(CDrawSurface& printer, const PrintedPicture& p
     printer.SetFontSize(12);
     printer.SetFontBold(true);
     // Each line centred, and no wider than the page.
-    const QString title = FitLine(printer, Q(picture.Title), sw), file = FitLine(printer, Q(picture.FileLine), sw);
+    const QString title = NvFitLine(printer, Q(picture.Title), sw), file = NvFitLine(printer, Q(picture.FileLine), sw);
     printer.SetCurrentY(y1 + printer.TextHeight(file) / 2);
     printer.SetCurrentX((sw - printer.TextWidth(title)) / 2);
     printer.Print(title);
     printer.SetCurrentX((sw - printer.TextWidth(file)) / 2);
     printer.Print(file);
     printer.SetFontSize(10);
-    const QString footer = FitLine(printer,
+    const QString footer = NvFitLine(printer,
                                    Q(picture.FooterPrefix + Nv2Text(FiveBlanks) + ::MediumDate() +
                                      Nv2Text(TwoBlanks) + ::MediumTime()),
                                    sw);

@@ -424,7 +424,17 @@ CSettingsFile LookAtSettings(const NvFileWay& way, bool read)
     } else if (!NvOwnRegularFile(st)) {
         notRead("it belongs to another user");
     } else if (NvOthersWrite others = NvOthersMayWrite("it", way.file, fd, st); !others.why.empty()) {
-        notRead(std::move(others.why));
+        if (st.st_uid == ::geteuid()) {
+            // The user's own file, which others may write: not read, as a
+            // folder others may write is not, and not written over either,
+            // for it may still hold the user's settings: their chmod lets
+            // it be read again.
+            file.why = std::move(others.why);
+            file.notKept = NvWriteFailureText(kNvWriteOpenToOthers);
+            file.fix = NvJudgeOwnFile(way.file, fd, st).fix;
+        } else {
+            notRead(std::move(others.why));
+        }
     } else if (static_cast<std::uint64_t>(st.st_size) > kMaxSettingsBytes) {
         file.why = "it holds " + std::to_string(st.st_size) + " bytes, more than the " +
                    std::to_string(kMaxSettingsBytes >> 20) + " MiB a settings file may hold";

@@ -40,8 +40,11 @@
 // group that is not the user's alone, nor anyone its access list lets;
 // NvOthersMayWrite) and that holds no more than 16 MiB is read. Another
 // user's file or link, a link to another user's file or round a loop, a
-// pipe, a file others may write: the next write replaces it with the
-// user's own, through no link, keeping nothing of it. The user's link to
+// pipe, root's file that others may write: the next write replaces it
+// with the user's own, through no link, keeping nothing of it. The user's
+// own file that others may write is judged as a folder others may write
+// is: neither read nor written, until the user's chmod shuts it
+// (FileRefusal's fix). The user's link to
 // a file not made yet is kept: a write makes the file where it leads,
 // where that folder is judged to do. A folder at
 // the name, and a file larger than any settings file, are neither read nor
@@ -206,7 +209,8 @@ public:
         bool replaced = false;
         bool folder = false;   // a folder lies at the name
         std::string notKept;
-        std::string fix;       // a command of the user's that lets the file be written ("chmod u+w '<file>'"), or ""
+        std::string fix;       // a command of the user's that lets the file be written ("chmod u+w '<file>'") or
+                               // read ("chmod o-w '<file>'", for the user's own file that others may write), or ""
     };
     static CFileRefusal FileRefusal();
 

@@ -2,8 +2,11 @@
 
 #include "FormsScreen.h"
 
+#include <QTextBoundaryFinder>
+
 #include <cmath>
 #include <numbers>
+#include <vector>
 #include <numbers>
 
 namespace {
@@ -310,3 +313,27 @@ void CDrawSurface::Cls()
     m_x = ScaleLeft();
     m_y = ScaleTop();
 }
+
+QString NvFitLine(const CDrawSurface& surface, const QString& line, double width)
+{
+    if (surface.TextWidth(line) <= width) return line;
+    std::vector<qsizetype> bounds;      // where a character may be cut off, 0 and the end among them
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line);
+    for (qsizetype at = 0; at >= 0; at = graphemes.toNextBoundary()) bounds.push_back(at);
+    const QString ellipsis(QChar(0x2026));
+    const qsizetype count = static_cast<qsizetype>(bounds.size()) - 1;     // characters in the line
+    const auto shortened = [&](qsizetype kept) {
+        const qsizetype front = (kept + 1) / 2, back = kept / 2;
+        return line.left(bounds[front]) + ellipsis + line.mid(bounds[count - back]);
+    };
+    // The most characters kept whose line fits (widths grow with each one
+    // kept): the line itself did not fit, so fewer than all of them.
+    qsizetype fits = 0, tooMany = count;
+    while (tooMany - fits > 1) {
+        const qsizetype kept = fits + (tooMany - fits) / 2;
+        if (surface.TextWidth(shortened(kept)) <= width) fits = kept;
+        else tooMany = kept;
+    }
+    return shortened(fits);
+}
+

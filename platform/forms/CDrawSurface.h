@@ -198,3 +198,11 @@ private:
     double m_fontSize = 8.25;
     bool m_bold = false, m_italic = false, m_underline = false;
 };
+
+// The line as it fits within width on the surface in its current font: the
+// whole line when it fits, else its start and its end with "…" between
+// them, as much of each as fits (the start of a path and the name of its
+// file; a footer's "Created from:" and its time). Characters are kept
+// whole: no surrogate pair or accent is cut from its letter.
+QString NvFitLine(const CDrawSurface& surface, const QString& line, double width);
+

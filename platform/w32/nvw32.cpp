@@ -85,6 +85,9 @@ EntryState CheckEntry(const std::string& path, mode_t kind)
 std::string InstanceFolder(std::vector<std::string>* refused = nullptr)
 {
     NvRunFolderChoice run = NvChooseRunFolder();
+    // A folder of a random name is this run's alone: no later start finds
+    // a lock there, so none is kept, and the known places are said.
+    if (!run.handOver) run.folder.clear();
     if (run.folder.empty() && refused) *refused = std::move(run.refused);
     return run.folder;
 }

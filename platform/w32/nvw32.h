@@ -48,7 +48,9 @@ int W32_IsFirstInstance(const char* appTitle);
 // program of the user shares); else "norvalith-<uid>" in the temporary
 // folder (TMPDIR, else /tmp); else, when someone else holds that name,
 // "Corvanta, LLC/instances" in the user's data folder (XDG_DATA_HOME,
-// else ~/.local/share). Each is made with mode 0700 and used only while it
+// else ~/.local/share); never the folder of a random name that a run
+// takes where someone else holds the known name (NvChooseRunFolder),
+// which no later start could find. Each is made with mode 0700 and used only while it
 // is a real folder of this user's with that mode, and while every folder
 // above it lets no one else rename what is not theirs (each belongs to
 // this user or to root and is shut to others, or sticky; see

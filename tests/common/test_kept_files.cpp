@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -46,7 +47,11 @@ using namespace keptfiles;
 // read and saved where it lies (behind the user's link, which stays);
 // nothing of another user's is read, and a save puts a new file of the
 // user's in its place without touching what it led to; a pipe is never
-// waited on; a folder is neither read nor replaced.
+// waited on; a folder is neither read nor replaced. The user's own file
+// that others may write is judged as a folder others may write is:
+// neither read nor written over, with the chmod that shuts it. A new file
+// is made as a plain create makes it, less the write of its group and
+// others, so that the next read takes it.
 TEST(KeptFiles, OnlyTheUsersOwnFileIsReadAndASaveReplacesWhatIsNotTheirs)
 {
     struct Place {
@@ -67,8 +72,12 @@ TEST(KeptFiles, OnlyTheUsersOwnFileIsReadAndASaveReplacesWhatIsNotTheirs)
     const auto plainFile = [](const Place& p) {
         EXPECT_FALSE(fs::is_symlink(p.name));
         EXPECT_EQ(ReadText(p.name), "new");
-        EXPECT_EQ(KeptModeOf(p.name) & 07777, nvtest::NewFileMode());
+        EXPECT_EQ(KeptModeOf(p.name) & 07777, nvtest::NewFileMode() & ~0022u);
         EXPECT_EQ(ReadText(p.thesis), "my thesis");
+    };
+    const auto leftAsItWas = [](const Place& p) {
+        EXPECT_EQ(ReadText(p.dotfiles + "/NORVALTH.INI"), "mine");
+        EXPECT_EQ(KeptModeOf(p.dotfiles + "/NORVALTH.INI") & 07777, 0666u);
     };
     const Case cases[] = {
         {"nothing", false, [](Place&) {}, NvKeptRead::Missing, true, plainFile},
@@ -93,12 +102,20 @@ TEST(KeptFiles, OnlyTheUsersOwnFileIsReadAndASaveReplacesWhatIsNotTheirs)
              EXPECT_TRUE(fs::is_symlink(p.name));
              EXPECT_EQ(ReadText(p.dotfiles + "/NORVALTH.INI"), "new");
          }},
+        {"the user's file that others may write, behind the user's link", false,
+         [](Place& p) {
+             fs::create_directories(p.dotfiles);
+             WriteText(p.dotfiles + "/NORVALTH.INI", "mine");
+             ::chmod((p.dotfiles + "/NORVALTH.INI").c_str(), 0666);
+             fs::create_symlink(p.dotfiles + "/NORVALTH.INI", p.name);
+         },
+         NvKeptRead::OpenToOthers, false, leftAsItWas},
         {"the user's link to a file not made yet, in a folder that will do", false,
          [](Place& p) { fs::create_symlink(p.dir.File("later"), p.name); }, NvKeptRead::Missing, true,
          [](const Place& p) {
              EXPECT_TRUE(fs::is_symlink(p.name));
              EXPECT_EQ(ReadText(p.dir.File("later")), "new");
-             EXPECT_EQ(KeptModeOf(p.dir.File("later")) & 07777, nvtest::NewFileMode());
+             EXPECT_EQ(KeptModeOf(p.dir.File("later")) & 07777, nvtest::NewFileMode() & ~0022u);
          }},
         {"the user's link into a folder not made yet", false,
          [](Place& p) { fs::create_symlink(p.dir.File("later/NORVALTH.INI"), p.name); }, NvKeptRead::Missing, true,
@@ -149,10 +166,23 @@ TEST(KeptFiles, OnlyTheUsersOwnFileIsReadAndASaveReplacesWhatIsNotTheirs)
         EXPECT_EQ(read.status, c.read) << read.why;
         EXPECT_EQ(Text(bytes), c.read == NvKeptRead::Ok ? "mine" : "x");
         EXPECT_EQ(read.why.empty(), c.read == NvKeptRead::Ok || c.read == NvKeptRead::Missing) << read.why;
+        if (c.read == NvKeptRead::OpenToOthers) {
+            EXPECT_EQ(read.why, "other users may write it");
+            EXPECT_EQ(read.fix, "chmod o-w " + NvShellQuoted(p.dotfiles + "/NORVALTH.INI"));
+        }
         int error = -1;
         EXPECT_EQ(NvSaveKeptFile(p.name, "new", 3, error), c.saved) << NvWriteFailureText(error);
         EXPECT_EQ(error == 0, c.saved);
+        if (c.read == NvKeptRead::OpenToOthers) {
+            EXPECT_EQ(error, kNvWriteOpenToOthers);
+        }
         c.after(p);
+        // The chmod offered lets the file be read, and saved, again.
+        if (c.read == NvKeptRead::OpenToOthers) {
+            ASSERT_EQ(std::system(read.fix.c_str()), 0) << read.fix;
+            EXPECT_EQ(NvReadKeptFile(p.name, 1024, bytes).status, NvKeptRead::Ok);
+            EXPECT_TRUE(NvSaveKeptFile(p.name, "new", 3, error)) << NvWriteFailureText(error);
+        }
     }
 }
 

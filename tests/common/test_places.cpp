@@ -576,3 +576,88 @@ TEST(Places, AnAccessListThatCannotBeReadIsNotTakenForNone)
     EXPECT_EQ(NvOthersMayWrite("the folder " + folder, folder, -1, st).why,
               unreadable(ENOENT, "the folder " + folder));
 }
+
+// Another user's entry where the programs keep something of the user's
+// must go, and one judge says who can take it away: the user, by rm for a
+// file or a link and by mv for a folder (what it holds is not theirs to
+// remove), where they may change the folder that holds it; the
+// administrator where they may not (a folder not theirs, or a shared
+// folder whose sticky bit keeps them from entries of someone else's). The
+// command offered, run as the user, takes the entry away; where the
+// administrator must, neither an rm nor an mv of the user's does.
+TEST(Places, WhoMayTakeAwayAnotherUsersEntryIsJudgedByTheFolderThatHoldsIt)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can give entries to other users";
+    constexpr uid_t kAlice = 4000, kBob = 4001;
+    const nvtest::MadeUpSystem system("root:x:0:0:root:/root:/bin/sh\n"
+                                      "alice:x:4000:4000::/home/alice:/bin/sh\n"
+                                      "bob:x:4001:4001::/home/bob:/bin/sh\n",
+                                      "root:x:0:\nalice:x:4000:\nbob:x:4001:\n");
+    enum Kind { Link, File, Folder };
+    struct Case {
+        const char* what;
+        uid_t folderOwner;
+        mode_t folderMode;
+        Kind kind;
+        const char* said;       // %p: the entry's path
+        bool asideTaken = false;    // "<entry>.bob" lies there already
+    };
+    const Case cases[] = {
+        {"bob's link in her folder", kAlice, 0755, Link, "rm '%p'"},
+        {"bob's file in her folder", kAlice, 0755, File, "rm '%p'"},
+        {"bob's folder in her folder", kAlice, 0755, Folder, "mv '%p' '%p.bob'"},
+        {"bob's folder in her folder, its name with .bob taken", kAlice, 0755, Folder, "mv '%p' '%p.bob.2'", true},
+        {"bob's link in her own sticky folder", kAlice, 01777, Link, "rm '%p'"},
+        {"bob's folder in her own sticky folder", kAlice, 01777, Folder, "mv '%p' '%p.bob'"},
+        {"bob's link in a shared sticky folder", 0, 01777, Link, "administrator"},
+        {"bob's folder in a shared sticky folder", 0, 01777, Folder, "administrator"},
+        {"bob's link in root's folder", 0, 0755, Link, "administrator"},
+        {"bob's folder in root's folder", 0, 0755, Folder, "administrator"},
+        {"bob's link in his own folder", kBob, 0755, Link, "administrator"},
+        {"bob's link in root's folder that all may write", 0, 0777, Link, "rm '%p'"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = system.dir.File("folder" + std::to_string(++n));
+        const std::string entry = folder + "/Corvanta, LLC";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        if (c.kind == Link) {
+            ASSERT_EQ(::symlink("/etc", entry.c_str()), 0);
+        } else if (c.kind == File) {
+            WriteText(entry, "his");
+        } else {
+            ASSERT_EQ(::mkdir(entry.c_str(), 0755), 0);
+            WriteText(entry + "/his.txt", "his");
+            ASSERT_EQ(::chown((entry + "/his.txt").c_str(), kBob, kBob), 0);
+        }
+        ASSERT_EQ(::lchown(entry.c_str(), kBob, kBob), 0);
+        if (c.asideTaken) {
+            ASSERT_EQ(::mkdir((entry + ".bob").c_str(), 0755), 0);
+        }
+        ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+
+        // What the judge says, then what the user's own rm or mv does.
+        const std::string said = system.RunAs(kAlice, kAlice, {}, [&] {
+            const NvEntryRemoval removal = NvRemovalOf(entry);
+            std::string answer = removal.remedy == NvEntryRemedy::Administrator ? "administrator" : removal.command;
+            if ((removal.remedy == NvEntryRemedy::Administrator) != removal.command.empty()) answer += " (command?)";
+            if ((removal.remedy == NvEntryRemedy::Remove) != (removal.command.rfind("rm ", 0) == 0))
+                answer += " (remedy?)";
+            const std::string tries = removal.command.empty() ? "rm -f " + NvShellQuoted(entry) + " 2>/dev/null; mv " +
+                                                                    NvShellQuoted(entry) + " " +
+                                                                    NvShellQuoted(entry + ".x") + " 2>/dev/null"
+                                                              : removal.command;
+            const int status = std::system((tries + " </dev/null").c_str());
+            struct stat st {};
+            const bool there = ::lstat(entry.c_str(), &st) == 0;
+            if (!removal.command.empty() && (status != 0 || there)) answer += " (did not take it away)";
+            if (removal.command.empty() && !there) answer += " (the user took it away)";
+            return answer;
+        });
+        std::string expected = c.said;
+        for (std::size_t at; (at = expected.find("%p")) != std::string::npos;) expected.replace(at, 2, entry);
+        EXPECT_EQ(said, expected);
+    }
+}

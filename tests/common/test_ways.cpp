@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -181,11 +182,14 @@ TEST(FileWay, TooManyLinksAreToldFromALoop)
 // The private folder for the run, one chain for the lock and the settings'
 // working copy: the runtime folder at 0700, else "norvalith-<uid>" in the
 // temporary folder, else "Corvanta, LLC/instances" in the data folder.
-// When none will do, each is named with why, nothing is made, and the
-// choice says whether a chmod of the user's mends one of them (a folder of
-// theirs open to others, or a runtime folder of theirs at 0755) or only
-// another user or the administrator can (the name taken by another user in
-// a shared folder, a data folder below another user's).
+// When none will do, each is named with why, and the choice says whether
+// a chmod of the user's mends one of them (a folder of theirs open to
+// others, or a runtime folder of theirs at 0755) or only another user or
+// the administrator can (the name taken by another user in a shared
+// folder, a data folder below another user's). Where another user holds
+// the name in the temporary folder, the run takes a private folder of a
+// random name beside it, which no later start finds (no hand-over);
+// elsewhere nothing is made.
 TEST(RunFolder, WhenNoneWillDoTheChoiceSaysWhoCanMendOne)
 {
     struct Places {
@@ -204,6 +208,7 @@ TEST(RunFolder, WhenNoneWillDoTheChoiceSaysWhoCanMendOne)
         bool taken;              // a folder will do: the programs' own in the runtime folder
         bool yoursToMend;
         bool runtimeRefused = true;    // the runtime folder refused, else the programs' own folder in it
+        bool random = false;           // a folder of a random name beside the name taken
     };
     const Case cases[] = {
         {"the runtime folder at 0700", false, [](Places&) {}, true, false},
@@ -223,7 +228,7 @@ TEST(RunFolder, WhenNoneWillDoTheChoiceSaysWhoCanMendOne)
              ::chmod(p.data.c_str(), 0755);
              ASSERT_EQ(::chown(p.data.c_str(), kNobody, kNoGroup), 0);
          },
-         false, false},
+         false, false, true, true},
         {"those, and the runtime folder the user's at 0755", true,
          [](Places& p) {
              ::chmod(p.run.c_str(), 0755);
@@ -232,7 +237,7 @@ TEST(RunFolder, WhenNoneWillDoTheChoiceSaysWhoCanMendOne)
              ::chmod(p.data.c_str(), 0755);
              ASSERT_EQ(::chown(p.data.c_str(), kNobody, kNoGroup), 0);
          },
-         false, true},
+         false, true, true, true},
         {"another program's file at the programs' name in the runtime folder, and those", true,
          [](Places& p) {
              WriteText(p.own, "another program's");
@@ -241,7 +246,7 @@ TEST(RunFolder, WhenNoneWillDoTheChoiceSaysWhoCanMendOne)
              ::chmod(p.data.c_str(), 0755);
              ASSERT_EQ(::chown(p.data.c_str(), kNobody, kNoGroup), 0);
          },
-         false, false, false},
+         false, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -258,9 +263,10 @@ TEST(RunFolder, WhenNoneWillDoTheChoiceSaysWhoCanMendOne)
         const nvtest::CScopedVariable data("XDG_DATA_HOME", p.data.c_str());
         const std::vector<std::string> tmpBefore = nvtest::NamesIn(p.tmp);
         const NvRunFolderChoice choice = NvChooseRunFolder();
-        EXPECT_EQ(choice.folder, c.taken ? p.own : std::string());
         EXPECT_EQ(choice.yoursToMend, c.yoursToMend);
+        EXPECT_EQ(choice.handOver, !c.random);
         if (c.taken) {
+            EXPECT_EQ(choice.folder, p.own);
             EXPECT_TRUE(choice.refused.empty());
             continue;
         }
@@ -268,7 +274,24 @@ TEST(RunFolder, WhenNoneWillDoTheChoiceSaysWhoCanMendOne)
         EXPECT_EQ(choice.refused[0].rfind((c.runtimeRefused ? p.run : p.own) + ": ", 0), 0u) << choice.refused[0];
         EXPECT_EQ(choice.refused[1].rfind(p.mine + ": ", 0), 0u) << choice.refused[1];
         EXPECT_EQ(choice.refused[2].rfind(p.instances + ": ", 0), 0u) << choice.refused[2];
-        EXPECT_EQ(nvtest::NamesIn(p.tmp), tmpBefore);
+        std::vector<std::string> tmpAfter = tmpBefore;
+        if (c.random) {
+            // norvalith-<uid>-XXXXXX beside the name taken, the user's alone.
+            const std::string name = fs::path(choice.folder).filename().string();
+            EXPECT_EQ(fs::path(choice.folder).parent_path().string(), p.tmp);
+            EXPECT_EQ(name.size(), fs::path(p.mine).filename().string().size() + 7) << name;
+            EXPECT_EQ(name.rfind(fs::path(p.mine).filename().string() + "-", 0), 0u) << name;
+            struct stat st {};
+            EXPECT_TRUE(::lstat(choice.folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 07777) == 0700 &&
+                        st.st_uid == ::geteuid());
+            EXPECT_EQ(NvJudgePrivateFolder(choice.folder).why, "");
+            EXPECT_EQ(NvChooseRunFolder().folder, choice.folder);      // one for the process
+            tmpAfter.push_back(name);
+            std::sort(tmpAfter.begin(), tmpAfter.end());
+        } else {
+            EXPECT_EQ(choice.folder, "");
+        }
+        EXPECT_EQ(nvtest::NamesIn(p.tmp), tmpAfter);
         EXPECT_FALSE(fs::exists(p.data + "/Corvanta, LLC"));
     }
 }

@@ -4,6 +4,7 @@
 #include "CDlgSelectMachine.h"
 #include "GrabWidget.h"
 #include "NvMessageBox.h"
+#include "NvdgGrblRecord.h"
 #include "NvdgSelectFixtures.h"
 
 #include <QCheckBox>
@@ -199,6 +200,52 @@ TEST_F(MachineDialogGrbl, TheFieldsFollowDrivenOverGrbl)
     EXPECT_EQ(dlg.result(), IDOK);
     EXPECT_FALSE(m.m_grbl.m_bDriven);
     EXPECT_EQ(m.m_grbl.m_fAcceleration, 0.0f);
+}
+
+// A machine not driven over GRBL passes whatever its GRBL values are: an
+// origin this program does not know, words where numbers go, numbers
+// written by hand. "Guardar Cambios" with nothing changed keeps the file
+// byte for byte, and OK hands the caller the values as read, the
+// origin's name with them, which the caller's record carries back (as the
+// program hands a machine to the dialog library and takes it back) and a
+// save writes as the file had it.
+TEST_F(MachineDialogGrbl, AMachineNotDrivenOverGrblIsSavedBackByteForByte)
+{
+    const std::string database =
+        "<?xml version=\"1.0\" encoding=\"windows-1252\" ?>\n"
+        "<NORVALITH-MACHINES VERSION=\"3.1\">\n"
+        "    <MACHINE NAME=\"Halden\" DEFAULT=\"0\" VERSION=\"1.0\">\n"
+        "        <MODEL NAME=\"HL-30\">\n"
+        "            <GRBL DRIVEN=\"0\" PORT=\"COM3\" BAUD=\"fast\" FULLPOWER=\"1000\" ACCELERATION=\"NaN\" "
+        "MAXRATE=\"500.0\" OVERSCAN=\"wide\" BOTHDIRECTIONS=\"1\" ORIGIN=\"LOWERRIGHT\" />\n"
+        "            <POWER VALUE=\"30.000000\" />\n"
+        "            <MAXSPEED VALUE=\"5.000000\" />\n"
+        "            <DPI VALUE=\"254\" />\n"
+        "        </MODEL>\n"
+        "    </MACHINE>\n"
+        "</NORVALITH-MACHINES>\n";
+    WriteText(m_path, database);
+    CMachine m = Loaded("HL-30");
+    CDlgSelectMachine dlg(&m);
+    dlg.m_strDevFolder = m_dir.File("no-such-dev");
+    ASSERT_TRUE(dlg.InitDialog());
+    EXPECT_FALSE(Check(dlg, CDlgSelectMachine::kGrbl)->isChecked());
+    dlg.GetDlgItemAs<QPushButton>(CDlgSelectMachine::kSave)->click();
+    EXPECT_TRUE(m_said.empty()) << m_said.front();
+    EXPECT_EQ(ReadText(m_path), database);
+    dlg.GetDlgItemAs<QPushButton>(IDOK)->click();
+    ASSERT_EQ(dlg.result(), IDOK);
+    EXPECT_EQ(m.m_grbl.m_eOrigin, CGrblSettings::EOrigin::Unknown);
+    EXPECT_EQ(m.m_grbl.m_strUnknownOrigin, "LOWERRIGHT");
+
+    // Through the record and back into the entry as the file holds it.
+    NVMACHINEINFO info {};
+    NvdgGrblToRecord(m.m_grbl, info);
+    CMachine back = Loaded("HL-30");
+    NvdgGrblFromRecord(info, back.m_grbl);
+    back.m_grbl.m_strPort = m.m_grbl.m_strPort;
+    ASSERT_TRUE(back.Save(0));
+    EXPECT_EQ(ReadText(m_path), database);
 }
 
 // What the rule refuses, OK and "Guardar Cambios" refuse in the rule's

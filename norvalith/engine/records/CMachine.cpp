@@ -183,23 +183,40 @@ CGrblSettings ReadGrbl(const TiXmlElement* e)
     return g;
 }
 
-// The GRBL values into the element, in its attributes as they stand (new
-// ones after them). An origin the program does not know stays as the file
-// names it.
-void WriteGrbl(TiXmlElement* e, const CGrblSettings& g)
+// Two readings of a number alike: the same number, or both no number (a
+// text that is none reads as NaN both times).
+bool SameNumber(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+bool SameOverscan(const std::optional<float>& a, const std::optional<float>& b)
 {
-    NvXmlSetInt(e, "DRIVEN", g.m_bDriven ? 1 : 0);
-    e->SetAttribute("PORT", g.m_strPort.c_str());
-    NvXmlSetInt(e, "BAUD", g.m_nBaud);
-    NvXmlSetReal(e, "FULLPOWER", g.m_fFullPower);
-    NvXmlSetReal(e, "ACCELERATION", g.m_fAcceleration);
-    NvXmlSetReal(e, "MAXRATE", g.m_fMaxRate);
-    if (g.m_fOverscan)
-        NvXmlSetReal(e, "OVERSCAN", *g.m_fOverscan);
-    else
-        e->SetAttribute("OVERSCAN", "");
-    NvXmlSetInt(e, "BOTHDIRECTIONS", g.m_bBothDirections ? 1 : 0);
-    if (g.m_eOrigin != CGrblSettings::EOrigin::Unknown)
+    if (a.has_value() != b.has_value()) return false;
+    return !a || SameNumber(*a, *b);
+}
+
+// The GRBL values into the element, in its attributes as they stand (new
+// ones after them). Only a value that differs from what the element reads
+// as is written: the text of one the save does not change stays as the
+// file has it ("1000" for the full power, a word where a number goes, an
+// origin the program does not know), so that a save keeps every byte it
+// does not change. A new element (fresh) gets every value.
+void WriteGrbl(TiXmlElement* e, const CGrblSettings& g, bool fresh)
+{
+    const CGrblSettings now = fresh ? CGrblSettings() : ReadGrbl(e);
+    if (fresh || g.m_bDriven != now.m_bDriven) NvXmlSetInt(e, "DRIVEN", g.m_bDriven ? 1 : 0);
+    if (fresh || g.m_strPort != now.m_strPort) e->SetAttribute("PORT", g.m_strPort.c_str());
+    if (fresh || g.m_nBaud != now.m_nBaud) NvXmlSetInt(e, "BAUD", g.m_nBaud);
+    if (fresh || !SameNumber(g.m_fFullPower, now.m_fFullPower)) NvXmlSetReal(e, "FULLPOWER", g.m_fFullPower);
+    if (fresh || !SameNumber(g.m_fAcceleration, now.m_fAcceleration)) NvXmlSetReal(e, "ACCELERATION", g.m_fAcceleration);
+    if (fresh || !SameNumber(g.m_fMaxRate, now.m_fMaxRate)) NvXmlSetReal(e, "MAXRATE", g.m_fMaxRate);
+    if (fresh || !SameOverscan(g.m_fOverscan, now.m_fOverscan)) {
+        if (g.m_fOverscan)
+            NvXmlSetReal(e, "OVERSCAN", *g.m_fOverscan);
+        else
+            e->SetAttribute("OVERSCAN", "");
+    }
+    if (fresh || g.m_bBothDirections != now.m_bBothDirections)
+        NvXmlSetInt(e, "BOTHDIRECTIONS", g.m_bBothDirections ? 1 : 0);
+    // An origin the program does not know stays as the file names it.
+    if (g.m_eOrigin != CGrblSettings::EOrigin::Unknown && (fresh || g.m_eOrigin != now.m_eOrigin))
         e->SetAttribute("ORIGIN", CGrblSettings::OriginName(g.m_eOrigin));
 }
 
@@ -473,7 +490,7 @@ bool CMachine::Save(int nDefault, std::string& why)
     for (TiXmlElement* v = model->FirstChildElement(); v; v = v->NextSiblingElement()) {
         const char* tag = v->Value();
         if (std::strcmp(tag, "GRBL") == 0) {
-            WriteGrbl(v, m_grbl);
+            WriteGrbl(v, m_grbl, false);
             grblWritten = true;
         } else if (std::strcmp(tag, "POWER") == 0) NvXmlSetReal(v, "VALUE", m_fPower);
         else if (std::strcmp(tag, "MAXSPEED") == 0) NvXmlSetReal(v, "VALUE", m_fMaxSpeed);
@@ -497,7 +514,7 @@ bool CMachine::Save(int nDefault, std::string& why)
     // Only a GRBL machine gives its model the element it lacks.
     if (!grblWritten && m_grbl.m_bDriven) {
         TiXmlElement grbl("GRBL");
-        WriteGrbl(&grbl, m_grbl);
+        WriteGrbl(&grbl, m_grbl, true);
         model->InsertEndChild(grbl);
     }
     int error = 0;

@@ -48,6 +48,11 @@ const char kDatabasesNowhere[] =
     "Norvalith cannot keep your machines and materials databases beside the program in %s: %s.\n\n"
     "Nor in your data folder %s: %s.";
 const char kShippedNotRead[] = "Norvalith does not read the database %s: %s.";
+// A database of the user's that others may write: not read, and left for
+// the user's chmod.
+const char kCopyOpen[] = "Norvalith does not read your database %s: %s.";
+const char kOpenFix[] = "To have it read, shut it to other users:\n\n%s";
+const char kOpenAdministrator[] = "Your administrator can shut it to other users.";
 // An entry of another user's in the way of the user's data folder.
 const char kOthersEntry[] = "The %s %s is another user's, owned by %s.";
 const char kDatabasesShipped[] =
@@ -122,20 +127,17 @@ std::string UserName(uid_t uid)
 }
 
 // What will do about another user's entry at path (a file, link or folder
-// lying where the program keeps the user's databases): it must go. The
-// user may remove a file or a link where they may write its folder (and
-// that folder's sticky bit, if any, does not keep them from it): the
-// command does it. A folder holds what is not theirs to remove, nor is
-// anything in a folder they cannot change: the administrator can.
-std::string MustGo(const std::string& path, const struct stat& st)
+// lying where the program keeps the user's databases): it must go, by the
+// user's own rm or mv where they may change its folder, else by the
+// administrator (NvRemovalOf).
+std::string MustGo(const std::string& path)
 {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
-    struct stat holder {};
-    const bool removable = !S_ISDIR(st.st_mode) && ::stat(folder.c_str(), &holder) == 0 &&
-                           ::access(folder.c_str(), W_OK | X_OK) == 0 &&
-                           ((holder.st_mode & S_ISVTX) == 0 || holder.st_uid == ::geteuid() || st.st_uid == ::geteuid());
-    if (removable) return "It must go: you can remove it with\n\nrm " + NvShellQuoted(path);
+    const NvEntryRemoval removal = NvRemovalOf(path);
+    switch (removal.remedy) {
+    case NvEntryRemedy::Remove: return "It must go: you can remove it with\n\n" + removal.command;
+    case NvEntryRemedy::MoveAside: return "It must go: you can move it out of the way with\n\n" + removal.command;
+    case NvEntryRemedy::Administrator: break;
+    }
     return "It must go: your administrator can remove it.";
 }
 
@@ -150,7 +152,7 @@ std::string OthersInTheWay(const NvFolderVerdict& verdict)
         const char* kind = S_ISLNK(st.st_mode) ? "link" : S_ISDIR(st.st_mode) ? "folder" : "file";
         said += (said.empty() ? "" : "\n\n") +
                 NvFormat(kOthersEntry, kind, fault.folder.c_str(), UserName(st.st_uid).c_str()) + " " +
-                MustGo(fault.folder, st);
+                MustGo(fault.folder);
     }
     return said;
 }
@@ -170,7 +172,25 @@ struct CDatabasePlace {
                                   // ("" when it was, or not needed)
     std::string copyWhy;          // why no copy was made from the file beside the program ("" when one was, or it
                                   // was not read)
+    bool besideOpen = false;      // the file beside the program is the user's or root's, but others may write it
+    std::string copyOpenWhy;      // why the user's copy was not read: others may write it, with the chmod that
+                                  // shuts it ("" when it was read, or there is none)
 };
+
+// Why a database others may write is not read, and what shuts it: the
+// user's chmod for their own file, else the administrator.
+std::string OpenDatabaseText(const char* format, const std::string& path, const NvFolderVerdict& open)
+{
+    // The judge names the file ("other users may write the file <file>"),
+    // which the sentence names already: "it".
+    std::string why = open.faults.front().why;
+    const std::string named = "the file " + open.faults.front().folder;
+    if (const std::size_t at = why.find(named); at != std::string::npos) why.replace(at, named.size(), "it");
+    std::string text = NvFormat(format, path.c_str(), why.c_str());
+    if (!open.fix.empty()) text += "\n\n" + NvFormat(kOpenFix, open.fix.c_str());
+    else text += " " + std::string(kOpenAdministrator);
+    return text;
+}
 
 // The database the user edits: beside the program when this user may write
 // it there, no one else may change the program folder (programVerdict
@@ -195,7 +215,11 @@ CDatabasePlace PlaceDatabase(const std::string& programFolder, const NvFolderVer
     const bool writable = CanWrite(shipped, programFolder);
     const bool shut = programVerdict.faults.empty();
     const NvFileWay beside = NvJudgeFileWay(shipped, false);
-    const bool own = beside.what == NvOwnFile::Own || beside.what == NvOwnFile::Missing;
+    // The user's own file there (or root's), judged as its folder is: one
+    // that others may write may hold their machines.
+    const NvFolderVerdict besideOpen = NvJudgeOwnFiles({shipped});
+    place.besideOpen = !besideOpen.faults.empty();
+    const bool own = (beside.what == NvOwnFile::Own && !place.besideOpen) || beside.what == NvOwnFile::Missing;
     if (writable && shut && own) {
         place.path = shipped;
         return place;
@@ -205,14 +229,19 @@ CDatabasePlace PlaceDatabase(const std::string& programFolder, const NvFolderVer
     place.user = NvMakeKeepingFolders(userFolder, 0755);
     if (place.user.faults.empty()) {
         const NvOwnFile what = NvJudgeFileWay(copy, false).what;
-        if (what == NvOwnFile::Own) {
+        // The user's own copy, unless others may write it: then it is
+        // neither read nor replaced (it may hold the user's changes), and
+        // the user's chmod lets it be read again.
+        const NvFolderVerdict copyOpen = what == NvOwnFile::Own ? NvJudgeOwnFiles({copy}) : NvFolderVerdict();
+        if (!copyOpen.faults.empty()) place.copyOpenWhy = OpenDatabaseText(kCopyOpen, copy, copyOpen);
+        if (what == NvOwnFile::Own && copyOpen.faults.empty()) {
             place.path = copy;
             return place;
         }
         // The copy takes its name only once it is whole: a start cut off
         // while it copied never leaves half a database to be read the next
         // time.
-        if (own) {
+        if (own && what != NvOwnFile::Own) {
             std::vector<std::uint8_t> bytes;
             const NvKeptFileRead read = NvReadKeptFile(shipped, kDatabaseLimit, bytes, NvKeptOwner::UserOrRoot);
             int error = 0;
@@ -239,9 +268,9 @@ CDatabasePlace PlaceDatabase(const std::string& programFolder, const NvFolderVer
         if (why.empty()) why = beside.verdict.why;
         const bool others = looked && !NvMineOrRoots(st);
         if (others) why += ", owned by " + UserName(st.st_uid);
-        place.shippedWhy = NvFormat(kShippedNotRead, shipped.c_str(), why.c_str());
-        struct stat entry {};
-        if (others && ::lstat(at.c_str(), &entry) == 0) place.shippedWhy += " " + MustGo(at, entry);
+        place.shippedWhy = place.besideOpen ? OpenDatabaseText(kShippedNotRead, beside.file, besideOpen)
+                                            : NvFormat(kShippedNotRead, shipped.c_str(), why.c_str());
+        if (others) place.shippedWhy += " " + MustGo(at);
     }
     place.path = place.besideRefused || !own ? copy : shipped;
     place.found = place.path == shipped;
@@ -381,12 +410,19 @@ bool CAppEnvironment::Init(const std::string& programFolder, const CScreenInfo& 
     // What lies beside the program in place of a database, and why no copy
     // was made; without either database the program cannot start.
     const std::pair<const CDatabasePlace*, const char*> databases[] = {{&material, "materials"}, {&machine, "machines"}};
+    bool copyOpen = false;
     for (const auto& [place, kind] : databases) {
+        say(place->copyOpenWhy);
+        copyOpen = copyOpen || !place->copyOpenWhy.empty();
         say(place->shippedWhy);
         if (!place->found) say(place->copyWhy);
-        if (!place->found && !place->shippedWhy.empty())
+        if (!place->found && !place->shippedWhy.empty() && !place->besideOpen)
             say(NvFormat(kPutShippedBack, kind, (f + (place == &material ? "nv.mtl" : "nv.mch")).c_str()));
     }
+    // A copy of the user's not read: the start runs on what came with
+    // Norvalith, where it can.
+    if (copyOpen && material.found && machine.found && failed.user.faults.empty())
+        say(NvFormat(kRunsOnShipped, folder.c_str()));
     if (!m_bDatabasesFound) {
         const std::string missing = !material.found && !machine.found ? "machines and materials databases"
                                     : !machine.found                  ? "machines database"

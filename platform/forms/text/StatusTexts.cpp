@@ -25,7 +25,7 @@ std::string LeftChars(std::string_view s, int n)
 std::string ImageStatusText(std::string_view imagePath)
 {
     if (imagePath.empty()) return " Image:";
-    return " Image:  " + Lower(imagePath);
+    return " Image:  " + std::string(imagePath);
 }
 
 std::string MaterialStatusText(std::string_view materialName, std::string_view paramSetName)

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-// " Image:" without an image, else " Image:  " and the path in lower case.
+// " Image:" without an image, else " Image:  " and the path as it is (names
+// differ by case on this system: a path in lower case may name no file).
 std::string ImageStatusText(std::string_view imagePath);
 
 // " Material:  " + the trimmed material name, and "  --  " + the parameter

@@ -438,8 +438,9 @@ TEST_F(AppTest, SettingsInAFolderTheUserCannotWriteAreReadButNotKept)
 // What lies at the settings' name is said at the start, once and true:
 // a folder there is not read and nothing can be kept in its place; a
 // read-only file is read and keeps no change, with the command that lets
-// it be written; a file larger than any settings file is not read, and is
-// left as it is. The exit, which keeps nothing, says nothing more, and
+// it be written; a file of the user's that others may write is not read,
+// with the command that shuts it, and is left as it is; a file larger
+// than any settings file is not read, and is left as it is. The exit, which keeps nothing, says nothing more, and
 // leaves what lies there as it was.
 TEST_F(AppTest, WhatLiesAtTheSettingsNameIsSaidOnceAtTheStart)
 {
@@ -467,6 +468,11 @@ TEST_F(AppTest, WhatLiesAtTheSettingsNameIsSaidOnceAtTheStart)
          "Norvalith runs with the settings it finds there and what you choose now, but keeps none of your changes: "
          "your options, the list of recent files and a machine chosen now are not saved.\n\n"
          "To keep your settings, close Norvalith, run\n\n    chmod u+w '" + file + "'\n\nand start it again."},
+        {"a file of the user's that others may write", [&] { ASSERT_EQ(::chmod(file.c_str(), 0666), 0); },
+         "Norvalith does not read your settings from the file " + file + ": other users may write it.\n\n"
+         "Norvalith runs with its defaults and what you choose now" + keeps +
+         "To have your settings read and kept, close Norvalith, run\n\n    chmod o-w '" + file +
+         "'\n\nand start it again."},
         {"a file larger than any settings file", [&] { std::filesystem::resize_file(file, 17u << 20); },
          "Norvalith does not read your settings from the file " + file + ": it holds " +
          std::to_string(17u << 20) + " bytes, more than the 16 MiB a settings file may hold.\n\n"
@@ -678,25 +684,35 @@ TEST_F(AppTest, AStartWithNoFolderForTheLockSaysSoAndRunsOnItsOwn)
 // chmod of theirs mends it, and the start says so; with each folder held by
 // another user (the runtime folder, "norvalith-<uid>" in the temporary
 // folder, the data folder), only the administrator can, and the start
-// sends the user there.
+// sends the user there. Where another user holds "norvalith-<uid>", the
+// run takes a private folder of a random name beside it, which keeps the
+// settings' working copy though no later start finds it: the settings are
+// kept, and only the hand-over is lost. With the temporary folder the
+// user's and open to others instead, no folder holds that copy either.
 TEST_F(AppTest, AStartWithNoFolderForTheLockSaysWhoCanMendOneOfThem)
 {
     if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can give a folder to another user";
-    const std::string yours = "To have the copies find each other and your settings kept, make one of these folders "
-                              "yours alone, so that no other user may write it or a folder above it, and start "
-                              "Norvalith again.";
+    const std::string yours = "To have the copies find each other, make one of these folders yours alone, so that no "
+                              "other user may write it or a folder above it, and start Norvalith again.";
+    const std::string yoursAndSettings =
+        "To have the copies find each other and your settings kept, make one of these folders yours alone, so that "
+        "no other user may write it or a folder above it, and start Norvalith again.";
     const std::string administrator =
         "None of these folders is yours to mend: another user or the administrator holds each of them, or a folder on "
-        "its way. To have the copies find each other and your settings kept, ask your administrator to make one of "
-        "them safe from other users, and start Norvalith again.";
+        "its way. To have the copies find each other, ask your administrator to make one of them safe from other "
+        "users, and start Norvalith again.";
     const struct {
         const char* what;
         mode_t runMode;
         bool runTheUsers;
+        bool nameTaken;         // another user's norvalith-<uid> in the sticky temporary folder, else that folder
+                                // the user's and open to others (0777)
         const std::string& mend;
     } cases[] = {
-        {"the user's runtime folder at 0755, the others another user's", 0755, true, yours},
-        {"each folder another user's", 0700, false, administrator},
+        {"the user's runtime folder at 0755, the others another user's", 0755, true, true, yours},
+        {"each folder another user's", 0700, false, true, administrator},
+        {"the user's runtime folder at 0755, the temporary folder open to others", 0755, true, false,
+         yoursAndSettings},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -705,13 +721,16 @@ TEST_F(AppTest, AStartWithNoFolderForTheLockSaysWhoCanMendOneOfThem)
         const std::string tmp = places.File("tmp");
         const std::string data = places.File("data");
         const std::string mine = tmp + "/norvalith-" + std::to_string(::geteuid());
-        for (const auto& [folder, mode] : {std::pair {run, c.runMode}, std::pair {tmp, mode_t(01777)},
+        for (const auto& [folder, mode] : {std::pair {run, c.runMode}, std::pair {tmp, mode_t(c.nameTaken ? 01777 : 0777)},
                                            std::pair {mine, mode_t(0700)}, std::pair {data, mode_t(0755)}}) {
+            if (folder == mine && !c.nameTaken) continue;
             ASSERT_TRUE(std::filesystem::create_directory(folder));
             ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
         }
-        for (const std::string& folder : {mine, data})
+        for (const std::string& folder : {mine, data}) {
+            if (folder == mine && !c.nameTaken) continue;
             ASSERT_EQ(::chown(folder.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+        }
         if (!c.runTheUsers) {
             ASSERT_EQ(::chown(run.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
         }
@@ -892,8 +911,10 @@ TEST_F(AppTest, AnInstalledCopyWhoseDataFolderIsAnotherUsersSaysSoOnceAndRunsOnT
               std::vector<std::string> {
                   "Norvalith cannot keep your machines and materials databases in your data folder " + theirs +
                   "/Norvalith: the folder " + theirs + " belongs to another user; other users may write the folder " +
-                  share + ".\n\nThe folder " + theirs + " is another user's, owned by " + owner + ". It must go: your "
-                  "administrator can remove it.\n\nTo let your data folder hold them, shut it to other users:\n\n"
+                  share + ".\n\nThe folder " + theirs + " is another user's, owned by " + owner + ". It must go: you "
+                  "can move it out of the way with\n\nmv '" + theirs + "' '" + theirs + "." +
+                  (owner.rfind("user ", 0) == 0 ? std::to_string(nvtest::kNobody) : owner) +
+                  "'\n\nTo let your data folder hold them, shut it to other users:\n\n"
                   "chmod o-w '" + share + "'\n\nUntil then Norvalith runs on the databases that came with it in " +
                   program + ", and keeps none of the changes you make to machines and materials."});
     EXPECT_EQ(m_app->Env().m_machine.m_strPath, program + "/nv.mch");

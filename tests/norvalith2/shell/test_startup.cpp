@@ -12,8 +12,10 @@
 #include "FormsServices.h"
 #include "GrabWidget.h"
 #include "NvEventWait.h"
+#include "NvMadeUpSystem.h"
 #include "NvPlaces.h"
 #include "NvUnprivileged.h"
+#include "Nv2Strings.h"
 #include "ShellTestSupport.h"
 #include "StartUp.h"
 
@@ -349,7 +351,8 @@ std::vector<std::string> OfferedCommands(const std::string& text)
         std::size_t end = text.find("\r\n", at);
         if (end == std::string::npos) end = text.size();
         const std::string line = text.substr(at, end - at);
-        if (line.rfind("chmod ", 0) == 0 || line.rfind("rm ", 0) == 0) commands.push_back(line);
+        if (line.rfind("chmod ", 0) == 0 || line.rfind("rm ", 0) == 0 || line.rfind("mv ", 0) == 0)
+            commands.push_back(line);
         at = end + 2;
     }
     return commands;
@@ -402,6 +405,55 @@ CStartSaid StartAndExit(shelltest::CTestWindows& windows, nv2::CProgramFolders f
 }
 
 }  // namespace
+
+// The state's files are judged as their folder is: the session file of
+// the user's, in a data folder that will do, that others may write (0666:
+// copied from a disk or a backup that kept every mode) is neither read
+// nor written over; the run keeps the state for itself alone and the
+// start says so once with the chmod that shuts the file. Run, that chmod
+// lets the next start read the session file again, as it was.
+TEST_F(StartUp, ASessionFileOthersMayWriteIsNeitherReadNorWrittenUntilTheChmodShutsIt)
+{
+    CTempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string keptFolder = dir.File("kept");
+    CTempDir home;
+    const nvtest::CScopedVariable homeVariable("HOME", home.Path().c_str());
+    const auto folders = [&] { return nv2::CProgramFolders(kProgramDir, keptFolder); };
+    const CStartSaid first = StartAndExit(mainWindows, folders());
+    ASSERT_TRUE(first.started);
+    ASSERT_TRUE(first.boxes.empty()) << first.boxes[0].text;
+    const std::string state = keptFolder + "/NORVALTH.INI";
+    ASSERT_TRUE(first.stateAfterExit);
+    const std::string kept = ReadText(state);
+    ASSERT_EQ(::chmod(state.c_str(), 0666), 0);
+
+    const CStartSaid open = StartAndExit(mainWindows, folders());
+    EXPECT_TRUE(open.started);
+    ASSERT_EQ(open.boxes.size(), 1u);
+    EXPECT_EQ(open.boxes[0].caption, "Norvalith Keeps Its Files for This Run Only");
+    EXPECT_EQ(open.boxes[0].text,
+              "Norvalith cannot keep its session, its machines and its parameter sets in its folder " + keptFolder +
+                  ": other users may write the file " + state +
+                  ".\r\n\r\nNorvalith runs, and keeps them for this run alone: the session and the machines set up "
+                  "in it are gone when it ends.  Save parameter sets in a folder of your own; their dialogs open in " +
+                  home.Path().string() + ".\r\n\r\nTo have them kept, run this and start Norvalith again:\r\n\r\n"
+                  "chmod o-w '" + state + "'");
+    EXPECT_TRUE(open.keptForRunAlone);
+    EXPECT_EQ(ReadText(state), kept);
+    struct stat st {};
+    ASSERT_EQ(::stat(state.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+
+    const std::vector<std::string> commands = OfferedCommands(open.boxes[0].text);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(RunInShell(commands[0]), 0);
+    const CStartSaid shut = StartAndExit(mainWindows, folders());
+    EXPECT_TRUE(shut.started);
+    EXPECT_TRUE(shut.boxes.empty()) << shut.boxes[0].text;
+    EXPECT_FALSE(shut.keptForRunAlone);
+    EXPECT_EQ(shut.dataFolder, keptFolder + "/");
+}
 
 // A desktop's user with umask 002 whose group holds other users too (as
 // Debian's nogroup holds nobody, sync and _apt): the ~/.local/share they
@@ -476,10 +528,10 @@ TEST_F(StartUp, UnderUmask002AShareAGroupWithOthersMayWriteLeavesTheStateToTheRu
 // Norvalith2 (put there while ~/.local/share was open to others): the
 // program runs as it does when the folder is open, and the start says
 // once what will do: the chmod that shuts what is the user's, and that
-// the other user's folder must go (the administrator can remove it; a
-// link in a folder of the user's, the user). Once that is done, the next
-// start keeps the state there and says nothing; nothing was ever written
-// into the other user's folder or through their link.
+// the other user's folder or link must go: in a folder of the user's, the
+// user moves the folder out of the way and removes the link. Once that is
+// done, the next start keeps the state there and says nothing; nothing
+// was ever written into the other user's folder or through their link.
 TEST_F(StartUp, AnotherUsersFolderOrLinkAtTheDataFoldersNameMustGoAndTheProgramRunsMeanwhile)
 {
     if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can give a folder or a link to another user";
@@ -496,8 +548,8 @@ TEST_F(StartUp, AnotherUsersFolderOrLinkAtTheDataFoldersNameMustGoAndTheProgramR
         uid_t owner = nvtest::kNobody;
     };
     const std::string shut = "\r\n\r\nTo have them kept, run this:\r\n\r\nchmod o-w '%s'";
-    const std::string folderGoes = "\r\n\r\nThe folder %c belongs to another user, %o, and must go: your administrator "
-                                   "can remove it.\r\n\r\nThen start Norvalith again.";
+    const std::string folderGoes = "\r\n\r\nThe folder %c belongs to another user, %o, and must go.  You can move it "
+                                   "out of the way yourself:\r\n\r\nmv '%c' '%c.%o'\r\n\r\nThen start Norvalith again.";
     const std::string linkGoes = "\r\n\r\nThe link %c belongs to another user, %o, and must go.  You can remove it "
                                  "yourself:\r\n\r\nrm '%c'\r\n\r\nThen start Norvalith again.";
     const Case cases[] = {
@@ -507,8 +559,8 @@ TEST_F(StartUp, AnotherUsersFolderOrLinkAtTheDataFoldersNameMustGoAndTheProgramR
          "the link %c belongs to another user; other users may write the folder %s", shut + linkGoes},
         {"their Norvalith2 in the user's folder in an open share", 0777, Theirs::Inner,
          "the folder %d belongs to another user; other users may write the folder %s",
-         shut + "\r\n\r\nThe folder %d belongs to another user, %o, and must go: your administrator can remove "
-                "it.\r\n\r\nThen start Norvalith again."},
+         shut + "\r\n\r\nThe folder %d belongs to another user, %o, and must go.  You can move it out of the way "
+                "yourself:\r\n\r\nmv '%d' '%d.%o'\r\n\r\nThen start Norvalith again."},
         {"their folder, the share shut since", 0755, Theirs::Folder, "the folder %c belongs to another user", folderGoes},
         {"their link, the share shut since", 0755, Theirs::Link, "the link %c belongs to another user", linkGoes},
         {"the folder of a user the lists do not name", 0755, Theirs::Folder, "the folder %c belongs to another user",
@@ -544,10 +596,14 @@ TEST_F(StartUp, AnotherUsersFolderOrLinkAtTheDataFoldersNameMustGoAndTheProgramR
         }
         const std::string owner =
             c.owner == unnamed ? "user number " + std::to_string(unnamed) : NvSystemAccountLists().NameOf(c.owner);
+        // The name a folder moved aside takes: its owner's, else the number.
+        const std::string aside = c.owner == unnamed ? std::to_string(unnamed) : owner;
         const auto fill = [&](std::string text) {
-            for (const auto& [mark, with] : {std::pair {"%s", share}, std::pair {"%c", corvanta}, std::pair {"%d", dataFolder},
+            for (const auto& [mark, with] : {std::pair {".%o'", "." + aside + "'"}, std::pair {"%s", share},
+                                             std::pair {"%c", corvanta}, std::pair {"%d", dataFolder},
                                              std::pair {"%o", owner}})
-                for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, 2, with);
+                for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+                    text.replace(at, std::string(mark).size(), with);
             return text;
         };
         const nvtest::CScopedVariable homeVariable("HOME", home.c_str());
@@ -579,15 +635,68 @@ TEST_F(StartUp, AnotherUsersFolderOrLinkAtTheDataFoldersNameMustGoAndTheProgramR
         }
 
         // What the box says will do, done: its commands run as the user
-        // types them, and the administrator removes the folder of theirs.
+        // types them.
         for (const std::string& command : OfferedCommands(first.boxes[0].text)) EXPECT_EQ(RunInShell(command), 0) << command;
-        if (c.theirs != Theirs::Link) std::filesystem::remove_all(theirs);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(theirs)));
         const CStartSaid next = StartAndExit(mainWindows, folders());
         EXPECT_TRUE(next.started);
         EXPECT_TRUE(next.boxes.empty()) << next.boxes[0].text;
         EXPECT_EQ(next.dataFolder, dataFolder + "/");
         EXPECT_TRUE(next.stateAfterExit);
         EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    }
+}
+
+// The user takes away another user's folder or link in the way only where
+// they may change the folder that holds it: in a share that is every
+// user's, whose sticky bit keeps them to their own (as /tmp), or a share
+// that is not theirs, the box says the administrator must, and offers no
+// rm or mv that would fail. Judged as a user: root may change any folder.
+TEST(StartUpRemedies, AnotherUsersEntryInAShareTheUserCannotChangeIsTheAdministratorsToRemove)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can give folders and links to other users";
+    constexpr uid_t kAlice = 4000, kBob = 4001;
+    const nvtest::MadeUpSystem system("root:x:0:0:root:/root:/bin/sh\n"
+                                      "alice:x:4000:4000::/home/alice:/bin/sh\n"
+                                      "bob:x:4001:4001::/home/bob:/bin/sh\n",
+                                      "root:x:0:\nalice:x:4000:\nbob:x:4001:\n");
+    struct Case {
+        const char* what;
+        uid_t shareOwner;
+        mode_t shareMode;
+        bool link;
+        const char* remedy;    // %c: bob's entry
+    };
+    const std::string mustGo = ", and must go: your administrator can remove it.\r\n\r\nThen start Norvalith again.";
+    const Case cases[] = {
+        {"bob's link in a share every user may write, sticky", 0, 01777, true, "The link %c belongs to another user, bob"},
+        {"bob's folder in a share every user may write, sticky", 0, 01777, false,
+         "The folder %c belongs to another user, bob"},
+        {"bob's link in root's share", 0, 0755, true, "The link %c belongs to another user, bob"},
+        {"bob's folder in root's share", 0, 0755, false, "The folder %c belongs to another user, bob"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string share = system.dir.File("share" + std::to_string(++n));
+        const std::string corvanta = share + "/Corvanta, LLC";
+        ASSERT_EQ(::mkdir(share.c_str(), 0755), 0);
+        if (c.link) {
+            ASSERT_EQ(::symlink(system.dir.Path().c_str(), corvanta.c_str()), 0);
+        } else {
+            ASSERT_EQ(::mkdir(corvanta.c_str(), 0755), 0);
+        }
+        ASSERT_EQ(::lchown(corvanta.c_str(), kBob, kBob), 0);
+        ASSERT_EQ(::chown(share.c_str(), c.shareOwner, c.shareOwner), 0);
+        ASSERT_EQ(::chmod(share.c_str(), c.shareMode), 0);
+        const std::string said = system.RunAs(kAlice, kAlice, {}, [&] {
+            Nv2AddProgramStrings();
+            return RunAloneRemedies(NvJudgeKeepingFolder(corvanta + "/Norvalith2"));
+        });
+        std::string remedy = std::string("\r\n\r\n") + c.remedy + mustGo;
+        for (std::size_t at; (at = remedy.find("%c")) != std::string::npos;) remedy.replace(at, 2, corvanta);
+        EXPECT_EQ(said, remedy);
+        EXPECT_TRUE(OfferedCommands(said).empty());
     }
 }
 
@@ -691,6 +800,44 @@ TEST_F(StartUp, WithNoSafeWorkingFolderTheStartNamesEachFolderTriedAndEnds)
                   "and start Norvalith again.");
     EXPECT_TRUE(CForm::Forms().empty());
     EXPECT_TRUE(std::filesystem::is_empty(dir.File("data/TEMP")));
+}
+
+// Where another user made the known name in the temporary folder first
+// (no runtime folder, the program's TEMP and the user's data folder open
+// to others), the program starts all the same: its working folder lies in
+// a private folder of a random name beside the name taken, the user's
+// alone, and what the other user made stays as it was.
+TEST_F(StartUp, WhereAnotherUserHoldsTheKnownNameTheStartTakesAFolderOfARandomName)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can make a folder another user's";
+    CTempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string tmp = dir.File("tmp");
+    const std::string mine = tmp + "/norvalith-" + std::to_string(::geteuid());
+    for (const std::string& folder : {dir.File("data/TEMP"), dir.File("user")}) {
+        std::filesystem::create_directories(folder);
+        ::chmod(folder.c_str(), 0777);
+    }
+    std::filesystem::create_directories(mine);
+    ::chmod(tmp.c_str(), 01777);
+    ASSERT_EQ(::chown(mine.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+    const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", nullptr);
+    const nvtest::CScopedVariable temp("TMPDIR", tmp.c_str());
+    CProgram& p = InstallProgram(
+        std::make_unique<CProgram>(nv2::CProgramFolders(kProgramDir, dir.File("data"), dir.File("user")), mainWindows));
+    CMsgBoxScript boxes{IDOK};
+    ASSERT_TRUE(StartProgram()) << (boxes.Calls().empty() ? std::string() : boxes.Calls()[0].text);
+    // TEMP's "<random>/norvalith2-temp/copy-XXXXXX/".
+    const std::filesystem::path random =
+        std::filesystem::path(p.Folders.TempFolder()).parent_path().parent_path().parent_path();
+    EXPECT_EQ(random.parent_path().string(), tmp);
+    EXPECT_EQ(random.filename().string().rfind(std::filesystem::path(mine).filename().string() + "-", 0), 0u) << random;
+    EXPECT_EQ(NvJudgePrivateFolder(random.string()).why, "");
+    EXPECT_TRUE(std::filesystem::is_empty(mine));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("data/TEMP")));
+    for (const auto& box : boxes.Calls()) EXPECT_NE(box.caption, "Norvalith Cannot Start") << box.text;
+    ExitApplication();
+    RunDeferredDeletes();
 }
 
 // With no folder for the lock that tells a second start that the program

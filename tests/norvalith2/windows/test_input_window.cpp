@@ -72,7 +72,7 @@ TEST_F(InputWindow, ShowsAnEightBitImageFittedAndCentred)
     // one fitted by its tighter ratio.
     for (const Case& c : {Case {100, 50, 100, 50}, Case {2000, 1000, 0, 0}}) {
         SCOPED_TRACE(c.width);
-        const std::string path = WriteGray("img" + std::to_string(c.width) + ".bmp", c.width, c.height);
+        const std::string path = WriteGray("Photo Img" + std::to_string(c.width) + ".BMP", c.width, c.height);
         CMsgBoxScript boxes;
         Open(path);
         EXPECT_TRUE(boxes.Calls().empty());
@@ -96,9 +96,8 @@ TEST_F(InputWindow, ShowsAnEightBitImageFittedAndCentred)
         const int left = box.geometry().left();
         const int right = window->Surface().width() - box.geometry().right() - 1;
         EXPECT_LE(std::abs(left - right), 2);
-        // The status shows the path in lower case (whatever case TMPDIR has).
-        EXPECT_EQ(window->Ctl<CSSPanel>("pnlStatImg")->Caption().toStdString(),
-                  " Image:  " + QString::fromStdString(path).toLower().toStdString());
+        // The status shows the path as it is: the file it names.
+        EXPECT_EQ(window->Ctl<CSSPanel>("pnlStatImg")->Caption().toStdString(), " Image:  " + path);
         EXPECT_TRUE(window->Control("cmdModMaterial")->isEnabled());
         EXPECT_TRUE(window->MenuItem("mnuChangedpi")->isEnabled());
         EXPECT_EQ(p.Session.ImageFolder, FolderOfPath(path));

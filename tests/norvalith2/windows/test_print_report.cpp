@@ -234,6 +234,40 @@ TEST_F(PrintReportTest, FullReportOnPaper)
     EXPECT_EQ(Of(paper, Op::NewPage).size(), 0u);
 }
 
+// A path wider than the report's box (a photo deep in folders, a
+// parameter set's path) is shortened in the middle, as the printed picture
+// page shortens its lines: the start of its folders, "…" and the name of
+// its file, ending within the box.
+TEST_F(PrintReportTest, APathWiderThanTheBoxIsShortenedInTheMiddle)
+{
+    const double W = 12240;
+    std::string folders = "/home/engraver";
+    for (int i = 0; i < 30; ++i) folders += "/folder " + std::to_string(i);
+    ReportFacts f = Facts();
+    f.InputPath = folders + "/portrait of the dog.bmp";
+    f.ParamSetName = "Cherry photo";
+    f.ParamSetPath = folders + "/cherry photo.prm";
+    CRecordingSurface paper;
+    DrawInfoReport(paper, nullptr, 2, f);
+    for (const auto& [label, end] : {std::pair {"Image Path: ", "/portrait of the dog.bmp"},
+                                     std::pair {"Path:   ", "/cherry photo.prm"}}) {
+        SCOPED_TRACE(label);
+        const std::string shown = After(paper, label);
+        EXPECT_EQ(shown.rfind("/home/engraver/folder 0/", 0), 0u) << shown;
+        EXPECT_NE(shown.find("\u2026"), std::string::npos) << shown;
+        EXPECT_TRUE(shown.size() > std::string(end).size() &&
+                    shown.compare(shown.size() - std::string(end).size(), std::string::npos, end) == 0)
+            << shown;
+        const auto entry = Find(paper, shown);
+        ASSERT_TRUE(entry);
+        EXPECT_LE(entry->rect.right(), 0.94 * W);
+    }
+    // One that fits stays whole.
+    CRecordingSurface short_;
+    DrawInfoReport(short_, nullptr, 2, Facts());
+    EXPECT_EQ(After(short_, "Image Path: "), "/photos/dog.bmp");
+}
+
 // The gamma reads as the process window's gamma field showed it for the
 // same levels: a gamma within 0.02 of 1 (what whole mid levels give for a
 // gamma of 1, e.g. 0.99 for 3, 126, 250) reads 1.00.

@@ -350,8 +350,10 @@ TEST(Profile, ASettingsFileItsOwnGroupMayWriteIsReadAndSavedTheUsersAlone)
 
 // An access list lets others write as a mode does: a settings file of the
 // user's at 0600 with an entry for another user that may write it shows
-// as 0660 (the list's mask) in a group of the user's own, and is not read;
-// nor is a folder on its way that such an entry opens. An entry for the
+// as 0660 (the list's mask) in a group of the user's own, and is neither
+// read nor written over until the chmod offered (g-w: the mask) shuts
+// every such entry; nor is a folder on its way that such an entry opens
+// read. An entry for the
 // user themself, or for root, one without write, one the mask cuts, and
 // one for a group of the user's own do not count. A folder whose default
 // list gives its group and another user write still gets a settings file
@@ -396,10 +398,17 @@ TEST(Profile, AccessListEntriesThatLetOthersWriteAreCounted)
         const CProfile::CScopedFile scoped(settings);
         const CProfile::CFileRefusal refusal = CProfile::FileRefusal();
         EXPECT_EQ(refusal.why, row.why);
-        EXPECT_EQ(refusal.replaced, !row.why.empty());
-        EXPECT_EQ(CProfile::GetString("Settings", "Machine"), row.why.empty() ? "Laser 40" : "");
+        EXPECT_FALSE(refusal.replaced);
+        if (!row.why.empty()) {
+            EXPECT_EQ(CProfile::GetString("Settings", "Machine"), "");
+            EXPECT_FALSE(CProfile::WriteInt("Settings", "Round", 2));
+            EXPECT_EQ(ReadText(settings), "[Settings]\nMachine=Laser 40\n");
+            EXPECT_EQ(refusal.fix, "chmod g-w " + NvShellQuoted(settings));
+            ASSERT_EQ(std::system(refusal.fix.c_str()), 0) << refusal.fix;
+        }
+        EXPECT_EQ(CProfile::GetString("Settings", "Machine"), "Laser 40");
         ASSERT_TRUE(CProfile::WriteInt("Settings", "Round", 2)) << CProfile::LastError();
-        EXPECT_EQ(ReadText(settings), row.why.empty() ? "[Settings]\nMachine=Laser 40\nRound=2\n" : "[Settings]\nRound=2\n");
+        EXPECT_EQ(ReadText(settings), "[Settings]\nMachine=Laser 40\nRound=2\n");
         EXPECT_EQ(nvtest::PermissionsOf(settings), 0600u);
         EXPECT_FALSE(nvtest::HasExtendedAccessList(settings));
     }

@@ -935,9 +935,11 @@ TEST(Profile, TheSettingsAreJudgedWhereTheyLie)
     EXPECT_EQ(ReadText(conf + "/Norvalith.ini"), "[Settings]\nRound=2\n");
 }
 
-// A settings file that others may write is not read: 0666, or 0664 where
-// its group is not the user's alone (a folder's group rule). The next
-// write replaces it with a file of the user's alone, and every save leaves
+// A settings file that others may write is judged as a folder others may
+// write is: 0666, or 0664 where its group is not the user's alone (a
+// folder's group rule), is neither read nor written over (it may still
+// hold the user's settings), and the refusal gives the chmod that shuts
+// it. Run, that chmod lets it be read and kept again. Every save leaves
 // the file 0600, whatever the umask.
 TEST(Profile, ASettingsFileOthersMayWriteIsNotReadAndEverySaveIsTheUsersAlone)
 {
@@ -947,13 +949,14 @@ TEST(Profile, ASettingsFileOthersMayWriteIsNotReadAndEverySaveIsTheUsersAlone)
         bool groupOthersHave;
         mode_t umask;
         const char* why;        // "" when it is read
+        const char* shut;       // what the chmod offered takes away
     };
     const Row rows[] = {
-        {"0666", 0666, false, 022, "other users may write it"},
+        {"0666", 0666, false, 022, "other users may write it", "o-w"},
         {"0664, a group other users have", 0664, true, 002,
-         "the group nogroup may write it, and that group is not yours"},
-        {"0640, under umask 002", 0640, false, 002, ""},
-        {"0600, under umask 000", 0600, false, 000, ""},
+         "the group nogroup may write it, and that group is not yours", "g-w"},
+        {"0640, under umask 002", 0640, false, 002, "", ""},
+        {"0600, under umask 000", 0600, false, 000, "", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -970,10 +973,19 @@ TEST(Profile, ASettingsFileOthersMayWriteIsNotReadAndEverySaveIsTheUsersAlone)
         const bool read = *row.why == '\0';
         const CProfile::CFileRefusal refusal = CProfile::FileRefusal();
         EXPECT_EQ(refusal.why, row.why);
-        EXPECT_EQ(refusal.replaced, !read);
-        EXPECT_EQ(CProfile::GetString("Settings", "Machine"), read ? "Laser 40" : "");
+        EXPECT_FALSE(refusal.replaced);
+        if (!read) {
+            EXPECT_EQ(refusal.notKept, "other users may write the file");
+            EXPECT_EQ(refusal.fix, "chmod " + std::string(row.shut) + " " + NvShellQuoted(place.Settings()));
+            EXPECT_EQ(CProfile::GetString("Settings", "Machine"), "");
+            EXPECT_FALSE(CProfile::WriteInt("Settings", "Round", 2));
+            EXPECT_EQ(CProfile::LastError(), "other users may write the file");
+            EXPECT_EQ(ReadText(place.Settings()), "[Settings]\nMachine=Laser 40\n");
+            ASSERT_EQ(std::system(refusal.fix.c_str()), 0) << refusal.fix;
+        }
+        EXPECT_EQ(CProfile::GetString("Settings", "Machine"), "Laser 40");
         ASSERT_TRUE(CProfile::WriteInt("Settings", "Round", 2)) << CProfile::LastError();
-        EXPECT_EQ(ReadText(place.Settings()), read ? "[Settings]\nMachine=Laser 40\nRound=2\n" : "[Settings]\nRound=2\n");
+        EXPECT_EQ(ReadText(place.Settings()), "[Settings]\nMachine=Laser 40\nRound=2\n");
         EXPECT_EQ(nvtest::PermissionsOf(place.Settings()), 0600u);
         EXPECT_EQ(CProfile::FileRefusal().why, "");
     }

@@ -87,7 +87,8 @@ TEST(FormsClock, SystemClockWhenNoneIsInstalled)
 TEST(StatusTexts, PanelLines)
 {
     EXPECT_EQ(ImageStatusText(""), " Image:");
-    EXPECT_EQ(ImageStatusText("C:\\Photos\\Dog.BMP"), " Image:  c:\\photos\\dog.bmp");
+    // The path as it is: a file's name differs by case.
+    EXPECT_EQ(ImageStatusText("/home/Ann/Photos/Dog.BMP"), " Image:  /home/Ann/Photos/Dog.BMP");
     EXPECT_EQ(MaterialStatusText("Cherry                    ", ""), " Material:  Cherry");
     EXPECT_EQ(MaterialStatusText("  Cherry ", "mywood"), " Material:  Cherry  --  mywood");
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,66 @@ TEST_F(MachineGrbl, TheGrblElementIsReadAndSavedInPlace)
     CGrblSettings defaults;
     defaults.m_bDriven = true;
     EXPECT_EQ(m.m_grbl, defaults);
+}
+
+// A machine not driven over GRBL loads whatever its GRBL values are (its
+// G-code takes GRBL's defaults): an origin the program does not know, a
+// word where a number goes, numbers written by hand. A save keeps every
+// byte it does not change: the values it was given as it read them stay
+// as the file has them, and a change writes only the value changed.
+TEST_F(MachineGrbl, ASaveKeepsEveryByteOfTheGrblValuesItDoesNotChange)
+{
+    const std::string element = R"(<GRBL DRIVEN="0" PORT="COM3" BAUD="fast" FULLPOWER="1000" ACCELERATION="NaN" )"
+                                R"(MAXRATE="500.0" OVERSCAN="wide" BOTHDIRECTIONS="yes" ORIGIN="LOWERRIGHT" />)";
+    const std::string database = std::string("<?xml version=\"1.0\" encoding=\"windows-1252\" ?>\n"
+                                             "<NORVALITH-MACHINES VERSION=\"3.1\">\n"
+                                             "    <MACHINE NAME=\"Halden\" DEFAULT=\"0\" VERSION=\"1.0\">\n"
+                                             "        <MODEL NAME=\"HL-30\">\n"
+                                             "            ") + element + "\n" +
+                                 "            <POWER VALUE=\"30.000000\" />\n"
+                                 "            <MAXSPEED VALUE=\"5.000000\" />\n"
+                                 "            <DPI VALUE=\"254\" />\n"
+                                 "        </MODEL>\n"
+                                 "    </MACHINE>\n"
+                                 "</NORVALITH-MACHINES>\n";
+    WriteText(path, database);
+    CMachine m(path);
+    std::string why;
+    ASSERT_TRUE(m.LoadByName("Halden", "HL-30", 0, why)) << why;
+    EXPECT_FALSE(m.m_grbl.m_bDriven);
+    EXPECT_EQ(m.m_grbl.m_eOrigin, CGrblSettings::EOrigin::Unknown);
+    ASSERT_TRUE(m.Save(0));
+    EXPECT_EQ(ReadText(path), database);
+
+    // Each change writes its own value; the rest of the element stays.
+    struct Change {
+        const char* what;
+        std::function<void(CMachine&)> make;
+        const char* from;
+        const char* to;
+    };
+    const Change changes[] = {
+        {"the machine's power, not a GRBL value", [](CMachine& edited) { edited.m_fPower = 31.0f; }, "<POWER VALUE=\"30.000000\" />",
+         "<POWER VALUE=\"31.000000\" />"},
+        {"the baud rate", [](CMachine& edited) { edited.m_grbl.m_nBaud = 9600; }, "BAUD=\"fast\"", "BAUD=\"9600\""},
+        {"the origin", [](CMachine& edited) { edited.m_grbl.m_eOrigin = CGrblSettings::EOrigin::Center; },
+         "ORIGIN=\"LOWERRIGHT\"", "ORIGIN=\"CENTER\""},
+        {"the overscan", [](CMachine& edited) { edited.m_grbl.m_fOverscan.reset(); }, "OVERSCAN=\"wide\"", "OVERSCAN=\"\""},
+        {"driven over GRBL", [](CMachine& edited) { edited.m_grbl.m_bDriven = true; }, "DRIVEN=\"0\"", "DRIVEN=\"1\""},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        WriteText(path, database);
+        CMachine changed(path);
+        changed.m_strMake = "Halden";
+        changed.m_strModel = "HL-30";
+        ASSERT_TRUE(changed.LoadAsStored(0));
+        c.make(changed);
+        ASSERT_TRUE(changed.Save(0));
+        std::string expected = database;
+        expected.replace(expected.find(c.from), std::string(c.from).size(), c.to);
+        EXPECT_EQ(ReadText(path), expected);
+    }
 }
 
 // The one rule judges a GRBL machine's values: refused entries do not load

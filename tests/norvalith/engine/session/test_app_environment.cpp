@@ -946,6 +946,40 @@ TEST_F(Environment, WithNoSafeFolderNoWorkingFileIsWritten)
     EXPECT_TRUE(env.DeleteAllTempFiles());
 }
 
+// With no runtime folder, the program's Temp and the user's data folder
+// open to others, and another user's folder made first at the known name
+// in the temporary folder: the copy starts all the same, its working folder
+// in a private folder of a random name beside the name taken, the user's
+// alone; the known name and what it holds stay as they were.
+TEST_F(Environment, WhereAnotherUserHoldsTheKnownNameTheCopyStartsInAFolderOfARandomName)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can make a folder another user's";
+    const std::string user = m_dir.File("user");
+    const std::string tmp = m_dir.File("tmp");
+    const std::string mine = tmp + "/norvalith-" + std::to_string(::geteuid());
+    for (const std::string& folder : {m_program + "Temp", user}) {
+        fs::create_directories(folder);
+        ::chmod(folder.c_str(), 0777);
+    }
+    fs::create_directories(mine);
+    ::chmod(tmp.c_str(), 01777);
+    ASSERT_EQ(::chown(mine.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+    nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", nullptr);
+    nvtest::CScopedVariable temp("TMPDIR", tmp.c_str());
+    CAppEnvironment env;
+    ASSERT_TRUE(env.Init(m_program, CScreenInfo(), user)) << env.WorkingFolderMessage();
+    EXPECT_EQ(env.WorkingFolderMessage(), "");
+    const fs::path random = fs::path(env.m_strTempFolder).parent_path().parent_path();
+    EXPECT_EQ(random.parent_path().string(), tmp);
+    EXPECT_EQ(random.filename().string().rfind(fs::path(mine).filename().string() + "-", 0), 0u) << random;
+    EXPECT_EQ(NvJudgePrivateFolder(random.string()).why, "");
+    Touch(env.GetTempFilePath(TEMP_ORIGINAL, 1, true));
+    EXPECT_TRUE(fs::exists(random / "norvalith-temp"));
+    EXPECT_TRUE(fs::is_empty(mine));
+    EXPECT_TRUE(env.DeleteAllTempFiles());
+    env.ReleaseTempFolder();
+}
+
 // Another user who may write the program's Temp (0777, no sticky bit)
 // renames this copy's folder while it runs and puts a link to a folder of
 // theirs in its place: the photograph written next never goes there.
@@ -1075,7 +1109,9 @@ TEST(EnvironmentDatabases, TheDatabasesLieBesideTheProgramOnlyWhereNoOneElseMayC
         return std::string(::access(system.dir.Path().c_str(), X_OK) == 0 ? "reached" : "not reached");
     });
     if (reach != "reached") GTEST_SKIP() << "a made-up user cannot reach the scratch folder " << system.dir.Path();
-    enum Mch { Shipped, BobsLink, BobsFile, NoMch };  // at nv.mch beside the program; bob's link leads to her thesis
+    // At nv.mch beside the program; bob's link leads to her thesis; an open
+    // one is the shipped file, which others may write (0666).
+    enum Mch { Shipped, BobsLink, BobsFile, NoMch, OpenMch };
     enum Data {
         Alices,              // her data folder in a folder of hers
         Dotfiles,            // her link into her dotfiles
@@ -1083,7 +1119,9 @@ TEST(EnvironmentDatabases, TheDatabasesLieBesideTheProgramOnlyWhereNoOneElseMayC
         BobsFolderInOpen,    // bob's folder at "Corvanta, LLC" in her share, which others may write
         BobsLinkInOpen,      // bob's link there, to a folder of his
     };
-    enum Copy { NoCopy, BobsFileCopy, BobsLinkCopy, AlicesCopy, FolderCopy };    // at nv.mch in her data folder
+    // At nv.mch in her data folder; her open copy is one others may write
+    // (0666), with a machine of her own in it.
+    enum Copy { NoCopy, BobsFileCopy, BobsLinkCopy, AlicesCopy, FolderCopy, AlicesOpenCopy };
     struct Case {
         const char* what;
         uid_t programOwner;
@@ -1144,7 +1182,8 @@ TEST(EnvironmentDatabases, TheDatabasesLieBesideTheProgramOnlyWhereNoOneElseMayC
          BobsFolderInOpen, NoCopy, "program", "program", true,
          "Norvalith cannot keep your machines and materials databases in your data folder %d: the folder "
          "%s/Corvanta, LLC belongs to another user; other users may write the folder %s.\n\nThe folder "
-         "%s/Corvanta, LLC is another user's, owned by bob. It must go: your administrator can remove it.\n\n"
+         "%s/Corvanta, LLC is another user's, owned by bob. It must go: you can move it out of the way with\n\n"
+         "mv '%s/Corvanta, LLC' '%s/Corvanta, LLC.bob'\n\n"
          "To let your data folder hold them, shut it to other users:\n\nchmod o-w '%s'" + shipped},
         {"root's installed folder, bob's link at the data folder's name in her open share", 0, 0755, Shipped,
          BobsLinkInOpen, NoCopy, "program", "program", true,
@@ -1153,6 +1192,24 @@ TEST(EnvironmentDatabases, TheDatabasesLieBesideTheProgramOnlyWhereNoOneElseMayC
          "%s/Corvanta, LLC is another user's, owned by bob. It must go: you can remove it with\n\n"
          "rm '%s/Corvanta, LLC'\n\nTo let your data folder hold them, shut it to other users:\n\nchmod o-w '%s'" +
              shipped},
+        // A database of hers (or root's) that others may write is not read,
+        // nor copied, nor written over: the chmod that shuts it is said.
+        {"alice's program folder, 0755, her nv.mch 0666", kAlice, 0755, OpenMch, Alices, NoCopy, "data", "program",
+         false,
+         "Norvalith does not read the database %p/nv.mch: other users may write it.\n\nTo have it read, shut it to "
+         "other users:\n\nchmod o-w '%p/nv.mch'\n\nNorvalith cannot start without its machines database."},
+        {"alice's program folder, 0777, her nv.mch 0666, and her own copy", kAlice, 0777, OpenMch, Alices, AlicesCopy,
+         "data", "data", true, elsewhere},
+        {"root's installed folder, root's nv.mch 0666", 0, 0755, OpenMch, Alices, NoCopy, "data", "data", false,
+         "Norvalith does not read the database %p/nv.mch: other users may write it. Your administrator can shut it "
+         "to other users.\n\nNorvalith cannot start without its machines database."},
+        {"root's installed folder, her copy 0666", 0, 0755, Shipped, Alices, AlicesOpenCopy, "program", "data", true,
+         "Norvalith does not read your database %d/nv.mch: other users may write it.\n\nTo have it read, shut it to "
+         "other users:\n\nchmod o-w '%d/nv.mch'" + shipped},
+        {"root's installed folder, her copy 0666 behind her link into her dotfiles", 0, 0755, Shipped, Dotfiles,
+         AlicesOpenCopy, "program", "data", true,
+         "Norvalith does not read your database %d/nv.mch: other users may write it.\n\nTo have it read, shut it to "
+         "other users:\n\nchmod o-w '%f/nv.mch'" + shipped},
         {"alice's program folder, 0777, and her data folder in a folder others may write", kAlice, 0777, Shipped,
          InOpen, NoCopy, "data", "data", false,
          "Norvalith cannot keep your machines and materials databases beside the program in %p: other users may "
@@ -1186,6 +1243,9 @@ TEST(EnvironmentDatabases, TheDatabasesLieBesideTheProgramOnlyWhereNoOneElseMayC
         }
         if (c.mch == BobsFile) bobs(program + "/nv.mch");
         if (c.mch == NoMch) fs::remove(program + "/nv.mch");
+        if (c.mch == OpenMch) {
+            ASSERT_EQ(::chmod((program + "/nv.mch").c_str(), 0666), 0);
+        }
         std::string share = home + "/share";
         const std::string dotfiles = home + "/dotfiles/norvalith";
         const std::string open = home + "/open";
@@ -1197,7 +1257,7 @@ TEST(EnvironmentDatabases, TheDatabasesLieBesideTheProgramOnlyWhereNoOneElseMayC
         if (c.data == Dotfiles) {
             GiveFolder(dotfiles, kAlice, 0700);
             GiveFolder(share + "/Corvanta, LLC", kAlice, 0755);
-            ::chown(share.c_str(), kAlice, kAlice);
+            ASSERT_EQ(::chown(share.c_str(), kAlice, kAlice), 0);
             fs::create_directory_symlink(dotfiles, data);
             ASSERT_EQ(::lchown(data.c_str(), kAlice, kAlice), 0);
         }
@@ -1211,13 +1271,18 @@ TEST(EnvironmentDatabases, TheDatabasesLieBesideTheProgramOnlyWhereNoOneElseMayC
                 bobs(share + "/Corvanta, LLC");
             }
         }
+        const std::string herMachines = ReadText(kProgram + "nv.mch") + "<!-- her own machine -->\n";
         if (c.copy != NoCopy) {
-            GiveFolder(data, kAlice, 0755);
+            if (c.data != Dotfiles) GiveFolder(data, kAlice, 0755);
             if (c.copy == AlicesCopy) fs::copy_file(kProgram + "nv.mch", data + "/nv.mch");
+            if (c.copy == AlicesOpenCopy) {
+                WriteText(data + "/nv.mch", herMachines);
+                ASSERT_EQ(::chmod((data + "/nv.mch").c_str(), 0666), 0);
+            }
             if (c.copy == BobsFileCopy) WriteText(data + "/nv.mch", evil);
             if (c.copy == BobsLinkCopy) fs::create_symlink(thesis, data + "/nv.mch");
             if (c.copy == FolderCopy) fs::create_directory(data + "/nv.mch");
-            if (c.copy == AlicesCopy || c.copy == FolderCopy) {
+            if (c.copy == AlicesCopy || c.copy == FolderCopy || c.copy == AlicesOpenCopy) {
                 ASSERT_EQ(::chown((data + "/nv.mch").c_str(), kAlice, kAlice), 0);
             } else {
                 bobs(data + "/nv.mch");
@@ -1238,7 +1303,7 @@ TEST(EnvironmentDatabases, TheDatabasesLieBesideTheProgramOnlyWhereNoOneElseMayC
         };
         std::string message = c.message;
         for (const auto& [mark, text] : {std::pair {"%p", program}, std::pair {"%d", data}, std::pair {"%o", open},
-                                         std::pair {"%s", share}})
+                                         std::pair {"%s", share}, std::pair {"%f", dotfiles}})
             for (std::size_t at; (at = message.find(mark)) != std::string::npos;) message.replace(at, 2, text);
         EXPECT_EQ(said, where(c.mchAt, "nv.mch") + "\n" + where(c.mtlAt, "nv.mtl") + "\n" +
                             (c.starts ? "starts" : "does not start") + "\n" + message);
@@ -1246,8 +1311,17 @@ TEST(EnvironmentDatabases, TheDatabasesLieBesideTheProgramOnlyWhereNoOneElseMayC
         // A copy made is the database shipped, the user's own; none is made
         // of another user's file or link.
         const std::string copies = c.data == Dotfiles ? dotfiles : data;
+        // Her copy that others may write stays as it was, for her chmod.
+        if (c.copy == AlicesOpenCopy) {
+            EXPECT_EQ(ReadText(copies + "/nv.mch"), herMachines);
+            EXPECT_EQ(nvtest::PermissionsOf(copies + "/nv.mch"), 0666u);
+        }
+        if (c.mch == OpenMch) {
+            EXPECT_EQ(nvtest::PermissionsOf(program + "/nv.mch"), 0666u);
+        }
         for (const char* name : {"nv.mch", "nv.mtl"}) {
             SCOPED_TRACE(name);
+            if (c.copy == AlicesOpenCopy && std::string(name) == "nv.mch") continue;
             const bool none = std::string(name) == "nv.mch" && (c.mch != Shipped || c.copy == FolderCopy);
             const bool copied = std::string(std::string(name) == "nv.mch" ? c.mchAt : c.mtlAt) == "data" &&
                                 c.programOwner != kBob && (!none || c.copy == AlicesCopy) &&
