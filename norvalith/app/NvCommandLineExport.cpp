@@ -235,6 +235,8 @@ int NvRunCommandLineExport(const QStringList& arguments, std::ostream& err)
                 const bool existed = Exists(command.strGcodePath);
                 if (doc.ExportGcode(command.strGcodePath)) {
                     if (!existed) made.push_back(command.strGcodePath);
+                    // What the export did (a capped feed, nothing burned).
+                    if (!doc.m_strGcodeNote.empty()) console.Say(doc.m_strGcodeNote);
                 } else {
                     console.Say(NvSaveFailureText(command.strGcodePath, doc.m_strExportError));
                     ok = false;

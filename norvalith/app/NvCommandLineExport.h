@@ -14,7 +14,9 @@
 // first start) the databases' default machine and material serve; nothing
 // is asked and no setting is written. What goes wrong is said on standard
 // error and the run ends with 1, leaving none of the files it was asked to
-// write; success ends with 0.
+// write; success ends with 0, and what the G-code export did that the user
+// should know (the feed capped at $110 and the power lowered with it, an
+// engraving that burns nothing) is said on standard error too.
 #pragma once
 
 #include <QStringList>

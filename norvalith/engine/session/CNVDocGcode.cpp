@@ -59,13 +59,17 @@ CGcodeJob CNVDoc::GcodeJob() const
 bool CNVDoc::ExportGcode(const std::string& path)
 {
     m_strExportError.clear();
+    m_strGcodeNote.clear();
     const CGcodeJob job = GcodeJob();
     CGcodeWriteJob writer(job, path);
     Jobs().RunJobWithProgress(writer, kWritingGcode);
     // The file is whole once the writer has put it in place, even when a
     // cancel was confirmed at the last report; a worker that could not
     // start wrote nothing.
-    if (writer.GetResult() == 1) return true;
+    if (writer.GetResult() == 1) {
+        m_strGcodeNote = NvGcodeResultText(writer.Result());
+        return true;
+    }
     m_strExportError = writer.Result().strWhy;
     if (m_strExportError.empty() && writer.IsCancelled()) m_strExportError = "The export was cancelled.";
     return false;
@@ -82,7 +86,10 @@ void CNVDoc::OnExportGcode()
     request.strFileName = GetImageTitle() + " (" + CStringTable::App().Get(NvIds::SuffixEngraved) + ").gcode";
     request.flags = NvOfn::OverwritePrompt | NvOfn::HideReadOnly;
     if (!Dialogs().PromptFileName(request)) return;
-    if (ExportGcode(request.strFileName)) return;
+    if (ExportGcode(request.strFileName)) {
+        if (!m_strGcodeNote.empty()) Dialogs().MessageBox(m_strGcodeNote, NvMb::Ok | NvMb::IconInformation);
+        return;
+    }
     const std::string text = kGcodeNotWritten;
     Dialogs().MessageBox(m_strExportError.empty() ? text : text + "\n\n" + m_strExportError,
                          NvMb::Ok | NvMb::IconWarning);
