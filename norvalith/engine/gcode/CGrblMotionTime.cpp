@@ -52,6 +52,8 @@ void CGrblMotionTime::Move(std::int64_t dx, std::int64_t dy, bool rapid, double 
         b.length = static_cast<double>(alongX ? std::llabs(dx) : std::llabs(dy)) / 1000.0;
         b.speed = m_dPrevSpeed;
         b.acceleration = m_dPrevAcceleration;
+        b.perSpeed = m_dPrevPerSpeed;
+        b.perAcceleration = m_dPrevPerAcceleration;
         b.entryLimit = m_dPrevSpeed * m_dPrevSpeed;
         m_nPrevDx = dx;
         m_nPrevDy = dy;
@@ -69,6 +71,8 @@ void CGrblMotionTime::Move(std::int64_t dx, std::int64_t dy, bool rapid, double 
     b.length = length / 1000.0;
     b.speed = rapid ? limit : std::min(feed / 60.0, limit);
     b.acceleration = m_dAcceleration / share;
+    b.perSpeed = 1.0 / b.speed;
+    b.perAcceleration = 1.0 / b.acceleration;
 
     if (!m_bHasPrevious) {
         // Into an empty buffer: from rest.
@@ -100,6 +104,8 @@ void CGrblMotionTime::Move(std::int64_t dx, std::int64_t dy, bool rapid, double 
     m_dPrevFeed = rapid ? 0.0 : feed;
     m_dPrevSpeed = b.speed;
     m_dPrevAcceleration = b.acceleration;
+    m_dPrevPerSpeed = b.perSpeed;
+    m_dPrevPerAcceleration = b.perAcceleration;
     Push(b);
 }
 
@@ -156,11 +162,19 @@ void CGrblMotionTime::FinishOldest()
     if (reach2 < exit2) exit2 = reach2;
     if (m_dEntry2 == speed2 && exit2 == speed2) {
         // Cruising through.
-        m_dSeconds += b.length / b.speed;
+        m_dSeconds += b.length * b.perSpeed;
         exit = b.speed;
     } else {
+        // StretchSeconds, by the block's inverses.
         exit = std::sqrt(exit2);
-        m_dSeconds += StretchSeconds(b.length, m_dEntry, exit, b.speed, b.acceleration);
+        const double half = 0.5 * b.perAcceleration;
+        const double up = (speed2 - m_dEntry2) * half, down = (speed2 - exit2) * half;
+        if (up + down <= b.length) {
+            m_dSeconds += (2.0 * b.speed - m_dEntry - exit) * b.perAcceleration + (b.length - up - down) * b.perSpeed;
+        } else {
+            const double peak = std::sqrt(b.acceleration * b.length + 0.5 * (m_dEntry2 + exit2));
+            m_dSeconds += (2.0 * peak - m_dEntry - exit) * b.perAcceleration;
+        }
     }
     m_dEntry2 = exit2;
     m_dEntry = exit;

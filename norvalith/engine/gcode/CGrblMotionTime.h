@@ -98,6 +98,8 @@ private:
         double acceleration = 0;  // mm/sec^2 along the move
         double entryLimit = 0;    // the highest entry speed, squared (mm/s)^2
         double before = 0;        // the sum of 2 a L of the blocks before it (see m_dPrefix)
+        double perSpeed = 0;      // 1 / speed and 1 / acceleration: the time of each block
+        double perAcceleration = 0;   // takes no division
     };
     // Ring buffers: the blocks in GRBL's buffer, and the sliding minimum of
     // their entry limits (see Finish).
@@ -123,6 +125,8 @@ private:
     double m_dPrevFeed = 0;
     double m_dPrevSpeed = 0;
     double m_dPrevAcceleration = 0;
+    double m_dPrevPerSpeed = 0;
+    double m_dPrevPerAcceleration = 0;
 
     CBlock m_blocks[kRing];
     int m_nFirst = 0;             // the oldest block in the buffer
