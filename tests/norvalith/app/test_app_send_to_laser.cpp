@@ -67,6 +67,11 @@ protected:
         env.m_machine.m_grbl.m_bDriven = grbl;
         env.m_machine.m_grbl.m_strPort = "/dev/ttyUSB7";
         env.m_machine.m_grbl.m_nBaud = 57600;
+        // A rate that takes the default set's full speed (GRBL's 500 mm/min
+        // would leave its power too low for a laser: the export refuses
+        // it), with an overscan of its own.
+        env.m_machine.m_grbl.m_fMaxRate = 130000.0f;
+        env.m_machine.m_grbl.m_fOverscan = 2.0f;
         env.m_bAlertDpiMismatch = 0;
         env.m_bAlertSelectMachine = 0;
         m_app->OpenDocumentFile(WritePhoto("photo" + std::to_string(++m_photos) + ".png", 120, 80));
