@@ -434,6 +434,9 @@ int NvRunCommandLineExport(const QStringList& arguments, std::ostream& err)
                     if (!doc.ExportGcode(out.made)) {
                         console.Say(NvSaveFailureText(out.path, doc.m_strExportError));
                         ok = false;
+                    } else if (!doc.m_strGcodeNote.empty()) {
+                        // What the export did (a capped feed, nothing burned).
+                        console.Say(doc.m_strGcodeNote);
                     }
                 } else if (!doc.ExportImage(out.made, doc.GetTempFilePath(TEMP_ENGRAVED), GetFileExtension(out.path),
                                             doc.m_params.m_bMirror != 0, false)) {

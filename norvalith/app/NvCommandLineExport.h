@@ -27,7 +27,9 @@
 // is made): each OUT is written in full under a temporary name beside it,
 // and all are put in place only once every one is made. A photograph that
 // may be incomplete (a JPEG cut short) is a failure too. Success ends with
-// 0.
+// 0; what the G-code export did that the user should know (the feed
+// capped at $110 and the power lowered with it, an engraving that burns
+// nothing) is said on standard error too.
 #pragma once
 
 #include <QStringList>

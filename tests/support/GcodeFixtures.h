@@ -261,9 +261,10 @@ inline std::string GrblRefusal(const std::string& gcodePath, const std::string& 
 // link need it: lines of at most 79 characters, no byte GRBL takes for a
 // real-time command, no spaces outside comments, numbers without trailing
 // zeros and with at most 3 decimals, modal words only where they change (G1
-// after G0 only, F once, S where it changes), the program's frame (G21G90,
-// M4S0 before the first move; M5 and G0X0Y0 at the end); and GRBL's own
-// parser takes every line. An empty text when it passes.
+// after G0 only, F once, S where it changes), every rapid with the laser
+// off (S0 or M5 before it, whatever $32 says), the program's frame
+// (G21G90, M4S0 before the first move; M5 and G0X0Y0 at the end); and
+// GRBL's own parser takes every line. An empty text when it passes.
 inline std::string CompactAndAccepted(const std::string& path, const std::string& folder)
 {
     const std::string text = ReadText(path);
@@ -305,7 +306,9 @@ inline std::string CompactAndAccepted(const std::string& path, const std::string
             if (letter == "F") fGiven = true;
             if (letter == "S" && value == s) return at + "the same S again";
             if (letter == "S") s = value;
+            if (letter == "M" && value == "5") s = "0";
         }
+        if (g0 && s != "0") return at + "a rapid with the laser on (S" + s + ")";
         if (g1) feedMode = true;
         if (g0) feedMode = false;
         if (!g0 && !g1 && l[0] == 'X' && !feedMode) return at + "a move without G1";

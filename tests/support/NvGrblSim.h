@@ -195,12 +195,30 @@ public:
         return true;
     }
 
+    // Has the next Start leave socat and the simulator on any processor
+    // (for a run whose firmware time must not depend on how often GRBL's
+    // main loop gets its one processor: there its step preparation falls
+    // behind and the head pauses).
+    void OnAnyProcessor() { m_bAnyProcessor = true; }
+
+    // Has the next Start write grbl_sim's step trace to the file name (a
+    // plain name, in the folder): every step seconds of GRBL's own clock a
+    // line "time x, y, z, pwm" (the position in steps, the laser's output
+    // 0..255) while GRBL has a block to run.
+    void TraceSteps(const std::string& name, double step)
+    {
+        m_traceName = name;
+        m_traceStep = step;
+    }
+
     // Starts GRBL on a pseudo-terminal; Port() names it once this is true.
     // speed: GRBL's clock against the computer's (grbl_sim's -t).
     bool Start(std::string* why, double speed = 1.0)
     {
         const std::string socat = Socat();
-        const std::string exec = std::string("EXEC:") + NV_GRBL_SIM + " -n -s /dev/null -b /dev/null -t "
+        const std::string trace = m_traceName.empty() ? std::string("-s /dev/null")
+                                                      : "-s " + m_traceName + " -r " + std::to_string(m_traceStep);
+        const std::string exec = std::string("EXEC:") + NV_GRBL_SIM + " -n " + trace + " -b /dev/null -t "
                                  + std::to_string(speed) + ",pty,raw,echo=0";
         const char* argv[] = {socat.c_str(), "PTY,raw,echo=0,link=tty", exec.c_str(), nullptr};
         const int watch = ::inotify_init1(IN_CLOEXEC);
@@ -217,7 +235,7 @@ public:
             if (null < 0 || ::chdir(m_folder.c_str()) != 0) ::_exit(126);
             ::dup2(null, 0);
             ::dup2(null, 1);
-            detail::OnOneProcessor();
+            if (!m_bAnyProcessor) detail::OnOneProcessor();
             ::execv(argv[0], const_cast<char* const*>(argv));
             ::_exit(127);
         }
@@ -301,6 +319,9 @@ private:
     std::string m_folder;
     std::string m_port;
     pid_t m_socat = -1;
+    std::string m_traceName;
+    double m_traceStep = 0;
+    bool m_bAnyProcessor = false;
 };
 
 }  // namespace nvtest

@@ -3,76 +3,203 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
-// Whether (bx, by) points the same way as (ax, ay): parallel and not
-// opposite.
-bool SameDirection(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by)
-{
-    const __int128 cross = static_cast<__int128>(ax) * by - static_cast<__int128>(ay) * bx;
-    const __int128 dot = static_cast<__int128>(ax) * bx + static_cast<__int128>(ay) * by;
-    return cross == 0 && dot > 0;
-}
+constexpr double kInfinite = std::numeric_limits<double>::infinity();
+// GRBL's bounds of a straight junction and of a reversal (planner.c).
+constexpr double kStraight = -0.999999;
+constexpr double kReversal = 0.999999;
+// The running sum of 2 a L is brought back near zero past this, so that
+// the differences the backward pass takes keep their precision.
+constexpr double kRebaseAbove = 1e9;
 
 }  // namespace
 
-CGrblMotionTime::CGrblMotionTime(double acceleration, double maxRate, std::int64_t x, std::int64_t y)
-    : m_dAcceleration(acceleration), m_dMaxRate(maxRate / 60.0), m_nX(x), m_nY(y)
+CGrblMotionTime::CGrblMotionTime(double acceleration, double maxRate, double junctionDeviation, std::int64_t x,
+                                 std::int64_t y)
+    : m_dAcceleration(acceleration), m_dMaxRate(maxRate / 60.0), m_dDeviation(junctionDeviation), m_nX(x), m_nY(y)
 {
 }
 
-void CGrblMotionTime::Rapid(std::int64_t x, std::int64_t y) { Move(x, y, 0.0, true); }
-
-void CGrblMotionTime::Feed(std::int64_t x, std::int64_t y, double feed) { Move(x, y, feed, false); }
-
-void CGrblMotionTime::Move(std::int64_t x, std::int64_t y, double feed, bool rapid)
+void CGrblMotionTime::Rapid(std::int64_t x, std::int64_t y)
 {
-    const std::int64_t dx = x - m_nX;
-    const std::int64_t dy = y - m_nY;
-    if (dx == 0 && dy == 0) return;
+    const std::int64_t dx = x - m_nX, dy = y - m_nY;
     m_nX = x;
     m_nY = y;
-    // The run of a raster row: on along the same axis, the same way, at the
-    // same F, in one addition.
-    if (!m_chain.empty()) {
-        CSegment& last = m_chain.back();
-        if (last.rapid == rapid && last.feed == feed &&
-            ((dy == 0 && last.dy == 0 && (dx > 0) == (last.dx > 0)) ||
-             (dx == 0 && last.dx == 0 && (dy > 0) == (last.dy > 0)))) {
-            last.length += static_cast<double>(dx == 0 ? std::llabs(dy) : std::llabs(dx));
-            return;
-        }
-    }
-    // Along an axis the length is exact; otherwise the hypotenuse.
-    const double length = dx == 0 ? std::fabs(static_cast<double>(dy))
-                          : dy == 0 ? std::fabs(static_cast<double>(dx))
-                                    : std::hypot(static_cast<double>(dx), static_cast<double>(dy));
-    // The larger share of one axis in the unit direction.
-    const double axis = static_cast<double>(std::max(std::llabs(dx), std::llabs(dy))) / length;
-    const double limit = m_dMaxRate / axis;
-    const double speed = rapid ? limit : std::min(feed / 60.0, limit);
-    const double acceleration = m_dAcceleration / axis;
+    if (dx != 0 || dy != 0) Move(dx, dy, true, 0.0);
+}
 
-    if (!m_chain.empty()) {
-        CSegment& last = m_chain.back();
-        if (!SameDirection(last.dx, last.dy, dx, dy)) {
-            FinishChain();
-        } else if (last.speed == speed && last.acceleration == acceleration) {
-            // One stretch at one speed.
-            last.length += length;
-            return;
+void CGrblMotionTime::Feed(std::int64_t x, std::int64_t y, double feed)
+{
+    const std::int64_t dx = x - m_nX, dy = y - m_nY;
+    m_nX = x;
+    m_nY = y;
+    if (dx != 0 || dy != 0) Move(dx, dy, false, feed);
+}
+
+void CGrblMotionTime::Move(std::int64_t dx, std::int64_t dy, bool rapid, double feed)
+{
+    CBlock b;
+    // A raster row's runs go along one axis, the same way as the line
+    // before at the same F: the same limits, and a junction straight
+    // through at the nominal speed.
+    const bool alongX = dy == 0, alongY = dx == 0;
+    if (m_bHasPrevious && rapid == m_bPrevRapid && (rapid || feed == m_dPrevFeed) &&
+        ((alongX && m_nPrevDy == 0 && (dx > 0) == (m_nPrevDx > 0)) ||
+         (alongY && m_nPrevDx == 0 && (dy > 0) == (m_nPrevDy > 0)))) {
+        b.length = static_cast<double>(alongX ? std::llabs(dx) : std::llabs(dy)) / 1000.0;
+        b.speed = m_dPrevSpeed;
+        b.acceleration = m_dPrevAcceleration;
+        b.perSpeed = m_dPrevPerSpeed;
+        b.perAcceleration = m_dPrevPerAcceleration;
+        b.entryLimit = m_dPrevSpeed * m_dPrevSpeed;
+        m_nPrevDx = dx;
+        m_nPrevDy = dy;
+        Push(b);
+        return;
+    }
+
+    // Along an axis the length is exact; otherwise the hypotenuse.
+    const double fx = static_cast<double>(dx), fy = static_cast<double>(dy);
+    const double length = alongX ? std::fabs(fx) : alongY ? std::fabs(fy) : std::hypot(fx, fy);
+    const double ux = fx / length, uy = fy / length;
+    // The larger share of one axis in the unit direction.
+    const double share = std::max(std::fabs(ux), std::fabs(uy));
+    const double limit = m_dMaxRate / share;
+    b.length = length / 1000.0;
+    b.speed = rapid ? limit : std::min(feed / 60.0, limit);
+    b.acceleration = m_dAcceleration / share;
+    b.perSpeed = 1.0 / b.speed;
+    b.perAcceleration = 1.0 / b.acceleration;
+
+    if (!m_bHasPrevious) {
+        // Into an empty buffer: from rest.
+        b.entryLimit = 0.0;
+    } else {
+        const double cosTheta = -(m_dPrevUx * ux + m_dPrevUy * uy);
+        double junction = 0.0;
+        if (cosTheta < kStraight) {
+            junction = kInfinite;
+        } else if (cosTheta <= kReversal) {
+            double jx = ux - m_dPrevUx, jy = uy - m_dPrevUy;
+            const double jLength = std::hypot(jx, jy);
+            jx /= jLength;
+            jy /= jLength;
+            const double jAcceleration = m_dAcceleration / std::max(std::fabs(jx), std::fabs(jy));
+            const double sinHalf = std::sqrt(0.5 * (1.0 - cosTheta));
+            junction = std::max(0.0, jAcceleration * m_dDeviation * sinHalf / (1.0 - sinHalf));
+        }
+        const double slower = std::min(b.speed, m_dPrevSpeed);
+        b.entryLimit = std::min(junction, slower * slower);
+    }
+
+    m_bHasPrevious = true;
+    m_nPrevDx = dx;
+    m_nPrevDy = dy;
+    m_dPrevUx = ux;
+    m_dPrevUy = uy;
+    m_bPrevRapid = rapid;
+    m_dPrevFeed = rapid ? 0.0 : feed;
+    m_dPrevSpeed = b.speed;
+    m_dPrevAcceleration = b.acceleration;
+    m_dPrevPerSpeed = b.perSpeed;
+    m_dPrevPerAcceleration = b.perAcceleration;
+    Push(b);
+}
+
+void CGrblMotionTime::Push(const CBlock& block)
+{
+    if (m_dPrefix > kRebaseAbove) Rebase();
+    const int at = (m_nFirst + m_nCount) & (kRing - 1);
+    CBlock& b = m_blocks[at];
+    b = block;
+    b.before = m_dPrefix;
+    m_dPrefix += 2.0 * b.acceleration * b.length;
+    ++m_nCount;
+    // The sliding minimum: blocks behind that are no lower than this one
+    // can never be the lowest again.
+    const double value = b.entryLimit + b.before;
+    while (m_nMinCount > 0) {
+        const CBlock& last = m_blocks[m_minimum[(m_nMinFirst + m_nMinCount - 1) & (kRing - 1)]];
+        if (last.entryLimit + last.before < value) break;
+        --m_nMinCount;
+    }
+    m_minimum[(m_nMinFirst + m_nMinCount) & (kRing - 1)] = at;
+    ++m_nMinCount;
+    // Block i + 14 is in: block i's profile is fixed.
+    if (m_nCount == kBufferBlocks) FinishOldest();
+}
+
+void CGrblMotionTime::FinishOldest()
+{
+    const int first = m_nFirst;
+    const int second = (first + 1) & (kRing - 1);
+    const CBlock& b = m_blocks[first];
+    // The backward pass: from the end of the last block in the buffer (at
+    // rest) back to the junction after this block. The speed there,
+    // squared, is at most the lowest over the later blocks k of their entry
+    // limit plus 2 a L of the blocks between, and 2 a L of all of them.
+    double exit2 = 0.0;
+    while (m_nMinCount > 0 && (m_minimum[m_nMinFirst] == first || m_minimum[m_nMinFirst] == second)) {
+        m_nMinFirst = (m_nMinFirst + 1) & (kRing - 1);
+        --m_nMinCount;
+    }
+    if (m_nCount > 1) {
+        const CBlock& next = m_blocks[second];
+        exit2 = std::min(next.entryLimit, m_dPrefix - next.before);
+        if (m_nMinCount > 0) {
+            const CBlock& lowest = m_blocks[m_minimum[m_nMinFirst]];
+            exit2 = std::min(exit2, lowest.entryLimit + lowest.before - next.before);
+        }
+        exit2 = std::max(exit2, 0.0);
+    }
+    // The forward pass: no faster than the block can reach from its entry.
+    const double speed2 = b.speed * b.speed;
+    const double reach2 = m_dEntry2 + 2.0 * b.acceleration * b.length;
+    double exit = 0.0;
+    if (reach2 < exit2) exit2 = reach2;
+    if (m_dEntry2 == speed2 && exit2 == speed2) {
+        // Cruising through.
+        m_dSeconds += b.length * b.perSpeed;
+        exit = b.speed;
+    } else {
+        // StretchSeconds, by the block's inverses.
+        exit = std::sqrt(exit2);
+        const double half = 0.5 * b.perAcceleration;
+        const double up = (speed2 - m_dEntry2) * half, down = (speed2 - exit2) * half;
+        if (up + down <= b.length) {
+            m_dSeconds += (2.0 * b.speed - m_dEntry - exit) * b.perAcceleration + (b.length - up - down) * b.perSpeed;
+        } else {
+            const double peak = std::sqrt(b.acceleration * b.length + 0.5 * (m_dEntry2 + exit2));
+            m_dSeconds += (2.0 * peak - m_dEntry - exit) * b.perAcceleration;
         }
     }
-    CSegment s;
-    s.dx = dx;
-    s.dy = dy;
-    s.length = length;
-    s.speed = speed;
-    s.acceleration = acceleration;
-    s.feed = rapid ? 0.0 : feed;
-    s.rapid = rapid;
-    m_chain.push_back(s);
+    m_dEntry2 = exit2;
+    m_dEntry = exit;
+    m_nFirst = second;
+    --m_nCount;
+}
+
+void CGrblMotionTime::Rebase()
+{
+    if (m_nCount == 0) {
+        m_dPrefix = 0.0;
+        return;
+    }
+    const double base = m_blocks[m_nFirst].before;
+    for (int i = 0; i < m_nCount; ++i) m_blocks[(m_nFirst + i) & (kRing - 1)].before -= base;
+    m_dPrefix -= base;
+}
+
+void CGrblMotionTime::Synchronize()
+{
+    while (m_nCount > 0) FinishOldest();
+    m_nMinCount = 0;
+    m_dPrefix = 0.0;
+    m_dEntry2 = m_dEntry = 0.0;
+    m_bHasPrevious = false;
 }
 
 double CGrblMotionTime::StretchSeconds(double length, double v0, double v1, double speed, double acceleration)
@@ -87,42 +214,8 @@ double CGrblMotionTime::StretchSeconds(double length, double v0, double v1, doub
     return (peak - v0) / acceleration + (peak - v1) / acceleration;
 }
 
-void CGrblMotionTime::FinishChain()
-{
-    const std::size_t n = m_chain.size();
-    if (n == 0) return;
-    if (n == 1) {
-        const CSegment& s = m_chain[0];
-        m_dSeconds += StretchSeconds(s.length / 1000.0, 0.0, 0.0, s.speed, s.acceleration);
-        m_chain.clear();
-        return;
-    }
-    // The planner's passes: backwards, the highest entry speed from which
-    // each segment can still slow to the next one's (the last to rest);
-    // forwards, what the head reaches from rest. Where two segments of one
-    // direction meet, at most the lower of their speeds.
-    std::vector<double> entry(n + 1, 0.0);
-    entry[n] = 0.0;
-    for (std::size_t i = n; i-- > 0;) {
-        const CSegment& s = m_chain[i];
-        const double junction = i == 0 ? 0.0 : std::min(m_chain[i - 1].speed, s.speed);
-        const double reach = std::sqrt(entry[i + 1] * entry[i + 1] + 2.0 * s.acceleration * (s.length / 1000.0));
-        entry[i] = std::min(junction, reach);
-    }
-    double v = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const CSegment& s = m_chain[i];
-        const double length = s.length / 1000.0;
-        const double v0 = std::min(v, entry[i]);
-        const double v1 = std::min(entry[i + 1], std::sqrt(v0 * v0 + 2.0 * s.acceleration * length));
-        m_dSeconds += StretchSeconds(length, v0, v1, s.speed, s.acceleration);
-        v = v1;
-    }
-    m_chain.clear();
-}
-
 double CGrblMotionTime::Seconds()
 {
-    FinishChain();
+    Synchronize();
     return m_dSeconds;
 }

@@ -30,12 +30,17 @@ constexpr std::size_t kBufferBytes = 1u << 20;
 struct CValues {
     CGrblSettings grbl;
     CRasterGrid grid;
+    double setS = 0;             // S of the set's power
     std::int64_t powerS = 0;     // S of a burned run, thousandths
+    bool unusablePower = false;  // that S is below what a laser burns with
     std::int64_t feed = 0;       // F, thousandths of mm/min
     double wantedFeed = 0;       // mm/min the set's speed asks for
     bool capped = false;         // F is $110's
     std::int64_t overscan = 0;   // micrometres at each end of a burned stretch
 };
+
+// The lowest S a laser burns with, as a share of its full power ($30).
+constexpr double kLowestUsablePower = 0.01;
 
 // A value of the header with at most 3 decimals; one beyond what the G-code
 // holds (an infinite speed that $110 caps) as the C library writes it.
@@ -43,6 +48,17 @@ std::string Number(double v)
 {
     if (!(std::fabs(v) < kMaxValue)) return NvFormat("%g", v);
     return NvThousandthsText(NvToThousandths(v));
+}
+
+// Why a set whose capped feed leaves too little power does not suit the
+// machine.
+std::string UnusablePowerText(const CGcodeResult& r)
+{
+    return "This parameter set does not suit the machine: its speed of " + Number(r.dFeedAsked) +
+           " mm/min is above the machine's maximum rate ($110) of " + Number(r.dFeed) + " mm/min, and at " +
+           Number(r.dFeed) + " mm/min each millimetre gets the energy the preview shows only at S" +
+           Number(r.dPowerS) + ", below 1 % of the full power ($30=" + Number(r.dFullPower) +
+           ") and too little for a laser to burn with. Choose a slower parameter set for this machine.";
 }
 
 bool Prepare(const CGcodeJob& job, const CEngravedRows& rows, CValues& v, std::string& why)
@@ -64,7 +80,7 @@ bool Prepare(const CGcodeJob& job, const CEngravedRows& rows, CValues& v, std::s
         why = NvFormat("The power of the parameter set is %g %%: the laser would burn nothing.", power);
         return false;
     }
-    v.powerS = NvToThousandths(s);
+    v.setS = s;
 
     const double inches = static_cast<double>(job.machine.m_fMaxSpeed) * job.params.m_fSpeedPercent / 100.0;
     v.wantedFeed = inches * 25.4 * 60.0;
@@ -80,6 +96,12 @@ bool Prepare(const CGcodeJob& job, const CEngravedRows& rows, CValues& v, std::s
         return false;
     }
     v.feed = NvToThousandths(feed);
+    // A capped feed gives each millimetre more time under the beam: S goes
+    // down in the same proportion, so the energy per millimetre stays the
+    // set's, as the burn simulation shows it.
+    const double used = v.capped ? s * (static_cast<double>(v.feed) / 1000.0) / v.wantedFeed : s;
+    v.powerS = NvToThousandths(used);
+    v.unusablePower = v.capped && used < kLowestUsablePower * g.m_fFullPower;
 
     const double dpi = job.params.m_fImageDpi;
     if (!v.grid.Init(rows.Width(), rows.Height(), dpi, g.m_eOrigin)) {
@@ -133,12 +155,14 @@ std::string Preamble(const CGcodeJob& job, const CValues& v, double seconds)
     text += Comment("Machine: ", job.machine.m_strMake + " " + job.machine.m_strModel);
     text += Comment("Material: ", job.strMaterial);
     text += Comment("Power: ", Number(std::min(static_cast<double>(job.params.m_fPowerPercent), 100.0)) + "% = S" +
-                                   NvThousandthsText(v.powerS) + " of $30=" + Number(g.m_fFullPower) +
+                                   NvThousandthsText(NvToThousandths(v.setS)) + " of $30=" + Number(g.m_fFullPower) +
                                    ", dynamic M4");
     std::string speed = Number(job.params.m_fSpeedPercent) + "% of " + Number(job.machine.m_fMaxSpeed) +
                         " in/s = " + (v.capped ? Number(v.wantedFeed) : NvThousandthsText(v.feed)) + " mm/min";
     if (v.capped) speed += ", capped at $110=" + NvThousandthsText(v.feed);
     text += Comment("Speed: ", speed);
+    if (v.capped)
+        text += Comment("Power used: ", "S" + NvThousandthsText(v.powerS) + " at the capped feed, the set's energy per mm");
     const std::string computed = g.m_fOverscan ? std::string() : ", v^2/2a at $120=" + Number(g.m_fAcceleration);
     text += Comment("Overscan: ", NvThousandthsText(v.overscan) + " mm" + computed +
                                       (g.m_bBothDirections ? ", both directions" : ", one direction") + ", origin " +
@@ -205,14 +229,14 @@ bool MakeMoves(CEngravedRows& rows, const CValues& v, Sink& sink, CProgressSink&
     return sink.Good();
 }
 
-// The time model's side: the motion, the lines and the outlines. The moves
-// of one direction along a row are gathered into one feed before they go
-// to the model (which would add them up the same way, exactly), and the
-// outlines take a stretch's ends: a row's moves only go one way.
+// The time model's side: the motion (each line a block of GRBL's planner),
+// the lines and the outlines. The outlines take a stretch's ends: a row's
+// moves only go one way.
 class CEstimateSink {
 public:
-    explicit CEstimateSink(const CValues& v)
-        : m_motion(v.grbl.m_fAcceleration, v.grbl.m_fMaxRate), m_feed(static_cast<double>(v.feed) / 1000.0)
+    CEstimateSink(const CValues& v, double junctionDeviation)
+        : m_motion(v.grbl.m_fAcceleration, v.grbl.m_fMaxRate, junctionDeviation),
+          m_feed(static_cast<double>(v.feed) / 1000.0)
     {
         m_edges.resize(static_cast<std::size_t>(v.grid.Width()) + 1);
         for (std::size_t c = 0; c < m_edges.size(); ++c) m_edges[c] = v.grid.EdgeX(static_cast<std::int64_t>(c));
@@ -244,12 +268,15 @@ public:
             m_bBurned = true;
             m_nBurnEnd = x;
         }
+        m_motion.Feed(x, m_y, m_feed);
         m_x = x;
         ++m_nLines;
     }
+    // M5: GRBL empties its buffer before it turns the laser off.
     void LaserOff()
     {
         Flush();
+        m_motion.Synchronize();
         ++m_nLines;
     }
     double Seconds()
@@ -266,7 +293,6 @@ private:
     void Flush()
     {
         if (!m_bGathering) return;
-        m_motion.Feed(m_x, m_y, m_feed);
         m_travel.Add(m_nStart, m_y);
         m_travel.Add(m_x, m_y);
         if (m_bBurned) {
@@ -326,6 +352,8 @@ public:
             (static_cast<std::size_t>(runs) + 4) * kLineBytes)
             Flush();
     }
+    // A rapid after a burned run turns the laser off on its own line: with
+    // laser mode off ($32=0) GRBL would keep S on through the rapid.
     void Rapid(std::int64_t x, std::int64_t y)
     {
         char* p = m_p;
@@ -333,6 +361,11 @@ public:
         p = NvPutThousandths(p + 3, x);
         *p++ = 'Y';
         p = NvPutThousandths(p, y);
+        if (m_bBurning) {
+            std::memcpy(p, m_off, kWordSlot);
+            p += m_nOffLength;
+            m_bBurning = false;
+        }
         *p++ = '\n';
         m_p = p;
         m_bFeedMode = false;
@@ -348,10 +381,12 @@ public:
         char text[kWordSlot + kNvMaxThousandthsText];
         Feed(text, static_cast<std::size_t>(NvPutThousandths(text, x) - text), burn);
     }
+    // M5: the laser off for the rapid home, whatever S holds.
     void LaserOff()
     {
         std::memcpy(m_p, "M5\n", 3);
         m_p += 3;
+        m_bBurning = false;
         ++m_nLines;
     }
     bool Finish()
@@ -422,13 +457,32 @@ private:
     bool m_bBurning = false;   // M4S0 starts with S0
 };
 
-// The first pass: the job's moves into the time model.
-bool Estimate(const CGcodeJob& job, CEngravedRows& rows, CValues& v, CProgressSink& progress, int to,
+// The values the result gives back.
+void TakeValues(const CValues& v, CGcodeResult& result)
+{
+    result.dFeedAsked = v.wantedFeed;
+    result.dFeed = static_cast<double>(v.feed) / 1000.0;
+    result.bFeedCapped = v.capped;
+    result.dPowerSetS = static_cast<double>(NvToThousandths(v.setS)) / 1000.0;
+    result.dPowerS = static_cast<double>(v.powerS) / 1000.0;
+    result.bPowerUnusable = v.unusablePower;
+    result.dFullPower = v.grbl.m_fFullPower;
+    result.dOverscan = static_cast<double>(v.overscan) / 1000.0;
+}
+
+// The first pass: the job's moves into the time model. For the writer
+// (writing) a set whose capped feed leaves too little power ends it first.
+bool Estimate(const CGcodeJob& job, CEngravedRows& rows, CValues& v, CProgressSink& progress, int to, bool writing,
               CGcodeResult& result)
 {
     if (!rows.Open(job.bMirrorHorizontal, job.bMirrorVertical, result.strWhy)) return false;
     if (!Prepare(job, rows, v, result.strWhy)) return false;
-    CEstimateSink sink(v);
+    TakeValues(v, result);
+    if (writing && v.unusablePower) {
+        result.strWhy = UnusablePowerText(result);
+        return false;
+    }
+    CEstimateSink sink(v, job.dJunctionDeviation);
     if (!MakeMoves(rows, v, sink, progress, 0, to, result.bCancelled)) {
         result.strWhy = result.bCancelled ? "The time estimate was cancelled."
                                           : "The engraved image could not be read to its end.";
@@ -438,10 +492,6 @@ bool Estimate(const CGcodeJob& job, CEngravedRows& rows, CValues& v, CProgressSi
     result.nLines = LinesOf(Preamble(job, v, 0.0)) + sink.m_nLines;
     result.burned = sink.m_burned;
     result.travel = sink.m_travel;
-    result.dFeed = static_cast<double>(v.feed) / 1000.0;
-    result.bFeedCapped = v.capped;
-    result.dPowerS = static_cast<double>(v.powerS) / 1000.0;
-    result.dOverscan = static_cast<double>(v.overscan) / 1000.0;
     return true;
 }
 
@@ -472,7 +522,7 @@ bool NvEstimateGcode(const CGcodeJob& job, CProgressSink& progress, CGcodeResult
     result = CGcodeResult();
     CEngravedRows rows(job.strEngravedPath);
     CValues v;
-    if (!Estimate(job, rows, v, progress, 1000, result)) return false;
+    if (!Estimate(job, rows, v, progress, 1000, false, result)) return false;
     progress.ReportProgress(1000);
     return true;
 }
@@ -485,7 +535,7 @@ bool NvWriteGcode(const CGcodeJob& job, const std::string& outPath, CProgressSin
     // The header holds the time: the first pass makes it, the second writes.
     constexpr int kFirstPass = 250;
     const char* const cancelled = "The G-code was cancelled; no file was written.";
-    if (!Estimate(job, rows, v, progress, kFirstPass, result)) {
+    if (!Estimate(job, rows, v, progress, kFirstPass, true, result)) {
         if (result.bCancelled) result.strWhy = cancelled;
         return false;
     }
@@ -515,4 +565,21 @@ bool NvWriteGcode(const CGcodeJob& job, const std::string& outPath, CProgressSin
     result.nBytes = sink.m_nBytes;
     progress.ReportProgress(1000);
     return true;
+}
+
+std::string NvGcodeResultText(const CGcodeResult& result)
+{
+    if (result.bPowerUnusable) return UnusablePowerText(result);
+    std::string text;
+    if (result.bFeedCapped)
+        text = "The parameter set's speed of " + Number(result.dFeedAsked) +
+               " mm/min was capped at the machine's maximum rate ($110) of " + Number(result.dFeed) +
+               " mm/min; the power was lowered in the same proportion, from S" + Number(result.dPowerSetS) +
+               " to S" + Number(result.dPowerS) + ", so each millimetre gets the energy the preview shows.";
+    if (result.burned.bEmpty) {
+        if (!text.empty()) text += "\n\n";
+        text += "The engraved image has no black pixel, so the engraving burns nothing: the G-code only turns the "
+                "laser off and moves the head to the origin.";
+    }
+    return text;
 }

@@ -26,13 +26,26 @@
 //   X6.5S0                    the overscan after the last black pixel
 //   G0X9.7Y29.85              the next row, the other way (both directions)
 //   ...
+//   G0X9.7Y29.75S0            S0 on a rapid that follows a burned run (no
+//                             overscan): every rapid runs with the laser
+//                             off, whatever $32 says
+//   ...
 //   M5                        laser off
 //   G0X0Y0                    back to the origin
 // One row of pixels a line, 25.4 / dpi mm apart; rows without black pixels
-// are left out. Where the pixels lie: CRasterGrid. Black is what the
-// exported picture shows black: CEngravedRows.
+// are left out (an image without any gives a file of the start and the
+// end alone: the engraving burns nothing). Where the pixels lie:
+// CRasterGrid. Black is what the exported picture shows black:
+// CEngravedRows.
+//
+// The feed is the set's speed, never above $110. Where $110 caps it, S
+// goes down in the same proportion (S x F used / F asked), so that each
+// millimetre gets the energy the burn simulation shows; where that S would
+// be below 1 % of $30, which no laser burns with, the set does not suit the
+// machine and no G-code is written (the estimate still gives the time).
 #pragma once
 
+#include "CGrblMotionTime.h"
 #include "CMachine.h"
 #include "CParameterSet.h"
 #include "NvProgress.h"
@@ -62,6 +75,10 @@ struct CGcodeJob {
     std::string strMaterial;
     bool bMirrorHorizontal = false;
     bool bMirrorVertical = false;
+    // The machine's junction deviation ($11, mm) for the time estimate:
+    // GRBL's default, or the machine's own as $$ reads it. Not kept in the
+    // machines database.
+    double dJunctionDeviation = CGrblMotionTime::kDefaultJunctionDeviation;
 };
 
 // Where the head goes, in micrometres of the G-code's coordinates.
@@ -96,13 +113,27 @@ struct CGcodeResult {
     // Every point the head reaches: the overscans and the origin too, for
     // the check against the machine's travel.
     CGcodeOutline travel;
-    // The values written: F in mm/min (and whether $110 capped it), S of the
-    // burned runs, the overscan in mm.
+    // The values: the feed the set asks for and the F written, in mm/min,
+    // and whether $110 capped it; the S of the set's power and the S of the
+    // burned runs (lower by the cap's proportion where capped); whether that
+    // S is below what a laser burns with (1 % of the full power $30: the
+    // export is then refused); the overscan in mm.
+    double dFeedAsked = 0;
     double dFeed = 0;
     bool bFeedCapped = false;
+    double dPowerSetS = 0;
     double dPowerS = 0;
+    double dFullPower = 0;
+    bool bPowerUnusable = false;
     double dOverscan = 0;
 };
+
+// What a caller says once the G-code is written or made (an information
+// for the user; empty when there is nothing to say): the feed capped at
+// $110, from what to what, and the power used in its place (or, where that
+// power is below what a laser can use, that the set does not suit the
+// machine), and an engraving that burns nothing.
+std::string NvGcodeResultText(const CGcodeResult& result);
 
 // A progress sink for callers without a window (the command line).
 class CNoGcodeProgress final : public CProgressSink {

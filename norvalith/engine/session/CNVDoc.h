@@ -320,14 +320,19 @@ public:
     // Writes the G-code of GcodeJob to path on a worker in the progress
     // dialog, whose Cancel stops it. False when no file was written (a file
     // that was at path stays as it was): m_strExportError then says why
-    // (the write's cause, the cancel). The second form also gives what
-    // the writer gave back (lines, outlines, estimate, feed and power).
+    // (the write's cause, the cancel). True with what the export did in
+    // m_strGcodeNote (NvGcodeResultText: the feed capped at $110 and the
+    // power lowered with it, an engraving that burns nothing; empty when
+    // there is nothing to say). The second form also gives what the writer
+    // gave back (lines, outlines, estimate, feed and power).
     bool ExportGcode(const std::string& path);
     bool ExportGcode(const std::string& path, CGcodeResult& result);
+    std::string m_strGcodeNote;
     // File > Export > G-code...: the save dialog, then ExportGcode; a
     // failure or a cancel is said with its reason, and so is a name
-    // ExportOverwriteRefusal refuses (nothing is written). Enabled once a
-    // Final Process has made the engraved image.
+    // ExportOverwriteRefusal refuses (nothing is written); a written file's
+    // note in an information box. Enabled once a Final Process has made the
+    // engraved image.
     void OnExportGcode();
 
     // --- machine fit and estimate (CNVDocEstimate.cpp) --------------------------

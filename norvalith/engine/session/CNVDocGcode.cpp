@@ -37,6 +37,7 @@ bool CNVDoc::ExportGcode(const std::string& path)
 bool CNVDoc::ExportGcode(const std::string& path, CGcodeResult& result)
 {
     m_strExportError.clear();
+    m_strGcodeNote.clear();
     CGcodeWriteJob writer(GcodeJob(), path);
     Jobs().RunJobWithProgress(writer, kWritingGcode);
     writer.Wait();
@@ -44,7 +45,10 @@ bool CNVDoc::ExportGcode(const std::string& path, CGcodeResult& result)
     // The file is whole once the writer has put it in place, even when a
     // cancel was confirmed at the last report; a worker that could not
     // start wrote nothing.
-    if (writer.Written()) return true;
+    if (writer.Written()) {
+        m_strGcodeNote = NvGcodeResultText(result);
+        return true;
+    }
     m_strExportError = writer.Result().strWhy;
     if (m_strExportError.empty() && writer.IsCancelled()) m_strExportError = "The export was cancelled.";
     return false;
@@ -67,7 +71,10 @@ void CNVDoc::OnExportGcode()
         Dialogs().MessageBox(refusal, NvMb::Ok | NvMb::IconWarning);
         return;
     }
-    if (ExportGcode(request.strFileName)) return;
+    if (ExportGcode(request.strFileName)) {
+        if (!m_strGcodeNote.empty()) Dialogs().MessageBox(m_strGcodeNote, NvMb::Ok | NvMb::IconInformation);
+        return;
+    }
     const std::string text = kGcodeNotWritten;
     Dialogs().MessageBox(m_strExportError.empty() ? text : text + "\n\n" + m_strExportError,
                          NvMb::Ok | NvMb::IconWarning);

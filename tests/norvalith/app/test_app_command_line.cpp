@@ -130,6 +130,25 @@ protected:
         return doc.m_bFinalDone != 0;
     }
 
+    // A session of the photograph whose set the default machine takes
+    // (40 % power, 10 % speed: GRBL's $110 caps the feed, and the power it
+    // keeps is one a laser burns with), saved with its photograph as name.
+    // The environment is let go again, as a run needs it.
+    void WriteSlowSession(const std::string& photo, const std::string& name)
+    {
+        ASSERT_TRUE(InitEnvironment());
+        {
+            CNVDoc doc(m_env);
+            ASSERT_TRUE(OpenAndProcess(doc, photo));
+            doc.m_params.m_fPowerPercent = 40.0f;
+            doc.m_params.m_fSpeedPercent = 10.0f;
+            doc.m_bSaveImageWithSession = 1;
+            ASSERT_TRUE(doc.OnSaveDocument(m_dir.File(name)));
+        }
+        m_env.DeleteAllTempFiles();
+        m_env.ReleaseTempFolder();
+    }
+
     // The program's own environment over the same program folder, read
     // after the runs: the program's working folder must be gone by then.
     bool InitEnvironment()
@@ -161,30 +180,34 @@ TEST_F(CommandLineExport, APhotographBecomesTheGcodeAndTheEngravedImageOfTheWind
     const std::string photo = WritePhoto("photo.jpg", 150, 100);
     const std::string gcode = m_dir.File("photo.gcode");
     const std::string bmp = m_dir.File("photo.bmp");
-    // Names relative to the folder the program starts in.
-    const CRun g = Run({QStringLiteral("--export-gcode"), QStringLiteral("../photo.gcode"), QStringLiteral("../photo.jpg")});
-    EXPECT_EQ(g.code, 0) << g.err;
+    // On a first start the databases' default machine (80 in/s, not driven
+    // over GRBL: GRBL's $110 of 500 mm/min) caps its default set's full
+    // speed so far that the power it would keep is below what a laser burns
+    // with: no G-code, and the sentence says why (names relative to the
+    // folder the program starts in).
+    const CRun refused =
+        Run({QStringLiteral("--export-gcode"), QStringLiteral("../photo.gcode"), QStringLiteral("../photo.jpg")});
+    EXPECT_EQ(refused.code, 1) << refused.err;
+    EXPECT_NE(refused.err.find("This parameter set does not suit the machine: its speed of 121920 mm/min is above the "
+                               "machine's maximum rate ($110) of 500 mm/min"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(gcode));
     ExpectNothingLeft();
     const CRun b = Run({QStringLiteral("--export-engraved"), QString::fromStdString(bmp), QString::fromStdString(photo)});
     EXPECT_EQ(b.code, 0) << b.err;
     ExpectNothingLeft();
 
     ASSERT_TRUE(InitEnvironment());
-    const std::string text = Text(ReadAll(gcode));
-    const std::string machine =
-        Cp1252ToUtf8(m_env.m_machine.m_strMake) + " " + Cp1252ToUtf8(m_env.m_machine.m_strModel);
-    EXPECT_NE(text.find("\n(Machine: " + machine + ")\n"), std::string::npos) << text.substr(0, 600);
-    EXPECT_NE(text.find("\n(Material: " + Cp1252ToUtf8(m_env.m_material.m_strName) + ")\n"), std::string::npos);
-    EXPECT_NE(text.find("\n(Session: photo.jpg)\n"), std::string::npos);
-    ASSERT_GT(text.size(), 12u);
-    EXPECT_EQ(text.substr(text.size() - 11), "\nM5\nG0X0Y0\n");
 
     // The session of the window, on the same photograph, makes the same
-    // files: the same engraved image, machine, material and set.
+    // files: the same engraved image, machine, material and set (and the
+    // same refusal of its G-code).
     CNVDoc doc(m_env);
     ASSERT_TRUE(OpenAndProcess(doc, photo));
-    ASSERT_TRUE(doc.ExportGcode(m_dir.File("window.gcode"))) << doc.m_strExportError;
-    EXPECT_EQ(text, Text(ReadAll(m_dir.File("window.gcode"))));
+    EXPECT_FALSE(doc.ExportGcode(m_dir.File("window.gcode")));
+    ASSERT_FALSE(doc.m_strExportError.empty());
+    EXPECT_NE(refused.err.find(doc.m_strExportError), std::string::npos) << refused.err;
     ASSERT_TRUE(doc.ExportImage(m_dir.File("window.bmp"), doc.GetTempFilePath(TEMP_ENGRAVED), "bmp",
                                 doc.m_params.m_bMirror != 0, false));
     const std::vector<std::uint8_t> image = ReadAll(bmp);
@@ -204,10 +227,12 @@ TEST_F(CommandLineExport, ASessionBecomesTheGcodeOfItsOwnSet)
     ASSERT_TRUE(InitEnvironment());
     const std::string session = m_dir.File("dog.nvs");
     {
-        // A session whose set is not the material's: its power, mirrored.
+        // A session whose set is not the material's: its power and speed,
+        // mirrored.
         CNVDoc doc(m_env);
         ASSERT_TRUE(OpenAndProcess(doc, photo));
         doc.m_params.m_fPowerPercent = 40.0f;
+        doc.m_params.m_fSpeedPercent = 10.0f;
         doc.m_params.m_bMirror = 1;
         doc.m_bSaveImageWithSession = 1;
         ASSERT_TRUE(doc.OnSaveDocument(session));
@@ -223,11 +248,65 @@ TEST_F(CommandLineExport, ASessionBecomesTheGcodeOfItsOwnSet)
     EXPECT_NE(text.find("\n(Session: dog.nvs)\n"), std::string::npos) << text.substr(0, 600);
     EXPECT_NE(text.find("\n(Power: 40%"), std::string::npos) << text.substr(0, 600);
     EXPECT_EQ(text, Text(ReadAll(m_dir.File("window.gcode"))));
+    // The default machine (GRBL's $110 of 500 mm/min) caps the set's 10 %
+    // of 80 in/s, and the power goes down with it: said on standard error,
+    // the run a success.
+    EXPECT_EQ(run.err, "norvalith: The parameter set's speed of 12192 mm/min was capped at the machine's maximum rate "
+                       "($110) of 500 mm/min; the power was lowered in the same proportion, from S400 to S16.404, so "
+                       "each millimetre gets the energy the preview shows.\n");
+}
+
+// A photograph that leaves nothing to burn is written as a whole job, and
+// said on standard error (a session whose set the default machine takes,
+// capped).
+TEST_F(CommandLineExport, AnEngravingThatBurnsNothingIsWrittenAndSaid)
+{
+    QImage white(80, 60, QImage::Format_RGB888);
+    white.fill(Qt::white);
+    white.setDotsPerMeterX(11811);
+    white.setDotsPerMeterY(11811);
+    const std::string photo = m_dir.File("white.png");
+    ASSERT_TRUE(white.save(QString::fromStdString(photo)));
+    ASSERT_TRUE(InitEnvironment());
+    const std::string session = m_dir.File("white.nvs");
+    {
+        CNVDoc doc(m_env);
+        ASSERT_TRUE(OpenAndProcess(doc, photo));
+        doc.m_params.m_fPowerPercent = 40.0f;
+        doc.m_params.m_fSpeedPercent = 10.0f;
+        doc.m_bSaveImageWithSession = 1;
+        ASSERT_TRUE(doc.OnSaveDocument(session));
+    }
+    m_env.DeleteAllTempFiles();
+    const std::string out = m_dir.File("white.gcode");
+    const CRun run = Run({QStringLiteral("--export-gcode"), QString::fromStdString(out), QString::fromStdString(session)});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("the engraving burns nothing"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("was capped at the machine's maximum rate ($110) of 500 mm/min"), std::string::npos)
+        << run.err;
+    const std::string text = Text(ReadAll(out));
+    const std::string moves = ")\nG21G90\nM4S0\nM5\nG0X0Y0\n";
+    ASSERT_GT(text.size(), moves.size());
+    EXPECT_EQ(text.substr(text.size() - moves.size()), moves) << text;
 }
 
 TEST_F(CommandLineExport, AFailureEndsWithOneAMessageAndNoFile)
 {
     const std::string photo = WritePhoto("photo.png", 60, 40);
+    // A session whose set the default machine takes (its full speed is
+    // refused: ASessionBecomesTheGcodeOfItsOwnSet), for the failures of the
+    // G-code's write.
+    ASSERT_TRUE(InitEnvironment());
+    {
+        CNVDoc doc(m_env);
+        ASSERT_TRUE(OpenAndProcess(doc, photo));
+        doc.m_params.m_fPowerPercent = 40.0f;
+        doc.m_params.m_fSpeedPercent = 10.0f;
+        doc.m_bSaveImageWithSession = 1;
+        ASSERT_TRUE(doc.OnSaveDocument(m_dir.File("slow.nvs")));
+    }
+    m_env.DeleteAllTempFiles();
+    m_env.ReleaseTempFolder();
     WriteAll(m_dir.File("cut.png"), {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0});
     WriteAll(m_dir.File("broken.nvs"), {'N', 'V', 0, 1, 2});
     WriteAll(m_dir.File("set.nvp"), {'x'});
@@ -253,12 +332,12 @@ TEST_F(CommandLineExport, AFailureEndsWithOneAMessageAndNoFile)
         {"a photograph cut short", {"--export-gcode", "../out.gcode", "../cut.png"}, "cut.png"},
         {"a damaged session", {"--export-engraved", "../out.bmp", "../broken.nvs"}, "broken.nvs"},
         {"a parameter file", {"--export-gcode", "../out.gcode", "../set.nvp"}, "parameter file"},
-        {"a folder for the G-code that is not there", {"--export-gcode", "../gone/out.gcode", "../photo.png"},
+        {"a folder for the G-code that is not there", {"--export-gcode", "../gone/out.gcode", "../slow.nvs"},
          "The folder does not exist."},
         {"a folder for the image that is not there", {"--export-engraved", "../gone/out.bmp", "../photo.png"},
          "folder does not exist"},
         {"the image fails after the G-code was written",
-         {"--export-gcode", "../out.gcode", "--export-engraved", "../gone/out.bmp", "../photo.png"},
+         {"--export-gcode", "../out.gcode", "--export-engraved", "../gone/out.bmp", "../slow.nvs"},
          "folder does not exist"},
         {"an unknown option", {"--export-gcode", "../out.gcode", "--fast", "../photo.png"}, "unknown option --fast"},
         {"an export option misspelt", {"--export-gcodes", "../out.gcode", "../photo.png"},
@@ -357,7 +436,7 @@ TEST_F(CommandLineExport, AnOutputThatIsTheInputOrTheOtherOutputAsAFileIsRefused
 // both files are replaced.
 TEST_F(CommandLineExport, ARunThatFailsLeavesTheFilesThatWereThereAsTheyWere)
 {
-    WritePhoto("photo.png", 60, 40);
+    ASSERT_NO_FATAL_FAILURE(WriteSlowSession(WritePhoto("photo.png", 60, 40), "slow.nvs"));
     const std::vector<std::uint8_t> old{'O', 'L', 'D'};
     const std::string gcode = m_dir.File("out.gcode");
     const std::string bmp = m_dir.File("out.bmp");
@@ -367,9 +446,9 @@ TEST_F(CommandLineExport, ARunThatFailsLeavesTheFilesThatWereThereAsTheyWere)
         const char* said;
     } cases[] = {
         {"the engraved image fails after the G-code",
-         {"--export-gcode", "../out.gcode", "--export-engraved", "../gone/out.bmp", "../photo.png"}, "/gone/out.bmp"},
+         {"--export-gcode", "../out.gcode", "--export-engraved", "../gone/out.bmp", "../slow.nvs"}, "/gone/out.bmp"},
         {"the G-code fails, the engraved image would not",
-         {"--export-gcode", "../gone/out.gcode", "--export-engraved", "../out.bmp", "../photo.png"},
+         {"--export-gcode", "../gone/out.gcode", "--export-engraved", "../out.bmp", "../slow.nvs"},
          "/gone/out.gcode"},
     };
     for (const auto& c : cases) {
@@ -385,7 +464,7 @@ TEST_F(CommandLineExport, ARunThatFailsLeavesTheFilesThatWereThereAsTheyWere)
         for (const auto& entry : fs::directory_iterator(m_dir.Path()))
             EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos) << entry.path();
     }
-    const CRun run = Run({"--export-gcode", "../out.gcode", "--export-engraved", "../out.bmp", "../photo.png"});
+    const CRun run = Run({"--export-gcode", "../out.gcode", "--export-engraved", "../out.bmp", "../slow.nvs"});
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(Text(ReadAll(gcode)).rfind("(Norvalith raster engraving", 0), 0u);
     EXPECT_EQ(Text(ReadAll(bmp)).rfind("BM", 0), 0u);
@@ -420,7 +499,7 @@ TEST_F(CommandLineExport, APhotographCutShortEndsWithOneAndTheReadersWord)
 // with X named and no display as well.
 TEST_F(CommandLineExport, HelpVersionAndARefusedOptionNeedNoDisplayAndShowNoWindow)
 {
-    WritePhoto("photo.png", 60, 40);
+    ASSERT_NO_FATAL_FAILURE(WriteSlowSession(WritePhoto("photo.png", 60, 40), "slow.nvs"));
     const struct {
         QStringList arguments;
         int code;
@@ -451,7 +530,7 @@ TEST_F(CommandLineExport, HelpVersionAndARefusedOptionNeedNoDisplayAndShowNoWind
             ExpectNothingLeft();
         }
     }
-    const CRun run = Run({"--export-gcode", "../out.gcode", "../photo.png"}, "xcb");
+    const CRun run = Run({"--export-gcode", "../out.gcode", "../slow.nvs"}, "xcb");
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_TRUE(fs::is_regular_file(m_dir.File("out.gcode")));
     ExpectNothingLeft();

@@ -80,6 +80,11 @@ protected:
         Settle();
         CNVDoc* doc = m_app->GetActiveDocument();
         EXPECT_NE(doc, nullptr);
+        // A speed whose feed GRBL's maximum rate of 500 mm/min caps, and
+        // whose power, lowered with it, a laser still burns with (the
+        // default set's full speed would leave too little: the export
+        // refuses it).
+        if (doc) doc->m_params.m_fSpeedPercent = 2.0f;
         if (doc && finalProcess) {
             EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::FinalProcess));
             EXPECT_EQ(doc->m_bFinalDone, 1);

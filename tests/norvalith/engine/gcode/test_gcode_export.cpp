@@ -123,6 +123,157 @@ TEST_F(GcodeExportTest, WritesTheRowsAsCompactRasterGcode)
     ExpectOnly({"engraved.bmp", "job.gcode"});
 }
 
+// Without an overscan a row can end on a burned run: the rapid to the next
+// row then turns the laser off itself (S0), so the head never moves with
+// the laser on, whatever $32 says (with laser mode off GRBL keeps S on
+// through a G0). After M5 the rapid home needs none.
+TEST_F(GcodeExportTest, ARapidAfterABurnedRunTurnsTheLaserOff)
+{
+    CBitPicture p = Blank(6, 2);
+    p.Set(1, 0, true);
+    p.Set(2, 0, true);
+    p.Set(4, 0, true);
+    p.Set(0, 1, true);
+    WriteEngraved(image, p);
+    CMachine machine = GrblMachine();
+    machine.m_grbl.m_fOverscan = 0.0f;
+    CGcodeJob job(image, machine, Params(50, 25, 254));
+    CNoGcodeProgress progress;
+    CGcodeResult result;
+    ASSERT_TRUE(NvWriteGcode(job, out, progress, result)) << result.strWhy;
+    const std::string text = ReadText(out);
+    const std::string moves = "G21G90\n"
+                              "M4S0\n"
+                              "G0X0.1Y0.15\n"
+                              "G1X0.3S500F1524\n"
+                              "X0.4S0\n"
+                              "X0.5S500\n"
+                              "G0X0.1Y0.05S0\n"
+                              "G1X0S500\n"
+                              "M5\n"
+                              "G0X0Y0\n";
+    ASSERT_GE(text.size(), moves.size());
+    EXPECT_EQ(text.substr(text.size() - moves.size()), moves) << text;
+    EXPECT_NE(text.find("(Overscan: 0 mm, both directions, origin lower left)\n"), std::string::npos) << text;
+    EXPECT_EQ(result.nLines, static_cast<std::int64_t>(Lines(text).size()));
+    EXPECT_EQ(CompactAndAccepted(out, dir.Path()), "");
+}
+
+// An image without a black pixel is still a complete job, and is said: the
+// engraving burns nothing.
+TEST_F(GcodeExportTest, AnEngravingThatBurnsNothingIsWrittenAndSaid)
+{
+    WriteEngraved(image, Blank(9, 4));
+    const CGcodeJob job(image, GrblMachine(), Params(80, 60, 254));
+    CNoGcodeProgress progress;
+    CGcodeResult written, estimated;
+    ASSERT_TRUE(NvWriteGcode(job, out, progress, written)) << written.strWhy;
+    ASSERT_TRUE(NvEstimateGcode(job, progress, estimated)) << estimated.strWhy;
+    const std::string text = ReadText(out);
+    const std::string moves = "(Estimated time: 0:00:00)\nG21G90\nM4S0\nM5\nG0X0Y0\n";
+    ASSERT_GE(text.size(), moves.size());
+    EXPECT_EQ(text.substr(text.size() - moves.size()), moves) << text;
+    EXPECT_TRUE(written.burned.bEmpty);
+    EXPECT_EQ(written.dSeconds, 0.0);
+    const std::string said = "The engraved image has no black pixel, so the engraving burns nothing: the G-code only "
+                             "turns the laser off and moves the head to the origin.";
+    EXPECT_EQ(NvGcodeResultText(written), said);
+    EXPECT_EQ(NvGcodeResultText(estimated), said);
+    EXPECT_EQ(CompactAndAccepted(out, dir.Path()), "");
+}
+
+// The outlines Send to Laser takes: burned, the G1 moves with S above 0
+// (what Frame traces), and travel, every point the head reaches with the
+// overscans and the origin (what is checked against $130/$131), for the
+// three origins, both directions and one, with and without an overscan.
+// Both are read back from the G-code itself, and against the pixels.
+TEST_F(GcodeExportTest, TheOutlinesAreTheBurnedMovesAndEveryPointTheHeadReaches)
+{
+    // Black pixels in columns 2..7 of a 10 x 4 picture, rows 1 and 2 (from
+    // the top); 254 dpi: 0.1 mm pixels, image 1 x 0.4 mm.
+    CBitPicture p = Blank(10, 4);
+    p.Set(2, 1, true);
+    p.Set(5, 1, true);
+    p.Set(7, 2, true);
+    p.Set(3, 2, true);
+    WriteEngraved(image, p);
+    using O = CGrblSettings::EOrigin;
+    // Corner of the image (its left edge, its bottom edge) in micrometres
+    // from the origin.
+    const struct {
+        O origin;
+        std::int64_t left, bottom;
+    } origins[] = {{O::LowerLeft, 0, 0}, {O::UpperLeft, 0, -400}, {O::Center, -500, -200}};
+    for (const auto& o : origins) {
+        for (bool both : {true, false}) {
+            for (float overscan : {0.0f, 2.5f}) {
+                SCOPED_TRACE(std::string(CGrblSettings::OriginWords(o.origin)) + (both ? ", both" : ", one way") +
+                             ", overscan " + std::to_string(overscan));
+                CMachine machine = GrblMachine();
+                machine.m_grbl.m_eOrigin = o.origin;
+                machine.m_grbl.m_bBothDirections = both;
+                machine.m_grbl.m_fOverscan = overscan;
+                const CGcodeJob job(image, machine, Params(80, 60, 254));
+                CNoGcodeProgress progress;
+                CGcodeResult result, estimated;
+                ASSERT_TRUE(NvWriteGcode(job, out, progress, result)) << result.strWhy;
+                ASSERT_TRUE(NvEstimateGcode(job, progress, estimated)) << estimated.strWhy;
+
+                // Burned: columns 2 to 8 (the right edge of column 7), the
+                // lines of rows 1 and 2 (Y 0.25 and 0.15 from the bottom).
+                const std::int64_t d = std::llround(overscan * 1000.0f);
+                const CGcodeOutline burned{false, o.left + 200, o.left + 800, o.bottom + 150, o.bottom + 250};
+                // Travel: the burned stretches with the overscan on both
+                // sides (the rows reach columns 2..6 and 3..8), and the
+                // origin the head leaves from and returns to.
+                CGcodeOutline travel;
+                travel.Add(0, 0);
+                travel.Add(o.left + 200 - d, o.bottom + 250);
+                travel.Add(o.left + 800 + d, o.bottom + 150);
+
+                // The same outlines read from the G-code's lines.
+                CGcodeOutline readBurned, readTravel;
+                std::int64_t x = 0, y = 0;
+                readTravel.Add(0, 0);
+                bool g1 = false;
+                double sValue = 0;
+                for (const std::string& l : Lines(ReadText(out))) {
+                    if (l.empty() || l[0] == '(') continue;
+                    std::int64_t nx = x, ny = y;
+                    bool moves = false;
+                    for (std::size_t i = 0; i < l.size();) {
+                        const char letter = l[i++];
+                        const std::size_t end = l.find_first_not_of("-.0123456789", i);
+                        const double value = std::stod(l.substr(i, end - i));
+                        i = std::min(end, l.size());
+                        if (letter == 'G') g1 = value == 1;
+                        if (letter == 'X') nx = std::llround(value * 1000), moves = true;
+                        if (letter == 'Y') ny = std::llround(value * 1000), moves = true;
+                        if (letter == 'S') sValue = value;
+                        if (letter == 'M' && value == 5) sValue = 0;
+                    }
+                    if (!moves) continue;
+                    if (g1 && sValue > 0) {
+                        readBurned.Add(x, y);
+                        readBurned.Add(nx, ny);
+                    }
+                    readTravel.Add(nx, ny);
+                    x = nx;
+                    y = ny;
+                }
+                for (const CGcodeOutline* got : {&result.burned, &estimated.burned, &readBurned}) {
+                    EXPECT_FALSE(got->bEmpty);
+                    EXPECT_EQ(std::vector<std::int64_t>({got->nMinX, got->nMaxX, got->nMinY, got->nMaxY}),
+                              std::vector<std::int64_t>({burned.nMinX, burned.nMaxX, burned.nMinY, burned.nMaxY}));
+                }
+                for (const CGcodeOutline* got : {&result.travel, &estimated.travel, &readTravel})
+                    EXPECT_EQ(std::vector<std::int64_t>({got->nMinX, got->nMaxX, got->nMinY, got->nMaxY}),
+                              std::vector<std::int64_t>({travel.nMinX, travel.nMaxX, travel.nMinY, travel.nMaxY}));
+            }
+        }
+    }
+}
+
 // Pictures, resolutions, directions, origins, mirrors, palettes: every
 // G-code is compact and GRBL takes every line; the estimate gives the same
 // lines and outline as the writer, and the burned outline is that of the
@@ -363,7 +514,10 @@ TEST_F(GcodeExportTest, ValuesThatMakeNoGcodeAreRefused)
 // The feed is the set's speed of the machine's maximum speed in mm/min,
 // never above $110; a machine that is not driven over GRBL takes GRBL's
 // defaults ($30 1000, $110 500) whatever GRBL values it keeps. A power above
-// 100 % burns at $30.
+// 100 % burns at $30. Where $110 caps the feed, S goes down in the same
+// proportion: each millimetre gets the energy (S / F) the set asks for, as
+// the preview shows it. The header keeps the set's S and feed, and says the
+// cap and the S used; the caller's sentence says the same.
 TEST_F(GcodeExportTest, FeedAndPowerFollowTheSetAndTheMachine)
 {
     SkipNoteOnce();
@@ -376,16 +530,24 @@ TEST_F(GcodeExportTest, FeedAndPowerFollowTheSetAndTheMachine)
         const char* speedLine;
         double feed;
         bool capped;
+        double setS, usedS;   // usedS = setS x feed / 3657.6 where capped
+        const char* said;
     };
     const std::vector<Case> cases = {
         {"below $110", true, 6000, 1000, 80, "(Power: 80% = S800 of $30=1000, dynamic M4)",
-         "(Speed: 60% of 4 in/s = 3657.6 mm/min)", 3657.6, false},
+         "(Speed: 60% of 4 in/s = 3657.6 mm/min)", 3657.6, false, 800, 800, ""},
         {"capped", true, 3000, 255, 50, "(Power: 50% = S127.5 of $30=255, dynamic M4)",
-         "(Speed: 60% of 4 in/s = 3657.6 mm/min, capped at $110=3000)", 3000, true},
+         "(Speed: 60% of 4 in/s = 3657.6 mm/min, capped at $110=3000)", 3000, true, 127.5, 104.577,
+         "The parameter set's speed of 3657.6 mm/min was capped at the machine's maximum rate ($110) of 3000 "
+         "mm/min; the power was lowered in the same proportion, from S127.5 to S104.577, so each millimetre gets "
+         "the energy the preview shows."},
         {"above 100 %", true, 6000, 1000, 150, "(Power: 100% = S1000 of $30=1000, dynamic M4)",
-         "(Speed: 60% of 4 in/s = 3657.6 mm/min)", 3657.6, false},
+         "(Speed: 60% of 4 in/s = 3657.6 mm/min)", 3657.6, false, 1000, 1000, ""},
         {"no GRBL machine", false, 6000, 255, 80, "(Power: 80% = S800 of $30=1000, dynamic M4)",
-         "(Speed: 60% of 4 in/s = 3657.6 mm/min, capped at $110=500)", 500, true},
+         "(Speed: 60% of 4 in/s = 3657.6 mm/min, capped at $110=500)", 500, true, 800, 109.361,
+         "The parameter set's speed of 3657.6 mm/min was capped at the machine's maximum rate ($110) of 500 "
+         "mm/min; the power was lowered in the same proportion, from S800 to S109.361, so each millimetre gets "
+         "the energy the preview shows."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -399,10 +561,78 @@ TEST_F(GcodeExportTest, FeedAndPowerFollowTheSetAndTheMachine)
         const std::string text = ReadText(out);
         EXPECT_NE(text.find(std::string(c.powerLine) + "\n"), std::string::npos) << text;
         EXPECT_NE(text.find(std::string(c.speedLine) + "\n"), std::string::npos) << text;
+        const std::string used = "S" + NvThousandthsText(NvToThousandths(c.usedS));
+        EXPECT_EQ(text.find("(Power used: " + used + " at the capped feed, the set's energy per mm)\n") !=
+                      std::string::npos,
+                  c.capped)
+            << text;
+        EXPECT_NE(text.find("\nX0.2" + used + "\n"), std::string::npos) << text;   // the burned pixel's run
+        EXPECT_DOUBLE_EQ(result.dFeedAsked, 3657.6);
         EXPECT_EQ(result.dFeed, c.feed);
         EXPECT_EQ(result.bFeedCapped, c.capped);
+        EXPECT_EQ(result.dPowerSetS, c.setS);
+        EXPECT_EQ(result.dPowerS, c.usedS);
+        EXPECT_FALSE(result.bPowerUnusable);
+        // The energy per millimetre of the set, to S's rounding.
+        EXPECT_NEAR(result.dPowerS / result.dFeed, result.dPowerSetS / result.dFeedAsked, 0.0005 / result.dFeed);
+        EXPECT_EQ(NvGcodeResultText(result), c.said);
         EXPECT_NE(text.find("F" + NvThousandthsText(NvToThousandths(c.feed)) + "\n"), std::string::npos);
         EXPECT_EQ(CompactAndAccepted(out, dir.Path()), "");
+    }
+}
+
+// Where the power the capped feed leaves is below 1 % of $30 (no laser
+// burns with it), the set does not suit the machine: no G-code is written,
+// and the sentence names the set's speed, $110 and the power it would need.
+// The shipped machine (80 in/s) at GRBL's defaults with its set's 13 % at
+// full speed: 121920 mm/min capped at 500, S129.859 would become S0.533.
+// The estimate still gives the time and the same sentence.
+TEST_F(GcodeExportTest, ASetWhoseCappedFeedLeavesTooLittlePowerIsRefused)
+{
+    WriteEngraved(image, Checkerboard(8, 2));
+    struct Case {
+        const char* name;
+        float maxSpeed, maxRate, fullPower, power, speed;
+        const char* why;   // empty: written
+    };
+    const std::vector<Case> cases = {
+        {"shipped machine, GRBL's defaults", 80, 500, 1000, 12.9859f, 100,
+         "This parameter set does not suit the machine: its speed of 121920 mm/min is above the machine's maximum "
+         "rate ($110) of 500 mm/min, and at 500 mm/min each millimetre gets the energy the preview shows only at "
+         "S0.533, below 1 % of the full power ($30=1000) and too little for a laser to burn with. Choose a slower "
+         "parameter set for this machine."},
+        // 1 % of $30 = 10: S 9.999 is refused, S 10 is written.
+        {"just below 1 %", 4, 3000, 1000, 2.0318f, 100,
+         "This parameter set does not suit the machine: its speed of 6096 mm/min is above the machine's maximum "
+         "rate ($110) of 3000 mm/min, and at 3000 mm/min each millimetre gets the energy the preview shows only at "
+         "S9.999, below 1 % of the full power ($30=1000) and too little for a laser to burn with. Choose a slower "
+         "parameter set for this machine."},
+        {"at 1 %", 4, 3000, 1000, 2.032f, 100, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMachine machine = GrblMachine(c.maxSpeed, c.maxRate, 10.0f);
+        machine.m_grbl.m_fFullPower = c.fullPower;
+        machine.m_grbl.m_fOverscan = 0.0f;
+        const CGcodeJob job(image, machine, Params(c.power, c.speed, 254));
+        CNoGcodeProgress progress;
+        CGcodeResult written, estimated;
+        const bool wrote = NvWriteGcode(job, out, progress, written);
+        ASSERT_TRUE(NvEstimateGcode(job, progress, estimated)) << estimated.strWhy;
+        EXPECT_GT(estimated.dSeconds, 0.0);
+        EXPECT_TRUE(estimated.bFeedCapped);
+        if (*c.why) {
+            EXPECT_FALSE(wrote);
+            EXPECT_EQ(written.strWhy, c.why);
+            EXPECT_FALSE(std::filesystem::exists(out));
+            EXPECT_TRUE(estimated.bPowerUnusable);
+            EXPECT_EQ(NvGcodeResultText(estimated), c.why);
+        } else {
+            EXPECT_TRUE(wrote) << written.strWhy;
+            EXPECT_FALSE(estimated.bPowerUnusable);
+            EXPECT_NE(ReadText(out).find("S10F3000\n"), std::string::npos) << ReadText(out);
+        }
+        std::filesystem::remove(out);
     }
 }
 

@@ -123,11 +123,52 @@ TEST_F(GcodeSession, TheCommandWaitsForTheEngravedImageAndWritesItsGcode)
     ASSERT_EQ(m_ui.jobCalls.size(), 1u);
     EXPECT_EQ(m_ui.jobCalls[0].caption, "Writing G-code...");
     EXPECT_EQ(m_ui.jobCalls[0].confirmText, "Are you sure you would want to ABORT this job?");
-    EXPECT_TRUE(m_ui.messages.empty()) << m_ui.messages[0].text;
+    // Written, and said: the machine (not driven over GRBL: GRBL's $110 of
+    // 500 mm/min) caps the set's 50 % of 20 in/s, and the power goes down
+    // with it.
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_EQ(m_ui.messages[0].text,
+              "The parameter set's speed of 15240 mm/min was capped at the machine's maximum rate ($110) of 500 "
+              "mm/min; the power was lowered in the same proportion, from S600 to S19.685, so each millimetre gets "
+              "the energy the preview shows.");
+    EXPECT_EQ(m_ui.messages[0].type, NvMb::Ok | NvMb::IconInformation);
 
     const std::vector<std::uint8_t> written = ReadAll(out);
     EXPECT_EQ(written, ExpectedGcode(true));
     EXPECT_NE(written, ExpectedGcode(false));
+
+    // Within the machine's rate nothing is said.
+    m_doc->m_machine.m_grbl.m_bDriven = true;
+    m_doc->m_machine.m_grbl.m_fMaxRate = 20000.0f;
+    m_ui.messages.clear();
+    m_doc->OnExportGcode();
+    EXPECT_TRUE(m_ui.messages.empty()) << m_ui.messages[0].text;
+    EXPECT_TRUE(m_doc->m_strGcodeNote.empty());
+}
+
+// A photograph that leaves no black pixel is written as a job that burns
+// nothing, and said.
+TEST_F(GcodeSession, AnEngravingThatBurnsNothingIsSaid)
+{
+    CBmpFileImage gray(m_doc->GetTempFilePath(TEMP_GRAY));
+    ASSERT_TRUE(gray.InitGray8(90, 60, 300));
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 90; ++x) gray.BlockRow(y)[x] = 255;
+    ASSERT_TRUE(gray.SaveFromMemory());
+    m_doc->m_machine.m_grbl.m_bDriven = true;
+    m_doc->m_machine.m_grbl.m_fMaxRate = 20000.0f;
+    RunFinalProcess();
+    const std::string out = m_dir.File("white.gcode");
+    m_ui.promptPath = out;
+    m_doc->OnExportGcode();
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_NE(m_ui.messages[0].text.find("the engraving burns nothing"), std::string::npos) << m_ui.messages[0].text;
+    EXPECT_EQ(m_ui.messages[0].type, NvMb::Ok | NvMb::IconInformation);
+    const std::vector<std::uint8_t> written = ReadAll(out);
+    const std::string text(written.begin(), written.end());
+    const std::string moves = ")\nG21G90\nM4S0\nM5\nG0X0Y0\n";
+    ASSERT_GT(text.size(), moves.size());
+    EXPECT_EQ(text.substr(text.size() - moves.size()), moves);
 }
 
 TEST_F(GcodeSession, AFailureOrACancelLeavesNoFileAndSaysWhy)
