@@ -371,6 +371,16 @@ void CDlgSendToLaser::MatchMachineValues()
                        .arg(QString::fromLatin1(v.what), GrblValueText(m_job.grbl.*v.field),
                             GrblValueText(values.*v.field), QString::fromLatin1(v.unit));
     }
+    // The values the machines database keeps; the junction deviation ($11)
+    // only makes the estimate, and no entry holds it.
+    const bool kept = !changes.isEmpty();
+    double junctionDeviation = m_job.junctionDeviation;
+    if (const std::optional<double> own = m_link.Setting(11);
+        own && std::isfinite(*own) && *own > 0.0 && !SameAsReported(*own, static_cast<float>(junctionDeviation), 3)) {
+        junctionDeviation = *own;
+        changes << QStringLiteral("    $11 (junction deviation): %1 -> %2 mm")
+                       .arg(GrblValueText(m_job.junctionDeviation), GrblValueText(junctionDeviation));
+    }
     if (changes.isEmpty()) {
         m_jobForMachine = true;
         UpdateButtons();
@@ -390,7 +400,7 @@ void CDlgSendToLaser::MatchMachineValues()
     m_boxUp = true;
     CGrblJob remade;
     std::string why;
-    const bool made = m_maker.RemakeJob(values, remade, why);
+    const bool made = m_maker.RemakeJob(values, junctionDeviation, remade, why);
     if (!made) {
         m_boxUp = false;
         m_jobForMachine = false;
@@ -417,6 +427,12 @@ void CDlgSendToLaser::MatchMachineValues()
               .arg(GrblValueText(m_job.powerS), GrblValueText(m_job.feed), Duration(m_job.estimatedSeconds),
                    Duration(before));
     report(said, false);
+    if (!kept) {
+        m_boxUp = false;
+        UpdateButtons();
+        emit MachineValuesMatched();
+        return;
+    }
     const QString question =
         said
         + QStringLiteral("\n\nSave the machine's values into the machines database, in the entry of %1, so that "

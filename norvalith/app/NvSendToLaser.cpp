@@ -9,7 +9,6 @@
 #include "CNVDoc.h"
 #include "NvCp1252.h"
 #include "NvGcodeExport.h"
-#include "NvGcodeText.h"
 #include "NvMessageBox.h"
 
 #include <filesystem>
@@ -32,17 +31,6 @@ struct CRemovedAtEnd {
     }
 };
 
-std::string FeedNoteNumber(double value) { return NvThousandthsText(NvToThousandths(value)); }
-
-// What the machine's maximum rate did to the set's feed.
-std::string FeedNote(const CGcodeResult& r, const CGrblSettings& grbl)
-{
-    if (!r.bFeedCapped) return std::string();
-    return "The parameter set's speed asks more than the machine's maximum rate ($110=" +
-           FeedNoteNumber(grbl.m_fMaxRate) + " mm/min): the feed is capped at F" + FeedNoteNumber(r.dFeed) +
-           " mm/min, with the power S" + FeedNoteNumber(r.dPowerS) + ".";
-}
-
 }  // namespace
 
 bool NvCanSendToLaser(const CNVDoc* doc)
@@ -62,10 +50,12 @@ CSendToLaserJobs::CSendToLaserJobs(CNVApp& app, CNVDoc& doc, std::string path)
 
 bool CSendToLaserJobs::MakeJob(CGrblJob& job, std::string& why) { return Write(m_doc.GcodeJob(), job, why); }
 
-bool CSendToLaserJobs::RemakeJob(const CGrblSettings& values, CGrblJob& job, std::string& why)
+bool CSendToLaserJobs::RemakeJob(const CGrblSettings& values, double junctionDeviation, CGrblJob& job,
+                                 std::string& why)
 {
     CGcodeJob gcode = m_doc.GcodeJob();
     gcode.machine.m_grbl = values;
+    gcode.dJunctionDeviation = junctionDeviation;
     return Write(gcode, job, why);
 }
 
@@ -93,7 +83,8 @@ bool CSendToLaserJobs::Write(const CGcodeJob& gcode, CGrblJob& job, std::string&
     job.grbl = gcode.machine.m_grbl;
     job.feed = r.dFeed;
     job.powerS = r.dPowerS;
-    job.feedNote = FeedNote(r, job.grbl);
+    job.junctionDeviation = gcode.dJunctionDeviation;
+    job.feedNote = NvGcodeResultText(r);
     return true;
 }
 

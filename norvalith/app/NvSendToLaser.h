@@ -42,7 +42,8 @@ public:
     // the user cancelled).
     bool MakeJob(CGrblJob& job, std::string& why);
 
-    bool RemakeJob(const CGrblSettings& values, CGrblJob& job, std::string& why) override;
+    bool RemakeJob(const CGrblSettings& values, double junctionDeviation, CGrblJob& job,
+                   std::string& why) override;
     bool SaveMachineValues(const CGrblSettings& values, std::string& why) override;
     std::string MachineName() const override;
 

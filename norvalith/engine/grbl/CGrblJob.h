@@ -37,11 +37,16 @@ struct CGrblJob {
     // ($30), maximum rate ($110) and acceleration ($120), and where its
     // origin lies on the image.
     CGrblSettings grbl;
+    // The junction deviation ($11, mm) the estimate was made for: GRBL's
+    // default until the machine's own is read.
+    double junctionDeviation = 0.010;
     // What the G-code burns with: F in mm/min and S of the burned runs.
     double feed = 0.0;
     double powerS = 0.0;
-    // What the machine's maximum rate did to the parameter set's feed, as
-    // sentences for the user; empty when it took the feed as asked.
+    // What the export did that the user should know (the machine's maximum
+    // rate capped the parameter set's feed and the power went down with
+    // it, an engraving that burns nothing), as sentences; empty when there
+    // is nothing to say.
     std::string feedNote;
 };
 

@@ -16,10 +16,12 @@ public:
 
     // Writes the job again, in the same file, from the same session and
     // parameter set, for the GRBL values given (the job's own with the
-    // machine's $30, $110 and $120), with the program's progress and its
+    // machine's $30, $110 and $120) and the machine's junction deviation
+    // ($11, mm, for the estimate), with the program's progress and its
     // Cancel. True with the new job; false with why as sentences for the
     // user (empty when the user cancelled), the job then unchanged.
-    virtual bool RemakeJob(const CGrblSettings& values, CGrblJob& job, std::string& why) = 0;
+    virtual bool RemakeJob(const CGrblSettings& values, double junctionDeviation, CGrblJob& job,
+                           std::string& why) = 0;
 
     // Saves the GRBL values ($30, $110, $120 of those given) into the
     // machine's entry of the machines database through the machine's own

@@ -94,9 +94,10 @@ std::string Label(QWidget& dialog, const char* name) { return Find<QLabel>(dialo
 // the values a save is asked for.
 class CTestJobMaker final : public CGrblJobMaker {
 public:
-    bool RemakeJob(const CGrblSettings& values, CGrblJob& job, std::string& why) override
+    bool RemakeJob(const CGrblSettings& values, double junctionDeviation, CGrblJob& job, std::string& why) override
     {
         remakes.push_back(values);
+        junctionDeviations.push_back(junctionDeviation);
         why = remakeWhy;
         if (!remakeWorks) return false;
         job = current;
@@ -104,6 +105,7 @@ public:
         job.powerS = current.powerS * values.m_fFullPower / current.grbl.m_fFullPower;
         job.feed = std::min<double>(current.feed, values.m_fMaxRate);
         job.estimatedSeconds = current.estimatedSeconds * current.grbl.m_fMaxRate / values.m_fMaxRate;
+        job.junctionDeviation = junctionDeviation;
         return true;
     }
     bool SaveMachineValues(const CGrblSettings& values, std::string& why) override
@@ -119,6 +121,7 @@ public:
     std::string remakeWhy;               // with remakeWorks false: empty is a cancel
     std::string saveWhy;                 // a save that fails, and why
     std::vector<CGrblSettings> remakes;  // the values of each remake asked for
+    std::vector<double> junctionDeviations;
     std::vector<CGrblSettings> saves;
 };
 
@@ -828,6 +831,27 @@ TEST_F(SendToLaser, TheMachinesOwnValuesMakeTheJobAgainAndTheWindowSaysWhatChang
     Connect(*dialog);
     EXPECT_TRUE(m_maker.remakes.empty());
     EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_TRUE(Button(*dialog, "nvGrblStart")->isEnabled());
+    dialog.reset();
+
+    // A job estimated for another junction deviation than the machine's
+    // ($11, GRBL's 0.010 mm here) is made again for the machine's, so the
+    // estimate is the machine's; no entry keeps $11, so nothing is asked.
+    m_maker = CTestJobMaker();
+    job.grbl.m_fFullPower = 255.0f;
+    job.grbl.m_fMaxRate = 3000.0f;
+    job.junctionDeviation = 0.05;
+    dialog = Window(job);
+    Connect(*dialog);
+    ASSERT_EQ(m_maker.remakes.size(), 1u);
+    EXPECT_EQ(m_maker.remakes[0], job.grbl);
+    EXPECT_EQ(m_maker.junctionDeviations[0], 0.01);
+    EXPECT_EQ(dialog->Job().junctionDeviation, 0.01);
+    const std::string message = Label(*dialog, "nvGrblMessage");
+    EXPECT_TRUE(Contains(message, "$11 (junction deviation): 0.05 -> 0.01 mm")) << message;
+    EXPECT_FALSE(Contains(message, "$30")) << message;
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_TRUE(m_maker.saves.empty());
     EXPECT_TRUE(Button(*dialog, "nvGrblStart")->isEnabled());
 }
 
