@@ -88,13 +88,20 @@ std::string Label(QWidget& dialog, const char* name) { return Find<QLabel>(dialo
 const std::vector<std::string> kFast = {"$32=1",      "$100=80",    "$101=80",   "$110=30000", "$111=30000",
                                         "$120=20000", "$121=20000", "$130=300",  "$131=250"};
 
-// A simulator in a scratch folder, and the window on it.
+// A simulator in a scratch folder, and the window on it. The helpers
+// assert: a test calls them through ASSERT_NO_FATAL_FAILURE, so that a
+// simulator that does not start or a connection that fails ends the test
+// at once with its cause.
 class SendToLaser : public testing::Test {
 protected:
+    void SetUp() override
+    {
+        if (const std::string missing = CGrblSim::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    }
+
     // Starts GRBL with the settings given (none: GRBL's defaults).
     void StartGrbl(const std::vector<std::string>& settings)
     {
-        if (const std::string missing = CGrblSim::Missing(); !missing.empty()) GTEST_SKIP() << missing;
         std::string why;
         if (!settings.empty()) {
             ASSERT_TRUE(m_sim.Configure(settings, &why)) << why;
@@ -164,7 +171,7 @@ protected:
 
 TEST_F(SendToLaser, ConnectsShowsTheMachineTracesTheFrameAndRunsAWholeJob)
 {
-    StartGrbl(kFast);
+    ASSERT_NO_FATAL_FAILURE(StartGrbl(kFast));
     CBoxes boxes;
     const CGrblJob job = Job(80);
     auto dialog = Window(job);
@@ -174,7 +181,7 @@ TEST_F(SendToLaser, ConnectsShowsTheMachineTracesTheFrameAndRunsAWholeJob)
         EXPECT_FALSE(Button(*dialog, name)->isEnabled()) << name;
     EXPECT_EQ(dialog->PortName().toStdString(), m_sim.Port());
 
-    Connect(*dialog);
+    ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
     EXPECT_EQ(Label(*dialog, "nvGrblState"), "Idle");
     EXPECT_EQ(Label(*dialog, "nvGrblPosition"), "X 0.000  Y 0.000 mm");
@@ -225,11 +232,11 @@ TEST_F(SendToLaser, ConnectsShowsTheMachineTracesTheFrameAndRunsAWholeJob)
 
 TEST_F(SendToLaser, PausesResumesAndStopsMidJobWithTheLaserOff)
 {
-    StartGrbl(kFast);
+    ASSERT_NO_FATAL_FAILURE(StartGrbl(kFast));
     CBoxes boxes;
     const CGrblJob job = Job(600);
     auto dialog = Window(job);
-    Connect(*dialog);
+    ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
     Button(*dialog, "nvGrblStart")->click();
     ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Progress, [&] { return link.LinesDone() > 100; }));
@@ -272,12 +279,12 @@ TEST_F(SendToLaser, PausesResumesAndStopsMidJobWithTheLaserOff)
 
 TEST_F(SendToLaser, ALineGrblRefusesIsSaidWithItsNumberAndStopsTheJob)
 {
-    StartGrbl(kFast);
+    ASSERT_NO_FATAL_FAILURE(StartGrbl(kFast));
     CBoxes boxes;
     // Line 40: a G-code GRBL does not support (error 20).
     const CGrblJob job = Job(200, "G5X1Y1", 40);
     auto dialog = Window(job);
-    Connect(*dialog);
+    ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
     boxes.ShootNext("send_to_laser_error_box");
     Button(*dialog, "nvGrblStart")->click();
@@ -303,10 +310,10 @@ TEST_F(SendToLaser, AnAlarmStopsTheJobAndOnlyTheUsersUnlockLiftsIt)
     // below zero without homing).
     std::vector<std::string> settings = kFast;
     settings.insert(settings.end(), {"$22=1", "$20=1"});
-    StartGrbl(settings);
+    ASSERT_NO_FATAL_FAILURE(StartGrbl(settings));
     CBoxes boxes;
     auto dialog = Window(Job(100));
-    Connect(*dialog);
+    ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
     ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged));
     EXPECT_EQ(link.Status().state, EGrblState::Alarm);
@@ -351,7 +358,7 @@ TEST_F(SendToLaser, APulledCableAndASilentMachineAreSaidAndTheWindowMayClose)
         {"send_to_laser_not_answering", &CGrblSim::Freeze, "has stopped answering"},
         {"send_to_laser_cable_pulled", &CGrblSim::Kill, "was lost"},
     };
-    StartGrbl(kFast);
+    ASSERT_NO_FATAL_FAILURE(StartGrbl(kFast));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shot);
         if (&c != cases) {
@@ -363,7 +370,7 @@ TEST_F(SendToLaser, APulledCableAndASilentMachineAreSaidAndTheWindowMayClose)
         CGrblLink::CTimings timings;
         timings.silenceMs = 2000;
         auto dialog = Window(Job(600), timings);
-        Connect(*dialog);
+        ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
         CGrblLink& link = dialog->Link();
         Button(*dialog, "nvGrblStart")->click();
         ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Progress, [&] { return link.LinesDone() > 60; }));
@@ -388,12 +395,12 @@ TEST_F(SendToLaser, APulledCableAndASilentMachineAreSaidAndTheWindowMayClose)
 // laser mode off and 200 x 200 mm of travel, which a 250 mm job exceeds.
 TEST_F(SendToLaser, AsksBeforeAJobWithoutLaserModeOrBeyondTheTravelAndMovesNothingOnNo)
 {
-    StartGrbl({});
+    ASSERT_NO_FATAL_FAILURE(StartGrbl({}));
     CBoxes boxes;
     CGrblJob job = Job(20);
     job.maxX = 250.0;
     auto dialog = Window(job);
-    Connect(*dialog);
+    ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
     EXPECT_TRUE(Contains(Label(*dialog, "nvGrblSettings"), "laser mode OFF"));
 
@@ -437,9 +444,11 @@ TEST(SendToLaserPort, APortThatDoesNotExistIsSaidAtOnce)
     dialog.show();
     // A label with a mnemonic shows its '&' unless it has a buddy: the
     // port's label takes the port list.
-    for (const QLabel* label : dialog.findChildren<QLabel*>())
-        if (label->text().contains(QLatin1Char('&')))
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->text().contains(QLatin1Char('&'))) {
             EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+        }
+    }
     ASSERT_NE(dialog.findChild<QWidget*>(QStringLiteral("nvGrblPort")), nullptr);
     boxes.ShootNext("send_to_laser_port_missing_box");
     Button(dialog, "nvGrblConnect")->click();

@@ -149,7 +149,8 @@ protected:
         ASSERT_TRUE(m_sim.Start(&why)) << why;
     }
 
-    // Connects the link and waits for its settings.
+    // Connects the link and waits for its settings (through
+    // ASSERT_NO_FATAL_FAILURE: a failed connection ends the test at once).
     void Connect(CGrblLink& link)
     {
         ASSERT_TRUE(link.Open(QString::fromStdString(m_sim.Port()), 115200));
@@ -172,7 +173,7 @@ TEST_F(GrblSimLink, ReadsTheSettingsAndStreamsAJobWithEveryLineAnswered)
 {
     CGrblLink link;
     CFaults faults(link);
-    Connect(link);
+    ASSERT_NO_FATAL_FAILURE(Connect(link));
     ASSERT_TRUE(link.SettingsRead());
     EXPECT_EQ(link.Setting(32), 1.0);
     EXPECT_EQ(link.Setting(110), 30000.0);
@@ -235,7 +236,7 @@ TEST_F(GrblSimLink, APulledCableAndASilentMachineAreSaidMidJob)
         timings.silenceMs = 2000;
         CGrblLink link(timings);
         CFaults faults(link);
-        Connect(link);
+        ASSERT_NO_FATAL_FAILURE(Connect(link));
         std::int64_t lines = 0;
         ASSERT_TRUE(link.StartJob(Job(400, 0.3, &lines), lines));
         ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Progress, [&] { return link.LinesDone() > 30; }));
