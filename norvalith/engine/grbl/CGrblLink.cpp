@@ -30,6 +30,12 @@ constexpr int kAlarmSettlesMs = 500;
 // or not; the rest of it is read and dropped.
 constexpr std::size_t kRawLineMax = 4096;
 
+// Sent after a job's or a frame's last line: GRBL answers a dwell only once
+// every move before it has run (its own way for a sender to learn that),
+// whereas it answers a move as soon as it has taken it, and reports itself
+// Idle until it starts the moves it holds.
+constexpr char kSyncLine[] = "G4P0.01";
+
 // A number for a G-code word: at most 3 decimals, no trailing zeros.
 std::string Number(double value)
 {
@@ -206,6 +212,7 @@ bool CGrblLink::StartJob(const QString& path, qint64 lineCount)
     m_total = lineCount;
     m_done = m_read = m_sent = m_answers = 0;
     m_sourceDone = false;
+    m_syncSent = false;
     m_awaitIdle = false;
     m_paused = false;
     m_hasPending = false;
@@ -230,6 +237,7 @@ bool CGrblLink::StartFrame(double minX, double minY, double maxX, double maxY)
     m_total = static_cast<qint64>(m_frameLines.size());
     m_done = m_read = m_sent = m_answers = 0;
     m_sourceDone = false;
+    m_syncSent = false;
     m_awaitIdle = false;
     m_paused = false;
     m_hasPending = false;
@@ -332,6 +340,23 @@ void CGrblLink::TakeAnswer(bool ok, int code)
             fault.line = entry.text;
             emit Faulted(fault);
         }
+        Poll();
+        break;
+    case EPurpose::Sync:
+        if (m_phase != EPhase::Running) break;
+        if (!ok) {
+            CGrblFault fault = MakeFault(EGrblFault::LineRefused);
+            fault.code = code;
+            fault.line = entry.text;
+            fault.lineNumber = m_total;
+            fault.inJob = true;
+            fault.inFrame = m_framing;
+            emit Faulted(fault);
+            BeginStop();
+            return;
+        }
+        // Every move has run: done once the machine reports itself idle.
+        m_awaitIdle = true;
         Poll();
         break;
     case EPurpose::LaserOff:
@@ -554,10 +579,10 @@ void CGrblLink::Pump()
         if (!SendLine(m_pendingText, m_framing ? EPurpose::Frame : EPurpose::Job, m_pendingNumber)) return;
         ++m_sent;
     }
-    if (m_phase == EPhase::Running && m_sourceDone && !m_hasPending && m_window.Empty() && !m_awaitIdle) {
-        // Everything answered: done once the machine reports itself idle.
-        m_awaitIdle = true;
-        Poll();
+    if (m_phase == EPhase::Running && m_sourceDone && !m_hasPending && !m_syncSent
+        && m_window.Fits(sizeof kSyncLine)) {
+        // Every line sent: the dwell's answer says that every move has run.
+        m_syncSent = SendLine(kSyncLine, EPurpose::Sync, 0);
     }
 }
 
@@ -640,6 +665,7 @@ void CGrblLink::EndJobSource()
     m_frameNext = 0;
     m_hasPending = false;
     m_sourceDone = true;
+    m_syncSent = false;
     m_awaitIdle = false;
     m_paused = false;
 }

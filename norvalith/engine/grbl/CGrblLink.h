@@ -174,6 +174,7 @@ private:
     qint64 m_sent = 0;
     qint64 m_answers = 0;
     bool m_sourceDone = true;
+    bool m_syncSent = false;    // the dwell after the last line is on its way
     bool m_awaitIdle = false;
     bool m_paused = false;
     std::string m_pendingText;

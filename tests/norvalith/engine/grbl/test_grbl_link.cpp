@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSocketNotifier>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -42,6 +44,7 @@ public:
     CPty(const CPty&) = delete;
     CPty& operator=(const CPty&) = delete;
     const std::string& Slave() const { return m_slave; }
+    int Master() const { return m_master; }
     // What the program has written so far.
     std::string Written()
     {
@@ -59,6 +62,67 @@ public:
 private:
     int m_master = -1;
     std::string m_slave;
+};
+
+// A controller of the test's own on a pseudo-terminal's master, for what
+// GRBL's firmware does only now and then: it answers as GRBL 1.1 does, in
+// one write each time, and holds back the answer to a dwell (G4) until the
+// test lets it go, as GRBL answers a dwell only once every move before it
+// has run. Meanwhile it reports itself Idle, as GRBL does with moves queued
+// that it has not started yet.
+class CScriptedGrbl : public QObject {
+public:
+    // greeting: what it says, in one write, after a soft reset.
+    CScriptedGrbl(CPty& pty, std::string greeting)
+        : m_master(pty.Master()), m_greeting(std::move(greeting)), m_notifier(m_master, QSocketNotifier::Read)
+    {
+        connect(&m_notifier, &QSocketNotifier::activated, this, [this] { Read(); });
+    }
+    // Answers the dwell held back.
+    void LetTheDwellGo()
+    {
+        for (; m_dwells > 0; --m_dwells) Say("ok\r\n");
+    }
+    const std::vector<std::string>& Lines() const { return m_lines; }
+    int StatusReports() const { return m_reports; }
+    int DwellsHeld() const { return m_dwells; }
+
+private:
+    void Say(const std::string& text)
+    {
+        if (::write(m_master, text.data(), text.size()) != static_cast<ssize_t>(text.size())) ADD_FAILURE() << "write";
+    }
+    void Read()
+    {
+        char buffer[512];
+        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+        for (ssize_t i = 0; i < n; ++i) {
+            const char c = buffer[i];
+            if (c == '\x18') {
+                m_line.clear();
+                Say(m_greeting);
+            } else if (c == '?') {
+                ++m_reports;
+                Say("<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n");
+            } else if (c == '\n') {
+                m_lines.push_back(m_line);
+                if (m_line == "$$") Say("$30=1000.000\r\n$32=1\r\nok\r\n");
+                else if (m_line.rfind("G4", 0) == 0) ++m_dwells;
+                else Say("ok\r\n");
+                m_line.clear();
+            } else {
+                m_line += c;
+            }
+        }
+    }
+
+    int m_master;
+    std::string m_greeting;
+    QSocketNotifier m_notifier;
+    std::string m_line;
+    std::vector<std::string> m_lines;
+    int m_reports = 0;
+    int m_dwells = 0;
 };
 
 // The faults a link says, in order.
@@ -133,6 +197,53 @@ TEST(GrblLink, WithoutAGreetingItResetsOnceThenSaysNothingAnswered)
     EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Closed);
     // One soft reset, and nothing else: no line, no status request before a greeting.
     EXPECT_EQ(pty.Written(), std::string(1, '\x18'));
+}
+
+// A job is done once GRBL has run its every move, not at the first Idle
+// after its last line was answered: GRBL answers a line once it has taken
+// it, and reports Idle until it starts the moves it holds (it starts them
+// only when no more lines come). The link asks GRBL with a dwell, which
+// GRBL answers only once every move before it has run.
+TEST(GrblLink, AJobIsDoneOnceGrblHasRunItsMovesNotAtAnIdleWithMovesQueued)
+{
+    CPty pty;
+    CScriptedGrbl grbl(pty, "\r\nGrbl 1.1h ['$' for help]\r\n");
+    CGrblLink::CTimings quick;
+    quick.bannerMs = 50;
+    quick.pollMs = 20;
+    CGrblLink link(quick);
+    CFaults faults(link);
+    ASSERT_TRUE(link.Open(QString::fromStdString(pty.Slave()), 115200));
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Connected));
+    CTempDir dir;
+    const std::string job = dir.File("job.gcode");
+    std::ofstream(job) << "G21G90\nM4S0\nG1X10F600S100\nG0X0\n";
+    bool finished = false;
+    QObject::connect(&link, &CGrblLink::JobFinished, &link, [&] { finished = true; });
+    ASSERT_TRUE(link.StartJob(QString::fromStdString(job), 4));
+
+    // Every line answered, and GRBL asked for its state again and again.
+    int reportsAtLastAnswer = -1;
+    QObject::connect(&link, &CGrblLink::Progress, &link, [&](qint64 done, qint64) {
+        if (done == 4) reportsAtLastAnswer = grbl.StatusReports();
+    });
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged, [&] {
+        return reportsAtLastAnswer >= 0 && grbl.StatusReports() >= reportsAtLastAnswer + 3;
+    }));
+    EXPECT_FALSE(finished) << "done while GRBL still held the moves";
+    EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Running);
+    ASSERT_EQ(grbl.DwellsHeld(), 1);
+    EXPECT_EQ(grbl.Lines().back(), "G4P0.01");
+
+    // GRBL has run the moves: now the job is done.
+    grbl.LetTheDwellGo();
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::JobFinished));
+    EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Ready);
+    // The dwell is the link's own: the job's lines are counted as before.
+    EXPECT_EQ(link.LinesSent(), 4);
+    EXPECT_EQ(link.Answers(), 4);
+    EXPECT_EQ(link.LinesDone(), 4);
+    EXPECT_TRUE(faults.list.empty());
 }
 
 // GRBL on a pseudo-terminal, with fast settings in its scratch folder.
