@@ -392,9 +392,9 @@ void CGrblLink::TakeAnswer(bool ok, int code)
 void CGrblLink::TakeBanner()
 {
     // GRBL has (re)started: its buffers are empty, nothing sent before will
-    // be answered.
+    // be answered. What it said after the greeting in the same read (a
+    // homing lock's message) is still to be read.
     m_window.Clear();
-    m_rx.clear();
     if (m_wait == EWait::Banner) {
         m_wait = EWait::None;
         m_bannerTimer.stop();

@@ -246,6 +246,25 @@ TEST(GrblLink, AJobIsDoneOnceGrblHasRunItsMovesNotAtAnIdleWithMovesQueued)
     EXPECT_TRUE(faults.list.empty());
 }
 
+// A line that comes in the same read as GRBL's greeting is kept: GRBL with
+// homing on greets and at once says that it is locked.
+TEST(GrblLink, ALineThatComesWithTheGreetingIsKept)
+{
+    CPty pty;
+    CScriptedGrbl grbl(pty, "\r\nGrbl 1.1h ['$' for help]\r\n[MSG:'$H'|'$X' to unlock]\r\n");
+    CGrblLink::CTimings quick;
+    quick.bannerMs = 50;
+    CGrblLink link(quick);
+    std::vector<std::string> messages;
+    QObject::connect(&link, &CGrblLink::MessageReceived, &link,
+                     [&](const QString& text) { messages.push_back(text.toStdString()); });
+    ASSERT_TRUE(link.Open(QString::fromStdString(pty.Slave()), 115200));
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Connected));
+    EXPECT_EQ(messages, std::vector<std::string>{"'$H'|'$X' to unlock"});
+    EXPECT_TRUE(link.SettingsRead());
+    EXPECT_EQ(link.Setting(32), 1.0);
+}
+
 // GRBL on a pseudo-terminal, with fast settings in its scratch folder.
 class GrblSimLink : public testing::Test {
 protected:
