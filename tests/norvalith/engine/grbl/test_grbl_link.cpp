@@ -12,14 +12,18 @@
 #include <QFile>
 #include <QSocketNotifier>
 
+#include <array>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -295,8 +299,75 @@ protected:
         return QString::fromStdString(path);
     }
 
+    // A job whose lines hold seconds of work each: rows 100 mm long at
+    // F6000 (a second each), 5 mm apart, burned left to right, the head
+    // back at the rapid rate between them. GRBL's planner holds 15 moves:
+    // seven rows ahead of the head once a few lines are answered.
+    QString LongRows(int rows, std::int64_t* lines)
+    {
+        std::string text = "G21G90\nM4S0\nF6000\n";
+        for (int r = 0; r < rows; ++r) text += "G0X0Y" + std::to_string(5 * r) + "\nG1X100S500\n";
+        text += "M5\nG0X0Y0\n";
+        *lines = 3 + 2 * rows + 2;
+        const std::string path = m_dir.File("rows.gcode");
+        std::ofstream(path, std::ios::binary) << text;
+        return QString::fromStdString(path);
+    }
+
     CTempDir m_dir;
     CGrblSim m_sim {m_dir.Path().string()};
+};
+
+// The port as another program opens it, raw: it asks GRBL for its state
+// itself ('?') and reads the report.
+class CRawPort {
+public:
+    explicit CRawPort(const std::string& path)
+    {
+        m_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios raw {};
+        if (m_fd >= 0 && ::tcgetattr(m_fd, &raw) == 0) {
+            ::cfmakeraw(&raw);
+            ::tcsetattr(m_fd, TCSANOW, &raw);
+        }
+    }
+    ~CRawPort()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    CRawPort(const CRawPort&) = delete;
+    CRawPort& operator=(const CRawPort&) = delete;
+
+    // GRBL's next status report after a '?' of ours; false when none came
+    // within the hang limit. ('?' again now and then: GRBL drops one that
+    // comes during its reset.)
+    bool Status(CGrblStatus& status)
+    {
+        if (m_fd < 0 || ::write(m_fd, "?", 1) != 1) return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nvtest::kHangMs);
+        std::string text;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p {m_fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, 500);
+            if (ready == 0) {
+                if (::write(m_fd, "?", 1) != 1) return false;
+                continue;
+            }
+            char buffer[256];
+            const ssize_t n = ready == 1 ? ::read(m_fd, buffer, sizeof buffer) : -1;
+            if (n <= 0) return false;
+            text.append(buffer, static_cast<std::size_t>(n));
+            for (std::size_t end; (end = text.find('\n')) != std::string::npos; text.erase(0, end + 1)) {
+                std::array<double, 3> offset {};
+                if (text[0] == '<' && GrblParseStatus(std::string_view(text).substr(0, end), offset, status))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    int m_fd = -1;
 };
 
 TEST_F(GrblSimLink, ReadsTheSettingsAndStreamsAJobWithEveryLineAnswered)
@@ -378,6 +449,67 @@ TEST_F(GrblSimLink, APulledCableAndASilentMachineAreSaidMidJob)
         EXPECT_NE(GrblFaultText(faults.list[0]).find("own stop button"), std::string::npos);
         EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Closed);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Stop holds the feed at once: the head comes to rest where it is, in the
+// row it burns, though GRBL's buffer holds seconds of work; then the reset
+// empties the buffer with the head at rest (no alarm), and the laser is
+// off. Without the hold the head would run on through the buffered rows
+// until the hold's time limit resets it in motion, and GRBL would alarm.
+TEST_F(GrblSimLink, StopHoldsTheHeadWhereItIsThoughTheBufferHoldsSecondsOfWork)
+{
+    CGrblLink link;
+    CFaults faults(link);
+    ASSERT_NO_FATAL_FAILURE(Connect(link));
+    std::int64_t lines = 0;
+    ASSERT_TRUE(link.StartJob(LongRows(30, &lines), lines));
+    // Twelve lines taken: the head in its first rows, more rows buffered.
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged, [&] {
+        return link.LinesDone() >= 12 && link.Status().state == EGrblState::Run;
+    }));
+    const double rowAtStop = link.Status().work[1];
+    link.Stop();
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::JobStopped));
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged));
+    EXPECT_EQ(link.Status().state, EGrblState::Idle) << "GRBL was reset while the head still moved";
+    // At most the next row begun (the report of the stop's moment may be
+    // a little old), not the rows buffered after it.
+    EXPECT_LE(link.Status().work[1], rowAtStop + 5.0) << "the head ran on through the buffered rows";
+    EXPECT_EQ(link.Status().power, 0.0);
+    EXPECT_FALSE(link.Status().laserOn);
+    EXPECT_TRUE(faults.list.empty()) << GrblFaultText(faults.list.front());
+}
+
+// The link closed mid-job (the program ending with the Send to Laser
+// window open) holds the feed and resets GRBL first: the machine stands
+// still with the laser off, not running on through what it holds.
+TEST_F(GrblSimLink, ClosingTheLinkMidJobStopsTheMachineWithTheLaserOff)
+{
+    auto link = std::make_unique<CGrblLink>();
+    ASSERT_NO_FATAL_FAILURE(Connect(*link));
+    std::int64_t lines = 0;
+    ASSERT_TRUE(link->StartJob(LongRows(30, &lines), lines));
+    ASSERT_TRUE(WaitForSignal(link.get(), &CGrblLink::StatusChanged, [&] {
+        return link->LinesDone() >= 12 && link->Status().state == EGrblState::Run && link->Status().power > 0.0;
+    }));
+    link.reset();
+
+    // What GRBL says to the next program that opens the port.
+    CRawPort port(m_sim.Port());
+    CGrblStatus first, second;
+    ASSERT_TRUE(port.Status(first));
+    ASSERT_TRUE(port.Status(second));
+    for (const CGrblStatus* status : {&first, &second}) {
+        EXPECT_TRUE(status->state == EGrblState::Alarm || status->state == EGrblState::Idle)
+            << GrblStateName(status->state);
+        EXPECT_EQ(status->power, 0.0);
+        EXPECT_FALSE(status->laserOn);
+    }
+    EXPECT_EQ(first.machine, second.machine) << "the head still moves";
 }
 
 }  // namespace
