@@ -1,6 +1,7 @@
 #include "CGrblLink.h"
 
 #include "NvFormat.h"
+#include "NvPlaces.h"
 
 #include <QFileInfo>
 
@@ -11,6 +12,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -71,6 +73,79 @@ std::string PortGroup(const QString& path)
     return "dialout";
 }
 
+// A user's name, else the number.
+std::string NameOfUser(uid_t uid)
+{
+    if (const passwd* entry = ::getpwuid(uid)) return entry->pw_name;
+    return NvFormat("%u", static_cast<unsigned>(uid));
+}
+
+// What lies at a path, in a few words, for what is no device.
+std::string KindOf(const struct stat& st)
+{
+    if (S_ISREG(st.st_mode)) return "a file";
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISBLK(st.st_mode)) return "a block device (a disk)";
+    if (S_ISFIFO(st.st_mode)) return "a pipe";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    return "no device";
+}
+
+// Where a port's name leads, judged before the port is opened: a serial
+// line is a character device of this user's or of the system's (root's),
+// reached through links of theirs only and through folders no one else
+// may change (NvJudgeDeviceWay), and it is a terminal (checked once it is
+// open, on the opened port: a device that is none refuses the serial
+// port's settings). Another user's terminal is no port of this user's,
+// whatever its mode lets: what is sent there goes to them. Nor is the
+// terminal this program runs in, the system's console, the device that
+// makes new pseudo-terminals, or a program's open file.
+struct CPortJudgement {
+    bool missing = false;   // a name on the way is not there
+    std::string why;        // why the port is refused; "" when it will do
+    std::string real;       // the device, every link followed
+    struct stat st {};
+};
+
+CPortJudgement JudgePort(const QString& name)
+{
+    CPortJudgement port;
+    const NvDeviceWay way = NvJudgeDeviceWay(PortPath(name).toStdString());
+    if (way.stopError == ENOENT) {
+        port.missing = true;
+        return port;
+    }
+    if (!way.verdict.faults.empty()) {
+        port.why = way.verdict.why;
+        return port;
+    }
+    port.real = way.real;
+    port.st = way.st;
+    const struct stat& st = way.st;
+    for (const std::string& folder : way.passed)
+        if (folder == "/proc" || folder.rfind("/proc/", 0) == 0) {
+            port.why = "it names one of a program's open files (in /proc), not a port";
+            return port;
+        }
+    if (!S_ISCHR(st.st_mode)) {
+        port.why = way.real + " is " + KindOf(st) + ", not a serial port";
+        return port;
+    }
+    if (!NvMineOrRoots(st)) {
+        port.why = way.real + " belongs to the user " + NameOfUser(st.st_uid)
+                   + ": what is sent there would go to them, not to a laser of yours";
+        return port;
+    }
+    // The terminals of major 5: /dev/tty, /dev/console and /dev/ptmx.
+    if (::major(st.st_rdev) == 5 && ::minor(st.st_rdev) <= 2) {
+        static const char* const what[] = {"the terminal this program runs in", "the system's console",
+                                           "the device that makes new pseudo-terminals"};
+        port.why = way.real + " is " + what[::minor(st.st_rdev)] + ", not a port";
+        return port;
+    }
+    return port;
+}
+
 // Whether a status report shows the head at rest, so that a reset loses
 // no position.
 bool AtRest(const CGrblStatus& s)
@@ -129,7 +204,19 @@ bool CGrblLink::Open(const QString& portName, qint32 baud)
     m_offset = {};
     m_losing = false;
 
-    m_port.setPortName(portName);
+    // Judged before the port is opened: nothing reaches a device that is
+    // no serial line of the user's.
+    const CPortJudgement judged = JudgePort(portName);
+    if (judged.missing || !judged.why.empty()) {
+        CGrblFault fault = MakeFault(judged.missing ? EGrblFault::PortMissing : EGrblFault::PortRefused);
+        fault.detail = judged.why;
+        emit Faulted(fault);
+        return false;
+    }
+    m_judgedPort = judged.st;
+
+    // The device the name leads to, the one judged.
+    m_port.setPortName(QString::fromStdString(judged.real));
     m_port.setBaudRate(baud);
     m_port.setDataBits(QSerialPort::Data8);
     m_port.setParity(QSerialPort::NoParity);
@@ -140,6 +227,19 @@ bool CGrblLink::Open(const QString& portName, qint32 baud)
     m_opening = false;
     if (!opened) {
         const CGrblFault fault = OpenFailure();
+        emit Faulted(fault);
+        return false;
+    }
+    // The port opened is the device judged, and a terminal, before a byte
+    // goes to it.
+    struct stat device {};
+    const int fd = static_cast<int>(m_port.handle());
+    const bool same = ::fstat(fd, &device) == 0 && device.st_dev == m_judgedPort.st_dev
+                      && device.st_ino == m_judgedPort.st_ino && device.st_rdev == m_judgedPort.st_rdev;
+    if (!same || !::isatty(fd)) {
+        m_port.close();
+        CGrblFault fault = MakeFault(EGrblFault::PortRefused);
+        fault.detail = same ? "it is not a terminal, as a serial port is" : "it changed while it was opened";
         emit Faulted(fault);
         return false;
     }
@@ -168,6 +268,12 @@ CGrblFault CGrblLink::OpenFailure() const
             return fault;
         }
         return MakeFault(EGrblFault::PortBusy);
+    }
+    if (error == QSerialPort::UnsupportedOperationError) {
+        // The device refused a terminal's settings: it is none.
+        CGrblFault fault = MakeFault(EGrblFault::PortRefused);
+        fault.detail = "it is not a terminal, as a serial port is";
+        return fault;
     }
     CGrblFault fault = MakeFault(EGrblFault::PortFailed);
     fault.detail = m_port.errorString().toStdString();

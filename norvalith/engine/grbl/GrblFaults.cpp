@@ -31,6 +31,10 @@ std::string GrblFaultText(const CGrblFault& f)
                         f.user.c_str(), port, f.group.c_str(), f.group.c_str(), f.user.c_str());
     case EGrblFault::PortFailed:
         return NvFormat("The port %s could not be opened: %s.", port, f.detail.c_str());
+    case EGrblFault::PortRefused:
+        return NvFormat("The port %s is not a laser's serial port: %s. Nothing was sent to it. Choose the port "
+                        "the laser is plugged into (a laser on USB shows as /dev/ttyUSB0 or /dev/ttyACM0).",
+                        port, f.detail.c_str());
     case EGrblFault::NoAnswer:
         return NvFormat("No GRBL controller answered on %s at %d baud. Check that this is the laser's port, that "
                         "the laser is switched on, and that its controller runs GRBL at %d baud.",
@@ -75,6 +79,7 @@ std::string GrblFaultTitle(const CGrblFault& f)
     case EGrblFault::PortBusy: return "Port in use";
     case EGrblFault::PortDenied: return "Port not allowed";
     case EGrblFault::PortFailed: return "Port not opened";
+    case EGrblFault::PortRefused: return "Not a laser's port";
     case EGrblFault::NoAnswer: return "No answer";
     case EGrblFault::StoppedAnswering: return "Machine not answering";
     case EGrblFault::PortLost: return "Connection lost";

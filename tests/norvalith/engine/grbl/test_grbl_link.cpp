@@ -6,6 +6,7 @@
 #include "NvEventWait.h"
 #include "NvGrblSim.h"
 #include "NvTestSupport.h"
+#include "NvUnprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,6 +25,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -181,6 +184,102 @@ TEST(GrblLink, APortThatIsMissingOrHeldIsSaidAtOnce)
     }
     EXPECT_TRUE(held.list.empty());
     EXPECT_EQ(holder.Phase(), CGrblLink::EPhase::Connecting);
+}
+
+// A port is a serial line of the user's: a character device of the user's
+// or root's that is a terminal, reached through links of theirs and
+// folders no one else may change. Anything else is refused before a byte
+// is written, with its reason; the user's own pseudo-terminal (a virtual
+// port, as GRBL's simulator makes) and a link of theirs to it (as
+// /dev/serial/by-id/ names are) will do.
+TEST(GrblLink, APortThatIsNoSerialLineOfTheUsersIsRefusedBeforeAByteIsWritten)
+{
+    CTempDir dir;
+    CPty own;
+    ASSERT_FALSE(own.Slave().empty());
+    // Another user's: a uid neither root nor this user; only root can give
+    // a device or a link away.
+    const bool root = ::geteuid() == 0;
+    const uid_t other = nvtest::kNobody;
+    CPty theirs;
+    ASSERT_FALSE(theirs.Slave().empty());
+    if (root) {
+        ASSERT_EQ(::chown(theirs.Slave().c_str(), other, other), 0);
+        ASSERT_EQ(::chmod(theirs.Slave().c_str(), 0666), 0);
+    }
+    const std::string shared = dir.File("shm");   // as /dev/shm: every user's, sticky
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string open = dir.File("open");    // a folder every user may change
+    ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    for (const std::string& folder : {dir.Path().string(), shared, open})
+        ASSERT_EQ(::symlink(own.Slave().c_str(), (folder + "/laser").c_str()), 0);
+    const std::string foreignLink = shared + "/their-laser";
+    ASSERT_EQ(::symlink(own.Slave().c_str(), foreignLink.c_str()), 0);
+    if (root) {
+        ASSERT_EQ(::lchown(foreignLink.c_str(), other, other), 0);
+    }
+    std::ofstream(dir.File("file")) << "G0X0\n";
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    const int ownFd = ::open(own.Slave().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(ownFd, 0);
+
+    struct Case {
+        std::string port;
+        std::string says;       // empty: the port will do
+        bool needsRoot = false;
+    };
+    const Case cases[] = {
+        {own.Slave(), ""},
+        {dir.File("laser"), ""},
+        {shared + "/laser", ""},
+        {theirs.Slave(), "belongs to the user", true},
+        {foreignLink, "the link " + foreignLink + " belongs to another user", true},
+        {open + "/laser", "the folder " + open},
+        {"/dev/ptmx", "the device that makes new pseudo-terminals"},
+        {"tty", "the terminal this program runs in"},
+        {"/dev/null", "it is not a terminal"},
+        {"/dev/zero", "it is not a terminal"},
+        {"/dev/full", "it is not a terminal"},
+        {"/dev/fd/" + std::to_string(ownFd), "one of a program's open files"},
+        {dir.File("file"), "is a file, not a serial port"},
+        {dir.File("fifo"), "is a pipe, not a serial port"},
+        {"/dev/loop0", "is a block device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        if (c.needsRoot && !root) {
+            std::cout << "[   SKIP   ] " << c.port << ": only root can give a device or a link to another user\n";
+            continue;
+        }
+        struct stat st {};
+        if (::lstat(c.port.c_str(), &st) != 0 && c.port.front() == '/') {
+            std::cout << "[   SKIP   ] " << c.port << " is not on this system\n";
+            continue;
+        }
+        CGrblLink link;
+        CFaults faults(link);
+        const bool opened = link.Open(QString::fromStdString(c.port), 115200);
+        if (c.says.empty()) {
+            EXPECT_TRUE(opened) << (faults.list.empty() ? "" : GrblFaultText(faults.list[0]));
+            EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Connecting);
+            continue;
+        }
+        EXPECT_FALSE(opened);
+        if (faults.list.size() != 1u) {
+            ADD_FAILURE() << faults.list.size() << " faults said, not one";
+            continue;
+        }
+        const std::string text = GrblFaultText(faults.list[0]);
+        EXPECT_EQ(faults.list[0].kind, EGrblFault::PortRefused) << text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_NE(text.find("Nothing was sent to it"), std::string::npos) << text;
+        EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Closed);
+    }
+    // Not a byte reached another user's terminal.
+    EXPECT_EQ(theirs.Written(), "");
+    ::close(ownFd);
 }
 
 // Without a greeting the link resets the controller once to get one, then
