@@ -4,6 +4,8 @@
 #include "NvPlaces.h"
 
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstdlib>
@@ -78,6 +80,28 @@ std::string NameOfUser(uid_t uid)
 {
     if (const passwd* entry = ::getpwuid(uid)) return entry->pw_name;
     return NvFormat("%u", static_cast<unsigned>(uid));
+}
+
+// The lock file QtSerialPort keeps for a port while it has it open (its
+// name: "LCK.." and the device's name under /dev, with '_' for '/'), in the
+// first of the folders it looks in that it can read and where the file
+// lies or that it can write; "" when there is none.
+std::string LockFilePath(const QString& device)
+{
+    QString name = device.startsWith(QStringLiteral("/dev/")) ? device.mid(5) : device;
+    name.replace(u'/', u'_');
+    QStringList folders = {QStringLiteral("/var/lock"),       QStringLiteral("/etc/locks"),
+                           QStringLiteral("/var/spool/locks"), QStringLiteral("/var/spool/uucp"),
+                           QStringLiteral("/tmp"),             QStringLiteral("/var/tmp"),
+                           QStringLiteral("/var/lock/lockdev"), QStringLiteral("/run/lock")};
+    folders << QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    for (const QString& folder : folders) {
+        const std::string dir = folder.toStdString();
+        const std::string file = dir + "/LCK.." + name.toStdString();
+        if (::access(dir.c_str(), R_OK) == 0 && (::access(file.c_str(), F_OK) == 0 || ::access(dir.c_str(), W_OK) == 0))
+            return file;
+    }
+    return std::string();
 }
 
 // What lies at a path, in a few words, for what is no device.
@@ -265,6 +289,17 @@ CGrblFault CGrblLink::OpenFailure() const
             CGrblFault fault = MakeFault(EGrblFault::PortDenied);
             fault.user = UserName();
             fault.group = PortGroup(path);
+            return fault;
+        }
+        // The lock file of another user's, in a folder every user shares:
+        // only they or the administrator can remove it, whether or not a
+        // program of theirs still has the port.
+        const std::string lock = LockFilePath(m_port.portName());
+        struct stat st {};
+        if (!lock.empty() && ::lstat(lock.c_str(), &st) == 0 && st.st_uid != ::geteuid()) {
+            CGrblFault fault = MakeFault(EGrblFault::PortLocked);
+            fault.user = NameOfUser(st.st_uid);
+            fault.detail = lock;
             return fault;
         }
         return MakeFault(EGrblFault::PortBusy);

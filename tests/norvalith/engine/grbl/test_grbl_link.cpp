@@ -13,9 +13,13 @@
 #include <QFile>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -24,10 +28,20 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -280,6 +294,107 @@ TEST(GrblLink, APortThatIsNoSerialLineOfTheUsersIsRefusedBeforeAByteIsWritten)
     // Not a byte reached another user's terminal.
     EXPECT_EQ(theirs.Written(), "");
     ::close(ownFd);
+}
+
+// Set in the environment of the child that runs the lock file's test body:
+// the child has a lock folder of its own in place of the system's.
+constexpr char kLockChildVariable[] = "NV_TEST_GRBL_OWN_LOCK_FOLDER";
+
+// The lock file of another user's for a port of the user's (QtSerialPort's,
+// in the lock folder every user shares, /var/lock) is said with whose it is
+// and that the administrator can remove it, not as the port held by
+// another program. The body runs in a child with a lock folder of its own
+// (a private mount of a scratch folder over /var/lock), so that nothing is
+// left in the system's however the test ends; there a child as user 65534
+// makes the lock file and holds it as a program of theirs would.
+TEST(GrblLink, AnotherUsersLockFileOnThePortIsSaidWithWhoseItIs)
+{
+    if (std::getenv(kLockChildVariable)) {
+        CPty pty;
+        ASSERT_FALSE(pty.Slave().empty());
+        std::string device = pty.Slave().substr(5);
+        std::replace(device.begin(), device.end(), '/', '_');
+        const std::string lock = "/var/lock/LCK.." + device;
+        char exe[PATH_MAX] = {};
+        ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+        nvtest::CChildProcess holder;
+        ASSERT_TRUE(holder.Start(
+            [&](int report) {
+                // As QLockFile writes one: the process, its program, no host (this one).
+                const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 10;
+                char text[PATH_MAX + 32];
+                const int n = std::snprintf(text, sizeof text, "%d\n%s\n\n", static_cast<int>(::getpid()), exe);
+                if (::write(fd, text, static_cast<std::size_t>(n)) != n) return 11;
+                nvtest::CChildProcess::Ready(report);
+                for (;;) ::pause();
+            },
+            true));
+        ASSERT_TRUE(holder.WaitReady()) << "the child as user 65534 made no lock file: " << holder.Wait();
+
+        CGrblLink link;
+        CFaults faults(link);
+        EXPECT_FALSE(link.Open(QString::fromStdString(pty.Slave()), 115200));
+        ASSERT_EQ(faults.list.size(), 1u);
+        const std::string text = GrblFaultText(faults.list[0]);
+        EXPECT_EQ(faults.list[0].kind, EGrblFault::PortLocked) << text;
+        const passwd* nobody = ::getpwuid(nvtest::kNobody);
+        const std::string name = nobody ? nobody->pw_name : "65534";
+        for (const std::string& part : {"lock file of the user " + name + ", " + lock, std::string("administrator"),
+                                        "sudo rm " + lock})
+            EXPECT_NE(text.find(part), std::string::npos) << part << " in: " << text;
+        EXPECT_EQ(pty.Written(), "");
+        holder.Kill();
+        ::unlink(lock.c_str());
+        return;
+    }
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can make a lock file of another user's";
+    char target[PATH_MAX] = {};
+    if (!::realpath("/var/lock", target)) GTEST_SKIP() << "this system has no /var/lock";
+
+    CTempDir dir;
+    const std::string locks = dir.File("lock");
+    ASSERT_EQ(::mkdir(locks.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(locks.c_str(), 01777), 0);
+    char exe[PATH_MAX] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+    std::string program = exe;
+    std::string filter = "--gtest_filter=GrblLink.AnotherUsersLockFileOnThePortIsSaidWithWhoseItIs";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "GTEST_OUTPUT=", 13) != 0) env.emplace_back(*e);
+    env.push_back(std::string(kLockChildVariable) + "=1");
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {program.data(), filter.data(), nullptr};
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(120);
+        if (::unshare(CLONE_NEWNS) != 0) ::_exit(121);
+        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(122);
+        if (::mount(locks.c_str(), target, nullptr, MS_BIND, nullptr) != 0) ::_exit(123);
+        ::execve(argv[0], argv, envp.data());
+        ::_exit(124);
+    }
+    int status = 0;
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    pollfd p {fd, POLLIN, 0};
+    if (fd < 0 || ::poll(&p, 1, nvtest::kHangMs + 30000) != 1) {
+        ::kill(child, SIGKILL);
+        ADD_FAILURE() << "the test's child did not end";
+    }
+    if (fd >= 0) ::close(fd);
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status) << "; its output is above";
+    if (WEXITSTATUS(status) >= 120) GTEST_SKIP() << "no lock folder of the test's own (step " << WEXITSTATUS(status) - 120 << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the test failed in its child; its output is above";
 }
 
 // Without a greeting the link resets the controller once to get one, then
