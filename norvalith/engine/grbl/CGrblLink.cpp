@@ -607,12 +607,25 @@ void CGrblLink::PortError(QSerialPort::SerialPortError error)
 {
     if (m_opening || !m_port.isOpen() || m_losing) return;
     if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError) return;
+    const bool inJob = m_phase == EPhase::Running || m_phase == EPhase::Stopping;
+    if (inJob) {
+        // The port may still take the hold and the reset (a read that
+        // failed because another program took the bytes first, say): they
+        // go straight to the device, the laser off wherever the machine
+        // still listens.
+        const char stop[] = {'!', kSoftReset};
+        const ssize_t written = ::write(static_cast<int>(m_port.handle()), stop, sizeof stop);
+        (void)written;
+    }
     m_portHealthy = false;
     m_losing = true;
     CGrblFault fault = MakeFault(EGrblFault::PortLost);
-    // The system's words, where it has any (a vanished terminal has none).
-    if (error != QSerialPort::UnknownError) fault.detail = m_port.errorString().toStdString();
-    fault.inJob = m_phase == EPhase::Running || m_phase == EPhase::Stopping;
+    // The system's words, where they say something: a vanished terminal
+    // has none, and Qt then says "Unknown error".
+    const QString words = m_port.errorString();
+    if (error != QSerialPort::UnknownError && !words.isEmpty() && words != QStringLiteral("Unknown error"))
+        fault.detail = words.toStdString();
+    fault.inJob = inJob;
     // Closed once Qt is out of its handler.
     QMetaObject::invokeMethod(this, [this, fault] { Lose(fault); }, Qt::QueuedConnection);
 }

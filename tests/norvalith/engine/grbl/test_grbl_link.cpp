@@ -661,8 +661,60 @@ TEST_F(GrblSimLink, APulledCableAndASilentMachineAreSaidMidJob)
         EXPECT_EQ(faults.list[0].kind, c.kind) << GrblFaultText(faults.list[0]);
         EXPECT_TRUE(faults.list[0].inJob);
         EXPECT_NE(GrblFaultText(faults.list[0]).find("own stop button"), std::string::npos);
+        // Words that say nothing are left out.
+        EXPECT_EQ(GrblFaultText(faults.list[0]).find("Unknown error"), std::string::npos) << GrblFaultText(faults.list[0]);
         EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Closed);
     }
+}
+
+// Another program that reads the port mid-job takes GRBL's answers first,
+// and the link's read fails; the port still takes bytes, so the link sends
+// the feed hold and the reset before it gives up and says the connection
+// lost: the machine stands still with the laser off, not running on
+// through what it holds.
+TEST_F(GrblSimLink, APortThatFailsMidJobStillHoldsAndResetsTheMachine)
+{
+    // The other program's reader, watched before the link's: in the pass
+    // of the event loop where GRBL's words come, it reads them first (once
+    // it reads), and the link's read finds nothing.
+    const int other = ::open(m_sim.Port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    bool reading = false;
+    auto thief = std::make_unique<QSocketNotifier>(other, QSocketNotifier::Read);
+    QObject::connect(thief.get(), &QSocketNotifier::activated, thief.get(), [&] {
+        char buffer[512];
+        while (reading && ::read(other, buffer, sizeof buffer) > 0) {
+        }
+    });
+    CGrblLink link;
+    CFaults faults(link);
+    ASSERT_NO_FATAL_FAILURE(Connect(link));
+    std::int64_t lines = 0;
+    ASSERT_TRUE(link.StartJob(LongRows(30, &lines), lines));
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged, [&] {
+        return link.LinesDone() >= 12 && link.Status().state == EGrblState::Run && link.Status().power > 0.0;
+    }));
+    reading = true;
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Faulted));
+    thief.reset();
+    ::close(other);
+    ASSERT_EQ(faults.list.size(), 1u);
+    const std::string text = GrblFaultText(faults.list[0]);
+    EXPECT_EQ(faults.list[0].kind, EGrblFault::PortLost) << text;
+    EXPECT_NE(text.find("was lost"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Unknown error"), std::string::npos) << text;
+    EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Closed);
+
+    CRawPort port(m_sim.Port());
+    CGrblStatus first, second;
+    ASSERT_TRUE(port.Status(first));
+    ASSERT_TRUE(port.Status(second));
+    for (const CGrblStatus* status : {&first, &second}) {
+        EXPECT_TRUE(status->state == EGrblState::Alarm || status->state == EGrblState::Idle)
+            << GrblStateName(status->state);
+        EXPECT_EQ(status->power, 0.0);
+    }
+    EXPECT_EQ(first.machine, second.machine) << "the head still moves";
 }
 
 }  // namespace
