@@ -1,6 +1,7 @@
 #include "CGrblLink.h"
 
 #include "NvFormat.h"
+#include "NvGcodeText.h"
 #include "NvPlaces.h"
 
 #include <QFileInfo>
@@ -39,16 +40,6 @@ constexpr std::size_t kRawLineMax = 4096;
 // whereas it answers a move as soon as it has taken it, and reports itself
 // Idle until it starts the moves it holds.
 constexpr char kSyncLine[] = "G4P0.01";
-
-// A number for a G-code word: at most 3 decimals, no trailing zeros.
-std::string Number(double value)
-{
-    std::string text = NvFormat("%.3f", value);
-    while (!text.empty() && text.back() == '0') text.pop_back();
-    if (!text.empty() && text.back() == '.') text.pop_back();
-    if (text == "-0") text = "0";
-    return text;
-}
 
 // The path a port's name stands for.
 QString PortPath(const QString& name)
@@ -368,7 +359,10 @@ bool CGrblLink::StartJob(const QString& path, qint64 lineCount)
 bool CGrblLink::StartFrame(double minX, double minY, double maxX, double maxY)
 {
     if (m_phase != EPhase::Ready) return false;
-    const std::string x0 = Number(minX), y0 = Number(minY), x1 = Number(maxX), y1 = Number(maxY);
+    // The numbers as the G-code export writes them, so the frame traces the
+    // very coordinates the job burns.
+    const std::string x0 = NvThousandthsText(NvToThousandths(minX)), y0 = NvThousandthsText(NvToThousandths(minY));
+    const std::string x1 = NvThousandthsText(NvToThousandths(maxX)), y1 = NvThousandthsText(NvToThousandths(maxY));
     // Millimetres, absolute, laser off; G0 moves at the machine's rapid rate.
     m_frameLines = {"G21G90", "M5",
                     "G0X" + x0 + "Y" + y0, "G0X" + x1 + "Y" + y0, "G0X" + x1 + "Y" + y1,

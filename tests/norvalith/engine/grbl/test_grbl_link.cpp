@@ -464,6 +464,29 @@ TEST(GrblLink, AJobIsDoneOnceGrblHasRunItsMovesNotAtAnIdleWithMovesQueued)
     EXPECT_TRUE(faults.list.empty());
 }
 
+// The frame traces the very coordinates the job burns: its numbers are
+// written as the G-code export writes them (whole thousandths rounded half
+// away from zero: 24.3845 is 24.385, 12.7005 is 12.701, -2.5005 is
+// -2.501), not by another rule that rounds the same values otherwise.
+TEST(GrblLink, TheFrameWritesItsNumbersAsTheGcodeExportDoes)
+{
+    CPty pty;
+    CScriptedGrbl grbl(pty, "\r\nGrbl 1.1h ['$' for help]\r\n");
+    CGrblLink::CTimings quick;
+    quick.bannerMs = 50;
+    CGrblLink link(quick);
+    ASSERT_TRUE(link.Open(QString::fromStdString(pty.Slave()), 115200));
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Connected));
+    ASSERT_TRUE(link.StartFrame(-2.5005, 0.0, 24.3845, 12.7005));
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Progress, [&] { return link.LinesDone() == 7; }));
+    // The frame's lines, after the settings' request ($$).
+    const auto settings = std::find(grbl.Lines().begin(), grbl.Lines().end(), "$$");
+    ASSERT_GE(grbl.Lines().end() - settings, 8);
+    const std::vector<std::string> frame(settings + 1, settings + 8);
+    EXPECT_EQ(frame, (std::vector<std::string>{"G21G90", "M5", "G0X-2.501Y0", "G0X24.385Y0", "G0X24.385Y12.701",
+                                               "G0X-2.501Y12.701", "G0X-2.501Y0"}));
+}
+
 // A line that comes in the same read as GRBL's greeting is kept: GRBL with
 // homing on greets and at once says that it is locked.
 TEST(GrblLink, ALineThatComesWithTheGreetingIsKept)
