@@ -1,8 +1,12 @@
-// The GRBL tools of the tests themselves (NvGrblSim.h): a simulator ends
-// with the test that started it, however that test ends.
+// The GRBL tools of the tests themselves: a simulator ends with the test
+// that started it, however that test ends (NvGrblSim.h), and the check of
+// the writer's G-code says so and skips where GRBL's parser is missing
+// (GcodeFixtures.h).
+#include "GcodeFixtures.h"
 #include "NvGrblSim.h"
 #include "NvTestSupport.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -150,6 +155,48 @@ TEST(GrblTools, ASimulatorEndsWithATestKilledAtItsTimeLimit)
     // Whatever is left goes with this test.
     if (!socatEnded || !grblEnded) ::kill(-group, SIGKILL);
     if (!grblEnded) ::kill(grbl, SIGKILL);
+}
+
+// Where GRBL's parser was not built, the check every G-code of the writer
+// passes still makes its own checks, and says that GRBL's parser did not
+// judge the file: the test is marked skipped, with what builds the parser.
+// It never accepts the file without a word.
+TEST(GrblTools, TheGcodeCheckSaysSoAndSkipsWhereGrblsParserIsMissing)
+{
+    CTempDir dir;
+    const std::string missing = dir.File("gvalidate");
+    struct Case {
+        const char* text;
+        std::string says;      // what the check says of the file
+    };
+    const Case cases[] = {
+        {"G21G90\nM4S0\nG0X1\nG1X2S100F600\nM5\nG0X0Y0\n", ""},
+        {"G21G90\nM4S0\nG0X1 Y2\nM5\nG0X0Y0\n", "line 3 \"G0X1 Y2\": a space"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string file = dir.File("job.gcode");
+        std::ofstream(file, std::ios::trunc) << c.text;
+        testing::TestPartResultArray results;
+        std::string said;
+        {
+            testing::ScopedFakeTestPartResultReporter reporter(
+                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+            said = gcodetest::CompactAndAccepted(file, dir.Path().string(), missing);
+        }
+        EXPECT_EQ(said, c.says);
+        if (!c.says.empty()) {
+            EXPECT_EQ(results.size(), 0);
+            continue;
+        }
+        ASSERT_EQ(results.size(), 1);
+        const testing::TestPartResult& result = results.GetTestPartResult(0);
+        EXPECT_TRUE(result.skipped());
+        const std::string message = result.message();
+        EXPECT_NE(message.find(missing + " was not built"), std::string::npos) << message;
+        EXPECT_NE(message.find("make nv_grbl_tools"), std::string::npos) << message;
+        EXPECT_NE(message.find("not checked by GRBL's parser"), std::string::npos) << message;
+    }
 }
 
 }  // namespace
