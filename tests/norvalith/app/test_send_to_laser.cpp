@@ -134,9 +134,19 @@ protected:
         return job;
     }
 
+    // The link's waits for a simulator: it greets once its first simulated
+    // second has passed, which takes longer on a loaded machine; the link
+    // waits for the greeting, and after a reset, rather than giving up.
+    static CGrblLink::CTimings SimTimings()
+    {
+        CGrblLink::CTimings timings;
+        timings.bannerMs = nvtest::kGrblStartMs;
+        timings.resetMs = nvtest::kGrblStartMs;
+        return timings;
+    }
+
     // The window on GRBL's port, shown.
-    std::unique_ptr<CDlgSendToLaser> Window(const CGrblJob& job,
-                                            const CGrblLink::CTimings& timings = CGrblLink::CTimings())
+    std::unique_ptr<CDlgSendToLaser> Window(const CGrblJob& job, const CGrblLink::CTimings& timings = SimTimings())
     {
         CGrblConnection connection;
         connection.portName = m_sim.Port();
@@ -145,12 +155,23 @@ protected:
         return dialog;
     }
 
-    // Presses Connect and waits for the settings.
+    // Presses Connect and waits for the settings, or the fault said.
     void Connect(CDlgSendToLaser& dialog)
     {
         ASSERT_TRUE(Button(dialog, "nvGrblConnect")->isEnabled());
+        bool connected = false, faulted = false;
+        nvtest::CWake wake;
+        QObject::connect(&dialog.Link(), &CGrblLink::Connected, &wake, [&] {
+            connected = true;
+            wake.Post();
+        });
+        QObject::connect(&dialog.Link(), &CGrblLink::Faulted, &wake, [&] {
+            faulted = true;
+            wake.Post();
+        });
         Button(dialog, "nvGrblConnect")->click();
-        ASSERT_TRUE(WaitForSignal(&dialog.Link(), &CGrblLink::Connected)) << dialog.Message().toStdString();
+        ASSERT_TRUE(wake.Wait([&] { return connected || faulted; }));
+        ASSERT_TRUE(connected) << dialog.Message().toStdString();
         // And a status report, so that the window shows the machine.
         ASSERT_TRUE(WaitForSignal(&dialog.Link(), &CGrblLink::StatusChanged));
     }
@@ -367,9 +388,7 @@ TEST_F(SendToLaser, APulledCableAndASilentMachineAreSaidAndTheWindowMayClose)
             ASSERT_TRUE(m_sim.Start(&why)) << why;
         }
         CBoxes boxes;
-        CGrblLink::CTimings timings;
-        timings.silenceMs = 2000;
-        auto dialog = Window(Job(600), timings);
+        auto dialog = Window(Job(600));
         ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
         CGrblLink& link = dialog->Link();
         Button(*dialog, "nvGrblStart")->click();

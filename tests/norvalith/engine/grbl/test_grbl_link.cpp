@@ -520,12 +520,36 @@ protected:
         ASSERT_TRUE(m_sim.Start(&why)) << why;
     }
 
+    // The link's waits for a simulator: it greets once its first simulated
+    // second has passed, which takes longer on a loaded machine; the link
+    // waits for the greeting, and after a reset, rather than giving up.
+    static CGrblLink::CTimings Timings()
+    {
+        CGrblLink::CTimings timings;
+        timings.bannerMs = nvtest::kGrblStartMs;
+        timings.resetMs = nvtest::kGrblStartMs;
+        return timings;
+    }
+
     // Connects the link and waits for its settings (through
-    // ASSERT_NO_FATAL_FAILURE: a failed connection ends the test at once).
+    // ASSERT_NO_FATAL_FAILURE: a failed connection ends the test at once,
+    // with the fault the link said).
     void Connect(CGrblLink& link)
     {
-        ASSERT_TRUE(link.Open(QString::fromStdString(m_sim.Port()), 115200));
-        ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Connected));
+        bool connected = false;
+        std::string fault;
+        nvtest::CWake wake;    // the connections go with it
+        QObject::connect(&link, &CGrblLink::Connected, &wake, [&] {
+            connected = true;
+            wake.Post();
+        });
+        QObject::connect(&link, &CGrblLink::Faulted, &wake, [&](const CGrblFault& f) {
+            fault = GrblFaultText(f);
+            wake.Post();
+        });
+        ASSERT_TRUE(link.Open(QString::fromStdString(m_sim.Port()), 115200)) << fault;
+        ASSERT_TRUE(wake.Wait([&] { return connected || !fault.empty(); }));
+        ASSERT_TRUE(connected) << fault;
     }
 
     // Writes a job into the scratch folder.
@@ -609,7 +633,7 @@ private:
 
 TEST_F(GrblSimLink, ReadsTheSettingsAndStreamsAJobWithEveryLineAnswered)
 {
-    CGrblLink link;
+    CGrblLink link(Timings());
     CFaults faults(link);
     ASSERT_NO_FATAL_FAILURE(Connect(link));
     ASSERT_TRUE(link.SettingsRead());
@@ -670,9 +694,7 @@ TEST_F(GrblSimLink, APulledCableAndASilentMachineAreSaidMidJob)
             m_sim.End();
             ASSERT_TRUE(m_sim.Start(&why)) << why;
         }
-        CGrblLink::CTimings timings;
-        timings.silenceMs = 2000;
-        CGrblLink link(timings);
+        CGrblLink link(Timings());
         CFaults faults(link);
         ASSERT_NO_FATAL_FAILURE(Connect(link));
         std::int64_t lines = 0;
@@ -709,7 +731,7 @@ TEST_F(GrblSimLink, APortThatFailsMidJobStillHoldsAndResetsTheMachine)
         while (reading && ::read(other, buffer, sizeof buffer) > 0) {
         }
     });
-    CGrblLink link;
+    CGrblLink link(Timings());
     CFaults faults(link);
     ASSERT_NO_FATAL_FAILURE(Connect(link));
     std::int64_t lines = 0;
@@ -751,7 +773,7 @@ namespace {
 // until the hold's time limit resets it in motion, and GRBL would alarm.
 TEST_F(GrblSimLink, StopHoldsTheHeadWhereItIsThoughTheBufferHoldsSecondsOfWork)
 {
-    CGrblLink link;
+    CGrblLink link(Timings());
     CFaults faults(link);
     ASSERT_NO_FATAL_FAILURE(Connect(link));
     std::int64_t lines = 0;
@@ -778,7 +800,7 @@ TEST_F(GrblSimLink, StopHoldsTheHeadWhereItIsThoughTheBufferHoldsSecondsOfWork)
 // still with the laser off, not running on through what it holds.
 TEST_F(GrblSimLink, ClosingTheLinkMidJobStopsTheMachineWithTheLaserOff)
 {
-    auto link = std::make_unique<CGrblLink>();
+    auto link = std::make_unique<CGrblLink>(Timings());
     ASSERT_NO_FATAL_FAILURE(Connect(*link));
     std::int64_t lines = 0;
     ASSERT_TRUE(link->StartJob(LongRows(30, &lines), lines));
