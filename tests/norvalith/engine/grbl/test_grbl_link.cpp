@@ -521,13 +521,15 @@ protected:
     }
 
     // The link's waits for a simulator: it greets once its first simulated
-    // second has passed, which takes longer on a loaded machine; the link
-    // waits for the greeting, and after a reset, rather than giving up.
+    // second has passed, which takes longer on a loaded machine, and the
+    // link waits for that rather than giving up; after a reset of its own
+    // it sends another while none greets, three in all, a few seconds
+    // apart (a reset GRBL drops is sent again soon).
     static CGrblLink::CTimings Timings()
     {
         CGrblLink::CTimings timings;
         timings.bannerMs = nvtest::kGrblStartMs;
-        timings.resetMs = nvtest::kGrblStartMs;
+        timings.resetMs = 5000;
         return timings;
     }
 
