@@ -22,11 +22,13 @@
  * calls the hooks below.
  * - The hardware takes the processor at the first such call of a round of
  *   its ticks (an interrupt handler, the serial port's input) and gives it
- *   up at the round's end (its platform_sleep).
+ *   up at the round's end (sim_loop's platform_sleep). An interrupt that
+ *   waits (GRBL's stepper interrupt lets the motors come to rest with a
+ *   delay) keeps it meanwhile, as on the board.
  * - The firmware holds it while it runs, and gives it up while it sleeps
  *   (platform_sleep: its serial_read sleeps while it waits for a byte).
  * - A thread that has held it for a time slice while the other waits hands
- *   it over at its next hook.
+ *   it over at its next hook; the hardware only between two interrupts.
  * So GRBL's interrupt handlers run only between two function calls of its
  * main program, where the main program has stored what it changed. GRBL
  * guards each change it shares with an interrupt by turning interrupts
@@ -59,8 +61,10 @@
 extern uint8_t serial_tx_buffer_head __attribute__((weak));
 extern volatile uint8_t serial_tx_buffer_tail __attribute__((weak));
 void platform_sleep(long microseconds);
+void sim_loop(void);
 #pragma weak serial_write
 #pragma weak platform_sleep
+#pragma weak sim_loop
 #pragma weak system_clear_exec_state_flag
 
 void __cyg_profile_func_enter(void* fn, void* site) NV_HOOK;
@@ -86,6 +90,8 @@ static __thread int t_role;              /* kFirmware or kHardware once known */
 static __thread bool t_holds;            /* this thread holds the processor */
 static __thread bool t_gaveToSleep;      /* the firmware gave it up for a sleep */
 static __thread struct timespec t_since; /* since when it holds it */
+static __thread int t_depth;             /* the instrumented calls the thread is in */
+static __thread int t_roundDepth = -1;   /* the hardware's depth in sim_loop, which sleeps between rounds */
 
 static NV_HOOK int Role(void)
 {
@@ -222,17 +228,27 @@ static NV_HOOK void Firmware(void* fn, bool enter)
 
 static NV_HOOK void Hardware(void* fn, bool enter)
 {
+    if (enter && fn == (void*)sim_loop) t_roundDepth = t_depth;
     if (fn == (void*)platform_sleep) {
-        if (enter) HardwareRoundEnds();
-        return;
+        // sim_loop's sleep between two rounds of ticks; a sleep within an
+        // interrupt (GRBL's stepper interrupt waits for the motors to come
+        // to rest) keeps the processor, as on the board.
+        if (enter && t_depth == t_roundDepth + 1) {
+            HardwareRoundEnds();
+            return;
+        }
     }
     if (!t_holds) Take(kHardware);
-    else if (OtherShouldRun(kHardware)) Yield(kHardware);
+    // It hands the processor over only between two interrupts: at a call
+    // that sim_loop's ticks make (an interrupt handler's start or end, the
+    // serial port's), never within one.
+    else if (t_depth == t_roundDepth + 1 && OtherShouldRun(kHardware)) Yield(kHardware);
 }
 
 void __cyg_profile_func_enter(void* fn, void* site)
 {
     (void)site;
+    ++t_depth;
     if (Role() == kFirmware) Firmware(fn, true);
     else Hardware(fn, true);
 }
@@ -242,4 +258,5 @@ void __cyg_profile_func_exit(void* fn, void* site)
     (void)site;
     if (Role() == kFirmware) Firmware(fn, false);
     else Hardware(fn, false);
+    --t_depth;
 }
