@@ -91,12 +91,6 @@ public:
     // sender would: GRBL runs once on a terminal of its own, takes each
     // setting and answers "ok" before the next goes (settings are never
     // streamed: GRBL writes them to its EEPROM), then ends (Ctrl-F).
-    //
-    // grbl_sim reads its input through C's buffered getchar, and looks for
-    // more only when more bytes arrive: the rest of a line sent whole waits
-    // there until the next byte comes. Like any sender, this one asks for a
-    // status report ('?') whenever GRBL has said nothing for a moment,
-    // which hands it the rest.
     bool Configure(const std::vector<std::string>& settings, std::string* why)
     {
         const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -134,26 +128,20 @@ public:
         ::close(slave);
         std::string heard;
         bool hungUp = false;
-        // Reads what GRBL says until `until` holds; '?' after each quiet
-        // moment. False when GRBL ends or stays silent for kGrblStartMs.
+        // Reads what GRBL says until `until` holds. False when GRBL ends or
+        // says nothing for kGrblStartMs.
         const auto listen = [&](const std::function<bool()>& until) {
-            auto heardLast = std::chrono::steady_clock::now();
             while (!until()) {
-                if (hungUp || std::chrono::steady_clock::now() - heardLast > std::chrono::milliseconds(kGrblStartMs))
-                    return false;
+                if (hungUp) return false;
                 pollfd p {master, POLLIN, 0};
-                const int ready = ::poll(&p, 1, 20);
-                if (ready == 1 && (p.revents & POLLIN)) {
-                    char buffer[512];
-                    const ssize_t n = ::read(master, buffer, sizeof buffer);
-                    if (n <= 0) hungUp = true;
-                    else heard.append(buffer, static_cast<std::size_t>(n));
-                    heardLast = std::chrono::steady_clock::now();
-                } else if (ready == 1) {
-                    hungUp = true;  // GRBL's terminal closed: it has ended
-                } else if (ready == 0 && ::write(master, "?", 1) != 1) {
-                    hungUp = true;
-                }
+                const int ready = ::poll(&p, 1, kGrblStartMs);
+                if (ready < 0 && errno == EINTR) continue;
+                if (ready != 1) return false;
+                char buffer[512];
+                const ssize_t n = (p.revents & POLLIN) ? ::read(master, buffer, sizeof buffer) : 0;
+                // Nothing to read: GRBL's terminal closed, it has ended.
+                if (n <= 0) hungUp = true;
+                else heard.append(buffer, static_cast<std::size_t>(n));
             }
             return true;
         };

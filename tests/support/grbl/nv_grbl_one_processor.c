@@ -51,6 +51,7 @@
 #include <stdatomic.h>
 #include <stdbool.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -92,6 +93,14 @@ static __thread bool t_gaveToSleep;      /* the firmware gave it up for a sleep 
 static __thread struct timespec t_since; /* since when it holds it */
 static __thread int t_depth;             /* the instrumented calls the thread is in */
 static __thread int t_roundDepth = -1;   /* the hardware's depth in sim_loop, which sleeps between rounds */
+
+/* The simulator reads the serial port's bytes from its standard input one
+ * at a time, as a board receives them: unbuffered, so that what has come
+ * stays in the terminal where the simulator looks for it. (Through C's
+ * buffered input, bytes that came together were taken off the terminal
+ * at once, and all but the first then waited for the next byte to come:
+ * a hold and a reset sent last were never read.) */
+__attribute__((constructor)) static void NV_HOOK UnbufferedInput(void) { setvbuf(stdin, NULL, _IONBF, 0); }
 
 static NV_HOOK int Role(void)
 {
