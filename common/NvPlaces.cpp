@@ -864,3 +864,19 @@ NvFileWay NvJudgeFileWay(const std::string& path, bool makeFolder)
     way.verdict = judgement.Done();
     return way;
 }
+
+NvDeviceWay NvJudgeDeviceWay(const std::string& path)
+{
+    NvDeviceWay device;
+    const CWay way = Walk(path, false);
+    CJudgement judgement;
+    judgement.Way(way);
+    device.verdict = judgement.Done();
+    device.stopError = way.stopError;
+    if (way.stopAt.empty()) {
+        device.real = way.real;
+        device.st = way.st;
+    }
+    for (const CWay::Entry& folder : way.passed) device.passed.push_back(folder.path);
+    return device;
+}

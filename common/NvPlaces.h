@@ -319,3 +319,19 @@ NvWayToMake NvJudgeWayToMake(const std::string& path);
 // a name that cannot be looked at (the system's error). The folders on the
 // way are not judged: where the user saves is the user's choice.
 std::string NvSavePath(const std::string& path, int& error);
+
+// Where the name of a device leads (a laser's serial port, which the
+// program writes to): the way the system takes to it, each link on it
+// followed by the walk's rule (a link of this user's or of root's is
+// followed, another user's is a fault: it may lead wherever they like),
+// and each folder passed judged as on the way to a working folder: this
+// user's or root's, and shut to others or sticky. The device itself is
+// not judged: what a device must be is the caller's rule.
+struct NvDeviceWay {
+    NvFolderVerdict verdict;           // the folders at fault, and where the walk stopped; none when it will do
+    int stopError = 0;                 // why the walk stopped (ENOENT: a name is not there; kNvWriteForeignLink)
+    std::string real;                  // the path with every link followed ("" when the walk stopped)
+    struct stat st {};                 // what lies at real (lstat), when the walk came to it
+    std::vector<std::string> passed;   // the folders passed on the way, by their real paths, in order
+};
+NvDeviceWay NvJudgeDeviceWay(const std::string& path);

@@ -215,17 +215,23 @@ inline int RunProgram(const std::vector<std::string>& args, const std::string& f
     return WEXITSTATUS(status);
 }
 
-// Where gvalidate is; empty with the reason in skip when GRBL's sources are
-// not there (the check is then left out). A build that has the sources
-// but not the tool fails: the build makes it with the test programs.
-inline std::string GvalidatePath(std::string& skip)
+// Where gvalidate is (built: where the build puts it); empty with the
+// reason in skip when GRBL's parser cannot run here: GRBL's sources are not
+// there, or the parser was not built (the check is then left out, and
+// said).
+inline std::string GvalidatePath(std::string& skip, const std::string& built = NV_GVALIDATE)
 {
     skip.clear();
-    if (std::string(NV_GVALIDATE).empty()) {
+    if (built.empty()) {
         skip = std::string(NV_GRBL_WHY) + ": G-code is not checked by GRBL's parser";
         return std::string();
     }
-    return NV_GVALIDATE;
+    if (!std::filesystem::exists(built)) {
+        skip = built + " was not built (the test programs' build makes it: make nv_grbl_tools): G-code is not "
+                       "checked by GRBL's parser";
+        return std::string();
+    }
+    return built;
 }
 
 // GRBL's parser reads the file in the folder (a scratch folder of the
@@ -233,8 +239,7 @@ inline std::string GvalidatePath(std::string& skip)
 // An empty text when it accepts the file; else what it said.
 inline std::string GrblRefusal(const std::string& gcodePath, const std::string& gvalidate, const std::string& folder)
 {
-    if (!std::filesystem::exists(gvalidate))
-        return gvalidate + " was not built (the CTest fixture Grbl.Build builds it: ctest -R Grbl)";
+    if (!std::filesystem::exists(gvalidate)) return gvalidate + " was not built";
     const std::string out = folder + "/gvalidate.out";
     const int status = RunProgram({gvalidate, gcodePath}, folder, out);
     std::filesystem::remove(folder + "/EEPROM.DAT");
@@ -264,8 +269,11 @@ inline std::string GrblRefusal(const std::string& gcodePath, const std::string& 
 // after G0 only, F once, S where it changes), every rapid with the laser
 // off (S0 or M5 before it, whatever $32 says), the program's frame
 // (G21G90, M4S0 before the first move; M5 and G0X0Y0 at the end); and
-// GRBL's own parser takes every line. An empty text when it passes.
-inline std::string CompactAndAccepted(const std::string& path, const std::string& folder)
+// GRBL's own parser takes every line. An empty text when it passes. Where
+// GRBL's parser cannot run (gvalidate: where the build puts it), the other
+// checks still hold, and the test is marked skipped with the reason.
+inline std::string CompactAndAccepted(const std::string& path, const std::string& folder,
+                                      const std::string& gvalidateBuilt = NV_GVALIDATE)
 {
     const std::string text = ReadText(path);
     if (text.empty() || text.back() != '\n') return "the file does not end in a newline";
@@ -317,8 +325,12 @@ inline std::string CompactAndAccepted(const std::string& path, const std::string
     if (lines.size() < firstMove + 2 || lines[lines.size() - 2] != "M5" || lines.back() != "G0X0Y0")
         return "no M5, G0X0Y0 at the end";
     std::string skip;
-    const std::string gvalidate = GvalidatePath(skip);
-    if (!skip.empty()) return std::string();
+    const std::string gvalidate = GvalidatePath(skip, gvalidateBuilt);
+    if (!skip.empty()) {
+        // GTEST_SKIP returns from a function that returns nothing.
+        [&] { GTEST_SKIP() << skip; }();
+        return std::string();
+    }
     const std::string refusal = GrblRefusal(path, gvalidate, folder);
     return refusal.empty() ? std::string() : "GRBL: " + refusal;
 }

@@ -1,7 +1,11 @@
 # GRBL 1.1h for the tests: its firmware built for this computer (grbl_sim,
 # which answers on a pseudo-terminal as a laser on a USB port does) and its
-# own G-code parser (gvalidate), made by the build.sh of the GRBL folder
-# into <build>/grbl/. Neither is linked into a program or shipped.
+# own G-code parser (gvalidate), made from the GRBL folder's sources into
+# <build>/grbl/ by tests/support/grbl/build-grbl.sh, which builds them as
+# the folder's own build.sh does and has GRBL's main program and its
+# interrupts take turns (nv_grbl_one_processor.c there: the simulator then
+# needs no processor of its own). Neither is linked into a program or
+# shipped.
 #
 # nv_use_grbl(<test program>) makes the program depend on both and gives it
 #   NV_GRBL_SIM   the path of grbl_sim   (empty where GRBL is missing)
@@ -11,15 +15,16 @@
 include_guard(GLOBAL)
 
 set(NV_GRBL_DIR "${CMAKE_SOURCE_DIR}/../shared/grbl" CACHE PATH
-    "GRBL 1.1h's sources with their build.sh (the tests build grbl_sim and gvalidate from it)")
+    "GRBL 1.1h's sources (the tests build grbl_sim and gvalidate from its src/)")
 
 set(NV_GRBL_OUT ${CMAKE_BINARY_DIR}/grbl)
-if(EXISTS ${NV_GRBL_DIR}/build.sh)
+set(NV_GRBL_BUILD ${CMAKE_CURRENT_LIST_DIR}/grbl)
+if(EXISTS ${NV_GRBL_DIR}/src/grbl/grbl-sim/Makefile)
   file(GLOB_RECURSE nv_grbl_sources CONFIGURE_DEPENDS ${NV_GRBL_DIR}/src/grbl/*.c ${NV_GRBL_DIR}/src/grbl/*.h)
   add_custom_command(
     OUTPUT ${NV_GRBL_OUT}/grbl_sim ${NV_GRBL_OUT}/gvalidate
-    COMMAND ${NV_GRBL_DIR}/build.sh ${NV_GRBL_OUT}
-    DEPENDS ${NV_GRBL_DIR}/build.sh ${nv_grbl_sources}
+    COMMAND ${NV_GRBL_BUILD}/build-grbl.sh ${NV_GRBL_DIR} ${NV_GRBL_OUT}
+    DEPENDS ${NV_GRBL_BUILD}/build-grbl.sh ${NV_GRBL_BUILD}/nv_grbl_one_processor.c ${nv_grbl_sources}
     COMMENT "Building GRBL's grbl_sim and gvalidate for the tests"
     VERBATIM)
   add_custom_target(nv_grbl_tools DEPENDS ${NV_GRBL_OUT}/grbl_sim ${NV_GRBL_OUT}/gvalidate)

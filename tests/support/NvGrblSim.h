@@ -13,17 +13,18 @@
 //     ... open sim.Port() ...
 //
 // socat and the simulator run in a process group of their own, which the
-// object ends (SIGKILL) however the test ends.
+// object ends (SIGKILL) however the test ends; they end with the test
+// process too, however that ends (a crash, a kill at its time limit): each
+// is told to end when the process that started it ends (socat when the
+// test process ends, the simulator when socat ends).
 //
-// grbl_sim runs GRBL's main loop and its simulated interrupts on two
-// threads that share the simulated registers (the interrupt flag, the
-// serial port's) without a lock. On two processors at once they now and
-// then undo each other's change: the head then stands still in "Run", or
-// GRBL stops answering, for good. Kept on one processor, where a thread is
-// only ever switched out between instructions of its own, they do not.
+// grbl_sim is built so that GRBL's main program and its simulated
+// interrupts take turns (tests/support/grbl/nv_grbl_one_processor.c): it
+// runs on whichever processors the system gives it.
 #pragma once
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <csignal>
@@ -38,8 +39,8 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
-#include <sched.h>
 #include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -53,28 +54,18 @@
 
 namespace nvtest {
 
+// How long a simulator may take to start or to say its next word: far
+// beyond an honest start on a loaded machine; reaching it is a failure.
+inline constexpr int kGrblStartMs = 60000;
+
 namespace detail {
 
-// In a child about to exec grbl_sim: keeps it (and its threads) on one of
-// the processors this process may use, chosen by the child's number so
-// that simulators side by side spread out.
-inline void OnOneProcessor()
+// In a child about to exec: it ends when the process that forked it ends
+// (the parent may have ended already, before the request: then at once).
+inline void EndWithParent(pid_t parent)
 {
-    cpu_set_t allowed;
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-    const int count = CPU_COUNT(&allowed);
-    if (count <= 0) return;
-    int pick = static_cast<int>(::getpid()) % count;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (!CPU_ISSET(cpu, &allowed)) continue;
-        if (pick-- == 0) {
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(cpu, &one);
-            ::sched_setaffinity(0, sizeof one, &one);
-            return;
-        }
-    }
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(126);
 }
 
 }  // namespace detail
@@ -92,6 +83,7 @@ public:
         if (std::string(NV_GRBL_SIM).empty()) return std::string("GRBL's simulator is not built: ") + NV_GRBL_WHY;
         if (::access(NV_GRBL_SIM, X_OK) != 0) return std::string("GRBL's simulator is missing: ") + NV_GRBL_SIM;
         if (Socat().empty()) return "socat is not installed (scripts/install-deps.sh installs it)";
+        if (Setpriv().empty()) return "setpriv is not installed (util-linux has it)";
         return std::string();
     }
 
@@ -99,12 +91,6 @@ public:
     // sender would: GRBL runs once on a terminal of its own, takes each
     // setting and answers "ok" before the next goes (settings are never
     // streamed: GRBL writes them to its EEPROM), then ends (Ctrl-F).
-    //
-    // grbl_sim reads its input through C's buffered getchar, and looks for
-    // more only when more bytes arrive: the rest of a line sent whole waits
-    // there until the next byte comes. Like any sender, this one asks for a
-    // status report ('?') whenever GRBL has said nothing for a moment,
-    // which hands it the rest.
     bool Configure(const std::vector<std::string>& settings, std::string* why)
     {
         const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -122,6 +108,7 @@ public:
         ::tcsetattr(slave, TCSANOW, &raw);
         const std::string sim = NV_GRBL_SIM;
         const char* argv[] = {sim.c_str(), "-n", "-s", "/dev/null", "-b", "/dev/null", nullptr};
+        const pid_t parent = ::getpid();
         const pid_t pid = ::fork();
         if (pid < 0) {
             ::close(slave);
@@ -134,34 +121,29 @@ public:
             ::dup2(slave, 0);
             ::dup2(slave, 1);
             ::dup2(null, 2);
-            detail::OnOneProcessor();
+            detail::EndWithParent(parent);
             ::execv(argv[0], const_cast<char* const*>(argv));
             ::_exit(127);
         }
         ::close(slave);
         std::string heard;
         bool hungUp = false;
-        // Reads what GRBL says until `until` holds; '?' after each quiet
-        // moment. False when GRBL ends or stays silent far too long.
+        // Reads what GRBL says until `until` holds. False when GRBL ends or
+        // says nothing for kGrblStartMs.
         const auto listen = [&](const std::function<bool()>& until) {
-            for (int quiet = 0; quiet < 1500; ++quiet) {
-                if (until()) return true;
+            while (!until()) {
                 if (hungUp) return false;
                 pollfd p {master, POLLIN, 0};
-                const int ready = ::poll(&p, 1, 20);
-                if (ready == 1 && (p.revents & POLLIN)) {
-                    char buffer[512];
-                    const ssize_t n = ::read(master, buffer, sizeof buffer);
-                    if (n <= 0) hungUp = true;
-                    else heard.append(buffer, static_cast<std::size_t>(n));
-                    quiet = 0;
-                } else if (ready == 1) {
-                    hungUp = true;  // GRBL's terminal closed: it has ended
-                } else if (::write(master, "?", 1) != 1) {
-                    hungUp = true;
-                }
+                const int ready = ::poll(&p, 1, kGrblStartMs);
+                if (ready < 0 && errno == EINTR) continue;
+                if (ready != 1) return false;
+                char buffer[512];
+                const ssize_t n = (p.revents & POLLIN) ? ::read(master, buffer, sizeof buffer) : 0;
+                // Nothing to read: GRBL's terminal closed, it has ended.
+                if (n <= 0) hungUp = true;
+                else heard.append(buffer, static_cast<std::size_t>(n));
             }
-            return until();
+            return true;
         };
         const auto count = [&](const char* word) {
             std::size_t n = 0;
@@ -195,12 +177,6 @@ public:
         return true;
     }
 
-    // Has the next Start leave socat and the simulator on any processor
-    // (for a run whose firmware time must not depend on how often GRBL's
-    // main loop gets its one processor: there its step preparation falls
-    // behind and the head pauses).
-    void OnAnyProcessor() { m_bAnyProcessor = true; }
-
     // Has the next Start write grbl_sim's step trace to the file name (a
     // plain name, in the folder): every step seconds of GRBL's own clock a
     // line "time x, y, z, pwm" (the position in steps, the laser's output
@@ -218,12 +194,15 @@ public:
         const std::string socat = Socat();
         const std::string trace = m_traceName.empty() ? std::string("-s /dev/null")
                                                       : "-s " + m_traceName + " -r " + std::to_string(m_traceStep);
-        const std::string exec = std::string("EXEC:") + NV_GRBL_SIM + " -n " + trace + " -b /dev/null -t "
-                                 + std::to_string(speed) + ",pty,raw,echo=0";
+        // The simulator ends with socat: setpriv asks for that before it
+        // becomes grbl_sim.
+        const std::string exec = "EXEC:" + Setpriv() + " --pdeathsig KILL " + NV_GRBL_SIM + " -n " + trace
+                                 + " -b /dev/null -t " + std::to_string(speed) + ",pty,raw,echo=0";
         const char* argv[] = {socat.c_str(), "PTY,raw,echo=0,link=tty", exec.c_str(), nullptr};
         const int watch = ::inotify_init1(IN_CLOEXEC);
         if (watch < 0 || ::inotify_add_watch(watch, m_folder.c_str(), IN_CREATE) < 0)
             return Fail(why, std::string("inotify: ") + std::strerror(errno));
+        const pid_t parent = ::getpid();
         m_socat = ::fork();
         if (m_socat < 0) {
             ::close(watch);
@@ -235,15 +214,16 @@ public:
             if (null < 0 || ::chdir(m_folder.c_str()) != 0) ::_exit(126);
             ::dup2(null, 0);
             ::dup2(null, 1);
-            if (!m_bAnyProcessor) detail::OnOneProcessor();
+            detail::EndWithParent(parent);
             ::execv(argv[0], const_cast<char* const*>(argv));
             ::_exit(127);
         }
         ::setpgid(m_socat, m_socat);
         // The link socat makes says the terminal is there.
         const std::string link = m_folder + "/tty";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGrblStartMs);
         bool made = false;
-        while (!made) {
+        for (;;) {
             char target[PATH_MAX] = {};
             const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
             if (n > 0) {
@@ -251,13 +231,54 @@ public:
                 made = true;
                 break;
             }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
             pollfd p {watch, POLLIN, 0};
-            if (::poll(&p, 1, 30000) != 1) break;
+            const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready != 1) break;
             char events[4096];
             if (::read(watch, events, sizeof events) < 0) break;
         }
         ::close(watch);
-        if (!made) return Fail(why, "socat made no pseudo-terminal");
+        if (!made) {
+            int status = 0;
+            const bool ended = ::waitpid(m_socat, &status, WNOHANG) == m_socat;
+            if (ended) m_socat = -1;
+            End();
+            return Fail(why, ended ? "socat ended without a pseudo-terminal ("
+                                         + (WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                                                              : "signal " + std::to_string(WTERMSIG(status)))
+                                         + ")"
+                                   : "socat made no pseudo-terminal in " + std::to_string(kGrblStartMs / 1000) + " s");
+        }
+        return true;
+    }
+
+    // Opens the port once Start has made it and reads GRBL's greeting, so
+    // that GRBL is known to run; a program that opens the port later hears
+    // no greeting, as from a board the opening does not reset, and makes
+    // GRBL greet with a soft reset of its own.
+    bool TakeGreeting(std::string* why)
+    {
+        const int port = ::open(m_port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (port < 0) return Fail(why, "cannot open " + m_port + ": " + std::strerror(errno));
+        std::string heard;
+        bool ok = false;
+        while (!ok) {
+            pollfd p {port, POLLIN, 0};
+            const int ready = ::poll(&p, 1, kGrblStartMs);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready != 1) break;
+            char buffer[512];
+            const ssize_t n = ::read(port, buffer, sizeof buffer);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (n <= 0) break;
+            heard.append(buffer, static_cast<std::size_t>(n));
+            ok = heard.find("['$' for help]") != std::string::npos;
+        }
+        ::close(port);
+        if (!ok) return Fail(why, "GRBL did not greet in " + std::to_string(kGrblStartMs / 1000) + " s; it said:\n" + heard);
         return true;
     }
 
@@ -295,14 +316,16 @@ public:
     }
 
 private:
-    static std::string Socat()
+    static std::string Program(const char* name)
     {
         for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
-            const std::string path = std::string(dir) + "/socat";
+            const std::string path = std::string(dir) + "/" + name;
             if (::access(path.c_str(), X_OK) == 0) return path;
         }
         return std::string();
     }
+    static std::string Socat() { return Program("socat"); }
+    static std::string Setpriv() { return Program("setpriv"); }
 
     bool Signal(int sig)
     {
@@ -321,7 +344,6 @@ private:
     pid_t m_socat = -1;
     std::string m_traceName;
     double m_traceStep = 0;
-    bool m_bAnyProcessor = false;
 };
 
 }  // namespace nvtest

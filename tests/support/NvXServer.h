@@ -58,6 +58,9 @@ namespace nvtest {
 
 // Set in the child's environment: it must be on the X platform.
 inline constexpr char kXChildVariable[] = "NV_TEST_X_CHILD";
+// How long the child of a test on X may run: its waits' hang limit and a
+// margin, within the test's time limit (tests/NvTest.cmake).
+inline constexpr int kChildLimitMs = kHangMs + 30000;
 
 // What runs on the test's X server besides the test.
 struct CXSetup {
@@ -305,7 +308,16 @@ inline bool RunOnX(const CXSetup& setup = CXSetup())
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(info->test_suite_name()),
                                                              QString::fromUtf8(info->name()))});
-    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+    // The child's own waits give up at the hang limit; it has that and a
+    // margin to end, well within the test's time limit.
+    if (!child.waitForFinished(kChildLimitMs)) {
+        child.kill();
+        child.waitForFinished(kHangMs);
+        ADD_FAILURE() << "the test on the X server " << server.Display() << " did not end in "
+                      << kChildLimitMs / 1000 << " s and was killed; its output is above";
+        return false;
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         ADD_FAILURE() << "the test failed on the X server " << server.Display() << ": "
                       << (child.exitStatus() == QProcess::CrashExit ? "it crashed"
                                                                     : "exit code " + std::to_string(child.exitCode()))
@@ -362,7 +374,11 @@ public:
             const QMetaObject::Connection seen = QObject::connect(
                 QGuiApplication::clipboard(), &QClipboard::dataChanged, [&changed] { changed = true; });
             m_process.closeWriteChannel();
-            m_process.waitForFinished(-1);
+            if (!m_process.waitForFinished(kHangMs)) {
+                ADD_FAILURE() << "nvtest_xclient did not end in " << kHangMs / 1000 << " s after its input closed";
+                m_process.kill();
+                m_process.waitForFinished(kHangMs);
+            }
             QEventLoop loop;
             QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &loop, &QEventLoop::quit);
             if (!changed) detail::RunUntilQuit(loop, changed);

@@ -1,8 +1,12 @@
 #include "CGrblLink.h"
 
 #include "NvFormat.h"
+#include "NvGcodeText.h"
+#include "NvPlaces.h"
 
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,6 +15,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -30,15 +35,11 @@ constexpr int kAlarmSettlesMs = 500;
 // or not; the rest of it is read and dropped.
 constexpr std::size_t kRawLineMax = 4096;
 
-// A number for a G-code word: at most 3 decimals, no trailing zeros.
-std::string Number(double value)
-{
-    std::string text = NvFormat("%.3f", value);
-    while (!text.empty() && text.back() == '0') text.pop_back();
-    if (!text.empty() && text.back() == '.') text.pop_back();
-    if (text == "-0") text = "0";
-    return text;
-}
+// Sent after a job's or a frame's last line: GRBL answers a dwell only once
+// every move before it has run (its own way for a sender to learn that),
+// whereas it answers a move as soon as it has taken it, and reports itself
+// Idle until it starts the moves it holds.
+constexpr char kSyncLine[] = "G4P0.01";
 
 // The path a port's name stands for.
 QString PortPath(const QString& name)
@@ -63,6 +64,101 @@ std::string PortGroup(const QString& path)
     if (::stat(path.toLocal8Bit().constData(), &info) == 0 && (info.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP))
         if (const group* entry = ::getgrgid(info.st_gid)) return entry->gr_name;
     return "dialout";
+}
+
+// A user's name, else the number.
+std::string NameOfUser(uid_t uid)
+{
+    if (const passwd* entry = ::getpwuid(uid)) return entry->pw_name;
+    return NvFormat("%u", static_cast<unsigned>(uid));
+}
+
+// The lock file QtSerialPort keeps for a port while it has it open (its
+// name: "LCK.." and the device's name under /dev, with '_' for '/'), in the
+// first of the folders it looks in that it can read and where the file
+// lies or that it can write; "" when there is none.
+std::string LockFilePath(const QString& device)
+{
+    QString name = device.startsWith(QStringLiteral("/dev/")) ? device.mid(5) : device;
+    name.replace(u'/', u'_');
+    QStringList folders = {QStringLiteral("/var/lock"),       QStringLiteral("/etc/locks"),
+                           QStringLiteral("/var/spool/locks"), QStringLiteral("/var/spool/uucp"),
+                           QStringLiteral("/tmp"),             QStringLiteral("/var/tmp"),
+                           QStringLiteral("/var/lock/lockdev"), QStringLiteral("/run/lock")};
+    folders << QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    for (const QString& folder : folders) {
+        const std::string dir = folder.toStdString();
+        const std::string file = dir + "/LCK.." + name.toStdString();
+        if (::access(dir.c_str(), R_OK) == 0 && (::access(file.c_str(), F_OK) == 0 || ::access(dir.c_str(), W_OK) == 0))
+            return file;
+    }
+    return std::string();
+}
+
+// What lies at a path, in a few words, for what is no device.
+std::string KindOf(const struct stat& st)
+{
+    if (S_ISREG(st.st_mode)) return "a file";
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISBLK(st.st_mode)) return "a block device (a disk)";
+    if (S_ISFIFO(st.st_mode)) return "a pipe";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    return "no device";
+}
+
+// Where a port's name leads, judged before the port is opened: a serial
+// line is a character device of this user's or of the system's (root's),
+// reached through links of theirs only and through folders no one else
+// may change (NvJudgeDeviceWay), and it is a terminal (checked once it is
+// open, on the opened port: a device that is none refuses the serial
+// port's settings). Another user's terminal is no port of this user's,
+// whatever its mode lets: what is sent there goes to them. Nor is the
+// terminal this program runs in, the system's console, the device that
+// makes new pseudo-terminals, or a program's open file.
+struct CPortJudgement {
+    bool missing = false;   // a name on the way is not there
+    std::string why;        // why the port is refused; "" when it will do
+    std::string real;       // the device, every link followed
+    struct stat st {};
+};
+
+CPortJudgement JudgePort(const QString& name)
+{
+    CPortJudgement port;
+    const NvDeviceWay way = NvJudgeDeviceWay(PortPath(name).toStdString());
+    if (way.stopError == ENOENT) {
+        port.missing = true;
+        return port;
+    }
+    if (!way.verdict.faults.empty()) {
+        port.why = way.verdict.why;
+        return port;
+    }
+    port.real = way.real;
+    port.st = way.st;
+    const struct stat& st = way.st;
+    for (const std::string& folder : way.passed)
+        if (folder == "/proc" || folder.rfind("/proc/", 0) == 0) {
+            port.why = "it names one of a program's open files (in /proc), not a port";
+            return port;
+        }
+    if (!S_ISCHR(st.st_mode)) {
+        port.why = way.real + " is " + KindOf(st) + ", not a serial port";
+        return port;
+    }
+    if (!NvMineOrRoots(st)) {
+        port.why = way.real + " belongs to the user " + NameOfUser(st.st_uid)
+                   + ": what is sent there would go to them, not to a laser of yours";
+        return port;
+    }
+    // The terminals of major 5: /dev/tty, /dev/console and /dev/ptmx.
+    if (::major(st.st_rdev) == 5 && ::minor(st.st_rdev) <= 2) {
+        static const char* const what[] = {"the terminal this program runs in", "the system's console",
+                                           "the device that makes new pseudo-terminals"};
+        port.why = way.real + " is " + what[::minor(st.st_rdev)] + ", not a port";
+        return port;
+    }
+    return port;
 }
 
 // Whether a status report shows the head at rest, so that a reset loses
@@ -123,7 +219,19 @@ bool CGrblLink::Open(const QString& portName, qint32 baud)
     m_offset = {};
     m_losing = false;
 
-    m_port.setPortName(portName);
+    // Judged before the port is opened: nothing reaches a device that is
+    // no serial line of the user's.
+    const CPortJudgement judged = JudgePort(portName);
+    if (judged.missing || !judged.why.empty()) {
+        CGrblFault fault = MakeFault(judged.missing ? EGrblFault::PortMissing : EGrblFault::PortRefused);
+        fault.detail = judged.why;
+        emit Faulted(fault);
+        return false;
+    }
+    m_judgedPort = judged.st;
+
+    // The device the name leads to, the one judged.
+    m_port.setPortName(QString::fromStdString(judged.real));
     m_port.setBaudRate(baud);
     m_port.setDataBits(QSerialPort::Data8);
     m_port.setParity(QSerialPort::NoParity);
@@ -134,6 +242,19 @@ bool CGrblLink::Open(const QString& portName, qint32 baud)
     m_opening = false;
     if (!opened) {
         const CGrblFault fault = OpenFailure();
+        emit Faulted(fault);
+        return false;
+    }
+    // The port opened is the device judged, and a terminal, before a byte
+    // goes to it.
+    struct stat device {};
+    const int fd = static_cast<int>(m_port.handle());
+    const bool same = ::fstat(fd, &device) == 0 && device.st_dev == m_judgedPort.st_dev
+                      && device.st_ino == m_judgedPort.st_ino && device.st_rdev == m_judgedPort.st_rdev;
+    if (!same || !::isatty(fd)) {
+        m_port.close();
+        CGrblFault fault = MakeFault(EGrblFault::PortRefused);
+        fault.detail = same ? "it is not a terminal, as a serial port is" : "it changed while it was opened";
         emit Faulted(fault);
         return false;
     }
@@ -161,7 +282,24 @@ CGrblFault CGrblLink::OpenFailure() const
             fault.group = PortGroup(path);
             return fault;
         }
+        // The lock file of another user's, in a folder every user shares:
+        // only they or the administrator can remove it, whether or not a
+        // program of theirs still has the port.
+        const std::string lock = LockFilePath(m_port.portName());
+        struct stat st {};
+        if (!lock.empty() && ::lstat(lock.c_str(), &st) == 0 && st.st_uid != ::geteuid()) {
+            CGrblFault fault = MakeFault(EGrblFault::PortLocked);
+            fault.user = NameOfUser(st.st_uid);
+            fault.detail = lock;
+            return fault;
+        }
         return MakeFault(EGrblFault::PortBusy);
+    }
+    if (error == QSerialPort::UnsupportedOperationError) {
+        // The device refused a terminal's settings: it is none.
+        CGrblFault fault = MakeFault(EGrblFault::PortRefused);
+        fault.detail = "it is not a terminal, as a serial port is";
+        return fault;
     }
     CGrblFault fault = MakeFault(EGrblFault::PortFailed);
     fault.detail = m_port.errorString().toStdString();
@@ -206,6 +344,7 @@ bool CGrblLink::StartJob(const QString& path, qint64 lineCount)
     m_total = lineCount;
     m_done = m_read = m_sent = m_answers = 0;
     m_sourceDone = false;
+    m_syncSent = false;
     m_awaitIdle = false;
     m_paused = false;
     m_hasPending = false;
@@ -220,7 +359,10 @@ bool CGrblLink::StartJob(const QString& path, qint64 lineCount)
 bool CGrblLink::StartFrame(double minX, double minY, double maxX, double maxY)
 {
     if (m_phase != EPhase::Ready) return false;
-    const std::string x0 = Number(minX), y0 = Number(minY), x1 = Number(maxX), y1 = Number(maxY);
+    // The numbers as the G-code export writes them, so the frame traces the
+    // very coordinates the job burns.
+    const std::string x0 = NvThousandthsText(NvToThousandths(minX)), y0 = NvThousandthsText(NvToThousandths(minY));
+    const std::string x1 = NvThousandthsText(NvToThousandths(maxX)), y1 = NvThousandthsText(NvToThousandths(maxY));
     // Millimetres, absolute, laser off; G0 moves at the machine's rapid rate.
     m_frameLines = {"G21G90", "M5",
                     "G0X" + x0 + "Y" + y0, "G0X" + x1 + "Y" + y0, "G0X" + x1 + "Y" + y1,
@@ -230,6 +372,7 @@ bool CGrblLink::StartFrame(double minX, double minY, double maxX, double maxY)
     m_total = static_cast<qint64>(m_frameLines.size());
     m_done = m_read = m_sent = m_answers = 0;
     m_sourceDone = false;
+    m_syncSent = false;
     m_awaitIdle = false;
     m_paused = false;
     m_hasPending = false;
@@ -277,7 +420,7 @@ bool CGrblLink::Unlock()
 bool CGrblLink::WriteSetting(int number, double value)
 {
     if (m_phase != EPhase::Ready) return false;
-    return SendLine(NvFormat("$%d=", number) + Number(value), CGrblSendWindow::EPurpose::WriteSetting, 0);
+    return SendLine(NvFormat("$%d=", number) + NvThousandthsText(NvToThousandths(value)), CGrblSendWindow::EPurpose::WriteSetting, 0);
 }
 
 void CGrblLink::ReadPort()
@@ -354,6 +497,23 @@ void CGrblLink::TakeAnswer(bool ok, int code)
         }
         Poll();
         break;
+    case EPurpose::Sync:
+        if (m_phase != EPhase::Running) break;
+        if (!ok) {
+            CGrblFault fault = MakeFault(EGrblFault::LineRefused);
+            fault.code = code;
+            fault.line = entry.text;
+            fault.lineNumber = m_total;
+            fault.inJob = true;
+            fault.inFrame = m_framing;
+            emit Faulted(fault);
+            BeginStop();
+            return;
+        }
+        // Every move has run: done once the machine reports itself idle.
+        m_awaitIdle = true;
+        Poll();
+        break;
     case EPurpose::LaserOff:
         // Refused in an alarm's lock, where the reset has turned it off.
         if (m_phase == EPhase::Stopping) {
@@ -387,9 +547,9 @@ void CGrblLink::TakeAnswer(bool ok, int code)
 void CGrblLink::TakeBanner()
 {
     // GRBL has (re)started: its buffers are empty, nothing sent before will
-    // be answered.
+    // be answered. What it said after the greeting in the same read (a
+    // homing lock's message) is still to be read.
     m_window.Clear();
-    m_rx.clear();
     if (m_wait == EWait::Banner) {
         m_wait = EWait::None;
         m_bannerTimer.stop();
@@ -461,12 +621,25 @@ void CGrblLink::PortError(QSerialPort::SerialPortError error)
 {
     if (m_opening || !m_port.isOpen() || m_losing) return;
     if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError) return;
+    const bool inJob = m_phase == EPhase::Running || m_phase == EPhase::Stopping;
+    if (inJob) {
+        // The port may still take the hold and the reset (a read that
+        // failed because another program took the bytes first, say): they
+        // go straight to the device, the laser off wherever the machine
+        // still listens.
+        const char stop[] = {'!', kSoftReset};
+        const ssize_t written = ::write(static_cast<int>(m_port.handle()), stop, sizeof stop);
+        (void)written;
+    }
     m_portHealthy = false;
     m_losing = true;
     CGrblFault fault = MakeFault(EGrblFault::PortLost);
-    // The system's words, where it has any (a vanished terminal has none).
-    if (error != QSerialPort::UnknownError) fault.detail = m_port.errorString().toStdString();
-    fault.inJob = m_phase == EPhase::Running || m_phase == EPhase::Stopping;
+    // The system's words, where they say something: a vanished terminal
+    // has none, and Qt then says "Unknown error".
+    const QString words = m_port.errorString();
+    if (error != QSerialPort::UnknownError && !words.isEmpty() && words != QStringLiteral("Unknown error"))
+        fault.detail = words.toStdString();
+    fault.inJob = inJob;
     // Closed once Qt is out of its handler.
     QMetaObject::invokeMethod(this, [this, fault] { Lose(fault); }, Qt::QueuedConnection);
 }
@@ -574,10 +747,10 @@ void CGrblLink::Pump()
         if (!SendLine(m_pendingText, m_framing ? EPurpose::Frame : EPurpose::Job, m_pendingNumber)) return;
         ++m_sent;
     }
-    if (m_phase == EPhase::Running && m_sourceDone && !m_hasPending && m_window.Empty() && !m_awaitIdle) {
-        // Everything answered: done once the machine reports itself idle.
-        m_awaitIdle = true;
-        Poll();
+    if (m_phase == EPhase::Running && m_sourceDone && !m_hasPending && !m_syncSent
+        && m_window.Fits(sizeof kSyncLine)) {
+        // Every line sent: the dwell's answer says that every move has run.
+        m_syncSent = SendLine(kSyncLine, EPurpose::Sync, 0);
     }
 }
 
@@ -660,6 +833,7 @@ void CGrblLink::EndJobSource()
     m_frameNext = 0;
     m_hasPending = false;
     m_sourceDone = true;
+    m_syncSent = false;
     m_awaitIdle = false;
     m_paused = false;
 }

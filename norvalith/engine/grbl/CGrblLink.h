@@ -23,6 +23,8 @@
 
 #include <array>
 #include <cstdint>
+
+#include <sys/stat.h>
 #include <map>
 #include <optional>
 #include <string>
@@ -56,7 +58,12 @@ public:
     CGrblLink& operator=(const CGrblLink&) = delete;
 
     // Opens the port and starts connecting (Connected follows, or Faulted).
-    // False when the port would not open; Faulted has said why.
+    // False when the port would not open; Faulted has said why. The port
+    // is a serial line of this user's or of the system's: a character
+    // device of theirs that is a terminal, reached through their links and
+    // folders no one else may change; anything else (another user's
+    // terminal, a file, the device that makes pseudo-terminals, the
+    // terminal the program runs in) is refused before a byte is written.
     bool Open(const QString& portName, qint32 baud);
     // Closes the port. A job still running is held and the controller reset
     // first, so the laser goes off wherever the machine still listens.
@@ -148,6 +155,7 @@ private:
     CTimings m_t;
     QSerialPort m_port;
     QString m_portName;
+    struct stat m_judgedPort {};   // the device the port's name led to when it was judged
     qint32 m_baud = 115200;
     QByteArray m_rx;
     QTimer m_bannerTimer;
@@ -180,6 +188,7 @@ private:
     qint64 m_sent = 0;
     qint64 m_answers = 0;
     bool m_sourceDone = true;
+    bool m_syncSent = false;    // the dwell after the last line is on its way
     bool m_awaitIdle = false;
     bool m_paused = false;
     std::string m_pendingText;

@@ -24,6 +24,11 @@ std::string GrblFaultText(const CGrblFault& f)
         return NvFormat("The port %s is held by another program (a terminal, another sender or another copy of "
                         "this program). Close that program, then connect again.",
                         port);
+    case EGrblFault::PortLocked:
+        return NvFormat("The port %s is locked by a lock file of the user %s, %s, which only they or the "
+                        "administrator can remove. If no program of theirs is using the laser, ask the "
+                        "administrator to remove it:\n\n    sudo rm %s\n\nthen connect again.",
+                        port, f.user.c_str(), f.detail.c_str(), f.detail.c_str());
     case EGrblFault::PortDenied:
         return NvFormat("This user (%s) may not use the port %s. Serial ports are open to the members of the "
                         "group %s. Add yourself to it with\n\n    sudo usermod -aG %s %s\n\nthen log out and "
@@ -31,6 +36,10 @@ std::string GrblFaultText(const CGrblFault& f)
                         f.user.c_str(), port, f.group.c_str(), f.group.c_str(), f.user.c_str());
     case EGrblFault::PortFailed:
         return NvFormat("The port %s could not be opened: %s.", port, f.detail.c_str());
+    case EGrblFault::PortRefused:
+        return NvFormat("The port %s is not a laser's serial port: %s. Nothing was sent to it. Choose the port "
+                        "the laser is plugged into (a laser on USB shows as /dev/ttyUSB0 or /dev/ttyACM0).",
+                        port, f.detail.c_str());
     case EGrblFault::NoAnswer:
         return NvFormat("No GRBL controller answered on %s at %d baud. Check that this is the laser's port, that "
                         "the laser is switched on, and that its controller runs GRBL at %d baud.",
@@ -73,8 +82,10 @@ std::string GrblFaultTitle(const CGrblFault& f)
     switch (f.kind) {
     case EGrblFault::PortMissing: return "No such port";
     case EGrblFault::PortBusy: return "Port in use";
+    case EGrblFault::PortLocked: return "Port locked by another user";
     case EGrblFault::PortDenied: return "Port not allowed";
     case EGrblFault::PortFailed: return "Port not opened";
+    case EGrblFault::PortRefused: return "Not a laser's port";
     case EGrblFault::NoAnswer: return "No answer";
     case EGrblFault::StoppedAnswering: return "Machine not answering";
     case EGrblFault::PortLost: return "Connection lost";

@@ -8,8 +8,10 @@
 enum class EGrblFault {
     PortMissing,       // no such port
     PortBusy,          // another program holds it
+    PortLocked,        // another user's lock file blocks it
     PortDenied,        // this user may not use it (the dialout group)
     PortFailed,        // it would not open for another reason
+    PortRefused,       // it is no serial line of this user's (another user's terminal, a file, ...)
     NoAnswer,          // no GRBL answered on the port
     StoppedAnswering,  // no status report for a while
     PortLost,          // the port went away: a cable pulled, the machine off
@@ -28,8 +30,9 @@ struct CGrblFault {
     bool inJob = false;          // it happened while a job or frame ran
     std::int64_t lineNumber = 0; // the refused line's number in its file
     std::string line;            // the refused line as sent
-    std::string detail;          // the system's own words, a reason, a file's path
-    std::string user;            // PortDenied: who we are
+    std::string detail;          // the system's own words, a reason (PortRefused: why), a file's path
+                                 // (PortLocked: the lock file)
+    std::string user;            // PortDenied: who we are; PortLocked: whose the lock file is
     std::string group;           // PortDenied: the group that may use the port
     int seconds = 0;             // StoppedAnswering: how long it has been silent
     std::int32_t baud = 0;       // NoAnswer: the baud rate tried

@@ -129,19 +129,39 @@ public:
 const std::vector<std::string> kFast = {"$32=1",      "$100=80",    "$101=80",   "$110=30000", "$111=30000",
                                         "$120=20000", "$121=20000", "$130=300",  "$131=250"};
 
-// A simulator in a scratch folder, and the window on it.
+// A simulator in a scratch folder, and the window on it. The helpers
+// assert: a test calls them through ASSERT_NO_FATAL_FAILURE, so that a
+// simulator that does not start or a connection that fails ends the test
+// at once with its cause.
 class SendToLaser : public testing::Test {
 protected:
+    void SetUp() override
+    {
+        if (const std::string missing = CGrblSim::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    }
+
     // Starts GRBL with the settings given (none: GRBL's defaults).
     void StartGrbl(const std::vector<std::string>& settings)
     {
-        if (const std::string missing = CGrblSim::Missing(); !missing.empty()) GTEST_SKIP() << missing;
         std::string why;
         if (!settings.empty()) {
             ASSERT_TRUE(m_sim.Configure(settings, &why)) << why;
         }
         ASSERT_TRUE(m_sim.Start(&why)) << why;
         m_settings = settings;
+        m_simGreeted = false;
+    }
+
+    // Starts GRBL and hears its greeting, for a test whose windows connect
+    // to it more than once: each then has GRBL greet by a soft reset after
+    // the link's usual wait, and none waits as long as a starting
+    // simulator may take.
+    void StartGreetedGrbl(const std::vector<std::string>& settings)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartGrbl(settings));
+        std::string why;
+        ASSERT_TRUE(m_sim.TakeGreeting(&why)) << why;
+        m_simGreeted = true;
     }
 
     // The value the machine was given last ("$110=3000"), else GRBL's default.
@@ -188,9 +208,25 @@ protected:
         return job;
     }
 
+    // The link's waits for a simulator: it greets once its first simulated
+    // second has passed, which takes longer on a loaded machine, and the
+    // link waits for that rather than giving up; after a reset of its own
+    // it sends another while none greets, three in all, a few seconds
+    // apart (a reset GRBL drops is sent again soon). A simulator that has
+    // greeted once greets no link that opens its port later, as a board
+    // that is not reset by the opening: there the link's own wait holds,
+    // and its soft reset makes GRBL greet.
+    CGrblLink::CTimings SimTimings() const
+    {
+        CGrblLink::CTimings timings;
+        if (!m_simGreeted) timings.bannerMs = nvtest::kGrblStartMs;
+        timings.resetMs = 5000;
+        return timings;
+    }
+
     // The window on GRBL's port, shown.
-    std::unique_ptr<CDlgSendToLaser> Window(const CGrblJob& job,
-                                            const CGrblLink::CTimings& timings = CGrblLink::CTimings())
+    std::unique_ptr<CDlgSendToLaser> Window(const CGrblJob& job) { return Window(job, SimTimings()); }
+    std::unique_ptr<CDlgSendToLaser> Window(const CGrblJob& job, const CGrblLink::CTimings& timings)
     {
         CGrblConnection connection;
         connection.portName = m_sim.Port();
@@ -200,13 +236,26 @@ protected:
         return dialog;
     }
 
-    // Presses Connect and waits for the settings, and for the job to be
-    // compared with them.
+    // Presses Connect and waits for the settings and for the job to be
+    // compared with them, or for the fault said.
     void Connect(CDlgSendToLaser& dialog)
     {
         ASSERT_TRUE(Button(dialog, "nvGrblConnect")->isEnabled());
+        bool connected = false, matched = false, faulted = false;
+        nvtest::CWake wake;
+        QObject::connect(&dialog.Link(), &CGrblLink::Connected, &wake, [&] { connected = true; });
+        QObject::connect(&dialog, &CDlgSendToLaser::MachineValuesMatched, &wake, [&] {
+            matched = true;
+            wake.Post();
+        });
+        QObject::connect(&dialog.Link(), &CGrblLink::Faulted, &wake, [&] {
+            faulted = true;
+            wake.Post();
+        });
         Button(dialog, "nvGrblConnect")->click();
-        ASSERT_TRUE(WaitForSignal(&dialog, &CDlgSendToLaser::MachineValuesMatched)) << dialog.Message().toStdString();
+        ASSERT_TRUE(wake.Wait([&] { return matched || faulted; })) << dialog.Message().toStdString();
+        ASSERT_TRUE(connected && matched) << dialog.Message().toStdString();
+        m_simGreeted = true;
         // And a status report, so that the window shows the machine.
         ASSERT_TRUE(WaitForSignal(&dialog.Link(), &CGrblLink::StatusChanged));
     }
@@ -234,12 +283,13 @@ protected:
     CTempDir m_dir;
     CGrblSim m_sim {m_dir.Path().string()};
     std::vector<std::string> m_settings;
+    bool m_simGreeted = false;   // a link has heard the simulator's greeting
     CTestJobMaker m_maker;
 };
 
 TEST_F(SendToLaser, ConnectsShowsTheMachineTracesTheFrameAndRunsAWholeJob)
 {
-    StartGrbl(kFast);
+    ASSERT_NO_FATAL_FAILURE(StartGrbl(kFast));
     CBoxes boxes;
     const CGrblJob job = Job(80);
     auto dialog = Window(job);
@@ -249,7 +299,7 @@ TEST_F(SendToLaser, ConnectsShowsTheMachineTracesTheFrameAndRunsAWholeJob)
         EXPECT_FALSE(Button(*dialog, name)->isEnabled()) << name;
     EXPECT_EQ(dialog->PortName().toStdString(), m_sim.Port());
 
-    Connect(*dialog);
+    ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
     EXPECT_EQ(Label(*dialog, "nvGrblState"), "Idle");
     EXPECT_EQ(Label(*dialog, "nvGrblPosition"), "X 0.000  Y 0.000 mm");
@@ -300,11 +350,11 @@ TEST_F(SendToLaser, ConnectsShowsTheMachineTracesTheFrameAndRunsAWholeJob)
 
 TEST_F(SendToLaser, PausesResumesAndStopsMidJobWithTheLaserOff)
 {
-    StartGrbl(kFast);
+    ASSERT_NO_FATAL_FAILURE(StartGrbl(kFast));
     CBoxes boxes;
     const CGrblJob job = Job(600);
     auto dialog = Window(job);
-    Connect(*dialog);
+    ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
     Button(*dialog, "nvGrblStart")->click();
     ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Progress, [&] { return link.LinesDone() > 100; }));
@@ -349,12 +399,12 @@ TEST_F(SendToLaser, PausesResumesAndStopsMidJobWithTheLaserOff)
 
 TEST_F(SendToLaser, ALineGrblRefusesIsSaidWithItsNumberAndStopsTheJob)
 {
-    StartGrbl(kFast);
+    ASSERT_NO_FATAL_FAILURE(StartGrbl(kFast));
     CBoxes boxes;
     // Line 40: a G-code GRBL does not support (error 20).
     const CGrblJob job = Job(200, "G5X1Y1", 40);
     auto dialog = Window(job);
-    Connect(*dialog);
+    ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
     boxes.ShootNext("send_to_laser_error_box");
     Button(*dialog, "nvGrblStart")->click();
@@ -380,10 +430,10 @@ TEST_F(SendToLaser, AnAlarmStopsTheJobAndOnlyTheUsersUnlockLiftsIt)
     // below zero without homing).
     std::vector<std::string> settings = kFast;
     settings.insert(settings.end(), {"$22=1", "$20=1"});
-    StartGrbl(settings);
+    ASSERT_NO_FATAL_FAILURE(StartGrbl(settings));
     CBoxes boxes;
     auto dialog = Window(Job(100));
-    Connect(*dialog);
+    ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
     ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged));
     EXPECT_EQ(link.Status().state, EGrblState::Alarm);
@@ -430,7 +480,7 @@ TEST_F(SendToLaser, APulledCableAndASilentMachineAreSaidAndTheWindowMayClose)
         {"send_to_laser_not_answering", &CGrblSim::Freeze, "has stopped answering"},
         {"send_to_laser_cable_pulled", &CGrblSim::Kill, "was lost"},
     };
-    StartGrbl(kFast);
+    ASSERT_NO_FATAL_FAILURE(StartGrbl(kFast));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shot);
         if (&c != cases) {
@@ -439,10 +489,8 @@ TEST_F(SendToLaser, APulledCableAndASilentMachineAreSaidAndTheWindowMayClose)
             ASSERT_TRUE(m_sim.Start(&why)) << why;
         }
         CBoxes boxes;
-        CGrblLink::CTimings timings;
-        timings.silenceMs = 2000;
-        auto dialog = Window(Job(600), timings);
-        Connect(*dialog);
+        auto dialog = Window(Job(600));
+        ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
         CGrblLink& link = dialog->Link();
         Button(*dialog, "nvGrblStart")->click();
         ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Progress, [&] { return link.LinesDone() > 60; }));
@@ -468,14 +516,14 @@ TEST_F(SendToLaser, APulledCableAndASilentMachineAreSaidAndTheWindowMayClose)
 // lower left origin exceeds on the right, its overscan on the left too.
 TEST_F(SendToLaser, AsksBeforeAJobWithoutLaserModeOrBeyondTheTravelAndMovesNothingOnNo)
 {
-    StartGrbl({});
+    ASSERT_NO_FATAL_FAILURE(StartGrbl({}));
     CBoxes boxes;
     CGrblJob job = Job(20);
     job.grbl.m_eOrigin = CGrblSettings::EOrigin::LowerLeft;
     job.burned = CGrblBox{0.0, 0.0, 240.0, 0.38};
     job.travel = CGrblBox{-2.5, 0.0, 250.0, 0.38};
     auto dialog = Window(job);
-    Connect(*dialog);
+    ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
     EXPECT_TRUE(Contains(Label(*dialog, "nvGrblSettings"), "laser mode OFF"));
 
@@ -674,14 +722,14 @@ TEST_F(SendToLaser, FrameTracesWhatBurnsAndItsProgressFollowsTheHead)
 {
     std::vector<std::string> settings = kFast;
     settings.push_back("$110=3000");  // 50 mm/s: a few seconds round
-    StartGrbl(settings);
+    ASSERT_NO_FATAL_FAILURE(StartGrbl(settings));
     CBoxes boxes;
     CGrblJob job = Job(20);
     job.grbl.m_eOrigin = CGrblSettings::EOrigin::LowerLeft;
     job.burned = CGrblBox{10.0, 5.0, 50.0, 35.0};
     job.travel = CGrblBox{0.0, 0.0, 60.0, 35.0};
     auto dialog = Window(job);
-    Connect(*dialog);
+    ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
     auto* bar = Find<QProgressBar>(*dialog, "nvGrblProgress");
 
@@ -722,7 +770,7 @@ TEST_F(SendToLaser, TheMachinesOwnValuesMakeTheJobAgainAndTheWindowSaysWhatChang
 {
     std::vector<std::string> settings = kFast;
     settings.insert(settings.end(), {"$30=255", "$110=3000"});
-    StartGrbl(settings);
+    ASSERT_NO_FATAL_FAILURE(StartGreetedGrbl(settings));
     struct Case {
         const char* name;
         bool yes;              // to the database's question
@@ -754,7 +802,7 @@ TEST_F(SendToLaser, TheMachinesOwnValuesMakeTheJobAgainAndTheWindowSaysWhatChang
         job.powerS = 700.0;
         job.estimatedSeconds = 60.0;
         auto dialog = Window(job);
-        Connect(*dialog);
+        ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
 
         // Asked once, with the machine's values in place of the job's, the rest kept.
         ASSERT_EQ(m_maker.remakes.size(), 1u);
@@ -828,7 +876,7 @@ TEST_F(SendToLaser, TheMachinesOwnValuesMakeTheJobAgainAndTheWindowSaysWhatChang
     job.grbl.m_fFullPower = 255.4f;
     job.grbl.m_fMaxRate = 3000.0004f;
     auto dialog = Window(job);
-    Connect(*dialog);
+    ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     EXPECT_TRUE(m_maker.remakes.empty());
     EXPECT_TRUE(boxes.texts.empty());
     EXPECT_TRUE(Button(*dialog, "nvGrblStart")->isEnabled());
@@ -842,7 +890,7 @@ TEST_F(SendToLaser, TheMachinesOwnValuesMakeTheJobAgainAndTheWindowSaysWhatChang
     job.grbl.m_fMaxRate = 3000.0f;
     job.junctionDeviation = 0.05;
     dialog = Window(job);
-    Connect(*dialog);
+    ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     ASSERT_EQ(m_maker.remakes.size(), 1u);
     EXPECT_EQ(m_maker.remakes[0], job.grbl);
     EXPECT_EQ(m_maker.junctionDeviations[0], 0.01);
@@ -861,10 +909,10 @@ TEST_F(SendToLaser, LaserModeOffIsOfferedAndSwitchedOnOnlyOnTheUsersYes)
 {
     std::vector<std::string> settings = kFast;
     settings.push_back("$32=0");
-    StartGrbl(settings);
+    ASSERT_NO_FATAL_FAILURE(StartGreetedGrbl(settings));
     CBoxes boxes;
     auto dialog = Window(Job(20));
-    Connect(*dialog);
+    ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
     QPushButton* offer = Button(*dialog, "nvGrblLaserMode");
     EXPECT_TRUE(Contains(Label(*dialog, "nvGrblSettings"), "laser mode OFF"));
@@ -880,7 +928,7 @@ TEST_F(SendToLaser, LaserModeOffIsOfferedAndSwitchedOnOnlyOnTheUsersYes)
     EXPECT_TRUE(Contains(boxes.texts[0], "Send $32=1 to the machine now?")) << boxes.texts[0];
     Button(*dialog, "nvGrblConnect")->click();
     ASSERT_EQ(link.Phase(), CGrblLink::EPhase::Closed);
-    Connect(*dialog);
+    ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     EXPECT_EQ(link.Setting(32), 0.0);
     EXPECT_TRUE(offer->isVisible());
 
@@ -906,11 +954,11 @@ TEST_F(SendToLaser, LaserModeOffIsOfferedAndSwitchedOnOnlyOnTheUsersYes)
 // the last job's progress.
 TEST_F(SendToLaser, TheTimeStopsWithTheJobAndDisconnectKeepsTheSettingsAndTheProgress)
 {
-    StartGrbl(kFast);
+    ASSERT_NO_FATAL_FAILURE(StartGrbl(kFast));
     CBoxes boxes;
     const CGrblJob job = Job(100);
     auto dialog = Window(job);
-    Connect(*dialog);
+    ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
 
     // Stopped by the user.
@@ -942,7 +990,7 @@ TEST_F(SendToLaser, TheTimeStopsWithTheJobAndDisconnectKeepsTheSettingsAndThePro
 // such, and the window may connect once it is free.
 TEST_F(SendToLaser, APortAnotherProgramHoldsIsSaid)
 {
-    StartGrbl(kFast);
+    ASSERT_NO_FATAL_FAILURE(StartGreetedGrbl(kFast));
     CBoxes boxes;
     auto dialog = Window(Job(20));
     {
@@ -956,7 +1004,7 @@ TEST_F(SendToLaser, APortAnotherProgramHoldsIsSaid)
         EXPECT_EQ(dialog->Link().Phase(), CGrblLink::EPhase::Closed);
         EXPECT_TRUE(GrabWidget(dialog.get(), "send_to_laser_port_held"));
     }
-    Connect(*dialog);
+    ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     EXPECT_EQ(Label(*dialog, "nvGrblState"), "Idle");
 }
 

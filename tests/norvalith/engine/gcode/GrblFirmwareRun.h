@@ -130,7 +130,6 @@ inline CFirmwareRun RunOnFirmware(const std::string& folder, const std::vector<s
         return run;
     }
     sim.TraceSteps("steps.txt", traceStep);
-    sim.OnAnyProcessor();
     if (!sim.Start(&run.why, clock)) {
         ::close(watch);
         return run;

@@ -6,19 +6,42 @@
 #include "NvEventWait.h"
 #include "NvGrblSim.h"
 #include "NvTestSupport.h"
+#include "NvUnprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSocketNotifier>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iostream>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -42,6 +65,7 @@ public:
     CPty(const CPty&) = delete;
     CPty& operator=(const CPty&) = delete;
     const std::string& Slave() const { return m_slave; }
+    int Master() const { return m_master; }
     // What the program has written so far.
     std::string Written()
     {
@@ -59,6 +83,67 @@ public:
 private:
     int m_master = -1;
     std::string m_slave;
+};
+
+// A controller of the test's own on a pseudo-terminal's master, for what
+// GRBL's firmware does only now and then: it answers as GRBL 1.1 does, in
+// one write each time, and holds back the answer to a dwell (G4) until the
+// test lets it go, as GRBL answers a dwell only once every move before it
+// has run. Meanwhile it reports itself Idle, as GRBL does with moves queued
+// that it has not started yet.
+class CScriptedGrbl : public QObject {
+public:
+    // greeting: what it says, in one write, after a soft reset.
+    CScriptedGrbl(CPty& pty, std::string greeting)
+        : m_master(pty.Master()), m_greeting(std::move(greeting)), m_notifier(m_master, QSocketNotifier::Read)
+    {
+        connect(&m_notifier, &QSocketNotifier::activated, this, [this] { Read(); });
+    }
+    // Answers the dwell held back.
+    void LetTheDwellGo()
+    {
+        for (; m_dwells > 0; --m_dwells) Say("ok\r\n");
+    }
+    const std::vector<std::string>& Lines() const { return m_lines; }
+    int StatusReports() const { return m_reports; }
+    int DwellsHeld() const { return m_dwells; }
+
+private:
+    void Say(const std::string& text)
+    {
+        if (::write(m_master, text.data(), text.size()) != static_cast<ssize_t>(text.size())) ADD_FAILURE() << "write";
+    }
+    void Read()
+    {
+        char buffer[512];
+        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+        for (ssize_t i = 0; i < n; ++i) {
+            const char c = buffer[i];
+            if (c == '\x18') {
+                m_line.clear();
+                Say(m_greeting);
+            } else if (c == '?') {
+                ++m_reports;
+                Say("<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n");
+            } else if (c == '\n') {
+                m_lines.push_back(m_line);
+                if (m_line == "$$") Say("$30=1000.000\r\n$32=1\r\nok\r\n");
+                else if (m_line.rfind("G4", 0) == 0) ++m_dwells;
+                else Say("ok\r\n");
+                m_line.clear();
+            } else {
+                m_line += c;
+            }
+        }
+    }
+
+    int m_master;
+    std::string m_greeting;
+    QSocketNotifier m_notifier;
+    std::string m_line;
+    std::vector<std::string> m_lines;
+    int m_reports = 0;
+    int m_dwells = 0;
 };
 
 // The faults a link says, in order.
@@ -115,6 +200,203 @@ TEST(GrblLink, APortThatIsMissingOrHeldIsSaidAtOnce)
     EXPECT_EQ(holder.Phase(), CGrblLink::EPhase::Connecting);
 }
 
+// A port is a serial line of the user's: a character device of the user's
+// or root's that is a terminal, reached through links of theirs and
+// folders no one else may change. Anything else is refused before a byte
+// is written, with its reason; the user's own pseudo-terminal (a virtual
+// port, as GRBL's simulator makes) and a link of theirs to it (as
+// /dev/serial/by-id/ names are) will do.
+TEST(GrblLink, APortThatIsNoSerialLineOfTheUsersIsRefusedBeforeAByteIsWritten)
+{
+    CTempDir dir;
+    CPty own;
+    ASSERT_FALSE(own.Slave().empty());
+    // Another user's: a uid neither root nor this user; only root can give
+    // a device or a link away.
+    const bool root = ::geteuid() == 0;
+    const uid_t other = nvtest::kNobody;
+    CPty theirs;
+    ASSERT_FALSE(theirs.Slave().empty());
+    if (root) {
+        ASSERT_EQ(::chown(theirs.Slave().c_str(), other, other), 0);
+        ASSERT_EQ(::chmod(theirs.Slave().c_str(), 0666), 0);
+    }
+    const std::string shared = dir.File("shm");   // as /dev/shm: every user's, sticky
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string open = dir.File("open");    // a folder every user may change
+    ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    for (const std::string& folder : {dir.Path().string(), shared, open})
+        ASSERT_EQ(::symlink(own.Slave().c_str(), (folder + "/laser").c_str()), 0);
+    const std::string foreignLink = shared + "/their-laser";
+    ASSERT_EQ(::symlink(own.Slave().c_str(), foreignLink.c_str()), 0);
+    if (root) {
+        ASSERT_EQ(::lchown(foreignLink.c_str(), other, other), 0);
+    }
+    std::ofstream(dir.File("file")) << "G0X0\n";
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    const int ownFd = ::open(own.Slave().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(ownFd, 0);
+
+    struct Case {
+        std::string port;
+        std::string says;       // empty: the port will do
+        bool needsRoot = false;
+    };
+    const Case cases[] = {
+        {own.Slave(), ""},
+        {dir.File("laser"), ""},
+        {shared + "/laser", ""},
+        {theirs.Slave(), "belongs to the user", true},
+        {foreignLink, "the link " + foreignLink + " belongs to another user", true},
+        {open + "/laser", "the folder " + open},
+        {"/dev/ptmx", "the device that makes new pseudo-terminals"},
+        {"tty", "the terminal this program runs in"},
+        {"/dev/null", "it is not a terminal"},
+        {"/dev/zero", "it is not a terminal"},
+        {"/dev/full", "it is not a terminal"},
+        {"/dev/fd/" + std::to_string(ownFd), "one of a program's open files"},
+        {dir.File("file"), "is a file, not a serial port"},
+        {dir.File("fifo"), "is a pipe, not a serial port"},
+        {"/dev/loop0", "is a block device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        if (c.needsRoot && !root) {
+            std::cout << "[   SKIP   ] " << c.port << ": only root can give a device or a link to another user\n";
+            continue;
+        }
+        struct stat st {};
+        if (::lstat(c.port.c_str(), &st) != 0 && c.port.front() == '/') {
+            std::cout << "[   SKIP   ] " << c.port << " is not on this system\n";
+            continue;
+        }
+        CGrblLink link;
+        CFaults faults(link);
+        const bool opened = link.Open(QString::fromStdString(c.port), 115200);
+        if (c.says.empty()) {
+            EXPECT_TRUE(opened) << (faults.list.empty() ? "" : GrblFaultText(faults.list[0]));
+            EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Connecting);
+            continue;
+        }
+        EXPECT_FALSE(opened);
+        if (faults.list.size() != 1u) {
+            ADD_FAILURE() << faults.list.size() << " faults said, not one";
+            continue;
+        }
+        const std::string text = GrblFaultText(faults.list[0]);
+        EXPECT_EQ(faults.list[0].kind, EGrblFault::PortRefused) << text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_NE(text.find("Nothing was sent to it"), std::string::npos) << text;
+        EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Closed);
+    }
+    // Not a byte reached another user's terminal.
+    EXPECT_EQ(theirs.Written(), "");
+    ::close(ownFd);
+}
+
+// Set in the environment of the child that runs the lock file's test body:
+// the child has a lock folder of its own in place of the system's.
+constexpr char kLockChildVariable[] = "NV_TEST_GRBL_OWN_LOCK_FOLDER";
+
+// The lock file of another user's for a port of the user's (QtSerialPort's,
+// in the lock folder every user shares, /var/lock) is said with whose it is
+// and that the administrator can remove it, not as the port held by
+// another program. The body runs in a child with a lock folder of its own
+// (a private mount of a scratch folder over /var/lock), so that nothing is
+// left in the system's however the test ends; there a child as user 65534
+// makes the lock file and holds it as a program of theirs would.
+TEST(GrblLink, AnotherUsersLockFileOnThePortIsSaidWithWhoseItIs)
+{
+    if (std::getenv(kLockChildVariable)) {
+        CPty pty;
+        ASSERT_FALSE(pty.Slave().empty());
+        std::string device = pty.Slave().substr(5);
+        std::replace(device.begin(), device.end(), '/', '_');
+        const std::string lock = "/var/lock/LCK.." + device;
+        char exe[PATH_MAX] = {};
+        ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+        nvtest::CChildProcess holder;
+        ASSERT_TRUE(holder.Start(
+            [&](int report) {
+                // As QLockFile writes one: the process, its program, no host (this one).
+                const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 10;
+                char text[PATH_MAX + 32];
+                const int n = std::snprintf(text, sizeof text, "%d\n%s\n\n", static_cast<int>(::getpid()), exe);
+                if (::write(fd, text, static_cast<std::size_t>(n)) != n) return 11;
+                nvtest::CChildProcess::Ready(report);
+                for (;;) ::pause();
+            },
+            true));
+        ASSERT_TRUE(holder.WaitReady()) << "the child as user 65534 made no lock file: " << holder.Wait();
+
+        CGrblLink link;
+        CFaults faults(link);
+        EXPECT_FALSE(link.Open(QString::fromStdString(pty.Slave()), 115200));
+        ASSERT_EQ(faults.list.size(), 1u);
+        const std::string text = GrblFaultText(faults.list[0]);
+        EXPECT_EQ(faults.list[0].kind, EGrblFault::PortLocked) << text;
+        const passwd* nobody = ::getpwuid(nvtest::kNobody);
+        const std::string name = nobody ? nobody->pw_name : "65534";
+        for (const std::string& part : {"lock file of the user " + name + ", " + lock, std::string("administrator"),
+                                        "sudo rm " + lock})
+            EXPECT_NE(text.find(part), std::string::npos) << part << " in: " << text;
+        EXPECT_EQ(pty.Written(), "");
+        holder.Kill();
+        ::unlink(lock.c_str());
+        return;
+    }
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can make a lock file of another user's";
+    char target[PATH_MAX] = {};
+    if (!::realpath("/var/lock", target)) GTEST_SKIP() << "this system has no /var/lock";
+
+    CTempDir dir;
+    const std::string locks = dir.File("lock");
+    ASSERT_EQ(::mkdir(locks.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(locks.c_str(), 01777), 0);
+    char exe[PATH_MAX] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+    std::string program = exe;
+    std::string filter = "--gtest_filter=GrblLink.AnotherUsersLockFileOnThePortIsSaidWithWhoseItIs";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "GTEST_OUTPUT=", 13) != 0) env.emplace_back(*e);
+    env.push_back(std::string(kLockChildVariable) + "=1");
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {program.data(), filter.data(), nullptr};
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(120);
+        if (::unshare(CLONE_NEWNS) != 0) ::_exit(121);
+        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(122);
+        if (::mount(locks.c_str(), target, nullptr, MS_BIND, nullptr) != 0) ::_exit(123);
+        ::execve(argv[0], argv, envp.data());
+        ::_exit(124);
+    }
+    int status = 0;
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    pollfd p {fd, POLLIN, 0};
+    if (fd < 0 || ::poll(&p, 1, nvtest::kHangMs + 30000) != 1) {
+        ::kill(child, SIGKILL);
+        ADD_FAILURE() << "the test's child did not end";
+    }
+    if (fd >= 0) ::close(fd);
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status) << "; its output is above";
+    if (WEXITSTATUS(status) >= 120) GTEST_SKIP() << "no lock folder of the test's own (step " << WEXITSTATUS(status) - 120 << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the test failed in its child; its output is above";
+}
+
 // Without a greeting the link resets the controller once to get one, then
 // says that nothing answered.
 TEST(GrblLink, WithoutAGreetingItResetsOnceThenSaysNothingAnswered)
@@ -135,6 +417,95 @@ TEST(GrblLink, WithoutAGreetingItResetsOnceThenSaysNothingAnswered)
     EXPECT_EQ(pty.Written(), std::string(1, '\x18'));
 }
 
+// A job is done once GRBL has run its every move, not at the first Idle
+// after its last line was answered: GRBL answers a line once it has taken
+// it, and reports Idle until it starts the moves it holds (it starts them
+// only when no more lines come). The link asks GRBL with a dwell, which
+// GRBL answers only once every move before it has run.
+TEST(GrblLink, AJobIsDoneOnceGrblHasRunItsMovesNotAtAnIdleWithMovesQueued)
+{
+    CPty pty;
+    CScriptedGrbl grbl(pty, "\r\nGrbl 1.1h ['$' for help]\r\n");
+    CGrblLink::CTimings quick;
+    quick.bannerMs = 50;
+    quick.pollMs = 20;
+    CGrblLink link(quick);
+    CFaults faults(link);
+    ASSERT_TRUE(link.Open(QString::fromStdString(pty.Slave()), 115200));
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Connected));
+    CTempDir dir;
+    const std::string job = dir.File("job.gcode");
+    std::ofstream(job) << "G21G90\nM4S0\nG1X10F600S100\nG0X0\n";
+    bool finished = false;
+    QObject::connect(&link, &CGrblLink::JobFinished, &link, [&] { finished = true; });
+    ASSERT_TRUE(link.StartJob(QString::fromStdString(job), 4));
+
+    // Every line answered, and GRBL asked for its state again and again.
+    int reportsAtLastAnswer = -1;
+    QObject::connect(&link, &CGrblLink::Progress, &link, [&](qint64 done, qint64) {
+        if (done == 4) reportsAtLastAnswer = grbl.StatusReports();
+    });
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged, [&] {
+        return reportsAtLastAnswer >= 0 && grbl.StatusReports() >= reportsAtLastAnswer + 3;
+    }));
+    EXPECT_FALSE(finished) << "done while GRBL still held the moves";
+    EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Running);
+    ASSERT_EQ(grbl.DwellsHeld(), 1);
+    EXPECT_EQ(grbl.Lines().back(), "G4P0.01");
+
+    // GRBL has run the moves: now the job is done.
+    grbl.LetTheDwellGo();
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::JobFinished));
+    EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Ready);
+    // The dwell is the link's own: the job's lines are counted as before.
+    EXPECT_EQ(link.LinesSent(), 4);
+    EXPECT_EQ(link.Answers(), 4);
+    EXPECT_EQ(link.LinesDone(), 4);
+    EXPECT_TRUE(faults.list.empty());
+}
+
+// The frame traces the very coordinates the job burns: its numbers are
+// written as the G-code export writes them (whole thousandths rounded half
+// away from zero: 24.3845 is 24.385, 12.7005 is 12.701, -2.5005 is
+// -2.501), not by another rule that rounds the same values otherwise.
+TEST(GrblLink, TheFrameWritesItsNumbersAsTheGcodeExportDoes)
+{
+    CPty pty;
+    CScriptedGrbl grbl(pty, "\r\nGrbl 1.1h ['$' for help]\r\n");
+    CGrblLink::CTimings quick;
+    quick.bannerMs = 50;
+    CGrblLink link(quick);
+    ASSERT_TRUE(link.Open(QString::fromStdString(pty.Slave()), 115200));
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Connected));
+    ASSERT_TRUE(link.StartFrame(-2.5005, 0.0, 24.3845, 12.7005));
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Progress, [&] { return link.LinesDone() == 7; }));
+    // The frame's lines, after the settings' request ($$).
+    const auto settings = std::find(grbl.Lines().begin(), grbl.Lines().end(), "$$");
+    ASSERT_GE(grbl.Lines().end() - settings, 8);
+    const std::vector<std::string> frame(settings + 1, settings + 8);
+    EXPECT_EQ(frame, (std::vector<std::string>{"G21G90", "M5", "G0X-2.501Y0", "G0X24.385Y0", "G0X24.385Y12.701",
+                                               "G0X-2.501Y12.701", "G0X-2.501Y0"}));
+}
+
+// A line that comes in the same read as GRBL's greeting is kept: GRBL with
+// homing on greets and at once says that it is locked.
+TEST(GrblLink, ALineThatComesWithTheGreetingIsKept)
+{
+    CPty pty;
+    CScriptedGrbl grbl(pty, "\r\nGrbl 1.1h ['$' for help]\r\n[MSG:'$H'|'$X' to unlock]\r\n");
+    CGrblLink::CTimings quick;
+    quick.bannerMs = 50;
+    CGrblLink link(quick);
+    std::vector<std::string> messages;
+    QObject::connect(&link, &CGrblLink::MessageReceived, &link,
+                     [&](const QString& text) { messages.push_back(text.toStdString()); });
+    ASSERT_TRUE(link.Open(QString::fromStdString(pty.Slave()), 115200));
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Connected));
+    EXPECT_EQ(messages, std::vector<std::string>{"'$H'|'$X' to unlock"});
+    EXPECT_TRUE(link.SettingsRead());
+    EXPECT_EQ(link.Setting(32), 1.0);
+}
+
 // GRBL on a pseudo-terminal, with fast settings in its scratch folder.
 class GrblSimLink : public testing::Test {
 protected:
@@ -149,11 +520,38 @@ protected:
         ASSERT_TRUE(m_sim.Start(&why)) << why;
     }
 
-    // Connects the link and waits for its settings.
+    // The link's waits for a simulator: it greets once its first simulated
+    // second has passed, which takes longer on a loaded machine, and the
+    // link waits for that rather than giving up; after a reset of its own
+    // it sends another while none greets, three in all, a few seconds
+    // apart (a reset GRBL drops is sent again soon).
+    static CGrblLink::CTimings Timings()
+    {
+        CGrblLink::CTimings timings;
+        timings.bannerMs = nvtest::kGrblStartMs;
+        timings.resetMs = 5000;
+        return timings;
+    }
+
+    // Connects the link and waits for its settings (through
+    // ASSERT_NO_FATAL_FAILURE: a failed connection ends the test at once,
+    // with the fault the link said).
     void Connect(CGrblLink& link)
     {
-        ASSERT_TRUE(link.Open(QString::fromStdString(m_sim.Port()), 115200));
-        ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Connected));
+        bool connected = false;
+        std::string fault;
+        nvtest::CWake wake;    // the connections go with it
+        QObject::connect(&link, &CGrblLink::Connected, &wake, [&] {
+            connected = true;
+            wake.Post();
+        });
+        QObject::connect(&link, &CGrblLink::Faulted, &wake, [&](const CGrblFault& f) {
+            fault = GrblFaultText(f);
+            wake.Post();
+        });
+        ASSERT_TRUE(link.Open(QString::fromStdString(m_sim.Port()), 115200)) << fault;
+        ASSERT_TRUE(wake.Wait([&] { return connected || !fault.empty(); }));
+        ASSERT_TRUE(connected) << fault;
     }
 
     // Writes a job into the scratch folder.
@@ -164,15 +562,82 @@ protected:
         return QString::fromStdString(path);
     }
 
+    // A job whose lines hold seconds of work each: rows 100 mm long at
+    // F6000 (a second each), 5 mm apart, burned left to right, the head
+    // back at the rapid rate between them. GRBL's planner holds 15 moves:
+    // seven rows ahead of the head once a few lines are answered.
+    QString LongRows(int rows, std::int64_t* lines)
+    {
+        std::string text = "G21G90\nM4S0\nF6000\n";
+        for (int r = 0; r < rows; ++r) text += "G0X0Y" + std::to_string(5 * r) + "\nG1X100S500\n";
+        text += "M5\nG0X0Y0\n";
+        *lines = 3 + 2 * rows + 2;
+        const std::string path = m_dir.File("rows.gcode");
+        std::ofstream(path, std::ios::binary) << text;
+        return QString::fromStdString(path);
+    }
+
     CTempDir m_dir;
     CGrblSim m_sim {m_dir.Path().string()};
 };
 
+// The port as another program opens it, raw: it asks GRBL for its state
+// itself ('?') and reads the report.
+class CRawPort {
+public:
+    explicit CRawPort(const std::string& path)
+    {
+        m_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios raw {};
+        if (m_fd >= 0 && ::tcgetattr(m_fd, &raw) == 0) {
+            ::cfmakeraw(&raw);
+            ::tcsetattr(m_fd, TCSANOW, &raw);
+        }
+    }
+    ~CRawPort()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    CRawPort(const CRawPort&) = delete;
+    CRawPort& operator=(const CRawPort&) = delete;
+
+    // GRBL's next status report after a '?' of ours; false when none came
+    // within the hang limit. ('?' again now and then: GRBL drops one that
+    // comes during its reset.)
+    bool Status(CGrblStatus& status)
+    {
+        if (m_fd < 0 || ::write(m_fd, "?", 1) != 1) return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nvtest::kHangMs);
+        std::string text;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p {m_fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, 500);
+            if (ready == 0) {
+                if (::write(m_fd, "?", 1) != 1) return false;
+                continue;
+            }
+            char buffer[256];
+            const ssize_t n = ready == 1 ? ::read(m_fd, buffer, sizeof buffer) : -1;
+            if (n <= 0) return false;
+            text.append(buffer, static_cast<std::size_t>(n));
+            for (std::size_t end; (end = text.find('\n')) != std::string::npos; text.erase(0, end + 1)) {
+                std::array<double, 3> offset {};
+                if (text[0] == '<' && GrblParseStatus(std::string_view(text).substr(0, end), offset, status))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    int m_fd = -1;
+};
+
 TEST_F(GrblSimLink, ReadsTheSettingsAndStreamsAJobWithEveryLineAnswered)
 {
-    CGrblLink link;
+    CGrblLink link(Timings());
     CFaults faults(link);
-    Connect(link);
+    ASSERT_NO_FATAL_FAILURE(Connect(link));
     ASSERT_TRUE(link.SettingsRead());
     EXPECT_EQ(link.Setting(32), 1.0);
     EXPECT_EQ(link.Setting(110), 30000.0);
@@ -231,11 +696,9 @@ TEST_F(GrblSimLink, APulledCableAndASilentMachineAreSaidMidJob)
             m_sim.End();
             ASSERT_TRUE(m_sim.Start(&why)) << why;
         }
-        CGrblLink::CTimings timings;
-        timings.silenceMs = 2000;
-        CGrblLink link(timings);
+        CGrblLink link(Timings());
         CFaults faults(link);
-        Connect(link);
+        ASSERT_NO_FATAL_FAILURE(Connect(link));
         std::int64_t lines = 0;
         ASSERT_TRUE(link.StartJob(Job(400, 0.3, &lines), lines));
         ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Progress, [&] { return link.LinesDone() > 30; }));
@@ -245,8 +708,121 @@ TEST_F(GrblSimLink, APulledCableAndASilentMachineAreSaidMidJob)
         EXPECT_EQ(faults.list[0].kind, c.kind) << GrblFaultText(faults.list[0]);
         EXPECT_TRUE(faults.list[0].inJob);
         EXPECT_NE(GrblFaultText(faults.list[0]).find("own stop button"), std::string::npos);
+        // Words that say nothing are left out.
+        EXPECT_EQ(GrblFaultText(faults.list[0]).find("Unknown error"), std::string::npos) << GrblFaultText(faults.list[0]);
         EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Closed);
     }
+}
+
+// Another program that reads the port mid-job takes GRBL's answers first,
+// and the link's read fails; the port still takes bytes, so the link sends
+// the feed hold and the reset before it gives up and says the connection
+// lost: the machine stands still with the laser off, not running on
+// through what it holds.
+TEST_F(GrblSimLink, APortThatFailsMidJobStillHoldsAndResetsTheMachine)
+{
+    // The other program's reader, watched before the link's: in the pass
+    // of the event loop where GRBL's words come, it reads them first (once
+    // it reads), and the link's read finds nothing.
+    const int other = ::open(m_sim.Port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    bool reading = false;
+    auto thief = std::make_unique<QSocketNotifier>(other, QSocketNotifier::Read);
+    QObject::connect(thief.get(), &QSocketNotifier::activated, thief.get(), [&] {
+        char buffer[512];
+        while (reading && ::read(other, buffer, sizeof buffer) > 0) {
+        }
+    });
+    CGrblLink link(Timings());
+    CFaults faults(link);
+    ASSERT_NO_FATAL_FAILURE(Connect(link));
+    std::int64_t lines = 0;
+    ASSERT_TRUE(link.StartJob(LongRows(30, &lines), lines));
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged, [&] {
+        return link.LinesDone() >= 12 && link.Status().state == EGrblState::Run && link.Status().power > 0.0;
+    }));
+    reading = true;
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Faulted));
+    thief.reset();
+    ::close(other);
+    ASSERT_EQ(faults.list.size(), 1u);
+    const std::string text = GrblFaultText(faults.list[0]);
+    EXPECT_EQ(faults.list[0].kind, EGrblFault::PortLost) << text;
+    EXPECT_NE(text.find("was lost"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Unknown error"), std::string::npos) << text;
+    EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Closed);
+
+    CRawPort port(m_sim.Port());
+    CGrblStatus first, second;
+    ASSERT_TRUE(port.Status(first));
+    ASSERT_TRUE(port.Status(second));
+    for (const CGrblStatus* status : {&first, &second}) {
+        EXPECT_TRUE(status->state == EGrblState::Alarm || status->state == EGrblState::Idle)
+            << GrblStateName(status->state);
+        EXPECT_EQ(status->power, 0.0);
+    }
+    EXPECT_EQ(first.machine, second.machine) << "the head still moves";
+}
+
+}  // namespace
+
+namespace {
+
+// Stop holds the feed at once: the head comes to rest where it is, in the
+// row it burns, though GRBL's buffer holds seconds of work; then the reset
+// empties the buffer with the head at rest (no alarm), and the laser is
+// off. Without the hold the head would run on through the buffered rows
+// until the hold's time limit resets it in motion, and GRBL would alarm.
+TEST_F(GrblSimLink, StopHoldsTheHeadWhereItIsThoughTheBufferHoldsSecondsOfWork)
+{
+    CGrblLink link(Timings());
+    CFaults faults(link);
+    ASSERT_NO_FATAL_FAILURE(Connect(link));
+    std::int64_t lines = 0;
+    ASSERT_TRUE(link.StartJob(LongRows(30, &lines), lines));
+    // Twelve lines taken: the head in its first rows, more rows buffered.
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged, [&] {
+        return link.LinesDone() >= 12 && link.Status().state == EGrblState::Run;
+    }));
+    const double rowAtStop = link.Status().work[1];
+    link.Stop();
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::JobStopped));
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged));
+    EXPECT_EQ(link.Status().state, EGrblState::Idle) << "GRBL was reset while the head still moved";
+    // At most the next row begun (the report of the stop's moment may be
+    // a little old), not the rows buffered after it.
+    EXPECT_LE(link.Status().work[1], rowAtStop + 5.0) << "the head ran on through the buffered rows";
+    EXPECT_EQ(link.Status().power, 0.0);
+    EXPECT_FALSE(link.Status().laserOn);
+    EXPECT_TRUE(faults.list.empty()) << GrblFaultText(faults.list.front());
+}
+
+// The link closed mid-job (the program ending with the Send to Laser
+// window open) holds the feed and resets GRBL first: the machine stands
+// still with the laser off, not running on through what it holds.
+TEST_F(GrblSimLink, ClosingTheLinkMidJobStopsTheMachineWithTheLaserOff)
+{
+    auto link = std::make_unique<CGrblLink>(Timings());
+    ASSERT_NO_FATAL_FAILURE(Connect(*link));
+    std::int64_t lines = 0;
+    ASSERT_TRUE(link->StartJob(LongRows(30, &lines), lines));
+    ASSERT_TRUE(WaitForSignal(link.get(), &CGrblLink::StatusChanged, [&] {
+        return link->LinesDone() >= 12 && link->Status().state == EGrblState::Run && link->Status().power > 0.0;
+    }));
+    link.reset();
+
+    // What GRBL says to the next program that opens the port.
+    CRawPort port(m_sim.Port());
+    CGrblStatus first, second;
+    ASSERT_TRUE(port.Status(first));
+    ASSERT_TRUE(port.Status(second));
+    for (const CGrblStatus* status : {&first, &second}) {
+        EXPECT_TRUE(status->state == EGrblState::Alarm || status->state == EGrblState::Idle)
+            << GrblStateName(status->state);
+        EXPECT_EQ(status->power, 0.0);
+        EXPECT_FALSE(status->laserOn);
+    }
+    EXPECT_EQ(first.machine, second.machine) << "the head still moves";
 }
 
 }  // namespace

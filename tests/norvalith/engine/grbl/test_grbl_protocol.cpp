@@ -297,6 +297,11 @@ TEST(GrblFaults, EachFaultSaysWhatHappenedAndWhatToDo)
     silent.seconds = 4;
     CGrblFault lost = make(EGrblFault::PortLost);
     lost.detail = "Input/output error";
+    CGrblFault locked = make(EGrblFault::PortLocked);
+    locked.user = "bob";
+    locked.detail = "/var/lock/LCK..ttyUSB0";
+    CGrblFault notSerial = make(EGrblFault::PortRefused);
+    notSerial.detail = "/dev/pts/3 belongs to the user ann";
     CGrblFault noAnswer = make(EGrblFault::NoAnswer);
     noAnswer.baud = 115200;
     CGrblFault unsendable = make(EGrblFault::LineUnsendable);
@@ -308,6 +313,10 @@ TEST(GrblFaults, EachFaultSaysWhatHappenedAndWhatToDo)
         {make(EGrblFault::PortBusy), {"/dev/ttyUSB0", "held by another program", "Close that program"}},
         {denied, {"This user (ann) may not use the port /dev/ttyUSB0", "group dialout",
                   "sudo usermod -aG dialout ann", "log out"}},
+        {locked, {"/dev/ttyUSB0 is locked by a lock file of the user bob, /var/lock/LCK..ttyUSB0", "administrator",
+                  "sudo rm /var/lock/LCK..ttyUSB0"}},
+        {notSerial, {"/dev/ttyUSB0 is not a laser's serial port: /dev/pts/3 belongs to the user ann",
+                     "Nothing was sent", "plugged into"}},
         {noAnswer, {"No GRBL controller answered on /dev/ttyUSB0 at 115200 baud"}},
         {silent, {"stopped answering", "4 seconds", "own stop button", "switch it off"}},
         {lost, {"connection to the machine on /dev/ttyUSB0 was lost", "Input/output error", "cable",
