@@ -245,7 +245,7 @@ void CMainFrame::BuildMenus()
     using namespace NvCmd;
     const std::vector<MenuItem> defaults = {
         {DefaultSelectMaterial, "Select Material...", {}},
-        {DefaultSelectMachine, "Select Machine...", {}},
+        {DefaultSelectMachine, "&Select Machine...", {}},
         {},
         {DefaultHideLowerPanel, "Hide Lower Panel", {}},
         {HidePrimaryToolbar, "Hide Primary Toolbar", {}},
@@ -280,7 +280,7 @@ void CMainFrame::BuildMenus()
         {},
         {PrintSetup, "P&rint Setup...", {}},
         {},
-        {0, "System Defaults", defaults},
+        {0, "System &Defaults", defaults},
         {},
         {kRecentFiles, "", {}},
         {},
@@ -297,7 +297,7 @@ void CMainFrame::BuildMenus()
     // Resource 129: a session window is active.
     // The engraved image for a GRBL laser, beside the other exports.
     const std::vector<MenuItem> exports = {
-        {ExportGcode, "G-code...", {}},
+        {ExportGcode, "&G-code...", {}},
     };
     const std::vector<MenuItem> file129 = {
         {FileNew, "&New Session\tCtrl+N", {}},
@@ -312,7 +312,7 @@ void CMainFrame::BuildMenus()
         {},
         {ImportParameters, "Import Parameters...", {}},
         {ExportParameters, "Export Parameters...", {}},
-        {0, "Export", exports},
+        {0, "Expor&t", exports},
         {},
         {FilePrint, "&Print...\tCtrl+P", {}},
         {FilePrintPreview, "Print Preview...", {}},
@@ -320,7 +320,7 @@ void CMainFrame::BuildMenus()
         {},
         {FileSendMail, "&Email Session...", {}},
         {},
-        {0, "System Defaults", defaults},
+        {0, "System &Defaults", defaults},
         {},
         {kRecentFiles, "", {}},
         {},
