@@ -158,7 +158,7 @@ CDialogTemplate CDlgSelectMachine::MakeTemplate()
 
     const std::uint32_t check = Visible | TabStop | ButtonAutoCheckBox;
 
-    CDialogTemplate t = NvDialogTemplate(kTemplateId, "Propiedades de Máquina", 536, 262, ModalDialog | DialogSetFont);
+    CDialogTemplate t = NvDialogTemplate(kTemplateId, "Propiedades de Máquina", 528, 262, ModalDialog | DialogSetFont);
     t.items = {
         {-1, "BUTTON", "Marca de Máquina: Modelo (W)", 7, 4, 150, 138, group, 0},
         {kTree, "SysTreeView32", "", 13, 16, 138, 120,
@@ -212,32 +212,32 @@ CDialogTemplate CDlgSelectMachine::MakeTemplate()
         {kWattAdd, "BUTTON", "Add", 315, 206, 21, 14, push, 0},
         {kWattDel, "BUTTON", "Del", 338, 206, 21, 14, push, 0},
 
-        {-1, "BUTTON", "GRBL", 372, 4, 157, 230, group, 0},
-        {kGrbl, "BUTTON", "Driv&en over GRBL", 378, 16, 145, 10, check, 0},
+        {-1, "BUTTON", "GRBL", 372, 4, 149, 230, group, 0},
+        {kGrbl, "BUTTON", "Driv&en over GRBL", 378, 16, 137, 10, check, 0},
         {-1, "STATIC", "&Serial port", 378, 34, 72, 8, label, 0},
-        {kGrblPort, "COMBOBOX", "", 452, 32, 71, 80, Visible | TabStop | ComboDropDown | ComboAutoHScroll | VScroll, 0},
+        {kGrblPort, "COMBOBOX", "", 452, 32, 67, 80, Visible | TabStop | ComboDropDown | ComboAutoHScroll | VScroll, 0},
         {-1, "STATIC", "&Baud rate", 378, 52, 72, 8, label, 0},
-        {kGrblBaud, "EDIT", "", 452, 50, 40, 12, valueEdit, 0},
+        {kGrblBaud, "EDIT", "", 452, 50, 36, 12, valueEdit, 0},
         {-1, "STATIC", "&Full power S ($30)", 378, 68, 72, 8, label, 0},
-        {kGrblFullPower, "EDIT", "", 452, 66, 40, 12, valueEdit, 0},
+        {kGrblFullPower, "EDIT", "", 452, 66, 36, 12, valueEdit, 0},
         {-1, "STATIC", "&Acceleration ($120)", 378, 84, 72, 8, label, 0},
-        {kGrblAcceleration, "EDIT", "", 452, 82, 40, 12, valueEdit, 0},
-        {-1, "STATIC", "mm/s²", 495, 84, 32, 8, label, 0},
+        {kGrblAcceleration, "EDIT", "", 452, 82, 36, 12, valueEdit, 0},
+        {-1, "STATIC", "mm/s²", 491, 84, 28, 8, label, 0},
         {-1, "STATIC", "&Maximum rate ($110)", 378, 100, 72, 8, label, 0},
-        {kGrblMaxRate, "EDIT", "", 452, 98, 40, 12, valueEdit, 0},
-        {-1, "STATIC", "mm/min", 495, 100, 32, 8, label, 0},
+        {kGrblMaxRate, "EDIT", "", 452, 98, 36, 12, valueEdit, 0},
+        {-1, "STATIC", "mm/min", 491, 100, 28, 8, label, 0},
         {-1, "STATIC", "&Overscan", 378, 116, 72, 8, label, 0},
-        {kGrblOverscan, "EDIT", "", 452, 114, 40, 12, valueEdit, 0},
-        {-1, "STATIC", "mm", 495, 116, 32, 8, label, 0},
-        {-1, "STATIC", "Empty: from speed and acceleration", 378, 130, 145, 8, label, 0},
-        {kGrblBothDirections, "BUTTON", "Bot&h directions", 378, 146, 145, 10, check, 0},
+        {kGrblOverscan, "EDIT", "", 452, 114, 36, 12, valueEdit, 0},
+        {-1, "STATIC", "mm", 491, 116, 28, 8, label, 0},
+        {-1, "STATIC", "Empty: from speed and acceleration", 378, 130, 137, 8, label, 0},
+        {kGrblBothDirections, "BUTTON", "Bot&h directions", 378, 146, 137, 10, check, 0},
         {-1, "STATIC", "Or&igin", 378, 164, 72, 8, label, 0},
-        {kGrblOrigin, "COMBOBOX", "", 452, 162, 71, 60, Visible | TabStop | ComboDropDownList | VScroll, 0},
+        {kGrblOrigin, "COMBOBOX", "", 452, 162, 67, 60, Visible | TabStop | ComboDropDownList | VScroll, 0},
 
         {kReloadCurrent, "BUTTON", "Reload Current", 7, 241, 60, 14, TabStop | ButtonPush, 0},
         {kAlwaysUseDpi, "BUTTON", "Utilizar siempre estos DPI", 73, 243, 110, 10, TabStop | ButtonCheckBox, 0},
-        {IDOK, "BUTTON", "Aceptar", 419, 241, 50, 14, Visible | TabStop | ButtonDefPush, 0},
-        {IDCANCEL, "BUTTON", "Cancelar", 479, 241, 50, 14, push, 0},
+        {IDOK, "BUTTON", "Aceptar", 411, 241, 50, 14, Visible | TabStop | ButtonDefPush, 0},
+        {IDCANCEL, "BUTTON", "Cancelar", 471, 241, 50, 14, push, 0},
     };
     return t;
 }
