@@ -9,6 +9,7 @@
 #include "CDlgWorkerWithProgress.h"
 #include "NvGcodeExport.h"
 #include "NvModalAnswerer.h"
+#include "NvReport.h"
 #include "NvSendToLaser.h"
 #include "NvdgGrblRecord.h"
 
@@ -100,6 +101,70 @@ TEST_F(SendToLaserCommand, TheMenuItemIsEnabledForAGrblSessionWithAnEngravedImag
         CNVDoc* doc = Session(c.grbl, c.finalProcess);
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(MenuEnabled(Frame(), NvCmd::SendToLaser), c.enabled);
+    }
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+}
+
+// The session's engraving time, which the report prints and the panels
+// show, is its machine's: Image › Select Machine makes it again for the
+// engraved image there is (by the G-code's moves for a GRBL laser), and a
+// session without one stays "not computed".
+TEST_F(SendToLaserCommand, TheEstimateFollowsTheMachineChosenForTheSession)
+{
+    CNVAppOptions options = Options();
+    // The user picks the machine in the dialog's list, which shows its
+    // values, and checks Driven over GRBL or leaves it.
+    options.dialogs.pSelectMachine = [](NVMACHINEINFO* info) {
+        if (Stubs().machineMake.empty()) return NVDG_RESULT_CANCEL;    // the first start's question
+        CMachine picked(info->pszXmlPath);
+        if (!picked.LoadByName(Stubs().machineMake, Stubs().machineModel, 0)) return NVDG_RESULT_CANCEL;
+        std::snprintf(info->pszMake, NVDG_TEXT_SHORT, "%s", picked.m_strMake.c_str());
+        std::snprintf(info->pszModel, NVDG_TEXT_SHORT, "%s", picked.m_strModel.c_str());
+        info->fPower = picked.m_fPower;
+        info->fMaxSpeed = picked.m_fMaxSpeed;
+        info->fTurnTime = picked.m_fTurnTime;
+        info->fSpotSize = picked.m_fSpotSize;
+        info->nDpi = picked.m_nDpi;
+        info->bGrbl = Stubs().machinePower > 0.0f ? 1 : 0;    // here: whether Driven over GRBL is checked
+        return NVDG_RESULT_OK;
+    };
+    ASSERT_TRUE(Start({}, std::move(options), true));
+    struct Case {
+        const char* name;
+        bool finalProcess;
+        const char* make;
+        const char* model;
+        bool grbl;
+    };
+    const Case cases[] = {
+        {"another machine", true, "Kestrel Photonics", "KP-12 Studio", false},
+        {"a GRBL laser", true, "Kestrel Photonics", "KP-30", true},
+        {"no engraved image", false, "Kestrel Photonics", "KP-12 Studio", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CNVDoc* doc = Session(false, c.finalProcess);
+        ASSERT_NE(doc, nullptr);
+        const double before = doc->m_nHorzMinutes * 60.0 + doc->m_dHorzSeconds;
+        EXPECT_EQ(doc->m_bTimeEstimated, c.finalProcess);
+        Stubs().machineMake = c.make;
+        Stubs().machineModel = c.model;
+        Stubs().machinePower = c.grbl ? 1.0f : 0.0f;
+        ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::SelectMachine));
+        ASSERT_EQ(doc->m_machine.m_strModel, c.model);
+        ASSERT_EQ(doc->m_machine.m_grbl.m_bDriven, c.grbl);
+        const CReportSnapshot shown = NvReportSnapshot(*doc, "3.0");
+        // What the estimate of this machine is, made afresh.
+        doc->EstimateEngravingTime();
+        EXPECT_EQ(shown.timeNotComputed, !c.finalProcess);
+        EXPECT_EQ(shown.timeRowsOnly, c.grbl);
+        EXPECT_EQ(shown.horzMinutes, doc->m_nHorzMinutes);
+        EXPECT_EQ(shown.horzSeconds, doc->m_dHorzSeconds);
+        EXPECT_EQ(shown.vertMinutes, doc->m_nVertMinutes);
+        EXPECT_EQ(shown.vertSeconds, doc->m_dVertSeconds);
+        if (c.finalProcess) {
+            EXPECT_NE(shown.horzMinutes * 60.0 + shown.horzSeconds, before);
+        }
     }
     EXPECT_TRUE(m_messages.empty()) << m_messages.front();
 }
