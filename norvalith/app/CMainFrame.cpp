@@ -214,6 +214,8 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
 QMenu* CMainFrame::BuildMenu(const QString& title, const std::vector<MenuItem>& items, QWidget* parent)
 {
     auto* menu = new QMenu(title, parent);
+    // An item's tip shows when it has one of its own (a grey item's why).
+    menu->setToolTipsVisible(true);
     for (const MenuItem& item : items) {
         if (!item.submenu.empty()) {
             menu->addMenu(BuildMenu(QString::fromUtf8(item.text), item.submenu, menu));
@@ -709,7 +711,12 @@ void CMainFrame::RegisterCommands()
         [this] {
             if (CNVDoc* doc = m_app.GetActiveDocument()) NvSendToLaser(m_app, *doc);
         },
-        [this](CCmdUI& ui) { ui.Enable(NvCanSendToLaser(m_app.GetActiveDocument())); });
+        [this](CCmdUI& ui) {
+            // A grey item says why, and what enables it.
+            const CNVDoc* doc = m_app.GetActiveDocument();
+            ui.Enable(NvCanSendToLaser(doc));
+            ui.SetTip(NvWhySendToLaserIsOff(doc));
+        });
 }
 
 void CMainFrame::CascadeSessionWindows()

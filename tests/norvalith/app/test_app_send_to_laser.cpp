@@ -8,6 +8,7 @@
 #include "CDlgSendToLaser.h"
 #include "CDlgWorkerWithProgress.h"
 #include "NvGcodeExport.h"
+#include "NvCp1252.h"
 #include "NvModalAnswerer.h"
 #include "NvReport.h"
 #include "NvSendToLaser.h"
@@ -103,6 +104,75 @@ TEST_F(SendToLaserCommand, TheMenuItemIsEnabledForAGrblSessionWithAnEngravedImag
         EXPECT_EQ(MenuEnabled(Frame(), NvCmd::SendToLaser), c.enabled);
     }
     EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+}
+
+// The item's tip while it is grey: why, and what enables it. A session
+// keeps the machine it was made with: one whose machine became a GRBL
+// laser in the defaults afterwards is told to choose it again with Image ›
+// Select Machine, and once it has, the item is enabled and says nothing
+// more.
+TEST_F(SendToLaserCommand, AGreyMenuItemSaysWhyAndHowToEnableIt)
+{
+    CNVAppOptions options = Options();
+    // The user checks Driven over GRBL in the session's machine dialog.
+    options.dialogs.pSelectMachine = [](NVMACHINEINFO* info) {
+        info->bGrbl = 1;
+        return NVDG_RESULT_OK;
+    };
+    ASSERT_TRUE(Start({}, std::move(options), true));
+    // No session.
+    while (CNVDoc* active = m_app->GetActiveDocument()) ASSERT_TRUE(m_app->CloseSession(active));
+    Settle();
+    const auto tip = [this] {
+        Frame().GetBinder().UpdateCommand(NvCmd::SendToLaser);
+        for (QAction* action : Frame().findChildren<QAction*>())
+            if (Frame().GetBinder().GetCommandId(action) == NvCmd::SendToLaser) return action->toolTip().toStdString();
+        ADD_FAILURE() << "no menu item";
+        return std::string();
+    };
+    const auto says = [](const std::string& text, const char* part) {
+        return text.find(part) != std::string::npos;
+    };
+    EXPECT_FALSE(MenuEnabled(Frame(), NvCmd::SendToLaser));
+    EXPECT_TRUE(says(tip(), "open a photograph or a session")) << tip();
+
+    struct Case {
+        const char* name;
+        bool grbl, finalProcess, defaultsGrbl;
+        const char* says;    // null: enabled, the item's own tip
+    };
+    const Case cases[] = {
+        {"not a GRBL laser", false, true, false, "is not a GRBL laser.\nChoose a GRBL laser for this session with "
+                                                  "Image › Select Machine"},
+        {"a GRBL laser in the defaults since", false, true, true,
+         "is a GRBL laser in your defaults now but not in this session:\na session keeps the machine it was made "
+         "with.\nChoose it again for this session with Image › Select Machine"},
+        {"no Final Process", true, false, true, "run Image › Final Process first"},
+        {"ready", true, true, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CNVDoc* doc = Session(c.grbl, c.finalProcess);
+        ASSERT_NE(doc, nullptr);
+        m_app->Env().m_machine.m_grbl.m_bDriven = c.defaultsGrbl;
+        EXPECT_EQ(MenuEnabled(Frame(), NvCmd::SendToLaser), c.says == nullptr);
+        if (c.says) {
+            EXPECT_TRUE(says(tip(), c.says)) << tip();
+            EXPECT_TRUE(says(tip(), Cp1252ToUtf8(doc->m_machine.m_strModel).c_str()) || c.grbl) << tip();
+        } else {
+            EXPECT_EQ(tip(), "Send to Laser");
+        }
+    }
+
+    // Chosen again for the session, with Driven over GRBL checked.
+    CNVDoc* doc = Session(false, true);
+    ASSERT_NE(doc, nullptr);
+    m_app->Env().m_machine.m_grbl.m_bDriven = true;
+    ASSERT_FALSE(MenuEnabled(Frame(), NvCmd::SendToLaser));
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::SelectMachine));
+    EXPECT_TRUE(doc->m_machine.m_grbl.m_bDriven);
+    EXPECT_TRUE(MenuEnabled(Frame(), NvCmd::SendToLaser));
+    EXPECT_EQ(tip(), "Send to Laser");
 }
 
 // The session's engraving time, which the report prints and the panels
