@@ -11,6 +11,7 @@
 #include "CNVViewDlg.h"
 #include "CNVViewDlgInfo.h"
 #include "CFormBuilder.h"
+#include "GrabWidget.h"
 #include "HelpTestSupport.h"
 #include "NvCommandIds.h"
 
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -481,3 +483,30 @@ TEST_F(AppHelp, WithoutTheHelpFilesAMessageSaysSo)
 }
 
 }  // namespace
+
+namespace {
+
+class AppHelpShots : public AppHelp {};
+
+}  // namespace
+
+// Pictures for a person to look at: the whole screen with the help window
+// on each topic of the laser (scripts/shots.sh; under NV_SHOTS_XVFB=1 with
+// NV_SHOTS_SIZE=800x600 and NV_SHOTS_WM=openbox, as a user sees them).
+TEST_F(AppHelpShots, TheLaserAndGcodeTopics)
+{
+    ASSERT_TRUE(Start());
+    for (const char* topic : {"send-to-laser", "send-to-laser.faults", "gcode", "gcode.feed"}) {
+        ASSERT_TRUE(Help().ShowTopic(QString::fromLatin1(topic))) << topic;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Viewer()));
+        QCoreApplication::processEvents();
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect area = screen->geometry();
+        const QString name = ShotsFolder() + QStringLiteral("/help_%1_%2x%3_%4.png")
+                                                 .arg(QString::fromLatin1(topic))
+                                                 .arg(area.width())
+                                                 .arg(area.height())
+                                                 .arg(qEnvironmentVariable("NV_SHOTS_WM", QStringLiteral("nowm")));
+        EXPECT_TRUE(screen->grabWindow(0).save(name)) << name.toStdString();
+    }
+}
