@@ -11,13 +11,20 @@
 #include "NvGcodeExport.h"
 #include "NvMessageBox.h"
 #include "NvPathHelpers.h"
+#include "NvSameFile.h"
 #include "NvScreenInfo.h"
+#include "nvw32.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 
+#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,14 +32,80 @@ namespace {
 // for the engraved image).
 const char kEngravedTypes[] = "bmp;tif;tiff;png";
 
-const char kUsage[] = "Usage: norvalith --export-gcode OUT.gcode FILE\n"
-                      "       norvalith --export-engraved OUT.bmp FILE\n"
-                      "FILE is a photograph or a session file; both exports may be asked for at once.";
+// The usage, said with a refusal; --help says the rest too.
+const char kUsage[] =
+    "Usage: norvalith [FILE...]\n"
+    "       norvalith --export-gcode OUT.gcode FILE\n"
+    "       norvalith --export-engraved OUT.bmp FILE\n"
+    "       norvalith --help | -h | --version\n";
+const char kHelp[] =
+    "\n"
+    "Without an export the window opens, with each FILE (a photograph, a parameter\n"
+    "file or a session file) in it; a copy already running takes them instead.\n"
+    "\n"
+    "  --export-gcode OUT     write the engraved image of FILE to OUT as G-code for\n"
+    "                         a GRBL laser, with no window and no display\n"
+    "  --export-engraved OUT  write the engraved image of FILE to OUT as a one-bit\n"
+    "                         BMP, TIFF or PNG image (by OUT's extension)\n"
+    "  -h, --help             print this help\n"
+    "  --version              print the version\n"
+    "  --                     end the options: a FILE after it may begin with '-'\n"
+    "\n"
+    "FILE of an export is a photograph or a session file; both exports may be asked\n"
+    "for at once. No OUT may be FILE or the other OUT. A run that fails ends with\n"
+    "status 1 and leaves every OUT as it was.\n";
+
+// The export's file options, each followed by the name of the file it writes.
+const char kGcodeOption[] = "--export-gcode";
+const char kEngravedOption[] = "--export-engraved";
+
+// Qt's own options, which Qt's application object takes out of the
+// arguments before the program reads them (with one dash or two): how many
+// arguments each takes after it; -1 for none of Qt's.
+int QtOptionArguments(const char* argument)
+{
+    static const char* const withValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                            "qwindowgeometry", "geometry", "qwindowicon", "icon",
+                                            "qwindowtitle", "title", "session", "display", "name", "style",
+                                            "stylesheet", "qmljsdebugger", "visual"};
+    static const char* const alone[] = {"widgetcount", "reverse", "nograb", "dograb", "testability"};
+    static const char* const withEquals[] = {"style=", "stylesheet=", "qmljsdebugger="};
+    const char* name = argument + (std::strncmp(argument, "--", 2) == 0 ? 2 : 1);
+    for (const char* option : withValue)
+        if (std::strcmp(name, option) == 0) return 1;
+    for (const char* option : alone)
+        if (std::strcmp(name, option) == 0) return 0;
+    for (const char* option : withEquals)
+        if (std::strncmp(name, option, std::strlen(option)) == 0) return 0;
+    return -1;
+}
+
+// What kinds of file an export reads, by the names the reader knows them
+// by: "photographs (.tif, .tiff, ...) and session files (.nvs)".
+std::string KindsRead()
+{
+    std::string photos;
+    const std::string list = CStringTable::App().Get(NvAppIds::ImageExtensions);
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(';', start);
+        if (end == std::string::npos) end = list.size();
+        if (end > start) photos += (photos.empty() ? "." : ", .") + list.substr(start, end - start);
+        start = end + 1;
+    }
+    return "An export reads photographs (" + photos + ") and session files (.nvs).";
+}
 
 // What the session would show in a message box goes to standard error. A
 // question (whether to choose another machine for a session) is answered
 // No, which keeps what the file holds, and is not shown: nobody is there
 // to answer it.
+// While the file to export opens (Opening), the window's words for a file
+// that is no session file ("File Error: Invalid File Format or File
+// Corruption!", which names neither the file nor what would do) are said
+// as the file and the kinds an export reads; the same kinds follow every
+// other refusal of a file taken for a session by its name alone (it is
+// named neither as a photograph nor .nvs).
 class CConsoleDialogs final : public CSessionDialogsUi {
 public:
     explicit CConsoleDialogs(std::ostream& err) : m_err(err) {}
@@ -43,8 +116,23 @@ public:
         const int n = NvMessageBoxButtons(type, buttons);
         for (int i = 0; i < n; ++i)
             if (buttons[i] == IDNO) return IDNO;
-        Say(text);
+        if (m_strOpening.empty()) {
+            Say(text);
+        } else if (text == CStringTable::App().Get(NvAppIds::InvalidFile)) {
+            Say(NvOpenFailureText(m_strOpening, "It is no session file. " + KindsRead()));
+        } else if (!m_bNamedSession && text.rfind(NvOpenFailureText(m_strOpening, std::string()), 0) == 0) {
+            Say(text + " " + KindsRead());
+        } else {
+            Say(text);
+        }
         return NvMessageBoxDefaultAnswer(type);
+    }
+    // The file that opens now as a session ("" once it has), and whether
+    // its name says it is one.
+    void Opening(const std::string& path, bool namedSession)
+    {
+        m_strOpening = path;
+        m_bNamedSession = namedSession;
     }
     void Say(const std::string& text)
     {
@@ -58,12 +146,49 @@ public:
 
 private:
     std::ostream& m_err;
+    std::string m_strOpening;
+    bool m_bNamedSession = false;
 };
 
-bool Exists(const std::string& path)
+// One file the run writes: its export is made in the working folder
+// first, then copied into the replace-on-success save of its name (opened
+// before the work, so that a folder that is not there or a file that may
+// not be written is said at once). The saves are committed only once every
+// output is made; a save not committed leaves nothing behind.
+struct COutput {
+    std::string path;                   // the name the user gave, absolute
+    bool gcode = false;                 // the G-code (else the engraved image)
+    std::string made;                   // the export as made, in the working folder
+    std::unique_ptr<CAtomicFile> file;
+};
+
+// Copies the file at from into the open save; false with the error number
+// of the read or the write that failed.
+bool CopyInto(const std::string& from, CAtomicFile& to, int& error)
 {
-    std::error_code error;
-    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found && !error;
+    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    std::vector<char> buffer(1u << 20);
+    bool copied = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0) error = errno;
+            copied = n == 0;
+            break;
+        }
+        if (!to.Write(buffer.data(), static_cast<std::size_t>(n))) {
+            error = to.Error();
+            copied = false;
+            break;
+        }
+    }
+    ::close(fd);
+    return copied;
 }
 
 // An absolute path, as a user names files from the folder they are in.
@@ -71,13 +196,42 @@ std::string Absolute(const QString& path) { return QFileInfo(path).absoluteFileP
 
 }  // namespace
 
-bool NvIsCommandLineExport(int argc, const char* const* argv)
+NvCommandLineMode NvReadCommandLine(int argc, const char* const* argv, std::string& why)
 {
+    bool exportAsked = false;
     for (int i = 1; i < argc && argv[i]; ++i) {
-        if (std::strcmp(argv[i], "--") == 0) return false;
-        if (std::strncmp(argv[i], "--export-", 9) == 0) return true;
+        const char* a = argv[i];
+        if (std::strcmp(a, "--") == 0) break;
+        // A file (a lone "-" too).
+        if (a[0] != '-' || a[1] == '\0') continue;
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) return NvCommandLineMode::Help;
+        if (std::strcmp(a, "--version") == 0) return NvCommandLineMode::Version;
+        if (std::strcmp(a, kGcodeOption) == 0 || std::strcmp(a, kEngravedOption) == 0) {
+            exportAsked = true;
+            ++i;        // the file it writes, whatever its name
+            continue;
+        }
+        if (const int values = QtOptionArguments(a); values >= 0) {
+            i += values;
+            continue;
+        }
+        why = std::string("unknown option ") + a + ".";
+        return NvCommandLineMode::Refused;
     }
-    return false;
+    return exportAsked ? NvCommandLineMode::Export : NvCommandLineMode::Window;
+}
+
+std::string NvCommandLineUsage() { return kUsage; }
+
+std::string NvCommandLineHelp() { return std::string(kUsage) + kHelp; }
+
+std::string NvCommandLineVersion()
+{
+    char product[256] = {}, version[64] = {}, copyright[256] = {};
+    W32_GetVersionInfo(product, sizeof product, "ProductNameVer", nullptr);
+    W32_GetVersionInfo(version, sizeof version, "FileVersion", nullptr);
+    W32_GetVersionInfo(copyright, sizeof copyright, "LegalCopyright", nullptr);
+    return std::string(product) + " (" + version + ")\n" + copyright + "\n";
 }
 
 bool NvParseCommandLineExport(const QStringList& arguments, CCommandLineExport& command, std::string& why)
@@ -93,8 +247,8 @@ bool NvParseCommandLineExport(const QStringList& arguments, CCommandLineExport& 
         }
         if (options && a.startsWith(u'-') && a.size() > 1) {
             std::string* target = nullptr;
-            if (a == QStringLiteral("--export-gcode")) target = &command.strGcodePath;
-            else if (a == QStringLiteral("--export-engraved")) target = &command.strEngravedPath;
+            if (a == QLatin1String(kGcodeOption)) target = &command.strGcodePath;
+            else if (a == QLatin1String(kEngravedOption)) target = &command.strEngravedPath;
             if (!target) {
                 why = "unknown option " + a.toStdString() + ".";
                 return false;
@@ -127,12 +281,19 @@ bool NvParseCommandLineExport(const QStringList& arguments, CCommandLineExport& 
         return false;
     }
     command.strInput = files[0];
-    if (command.strGcodePath == command.strEngravedPath) {
-        why = "the G-code and the engraved image cannot both be written to " + command.strGcodePath + ".";
+    // Compared as files: a link to FILE, a linked folder ("here -> .") or a
+    // hard link leads a write to FILE as surely as its own name.
+    const std::string& gcode = command.strGcodePath;
+    const std::string& engraved = command.strEngravedPath;
+    if (!gcode.empty() && !engraved.empty() && NvIsSameFile(gcode, engraved)) {
+        why = "the G-code and the engraved image cannot both be written to " + gcode +
+              (engraved != gcode ? " (" + engraved + " is the same file)." : std::string("."));
         return false;
     }
-    if (command.strGcodePath == command.strInput || command.strEngravedPath == command.strInput) {
-        why = "the export would write over " + command.strInput + ", the file it is made from.";
+    for (const std::string* out : {&gcode, &engraved}) {
+        if (out->empty() || !NvIsSameFile(*out, command.strInput)) continue;
+        why = "the export would write over " + command.strInput + ", the file it is made from" +
+              (*out != command.strInput ? " (" + *out + " is the same file)." : std::string("."));
         return false;
     }
     return true;
@@ -141,12 +302,16 @@ bool NvParseCommandLineExport(const QStringList& arguments, CCommandLineExport& 
 int NvRunCommandLineExport(const QStringList& arguments, std::ostream& err)
 {
     NvAddAppStrings();
+    // The reader's word on a damaged picture is said once, by the session,
+    // with the file and what the run does about it; Qt's image readers
+    // would say it again ("Corrupt JPEG data: ..."), naming no file.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
     CConsoleDialogs console(err);
     CCommandLineExport command;
     std::string why;
     if (!NvParseCommandLineExport(arguments, command, why)) {
         console.Say(why);
-        err << kUsage << '\n';
+        err << kUsage;
         return 1;
     }
     // The engraved image goes only where Save Images would put it.
@@ -190,7 +355,9 @@ int NvRunCommandLineExport(const QStringList& arguments, std::ostream& err)
         CNVDoc doc(env, CNVDocWindows{nullptr, nullptr, &console, nullptr});
         bool opened = false;
         if (kind == NvFileKind::Session) {
+            console.Opening(input, NvExtensionInList(NvFileNameExtension(input), "nvs"));
             opened = doc.OnOpenDocument(input);
+            console.Opening(std::string(), false);
             if (opened) {
                 doc.SetPathName(input, false);
                 // As the window opens it: the photo at the session's size
@@ -221,41 +388,86 @@ int NvRunCommandLineExport(const QStringList& arguments, std::ostream& err)
             console.Say(input + " holds no photograph to engrave.");
             opened = false;
         }
+        // The window shows a picture that may be incomplete with the
+        // reader's warning, for the user to judge; nobody judges it here,
+        // and half a picture is not engraved (the session said the warning).
+        if (opened && doc.m_bImportIncomplete) {
+            console.Say((kind == NvFileKind::Session ? "the photograph of " + input : input) +
+                        " may be cut short or damaged: nothing is exported from it.");
+            opened = false;
+        }
+        // Nor is the session's photograph written over (a session names
+        // its own).
+        std::vector<COutput> outputs;
+        if (!command.strGcodePath.empty()) outputs.push_back(COutput{command.strGcodePath, true, {}, nullptr});
+        if (!command.strEngravedPath.empty()) outputs.push_back(COutput{command.strEngravedPath, false, {}, nullptr});
+        for (const COutput& out : outputs) {
+            if (!opened) break;
+            if (const std::string refusal = doc.ExportOverwriteRefusal(out.path); !refusal.empty()) {
+                console.Say(refusal);
+                opened = false;
+            }
+        }
+        // Each output's save, before the work.
+        for (std::size_t i = 0; opened && i < outputs.size(); ++i) {
+            COutput& out = outputs[i];
+            out.made = env.m_strTempFolder + "/export" + std::to_string(i + 1) + "." +
+                       std::to_string(doc.GetSessionId()) + ".tmp";
+            out.file = std::make_unique<CAtomicFile>(out.path);
+            if (!out.file->Open()) {
+                console.Say(NvSaveFailureText(out.path, NvWriteFailureSentence(out.file->Error())));
+                opened = false;
+            }
+        }
         if (opened) {
             doc.OnFinalProcess();
             if (!doc.m_bFinalDone) console.Say("The Final Process did not make the engraved image.");
         }
         if (opened && doc.m_bFinalDone) {
-            // What this run made goes again when a later export fails; a
-            // file that was there before stays (the saves replace a file
-            // only once the new one is whole).
-            std::vector<std::string> made;
+            // Each export is made, then copied into its save; the saves
+            // replace the files at their names only when all are made, so a
+            // failure leaves each file as it was.
             bool ok = true;
-            if (!command.strGcodePath.empty()) {
-                const bool existed = Exists(command.strGcodePath);
-                if (doc.ExportGcode(command.strGcodePath)) {
-                    if (!existed) made.push_back(command.strGcodePath);
-                } else {
-                    console.Say(NvSaveFailureText(command.strGcodePath, doc.m_strExportError));
+            for (COutput& out : outputs) {
+                if (!ok) break;
+                if (out.gcode) {
+                    if (!doc.ExportGcode(out.made)) {
+                        console.Say(NvSaveFailureText(out.path, doc.m_strExportError));
+                        ok = false;
+                    }
+                } else if (!doc.ExportImage(out.made, doc.GetTempFilePath(TEMP_ENGRAVED), GetFileExtension(out.path),
+                                            doc.m_params.m_bMirror != 0, false)) {
+                    console.Say(NvSaveFailureText(out.path, doc.m_strExportError));
+                    ok = false;
+                }
+                int error = 0;
+                if (ok && !CopyInto(out.made, *out.file, error)) {
+                    console.Say(NvSaveFailureText(out.path, NvWriteFailureSentence(error)));
                     ok = false;
                 }
             }
-            if (ok && !command.strEngravedPath.empty()) {
-                const std::string& out = command.strEngravedPath;
-                const bool existed = Exists(out);
-                if (doc.ExportImage(out, doc.GetTempFilePath(TEMP_ENGRAVED), GetFileExtension(out),
-                                    doc.m_params.m_bMirror != 0, false)) {
-                    if (!existed) made.push_back(out);
-                } else {
-                    console.Say(NvSaveFailureText(out, doc.m_strExportError));
+            // Every save on disk before any takes its name: what is left to
+            // fail then is a rename.
+            for (COutput& out : outputs) {
+                if (ok && ::fsync(out.file->Handle()) != 0) {
+                    console.Say(NvSaveFailureText(out.path, NvWriteFailureSentence(errno)));
                     ok = false;
                 }
             }
-            if (ok) {
-                result = 0;
-            } else {
-                for (const std::string& path : made) std::filesystem::remove(path);
+            for (COutput& out : outputs) {
+                if (!ok) break;
+                if (!out.file->Commit()) {
+                    console.Say(NvSaveFailureText(out.path, NvWriteFailureSentence(out.file->Error())));
+                    ok = false;
+                }
             }
+            if (ok) result = 0;
+        }
+        // What was not committed goes: the saves' temporaries and the
+        // exports as made.
+        for (COutput& out : outputs) {
+            if (out.file) out.file->Discard();
+            if (!out.made.empty()) DeleteFileIfExists(out.made);
         }
         doc.DeleteExtractedImage();
         env.DeleteDocTempFiles(doc.GetSessionId());

@@ -3,15 +3,16 @@
 #include "CAppDialogs.h"
 #include "CAppJobs.h"
 #include "CDlgSendToLaser.h"
+#include "CDocumentUi.h"
+#include "CGcodeWriteJob.h"
 #include "CNVApp.h"
 #include "CNVDoc.h"
-#include "CThreadJob.h"
 #include "NvCp1252.h"
 #include "NvFormat.h"
 #include "NvGcodeExport.h"
+#include "NvGcodeText.h"
 #include "NvMessageBox.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -22,29 +23,6 @@ const char kWritingTitle[] = "Send to Laser";
 const char kWritingMessage[] = "Writing the G-code....Please Wait";
 const char kWriteFailed[] = "The G-code for the laser could not be written.";
 
-// NvWriteGcode on a worker, with the progress dialog's bar and Cancel.
-class CGcodeWriteJob : public CThreadJob {
-public:
-    CGcodeWriteJob(CGcodeJob job, std::string path) : m_job(std::move(job)), m_strPath(std::move(path)) {}
-    ~CGcodeWriteJob() override { Wait(); }
-
-    int Run() override
-    {
-        written = NvWriteGcode(m_job, m_strPath, *this, result);
-        if (!written && !result.bCancelled) MarkFailed();
-        ReportProgress(written && !IsCancelled() ? kFinished : kCancelled, 0);
-        return 0;
-    }
-
-    // Read after the job has ended.
-    bool written = false;
-    CGcodeResult result;
-
-private:
-    CGcodeJob m_job;
-    std::string m_strPath;
-};
-
 // The file goes with the scope, whatever way it is left.
 struct CRemovedAtEnd {
     std::string path;
@@ -54,6 +32,17 @@ struct CRemovedAtEnd {
         std::filesystem::remove(path, ec);
     }
 };
+
+std::string FeedNoteNumber(double value) { return NvThousandthsText(NvToThousandths(value)); }
+
+// What the machine's maximum rate did to the set's feed.
+std::string FeedNote(const CGcodeResult& r, const CGrblSettings& grbl)
+{
+    if (!r.bFeedCapped) return std::string();
+    return "The parameter set's speed asks more than the machine's maximum rate ($110=" +
+           FeedNoteNumber(grbl.m_fMaxRate) + " mm/min): the feed is capped at F" + FeedNoteNumber(r.dFeed) +
+           " mm/min, with the power S" + FeedNoteNumber(r.dPowerS) + ".";
+}
 
 }  // namespace
 
@@ -92,39 +81,115 @@ std::string NvSendToLaserPath(CNVApp& app)
     return app.Env().m_strTempFolder + "/send-to-laser.gcode";
 }
 
+CSendToLaserJobs::CSendToLaserJobs(CNVApp& app, CNVDoc& doc, std::string path)
+    : m_app(app), m_doc(doc), m_strPath(std::move(path))
+{
+}
+
+bool CSendToLaserJobs::MakeJob(CGrblJob& job, std::string& why) { return Write(m_doc.GcodeJob(), job, why); }
+
+bool CSendToLaserJobs::RemakeJob(const CGrblSettings& values, CGrblJob& job, std::string& why)
+{
+    CGcodeJob gcode = m_doc.GcodeJob();
+    gcode.machine.m_grbl = values;
+    return Write(gcode, job, why);
+}
+
+bool CSendToLaserJobs::Write(const CGcodeJob& gcode, CGrblJob& job, std::string& why)
+{
+    why.clear();
+    // The same job File > Export > G-code writes.
+    CGcodeWriteJob writer(gcode, m_strPath);
+    m_app.Jobs().RunJobWithMessage(writer, kWritingTitle, kWritingMessage);
+    writer.Wait();
+    if (!writer.Written() || writer.IsCancelled()) {
+        // A cancel is the user's choice: nothing to say. A failure says why.
+        if (!writer.IsCancelled() && !writer.Result().bCancelled)
+            why = writer.Result().strWhy.empty() ? std::string(kWriteFailed) : writer.Result().strWhy;
+        return false;
+    }
+    const CGcodeResult& r = writer.Result();
+    job = CGrblJob();
+    job.gcodePath = m_strPath;
+    job.name = gcode.strSession;
+    job.lineCount = r.nLines;
+    job.burned = CGrblBox{r.burned.MinXmm(), r.burned.MinYmm(), r.burned.MaxXmm(), r.burned.MaxYmm()};
+    job.travel = CGrblBox{r.travel.MinXmm(), r.travel.MinYmm(), r.travel.MaxXmm(), r.travel.MaxYmm()};
+    job.estimatedSeconds = r.dSeconds;
+    job.grbl = gcode.machine.m_grbl;
+    job.feed = r.dFeed;
+    job.powerS = r.dPowerS;
+    job.feedNote = FeedNote(r, job.grbl);
+    return true;
+}
+
+bool CSendToLaserJobs::SaveMachineValues(const CGrblSettings& values, std::string& why)
+{
+    why.clear();
+    CMachine& session = m_doc.m_machine;
+    // The machine's user entry as the file holds it, its other values kept.
+    CMachine entry(session);
+    if (!entry.LoadAsStored(0)) {
+        why = "The machines database " + session.m_strPath + " holds no entry of " + MachineName() +
+              " that could be read.";
+        return false;
+    }
+    // An entry of a machine not driven over GRBL holds no GRBL values to
+    // replace, and a save gives it none.
+    if (!entry.m_grbl.m_bDriven) {
+        why = "The machines database holds " + MachineName() + " as a machine not driven over GRBL.";
+        return false;
+    }
+    entry.m_grbl.m_fFullPower = values.m_fFullPower;
+    entry.m_grbl.m_fMaxRate = values.m_fMaxRate;
+    entry.m_grbl.m_fAcceleration = values.m_fAcceleration;
+    if (!entry.HasUsableValues()) {
+        why = entry.UnusableValuesText();
+        return false;
+    }
+    std::string cause;
+    if (!entry.Save(0, cause)) {
+        why = NvSaveFailureText(entry.m_strPath, cause);
+        return false;
+    }
+    // The session's machine and the program's, where it is the same
+    // entry, take them too: their next jobs are written for them, and the
+    // session's estimate is the machine's.
+    for (CMachine* machine : {&session, &m_app.Env().m_machine}) {
+        if (machine->m_strPath != entry.m_strPath || machine->m_strMake != entry.m_strMake ||
+            machine->m_strModel != entry.m_strModel)
+            continue;
+        machine->m_grbl.m_fFullPower = values.m_fFullPower;
+        machine->m_grbl.m_fMaxRate = values.m_fMaxRate;
+        machine->m_grbl.m_fAcceleration = values.m_fAcceleration;
+    }
+    m_doc.EstimateEngravingTime();
+    m_doc.UpdateStatusPanes();
+    m_doc.RefreshViews();
+    return true;
+}
+
+std::string CSendToLaserJobs::MachineName() const
+{
+    return Cp1252ToUtf8(m_doc.m_machine.m_strMake) + " " + Cp1252ToUtf8(m_doc.m_machine.m_strModel);
+}
+
 void NvSendToLaser(CNVApp& app, CNVDoc& doc)
 {
     if (!NvCanSendToLaser(&doc)) return;
-    // The same job File > Export > G-code writes.
     const CRemovedAtEnd file{NvSendToLaserPath(app)};
-    CGcodeWriteJob job(doc.GcodeJob(), file.path);
-    job.m_strConfirmCaption = "Aborting Job...";
-    job.m_strConfirmText = "Are you sure you would want to ABORT this job?";
-    job.m_strCancellingCaption = "Cancelling Job...Please Wait";
-    app.Jobs().RunJobWithMessage(job, kWritingTitle, kWritingMessage);
-    job.Wait();
-    if (!job.written || job.IsCancelled()) {
-        // A cancel is the user's choice: nothing to say. A failure says why.
-        if (!job.IsCancelled() && !job.result.bCancelled) {
-            const std::string why = job.result.strWhy.empty() ? std::string() : "\n\n" + job.result.strWhy;
-            app.Dialogs().MessageBox(kWriteFailed + why, NvMb::Ok | NvMb::IconWarning);
-        }
+    CSendToLaserJobs jobs(app, doc, file.path);
+    CGrblJob job;
+    std::string why;
+    if (!jobs.MakeJob(job, why)) {
+        if (!why.empty())
+            app.Dialogs().MessageBox(why == kWriteFailed ? why : std::string(kWriteFailed) + "\n\n" + why,
+                                     NvMb::Ok | NvMb::IconWarning);
         return;
     }
-
-    const CGcodeResult& r = job.result;
-    CGrblJob grblJob;
-    grblJob.gcodePath = file.path;
-    grblJob.lineCount = r.nLines;
-    grblJob.minX = r.travel.MinXmm();
-    grblJob.minY = r.travel.MinYmm();
-    grblJob.maxX = r.travel.MaxXmm();
-    grblJob.maxY = r.travel.MaxYmm();
-    grblJob.estimatedSeconds = r.dSeconds;
     CGrblConnection connection;
     connection.portName = doc.m_machine.m_grbl.m_strPort;
     connection.baud = doc.m_machine.m_grbl.m_nBaud;
-
-    CDlgSendToLaser window(grblJob, connection, app.GetMainWindowWidget());
+    CDlgSendToLaser window(job, connection, jobs, app.GetMainWindowWidget());
     window.exec();
 }

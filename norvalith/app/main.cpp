@@ -33,9 +33,28 @@ std::string InstanceNameFromEnvironment()
 
 int main(int argc, char** argv)
 {
+    // The command line first, before Qt's application object, which needs a
+    // display: the help, the version and a refused option need none, and
+    // show no window.
+    std::string why;
+    const NvCommandLineMode mode = NvReadCommandLine(argc, argv, why);
+    switch (mode) {
+    case NvCommandLineMode::Help:
+        std::cout << NvCommandLineHelp() << std::flush;
+        return std::cout ? 0 : 1;
+    case NvCommandLineMode::Version:
+        std::cout << NvCommandLineVersion() << std::flush;
+        return std::cout ? 0 : 1;
+    case NvCommandLineMode::Refused:
+        std::cerr << "norvalith: " << why << '\n' << NvCommandLineUsage();
+        return 1;
+    case NvCommandLineMode::Window:
+    case NvCommandLineMode::Export:
+        break;
+    }
     // The exports of the command line show no window: Qt's offscreen
     // platform needs no display, whatever the environment names.
-    const bool exportOnly = NvIsCommandLineExport(argc, argv);
+    const bool exportOnly = mode == NvCommandLineMode::Export;
     if (exportOnly) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Corvanta, LLC"));

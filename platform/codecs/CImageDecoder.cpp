@@ -222,6 +222,7 @@ bool CImageDecoder::ReadInfo(CImageFileInfo& info)
 {
     m_strError.clear();
     m_strWarning.clear();
+    m_bMayBeIncomplete = false;
     const QFileInfo fi(ToQ(m_strPath));
     if (!fi.exists() || !fi.isFile()) return Fail("The image file \"" + m_strPath + "\" does not exist.");
     QImageReader reader(ToQ(m_strPath));
@@ -378,7 +379,8 @@ bool CImageDecoder::Read(CCodecImage& image, int depth)
     if (!result.Adopt(std::move(img))) return Fail("The image in \"" + m_strPath + "\" has an unexpected layout.");
     result.SetSourceBitsPerPixel(info.bitsPerPixel);
     image = std::move(result);
-    if (check.result == CImageFileCheck::kMayBeIncomplete)
+    m_bMayBeIncomplete = check.result == CImageFileCheck::kMayBeIncomplete;
+    if (m_bMayBeIncomplete)
         m_strWarning = "The picture may be incomplete. " + check.reason;
     else if (pages > 1)
         m_strWarning = "The TIFF file holds " + std::to_string(pages) + " pages; only the first page was read.";

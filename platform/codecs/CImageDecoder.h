@@ -74,6 +74,10 @@ public:
     // nothing): that it may be incomplete, or that only its first page was
     // read.
     const std::string& WarningText() const { return m_strWarning; }
+    // The last Read gave a picture that may be incomplete (its file may be
+    // cut or damaged): WarningText says why. A reader with no one to ask
+    // (the command line) refuses such a picture.
+    bool MayBeIncomplete() const { return m_bMayBeIncomplete; }
 
 private:
     bool Fail(const std::string& why);
@@ -81,6 +85,7 @@ private:
     std::string m_strPath;
     std::string m_strError;
     std::string m_strWarning;
+    bool m_bMayBeIncomplete = false;
     int m_nLimitMB = kDefaultAllocationLimitMB;
     CProgressSink* m_pProgress = nullptr;
     bool m_bStopped = false;

@@ -274,6 +274,12 @@ bool CGrblLink::Unlock()
     return SendLine("$X", CGrblSendWindow::EPurpose::Unlock, 0);
 }
 
+bool CGrblLink::WriteSetting(int number, double value)
+{
+    if (m_phase != EPhase::Ready) return false;
+    return SendLine(NvFormat("$%d=", number) + Number(value), CGrblSendWindow::EPurpose::WriteSetting, 0);
+}
+
 void CGrblLink::ReadPort()
 {
     if (!m_port.isOpen()) return;
@@ -322,8 +328,22 @@ void CGrblLink::TakeAnswer(bool ok, int code)
     switch (entry.purpose) {
     case EPurpose::Settings:
         m_settingsRead = ok;
-        SetPhase(EPhase::Ready);
-        emit Connected();
+        if (m_phase == EPhase::Connecting) {
+            SetPhase(EPhase::Ready);
+            emit Connected();
+        } else {
+            emit SettingsReread();
+        }
+        break;
+    case EPurpose::WriteSetting:
+        if (!ok) {
+            CGrblFault fault = MakeFault(EGrblFault::LineRefused);
+            fault.code = code;
+            fault.line = entry.text;
+            emit Faulted(fault);
+            break;
+        }
+        SendLine("$$", EPurpose::Settings, 0);
         break;
     case EPurpose::Unlock:
         if (!ok) {

@@ -75,6 +75,10 @@ public:
     // Unlocks the machine after an alarm ($X, Ready only): only ever on
     // the user's word.
     bool Unlock();
+    // Writes one of GRBL's settings ("$32=1", Ready only; GRBL keeps it in
+    // its EEPROM), then reads them all again ($$): SettingsReread follows,
+    // or Faulted when GRBL refuses the setting. Only ever on the user's word.
+    bool WriteSetting(int number, double value);
 
     EPhase Phase() const { return m_phase; }
     bool Framing() const { return m_framing; }
@@ -98,6 +102,8 @@ public:
 
 signals:
     void Connected();
+    // The settings were read again after WriteSetting.
+    void SettingsReread();
     void StatusChanged();
     void PhaseChanged();
     void Progress(qint64 done, qint64 total);

@@ -15,7 +15,7 @@ public:
     static constexpr std::size_t kCapacity = 128;
 
     // What a counted line was sent for, so its answer goes to the right place.
-    enum class EPurpose { Job, Frame, Settings, Unlock, LaserOff };
+    enum class EPurpose { Job, Frame, Settings, Unlock, LaserOff, WriteSetting };
 
     struct CEntry {
         std::size_t bytes = 0;        // with its line end

@@ -47,6 +47,7 @@
 class CMemoryPipelineImages;
 class CView;
 struct CGcodeJob;
+struct CGcodeResult;
 
 // Indices of CNVDoc::m_images; 0..3 are also the pane kinds.
 enum NvImageIndex {
@@ -265,6 +266,10 @@ public:
     // decoder said it; "" when nothing.
     std::string m_strImportError;
     std::string m_strImportWarning;
+    // The last import's picture may be incomplete (m_strImportWarning says
+    // why): the window shows it with that warning; the command line exports
+    // nothing from it.
+    bool m_bImportIncomplete = false;
     // The last OpenImage or ResizeImage was cancelled by the user (in its
     // progress dialog): the session is as it was, and nothing is reported.
     bool m_bImportCancelled = false;
@@ -288,6 +293,17 @@ public:
     std::string m_strExportError;
     bool ExportImage(const std::string& dest, const std::string& source, const std::string& ext,
                      bool mirrorHorizontal, bool mirrorVertical);
+    // Why an export to path would destroy a file of the user's: path is the
+    // session's photograph or its session file, by name or through a link,
+    // a linked folder or a hard link (NvIsSameFile). The refusal names that
+    // file (and path, where it names it another way); "" when path is
+    // neither. Every export of the session (the images, the G-code, the
+    // parameters) asks it after its save dialog and writes nothing where
+    // it answers.
+    std::string ExportOverwriteRefusal(const std::string& path) const;
+    // Save Images: each chosen image to a file named in a save dialog; a
+    // name ExportOverwriteRefusal refuses is said and the next image is
+    // asked for.
     void OnSaveImages();
     // The title Save Images suggests names after: the photograph's file
     // title; for a photograph restored from a session file, the title of
@@ -304,11 +320,14 @@ public:
     // Writes the G-code of GcodeJob to path on a worker in the progress
     // dialog, whose Cancel stops it. False when no file was written (a file
     // that was at path stays as it was): m_strExportError then says why
-    // (the write's cause, the cancel).
+    // (the write's cause, the cancel). The second form also gives what
+    // the writer gave back (lines, outlines, estimate, feed and power).
     bool ExportGcode(const std::string& path);
+    bool ExportGcode(const std::string& path, CGcodeResult& result);
     // File > Export > G-code...: the save dialog, then ExportGcode; a
-    // failure or a cancel is said with its reason. Enabled once a Final
-    // Process has made the engraved image.
+    // failure or a cancel is said with its reason, and so is a name
+    // ExportOverwriteRefusal refuses (nothing is written). Enabled once a
+    // Final Process has made the engraved image.
     void OnExportGcode();
 
     // --- machine fit and estimate (CNVDocEstimate.cpp) --------------------------
@@ -397,7 +416,8 @@ public:
     // what it was) and clears the imported flag.
     void OnSelectMaterial();
     // Export Parameters (command 1001): the current set to a .nvp file
-    // chosen in a save dialog (".nvp" added to a name without extension).
+    // chosen in a save dialog (".nvp" added to a name without extension);
+    // a name ExportOverwriteRefusal refuses is said, and nothing written.
     void OnExportParameters();
     // The session file (.nvs): storing writes the current layout; loading
     // reads the current or the older layout. A file of another signature

@@ -2,9 +2,9 @@
 // export and the time estimate make it from, and File > Export > G-code...
 #include "CNVDoc.h"
 
+#include "CGcodeWriteJob.h"
 #include "CNVDocStrings.h"
 #include "CStringTable.h"
-#include "CThreadJob.h"
 #include "NvCp1252.h"
 #include "NvGcodeExport.h"
 #include "NvMessageBox.h"
@@ -16,34 +16,6 @@ const char kExportGcodeTitle[] = "Exporting the ENGRAVED Image as G-code: Save A
 const char kGcodeFilter[] = "G-code for GRBL (*.gcode;*.nc)|*.gcode;*.nc|All Files (*.*)|*.*||";
 const char kWritingGcode[] = "Writing G-code...";
 const char kGcodeNotWritten[] = "ERROR:  The G-code has not been written.";
-
-// NvWriteGcode on the job's worker: the progress dialog shows its reports
-// and its Cancel reaches the writer through the job's cancel test.
-class CGcodeWriteJob final : public CThreadJob {
-public:
-    CGcodeWriteJob(const CGcodeJob& job, std::string path) : m_job(job), m_strPath(std::move(path))
-    {
-        // The cancel question of the session's other long jobs.
-        m_strConfirmCaption = "Aborting Job...";
-        m_strConfirmText = "Are you sure you would want to ABORT this job?";
-        m_strCancellingCaption = "Cancelling Job...Please Wait";
-    }
-    ~CGcodeWriteJob() override { Wait(); }
-
-    int Run() override
-    {
-        const bool written = NvWriteGcode(m_job, m_strPath, *this, m_result);
-        if (!written && !m_result.bCancelled) MarkFailed();
-        ReportProgress(written && !IsCancelled() ? kFinished : kCancelled, 0);
-        return written ? 1 : 0;
-    }
-    const CGcodeResult& Result() const { return m_result; }
-
-private:
-    const CGcodeJob& m_job;
-    const std::string m_strPath;
-    CGcodeResult m_result;
-};
 
 }  // namespace
 
@@ -58,14 +30,21 @@ CGcodeJob CNVDoc::GcodeJob() const
 
 bool CNVDoc::ExportGcode(const std::string& path)
 {
+    CGcodeResult result;
+    return ExportGcode(path, result);
+}
+
+bool CNVDoc::ExportGcode(const std::string& path, CGcodeResult& result)
+{
     m_strExportError.clear();
-    const CGcodeJob job = GcodeJob();
-    CGcodeWriteJob writer(job, path);
+    CGcodeWriteJob writer(GcodeJob(), path);
     Jobs().RunJobWithProgress(writer, kWritingGcode);
+    writer.Wait();
+    result = writer.Result();
     // The file is whole once the writer has put it in place, even when a
     // cancel was confirmed at the last report; a worker that could not
     // start wrote nothing.
-    if (writer.GetResult() == 1) return true;
+    if (writer.Written()) return true;
     m_strExportError = writer.Result().strWhy;
     if (m_strExportError.empty() && writer.IsCancelled()) m_strExportError = "The export was cancelled.";
     return false;
@@ -82,6 +61,12 @@ void CNVDoc::OnExportGcode()
     request.strFileName = GetImageTitle() + " (" + CStringTable::App().Get(NvIds::SuffixEngraved) + ").gcode";
     request.flags = NvOfn::OverwritePrompt | NvOfn::HideReadOnly;
     if (!Dialogs().PromptFileName(request)) return;
+    // The dialog asked only whether to replace a file: the session's own
+    // photograph or session file is never replaced.
+    if (const std::string refusal = ExportOverwriteRefusal(request.strFileName); !refusal.empty()) {
+        Dialogs().MessageBox(refusal, NvMb::Ok | NvMb::IconWarning);
+        return;
+    }
     if (ExportGcode(request.strFileName)) return;
     const std::string text = kGcodeNotWritten;
     Dialogs().MessageBox(m_strExportError.empty() ? text : text + "\n\n" + m_strExportError,

@@ -15,6 +15,7 @@
 #include "NvFormat.h"
 #include "NvMessageBox.h"
 #include "NvPathHelpers.h"
+#include "NvSameFile.h"
 #include "NvdgExports.h"
 
 #include <algorithm>
@@ -109,6 +110,7 @@ struct CImportOutcome {
     CLevelTable histogram;      // of the grayscale file, when one was made
     std::string error;          // why it failed, as the decoder or encoder said
     std::string warning;        // what the decoder warned of
+    bool incomplete = false;    // the picture may be incomplete (the warning says why)
     bool stopped = false;       // a cancel request ended it
 };
 
@@ -130,10 +132,10 @@ bool ImportPhotograph(const std::string& source, const std::string& dest, bool m
         out.stopped = decoder.Stopped();
         if (out.stopped) return false;
         out.error = decoder.ErrorText();
-        std::fprintf(stderr, "%s\n", decoder.ErrorText().c_str());
         return false;
     }
     out.warning = decoder.WarningText();
+    out.incomplete = decoder.MayBeIncomplete();
     // 3. The depth of the file's own pixel format; an unknown one leaves
     // the value as it was.
     if (image.SourceBitsPerPixel() > 0) out.bpp = image.SourceBitsPerPixel();
@@ -246,6 +248,7 @@ bool CNVDoc::ImportImageFile(const std::string& source, const std::string& dest,
 {
     m_strImportError.clear();
     m_strImportWarning.clear();
+    m_bImportIncomplete = false;
     CImportOutcome out;
     out.bpp = bpp;
     out.histogram = m_histogram;
@@ -254,6 +257,7 @@ bool CNVDoc::ImportImageFile(const std::string& source, const std::string& dest,
     bpp = out.bpp;
     m_strImportError = out.error;
     m_strImportWarning = out.warning;
+    m_bImportIncomplete = out.incomplete;
     m_histogram = out.histogram;
     return ok;
 }
@@ -284,6 +288,7 @@ bool CNVDoc::LoadSourceImage(const std::string& path, int width, int height, int
     m_bImportCancelled = false;
     m_strImportError.clear();
     m_strImportWarning.clear();
+    m_bImportIncomplete = false;
 
     // The import goes to files beside the session's own; they replace them
     // only when the converted image has loaded, so a failure or a cancel
@@ -316,6 +321,7 @@ bool CNVDoc::LoadSourceImage(const std::string& path, int width, int height, int
     job.Wait();
     m_strImportError = job.outcome.error;
     m_strImportWarning = job.outcome.warning;
+    m_bImportIncomplete = job.outcome.incomplete;
     if (!job.done || job.IsCancelled() || job.Failed() ||
         std::rename(stagedGray.c_str(), grayPath.c_str()) != 0 ||
         std::rename(stagedOriginal.c_str(), originalPath.c_str()) != 0) {
@@ -522,6 +528,24 @@ bool CNVDoc::ExportImage(const std::string& dest, const std::string& source, con
     return true;
 }
 
+std::string CNVDoc::ExportOverwriteRefusal(const std::string& path) const
+{
+    const struct {
+        std::string file;
+        const char* what;
+    } own[] = {
+        {GetUserImagePath(), "the photograph of this session"},
+        {GetPathName(), "the file of this session"},
+    };
+    for (const auto& o : own) {
+        if (o.file.empty() || !NvIsSameFile(path, o.file)) continue;
+        std::string text = "The export would write over " + o.file + ", " + o.what;
+        if (path != o.file) text += " (" + path + " is the same file)";
+        return text + ".\n\nChoose another name.";
+    }
+    return std::string();
+}
+
 void CNVDoc::OnSaveImages()
 {
     const CStringTable& texts = CStringTable::App();
@@ -558,7 +582,9 @@ void CNVDoc::OnSaveImages()
         request.flags = NvOfn::OverwritePrompt | NvOfn::HideReadOnly;
         if (Dialogs().PromptFileName(request)) {
             const std::string& chosen = request.strFileName;
-            if (!ExportImage(chosen, GetTempFilePath(kind.tempKind), GetFileExtension(chosen),
+            if (const std::string refusal = ExportOverwriteRefusal(chosen); !refusal.empty()) {
+                Dialogs().MessageBox(refusal, NvMb::Ok | NvMb::IconWarning);
+            } else if (!ExportImage(chosen, GetTempFilePath(kind.tempKind), GetFileExtension(chosen),
                              info.bMirrorHorizontal != 0, info.bMirrorVertical != 0)) {
                 // With the reason, when there is one (a full disk, say).
                 const std::string text = texts.Get(NvIds::ExportFailed);

@@ -122,6 +122,10 @@ void CNVDoc::OnExportParameters()
     const std::size_t slash = target.find_last_of('/');
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     if (name.find('.') == std::string::npos) target += ".nvp";
+    if (const std::string refusal = ExportOverwriteRefusal(target); !refusal.empty()) {
+        Dialogs().MessageBox(refusal, NvMb::Ok | NvMb::IconWarning);
+        return;
+    }
 
     int error = 0;
     if (m_params.ExportFile(target, &error)) {

@@ -3,8 +3,10 @@
 // home and settings folders with nothing in them), with no display and no
 // Qt platform named. What it writes is what the session makes of the same
 // file with the same machine, material and set; each failure ends with 1, a
-// message and no file. Also: the report shows a GRBL laser's estimate by
-// rows only.
+// message and no file, and leaves a file that was there as it was; no
+// output is the input or the other output as a file. The help, the version
+// and a refused option need no display and show no window. Also: the
+// report shows a GRBL laser's estimate by rows only.
 #include "CAppEnvironment.h"
 #include "CNVDoc.h"
 #include "CBmpFileImage.h"
@@ -48,6 +50,7 @@ class CommandLineExport : public ::testing::Test {
 protected:
     struct CRun {
         int code = -1;
+        std::string out;
         std::string err;
     };
 
@@ -66,12 +69,14 @@ protected:
         fs::permissions(m_dir.File("run"), fs::perms::owner_all);
     }
 
-    CRun Run(const QStringList& arguments)
+    // platform: the Qt platform the environment names ("" for none).
+    CRun Run(const QStringList& arguments, const char* platform = "")
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "NORVALITH_SETTINGS",
                                  "NORVALITH_INSTANCE", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"})
             env.remove(QString::fromLatin1(name));
+        if (*platform) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
         const auto set = [&](const char* name, const std::string& value) {
             env.insert(QString::fromLatin1(name), QString::fromStdString(value));
         };
@@ -89,6 +94,7 @@ protected:
         EXPECT_TRUE(nvtest::WaitForSignal(&process, &QProcess::finished,
                                           [&] { return process.state() == QProcess::NotRunning; }));
         run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = process.readAllStandardOutput().toStdString();
         run.err = process.readAllStandardError().toStdString();
         return run;
     }
@@ -225,15 +231,25 @@ TEST_F(CommandLineExport, AFailureEndsWithOneAMessageAndNoFile)
     WriteAll(m_dir.File("cut.png"), {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0});
     WriteAll(m_dir.File("broken.nvs"), {'N', 'V', 0, 1, 2});
     WriteAll(m_dir.File("set.nvp"), {'x'});
+    // A photograph under a name no reader takes (so tried as a session),
+    // and a text under one.
+    fs::copy_file(photo, m_dir.File("photo.gif"));
+    WriteAll(m_dir.File("notes.txt"), {'h', 'e', 'l', 'l', 'o', '\n'});
+    const std::string kinds =
+        "An export reads photographs (.tif, .tiff, .bmp, .png, .jpg, .jpeg, .jpe) and session files (.nvs).";
     fs::create_directories(m_dir.File("locked"));
     const std::string out = m_dir.File("out.gcode");
     const std::string bmp = m_dir.File("out.bmp");
     const struct {
         const char* what;
         QStringList arguments;
-        const char* said;
+        std::string said;
     } cases[] = {
         {"a file that is not there", {"--export-gcode", "../out.gcode", "../missing.jpg"}, "does not exist"},
+        {"a photograph under a name no reader takes", {"--export-gcode", "../out.gcode", "../photo.gif"},
+         "/photo.gif.\n\nIt is no session file. " + kinds},
+        {"a text under a name no reader takes", {"--export-gcode", "../out.gcode", "../notes.txt"},
+         "/notes.txt.\n\nUnexpected file format. " + kinds},
         {"a photograph cut short", {"--export-gcode", "../out.gcode", "../cut.png"}, "cut.png"},
         {"a damaged session", {"--export-engraved", "../out.bmp", "../broken.nvs"}, "broken.nvs"},
         {"a parameter file", {"--export-gcode", "../out.gcode", "../set.nvp"}, "parameter file"},
@@ -259,13 +275,186 @@ TEST_F(CommandLineExport, AFailureEndsWithOneAMessageAndNoFile)
         const CRun run = Run(c.arguments);
         EXPECT_EQ(run.code, 1) << run.err;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("norvalith: "), std::string::npos) << run.err;
+        // Said once, with the file (the window's "File Error: ..." names
+        // neither the file nor what would do).
+        EXPECT_EQ(run.err.find(c.said), run.err.rfind(c.said)) << run.err;
+        EXPECT_EQ(run.err.find("File Error"), std::string::npos) << run.err;
         for (const std::string& left : {out, bmp, m_dir.File("out.jpg")}) EXPECT_FALSE(fs::exists(left)) << left;
         ExpectNothingLeft();
     }
     // Only the files the test made are there.
     EXPECT_FALSE(fs::exists(m_dir.File("gone")));
     EXPECT_TRUE(fs::exists(photo));
+}
+
+// Each output is compared with the input and with the other output as a
+// file: the user's link to the photograph, a linked folder ("here -> .")
+// and a hard link lead a write to the photograph as surely as its own name,
+// and two names of one file still to be made are one file. Each is refused
+// with both names; the photograph stays as it was and nothing is made. A
+// session's photograph is refused as the session file is.
+TEST_F(CommandLineExport, AnOutputThatIsTheInputOrTheOtherOutputAsAFileIsRefused)
+{
+    const std::string photo = WritePhoto("photo.bmp", 60, 40);
+    const std::vector<std::uint8_t> original = ReadAll(photo);
+    fs::create_symlink("photo.bmp", m_dir.File("alias.bmp"));
+    fs::create_symlink("photo.bmp", m_dir.File("alias.gcode"));
+    fs::create_symlink(".", m_dir.File("here"));
+    fs::create_hard_link(photo, m_dir.File("hard.bmp"));
+    fs::create_symlink("new.gcode", m_dir.File("later.bmp"));
+    const struct {
+        const char* what;
+        QStringList arguments;
+        const char* written;    // how the message names the file written over
+        const char* other;      // the other name of the same file
+    } cases[] = {
+        {"the engraved image onto the user's link to the photograph",
+         {"--export-engraved", "../alias.bmp", "../photo.bmp"}, "/photo.bmp, the file it is made from", "/alias.bmp"},
+        {"the G-code onto the user's link to the photograph", {"--export-gcode", "../alias.gcode", "../photo.bmp"},
+         "/photo.bmp, the file it is made from", "/alias.gcode"},
+        {"the G-code through a linked folder", {"--export-gcode", "../here/photo.bmp", "../photo.bmp"},
+         "/photo.bmp, the file it is made from", "/here/photo.bmp"},
+        {"the photograph named by the user's link", {"--export-engraved", "../photo.bmp", "../alias.bmp"},
+         "/alias.bmp, the file it is made from", "/photo.bmp"},
+        {"a hard link of the photograph", {"--export-engraved", "../hard.bmp", "../photo.bmp"},
+         "/photo.bmp, the file it is made from", "/hard.bmp"},
+        {"both outputs, one through a linked folder",
+         {"--export-gcode", "../here/out.bmp", "--export-engraved", "../out.bmp", "../photo.bmp"},
+         "/here/out.bmp (", "/out.bmp"},
+        {"both outputs, one through a link to a file not made yet",
+         {"--export-gcode", "../new.gcode", "--export-engraved", "../later.bmp", "../photo.bmp"},
+         "/new.gcode (", "/later.bmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CRun run = Run(c.arguments);
+        EXPECT_EQ(run.code, 1) << run.err;
+        EXPECT_NE(run.err.find(c.written), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(std::string(c.other) + " is the same file"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadAll(photo), original);
+        for (const char* made : {"out.bmp", "new.gcode"}) EXPECT_FALSE(fs::exists(m_dir.File(made))) << made;
+        EXPECT_TRUE(fs::is_symlink(m_dir.File("alias.bmp")));
+        ExpectNothingLeft();
+    }
+
+    // A session names its photograph: an output onto it is refused too.
+    ASSERT_TRUE(InitEnvironment());
+    {
+        CNVDoc doc(m_env);
+        ASSERT_TRUE(OpenAndProcess(doc, photo));
+        doc.m_bSaveImageWithSession = 1;
+        ASSERT_TRUE(doc.OnSaveDocument(m_dir.File("photo.nvs")));
+    }
+    m_env.DeleteAllTempFiles();
+    const CRun session = Run({"--export-gcode", "../alias.gcode", "../photo.nvs"});
+    EXPECT_EQ(session.code, 1) << session.err;
+    EXPECT_NE(session.err.find("/photo.bmp, the photograph of this session"), std::string::npos) << session.err;
+    EXPECT_EQ(ReadAll(photo), original);
+}
+
+// A run that fails leaves each file it was asked to write as it was: the
+// outputs are put in place only once every one is made. Once all are made,
+// both files are replaced.
+TEST_F(CommandLineExport, ARunThatFailsLeavesTheFilesThatWereThereAsTheyWere)
+{
+    WritePhoto("photo.png", 60, 40);
+    const std::vector<std::uint8_t> old{'O', 'L', 'D'};
+    const std::string gcode = m_dir.File("out.gcode");
+    const std::string bmp = m_dir.File("out.bmp");
+    const struct {
+        const char* what;
+        QStringList arguments;
+        const char* said;
+    } cases[] = {
+        {"the engraved image fails after the G-code",
+         {"--export-gcode", "../out.gcode", "--export-engraved", "../gone/out.bmp", "../photo.png"}, "/gone/out.bmp"},
+        {"the G-code fails, the engraved image would not",
+         {"--export-gcode", "../gone/out.gcode", "--export-engraved", "../out.bmp", "../photo.png"},
+         "/gone/out.gcode"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(gcode, old);
+        WriteAll(bmp, old);
+        const CRun run = Run(c.arguments);
+        EXPECT_EQ(run.code, 1) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_EQ(ReadAll(gcode), old);
+        EXPECT_EQ(ReadAll(bmp), old);
+        ExpectNothingLeft();
+        for (const auto& entry : fs::directory_iterator(m_dir.Path()))
+            EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos) << entry.path();
+    }
+    const CRun run = Run({"--export-gcode", "../out.gcode", "--export-engraved", "../out.bmp", "../photo.png"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(Text(ReadAll(gcode)).rfind("(Norvalith raster engraving", 0), 0u);
+    EXPECT_EQ(Text(ReadAll(bmp)).rfind("BM", 0), 0u);
+    ExpectNothingLeft();
+}
+
+// A photograph the reader finds may be incomplete (a JPEG cut short) is
+// said as the window says it, with the file, and the run ends with 1
+// having written nothing: half a picture is not engraved.
+TEST_F(CommandLineExport, APhotographCutShortEndsWithOneAndTheReadersWord)
+{
+    std::vector<std::uint8_t> bytes = ReadAll(WritePhoto("whole.jpg", 600, 400));
+    ASSERT_GT(bytes.size(), 10000u);
+    bytes.resize(5000);
+    WriteAll(m_dir.File("cut.jpg"), bytes);
+    const CRun run = Run({"--export-gcode", "../cut.gcode", "--export-engraved", "../cut.bmp", "../cut.jpg"});
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_NE(run.err.find("norvalith: The picture may be incomplete. "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("/cut.jpg may be cut short or damaged"), std::string::npos) << run.err;
+    // Each said once, and only in the program's words.
+    EXPECT_EQ(run.err.find("may be incomplete"), run.err.rfind("may be incomplete")) << run.err;
+    EXPECT_EQ(run.err.find("Corrupt JPEG"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(m_dir.File("cut.gcode")));
+    EXPECT_FALSE(fs::exists(m_dir.File("cut.bmp")));
+    ExpectNothingLeft();
+}
+
+// The help and the version go to standard output with status 0, and an
+// unknown option ends with 1 and the usage on standard error, without a
+// display (none named, or X's named where there is none) and without a
+// window where one could show (Qt's offscreen platform); an export runs
+// with X named and no display as well.
+TEST_F(CommandLineExport, HelpVersionAndARefusedOptionNeedNoDisplayAndShowNoWindow)
+{
+    WritePhoto("photo.png", 60, 40);
+    const struct {
+        QStringList arguments;
+        int code;
+        const char* out;    // what standard output holds ("" for nothing)
+        const char* err;    // what standard error holds ("" for nothing)
+    } cases[] = {
+        {{"--help"}, 0, "Usage: norvalith [FILE...]", ""},
+        {{"-h"}, 0, "--export-engraved OUT", ""},
+        {{"../photo.png", "--help"}, 0, "--export-gcode OUT", ""},
+        {{"--version"}, 0, "Norvalith 3.0", ""},
+        {{"--export_gcode", "../out.gcode", "../photo.png"}, 1, "", "norvalith: unknown option --export_gcode."},
+        {{"-export-gcode", "../out.gcode", "../photo.png"}, 1, "", "norvalith: unknown option -export-gcode."},
+        {{"../photo.png", "--fast"}, 1, "", "norvalith: unknown option --fast.\nUsage: norvalith [FILE...]"},
+    };
+    for (const char* platform : {"", "xcb", "offscreen"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string("platform \"") + platform + "\", " + c.arguments.join(' ').toStdString());
+            const CRun run = Run(c.arguments, platform);
+            EXPECT_EQ(run.code, c.code) << run.err;
+            for (const auto& [text, stream] : {std::pair{c.out, &run.out}, std::pair{c.err, &run.err}}) {
+                if (*text) {
+                    EXPECT_NE(stream->find(text), std::string::npos) << *stream;
+                } else {
+                    EXPECT_EQ(*stream, "");
+                }
+            }
+            EXPECT_FALSE(fs::exists(m_dir.File("out.gcode")));
+            ExpectNothingLeft();
+        }
+    }
+    const CRun run = Run({"--export-gcode", "../out.gcode", "../photo.png"}, "xcb");
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(fs::is_regular_file(m_dir.File("out.gcode")));
+    ExpectNothingLeft();
 }
 
 // The report shows a GRBL laser's estimate as the time of its G-code, by

@@ -7,18 +7,25 @@
 #include "AppFixture.h"
 #include "CDlgSendToLaser.h"
 #include "CDlgWorkerWithProgress.h"
+#include "GrabWidget.h"
 #include "NvGcodeExport.h"
 #include "NvCp1252.h"
+#include "NvGcodeText.h"
+#include "NvGrblSim.h"
 #include "NvModalAnswerer.h"
 #include "NvReport.h"
 #include "NvSendToLaser.h"
 #include "NvdgGrblRecord.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 
 namespace {
 
@@ -260,12 +267,15 @@ TEST_F(SendToLaserCommand, OpensTheWindowWithTheJobAndRemovesItsFileAfterwards)
     std::optional<CGrblJob> shown;
     std::int64_t linesInFile = -1;
     QString port;
+    std::string jobText;
     nvtest::CModalAnswerer answerer([&](QWidget* modal) {
         auto* window = qobject_cast<CDlgSendToLaser*>(modal);
         if (!window) return;   // the progress dialog ends by itself
         shown = window->Job();
         linesInFile = LinesOf(window->Job().gcodePath);
         port = window->PortName();
+        if (auto* label = window->findChild<QLabel*>(QStringLiteral("nvGrblJob")))
+            jobText = label->text().toStdString();
         window->reject();
     });
     ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::SendToLaser));
@@ -274,17 +284,139 @@ TEST_F(SendToLaserCommand, OpensTheWindowWithTheJobAndRemovesItsFileAfterwards)
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->lineCount, expected.nLines);
     EXPECT_EQ(linesInFile, expected.nLines);
-    EXPECT_EQ(shown->minX, expected.travel.MinXmm());
-    EXPECT_EQ(shown->minY, expected.travel.MinYmm());
-    EXPECT_EQ(shown->maxX, expected.travel.MaxXmm());
-    EXPECT_EQ(shown->maxY, expected.travel.MaxYmm());
+    // Frame traces what burns; the travel check takes every point the head reaches.
+    EXPECT_EQ(shown->burned.minX, expected.burned.MinXmm());
+    EXPECT_EQ(shown->burned.minY, expected.burned.MinYmm());
+    EXPECT_EQ(shown->burned.maxX, expected.burned.MaxXmm());
+    EXPECT_EQ(shown->burned.maxY, expected.burned.MaxYmm());
+    EXPECT_EQ(shown->travel.minX, expected.travel.MinXmm());
+    EXPECT_EQ(shown->travel.minY, expected.travel.MinYmm());
+    EXPECT_EQ(shown->travel.maxX, expected.travel.MaxXmm());
+    EXPECT_EQ(shown->travel.maxY, expected.travel.MaxYmm());
+    EXPECT_LT(shown->travel.minX, shown->burned.minX);  // the overscan
     EXPECT_EQ(shown->estimatedSeconds, expected.dSeconds);
+    EXPECT_EQ(shown->grbl, doc->m_machine.m_grbl);
+    EXPECT_EQ(shown->feed, expected.dFeed);
+    EXPECT_EQ(shown->powerS, expected.dPowerS);
+    // The job is the session's, by the photograph's name (no session file
+    // yet), not the working file's.
+    EXPECT_EQ(shown->name, "photo" + std::to_string(m_photos) + ".png");
+    EXPECT_EQ(jobText.rfind(shown->name + "\n", 0), 0u) << jobText;
+    EXPECT_EQ(jobText.find("send-to-laser"), std::string::npos) << jobText;
+    // GRBL's default maximum rate caps the parameter set's feed: the window says so.
+    ASSERT_TRUE(expected.bFeedCapped);
+    EXPECT_NE(shown->feedNote.find("capped"), std::string::npos) << shown->feedNote;
+    EXPECT_NE(jobText.find(shown->feedNote), std::string::npos) << jobText;
     EXPECT_EQ(port, QStringLiteral("/dev/ttyUSB7"));
     const std::filesystem::path file = shown->gcodePath;
     EXPECT_EQ(file.parent_path(), std::filesystem::path(m_app->Env().m_strTempFolder));
     EXPECT_EQ(file, std::filesystem::path(NvSendToLaserPath(*m_app)));
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+}
+
+// The highest S of the burned moves of a G-code file.
+double MostPowerIn(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::regex power("S([0-9.]+)");
+    double most = 0.0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '(') continue;
+        for (std::sregex_iterator it(line.begin(), line.end(), power), end; it != end; ++it)
+            most = std::max(most, std::stod((*it)[1].str()));
+    }
+    return most;
+}
+
+// Send to Laser against GRBL's firmware whose $30 and $110 are not those of
+// the machine's entry ($30=255 and $110=3000 where the entry has GRBL's
+// defaults): once connected, the session's job is written again for them
+// (in the progress dialog), the window sends that one and shows its
+// estimate, says what changed, and asks whether the machines database
+// keeps them: No leaves the entry, Yes saves them into it.
+TEST_F(SendToLaserCommand, TheMachinesOwnValuesRewriteTheSessionsJobAndYesKeepsThemInTheDatabase)
+{
+    if (const std::string missing = nvtest::CGrblSim::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    CTempDir simFolder;
+    nvtest::CGrblSim sim(simFolder.Path().string());
+    std::string why;
+    ASSERT_TRUE(sim.Configure({"$32=1", "$30=255", "$110=3000"}, &why)) << why;
+    ASSERT_TRUE(sim.Start(&why)) << why;
+
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        CNVDoc* doc = Session(true, true);
+        ASSERT_NE(doc, nullptr);
+        // The machine's entry is a GRBL laser at GRBL's defaults, on the firmware's port.
+        CMachine& machine = m_app->Env().m_machine;
+        ASSERT_TRUE(machine.Save(0));
+        doc->m_machine.m_grbl.m_strPort = sim.Port();
+        CNoGcodeProgress quiet;
+        CGcodeResult was, expected;
+        ASSERT_TRUE(NvEstimateGcode(doc->GcodeJob(), quiet, was)) << was.strWhy;
+        CGcodeJob own = doc->GcodeJob();
+        own.machine.m_grbl.m_fFullPower = 255.0f;
+        own.machine.m_grbl.m_fMaxRate = 3000.0f;
+        ASSERT_TRUE(NvEstimateGcode(own, quiet, expected)) << expected.strWhy;
+        ASSERT_NE(expected.dSeconds, was.dSeconds);
+
+        std::optional<CGrblJob> sent;
+        std::string message, jobText;
+        double mostPower = -1.0;
+        std::vector<std::string> asked;
+        nvtest::CModalAnswerer answerer([&](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                asked.push_back(box->text().toStdString());
+                if (yes) GrabWidget(box, "send_to_laser_values_changed_app_box");
+                box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+                return;
+            }
+            auto* window = qobject_cast<CDlgSendToLaser*>(modal);
+            if (!window) return;  // the progress dialogs end by themselves
+            window->findChild<QPushButton*>(QStringLiteral("nvGrblConnect"))->click();
+            EXPECT_TRUE(nvtest::WaitForSignal(window, &CDlgSendToLaser::MachineValuesMatched));
+            sent = window->Job();
+            mostPower = MostPowerIn(window->Job().gcodePath);
+            message = window->findChild<QLabel*>(QStringLiteral("nvGrblMessage"))->text().toStdString();
+            jobText = window->findChild<QLabel*>(QStringLiteral("nvGrblJob"))->text().toStdString();
+            if (yes) GrabWidget(window, "send_to_laser_values_changed_app");
+            window->reject();
+        });
+        ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::SendToLaser));
+        // Written twice: for the entry's values, then for the machine's.
+        EXPECT_EQ(answerer.Count<CDlgWorkerWithProgress>(), 2);
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(sent->grbl.m_fFullPower, 255.0f);
+        EXPECT_EQ(sent->grbl.m_fMaxRate, 3000.0f);
+        EXPECT_EQ(sent->grbl.m_fAcceleration, CGrblSettings::kDefaultAcceleration);
+        EXPECT_EQ(sent->estimatedSeconds, expected.dSeconds);
+        EXPECT_EQ(sent->powerS, expected.dPowerS);
+        EXPECT_EQ(sent->feed, expected.dFeed);
+        EXPECT_EQ(sent->lineCount, expected.nLines);
+        // The file the machine gets burns with the machine's full power.
+        EXPECT_EQ(mostPower, expected.dPowerS);
+        EXPECT_LE(mostPower, 255.0);
+        EXPECT_NE(jobText.find("S" + NvThousandthsText(NvToThousandths(expected.dPowerS)) + " of $30=255"),
+                  std::string::npos)
+            << jobText;
+        EXPECT_NE(message.find("$30 (full power S): 1000 -> 255"), std::string::npos) << message;
+        EXPECT_NE(message.find("$110 (maximum rate): 500 -> 3000 mm/min"), std::string::npos) << message;
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NE(asked[0].find("Save the machine's values into the machines database"), std::string::npos)
+            << asked[0];
+
+        CMachine stored(machine.m_strPath);
+        ASSERT_TRUE(stored.LoadByName(machine.m_strMake, machine.m_strModel, 0));
+        EXPECT_EQ(stored.m_grbl.m_fFullPower, yes ? 255.0f : CGrblSettings::kDefaultFullPower);
+        EXPECT_EQ(stored.m_grbl.m_fMaxRate, yes ? 3000.0f : CGrblSettings::kDefaultMaxRate);
+        EXPECT_EQ(stored.m_grbl.m_fAcceleration, CGrblSettings::kDefaultAcceleration);
+        // The session's machine takes them too, and its estimate is the machine's.
+        EXPECT_EQ(doc->m_machine.m_grbl.m_fFullPower, yes ? 255.0f : CGrblSettings::kDefaultFullPower);
+        EXPECT_EQ(doc->m_machine.m_grbl.m_fMaxRate, yes ? 3000.0f : CGrblSettings::kDefaultMaxRate);
+        EXPECT_NEAR(doc->m_nHorzMinutes * 60.0 + doc->m_dHorzSeconds, yes ? expected.dSeconds : was.dSeconds, 1e-6);
+        EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+    }
 }
 
 // A job the G-code cannot be made for (a GRBL value the rule refuses in the

@@ -15,11 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSerialPort>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -84,6 +88,40 @@ T* Find(QWidget& dialog, const char* name)
 QPushButton* Button(QWidget& dialog, const char* name) { return Find<QPushButton>(dialog, name); }
 std::string Label(QWidget& dialog, const char* name) { return Find<QLabel>(dialog, name)->text().toStdString(); }
 
+// The program's side of the window: it makes the job again for the values
+// it is given (the same file, the estimate scaled by the maximum rates,
+// the power by the full power) or fails or is cancelled as told, and keeps
+// the values a save is asked for.
+class CTestJobMaker final : public CGrblJobMaker {
+public:
+    bool RemakeJob(const CGrblSettings& values, CGrblJob& job, std::string& why) override
+    {
+        remakes.push_back(values);
+        why = remakeWhy;
+        if (!remakeWorks) return false;
+        job = current;
+        job.grbl = values;
+        job.powerS = current.powerS * values.m_fFullPower / current.grbl.m_fFullPower;
+        job.feed = std::min<double>(current.feed, values.m_fMaxRate);
+        job.estimatedSeconds = current.estimatedSeconds * current.grbl.m_fMaxRate / values.m_fMaxRate;
+        return true;
+    }
+    bool SaveMachineValues(const CGrblSettings& values, std::string& why) override
+    {
+        saves.push_back(values);
+        why = saveWhy;
+        return saveWhy.empty();
+    }
+    std::string MachineName() const override { return "Test Laser 1"; }
+
+    CGrblJob current;                    // the job as the window was given it
+    bool remakeWorks = true;
+    std::string remakeWhy;               // with remakeWorks false: empty is a cancel
+    std::string saveWhy;                 // a save that fails, and why
+    std::vector<CGrblSettings> remakes;  // the values of each remake asked for
+    std::vector<CGrblSettings> saves;
+};
+
 // GRBL's settings for the tests: laser mode on, fast, 300 x 250 mm.
 const std::vector<std::string> kFast = {"$32=1",      "$100=80",    "$101=80",   "$110=30000", "$111=30000",
                                         "$120=20000", "$121=20000", "$130=300",  "$131=250"};
@@ -100,6 +138,17 @@ protected:
             ASSERT_TRUE(m_sim.Configure(settings, &why)) << why;
         }
         ASSERT_TRUE(m_sim.Start(&why)) << why;
+        m_settings = settings;
+    }
+
+    // The value the machine was given last ("$110=3000"), else GRBL's default.
+    float MachineValue(int number, float byDefault) const
+    {
+        const std::string name = "$" + std::to_string(number) + "=";
+        float value = byDefault;
+        for (const std::string& s : m_settings)
+            if (s.rfind(name, 0) == 0) value = std::stof(s.substr(name.size()));
+        return value;
     }
 
     // A job of rows x 3 moves, written into the scratch folder; the
@@ -117,13 +166,22 @@ protected:
         }
         CGrblJob job;
         job.gcodePath = m_dir.File("job.gcode");
+        job.name = "test job.nvs";
         std::ofstream(job.gcodePath, std::ios::binary) << text;
         job.lineCount = lines;
-        job.minX = -0.2;
-        job.minY = 0.0;
-        job.maxX = 0.5;
-        job.maxY = (rows - 1) * 0.02;
+        job.burned = CGrblBox{-0.2, 0.0, 0.3, (rows - 1) * 0.02};
+        job.travel = CGrblBox{-0.2, 0.0, 0.5, (rows - 1) * 0.02};
         job.estimatedSeconds = rows * 0.5;
+        job.feed = 6000;
+        job.powerS = 700;
+        // Written for the machine's own values: nothing to make again.
+        job.grbl.m_bDriven = true;
+        job.grbl.m_fFullPower = MachineValue(30, 1000.0f);
+        job.grbl.m_fMaxRate = MachineValue(110, 500.0f);
+        job.grbl.m_fAcceleration = MachineValue(120, 10.0f);
+        // Its origin in the middle of the travel: the rows' start left of
+        // it fits.
+        job.grbl.m_eOrigin = CGrblSettings::EOrigin::Center;
         return job;
     }
 
@@ -133,17 +191,19 @@ protected:
     {
         CGrblConnection connection;
         connection.portName = m_sim.Port();
-        auto dialog = std::make_unique<CDlgSendToLaser>(job, connection, nullptr, timings);
+        m_maker.current = job;
+        auto dialog = std::make_unique<CDlgSendToLaser>(job, connection, m_maker, nullptr, timings);
         dialog->show();
         return dialog;
     }
 
-    // Presses Connect and waits for the settings.
+    // Presses Connect and waits for the settings, and for the job to be
+    // compared with them.
     void Connect(CDlgSendToLaser& dialog)
     {
         ASSERT_TRUE(Button(dialog, "nvGrblConnect")->isEnabled());
         Button(dialog, "nvGrblConnect")->click();
-        ASSERT_TRUE(WaitForSignal(&dialog.Link(), &CGrblLink::Connected)) << dialog.Message().toStdString();
+        ASSERT_TRUE(WaitForSignal(&dialog, &CDlgSendToLaser::MachineValuesMatched)) << dialog.Message().toStdString();
         // And a status report, so that the window shows the machine.
         ASSERT_TRUE(WaitForSignal(&dialog.Link(), &CGrblLink::StatusChanged));
     }
@@ -158,8 +218,20 @@ protected:
         });
     }
 
+    // The progress the window shows once status reports have come for
+    // more than a second more (the link's clock runs on).
+    static std::string ProgressASecondOn(CDlgSendToLaser& dialog)
+    {
+        CGrblLink& link = dialog.Link();
+        const qint64 from = link.ElapsedMs();
+        EXPECT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged, [&] { return link.ElapsedMs() > from + 1500; }));
+        return Label(dialog, "nvGrblProgressText");
+    }
+
     CTempDir m_dir;
     CGrblSim m_sim {m_dir.Path().string()};
+    std::vector<std::string> m_settings;
+    CTestJobMaker m_maker;
 };
 
 TEST_F(SendToLaser, ConnectsShowsTheMachineTracesTheFrameAndRunsAWholeJob)
@@ -194,8 +266,8 @@ TEST_F(SendToLaser, ConnectsShowsTheMachineTracesTheFrameAndRunsAWholeJob)
     ASSERT_TRUE(WaitForEnd(*dialog));
     EXPECT_EQ(link.Answers(), 7);
     EXPECT_TRUE(dialog->Message().isEmpty()) << dialog->Message().toStdString();
-    EXPECT_NEAR(link.Status().work[0], job.minX, 1e-3);
-    EXPECT_NEAR(link.Status().work[1], job.minY, 1e-3);
+    EXPECT_NEAR(link.Status().work[0], job.burned.minX, 1e-3);
+    EXPECT_NEAR(link.Status().work[1], job.burned.minY, 1e-3);
     EXPECT_EQ(link.Status().power, 0.0);
 
     // The whole job, every line answered.
@@ -242,6 +314,7 @@ TEST_F(SendToLaser, PausesResumesAndStopsMidJobWithTheLaserOff)
         return link.Status().state == EGrblState::Hold && link.Status().subState == 0;
     }));
     EXPECT_EQ(Label(*dialog, "nvGrblState"), "Paused");
+    EXPECT_TRUE(Contains(Label(*dialog, "nvGrblMessage"), "The job is paused")) << Label(*dialog, "nvGrblMessage");
     // The window stays while the job is held.
     dialog->close();
     dialog->reject();
@@ -251,6 +324,7 @@ TEST_F(SendToLaser, PausesResumesAndStopsMidJobWithTheLaserOff)
     // Resume: on it goes.
     pause->click();
     EXPECT_EQ(pause->text().toStdString(), "P&ause");
+    EXPECT_EQ(Label(*dialog, "nvGrblMessage"), "The job is running.");
     const qint64 resumedAt = link.LinesDone();
     ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Progress, [&] { return link.LinesDone() > resumedAt + 100; }));
 
@@ -329,9 +403,11 @@ TEST_F(SendToLaser, AnAlarmStopsTheJobAndOnlyTheUsersUnlockLiftsIt)
         EXPECT_TRUE(Contains(text, "Alarm 2: " + GrblAlarmMeaning(2))) << text;
         EXPECT_TRUE(Contains(text, "job has stopped")) << text;
     }
-    // Locked again until the user says otherwise.
+    // Locked again until the user says otherwise; the job's time has stopped.
     ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged));
     EXPECT_EQ(link.Status().state, EGrblState::Alarm);
+    const std::string alarmed = Label(*dialog, "nvGrblProgressText");
+    EXPECT_EQ(ProgressASecondOn(*dialog), alarmed);
     EXPECT_TRUE(Button(*dialog, "nvGrblUnlock")->isEnabled());
     EXPECT_FALSE(Button(*dialog, "nvGrblStart")->isEnabled());
     EXPECT_TRUE(GrabWidget(dialog.get(), "send_to_laser_alarm"));
@@ -385,13 +461,16 @@ TEST_F(SendToLaser, APulledCableAndASilentMachineAreSaidAndTheWindowMayClose)
 }
 
 // GRBL's defaults (no settings stored: it greets with "error:7" first):
-// laser mode off and 200 x 200 mm of travel, which a 250 mm job exceeds.
+// laser mode off and 200 x 200 mm of travel, which a 250 mm job from a
+// lower left origin exceeds on the right, its overscan on the left too.
 TEST_F(SendToLaser, AsksBeforeAJobWithoutLaserModeOrBeyondTheTravelAndMovesNothingOnNo)
 {
     StartGrbl({});
     CBoxes boxes;
     CGrblJob job = Job(20);
-    job.maxX = 250.0;
+    job.grbl.m_eOrigin = CGrblSettings::EOrigin::LowerLeft;
+    job.burned = CGrblBox{0.0, 0.0, 240.0, 0.38};
+    job.travel = CGrblBox{-2.5, 0.0, 250.0, 0.38};
     auto dialog = Window(job);
     Connect(*dialog);
     CGrblLink& link = dialog->Link();
@@ -404,12 +483,18 @@ TEST_F(SendToLaser, AsksBeforeAJobWithoutLaserModeOrBeyondTheTravelAndMovesNothi
     EXPECT_TRUE(Contains(boxes.texts[0], "burns a dot")) << boxes.texts[0];
     EXPECT_TRUE(Contains(boxes.texts[0], "does not fit the machine's travel")) << boxes.texts[0];
     EXPECT_TRUE(Contains(boxes.texts[0], "travels 200.0 x 200.0 mm ($130, $131)")) << boxes.texts[0];
+    EXPECT_TRUE(Contains(boxes.texts[0],
+                         "2.5 mm past the left end (X -2.5 mm) and 50 mm past the right end (X 250 mm)"))
+        << boxes.texts[0];
     EXPECT_TRUE(Contains(boxes.texts[0], "Start the job anyway?")) << boxes.texts[0];
-    // Frame asks about the travel alone: the laser is off while it traces.
+    // Frame asks about the travel alone, of what it traces: the laser is
+    // off while it traces.
+    boxes.ShootNext("send_to_laser_travel_exceeded_box");
     Button(*dialog, "nvGrblFrame")->click();
     ASSERT_EQ(boxes.texts.size(), 2u);
     EXPECT_FALSE(Contains(boxes.texts[1], "$32")) << boxes.texts[1];
     EXPECT_TRUE(Contains(boxes.texts[1], "The frame does not fit")) << boxes.texts[1];
+    EXPECT_TRUE(Contains(boxes.texts[1], "reaches 40 mm past the right end (X 240 mm).")) << boxes.texts[1];
     EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Ready);
     EXPECT_EQ(link.LinesSent(), 0);
     ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged));
@@ -433,13 +518,16 @@ TEST(SendToLaserPort, APortThatDoesNotExistIsSaidAtOnce)
     job.gcodePath = "job.gcode";
     CGrblConnection connection;
     connection.portName = "/dev/ttyUSB-not-there";
-    CDlgSendToLaser dialog(job, connection);
+    CTestJobMaker maker;
+    CDlgSendToLaser dialog(job, connection, maker);
     dialog.show();
     // A label with a mnemonic shows its '&' unless it has a buddy: the
     // port's label takes the port list.
-    for (const QLabel* label : dialog.findChildren<QLabel*>())
-        if (label->text().contains(QLatin1Char('&')))
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->text().contains(QLatin1Char('&'))) {
             EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+        }
+    }
     ASSERT_NE(dialog.findChild<QWidget*>(QStringLiteral("nvGrblPort")), nullptr);
     boxes.ShootNext("send_to_laser_port_missing_box");
     Button(dialog, "nvGrblConnect")->click();
@@ -504,7 +592,8 @@ TEST(SendToLaserPort, APortThisUserMayNotUseNamesTheGroupAndTheCommand)
     job.gcodePath = "job.gcode";
     CGrblConnection connection;
     connection.portName = slave;
-    CDlgSendToLaser dialog(job, connection);
+    CTestJobMaker maker;
+    CDlgSendToLaser dialog(job, connection, maker);
     dialog.show();
     boxes.ShootNext("send_to_laser_permission_box");
     Button(dialog, "nvGrblConnect")->click();
@@ -516,6 +605,370 @@ TEST(SendToLaserPort, APortThisUserMayNotUseNamesTheGroupAndTheCommand)
     }
     GrabWidget(&dialog, "send_to_laser_permission");
     ::close(master);
+}
+
+// Which side of the travel what moves leaves, for each place of the origin:
+// the travel lies right of and above a lower left origin, right of and
+// below an upper left one, around a centre one.
+TEST(SendToLaserTravel, EverySideThatDoesNotFitIsSaid)
+{
+    using EOrigin = CGrblSettings::EOrigin;
+    struct Case {
+        EOrigin origin;
+        CGrblBox box;
+        double travelX, travelY;
+        std::vector<std::string> says;  // the sides past the travel, in order; none: it fits
+    };
+    const Case cases[] = {
+        {EOrigin::LowerLeft, {0.0, 0.0, 24.384, 16.3}, 200, 200, {}},
+        {EOrigin::LowerLeft, {0.0, 0.0, 200.0, 200.0}, 200, 200, {}},
+        // The overscan left of the origin.
+        {EOrigin::LowerLeft, {-2.5, 0.0, 26.884, 16.3}, 200, 200, {"2.5 mm past the left end (X -2.5 mm)"}},
+        {EOrigin::LowerLeft, {0.0, 0.0, 200.001, 200.0}, 200, 200, {"0.001 mm past the right end (X 200.001 mm)"}},
+        {EOrigin::LowerLeft,
+         {0.0, -1.0, 250.0, 210.0},
+         200,
+         200,
+         {"50 mm past the right end (X 250 mm)", "1 mm past the bottom end (Y -1 mm)",
+          "10 mm past the top end (Y 210 mm)"}},
+        // Below an upper left origin is where it burns.
+        {EOrigin::UpperLeft, {0.0, -16.3, 24.384, 0.0}, 200, 200, {}},
+        {EOrigin::UpperLeft, {-2.5, -16.3, 26.884, 0.0}, 200, 200, {"2.5 mm past the left end (X -2.5 mm)"}},
+        {EOrigin::UpperLeft, {0.0, -210.0, 24.0, 0.0}, 200, 200, {"10 mm past the bottom end (Y -210 mm)"}},
+        {EOrigin::UpperLeft, {0.0, -10.0, 24.0, 0.5}, 200, 200, {"0.5 mm past the top end (Y 0.5 mm)"}},
+        // Around a centre origin, half the travel each way.
+        {EOrigin::Center, {-14.692, -8.15, 14.692, 8.15}, 200, 200, {}},
+        {EOrigin::Center,
+         {-110.0, -8.0, 110.0, 8.0},
+         200,
+         200,
+         {"10 mm past the left end (X -110 mm)", "10 mm past the right end (X 110 mm)"}},
+        {EOrigin::Center, {-10.0, -130.0, 10.0, 0.0}, 300, 250, {"5 mm past the bottom end (Y -130 mm)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << CGrblSettings::OriginName(c.origin) << " " << c.box.minX << ","
+                                          << c.box.minY << " " << c.box.maxX << "," << c.box.maxY);
+        const std::string doubt =
+            CDlgSendToLaser::TravelDoubt(c.box, c.origin, c.travelX, c.travelY, QStringLiteral("job")).toStdString();
+        if (c.says.empty()) {
+            EXPECT_EQ(doubt, "");
+            continue;
+        }
+        std::string sides = c.says.front();
+        for (std::size_t i = 1; i < c.says.size(); ++i) sides += (i + 1 == c.says.size() ? " and " : ", ") + c.says[i];
+        EXPECT_TRUE(Contains(doubt, "The job does not fit the machine's travel")) << doubt;
+        EXPECT_TRUE(Contains(doubt, "reaches " + sides + ". The head may hit")) << doubt;
+        const char* where = c.origin == EOrigin::LowerLeft   ? "its lower left corner"
+                            : c.origin == EOrigin::UpperLeft ? "its upper left corner"
+                                                             : "its centre";
+        EXPECT_TRUE(Contains(doubt, std::string("taken from the origin at ") + where)) << doubt;
+    }
+}
+
+// Frame traces the outline of what burns, not the overscan beside it, and
+// its progress follows the head: never full while the head still moves.
+TEST_F(SendToLaser, FrameTracesWhatBurnsAndItsProgressFollowsTheHead)
+{
+    std::vector<std::string> settings = kFast;
+    settings.push_back("$110=3000");  // 50 mm/s: a few seconds round
+    StartGrbl(settings);
+    CBoxes boxes;
+    CGrblJob job = Job(20);
+    job.grbl.m_eOrigin = CGrblSettings::EOrigin::LowerLeft;
+    job.burned = CGrblBox{10.0, 5.0, 50.0, 35.0};
+    job.travel = CGrblBox{0.0, 0.0, 60.0, 35.0};
+    auto dialog = Window(job);
+    Connect(*dialog);
+    CGrblLink& link = dialog->Link();
+    auto* bar = Find<QProgressBar>(*dialog, "nvGrblProgress");
+
+    std::vector<int> whileMoving;
+    double mostX = -1e9, mostY = -1e9;
+    const QMetaObject::Connection watch = QObject::connect(&link, &CGrblLink::StatusChanged, [&] {
+        if (link.Phase() != CGrblLink::EPhase::Running) return;
+        mostX = std::max(mostX, link.Status().work[0]);
+        mostY = std::max(mostY, link.Status().work[1]);
+        if (link.Status().state == EGrblState::Run) whileMoving.push_back(bar->value());
+    });
+    Button(*dialog, "nvGrblFrame")->click();
+    ASSERT_EQ(link.Phase(), CGrblLink::EPhase::Running);
+    ASSERT_TRUE(WaitForEnd(*dialog));
+    QObject::disconnect(watch);
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(Label(*dialog, "nvGrblMessage"), "The frame is traced.");
+    // Round the burned outline, back at its first corner.
+    EXPECT_NEAR(link.Status().work[0], job.burned.minX, 1e-3);
+    EXPECT_NEAR(link.Status().work[1], job.burned.minY, 1e-3);
+    EXPECT_LE(mostX, job.burned.maxX + 1e-3);
+    EXPECT_LE(mostY, job.burned.maxY + 1e-3);
+    EXPECT_GT(mostX, job.burned.minX);
+    // While the head moved the bar grew and stayed short of full; full at the end.
+    ASSERT_GE(whileMoving.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(whileMoving.begin(), whileMoving.end()));
+    EXPECT_LT(whileMoving.back(), 1000);
+    EXPECT_GT(whileMoving.back(), 500);
+    EXPECT_EQ(bar->value(), 1000);
+}
+
+// The machine is the truth: its own $30 and $110 differ from the job's
+// (written for GRBL's defaults), so the job is made again for them before
+// Frame or Start, the window says what changed and asks whether the
+// machines database keeps them. A job that cannot be made again leaves
+// Frame and Start off and says why.
+TEST_F(SendToLaser, TheMachinesOwnValuesMakeTheJobAgainAndTheWindowSaysWhatChanged)
+{
+    std::vector<std::string> settings = kFast;
+    settings.insert(settings.end(), {"$30=255", "$110=3000"});
+    StartGrbl(settings);
+    struct Case {
+        const char* name;
+        bool yes;              // to the database's question
+        bool remakeWorks;
+        std::string remakeWhy;
+        std::string saveWhy;
+    };
+    const Case cases[] = {
+        {"saved", true, true, "", ""},
+        {"kept", false, true, "", ""},
+        {"save fails", true, true, "", "The disk is full."},
+        {"remake fails", true, false, "The disk is full.", ""},
+        {"remake cancelled", true, false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBoxes boxes;
+        boxes.AnswerYes(c.yes);
+        if (c.remakeWorks && c.yes) boxes.ShootNext("send_to_laser_values_changed_box");
+        m_maker = CTestJobMaker();
+        m_maker.remakeWorks = c.remakeWorks;
+        m_maker.remakeWhy = c.remakeWhy;
+        m_maker.saveWhy = c.saveWhy;
+        // Written for $30=1000 and $110=500.
+        CGrblJob job = Job(20);
+        job.grbl.m_fFullPower = 1000.0f;
+        job.grbl.m_fMaxRate = 500.0f;
+        job.feed = 500.0;
+        job.powerS = 700.0;
+        job.estimatedSeconds = 60.0;
+        auto dialog = Window(job);
+        Connect(*dialog);
+
+        // Asked once, with the machine's values in place of the job's, the rest kept.
+        ASSERT_EQ(m_maker.remakes.size(), 1u);
+        CGrblSettings expected = job.grbl;
+        expected.m_fFullPower = 255.0f;
+        expected.m_fMaxRate = 3000.0f;
+        EXPECT_EQ(m_maker.remakes[0], expected);
+        const std::string message = Label(*dialog, "nvGrblMessage");
+        EXPECT_TRUE(Contains(message, "differ from those the job was written for")) << message;
+        EXPECT_TRUE(Contains(message, "$30 (full power S): 1000 -> 255")) << message;
+        EXPECT_TRUE(Contains(message, "$110 (maximum rate): 500 -> 3000 mm/min")) << message;
+        EXPECT_FALSE(Contains(message, "$120")) << message;
+        const bool go = Button(*dialog, "nvGrblStart")->isEnabled();
+        if (!c.remakeWorks) {
+            // The job stays as it was, and nothing may run it.
+            EXPECT_TRUE(boxes.texts.empty());
+            EXPECT_EQ(dialog->Job().grbl, job.grbl);
+            EXPECT_FALSE(go);
+            EXPECT_FALSE(Button(*dialog, "nvGrblFrame")->isEnabled());
+            const std::string why = dialog->Message().toStdString();
+            EXPECT_TRUE(Contains(why, c.remakeWhy.empty() ? "was cancelled" : "could not be made again for them: "
+                                                                                 + c.remakeWhy))
+                << why;
+            EXPECT_TRUE(Contains(why, "Frame and Start stay off")) << why;
+            if (c.remakeWhy.empty()) {
+                EXPECT_TRUE(GrabWidget(dialog.get(), "send_to_laser_values_not_remade"));
+            }
+            continue;
+        }
+        EXPECT_TRUE(go);
+        // The job the machine gets, and its estimate, are the new ones.
+        EXPECT_EQ(dialog->Job().grbl, expected);
+        EXPECT_EQ(dialog->Job().powerS, 178.5);
+        EXPECT_EQ(dialog->Job().estimatedSeconds, 10.0);
+        const std::string jobText = Label(*dialog, "nvGrblJob");
+        EXPECT_TRUE(Contains(jobText, "about 0:10")) << jobText;
+        EXPECT_TRUE(Contains(jobText, "S178.5 of $30=255 at F500 mm/min (written for $110=3000, $120=20000)"))
+            << jobText;
+        EXPECT_TRUE(Contains(message, "it burns at S178.5 and F500 mm/min, and takes about 0:10 (was 1:00)"))
+            << message;
+        // The question, and the database's answer.
+        ASSERT_GE(boxes.texts.size(), 1u);
+        EXPECT_TRUE(Contains(boxes.texts[0], "1000 -> 255")) << boxes.texts[0];
+        EXPECT_TRUE(Contains(boxes.texts[0], "Save the machine's values into the machines database, in the entry of "
+                                             "Test Laser 1"))
+            << boxes.texts[0];
+        EXPECT_EQ(m_maker.saves.size(), c.yes ? 1u : 0u);
+        if (c.yes) {
+            EXPECT_EQ(m_maker.saves[0], expected);
+        }
+        const std::string after = Label(*dialog, "nvGrblMessage");
+        if (!c.saveWhy.empty()) {
+            ASSERT_EQ(boxes.texts.size(), 2u);
+            EXPECT_TRUE(Contains(boxes.texts[1], "were not saved into the machines database.\n\n" + c.saveWhy))
+                << boxes.texts[1];
+            EXPECT_TRUE(Contains(dialog->Message().toStdString(), c.saveWhy)) << after;
+        } else {
+            EXPECT_EQ(boxes.texts.size(), 1u);
+            EXPECT_EQ(Contains(after, "The machines database keeps them"), c.yes) << after;
+        }
+        if (c.yes && c.saveWhy.empty()) {
+            EXPECT_TRUE(GrabWidget(dialog.get(), "send_to_laser_values_changed"));
+        }
+    }
+
+    // Values GRBL reports rounded ($30 whole, the rates to 3 decimals) are
+    // the job's where they round to what it reports: nothing to make again.
+    CBoxes boxes;
+    m_maker = CTestJobMaker();
+    CGrblJob job = Job(20);
+    job.grbl.m_fFullPower = 255.4f;
+    job.grbl.m_fMaxRate = 3000.0004f;
+    auto dialog = Window(job);
+    Connect(*dialog);
+    EXPECT_TRUE(m_maker.remakes.empty());
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_TRUE(Button(*dialog, "nvGrblStart")->isEnabled());
+}
+
+// Laser mode off is offered to be switched on: a question first (what
+// laser mode does), then $32=1 is sent and the settings read again.
+TEST_F(SendToLaser, LaserModeOffIsOfferedAndSwitchedOnOnlyOnTheUsersYes)
+{
+    std::vector<std::string> settings = kFast;
+    settings.push_back("$32=0");
+    StartGrbl(settings);
+    CBoxes boxes;
+    auto dialog = Window(Job(20));
+    Connect(*dialog);
+    CGrblLink& link = dialog->Link();
+    QPushButton* offer = Button(*dialog, "nvGrblLaserMode");
+    EXPECT_TRUE(Contains(Label(*dialog, "nvGrblSettings"), "laser mode OFF"));
+    ASSERT_TRUE(offer->isVisible());
+    ASSERT_TRUE(offer->isEnabled());
+    EXPECT_TRUE(GrabWidget(dialog.get(), "send_to_laser_laser_mode_off"));
+
+    // No: nothing is sent; the machine, connected again, still has it off.
+    boxes.ShootNext("send_to_laser_laser_mode_question");
+    offer->click();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(Contains(boxes.texts[0], "switch the laser off whenever the head stands still")) << boxes.texts[0];
+    EXPECT_TRUE(Contains(boxes.texts[0], "Send $32=1 to the machine now?")) << boxes.texts[0];
+    Button(*dialog, "nvGrblConnect")->click();
+    ASSERT_EQ(link.Phase(), CGrblLink::EPhase::Closed);
+    Connect(*dialog);
+    EXPECT_EQ(link.Setting(32), 0.0);
+    EXPECT_TRUE(offer->isVisible());
+
+    // Yes: sent, read again, shown.
+    boxes.AnswerYes(true);
+    offer->click();
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::SettingsReread));
+    EXPECT_EQ(link.Setting(32), 1.0);
+    EXPECT_TRUE(Contains(Label(*dialog, "nvGrblSettings"), "laser mode on")) << Label(*dialog, "nvGrblSettings");
+    EXPECT_FALSE(offer->isVisible());
+    EXPECT_TRUE(Contains(Label(*dialog, "nvGrblMessage"), "Laser mode is on ($32=1)"));
+    EXPECT_TRUE(dialog->Message().isEmpty()) << dialog->Message().toStdString();
+    // And the job starts without the question about it.
+    Button(*dialog, "nvGrblStart")->click();
+    EXPECT_EQ(boxes.texts.size(), 2u);
+    EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Running);
+    ASSERT_TRUE(WaitForEnd(*dialog));
+}
+
+// The time of a job stops with it (at its end, and at a stop), and what
+// the window showed stays after Disconnect: the settings last read and
+// the last job's progress.
+TEST_F(SendToLaser, TheTimeStopsWithTheJobAndDisconnectKeepsTheSettingsAndTheProgress)
+{
+    StartGrbl(kFast);
+    CBoxes boxes;
+    const CGrblJob job = Job(100);
+    auto dialog = Window(job);
+    Connect(*dialog);
+    CGrblLink& link = dialog->Link();
+
+    // Stopped by the user.
+    Button(*dialog, "nvGrblStart")->click();
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Progress, [&] { return link.LinesDone() > 60; }));
+    Button(*dialog, "nvGrblStop")->click();
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::JobStopped));
+    const std::string stopped = Label(*dialog, "nvGrblProgressText");
+    EXPECT_EQ(ProgressASecondOn(*dialog), stopped);
+
+    // To the end.
+    Button(*dialog, "nvGrblStart")->click();
+    ASSERT_TRUE(WaitForEnd(*dialog));
+    const std::string done = Label(*dialog, "nvGrblProgressText");
+    EXPECT_TRUE(Contains(done, "Lines " + std::to_string(job.lineCount) + " of ")) << done;
+    EXPECT_EQ(ProgressASecondOn(*dialog), done);
+
+    const std::string settings = Label(*dialog, "nvGrblSettings");
+    Button(*dialog, "nvGrblConnect")->click();
+    EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Closed);
+    EXPECT_EQ(Label(*dialog, "nvGrblState"), "Not connected");
+    EXPECT_EQ(Label(*dialog, "nvGrblSettings"), settings);
+    EXPECT_EQ(Label(*dialog, "nvGrblProgressText"), done);
+    EXPECT_EQ(Find<QProgressBar>(*dialog, "nvGrblProgress")->value(), 1000);
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+// A port another program holds (here a port of the test's own) is said as
+// such, and the window may connect once it is free.
+TEST_F(SendToLaser, APortAnotherProgramHoldsIsSaid)
+{
+    StartGrbl(kFast);
+    CBoxes boxes;
+    auto dialog = Window(Job(20));
+    {
+        QSerialPort holder(QString::fromStdString(m_sim.Port()));
+        ASSERT_TRUE(holder.open(QIODevice::ReadWrite)) << holder.errorString().toStdString();
+        boxes.ShootNext("send_to_laser_port_held_box");
+        Button(*dialog, "nvGrblConnect")->click();
+        ASSERT_TRUE(boxes.WaitFor(1));
+        for (const std::string& text : {boxes.texts[0], dialog->Message().toStdString()})
+            EXPECT_TRUE(Contains(text, "The port " + m_sim.Port() + " is held by another program")) << text;
+        EXPECT_EQ(dialog->Link().Phase(), CGrblLink::EPhase::Closed);
+        EXPECT_TRUE(GrabWidget(dialog.get(), "send_to_laser_port_held"));
+    }
+    Connect(*dialog);
+    EXPECT_EQ(Label(*dialog, "nvGrblState"), "Idle");
+}
+
+// A long message takes room of its own: the port row, the machine's lines
+// and the job's lines keep the height their text needs, and so does the
+// message.
+TEST(SendToLaserPort, ALongMessageSqueezesNeitherThePortRowNorTheJobLines)
+{
+    CBoxes boxes;
+    CGrblJob job;
+    job.gcodePath = "job.gcode";
+    job.name = "a session with a long name for its window.nvs";
+    job.feedNote = "The parameter set's speed asks more than the machine's maximum rate ($110=500 mm/min): the feed "
+                   "is capped at F500 mm/min, with the power S129.859.";
+    CGrblConnection connection;
+    connection.portName = "/dev/serial/by-id/usb-a-laser-that-is-not-plugged-in-with-a-long-name-if00-port0";
+    CTestJobMaker maker;
+    CDlgSendToLaser dialog(job, connection, maker);
+    dialog.show();
+    Button(dialog, "nvGrblConnect")->click();
+    ASSERT_TRUE(boxes.WaitFor(1));
+    ASSERT_TRUE(Contains(dialog.Message().toStdString(), "There is no port")) << dialog.Message().toStdString();
+    // The layout as the window shows it once its events are handled.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (const QWidget* w : dialog.findChildren<QWidget*>()) {
+        if (!w->isVisible() || (!qobject_cast<const QLabel*>(w) && !qobject_cast<const QComboBox*>(w)
+                                && !qobject_cast<const QPushButton*>(w) && !qobject_cast<const QProgressBar*>(w)))
+            continue;
+        const int needed = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height();
+        EXPECT_GE(w->height(), needed) << w->objectName().toStdString() << ": "
+                                       << (qobject_cast<const QLabel*>(w)
+                                               ? qobject_cast<const QLabel*>(w)->text().toStdString()
+                                               : std::string(w->metaObject()->className()));
+    }
+    EXPECT_TRUE(GrabWidget(&dialog, "send_to_laser_long_message"));
 }
 
 }  // namespace

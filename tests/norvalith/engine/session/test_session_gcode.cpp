@@ -10,7 +10,9 @@
 #include "CView.h"
 #include "NvGcodeExport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -171,6 +173,40 @@ TEST_F(GcodeSession, AFailureOrACancelLeavesNoFileAndSaysWhy)
     m_ui.promptPath.clear();
     m_doc->OnExportGcode();
     EXPECT_TRUE(m_ui.messages.empty());
+}
+
+// The export gives back what the writer made (Send to Laser, which writes
+// through the same job, needs it): the lines and bytes of the file, the
+// outlines, the estimate, the feed and power; and on failure why.
+TEST_F(GcodeSession, TheExportGivesWhatTheWriterMade)
+{
+    RunFinalProcess();
+    CNoGcodeProgress quiet;
+    CGcodeResult estimate;
+    ASSERT_TRUE(NvEstimateGcode(m_doc->GcodeJob(), quiet, estimate)) << estimate.strWhy;
+
+    const std::string out = m_dir.File("out.gcode");
+    CGcodeResult result;
+    ASSERT_TRUE(m_doc->ExportGcode(out, result)) << m_doc->m_strExportError;
+    const std::vector<std::uint8_t> written = ReadAll(out);
+    EXPECT_EQ(result.nBytes, static_cast<std::int64_t>(written.size()));
+    EXPECT_EQ(result.nLines, std::count(written.begin(), written.end(), '\n'));
+    EXPECT_EQ(result.nLines, estimate.nLines);
+    EXPECT_EQ(result.dSeconds, estimate.dSeconds);
+    EXPECT_EQ(result.dFeed, estimate.dFeed);
+    EXPECT_EQ(result.dPowerS, estimate.dPowerS);
+    EXPECT_FALSE(result.burned.bEmpty);
+    for (const auto& [made, expected] : {std::pair{result.burned, estimate.burned}, {result.travel, estimate.travel}}) {
+        EXPECT_EQ(made.nMinX, expected.nMinX);
+        EXPECT_EQ(made.nMinY, expected.nMinY);
+        EXPECT_EQ(made.nMaxX, expected.nMaxX);
+        EXPECT_EQ(made.nMaxY, expected.nMaxY);
+    }
+
+    CGcodeResult failed;
+    EXPECT_FALSE(m_doc->ExportGcode(m_dir.File("gone/out.gcode"), failed));
+    EXPECT_EQ(failed.strWhy, m_doc->m_strExportError);
+    EXPECT_NE(failed.strWhy.find("The folder does not exist."), std::string::npos) << failed.strWhy;
 }
 
 // A GRBL laser's estimate is the time of the G-code's moves on it; the same
