@@ -5,7 +5,7 @@
 // preview, the help window, and each dialog as its command opens it (those
 // of the dialog library from the library itself), the box with a "don't
 // show again" choice, the progress window, a message box of three buttons
-// and the frame the levels control's property pages show in. The menu
+// and the levels control's property pages in the frame its host shows. The menu
 // items that lead to the default machine and to G-code, and the machine
 // dialog's fields and buttons, have letters of their own.
 #include "AppFixture.h"
@@ -17,10 +17,11 @@
 #include "CMyPreviewView.h"
 #include "CNVViewBitmap.h"
 #include "CNVHelp.h"
-#include "CNvPropertyFrame.h"
+#include "CNVViewDlg.h"
+#include "CNvControlSite.h"
 #include "CProgressWnd.h"
 #include "CSessionView.h"
-#include "NvComInterfaces.h"
+#include "NvComTypes.h"
 #include "NvMnemonics.h"
 #include "NvModalAnswerer.h"
 #include "NvWidgetMessageBox.h"
@@ -97,7 +98,9 @@ TEST_F(Mnemonics, NoTwoControlsOrMenuItemsOfAWindowShareALetter)
     std::string state = "the start";
     int machineKeys = 0;    // the machine dialog's controls that have a letter
     nvtest::CModalAnswerer answerer([&](QWidget* modal) {
-        Check(modal, state);
+        // The frame of a control's property pages is a plain dialog.
+        Check(modal, state,
+              modal->objectName() == QStringLiteral("NvPropertyFrame") ? "CNvPropertyFrame" : std::string());
         if (modal->inherits("CDlgSelectMachine")) {
             machineKeys = 0;
             for (const QAbstractButton* b : modal->findChildren<QAbstractButton*>())
@@ -146,6 +149,14 @@ TEST_F(Mnemonics, NoTwoControlsOrMenuItemsOfAWindowShareALetter)
         CheckShown("a session, lower panel " + std::to_string(view));
     }
     Active()->SwitchView(NvViewId::Interactive, C3WaySplitterFrame::kLowerPanel);
+    Settle();
+    // The levels control's property pages, in the frame its host shows them in.
+    state = "the levels control's properties";
+    auto* panel = qobject_cast<CNVViewDlg*>(Active()->GetView(C3WaySplitterFrame::kLowerPanel));
+    ASSERT_NE(panel, nullptr);
+    CNvControlSite levels(panel->GetDlgItem(2000));
+    ASSERT_TRUE(levels.IsAlive());
+    EXPECT_EQ(levels.DoVerb(NV_OLEIVERB_PROPERTIES, &Frame()), NV_S_OK);
     for (int id : {NvCmd::SelectMachine, NvCmd::SelectMaterial, NvCmd::ResizeImage, NvCmd::SaveImages,
                    NvCmd::ExportGcode, NvCmd::ExportParameters, NvCmd::SendToLaser}) {
         state = "a session, command " + std::to_string(id);
@@ -195,13 +206,6 @@ TEST_F(Mnemonics, NoTwoControlsOrMenuItemsOfAWindowShareALetter)
         Check(progress.GetWindow(), state, "CProgressWnd");
     }
     NvShowMessageBox(&Frame(), "Save changes?", "Norvalith", NvMb::YesNoCancel | NvMb::IconQuestion);
-    {
-        CNvPropertyFrame properties(&Frame(), QStringLiteral("NVLevels Control"));
-        auto* page = new QLabel(QStringLiteral("NVLevels Control"));
-        properties.Tabs()->addTab(page, QStringLiteral("General"));
-        properties.show();
-        Check(&properties, state, "CNvPropertyFrame");
-    }
 
     for (const char* kind : {"CMainFrame", "CDlgSelectMachine", "CDlgSelectMaterial", "CDlgAdjustColor",
                              "CDlgResample", "CDlgExportImage", "CDlgAboutNorvalith", "CDlgPrintSetup",
