@@ -172,7 +172,7 @@ CDlgSendToLaser::CDlgSendToLaser(const CGrblJob& job, const CGrblConnection& con
     m_pFrame->setObjectName(QStringLiteral("nvGrblFrame"));
     m_pStart = new QPushButton(QStringLiteral("&Start"), this);
     m_pStart->setObjectName(QStringLiteral("nvGrblStart"));
-    m_pPause = new QPushButton(QStringLiteral("&Pause"), this);
+    m_pPause = new QPushButton(QStringLiteral("P&ause"), this);
     m_pPause->setObjectName(QStringLiteral("nvGrblPause"));
     m_pStop = new QPushButton(QStringLiteral("S&top"), this);
     m_pStop->setObjectName(QStringLiteral("nvGrblStop"));
@@ -669,7 +669,7 @@ void CDlgSendToLaser::UpdateButtons()
     m_pFrame->setEnabled(go);
     m_pStart->setEnabled(go);
     m_pPause->setEnabled(phase == EPhase::Running);
-    m_pPause->setText(m_link.Paused() ? QStringLiteral("&Resume") : QStringLiteral("&Pause"));
+    m_pPause->setText(m_link.Paused() ? QStringLiteral("&Resume") : QStringLiteral("P&ause"));
     m_pStop->setEnabled(phase == EPhase::Running || phase == EPhase::Connecting);
     m_pUnlock->setEnabled(ready && alarm);
     m_pClose->setEnabled(!Running());

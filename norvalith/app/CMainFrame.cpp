@@ -214,6 +214,8 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
 QMenu* CMainFrame::BuildMenu(const QString& title, const std::vector<MenuItem>& items, QWidget* parent)
 {
     auto* menu = new QMenu(title, parent);
+    // An item's tip shows when it has one of its own (a grey item's why).
+    menu->setToolTipsVisible(true);
     for (const MenuItem& item : items) {
         if (!item.submenu.empty()) {
             menu->addMenu(BuildMenu(QString::fromUtf8(item.text), item.submenu, menu));
@@ -245,7 +247,7 @@ void CMainFrame::BuildMenus()
     using namespace NvCmd;
     const std::vector<MenuItem> defaults = {
         {DefaultSelectMaterial, "Select Material...", {}},
-        {DefaultSelectMachine, "Select Machine...", {}},
+        {DefaultSelectMachine, "&Select Machine...", {}},
         {},
         {DefaultHideLowerPanel, "Hide Lower Panel", {}},
         {HidePrimaryToolbar, "Hide Primary Toolbar", {}},
@@ -280,7 +282,7 @@ void CMainFrame::BuildMenus()
         {},
         {PrintSetup, "P&rint Setup...", {}},
         {},
-        {0, "System Defaults", defaults},
+        {0, "System &Defaults", defaults},
         {},
         {kRecentFiles, "", {}},
         {},
@@ -297,7 +299,7 @@ void CMainFrame::BuildMenus()
     // Resource 129: a session window is active.
     // The engraved image for a GRBL laser, beside the other exports.
     const std::vector<MenuItem> exports = {
-        {ExportGcode, "G-code...", {}},
+        {ExportGcode, "&G-code...", {}},
     };
     const std::vector<MenuItem> file129 = {
         {FileNew, "&New Session\tCtrl+N", {}},
@@ -312,7 +314,7 @@ void CMainFrame::BuildMenus()
         {},
         {ImportParameters, "Import Parameters...", {}},
         {ExportParameters, "Export Parameters...", {}},
-        {0, "Export", exports},
+        {0, "Expor&t", exports},
         {},
         {FilePrint, "&Print...\tCtrl+P", {}},
         {FilePrintPreview, "Print Preview...", {}},
@@ -320,7 +322,7 @@ void CMainFrame::BuildMenus()
         {},
         {FileSendMail, "&Email Session...", {}},
         {},
-        {0, "System Defaults", defaults},
+        {0, "System &Defaults", defaults},
         {},
         {kRecentFiles, "", {}},
         {},
@@ -709,7 +711,12 @@ void CMainFrame::RegisterCommands()
         [this] {
             if (CNVDoc* doc = m_app.GetActiveDocument()) NvSendToLaser(m_app, *doc);
         },
-        [this](CCmdUI& ui) { ui.Enable(NvCanSendToLaser(m_app.GetActiveDocument())); });
+        [this](CCmdUI& ui) {
+            // A grey item says why, and what enables it.
+            const CNVDoc* doc = m_app.GetActiveDocument();
+            ui.Enable(NvCanSendToLaser(doc));
+            ui.SetTip(NvWhySendToLaserIsOff(doc));
+        });
 }
 
 void CMainFrame::CascadeSessionWindows()

@@ -43,10 +43,11 @@ const CommandTopic kCommandTopics[] = {
     {{NvCmd::OpenImage}, "images"},
     {{NvCmd::OpenLargeImage, NvCmd::ProcessLargeImage}, "images.large"},
     {{NvCmd::ResizeImage}, "resize"},
-    {{NvCmd::SaveImages, NvCmd::ExportGcode}, "saving"},
+    {{NvCmd::SaveImages}, "saving"},
+    {{NvCmd::ExportGcode}, "gcode"},
     {{NvCmd::FinalProcess, NvCmd::ProcessImage}, "final-process"},
     {{NvCmd::SelectMachine, NvCmd::DefaultSelectMachine}, "machines"},
-    {{NvCmd::SendToLaser}, "machines.send-to-laser"},
+    {{NvCmd::SendToLaser}, "send-to-laser"},
     {{NvCmd::SelectMaterial, NvCmd::DefaultSelectMaterial}, "materials"},
     {{NvCmd::ImportParameters, NvCmd::ExportParameters}, "parameter-files"},
     {{NvCmd::PrintSetup, NvCmd::FilePrint, NvCmd::FilePrintDirect, NvCmd::FilePrintPreview, NvCmd::DisplayInfo,
@@ -124,6 +125,7 @@ const KindTopic kWindowTopics[] = {
     {"CDlgSelectMachine", "machines"},
     {"CDlgResample", "resize"},
     {"CDlgExportImage", "saving"},
+    {"CDlgSendToLaser", "send-to-laser"},
     {"CDlgPrintSetup", "printing.setup"},
     {"QPrintDialog", "printing"},
     {"QAbstractPrintDialog", "printing"},
@@ -248,6 +250,7 @@ QString CNVHelp::TopicOfWindow(const QWidget* window, const QWidget* focus)
             if (filters.contains(QStringLiteral("*.nvs"))) return QStringLiteral("sessions");
             if (filters.contains(QStringLiteral("*.nvp")) || filters.contains(QStringLiteral("*.prm")))
                 return QStringLiteral("parameter-files");
+            if (filters.contains(QStringLiteral("*.gcode"))) return QStringLiteral("gcode");
             return files->acceptMode() == QFileDialog::AcceptSave ? QStringLiteral("saving")
                                                                   : QStringLiteral("images");
         }

@@ -8,6 +8,7 @@
 #include "CNVApp.h"
 #include "CNVDoc.h"
 #include "NvCp1252.h"
+#include "NvFormat.h"
 #include "NvGcodeExport.h"
 #include "NvMessageBox.h"
 
@@ -36,6 +37,31 @@ struct CRemovedAtEnd {
 bool NvCanSendToLaser(const CNVDoc* doc)
 {
     return doc && doc->m_machine.m_grbl.m_bDriven && doc->m_bFinalDone;
+}
+
+std::string NvWhySendToLaserIsOff(const CNVDoc* doc)
+{
+    if (!doc)
+        return "Send to Laser sends the engraving of the active session:\nopen a photograph or a session and run "
+               "Image › Final Process.";
+    const CMachine& machine = doc->m_machine;
+    if (!machine.m_grbl.m_bDriven) {
+        const std::string name = Cp1252ToUtf8(machine.m_strMake) + ": " + Cp1252ToUtf8(machine.m_strModel);
+        const CMachine& chosen = doc->Env().m_machine;
+        if (chosen.m_grbl.m_bDriven && chosen.m_strMake == machine.m_strMake &&
+            chosen.m_strModel == machine.m_strModel)
+            return NvFormat("This session's machine, %s, is a GRBL laser in your defaults now but not in this "
+                            "session:\na session keeps the machine it was made with.\nChoose it again for this "
+                            "session with Image › Select Machine:\ncheck Driven over GRBL there and give the laser's "
+                            "port.",
+                            name.c_str());
+        return NvFormat("This session's machine, %s, is not a GRBL laser.\nChoose a GRBL laser for this session "
+                        "with Image › Select Machine\n(Driven over GRBL checked in its group GRBL).",
+                        name.c_str());
+    }
+    if (!doc->m_bFinalDone)
+        return "Send to Laser sends the engraved image of the session:\nrun Image › Final Process first.";
+    return std::string();
 }
 
 std::string NvSendToLaserPath(CNVApp& app)

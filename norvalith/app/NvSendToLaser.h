@@ -26,6 +26,14 @@ struct CGcodeJob;
 // holds an engraved image (a Final Process done).
 bool NvCanSendToLaser(const CNVDoc* doc);
 
+// Why the rule refuses the command for the session (null: no session
+// active) and what enables it, in the words of the menu item's tip; empty
+// when it does not refuse. A session keeps the machine it was made with:
+// one whose machine became a GRBL laser in the defaults afterwards (File ›
+// System Defaults › Select Machine...) is told to choose it again with
+// Image › Select Machine.
+std::string NvWhySendToLaserIsOff(const CNVDoc* doc);
+
 // The G-code file of a Send to Laser in this copy's working folder.
 std::string NvSendToLaserPath(CNVApp& app);
 

@@ -19,3 +19,9 @@ void CCmdUI::SetText(const std::string& text)
     m_strText = text;
     m_bTextChanged = true;
 }
+
+void CCmdUI::SetTip(const std::string& tip)
+{
+    m_strTip = tip;
+    m_bTipChanged = true;
+}

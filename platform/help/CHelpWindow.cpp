@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QStringList>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -48,6 +49,55 @@ public:
 private:
     QHelpEngine& m_engine;
 };
+
+// What the user typed as a query of the search index (SQLite's full-text
+// search, whose own words are letters, digits and '_'): words of those,
+// with a '*' after them for a prefix, the operators AND, OR and NOT and
+// phrases in quotes stay as they are; any other word ("G-code", "$32",
+// "--export-gcode"), which the index's query language would refuse, becomes
+// a phrase of the words it holds ("G-code" finds "G-code" and "G code"),
+// and one that holds none ("-", "$") is left out.
+QString SearchIndexQuery(const QString& typed)
+{
+    const auto plain = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c.unicode() > 127; };
+    const auto phrase = [](QString word) { return u'"' + word.replace(u'"', QStringLiteral("\"\"")) + u'"'; };
+    QStringList words;
+    for (qsizetype i = 0; i < typed.size();) {
+        if (typed[i].isSpace()) {
+            ++i;
+            continue;
+        }
+        if (typed[i] == u'"') {
+            // A phrase in quotes, closed at the end when the user did not.
+            const qsizetype end = typed.indexOf(u'"', i + 1);
+            const QString inner = typed.mid(i + 1, end < 0 ? -1 : end - i - 1);
+            i = end < 0 ? typed.size() : end + 1;
+            if (std::any_of(inner.begin(), inner.end(), plain)) words << phrase(inner);
+            continue;
+        }
+        qsizetype end = i;
+        while (end < typed.size() && !typed[end].isSpace() && typed[end] != u'"') ++end;
+        QString word = typed.mid(i, end - i);
+        i = end;
+        if (word == QLatin1String("AND") || word == QLatin1String("OR") || word == QLatin1String("NOT")) {
+            words << word;
+            continue;
+        }
+        const bool prefix = word.size() > 1 && word.endsWith(u'*');
+        if (prefix) word.chop(1);
+        if (!std::any_of(word.begin(), word.end(), plain)) continue;
+        const bool bare = std::all_of(word.begin(), word.end(), plain);
+        words << (bare ? word : phrase(word)) + (prefix ? QStringLiteral("*") : QString());
+    }
+    // An operator needs words on both sides: one at an end goes.
+    while (!words.isEmpty() && (words.front() == QLatin1String("AND") || words.front() == QLatin1String("OR") ||
+                                words.front() == QLatin1String("NOT")))
+        words.removeFirst();
+    while (!words.isEmpty() && (words.back() == QLatin1String("AND") || words.back() == QLatin1String("OR") ||
+                                words.back() == QLatin1String("NOT")))
+        words.removeLast();
+    return words.join(u' ');
+}
 
 // Replaces target by a fresh copy of source; false when it cannot.
 bool CopyFresh(const QString& source, const QString& target)
@@ -366,7 +416,10 @@ void CHelpWindow::RunSearch(const QString& query)
         m_pendingQuery = query;
         return;
     }
-    m_engine->searchEngine()->search(query);
+    // Nothing left to look for (only signs): the search as typed, which
+    // finds nothing and says so.
+    const QString indexQuery = SearchIndexQuery(query);
+    m_engine->searchEngine()->search(indexQuery.isEmpty() ? query : indexQuery);
 }
 
 QList<QUrl> CHelpWindow::SearchHits() const

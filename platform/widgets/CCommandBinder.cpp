@@ -31,6 +31,11 @@ public:
         CCmdUI::SetText(text);
         m_pAction->setText(NvQ(text));
     }
+    void SetTip(const std::string& tip) override
+    {
+        CCmdUI::SetTip(tip);
+        m_pAction->setToolTip(NvQ(tip));
+    }
 
 private:
     QAction* m_pAction;
@@ -55,6 +60,11 @@ public:
     {
         CCmdUI::SetText(text);
         m_pButton->setText(NvQ(text));
+    }
+    void SetTip(const std::string& tip) override
+    {
+        CCmdUI::SetTip(tip);
+        m_pButton->setToolTip(NvQ(tip));
     }
 
 private:

@@ -11,7 +11,10 @@
 #include "NvScreenRun.h"
 #include "NvdgSelectFixtures.h"
 
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPalette>
@@ -175,4 +178,47 @@ TEST(NvdgDialogFit, ColourDialogFitsAScreenOf800x600)
         EXPECT_EQ(dlg.DoModal(), IDCANCEL);
         EXPECT_TRUE(seen);
     }
+}
+
+// In the fonts the program lays dialogs out in (the first family it finds
+// of those that stand in for the template's), the machine dialog fits a
+// screen of 800 x 600 beside a window manager's frame of 4 pixels each
+// side, and no text of its GRBL group is cut: each label and check box
+// there shows all of its text on one line.
+TEST(NvdgDialogFit, MachineDialogFitsAScreenOf800x600AndItsGrblTextsShowWhole)
+{
+    NV_RUN_ON_SCREEN(800, 600);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    CTempDir dir;
+    WriteText(dir.File("nv.mch"), kUnknownMachines);
+    CMachine machine(dir.File("nv.mch"));
+    ASSERT_TRUE(machine.LoadByName("Unknown make", "Unknown model", 0));
+    machine.m_grbl.m_bDriven = true;
+    CDlgSelectMachine dlg(&machine);
+    ASSERT_TRUE(dlg.InitDialog());
+    dlg.show();
+    EXPECT_TRUE(GrabWidget(&dlg, "nvdg_machine_800x600"));
+    EXPECT_LE(dlg.frameGeometry().width(), area.width());
+    EXPECT_LE(dlg.width() + 2 * 4, area.width());
+    EXPECT_LE(dlg.frameGeometry().height(), area.height());
+
+    const QGroupBox* group = nullptr;
+    for (const QGroupBox* g : dlg.findChildren<QGroupBox*>())
+        if (g->title() == QStringLiteral("GRBL")) group = g;
+    ASSERT_NE(group, nullptr);
+    int texts = 0;
+    for (const QWidget* w : dlg.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w == group || !group->geometry().contains(w->geometry())) continue;
+        if (const auto* label = qobject_cast<const QLabel*>(w)) {
+            const QString shown = QString(label->text()).remove(u'&');
+            SCOPED_TRACE(shown.toStdString());
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+            ++texts;
+        } else if (const auto* check = qobject_cast<const QCheckBox*>(w)) {
+            SCOPED_TRACE(check->text().toStdString());
+            EXPECT_LE(check->sizeHint().width(), check->width());
+            ++texts;
+        }
+    }
+    EXPECT_EQ(texts, 13);
 }

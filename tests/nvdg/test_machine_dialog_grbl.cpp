@@ -12,9 +12,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 
@@ -371,4 +375,31 @@ TEST(MachineDialogGrblShots, AGrblMachine)
     ASSERT_TRUE(dlg.InitDialog());
     dlg.show();
     EXPECT_TRUE(GrabWidget(&dlg, "nvdg_select_machine_grbl"));
+}
+
+// The whole screen with the dialog on it as the X server shows it (the
+// window manager's frame included), under NV_SHOTS_XVFB=1 with
+// NV_SHOTS_SIZE=800x600 and NV_SHOTS_WM=openbox: the dialog's frame fits
+// the screen.
+TEST(MachineDialogGrblShots, TheWholeScreen)
+{
+    CTempDir dir;
+    const std::string path = dir.File("nv.mch");
+    WriteText(path, kGrblDatabase);
+    CMachine m(path);
+    ASSERT_TRUE(m.LoadByName("Halden", "HL-5", 0));
+    CDlgSelectMachine dlg(&m);
+    ASSERT_TRUE(dlg.InitDialog());
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QCoreApplication::processEvents();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->geometry();
+    const QString name = ShotsFolder() + QStringLiteral("/nvdg_select_machine_screen_%1x%2_%3.png")
+                                             .arg(area.width())
+                                             .arg(area.height())
+                                             .arg(qEnvironmentVariable("NV_SHOTS_WM", QStringLiteral("nowm")));
+    std::printf("the dialog is %d pixels wide, %d with its frame, on a screen %d wide\n", dlg.width(),
+                dlg.frameGeometry().width(), area.width());
+    EXPECT_TRUE(screen->grabWindow(0).save(name)) << name.toStdString();
 }

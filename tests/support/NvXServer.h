@@ -18,6 +18,15 @@
 // process that started it ends); the server removes its own socket and lock
 // file in /tmp as it ends.
 //
+// The server starts without OpenGL (no GLX: the tests draw none), which
+// takes a quarter of the processor time of its start with it. A server is
+// ended with the signal that asks it to end; Xvfb heeds that signal only
+// once its start is done, which on a busy machine can take minutes, so
+// one that has not ended within kEndMs is killed, and its socket and lock
+// file, which only its own end removes, go with it. The wait for its end
+// never outlasts the test's time limit: a server that does not start fails
+// the test with the reason at once.
+//
 // On the server, CXClient starts another X program (nvtest_xclient, built
 // beside the test programs): one that holds the clipboard with the data
 // given, or one whose window is the active one; it says when it is ready and
@@ -37,9 +46,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <sstream>
@@ -49,6 +60,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,6 +79,17 @@ struct CXSetup {
     bool windowManager = false;     // openbox
     bool focusNewWindows = true;    // the manager gives a new window the focus by itself
 };
+
+// The server program and how long its display number is waited for: Xvfb,
+// or for the tests of the server's own start a program run in its place,
+// with the server's arguments after those given.
+struct CXServerProgram {
+    std::vector<std::string> command;   // empty: Xvfb
+    int startLimitMs = kHangMs;
+};
+
+// How long a program told to end is given before it is killed.
+inline constexpr int kEndMs = 10000;
 
 namespace detail {
 
@@ -133,6 +156,30 @@ inline std::string FindProgram(const std::string& name)
     return {};
 }
 
+// Asks the program to end (SIGTERM) and waits for its end; one that has
+// not ended within kEndMs is killed. True when it ended as asked.
+inline bool EndProgram(pid_t pid)
+{
+    ::kill(pid, SIGTERM);
+    // Its end is seen through a descriptor of it (a pidfd), so the wait has
+    // a limit and needs no clock steps.
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    bool ended = false;
+    if (fd >= 0) {
+        pollfd p {fd, POLLIN, 0};
+        int ready;
+        while ((ready = ::poll(&p, 1, kEndMs)) < 0 && errno == EINTR) {
+        }
+        ended = ready == 1;
+        ::close(fd);
+    }
+    if (!ended) ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return ended;
+}
+
 inline std::string Tail(const std::string& path)
 {
     std::ifstream in(path);
@@ -148,24 +195,29 @@ inline std::string Tail(const std::string& path)
 // Error() says why there is none.
 class CXServer {
 public:
-    explicit CXServer(const CXSetup& setup = CXSetup())
+    explicit CXServer(const CXSetup& setup = CXSetup(), const CXServerProgram& program = CXServerProgram())
     {
-        const std::string xvfb = detail::FindProgram("Xvfb");
-        if (xvfb.empty()) {
-            m_error = "Xvfb is not installed (scripts/install-deps.sh installs it)";
-            return;
+        std::vector<std::string> command = program.command;
+        if (command.empty()) {
+            const std::string xvfb = detail::FindProgram("Xvfb");
+            if (xvfb.empty()) {
+                m_error = "Xvfb is not installed (scripts/install-deps.sh installs it)";
+                return;
+            }
+            command.push_back(xvfb);
         }
+        for (const char* a : {"-displayfd", "3", "-nolisten", "tcp", "-noreset", "-extension", "GLX", "-screen", "0",
+                              "1280x1024x24"})
+            command.push_back(a);
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) {
             m_error = std::string("no pipe: ") + std::strerror(errno);
             return;
         }
         std::vector<std::string> env(environ, environ + CountEnviron());
-        m_server = detail::Spawn({xvfb, "-displayfd", "3", "-nolisten", "tcp", "-noreset", "-screen", "0",
-                                  "1280x1024x24"},
-                                 env, -1, Log(), fds[1]);
+        m_server = detail::Spawn(command, env, -1, Log(), fds[1]);
         ::close(fds[1]);
-        const std::string number = m_server > 0 ? ReadNumber(fds[0]) : std::string();
+        const std::string number = m_server > 0 ? ReadNumber(fds[0], program.startLimitMs) : std::string();
         ::close(fds[0]);
         if (number.empty()) {
             m_error = "Xvfb did not start: " + detail::Tail(Log());
@@ -196,14 +248,18 @@ private:
     std::string Log() const { return m_dir.File("x.log"); }
 
     // The display number Xvfb writes, with a line's end, once it takes
-    // clients.
-    static std::string ReadNumber(int fd)
+    // clients; none when it ends first or the limit passes.
+    static std::string ReadNumber(int fd, int limitMs)
     {
         std::string text;
         char buffer[32];
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         while (text.find('\n') == std::string::npos) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            if (left <= 0) return {};
             pollfd p {fd, POLLIN, 0};
-            const int ready = ::poll(&p, 1, kHangMs);
+            const int ready = ::poll(&p, 1, static_cast<int>(left));
             if (ready < 0 && errno == EINTR) continue;
             if (ready != 1) return {};
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -260,14 +316,31 @@ private:
     {
         for (pid_t* pid : {&m_manager, &m_server}) {
             if (*pid <= 0) continue;
-            ::kill(*pid, SIGTERM);
-            int status = 0;
-            while (::waitpid(*pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            if (!detail::EndProgram(*pid) && pid == &m_server) RemoveServerFiles(*pid);
             *pid = -1;
         }
         if (m_managerOutput >= 0) ::close(m_managerOutput);
         m_managerOutput = -1;
+    }
+
+    // The socket and lock file of a killed server, which its own end would
+    // have removed: those of the display whose lock file holds its process
+    // number.
+    static void RemoveServerFiles(pid_t server)
+    {
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it("/tmp", ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.size() < 8 || name.rfind(".X", 0) != 0 || name.compare(name.size() - 5, 5, "-lock") != 0)
+                continue;
+            const std::string display = name.substr(2, name.size() - 7);
+            if (display.empty() || display.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::ifstream lock(it->path());
+            long holder = 0;
+            if (!(lock >> holder) || holder != server) continue;
+            std::filesystem::remove("/tmp/.X11-unix/X" + display, ec);
+            std::filesystem::remove(it->path(), ec);
+        }
     }
 
     CTempDir m_dir;

@@ -343,6 +343,10 @@ public:
     // figures hold it, and m_bGrblTimeEstimate is set (GRBL scans rows
     // only); any other machine keeps the estimate by rows and by columns.
     void EstimateEngravingTime();
+    // The estimate of the session's machine once it has changed: made again
+    // for the engraved image there is, "not computed" without one or when it
+    // cannot be made, never the earlier machine's.
+    void EstimateForNewMachine();
 
     // --- session commands: pane zoom and pan (CNVDocPanes.cpp), the command
     //     table (CNVDocCommands.cpp, ids in NvCommandIds.h), Final Process,

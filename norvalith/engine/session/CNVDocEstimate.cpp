@@ -197,3 +197,12 @@ void CNVDoc::EstimateEngravingTime()
     m_bGrblTimeEstimate = false;
     m_bTimeEstimated = true;
 }
+
+void CNVDoc::EstimateForNewMachine()
+{
+    m_nHorzMinutes = m_nVertMinutes = 0;
+    m_dHorzSeconds = m_dVertSeconds = 0.0;
+    m_bTimeEstimated = false;
+    m_bGrblTimeEstimate = false;
+    if (m_bFinalDone) EstimateEngravingTime();
+}

@@ -35,6 +35,8 @@ void CNVDoc::OnSelectMachine()
 
     SyncMachineToParameters();
     ApplyAutoLevels(false);
+    // The time the report and the panels show is this machine's.
+    EstimateForNewMachine();
 
     // The views refresh with the new set as the saved one, so they show no
     // difference; afterwards the session compares with the earlier saved

@@ -11,6 +11,7 @@
 #include "CNVViewDlg.h"
 #include "CNVViewDlgInfo.h"
 #include "CFormBuilder.h"
+#include "GrabWidget.h"
 #include "HelpTestSupport.h"
 #include "NvCommandIds.h"
 
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -123,7 +125,53 @@ TEST_F(AppHelp, TheIndexLeadsTheWordsAUserTypesToThePlaceThatAnswersThem)
         {"second copy", "files.html#lock"},
         {"start messages", "files.html#start"},
         {"cannot start", "files.html#start"},
+        {"G-code", "gcode.html"},
+        {"export", "gcode.html#export"},
+        {"command line", "gcode.html#command-line"},
+        {"--export-gcode, --export-engraved", "gcode.html#command-line"},
+        {"feed, maximum rate ($110)", "gcode.html#feed"},
+        {"Send to Laser", "send-to-laser.html"},
+        {"Frame, Start, Pause, Stop, Unlock", "send-to-laser.html#window"},
+        {"dialout", "send-to-laser.html#port"},
+        {"laser mode, $32", "send-to-laser.html#before"},
+        {"alarm, unlock", "send-to-laser.html#faults"},
     });
+}
+
+// The words of the laser and of G-code find the topics that answer them:
+// G-code (a word with a hyphen), the command line's options, the group a
+// serial port needs and the command that joins it.
+TEST_F(AppHelp, TheSearchFindsTheLaserAndGcodeTopics)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::HelpTopics));   // Help > Help Topics
+    QSignalSpy finished(&Viewer(), &CHelpWindow::SearchFinished);
+    struct Case {
+        const char* typed;
+        const char* topic;    // a page among the hits
+        bool only;            // the only one
+    };
+    const Case cases[] = {
+        {"G-code", "gcode", false},
+        {"G-code", "send-to-laser", false},
+        {"--export-engraved", "gcode", false},
+        {"$110", "gcode", false},
+        {"dialout", "send-to-laser", true},
+        {"usermod", "send-to-laser", true},
+        {"Unlock", "send-to-laser", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        finished.clear();
+        Viewer().ShowSearch(QString::fromLatin1(c.typed));
+        ASSERT_TRUE(WaitFor(finished));
+        QStringList hits;
+        for (const QUrl& url : Viewer().SearchHits()) hits << url.toString();
+        EXPECT_TRUE(hits.contains(PageOf(QString::fromLatin1(c.topic)))) << hits.join(u' ').toStdString();
+        if (c.only) {
+            EXPECT_EQ(hits.size(), 1) << hits.join(u' ').toStdString();
+        }
+    }
 }
 
 TEST_F(AppHelp, ShiftF1OpensTheTopicOfWhatTheNextClickLandsOn)
@@ -378,6 +426,33 @@ TEST_F(AppHelp, F1OpensTheTopicOfTheActiveWindowOrDialog)
         {"Engraver's Comments", [&] { inDialog(NvCmd::EngraversComments, "CDlgComments"); }, "printing.preview"},
         {"Open Image's file dialog", [&] { inDialog(NvCmd::OpenImage, "QFileDialog"); }, "images"},
         {"Open Session's file dialog", [&] { inDialog(NvCmd::FileOpen, "QFileDialog"); }, "sessions"},
+        {"Export G-code's file dialog",
+         [&] {
+             m_app->Env().m_bAlertDpiMismatch = 0;   // no question before the Final Process
+             ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::FinalProcess));
+             Settle();
+             inDialog(NvCmd::ExportGcode, "QFileDialog");
+         },
+         "gcode"},
+        {"the Send to Laser window",
+         [&] {
+             frame->GetDocument()->m_machine.m_grbl.m_bDriven = true;
+             // A speed GRBL's default maximum rate takes with power still
+             // to burn with (the default set's full speed is refused).
+             frame->GetDocument()->m_params.m_fSpeedPercent = 2.0f;
+             // The G-code is written in a progress dialog first; F1 in the
+             // window, which is then cancelled.
+             bool seen = false;
+             nvtest::CModalAnswerer answerer([&](QWidget* modal) {
+                 if (!modal->inherits("CDlgSendToLaser")) return;
+                 seen = true;
+                 pressF1();
+                 static_cast<QDialog*>(modal)->reject();
+             });
+             ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::SendToLaser));
+             EXPECT_TRUE(seen);
+         },
+         "send-to-laser"},
         {"the help window", [&] { focus(&Viewer()); pressF1(); }, "help"},
     };
     for (const auto& c : cases) {
@@ -411,3 +486,30 @@ TEST_F(AppHelp, WithoutTheHelpFilesAMessageSaysSo)
 }
 
 }  // namespace
+
+namespace {
+
+class AppHelpShots : public AppHelp {};
+
+}  // namespace
+
+// Pictures for a person to look at: the whole screen with the help window
+// on each topic of the laser (scripts/shots.sh; under NV_SHOTS_XVFB=1 with
+// NV_SHOTS_SIZE=800x600 and NV_SHOTS_WM=openbox, as a user sees them).
+TEST_F(AppHelpShots, TheLaserAndGcodeTopics)
+{
+    ASSERT_TRUE(Start());
+    for (const char* topic : {"send-to-laser", "send-to-laser.faults", "gcode", "gcode.feed"}) {
+        ASSERT_TRUE(Help().ShowTopic(QString::fromLatin1(topic))) << topic;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Viewer()));
+        QCoreApplication::processEvents();
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect area = screen->geometry();
+        const QString name = ShotsFolder() + QStringLiteral("/help_%1_%2x%3_%4.png")
+                                                 .arg(QString::fromLatin1(topic))
+                                                 .arg(area.width())
+                                                 .arg(area.height())
+                                                 .arg(qEnvironmentVariable("NV_SHOTS_WM", QStringLiteral("nowm")));
+        EXPECT_TRUE(screen->grabWindow(0).save(name)) << name.toStdString();
+    }
+}

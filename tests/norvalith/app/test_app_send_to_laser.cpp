@@ -9,9 +9,11 @@
 #include "CDlgWorkerWithProgress.h"
 #include "GrabWidget.h"
 #include "NvGcodeExport.h"
+#include "NvCp1252.h"
 #include "NvGcodeText.h"
 #include "NvGrblSim.h"
 #include "NvModalAnswerer.h"
+#include "NvReport.h"
 #include "NvSendToLaser.h"
 #include "NvdgGrblRecord.h"
 
@@ -112,6 +114,139 @@ TEST_F(SendToLaserCommand, TheMenuItemIsEnabledForAGrblSessionWithAnEngravedImag
         CNVDoc* doc = Session(c.grbl, c.finalProcess);
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(MenuEnabled(Frame(), NvCmd::SendToLaser), c.enabled);
+    }
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+}
+
+// The item's tip while it is grey: why, and what enables it. A session
+// keeps the machine it was made with: one whose machine became a GRBL
+// laser in the defaults afterwards is told to choose it again with Image ›
+// Select Machine, and once it has, the item is enabled and says nothing
+// more.
+TEST_F(SendToLaserCommand, AGreyMenuItemSaysWhyAndHowToEnableIt)
+{
+    CNVAppOptions options = Options();
+    // The user checks Driven over GRBL in the session's machine dialog.
+    options.dialogs.pSelectMachine = [](NVMACHINEINFO* info) {
+        info->bGrbl = 1;
+        return NVDG_RESULT_OK;
+    };
+    ASSERT_TRUE(Start({}, std::move(options), true));
+    // No session.
+    while (CNVDoc* active = m_app->GetActiveDocument()) ASSERT_TRUE(m_app->CloseSession(active));
+    Settle();
+    const auto tip = [this] {
+        Frame().GetBinder().UpdateCommand(NvCmd::SendToLaser);
+        for (QAction* action : Frame().findChildren<QAction*>())
+            if (Frame().GetBinder().GetCommandId(action) == NvCmd::SendToLaser) return action->toolTip().toStdString();
+        ADD_FAILURE() << "no menu item";
+        return std::string();
+    };
+    const auto says = [](const std::string& text, const char* part) {
+        return text.find(part) != std::string::npos;
+    };
+    EXPECT_FALSE(MenuEnabled(Frame(), NvCmd::SendToLaser));
+    EXPECT_TRUE(says(tip(), "open a photograph or a session")) << tip();
+
+    struct Case {
+        const char* name;
+        bool grbl, finalProcess, defaultsGrbl;
+        const char* says;    // null: enabled, the item's own tip
+    };
+    const Case cases[] = {
+        {"not a GRBL laser", false, true, false, "is not a GRBL laser.\nChoose a GRBL laser for this session with "
+                                                  "Image › Select Machine"},
+        {"a GRBL laser in the defaults since", false, true, true,
+         "is a GRBL laser in your defaults now but not in this session:\na session keeps the machine it was made "
+         "with.\nChoose it again for this session with Image › Select Machine"},
+        {"no Final Process", true, false, true, "run Image › Final Process first"},
+        {"ready", true, true, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CNVDoc* doc = Session(c.grbl, c.finalProcess);
+        ASSERT_NE(doc, nullptr);
+        m_app->Env().m_machine.m_grbl.m_bDriven = c.defaultsGrbl;
+        EXPECT_EQ(MenuEnabled(Frame(), NvCmd::SendToLaser), c.says == nullptr);
+        if (c.says) {
+            EXPECT_TRUE(says(tip(), c.says)) << tip();
+            EXPECT_TRUE(says(tip(), Cp1252ToUtf8(doc->m_machine.m_strModel).c_str()) || c.grbl) << tip();
+        } else {
+            EXPECT_EQ(tip(), "Send to Laser");
+        }
+    }
+
+    // Chosen again for the session, with Driven over GRBL checked.
+    CNVDoc* doc = Session(false, true);
+    ASSERT_NE(doc, nullptr);
+    m_app->Env().m_machine.m_grbl.m_bDriven = true;
+    ASSERT_FALSE(MenuEnabled(Frame(), NvCmd::SendToLaser));
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::SelectMachine));
+    EXPECT_TRUE(doc->m_machine.m_grbl.m_bDriven);
+    EXPECT_TRUE(MenuEnabled(Frame(), NvCmd::SendToLaser));
+    EXPECT_EQ(tip(), "Send to Laser");
+}
+
+// The session's engraving time, which the report prints and the panels
+// show, is its machine's: Image › Select Machine makes it again for the
+// engraved image there is (by the G-code's moves for a GRBL laser), and a
+// session without one stays "not computed".
+TEST_F(SendToLaserCommand, TheEstimateFollowsTheMachineChosenForTheSession)
+{
+    CNVAppOptions options = Options();
+    // The user picks the machine in the dialog's list, which shows its
+    // values, and checks Driven over GRBL or leaves it.
+    options.dialogs.pSelectMachine = [](NVMACHINEINFO* info) {
+        if (Stubs().machineMake.empty()) return NVDG_RESULT_CANCEL;    // the first start's question
+        CMachine picked(info->pszXmlPath);
+        if (!picked.LoadByName(Stubs().machineMake, Stubs().machineModel, 0)) return NVDG_RESULT_CANCEL;
+        std::snprintf(info->pszMake, NVDG_TEXT_SHORT, "%s", picked.m_strMake.c_str());
+        std::snprintf(info->pszModel, NVDG_TEXT_SHORT, "%s", picked.m_strModel.c_str());
+        info->fPower = picked.m_fPower;
+        info->fMaxSpeed = picked.m_fMaxSpeed;
+        info->fTurnTime = picked.m_fTurnTime;
+        info->fSpotSize = picked.m_fSpotSize;
+        info->nDpi = picked.m_nDpi;
+        info->bGrbl = Stubs().machinePower > 0.0f ? 1 : 0;    // here: whether Driven over GRBL is checked
+        return NVDG_RESULT_OK;
+    };
+    ASSERT_TRUE(Start({}, std::move(options), true));
+    struct Case {
+        const char* name;
+        bool finalProcess;
+        const char* make;
+        const char* model;
+        bool grbl;
+    };
+    const Case cases[] = {
+        {"another machine", true, "Kestrel Photonics", "KP-12 Studio", false},
+        {"a GRBL laser", true, "Kestrel Photonics", "KP-30", true},
+        {"no engraved image", false, "Kestrel Photonics", "KP-12 Studio", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CNVDoc* doc = Session(false, c.finalProcess);
+        ASSERT_NE(doc, nullptr);
+        const double before = doc->m_nHorzMinutes * 60.0 + doc->m_dHorzSeconds;
+        EXPECT_EQ(doc->m_bTimeEstimated, c.finalProcess);
+        Stubs().machineMake = c.make;
+        Stubs().machineModel = c.model;
+        Stubs().machinePower = c.grbl ? 1.0f : 0.0f;
+        ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::SelectMachine));
+        ASSERT_EQ(doc->m_machine.m_strModel, c.model);
+        ASSERT_EQ(doc->m_machine.m_grbl.m_bDriven, c.grbl);
+        const CReportSnapshot shown = NvReportSnapshot(*doc, "3.0");
+        // What the estimate of this machine is, made afresh.
+        doc->EstimateEngravingTime();
+        EXPECT_EQ(shown.timeNotComputed, !c.finalProcess);
+        EXPECT_EQ(shown.timeRowsOnly, c.grbl);
+        EXPECT_EQ(shown.horzMinutes, doc->m_nHorzMinutes);
+        EXPECT_EQ(shown.horzSeconds, doc->m_dHorzSeconds);
+        EXPECT_EQ(shown.vertMinutes, doc->m_nVertMinutes);
+        EXPECT_EQ(shown.vertSeconds, doc->m_dVertSeconds);
+        if (c.finalProcess) {
+            EXPECT_NE(shown.horzMinutes * 60.0 + shown.horzSeconds, before);
+        }
     }
     EXPECT_TRUE(m_messages.empty()) << m_messages.front();
 }

@@ -376,7 +376,7 @@ TEST_F(SendToLaser, PausesResumesAndStopsMidJobWithTheLaserOff)
 
     // Resume: on it goes.
     pause->click();
-    EXPECT_EQ(pause->text().toStdString(), "&Pause");
+    EXPECT_EQ(pause->text().toStdString(), "P&ause");
     EXPECT_EQ(Label(*dialog, "nvGrblMessage"), "The job is running.");
     const qint64 resumedAt = link.LinesDone();
     ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Progress, [&] { return link.LinesDone() > resumedAt + 100; }));

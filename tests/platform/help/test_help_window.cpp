@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -106,6 +107,47 @@ TEST_F(HelpWindow, TheSearchFindsTheOnePageThatHoldsAWord)
     w.ShowSearch(QStringLiteral("engraving"));
     ASSERT_TRUE(WaitFor(finished));
     EXPECT_EQ(w.SearchHits().size(), 3);
+}
+
+// Words as a user types them, with a hyphen, a dollar sign or dashes in
+// front, find the pages that hold them, as do the search's own phrases in
+// quotes, words joined with AND, OR and NOT and a prefix with its '*'; a
+// search of signs alone finds nothing and ends.
+TEST_F(HelpWindow, WordsWithHyphensAndSignsFindThePagesThatHoldThem)
+{
+    CHelpWindow w(Files());
+    ASSERT_TRUE(w.IsInstalled()) << w.Problem().toStdString();
+    QSignalSpy finished(&w, &CHelpWindow::SearchFinished);
+    struct Case {
+        const char* typed;
+        std::vector<const char*> pages;
+    };
+    const Case cases[] = {
+        {"cross-hatch", {"beta.html"}},
+        {"Cross-Hatch", {"beta.html"}},
+        {"--cross-hatch", {"beta.html"}},
+        {"$32=1", {"beta.html"}},
+        {"window cross-hatch", {"beta.html"}},
+        {"zanzibar cross-hatch", {}},
+        {"\"before it burns\"", {"beta.html"}},
+        {"zanzibar OR cross-hatch", {"alpha.html", "beta.html"}},
+        {"engraving NOT zanzibar", {"beta.html", "index.html"}},
+        {"zanzi*", {"alpha.html"}},
+        {"cross-h*", {"beta.html"}},
+        {"cross-hatch OR", {"beta.html"}},
+        {"-", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        finished.clear();
+        w.ShowSearch(QString::fromUtf8(c.typed));
+        ASSERT_TRUE(WaitFor(finished));
+        QStringList found, expected;
+        for (const QUrl& hit : w.SearchHits()) found << hit.toString();
+        for (const char* page : c.pages) expected << Page(page);
+        found.sort();
+        EXPECT_EQ(found.join(u' ').toStdString(), expected.join(u' ').toStdString());
+    }
 }
 
 TEST_F(HelpWindow, TheContentsListEveryPage)

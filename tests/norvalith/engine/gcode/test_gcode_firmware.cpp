@@ -39,13 +39,10 @@ std::vector<CFirmwareRun> RunTimes(const CTempDir& dir, const std::vector<std::s
 // three rows at GRBL's default rate, acceleration and junction deviation
 // ($110 500 mm/min, $120 10 mm/sec^2, $11 0.010 mm): 0.1 mm pixels, runs
 // of one to a few pixels, where the head may go no faster than it can stop
-// within the 14 blocks after the one it is on. On the simulator the
-// firmware takes 3 to 11 % longer than the estimate, the more the busier
-// the computer is (GRBL's main loop, which parses the lines and prepares
-// the steps, runs on the computer's clock): 200 collinear blocks of 0.1 mm
-// run within 1.2 % of the estimate without S words, and 5 % longer when
-// every line changes S. Within 15 %: the closed forms of test_gcode_time.cpp
-// hold the model itself.
+// within the 14 blocks after the one it is on. The simulator runs GRBL's
+// main loop and its interrupts by turns on GRBL's own clock, so its time
+// does not follow the computer's load (runs agree to a few milliseconds);
+// the median still leaves out a run that went astray. Within 5 %.
 TEST(GcodeOnGrbl, TheEstimateIsTheTimeGrblTakes)
 {
     if (const std::string missing = nvtest::CGrblSim::Missing(); !missing.empty()) GTEST_SKIP() << missing;
@@ -79,7 +76,7 @@ TEST(GcodeOnGrbl, TheEstimateIsTheTimeGrblTakes)
     ASSERT_GT(median, 0.0);
     std::printf("estimate %.3f s, GRBL's firmware%s s (median %.3f s): %+.2f %%\n", result.dSeconds, said.c_str(),
                 median, (result.dSeconds / median - 1.0) * 100.0);
-    EXPECT_NEAR(result.dSeconds, median, 0.15 * median) << "GRBL's runs:" << said;
+    EXPECT_NEAR(result.dSeconds, median, 0.05 * median) << "GRBL's runs:" << said;
 }
 
 // With laser mode off ($32=0) GRBL keeps S on through a G0. A job without
