@@ -562,32 +562,51 @@ TEST_F(SendToLaser, AsksBeforeAJobWithoutLaserModeOrBeyondTheTravelAndMovesNothi
     ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::JobStopped));
 }
 
-TEST(SendToLaserPort, APortThatDoesNotExistIsSaidAtOnce)
+// A port that does not exist, and one that is no serial line (a file,
+// /dev/null), are said at once in the window and in a box, nothing sent.
+TEST(SendToLaserPort, APortThatDoesNotExistOrIsNoSerialLineIsSaidAtOnce)
 {
-    CBoxes boxes;
-    CGrblJob job;
-    job.gcodePath = "job.gcode";
-    CGrblConnection connection;
-    connection.portName = "/dev/ttyUSB-not-there";
-    CTestJobMaker maker;
-    CDlgSendToLaser dialog(job, connection, maker);
-    dialog.show();
-    // A label with a mnemonic shows its '&' unless it has a buddy: the
-    // port's label takes the port list.
-    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
-        if (label->text().contains(QLatin1Char('&'))) {
-            EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+    CTempDir dir;
+    const std::string file = dir.File("job-as-port");
+    WriteText(file, "not a port\n");
+    struct Case {
+        std::string port;
+        std::string says;
+        const char* shot;
+    };
+    const Case cases[] = {
+        {"/dev/ttyUSB-not-there", "There is no port /dev/ttyUSB-not-there", "send_to_laser_port_missing"},
+        {"/dev/null", "The port /dev/null is not a laser's serial port: it is not a terminal", "send_to_laser_port_refused"},
+        {file, "is a file, not a serial port. Nothing was sent to it", "send_to_laser_port_file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        CBoxes boxes;
+        CGrblJob job;
+        job.gcodePath = "job.gcode";
+        CGrblConnection connection;
+        connection.portName = c.port;
+        CTestJobMaker maker;
+        CDlgSendToLaser dialog(job, connection, maker);
+        dialog.show();
+        // A label with a mnemonic shows its '&' unless it has a buddy: the
+        // port's label takes the port list.
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (label->text().contains(QLatin1Char('&'))) {
+                EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+            }
         }
+        ASSERT_NE(dialog.findChild<QWidget*>(QStringLiteral("nvGrblPort")), nullptr);
+        boxes.ShootNext((std::string(c.shot) + "_box").c_str());
+        Button(dialog, "nvGrblConnect")->click();
+        ASSERT_TRUE(boxes.WaitFor(1));
+        for (const std::string& text : {boxes.texts[0], dialog.Message().toStdString()})
+            EXPECT_TRUE(Contains(text, c.says)) << text;
+        EXPECT_EQ(dialog.Link().Phase(), CGrblLink::EPhase::Closed);
+        EXPECT_TRUE(Button(dialog, "nvGrblConnect")->isEnabled());
+        EXPECT_TRUE(GrabWidget(&dialog, c.shot));
     }
-    ASSERT_NE(dialog.findChild<QWidget*>(QStringLiteral("nvGrblPort")), nullptr);
-    boxes.ShootNext("send_to_laser_port_missing_box");
-    Button(dialog, "nvGrblConnect")->click();
-    ASSERT_TRUE(boxes.WaitFor(1));
-    for (const std::string& text : {boxes.texts[0], dialog.Message().toStdString()})
-        EXPECT_TRUE(Contains(text, "There is no port /dev/ttyUSB-not-there")) << text;
-    EXPECT_EQ(dialog.Link().Phase(), CGrblLink::EPhase::Closed);
-    EXPECT_TRUE(Button(dialog, "nvGrblConnect")->isEnabled());
-    EXPECT_TRUE(GrabWidget(&dialog, "send_to_laser_port_missing"));
+    EXPECT_EQ(ReadText(file), "not a port\n");
 }
 
 // The pictures of a test body run as another user (NV_RUN_UNPRIVILEGED):
