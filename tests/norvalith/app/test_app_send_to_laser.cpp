@@ -236,8 +236,9 @@ TEST_F(SendToLaserCommand, TheEstimateFollowsTheMachineChosenForTheSession)
         ASSERT_EQ(doc->m_machine.m_strModel, c.model);
         ASSERT_EQ(doc->m_machine.m_grbl.m_bDriven, c.grbl);
         const CReportSnapshot shown = NvReportSnapshot(*doc, "3.0");
-        // What the estimate of this machine is, made afresh.
-        doc->EstimateEngravingTime();
+        // What the estimate of this machine is, made afresh (none without
+        // an engraved image).
+        if (c.finalProcess) doc->EstimateEngravingTime();
         EXPECT_EQ(shown.timeNotComputed, !c.finalProcess);
         EXPECT_EQ(shown.timeRowsOnly, c.grbl);
         EXPECT_EQ(shown.horzMinutes, doc->m_nHorzMinutes);
