@@ -468,6 +468,13 @@ void CGrblLink::TakeAnswer(bool ok, int code)
     // settings were lost, at its start) moves nothing.
     if (!m_window.Answered(&entry)) return;
     using EPurpose = CGrblSendWindow::EPurpose;
+    // GRBL's error for the line answered.
+    const auto refused = [&] {
+        CGrblFault fault = MakeFault(EGrblFault::LineRefused);
+        fault.code = code;
+        fault.line = entry.text;
+        return fault;
+    };
     switch (entry.purpose) {
     case EPurpose::Settings:
         m_settingsRead = ok;
@@ -480,29 +487,21 @@ void CGrblLink::TakeAnswer(bool ok, int code)
         break;
     case EPurpose::WriteSetting:
         if (!ok) {
-            CGrblFault fault = MakeFault(EGrblFault::LineRefused);
-            fault.code = code;
-            fault.line = entry.text;
-            emit Faulted(fault);
+            emit Faulted(refused());
             break;
         }
         SendLine("$$", EPurpose::Settings, 0);
         break;
     case EPurpose::Unlock:
         if (!ok) {
-            CGrblFault fault = MakeFault(EGrblFault::LineRefused);
-            fault.code = code;
-            fault.line = entry.text;
-            emit Faulted(fault);
+            emit Faulted(refused());
         }
         Poll();
         break;
     case EPurpose::Sync:
         if (m_phase != EPhase::Running) break;
         if (!ok) {
-            CGrblFault fault = MakeFault(EGrblFault::LineRefused);
-            fault.code = code;
-            fault.line = entry.text;
+            CGrblFault fault = refused();
             fault.lineNumber = m_total;
             fault.inJob = true;
             fault.inFrame = m_framing;
@@ -526,9 +525,7 @@ void CGrblLink::TakeAnswer(bool ok, int code)
         if (m_phase != EPhase::Running) break;  // answers still coming in during a stop
         ++m_answers;
         if (!ok) {
-            CGrblFault fault = MakeFault(EGrblFault::LineRefused);
-            fault.code = code;
-            fault.line = entry.text;
+            CGrblFault fault = refused();
             fault.lineNumber = entry.lineNumber;
             fault.inJob = true;
             fault.inFrame = m_framing;
@@ -562,6 +559,13 @@ void CGrblLink::TakeBanner()
         m_bannerTimer.stop();
         StartPolling();
         SendLine("M5", CGrblSendWindow::EPurpose::LaserOff, 0);
+        return;
+    }
+    // Greeted again while the settings were asked for (a board that
+    // restarts once more as its port opens, or takes our reset after a late
+    // greeting of its own): the request went with GRBL's buffer.
+    if (m_phase == EPhase::Connecting) {
+        SendLine("$$", CGrblSendWindow::EPurpose::Settings, 0);
         return;
     }
     // Unasked: the machine restarted on its own.

@@ -104,6 +104,9 @@ public:
     {
         for (; m_dwells > 0; --m_dwells) Say("ok\r\n");
     }
+    // Restarts when the settings are next asked for, before answering: it
+    // greets again, and the request is lost with its buffer.
+    void RestartAtNextSettings() { m_restartAtSettings = true; }
     const std::vector<std::string>& Lines() const { return m_lines; }
     int StatusReports() const { return m_reports; }
     int DwellsHeld() const { return m_dwells; }
@@ -127,7 +130,10 @@ private:
                 Say("<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n");
             } else if (c == '\n') {
                 m_lines.push_back(m_line);
-                if (m_line == "$$") Say("$30=1000.000\r\n$32=1\r\nok\r\n");
+                if (m_line == "$$" && m_restartAtSettings) {
+                    m_restartAtSettings = false;
+                    Say(m_greeting);
+                } else if (m_line == "$$") Say("$30=1000.000\r\n$32=1\r\nok\r\n");
                 else if (m_line.rfind("G4", 0) == 0) ++m_dwells;
                 else Say("ok\r\n");
                 m_line.clear();
@@ -144,6 +150,7 @@ private:
     std::vector<std::string> m_lines;
     int m_reports = 0;
     int m_dwells = 0;
+    bool m_restartAtSettings = false;
 };
 
 // The faults a link says, in order.
@@ -504,6 +511,27 @@ TEST(GrblLink, ALineThatComesWithTheGreetingIsKept)
     EXPECT_EQ(messages, std::vector<std::string>{"'$H'|'$X' to unlock"});
     EXPECT_TRUE(link.SettingsRead());
     EXPECT_EQ(link.Setting(32), 1.0);
+}
+
+// A controller that greets again after the settings were asked for (a
+// board that restarts once more as its port opens, or takes the link's
+// reset after a late greeting of its own) has lost the request with its
+// buffer: the link asks again and connects, instead of waiting for ever.
+TEST(GrblLink, AGreetingAgainWhileConnectingAsksForTheSettingsAgain)
+{
+    CPty pty;
+    CScriptedGrbl grbl(pty, "\r\nGrbl 1.1h ['$' for help]\r\n");
+    grbl.RestartAtNextSettings();
+    CGrblLink::CTimings quick;
+    quick.bannerMs = 50;
+    CGrblLink link(quick);
+    CFaults faults(link);
+    ASSERT_TRUE(link.Open(QString::fromStdString(pty.Slave()), 115200));
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Connected));
+    EXPECT_EQ(std::count(grbl.Lines().begin(), grbl.Lines().end(), "$$"), 2);
+    EXPECT_TRUE(link.SettingsRead());
+    EXPECT_EQ(link.Setting(30), 1000.0);
+    EXPECT_TRUE(faults.list.empty());
 }
 
 // GRBL on a pseudo-terminal, with fast settings in its scratch folder.
