@@ -4,26 +4,10 @@
 // as it was (those that take typing and the read-only ones), and the
 // program goes on. A long line pasted or dropped into a field that takes
 // typing leaves it what it holds.
-#include "CFrmAboutNV.h"
-#include "CFrmCaption.h"
-#include "CFrmDPI.h"
-#include "CFrmEngrave.h"
-#include "CFrmImage.h"
-#include "CFrmMaterial.h"
-#include "CFrmParamDescrip.h"
-#include "CFrmPlaque.h"
-#include "CFrmPreferences.h"
-#include "CFrmProcess.h"
-#include "CFrmReport.h"
-#include "CFrmResources.h"
-#include "CFrmSelect.h"
-#include "CFrmStart.h"
-#include "CFrmWaitMsg.h"
-#include "CFrmWelcome.h"
+#include "EveryForm.h"
 #include "CPlainTextEdit.h"
 #include "NvLongPaste.h"
 #include "NvXServer.h"
-#include "PrintImage.h"
 #include "WindowsTestSupport.h"
 
 #include <QPlainTextEdit>
@@ -46,14 +30,7 @@ TEST_F(Paste, EveryMultiLineFieldKeepsItsTextWhenTheClipboardIsEmpty)
     CMsgBoxScript boxes;
     // Every window of the program, as made, with its controls; the about
     // box as it shows, its texts read-only.
-    auto* about = new CFrmAboutNV;
-    about->Load();
-    const std::vector<QPointer<CForm>> forms = {
-        new CFrmStart, new CFrmWelcome, new CFrmSelect, new CFrmResources, about,
-        new CFrmImage, new CFrmMaterial, new CFrmProcess, new CFrmEngrave, new CFrmPlaque,
-        &CFrmCaption::Instance(), new CFrmPrint, new CFrmReport, new CFrmPreferences(nullptr), new CFrmDPI,
-        new CFrmParamDescrip, new CFrmWaitMsg,
-    };
+    const std::vector<QPointer<CForm>> forms = EveryForm();
     std::vector<std::string> typed;
     for (const QPointer<CForm>& f : forms) {
         ASSERT_TRUE(f);

@@ -661,6 +661,24 @@ private:
     int m_fd = -1;
 };
 
+// What GRBL says to the next program that opens the port: two status
+// reports, at rest (Idle, or in the alarm of a reset while moving) with
+// the laser off, and the head where it was in the first.
+void ExpectStandingWithTheLaserOff(const std::string& portName)
+{
+    CRawPort port(portName);
+    CGrblStatus first, second;
+    ASSERT_TRUE(port.Status(first));
+    ASSERT_TRUE(port.Status(second));
+    for (const CGrblStatus* status : {&first, &second}) {
+        EXPECT_TRUE(status->state == EGrblState::Alarm || status->state == EGrblState::Idle)
+            << GrblStateName(status->state);
+        EXPECT_EQ(status->power, 0.0);
+        EXPECT_FALSE(status->laserOn);
+    }
+    EXPECT_EQ(first.machine, second.machine) << "the head still moves";
+}
+
 TEST_F(GrblSimLink, ReadsTheSettingsAndStreamsAJobWithEveryLineAnswered)
 {
     CGrblLink link(Timings());
@@ -780,16 +798,7 @@ TEST_F(GrblSimLink, APortThatFailsMidJobStillHoldsAndResetsTheMachine)
     EXPECT_EQ(text.find("Unknown error"), std::string::npos) << text;
     EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Closed);
 
-    CRawPort port(m_sim.Port());
-    CGrblStatus first, second;
-    ASSERT_TRUE(port.Status(first));
-    ASSERT_TRUE(port.Status(second));
-    for (const CGrblStatus* status : {&first, &second}) {
-        EXPECT_TRUE(status->state == EGrblState::Alarm || status->state == EGrblState::Idle)
-            << GrblStateName(status->state);
-        EXPECT_EQ(status->power, 0.0);
-    }
-    EXPECT_EQ(first.machine, second.machine) << "the head still moves";
+    ASSERT_NO_FATAL_FAILURE(ExpectStandingWithTheLaserOff(m_sim.Port()));
 }
 
 }  // namespace
@@ -839,18 +848,7 @@ TEST_F(GrblSimLink, ClosingTheLinkMidJobStopsTheMachineWithTheLaserOff)
     }));
     link.reset();
 
-    // What GRBL says to the next program that opens the port.
-    CRawPort port(m_sim.Port());
-    CGrblStatus first, second;
-    ASSERT_TRUE(port.Status(first));
-    ASSERT_TRUE(port.Status(second));
-    for (const CGrblStatus* status : {&first, &second}) {
-        EXPECT_TRUE(status->state == EGrblState::Alarm || status->state == EGrblState::Idle)
-            << GrblStateName(status->state);
-        EXPECT_EQ(status->power, 0.0);
-        EXPECT_FALSE(status->laserOn);
-    }
-    EXPECT_EQ(first.machine, second.machine) << "the head still moves";
+    ASSERT_NO_FATAL_FAILURE(ExpectStandingWithTheLaserOff(m_sim.Port()));
 }
 
 }  // namespace
