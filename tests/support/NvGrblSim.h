@@ -58,6 +58,17 @@ namespace nvtest {
 // beyond an honest start on a loaded machine; reaching it is a failure.
 inline constexpr int kGrblStartMs = 60000;
 
+// The name of a pseudo-terminal's other end; empty when it has none.
+// ptsname answers in one buffer for the whole process, which a call in
+// another thread overwrites before the name is copied: runs side by side
+// (test_gcode_firmware.cpp) then opened each other's terminals, and two
+// simulators read one sender's bytes between them.
+inline std::string SlaveName(int master)
+{
+    char name[PATH_MAX];
+    return master >= 0 && ::ptsname_r(master, name, sizeof name) == 0 ? std::string(name) : std::string();
+}
+
 namespace detail {
 
 // In a child about to exec: it ends when the process that forked it ends
@@ -94,10 +105,13 @@ public:
     bool Configure(const std::vector<std::string>& settings, std::string* why)
     {
         const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        const char* slaveName = master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0 ? ::ptsname(master)
-                                                                                                 : nullptr;
-        if (!slaveName) return Fail(why, std::string("no pseudo-terminal: ") + std::strerror(errno));
-        const std::string slavePath = slaveName;
+        const std::string slavePath =
+            master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0 ? SlaveName(master) : std::string();
+        if (slavePath.empty()) {
+            const int error = errno;
+            if (master >= 0) ::close(master);
+            return Fail(why, std::string("no pseudo-terminal: ") + std::strerror(error));
+        }
         const int slave = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         termios raw {};
         if (slave < 0 || ::tcgetattr(slave, &raw) != 0) {

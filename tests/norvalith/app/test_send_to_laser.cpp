@@ -651,7 +651,8 @@ TEST(SendToLaserPort, APortThisUserMayNotUseNamesTheGroupAndTheCommand)
     ASSERT_GE(master, 0);
     ASSERT_EQ(::grantpt(master), 0);
     ASSERT_EQ(::unlockpt(master), 0);
-    const std::string slave = ::ptsname(master);
+    const std::string slave = nvtest::SlaveName(master);
+    ASSERT_FALSE(slave.empty());
     ASSERT_EQ(::chmod(slave.c_str(), 0), 0);
     const passwd* me = ::getpwuid(::geteuid());
     ASSERT_NE(me, nullptr);

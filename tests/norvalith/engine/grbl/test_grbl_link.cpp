@@ -56,7 +56,7 @@ public:
     {
         m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (m_master >= 0 && ::grantpt(m_master) == 0 && ::unlockpt(m_master) == 0)
-            if (const char* name = ::ptsname(m_master)) m_slave = name;
+            m_slave = nvtest::SlaveName(m_master);
     }
     ~CPty()
     {
