@@ -1,5 +1,6 @@
 #include "CDlgSelectMachine.h"
 
+#include "CDlgGrblLaser.h"
 #include "CDocumentUi.h"
 #include "CNVDlgApp.h"
 #include "NvCp1252.h"
@@ -271,7 +272,18 @@ bool CDlgSelectMachine::OnInitDialog()
         for (const std::string& port : SerialPorts(m_strDevFolder)) ports->addItem(NvQ(port));
     if (auto* origins = GetDlgItemAs<QComboBox>(kGrblOrigin))
         for (const char* text : kOriginTexts) origins->addItem(QString::fromUtf8(text));
-    if (auto* grbl = GetDlgItemAs<QCheckBox>(kGrbl)) connect(grbl, &QCheckBox::toggled, this, [this] { EnableGrbl(); });
+    if (auto* grbl = GetDlgItemAs<QCheckBox>(kGrbl)) {
+        connect(grbl, &QCheckBox::toggled, this, [this] { EnableGrbl(); });
+        // Ticked by the user: the laser's own values first.
+        connect(grbl, &QCheckBox::clicked, this, [this](bool checked) {
+            if (checked) AskLaserValues();
+        });
+    }
+    // A GRBL laser's maximum speed is its $110: either edit sets the other.
+    if (auto* speed = GetDlgItemAs<QLineEdit>(kMaxSpeed))
+        connect(speed, &QLineEdit::textEdited, this, [this] { SpeedEdited(kMaxSpeed); });
+    if (auto* rate = GetDlgItemAs<QLineEdit>(kGrblMaxRate))
+        connect(rate, &QLineEdit::textEdited, this, [this] { SpeedEdited(kGrblMaxRate); });
 
     // 1. The three "Add" buttons wait for text.
     for (const ListIds& ids : kLists) EnableDlgItem(ids.add, false);
@@ -390,6 +402,8 @@ void CDlgSelectMachine::ShowGrbl(const CGrblSettings& grbl)
     SetDlgItemText(kGrblMaxRate, GrblNumberText(grbl.m_fMaxRate));
     SetDlgItemText(kGrblOverscan, grbl.m_fOverscan ? GrblNumberText(*grbl.m_fOverscan) : std::string());
     CheckDlgButton(kGrblBothDirections, grbl.m_bBothDirections ? 1 : 0);
+    // A GRBL laser's one speed, in both units.
+    if (grbl.m_bDriven) ShowMaxSpeedOfRate(grbl.m_fMaxRate);
     if (auto* origin = GetDlgItemAs<QComboBox>(kGrblOrigin)) {
         // An origin the program does not know selects none: the user picks
         // one, or OK says what is wrong with it.
@@ -397,6 +411,36 @@ void CDlgSelectMachine::ShowGrbl(const CGrblSettings& grbl)
         origin->setCurrentIndex(at == std::end(kOrigins) ? -1 : static_cast<int>(at - std::begin(kOrigins)));
     }
     EnableGrbl();
+}
+
+void CDlgSelectMachine::ShowMaxSpeedOfRate(float rate)
+{
+    SetDlgItemText(kMaxSpeed, NvFormat("%2.2f", static_cast<double>(rate) / CMachine::kMmPerMinPerInchPerSec));
+}
+
+void CDlgSelectMachine::SpeedEdited(int id)
+{
+    if (IsDlgButtonChecked(kGrbl) == 0) return;
+    const float v = GrblNumber(GetDlgItemText(id));
+    if (!CMachine::IsUsablePower(v)) return;
+    if (id == kMaxSpeed)
+        SetDlgItemText(kGrblMaxRate, GrblNumberText(static_cast<float>(v * CMachine::kMmPerMinPerInchPerSec)));
+    else
+        ShowMaxSpeedOfRate(v);
+}
+
+void CDlgSelectMachine::AskLaserValues()
+{
+    CDlgGrblLaser ask(GrblNumber(GetDlgItemText(kPower)), GrblNumber(GetDlgItemText(kGrblMaxRate)), this);
+    if (ask.DoModal() != IDOK) {
+        // Without its own values the machine is not made a GRBL laser.
+        CheckDlgButton(kGrbl, 0);
+        EnableGrbl();
+        return;
+    }
+    SetDlgItemText(kPower, NvFormat("%2.4f", static_cast<double>(ask.m_fWatts)));
+    SetDlgItemText(kGrblMaxRate, GrblNumberText(ask.m_fMaxRate));
+    ShowMaxSpeedOfRate(ask.m_fMaxRate);
 }
 
 void CDlgSelectMachine::EnableGrbl()
@@ -519,6 +563,10 @@ bool CDlgSelectMachine::ValuesFromEdits(CMachine& machine)
     machine.SetValuesFromText(GetDlgItemText(kPower), GetDlgItemText(kMaxSpeed), GetDlgItemText(kTurnTime),
                               GetDlgItemText(kSpotSize), GetDlgItemText(kDpi));
     GrblFromControls(machine.m_grbl);
+    // A GRBL laser's maximum speed is its $110, to the digit (the edit of
+    // the maximum speed shows two decimals).
+    if (machine.m_grbl.m_bDriven && CMachine::IsUsablePower(machine.m_grbl.m_fMaxRate))
+        machine.SetGrblMaxRate(machine.m_grbl.m_fMaxRate);
     // The one rule for a machine's values (the machines database and the
     // session file keep to it too): the time estimate and the burn model
     // divide by power, speed and resolution, and a spot size is not below

@@ -16,7 +16,10 @@
 // rate, the S of full power ($30), acceleration ($120), maximum rate
 // ($110), overscan (empty: from speed and acceleration), both directions
 // or one, and the origin; its fields are enabled only while the machine is
-// driven over GRBL.
+// driven over GRBL. A GRBL laser has one speed: its maximum speed is its
+// $110, and either edit sets the other (CMachine::SetGrblMaxRate).
+// Ticking "Driven over GRBL" asks for the laser's own wattage and $110
+// first (CDlgGrblLaser).
 #pragma once
 
 #include "CDialog.h"
@@ -109,6 +112,13 @@ private:
     // driven over GRBL.
     void ShowGrbl(const CGrblSettings& grbl);
     void EnableGrbl();
+    // "Driven over GRBL" ticked by the user: the laser's own wattage and
+    // $110 (CDlgGrblLaser) into the edits, else the box unticked again.
+    void AskLaserValues();
+    // The maximum speed (inches/sec) or $110 (mm/min) edited by the user:
+    // for a GRBL laser the other edit shows the same speed in its unit.
+    void SpeedEdited(int id);
+    void ShowMaxSpeedOfRate(float rate);
     // The GRBL controls' values into grbl (its port, and the name of an
     // origin the program does not know, kept as they are where the controls
     // do not change them).

@@ -1,5 +1,6 @@
 #include "CDlgSendToLaser.h"
 
+#include "CMachine.h"
 #include "NvFormat.h"
 #include "NvGcodeText.h"
 #include "NvMessageBox.h"
@@ -436,8 +437,10 @@ void CDlgSendToLaser::MatchMachineValues()
     const QString question =
         said
         + QStringLiteral("\n\nSave the machine's values into the machines database, in the entry of %1, so that "
-                         "its next jobs are written for them?")
-              .arg(QString::fromStdString(m_maker.MachineName()));
+                         "its next jobs are written for them? Its maximum speed is kept equal to its $110 (%2 "
+                         "inches/sec), and the session's parameter set is fitted to it so that it burns as before.")
+              .arg(QString::fromStdString(m_maker.MachineName()),
+                   GrblValueText(values.m_fMaxRate / CMachine::kMmPerMinPerInchPerSec));
     const int answer = NvShowMessageBox(this, question.toStdString(), kCaption,
                                         NvMb::YesNo | NvMb::IconQuestion | NvMb::DefButton2);
     if (answer == IDYES) {

@@ -6,6 +6,7 @@
 #include "CSessionDialogsUi.h"
 #include "CStringTable.h"
 #include "NvAppStrings.h"
+#include "NvCp1252.h"
 #include "NvFile.h"
 #include "NvFileKinds.h"
 #include "NvGcodeExport.h"
@@ -431,6 +432,11 @@ int NvRunCommandLineExport(const QStringList& arguments, std::ostream& err)
             for (COutput& out : outputs) {
                 if (!ok) break;
                 if (out.gcode) {
+                    // Nobody is asked: a machine that is not a GRBL laser is
+                    // said, with the defaults taken and where to set it up.
+                    if (!doc.m_machine.m_grbl.m_bDriven)
+                        console.Say(NvGcodeDefaultsText(Cp1252ToUtf8(doc.m_machine.m_strMake) + " " +
+                                                        Cp1252ToUtf8(doc.m_machine.m_strModel)));
                     if (!doc.ExportGcode(out.made)) {
                         console.Say(NvSaveFailureText(out.path, doc.m_strExportError));
                         ok = false;

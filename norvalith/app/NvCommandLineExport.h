@@ -29,7 +29,9 @@
 // may be incomplete (a JPEG cut short) is a failure too. Success ends with
 // 0; what the G-code export did that the user should know (the feed
 // capped at $110 and the power lowered with it, an engraving that burns
-// nothing) is said on standard error too.
+// nothing, an overscan longer than the job) is said on standard error too,
+// and so is a machine that is not set up as a GRBL laser (GRBL's defaults
+// are taken for it).
 #pragma once
 
 #include <QStringList>

@@ -9,6 +9,8 @@
 #include "NvCp1252.h"
 #include "NvDibImage.h"
 #include "NvFormat.h"
+#include "NvGcodeExport.h"
+#include "NvGcodeText.h"
 #include "NvRound.h"
 
 #include <QFont>
@@ -607,10 +609,14 @@ Sheet LayoutSheet(const CPrinterCaps& caps, const CReportSnapshot& s, const std:
         {Id::Lens, NvFormat("%1.3f %s", static_cast<double>(s.machineSpotSize), Str(Id::Inches).c_str())},
         {Id::MaxSpeed, NvFormat("%1.1f %s", static_cast<double>(s.machineMaxSpeed), Str(Id::InchesPerSec).c_str())},
         // The speed the job runs at: the machine's maximum at the set's
-        // speed percentage.
-        {Id::ActualSpeed, NvFormat("%1.1f %s",
-                                   static_cast<double>(s.machineMaxSpeed) * s.speedPercent * 0.01,
-                                   Str(Id::InchesPerSec).c_str())},
+        // speed percentage; for a GRBL laser the G-code's feed, which $110
+        // caps.
+        {Id::ActualSpeed,
+         s.gcodeFeed > 0.0 ? NvFormat("%1.1f %s (F%s mm/min)", s.gcodeFeed / CMachine::kMmPerMinPerInchPerSec,
+                                      Str(Id::InchesPerSec).c_str(),
+                                      NvThousandthsText(NvToThousandths(s.gcodeFeed)).c_str())
+                           : NvFormat("%1.1f %s", static_cast<double>(s.machineMaxSpeed) * s.speedPercent * 0.01,
+                                      Str(Id::InchesPerSec).c_str())},
         {Id::TurnTime, NvFormat("%1.3f %s", static_cast<double>(s.machineTurnTime), Str(Id::SecPerTurn).c_str())},
     };
     int top = e1 + 6 * g;
@@ -840,6 +846,7 @@ CReportSnapshot NvReportSnapshot(const CNVDoc& doc, const std::string& fileVersi
     s.machineTurnTime = doc.m_machine.m_fTurnTime;
     s.machineSpotSize = doc.m_machine.m_fSpotSize;
     s.machineDpi = doc.m_machine.m_nDpi;
+    if (doc.m_machine.m_grbl.m_bDriven) s.gcodeFeed = NvGcodeFeed(doc.m_machine, doc.m_params);
     s.materialType = Cp1252ToUtf8(doc.m_material.m_strType);
     s.materialName = Cp1252ToUtf8(doc.m_material.m_strName);
     s.horzMinutes = doc.m_nHorzMinutes;

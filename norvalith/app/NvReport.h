@@ -76,6 +76,7 @@ struct CReportSnapshot {
     std::string machineMake, machineModel;
     float machinePower = 0.0f, machineMaxSpeed = 0.0f, machineTurnTime = 0.0f, machineSpotSize = 0.0f;
     int machineDpi = 0;
+    double gcodeFeed = 0.0;             // a GRBL laser's feed, the G-code's F in mm/min; else 0
     std::string materialType, materialName;
 
     int horzMinutes = 0, vertMinutes = 0;

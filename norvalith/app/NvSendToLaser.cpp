@@ -132,7 +132,7 @@ bool CSendToLaserJobs::SaveMachineValues(const CGrblSettings& values, std::strin
         return false;
     }
     entry.m_grbl.m_fFullPower = values.m_fFullPower;
-    entry.m_grbl.m_fMaxRate = values.m_fMaxRate;
+    entry.SetGrblMaxRate(values.m_fMaxRate);
     entry.m_grbl.m_fAcceleration = values.m_fAcceleration;
     if (!entry.HasUsableValues()) {
         why = entry.UnusableValuesText();
@@ -145,15 +145,20 @@ bool CSendToLaserJobs::SaveMachineValues(const CGrblSettings& values, std::strin
     }
     // The session's machine and the program's, where it is the same
     // entry, take them too: their next jobs are written for them, and the
-    // session's estimate is the machine's.
+    // session's estimate is the machine's. The maximum speed went with
+    // $110: the session's set is fitted to it again, so that it burns as
+    // before.
+    bool sessionTook = false;
     for (CMachine* machine : {&session, &m_app.Env().m_machine}) {
         if (machine->m_strPath != entry.m_strPath || machine->m_strMake != entry.m_strMake ||
             machine->m_strModel != entry.m_strModel)
             continue;
         machine->m_grbl.m_fFullPower = values.m_fFullPower;
-        machine->m_grbl.m_fMaxRate = values.m_fMaxRate;
+        machine->SetGrblMaxRate(values.m_fMaxRate);
         machine->m_grbl.m_fAcceleration = values.m_fAcceleration;
+        sessionTook = sessionTook || machine == &session;
     }
+    if (sessionTook) m_doc.SyncMachineToParameters();
     m_doc.EstimateEngravingTime();
     m_doc.UpdateStatusPanes();
     m_doc.RefreshViews();

@@ -296,6 +296,12 @@ TEST_F(Exports, MachineGrblValuesCrossTheRecord)
     const MachineCall before = old;
     WhenModal([](QWidget* d) {
         EXPECT_FALSE(Item<QCheckBox>(d, 1700)->isChecked());
+        // Ticked, the laser's own values are asked for first.
+        WhenModal([](QWidget* ask) {
+            SetText(ask, 1751, "5");
+            SetText(ask, 1752, "6000");
+            Click(ask, IDOK);
+        });
         Click(d, 1700);
         Click(d, IDOK);
     });

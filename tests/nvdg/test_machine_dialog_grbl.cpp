@@ -1,9 +1,13 @@
 // The machine dialog's GRBL group: the values of a GRBL machine shown,
 // edited and saved into the database, the fields that follow "Driven over
-// GRBL", the values the rule refuses (in its words), and the port list.
+// GRBL", the values the rule refuses (in its words), the port list, the
+// laser's own values asked for where the machine is made a GRBL laser, and
+// its one speed (the maximum speed is $110).
+#include "CDlgGrblLaser.h"
 #include "CDlgSelectMachine.h"
 #include "GrabWidget.h"
 #include "NvMessageBox.h"
+#include "NvModalAnswerer.h"
 #include "NvdgGrblRecord.h"
 #include "NvdgSelectFixtures.h"
 
@@ -78,6 +82,23 @@ protected:
         d.GetDlgItemAs<QLineEdit>(id)->setText(QString::fromUtf8(text));
     }
     static QComboBox* Combo(CDlgSelectMachine& d, int id) { return d.GetDlgItemAs<QComboBox>(id); }
+    // Types into an edit as the user does, over what it held.
+    static void Type(CDialog& d, int id, const char* text)
+    {
+        auto* edit = d.GetDlgItemAs<QLineEdit>(id);
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromUtf8(text));
+    }
+    // The question of the laser's own values, answered with OK (both given)
+    // or Cancel (a value empty).
+    static void AnswerLaser(QWidget* modal, const char* watts, const char* maxRate)
+    {
+        auto* ask = qobject_cast<CDlgGrblLaser*>(modal);
+        ASSERT_NE(ask, nullptr) << modal->metaObject()->className();
+        Type(*ask, CDlgGrblLaser::kWatts, watts);
+        Type(*ask, CDlgGrblLaser::kMaxRate, maxRate);
+        ask->GetDlgItemAs<QPushButton>(*watts && *maxRate ? IDOK : IDCANCEL)->click();
+    }
     static QCheckBox* Check(CDlgSelectMachine& d, int id) { return d.GetDlgItemAs<QCheckBox>(id); }
     static bool AnyEnabled(CDlgSelectMachine& d, bool all)
     {
@@ -181,7 +202,11 @@ TEST_F(MachineDialogGrbl, TheFieldsFollowDrivenOverGrbl)
     EXPECT_EQ(Text(dlg, CDlgSelectMachine::kGrblBaud), QStringLiteral("115200"));
     EXPECT_EQ(Text(dlg, CDlgSelectMachine::kGrblFullPower), QStringLiteral("1000"));
     EXPECT_EQ(Combo(dlg, CDlgSelectMachine::kGrblOrigin)->currentText(), QStringLiteral("Lower left"));
-    driven->click();
+    {
+        // Ticked, the laser's own values are asked for first.
+        nvtest::CModalAnswerer answer([](QWidget* modal) { AnswerLaser(modal, "10", "500"); });
+        driven->click();
+    }
     EXPECT_TRUE(AnyEnabled(dlg, true));
     SetText(dlg, CDlgSelectMachine::kGrblAcceleration, "0");
     driven->click();
@@ -361,6 +386,104 @@ TEST_F(MachineDialogGrbl, ThePortListHoldsTheSystemsUsbSerialPorts)
     dlg.GetDlgItemAs<QPushButton>(IDOK)->click();
     EXPECT_EQ(dlg.result(), IDOK);
     EXPECT_EQ(m.m_grbl.m_strPort, "ttyUSB2");
+}
+
+// Ticking "Driven over GRBL" asks for the laser's own wattage and $110
+// before anything else: the edits start empty (each showing the value it
+// replaces) and OK waits for both. The answer goes into the wattage, $110
+// and the maximum speed; Cancel leaves the machine not driven over GRBL,
+// its values as they were.
+TEST_F(MachineDialogGrbl, TickingDrivenOverGrblAsksForTheLasersOwnValues)
+{
+    struct Case {
+        const char* name;
+        const char* watts;
+        const char* maxRate;
+        bool driven;
+        const char* power;
+        const char* speed;
+        const char* rate;
+    };
+    const Case cases[] = {
+        {"a 5 W diode at $110=6000", "5", "6000", true, "5.0000", "3.94", "6000"},
+        {"cancelled", "5", "", false, "10.0000", "5.00", "500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMachine m = Loaded("HL-10");   // 10 W, 5 in/s, GRBL's defaults
+        CDlgSelectMachine dlg(&m);
+        dlg.m_strDevFolder = m_dir.File("no-such-dev");
+        ASSERT_TRUE(dlg.InitDialog());
+        std::vector<std::string> hints;
+        bool okAtFirst = true;
+        nvtest::CModalAnswerer answer([&](QWidget* modal) {
+            if (auto* ask = qobject_cast<CDlgGrblLaser*>(modal)) {
+                for (int id : {CDlgGrblLaser::kWatts, CDlgGrblLaser::kMaxRate}) {
+                    EXPECT_EQ(ask->GetDlgItemText(id), "");
+                    hints.push_back(ask->GetDlgItemAs<QLineEdit>(id)->placeholderText().toStdString());
+                }
+                okAtFirst = ask->GetDlgItem(IDOK)->isEnabled();
+            }
+            AnswerLaser(modal, c.watts, c.maxRate);
+        });
+        Check(dlg, CDlgSelectMachine::kGrbl)->click();
+        EXPECT_EQ(answer.Count<CDlgGrblLaser>(), 1);
+        EXPECT_EQ(hints, (std::vector<std::string>{"now 10", "now 500"}));
+        EXPECT_FALSE(okAtFirst);
+        EXPECT_EQ(Check(dlg, CDlgSelectMachine::kGrbl)->isChecked(), c.driven);
+        EXPECT_EQ(AnyEnabled(dlg, true), c.driven);
+        EXPECT_EQ(Text(dlg, CDlgSelectMachine::kPower).toStdString(), c.power);
+        EXPECT_EQ(Text(dlg, CDlgSelectMachine::kMaxSpeed).toStdString(), c.speed);
+        EXPECT_EQ(Text(dlg, CDlgSelectMachine::kGrblMaxRate).toStdString(), c.rate);
+        dlg.GetDlgItemAs<QPushButton>(IDOK)->click();
+        ASSERT_EQ(dlg.result(), IDOK);
+        EXPECT_EQ(m.m_grbl.m_bDriven, c.driven);
+        if (c.driven) {
+            EXPECT_EQ(m.m_fPower, 5.0f);
+            EXPECT_EQ(m.m_grbl.m_fMaxRate, 6000.0f);
+            EXPECT_EQ(m.m_fMaxSpeed, static_cast<float>(6000.0 / 1524.0));
+        } else {
+            EXPECT_EQ(m.m_fPower, 10.0f);
+            EXPECT_EQ(m.m_fMaxSpeed, 5.0f);
+        }
+    }
+}
+
+// A GRBL laser has one speed: the maximum speed (inches/sec) shows its
+// $110 (mm/min), and typing either sets the other; OK and "Guardar
+// Cambios" keep the maximum speed of $110 to the digit. A machine not
+// driven over GRBL keeps the two apart.
+TEST_F(MachineDialogGrbl, AGrblLasersMaximumSpeedIsItsMaximumRate)
+{
+    CMachine m = Loaded("HL-5");   // stored at 5 in/s and $110=8000
+    CDlgSelectMachine dlg(&m);
+    dlg.m_strDevFolder = m_dir.File("no-such-dev");
+    ASSERT_TRUE(dlg.InitDialog());
+    EXPECT_EQ(Text(dlg, CDlgSelectMachine::kMaxSpeed), QStringLiteral("5.25"));
+    Type(dlg, CDlgSelectMachine::kMaxSpeed, "3");
+    EXPECT_EQ(Text(dlg, CDlgSelectMachine::kGrblMaxRate), QStringLiteral("4572"));
+    Type(dlg, CDlgSelectMachine::kGrblMaxRate, "6000");
+    EXPECT_EQ(Text(dlg, CDlgSelectMachine::kMaxSpeed), QStringLiteral("3.94"));
+    dlg.GetDlgItemAs<QPushButton>(CDlgSelectMachine::kSave)->click();
+    EXPECT_TRUE(m_said.empty()) << m_said.front();
+    CMachine saved(m_path);
+    ASSERT_TRUE(saved.LoadByName("Halden", "HL-5", 0));
+    EXPECT_EQ(saved.m_grbl.m_fMaxRate, 6000.0f);
+    EXPECT_NEAR(saved.m_fMaxSpeed * CMachine::kMmPerMinPerInchPerSec, 6000.0, 0.001);
+    dlg.GetDlgItemAs<QPushButton>(IDOK)->click();
+    ASSERT_EQ(dlg.result(), IDOK);
+    EXPECT_EQ(m.m_grbl.m_fMaxRate, 6000.0f);
+    EXPECT_EQ(m.m_fMaxSpeed, static_cast<float>(6000.0 / 1524.0));
+
+    // Not driven over GRBL: each its own.
+    CMachine other = Loaded("HL-10");
+    CDlgSelectMachine second(&other);
+    ASSERT_TRUE(second.InitDialog());
+    Type(second, CDlgSelectMachine::kMaxSpeed, "3");
+    EXPECT_EQ(Text(second, CDlgSelectMachine::kGrblMaxRate), QStringLiteral("500"));
+    second.GetDlgItemAs<QPushButton>(IDOK)->click();
+    EXPECT_EQ(other.m_fMaxSpeed, 3.0f);
+    EXPECT_EQ(other.m_grbl.m_fMaxRate, 500.0f);
 }
 
 // A picture of the dialog on a GRBL machine, for a person to look at.

@@ -31,6 +31,8 @@ struct CValues {
     CGrblSettings grbl;
     CRasterGrid grid;
     double setS = 0;             // S of the set's power
+    bool noPower = false;        // the set's power gives S0
+    double usedS = 0;            // S of a burned run, as computed
     std::int64_t powerS = 0;     // S of a burned run, thousandths
     bool unusablePower = false;  // that S is below what a laser burns with
     std::int64_t feed = 0;       // F, thousandths of mm/min
@@ -50,15 +52,85 @@ std::string Number(double v)
     return NvThousandthsText(NvToThousandths(v));
 }
 
-// Why a set whose capped feed leaves too little power does not suit the
-// machine.
+// A number rounded down (or up) to its first two (three) significant
+// digits: a value the user can type that still keeps to the limit.
+double RoundedDown(double v, int digits)
+{
+    if (!(v > 0.0) || !std::isfinite(v)) return 0.0;
+    const double unit = std::pow(10.0, std::floor(std::log10(v)) - (digits - 1));
+    return std::floor(v / unit * (1.0 + 1e-12)) * unit;
+}
+double RoundedUp(double v, int digits)
+{
+    if (!(v > 0.0) || !std::isfinite(v)) return 0.0;
+    const double unit = std::pow(10.0, std::floor(std::log10(v)) - (digits - 1));
+    return std::ceil(v / unit * (1.0 - 1e-12)) * unit;
+}
+
+// Where the machine's values are changed, as the program's menus name them.
+const char kMachineDialogs[] =
+    "Image › Select Machine... for this session, and File › System Defaults › Select Machine... for "
+    "new sessions";
+
+// Why a set whose power, at the feed the machine runs it at, is below what
+// a laser burns with does not suit the machine, and what would make it
+// suit: the laser's own wattage or maximum rate, at which the set is
+// fitted again, or a Speed (Power) of the panel.
 std::string UnusablePowerText(const CGcodeResult& r)
 {
-    return "This parameter set does not suit the machine: its speed of " + Number(r.dFeedAsked) +
-           " mm/min is above the machine's maximum rate ($110) of " + Number(r.dFeed) + " mm/min, and at " +
-           Number(r.dFeed) + " mm/min each millimetre gets the energy the preview shows only at S" +
-           Number(r.dPowerS) + ", below 1 % of the full power ($30=" + Number(r.dFullPower) +
-           ") and too little for a laser to burn with. Choose a slower parameter set for this machine.";
+    const std::string rate =
+        std::string(r.bGrblDriven ? "its maximum rate ($110) of " : "GRBL's default maximum rate ($110) of ") +
+        Number(r.dMaxRate) + " mm/min";
+    std::string text = "This parameter set does not suit the machine: with the laser's " + Number(r.dWatts) +
+                       " W and " + rate + ", the set's ";
+    if (r.bFeedCapped)
+        text += "speed of " + Number(r.dSpeedPercent) + " % (" + Number(r.dFeedAsked) + " mm/min) is capped at " +
+                Number(r.dFeed) + " mm/min, and its power of " + Number(r.dPowerPercent) +
+                " % is lowered with it to S" + Number(r.dPowerS);
+    else
+        text += "power of " + Number(r.dPowerPercent) + " % at its speed of " + Number(r.dSpeedPercent) + " % (" +
+                Number(r.dFeed) + " mm/min) gives S" + Number(r.dPowerS);
+    text += ", below 1 % of the full power ($30=" + Number(r.dFullPower) + ", S" + Number(r.dLowestS) +
+            ") and too little for a laser to burn with.";
+    if (r.dFitWatts > 0.0 && r.dFitMaxRate > 0.0)
+        text += "\n\nThe set fits a laser of at most " + Number(r.dFitWatts) +
+                " W, or one whose maximum rate ($110) is at least " + Number(r.dFitMaxRate) +
+                " mm/min. If the laser's own wattage or $110 differs from those above, enter its own in the machine "
+                "dialog (Potencia del Láser; Maximum rate ($110)" +
+                (r.bGrblDriven ? std::string() : std::string(" with Driven over GRBL checked")) + "): " +
+                kMachineDialogs + ". The set is fitted to them again and burns as the preview shows.";
+    // The panel's way: a darker engraving than the set's.
+    const std::string speed = std::to_string(r.nFitSpeedPercent);
+    const bool slower = r.nFitSpeedPercent > 0 && r.nFitSpeedPercent < r.dSpeedPercent;
+    if (!r.bFitRaisesPower && slower)
+        text += "\n\nOr lower Speed in the Interactive Parameters Panel to " + speed + " % or less";
+    else if (r.bFitRaisesPower && slower)
+        text += "\n\nOr raise Power in the Interactive Parameters Panel to 1 % or more and lower Speed to " + speed +
+                " % or less";
+    else if (r.bFitRaisesPower && r.nFitSpeedPercent > 0)
+        text += "\n\nOr raise Power in the Interactive Parameters Panel to 1 % or more";
+    else
+        return text;
+    return text + ": the engraving then burns darker than this set (see the preview).";
+}
+
+// The overscan and what it comes from: the feed at the acceleration
+// ($120), or the machine dialog.
+std::string OverscanText(double overscan, bool fromAcceleration, double feed, double acceleration)
+{
+    return "an overscan of " + Number(overscan) + " mm at each end of a line (" +
+           (fromAcceleration ? "the distance the head needs to reach " + Number(feed) +
+                                   " mm/min at the acceleration ($120) of " + Number(acceleration) + " mm/sec^2"
+                             : std::string("the Overscan of the machine dialog")) +
+           ")";
+}
+
+// The feed the set's speed asks for, in mm/min: its share of the machine's
+// maximum speed.
+double FeedAsked(const CMachine& machine, const CParameterSet& params)
+{
+    return static_cast<double>(machine.m_fMaxSpeed) * params.m_fSpeedPercent / 100.0 *
+           CMachine::kMmPerMinPerInchPerSec;
 }
 
 bool Prepare(const CGcodeJob& job, const CEngravedRows& rows, CValues& v, std::string& why)
@@ -76,16 +148,17 @@ bool Prepare(const CGcodeJob& job, const CEngravedRows& rows, CValues& v, std::s
                        static_cast<double>(g.m_fFullPower));
         return false;
     }
-    if (!(power > 0.0) || NvToThousandths(s) <= 0) {
-        why = NvFormat("The power of the parameter set is %g %%: the laser would burn nothing.", power);
-        return false;
-    }
-    v.setS = s;
+    // A power that gives S0 burns nothing; said once the rows are read (an
+    // image with nothing to burn is written all the same).
+    v.noPower = !(power > 0.0) || NvToThousandths(s) <= 0;
+    v.setS = v.noPower ? 0.0 : s;
 
-    const double inches = static_cast<double>(job.machine.m_fMaxSpeed) * job.params.m_fSpeedPercent / 100.0;
-    v.wantedFeed = inches * 25.4 * 60.0;
+    v.wantedFeed = FeedAsked(job.machine, job.params);
     const double feed = std::min(v.wantedFeed, static_cast<double>(g.m_fMaxRate));
-    v.capped = v.wantedFeed > g.m_fMaxRate;
+    // Capped where the feed asked is above $110 as the G-code writes it: a
+    // maximum speed that is $110 (one value, to a float's precision) asks
+    // for $110 itself.
+    v.capped = !(v.wantedFeed < kMaxValue) || NvToThousandths(v.wantedFeed) > NvToThousandths(g.m_fMaxRate);
     if (!(feed > 0.0) || (feed < kMaxValue && NvToThousandths(feed) <= 0)) {
         why = NvFormat("The speed of the parameter set (%g %% of %g inches/sec) gives the laser no feed.",
                        static_cast<double>(job.params.m_fSpeedPercent), static_cast<double>(job.machine.m_fMaxSpeed));
@@ -98,10 +171,12 @@ bool Prepare(const CGcodeJob& job, const CEngravedRows& rows, CValues& v, std::s
     v.feed = NvToThousandths(feed);
     // A capped feed gives each millimetre more time under the beam: S goes
     // down in the same proportion, so the energy per millimetre stays the
-    // set's, as the burn simulation shows it.
-    const double used = v.capped ? s * (static_cast<double>(v.feed) / 1000.0) / v.wantedFeed : s;
+    // set's, as the burn simulation shows it. One floor, capped or not: an
+    // S below 1 % of $30 is one no laser burns with.
+    const double used = v.capped ? v.setS * (static_cast<double>(v.feed) / 1000.0) / v.wantedFeed : v.setS;
+    v.usedS = used;
     v.powerS = NvToThousandths(used);
-    v.unusablePower = v.capped && used < kLowestUsablePower * g.m_fFullPower;
+    v.unusablePower = !v.noPower && v.powerS < NvToThousandths(kLowestUsablePower * g.m_fFullPower);
 
     const double dpi = job.params.m_fImageDpi;
     if (!v.grid.Init(rows.Width(), rows.Height(), dpi, g.m_eOrigin)) {
@@ -126,8 +201,9 @@ bool Prepare(const CGcodeJob& job, const CEngravedRows& rows, CValues& v, std::s
                                    far(grid.RowY(grid.Height() - 1))}) +
                          overscan * 1000.0;
     if (!(reach <= static_cast<double>(kMaxCoordinate))) {
-        why = NvFormat("The job reaches %s mm from the origin, beyond the %s mm of G-code for GRBL.",
-                       Number(reach / 1000.0).c_str(), NvThousandthsText(kMaxCoordinate).c_str());
+        why = "The job reaches " + Number(reach / 1000.0) + " mm from the origin with " +
+              OverscanText(overscan, !g.m_fOverscan, static_cast<double>(v.feed) / 1000.0, g.m_fAcceleration) +
+              ", beyond the " + NvThousandthsText(kMaxCoordinate) + " mm of G-code for GRBL.";
         return false;
     }
     v.overscan = NvToThousandths(overscan);
@@ -458,30 +534,78 @@ private:
 };
 
 // The values the result gives back.
-void TakeValues(const CValues& v, CGcodeResult& result)
+void TakeValues(const CGcodeJob& job, const CValues& v, CGcodeResult& result)
 {
+    const CGrblSettings& g = v.grbl;
     result.dFeedAsked = v.wantedFeed;
     result.dFeed = static_cast<double>(v.feed) / 1000.0;
     result.bFeedCapped = v.capped;
     result.dPowerSetS = static_cast<double>(NvToThousandths(v.setS)) / 1000.0;
     result.dPowerS = static_cast<double>(v.powerS) / 1000.0;
     result.bPowerUnusable = v.unusablePower;
-    result.dFullPower = v.grbl.m_fFullPower;
+    result.dFullPower = g.m_fFullPower;
     result.dOverscan = static_cast<double>(v.overscan) / 1000.0;
+    result.bOverscanFromAcceleration = !g.m_fOverscan;
+    result.dAcceleration = g.m_fAcceleration;
+    result.dJobWidth = static_cast<double>(v.grid.WidthUm()) / 1000.0;
+
+    result.dWatts = job.machine.m_fPower;
+    result.dMaxRate = g.m_fMaxRate;
+    result.bGrblDriven = job.machine.m_grbl.m_bDriven;
+    result.dPowerPercent = std::min(static_cast<double>(job.params.m_fPowerPercent), 100.0);
+    result.dSpeedPercent = job.params.m_fSpeedPercent;
+    const double lowest = kLowestUsablePower * g.m_fFullPower;
+    result.dLowestS = static_cast<double>(NvToThousandths(lowest)) / 1000.0;
+    result.dFitWatts = result.dFitMaxRate = 0.0;
+    result.nFitSpeedPercent = 0;
+    result.bFitRaisesPower = false;
+    if (!v.unusablePower || !(v.usedS > 0.0)) return;
+    // Fitted again to another machine, the set keeps its burn: the power
+    // (at the same speed) goes with the maximum speed and against the
+    // wattage, and S with it; where $110 caps the feed, S goes with $110.
+    // The margin keeps the values the user types above the floor after
+    // the fit's own rounding.
+    const double ratio = v.usedS / lowest;
+    result.dFitWatts = RoundedDown(static_cast<double>(job.machine.m_fPower) * ratio * 0.999, 2);
+    // $110 is the maximum speed once it is entered (one speed), and the set
+    // fitted to it keeps its speed: S is then the set's S x the new rate /
+    // the maximum speed's rate, capped before or not.
+    const double perPercent = static_cast<double>(job.machine.m_fMaxSpeed) * CMachine::kMmPerMinPerInchPerSec / 100.0;
+    result.dFitMaxRate = RoundedUp(perPercent * 100.0 * lowest / v.setS * 1.001, 3);
+    // The panel's Speed (whole percent) raises S only while $110 caps the
+    // feed (S = the set's S x $110 / the feed asked): the highest that
+    // keeps S at the floor, with the set's power, or where that power is
+    // below 1 %, with Power raised to 1 % (100: any).
+    const auto highest = [&](double setS) {
+        const auto sAt = [&](int p) {
+            const double asked = perPercent * p;
+            return NvToThousandths(NvToThousandths(asked) > NvToThousandths(g.m_fMaxRate) ? setS * g.m_fMaxRate / asked
+                                                                                          : setS);
+        };
+        // From one above the closed form's answer down, each judged as the
+        // writer judges it (the cap to the thousandth).
+        const double most = perPercent > 0.0 ? std::floor(setS * g.m_fMaxRate / lowest / perPercent) + 1.0 : 100.0;
+        int percent = most < 100.0 ? static_cast<int>(std::max(most, 0.0)) : 100;
+        while (percent > 0 && sAt(percent) < NvToThousandths(lowest)) --percent;
+        return percent;
+    };
+    if (NvToThousandths(v.setS) >= NvToThousandths(lowest)) {
+        result.nFitSpeedPercent = highest(v.setS);
+    } else {
+        result.bFitRaisesPower = true;
+        result.nFitSpeedPercent = highest(lowest);
+    }
 }
 
 // The first pass: the job's moves into the time model. For the writer
-// (writing) a set whose capped feed leaves too little power ends it first.
+// (writing) a power that burns nothing a laser can use ends it there, once
+// the rows show there is something to burn.
 bool Estimate(const CGcodeJob& job, CEngravedRows& rows, CValues& v, CProgressSink& progress, int to, bool writing,
               CGcodeResult& result)
 {
     if (!rows.Open(job.bMirrorHorizontal, job.bMirrorVertical, result.strWhy)) return false;
     if (!Prepare(job, rows, v, result.strWhy)) return false;
-    TakeValues(v, result);
-    if (writing && v.unusablePower) {
-        result.strWhy = UnusablePowerText(result);
-        return false;
-    }
+    TakeValues(job, v, result);
     CEstimateSink sink(v, job.dJunctionDeviation);
     if (!MakeMoves(rows, v, sink, progress, 0, to, result.bCancelled)) {
         result.strWhy = result.bCancelled ? "The time estimate was cancelled."
@@ -492,6 +616,15 @@ bool Estimate(const CGcodeJob& job, CEngravedRows& rows, CValues& v, CProgressSi
     result.nLines = LinesOf(Preamble(job, v, 0.0)) + sink.m_nLines;
     result.burned = sink.m_burned;
     result.travel = sink.m_travel;
+    // A power a laser cannot burn with matters only where there is
+    // something to burn: an engraving of white alone is written whatever
+    // the set's power.
+    if (writing && !result.burned.bEmpty && (v.noPower || v.unusablePower)) {
+        result.strWhy = v.noPower ? NvFormat("The power of the parameter set is %g %%: the laser would burn nothing.",
+                                             static_cast<double>(job.params.m_fPowerPercent))
+                                  : UnusablePowerText(result);
+        return false;
+    }
     return true;
 }
 
@@ -569,7 +702,7 @@ bool NvWriteGcode(const CGcodeJob& job, const std::string& outPath, CProgressSin
 
 std::string NvGcodeResultText(const CGcodeResult& result)
 {
-    if (result.bPowerUnusable) return UnusablePowerText(result);
+    if (result.bPowerUnusable && !result.burned.bEmpty) return UnusablePowerText(result);
     std::string text;
     if (result.bFeedCapped)
         text = "The parameter set's speed of " + Number(result.dFeedAsked) +
@@ -581,5 +714,36 @@ std::string NvGcodeResultText(const CGcodeResult& result)
         text += "The engraved image has no black pixel, so the engraving burns nothing: the G-code only turns the "
                 "laser off and moves the head to the origin.";
     }
+    // An overscan longer than the job is the head's time and travel more
+    // than the burn's: said with what it comes from.
+    if (!result.burned.bEmpty && result.dOverscan > result.dJobWidth) {
+        if (!text.empty()) text += "\n\n";
+        text += "The job is " + Number(result.dJobWidth) + " mm wide, and the head runs " +
+                OverscanText(result.dOverscan, result.bOverscanFromAcceleration, result.dFeed, result.dAcceleration) +
+                ": each line travels " + Number(result.dJobWidth + 2.0 * result.dOverscan) + " mm. ";
+        text += result.bOverscanFromAcceleration
+                    ? "If the laser's own acceleration ($120) is higher, enter it in the machine dialog (Acceleration "
+                      "($120)), or give a shorter Overscan there."
+                    : "Give a shorter Overscan in the machine dialog, or leave it empty to have it made from the "
+                      "speed and the acceleration ($120).";
+    }
     return text;
+}
+
+std::string NvGcodeDefaultsText(const std::string& machineName)
+{
+    const CGrblSettings defaults;
+    return "The machine " + machineName + " is not set up as a GRBL laser, so GRBL's defaults were assumed: $30=" +
+           Number(defaults.m_fFullPower) + ", $110=" + Number(defaults.m_fMaxRate) + " mm/min, $120=" +
+           Number(defaults.m_fAcceleration) +
+           " mm/sec^2. Set it up in the window: File › System Defaults › Select Machine..., check Driven over "
+           "GRBL and give the laser's own wattage and maximum rate ($110) (a session file keeps its own machine: "
+           "choose it again with Image › Select Machine... and save the session).";
+}
+
+double NvGcodeFeed(const CMachine& machine, const CParameterSet& params)
+{
+    const CGrblSettings grbl = machine.m_grbl.m_bDriven ? machine.m_grbl : CGrblSettings();
+    const double asked = FeedAsked(machine, params);
+    return static_cast<double>(NvToThousandths(std::min(asked, static_cast<double>(grbl.m_fMaxRate)))) / 1000.0;
 }

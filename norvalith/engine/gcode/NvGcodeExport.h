@@ -38,11 +38,14 @@
 // CRasterGrid. Black is what the exported picture shows black:
 // CEngravedRows.
 //
-// The feed is the set's speed, never above $110. Where $110 caps it, S
-// goes down in the same proportion (S x F used / F asked), so that each
-// millimetre gets the energy the burn simulation shows; where that S would
-// be below 1 % of $30, which no laser burns with, the set does not suit the
-// machine and no G-code is written (the estimate still gives the time).
+// The feed is the set's speed, never above $110 (for a GRBL laser the
+// machine's maximum speed is $110: CMachine::SetGrblMaxRate). Where $110
+// caps it, S goes down in the same proportion (S x F used / F asked), so
+// that each millimetre gets the energy the burn simulation shows. Where the
+// S burned with, capped or not, is below 1 % of $30, which no laser burns
+// with, the set does not suit the machine and no G-code is written (the
+// estimate still gives the time); nor where the set's power gives S0. An
+// image without black pixels is written whatever the power.
 #pragma once
 
 #include "CGrblMotionTime.h"
@@ -126,14 +129,51 @@ struct CGcodeResult {
     double dFullPower = 0;
     bool bPowerUnusable = false;
     double dOverscan = 0;
+    // What decides whether the set suits the machine, for the refusal's
+    // words: the machine's wattage and $110 (mm/min), whether it is driven
+    // over GRBL (else GRBL's defaults stood in), the set's power and speed
+    // (percent), and the lowest S a laser burns with (1 % of $30). Where the set is refused, what would make it
+    // suit: the highest wattage and the lowest $110 at which the set,
+    // fitted to the machine again, keeps S at that floor (rounded to values
+    // the user types), and the highest whole Speed % of the panel that does
+    // (0: none), with the set's power, or where that power is below 1 %
+    // (bFitRaisesPower), with Power raised to 1 %.
+    double dWatts = 0;
+    double dMaxRate = 0;
+    bool bGrblDriven = false;
+    double dPowerPercent = 0;
+    double dSpeedPercent = 0;
+    double dLowestS = 0;
+    double dFitWatts = 0;
+    double dFitMaxRate = 0;
+    int nFitSpeedPercent = 0;
+    bool bFitRaisesPower = false;
+    // The overscan's source (the acceleration $120, else given in the
+    // machine dialog), that acceleration, and the job's own width in mm.
+    bool bOverscanFromAcceleration = false;
+    double dAcceleration = 0;
+    double dJobWidth = 0;
 };
 
 // What a caller says once the G-code is written or made (an information
 // for the user; empty when there is nothing to say): the feed capped at
 // $110, from what to what, and the power used in its place (or, where that
 // power is below what a laser can use, that the set does not suit the
-// machine), and an engraving that burns nothing.
+// machine: the values that decide it, those that would make it suit and
+// where each is changed), an engraving that burns nothing, and an overscan
+// longer than the job's own width, with what it comes from.
 std::string NvGcodeResultText(const CGcodeResult& result);
+
+// Where the G-code is made with no window to ask in (the command line), for
+// a machine that is not driven over GRBL: that it is not set up as a GRBL
+// laser, the GRBL defaults taken in its place, and where it is set up. The
+// machine's make and model as the user knows them.
+std::string NvGcodeDefaultsText(const std::string& machineName);
+
+// The feed the G-code runs the set at, in mm/min (the F it writes): the
+// set's speed of the machine's maximum speed, never above $110 (GRBL's
+// default for a machine not driven over GRBL).
+double NvGcodeFeed(const CMachine& machine, const CParameterSet& params);
 
 // A progress sink for callers without a window (the command line).
 class CNoGcodeProgress final : public CProgressSink {

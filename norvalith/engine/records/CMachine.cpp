@@ -631,3 +631,9 @@ void CMachine::SetValuesFromText(const std::string& power, const std::string& ma
     m_fSpotSize = NvToFloat(NvAtof(spotSize));
     m_nDpi = NvAtoi(dpi);
 }
+
+void CMachine::SetGrblMaxRate(float mmPerMin)
+{
+    m_grbl.m_fMaxRate = mmPerMin;
+    if (m_grbl.m_bDriven) m_fMaxSpeed = NvToFloat(static_cast<double>(mmPerMin) / kMmPerMinPerInchPerSec);
+}

@@ -142,6 +142,16 @@ public:
     void SetValuesFromText(const std::string& power, const std::string& maxSpeed, const std::string& turnTime,
                            const std::string& spotSize, const std::string& dpi);
 
+    // A GRBL laser has one speed: its maximum speed (inches/sec, what the
+    // set's speed is a share of) is its maximum rate ($110, mm/min), the
+    // fastest GRBL moves it. SetGrblMaxRate sets $110 and, for a machine
+    // driven over GRBL, the maximum speed with it; a machine not driven
+    // over GRBL keeps the two apart (its $110 is kept for when it is
+    // again). The places that set a GRBL laser's $110 go through it: the
+    // machine dialog, the laser's own values that Send to Laser keeps.
+    static constexpr double kMmPerMinPerInchPerSec = 25.4 * 60.0;
+    void SetGrblMaxRate(float mmPerMin);
+
     // "%2.2f", "%2.4f" and "%d" of maximum speed, spot size and resolution.
     std::string GetMaxSpeedText() const;
     std::string GetSpotSizeText() const;

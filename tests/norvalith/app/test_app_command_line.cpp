@@ -10,9 +10,11 @@
 #include "CAppEnvironment.h"
 #include "CNVDoc.h"
 #include "CBmpFileImage.h"
+#include "CMaterial.h"
 #include "CPrinterCaps.h"
 #include "NvCp1252.h"
 #include "NvEventWait.h"
+#include "NvGcodeExport.h"
 #include "NvReport.h"
 #include "NvTestSupport.h"
 
@@ -23,6 +25,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -149,6 +152,21 @@ protected:
         m_env.ReleaseTempFolder();
     }
 
+    // The program folder's default machine (the entry a first start takes,
+    // the first model's factory entry) made a GRBL laser, as the machine
+    // dialog saves one: the laser's wattage, $110 and with it the maximum
+    // speed, $120.
+    void MakeDefaultMachineAGrblLaser(float watts, float maxRate, float acceleration)
+    {
+        CMachine machine(m_dir.File("program/nv.mch"));
+        ASSERT_TRUE(machine.LoadDefaultMachine(1));
+        machine.m_grbl.m_bDriven = true;
+        machine.m_fPower = watts;
+        machine.SetGrblMaxRate(maxRate);
+        machine.m_grbl.m_fAcceleration = acceleration;
+        ASSERT_TRUE(machine.Save(1));
+    }
+
     // The program's own environment over the same program folder, read
     // after the runs: the program's working folder must be gone by then.
     bool InitEnvironment()
@@ -175,39 +193,48 @@ protected:
 
 }  // namespace
 
+// On a first start whose default machine is a GRBL laser at a diode's values
+// (5 W, $110=6000, $120=1000), a photograph's G-code and one-bit image from
+// the command line are those the window makes of it (File › Export ›
+// G-code..., Save Images), byte for byte: the header names the machine, the
+// material and the photograph, and the moves end with the laser off and the
+// head home.
 TEST_F(CommandLineExport, APhotographBecomesTheGcodeAndTheEngravedImageOfTheWindowsPass)
 {
+    ASSERT_NO_FATAL_FAILURE(MakeDefaultMachineAGrblLaser(5.0f, 6000.0f, 1000.0f));
     const std::string photo = WritePhoto("photo.jpg", 150, 100);
     const std::string gcode = m_dir.File("photo.gcode");
     const std::string bmp = m_dir.File("photo.bmp");
-    // On a first start the databases' default machine (80 in/s, not driven
-    // over GRBL: GRBL's $110 of 500 mm/min) caps its default set's full
-    // speed so far that the power it would keep is below what a laser burns
-    // with: no G-code, and the sentence says why (names relative to the
-    // folder the program starts in).
-    const CRun refused =
-        Run({QStringLiteral("--export-gcode"), QStringLiteral("../photo.gcode"), QStringLiteral("../photo.jpg")});
-    EXPECT_EQ(refused.code, 1) << refused.err;
-    EXPECT_NE(refused.err.find("This parameter set does not suit the machine: its speed of 121920 mm/min is above the "
-                               "machine's maximum rate ($110) of 500 mm/min"),
-              std::string::npos)
-        << refused.err;
-    EXPECT_FALSE(fs::exists(gcode));
+    // Names relative to the folder the program starts in.
+    const CRun g = Run({QStringLiteral("--export-gcode"), QStringLiteral("../photo.gcode"), QStringLiteral("../photo.jpg")});
+    EXPECT_EQ(g.code, 0) << g.err;
+    EXPECT_EQ(g.err, "");
     ExpectNothingLeft();
     const CRun b = Run({QStringLiteral("--export-engraved"), QString::fromStdString(bmp), QString::fromStdString(photo)});
     EXPECT_EQ(b.code, 0) << b.err;
     ExpectNothingLeft();
 
     ASSERT_TRUE(InitEnvironment());
+    ASSERT_TRUE(m_env.m_machine.m_grbl.m_bDriven);
+    const std::string text = Text(ReadAll(gcode));
+    const std::string machine =
+        Cp1252ToUtf8(m_env.m_machine.m_strMake) + " " + Cp1252ToUtf8(m_env.m_machine.m_strModel);
+    EXPECT_EQ(text.rfind("(Norvalith raster engraving for GRBL 1.1 in laser mode, $32=1)\n(Session: photo.jpg)\n", 0),
+              0u)
+        << text.substr(0, 600);
+    EXPECT_NE(text.find("\n(Machine: " + machine + ")\n"), std::string::npos) << text.substr(0, 600);
+    EXPECT_NE(text.find("\n(Material: " + Cp1252ToUtf8(m_env.m_material.m_strName) + ")\n"), std::string::npos);
+    EXPECT_NE(text.find(")\nG21G90\nM4S0\nG0X"), std::string::npos) << text.substr(0, 900);
+    ASSERT_GT(text.size(), 12u);
+    EXPECT_EQ(text.substr(text.size() - 11), "\nM5\nG0X0Y0\n");
 
     // The session of the window, on the same photograph, makes the same
-    // files: the same engraved image, machine, material and set (and the
-    // same refusal of its G-code).
+    // files: the same engraved image, machine, material and set.
     CNVDoc doc(m_env);
     ASSERT_TRUE(OpenAndProcess(doc, photo));
-    EXPECT_FALSE(doc.ExportGcode(m_dir.File("window.gcode")));
-    ASSERT_FALSE(doc.m_strExportError.empty());
-    EXPECT_NE(refused.err.find(doc.m_strExportError), std::string::npos) << refused.err;
+    ASSERT_TRUE(doc.ExportGcode(m_dir.File("window.gcode"))) << doc.m_strExportError;
+    EXPECT_EQ(text, Text(ReadAll(m_dir.File("window.gcode"))));
+    EXPECT_EQ(doc.m_strGcodeNote, "");
     ASSERT_TRUE(doc.ExportImage(m_dir.File("window.bmp"), doc.GetTempFilePath(TEMP_ENGRAVED), "bmp",
                                 doc.m_params.m_bMirror != 0, false));
     const std::vector<std::uint8_t> image = ReadAll(bmp);
@@ -219,6 +246,85 @@ TEST_F(CommandLineExport, APhotographBecomesTheGcodeAndTheEngravedImageOfTheWind
     EXPECT_EQ(written.BitsPerPixel(), 1);
     EXPECT_EQ(written.Width(), 150);
     EXPECT_EQ(written.Height(), 100);
+}
+
+// On a first start the databases' default machine is not set up as a GRBL
+// laser: the command line says so, with GRBL's defaults it assumed and
+// where to set it up. At those defaults ($110=500 mm/min) the default set's
+// full speed is capped so far that the power it would keep is below what a
+// laser burns with: no G-code, and the refusal says why and what would
+// work, in the window's words.
+TEST_F(CommandLineExport, AMachineNotSetUpAsAGrblLaserIsSaidWithWhereToSetItUp)
+{
+    const std::string photo = WritePhoto("photo.jpg", 150, 100);
+    const CRun refused =
+        Run({QStringLiteral("--export-gcode"), QStringLiteral("../photo.gcode"), QStringLiteral("../photo.jpg")});
+    EXPECT_EQ(refused.code, 1) << refused.err;
+    EXPECT_EQ(refused.err.rfind("norvalith: The machine Arcwright AW-2440 is not set up as a GRBL laser, so GRBL's "
+                                "defaults were assumed: $30=1000, $110=500 mm/min, $120=10 mm/sec^2. Set it up in "
+                                "the window: File › System Defaults › Select Machine..., check Driven over GRBL and "
+                                "give the laser's own wattage and maximum rate ($110) (a session file keeps its own "
+                                "machine: choose it again with Image › Select Machine... and save the session).\n",
+                                0),
+              0u)
+        << refused.err;
+    for (const char* said :
+         {"This parameter set does not suit the machine: with the laser's 40 W and GRBL's default maximum rate ($110) "
+          "of 500 mm/min, the set's speed of 100 % (121920 mm/min) is capped at 500 mm/min",
+          "The set fits a laser of at most ", "Maximum rate ($110) with Driven over GRBL checked",
+          "Or lower Speed in the Interactive Parameters Panel to "})
+        EXPECT_NE(refused.err.find(said), std::string::npos) << said << "\n" << refused.err;
+    EXPECT_FALSE(fs::exists(m_dir.File("photo.gcode")));
+    ExpectNothingLeft();
+
+    // The window's refusal is the same.
+    ASSERT_TRUE(InitEnvironment());
+    CNVDoc doc(m_env);
+    ASSERT_TRUE(OpenAndProcess(doc, photo));
+    EXPECT_FALSE(doc.ExportGcode(m_dir.File("window.gcode")));
+    ASSERT_FALSE(doc.m_strExportError.empty());
+    EXPECT_NE(refused.err.find(doc.m_strExportError), std::string::npos) << refused.err;
+}
+
+// With the shipped databases and a GRBL laser at a diode's values (5 W,
+// $110=6000, $120=1000) as the default machine, every shipped material,
+// chosen as the default material, gives the photograph's G-code in the
+// window as the user opens it: its set fitted to the laser, at the set's
+// own speed and a power a laser burns with.
+TEST_F(CommandLineExport, EveryShippedMaterialExportsForADiodeLaser)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDefaultMachineAGrblLaser(5.0f, 6000.0f, 1000.0f));
+    const std::string photo = WritePhoto("photo.png", 150, 100);
+    ASSERT_TRUE(InitEnvironment());
+    CMaterial database(m_env.m_material.m_strPath);
+    std::vector<std::string> types, names, materials;
+    database.GetTypeList(types);
+    for (const std::string& type : types) {
+        database.GetMaterialList(names, type, 1);
+        materials.insert(materials.end(), names.begin(), names.end());
+    }
+    ASSERT_EQ(materials.size(), 14u);
+    std::printf("%-26s %10s %10s  %s\n", "material", "S", "F", "exported");
+    for (const std::string& name : materials) {
+        SCOPED_TRACE(name);
+        // File › System Defaults › Select Material, then the photograph.
+        CMaterial material(m_env.m_material.m_strPath);
+        ASSERT_TRUE(material.LoadByName(name, 1));
+        ASSERT_TRUE(m_env.m_defaultParameters.FromBase64(material.m_strData));
+        m_env.m_material = material;
+        CNVDoc doc(m_env);
+        ASSERT_TRUE(OpenAndProcess(doc, photo));
+        CGcodeResult result;
+        const bool exported = doc.ExportGcode(m_dir.File("out.gcode"), result);
+        std::printf("%-26s %10.3f %10.3f  %s\n", Cp1252ToUtf8(name).c_str(), result.dPowerS, result.dFeed,
+                    exported ? "yes" : doc.m_strExportError.c_str());
+        EXPECT_TRUE(exported) << doc.m_strExportError;
+        EXPECT_FALSE(result.burned.bEmpty);
+        EXPECT_FALSE(result.bFeedCapped);
+        EXPECT_GE(result.dPowerS, 10.0);
+        doc.DeleteExtractedImage();
+        m_env.DeleteDocTempFiles(doc.GetSessionId());
+    }
 }
 
 TEST_F(CommandLineExport, ASessionBecomesTheGcodeOfItsOwnSet)
@@ -251,7 +357,12 @@ TEST_F(CommandLineExport, ASessionBecomesTheGcodeOfItsOwnSet)
     // The default machine (GRBL's $110 of 500 mm/min) caps the set's 10 %
     // of 80 in/s, and the power goes down with it: said on standard error,
     // the run a success.
-    EXPECT_EQ(run.err, "norvalith: The parameter set's speed of 12192 mm/min was capped at the machine's maximum rate "
+    EXPECT_EQ(run.err, "norvalith: The machine Arcwright AW-2440 is not set up as a GRBL laser, so GRBL's defaults "
+                       "were assumed: $30=1000, $110=500 mm/min, $120=10 mm/sec^2. Set it up in the window: File › "
+                       "System Defaults › Select Machine..., check Driven over GRBL and give the laser's own wattage "
+                       "and maximum rate ($110) (a session file keeps its own machine: choose it again with Image › "
+                       "Select Machine... and save the session).\n"
+                       "norvalith: The parameter set's speed of 12192 mm/min was capped at the machine's maximum rate "
                        "($110) of 500 mm/min; the power was lowered in the same proportion, from S400 to S16.404, so "
                        "each millimetre gets the energy the preview shows.\n");
 }
@@ -585,4 +696,13 @@ TEST(ReportTime, AGrblLasersEstimateShowsByRowsOnly)
     const std::string none = texts();
     EXPECT_EQ(none.find("rows only"), std::string::npos);
     EXPECT_NE(none.find("not computed"), std::string::npos);
+
+    // "Actual Speed:" of a GRBL laser is its G-code's feed: 5 % of 80 in/s
+    // asks for 6096 mm/min, and $110 caps it at 500 (F500).
+    doc.m_machine.m_fMaxSpeed = 80.0f;
+    doc.m_params.m_fSpeedPercent = 5.0f;
+    EXPECT_NE(texts().find("\nActual Speed:\n4.0 inches/sec\n"), std::string::npos) << texts();
+    doc.m_machine.m_grbl.m_bDriven = true;
+    doc.m_machine.m_grbl.m_fMaxRate = 500.0f;
+    EXPECT_NE(texts().find("\nActual Speed:\n0.3 inches/sec (F500 mm/min)\n"), std::string::npos) << texts();
 }

@@ -14,10 +14,15 @@
 #include "GrabWidget.h"
 #include "HelpTestSupport.h"
 #include "NvCommandIds.h"
+#include "NvMessageBox.h"
+#include "NvModalAnswerer.h"
+#include "NvWidgetMessageBox.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -135,6 +140,10 @@ TEST_F(AppHelp, TheIndexLeadsTheWordsAUserTypesToThePlaceThatAnswersThem)
         {"dialout", "send-to-laser.html#port"},
         {"laser mode, $32", "send-to-laser.html#before"},
         {"alarm, unlock", "send-to-laser.html#faults"},
+        {"GRBL laser, setting up", "machines.html#grbl-setup"},
+        {"wattage, maximum rate ($110)", "machines.html#grbl-setup"},
+        {"G-code messages", "messages.html#gcode"},
+        {"parameter set does not suit the machine", "messages.html#gcode"},
     });
 }
 
@@ -475,6 +484,86 @@ TEST_F(AppHelp, F1OpensTheTopicOfTheActiveWindowOrDialog)
     real = false;
 }
 
+// F1 on the refusal of File › Export › G-code... (the default machine at
+// GRBL's defaults refuses the default set) opens the Messages page, whose
+// G-code entry says what the refusal means and what to change, and leads
+// to the steps of setting up a GRBL laser.
+TEST_F(AppHelp, F1OnTheGcodeRefusalOpensThePageThatSaysWhatToChange)
+{
+    ASSERT_TRUE(Start({WritePhoto("photo.png")}, Options(), true));
+    m_app->Env().m_bAlertDpiMismatch = 0;   // no question before the Final Process
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::FinalProcess));
+    Settle();
+    // The box as the program shows it, answered with F1, then OK.
+    const NvMessageBoxHandler kept =
+        NvSetMessageBoxHandler([](const std::string& text, const std::string& caption, unsigned type) {
+            return NvShowMessageBox(GetMainFrame(), text, caption, type);
+        });
+    std::string said;
+    const std::string out = m_dir.File("photo.gcode");
+    nvtest::CModalAnswerer answerer([&](QWidget* modal) {
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            files->selectFile(QString::fromStdString(out));
+            if (auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                edit->setText(QString::fromStdString(out));
+            static_cast<QDialog*>(files)->accept();
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            said = box->text().toStdString();
+            QTest::keyClick(box, Qt::Key_F1);
+            box->accept();
+        }
+    });
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::ExportGcode));
+    Settle();
+    NvSetMessageBoxHandler(kept);
+    EXPECT_NE(said.find("This parameter set does not suit the machine"), std::string::npos) << said;
+    EXPECT_FALSE(std::filesystem::exists(out));
+    ASSERT_NE(Help().Window(), nullptr);
+    EXPECT_EQ(Viewer().CurrentPage().toString(), PageOf(QStringLiteral("messages")));
+    const QString page = QString::fromUtf8(Viewer().Engine().fileData(Viewer().CurrentPage()));
+    for (const char* held : {"id=\"gcode\"", "This parameter set does not suit the machine",
+                             "The set fits a laser of at most", "href=\"machines.html#grbl-setup\"",
+                             "Or lower Speed in the Interactive Parameters Panel"})
+        EXPECT_TRUE(page.contains(QString::fromUtf8(held))) << held;
+}
+
+// A new GRBL user finds the way in the help: the front page and "From
+// Photograph to Engraving" name GRBL lasers and G-code; the machines page
+// takes the user through the machine dialog's values one by one, with
+// why, and says $110 is the laser's maximum speed, not a value "for the
+// time" alone.
+TEST_F(AppHelp, TheHelpTakesANewGrblUserToGcode)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Frame().ExecuteCommand(NvCmd::HelpTopics));   // Help > Help Topics
+    const auto text = [&](const char* topic) {
+        return QString::fromUtf8(Viewer().Engine().fileData(QUrl(PageOf(QString::fromLatin1(topic)))));
+    };
+    for (const char* topic : {"contents", "workflow"}) {
+        SCOPED_TRACE(topic);
+        const QString page = text(topic);
+        for (const char* word : {"GRBL", "G-code", "href=\"gcode.html\"", "href=\"machines.html#grbl-setup\""})
+            EXPECT_TRUE(page.contains(QString::fromLatin1(word))) << word;
+    }
+    const QString machines = text("machines");
+    EXPECT_FALSE(machines.contains(QStringLiteral("for the time")));
+    const int steps = machines.indexOf(QStringLiteral("<h2 id=\"grbl-setup\">"));
+    ASSERT_GE(steps, 0);
+    const QString setup = machines.mid(steps, machines.indexOf(QStringLiteral("</ol>"), steps) - steps);
+    // Each value of the machine dialog a GRBL laser needs, in the order of
+    // the steps, each with why.
+    int at = 0;
+    for (const char* value : {"$$", "File &gt; System Defaults &gt; Select Machine...", "Driven over GRBL",
+                              "The Laser's Own Values", "Full power S ($30)", "Acceleration ($120)",
+                              "Serial port", "Origin", "Send to Laser"}) {
+        const int found = setup.indexOf(QString::fromUtf8(value), at);
+        EXPECT_GE(found, 0) << value;
+        if (found >= 0) at = found;
+    }
+    EXPECT_GE(setup.count(QStringLiteral("<li>")), 6);
+    EXPECT_GE(setup.count(QStringLiteral("Why:")), 3);
+}
+
 TEST_F(AppHelp, WithoutTheHelpFilesAMessageSaysSo)
 {
     std::filesystem::remove_all(m_dir.Path() / "program" / "help");
@@ -499,7 +588,8 @@ class AppHelpShots : public AppHelp {};
 TEST_F(AppHelpShots, TheLaserAndGcodeTopics)
 {
     ASSERT_TRUE(Start());
-    for (const char* topic : {"send-to-laser", "send-to-laser.faults", "gcode", "gcode.feed"}) {
+    for (const char* topic : {"send-to-laser", "send-to-laser.faults", "gcode", "gcode.feed", "machines.grbl-setup",
+                              "messages.gcode"}) {
         ASSERT_TRUE(Help().ShowTopic(QString::fromLatin1(topic))) << topic;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Viewer()));
         QCoreApplication::processEvents();

@@ -340,7 +340,8 @@ double MostPowerIn(const std::string& path)
 // defaults): once connected, the session's job is written again for them
 // (in the progress dialog), the window sends that one and shows its
 // estimate, says what changed, and asks whether the machines database
-// keeps them: No leaves the entry, Yes saves them into it.
+// keeps them: No leaves the entry, Yes saves them into it, the maximum
+// speed with $110 (one value), and the session's set is fitted to it.
 TEST_F(SendToLaserCommand, TheMachinesOwnValuesRewriteTheSessionsJobAndYesKeepsThemInTheDatabase)
 {
     if (const std::string missing = nvtest::CGrblSim::Missing(); !missing.empty()) GTEST_SKIP() << missing;
@@ -358,6 +359,8 @@ TEST_F(SendToLaserCommand, TheMachinesOwnValuesRewriteTheSessionsJobAndYesKeepsT
         CMachine& machine = m_app->Env().m_machine;
         ASSERT_TRUE(machine.Save(0));
         doc->m_machine.m_grbl.m_strPort = sim.Port();
+        const double maxSpeedBefore = doc->m_machine.m_fMaxSpeed;
+        const double burnBefore = doc->m_params.GetBurnIntensity();
         CNoGcodeProgress quiet;
         CGcodeResult was, expected;
         ASSERT_TRUE(NvEstimateGcode(doc->GcodeJob(), quiet, was)) << was.strWhy;
@@ -412,15 +415,26 @@ TEST_F(SendToLaserCommand, TheMachinesOwnValuesRewriteTheSessionsJobAndYesKeepsT
         EXPECT_NE(asked[0].find("Save the machine's values into the machines database"), std::string::npos)
             << asked[0];
 
+        EXPECT_NE(asked[0].find("Its maximum speed is kept equal to its $110 (1.969 inches/sec)"), std::string::npos)
+            << asked[0];
+
         CMachine stored(machine.m_strPath);
         ASSERT_TRUE(stored.LoadByName(machine.m_strMake, machine.m_strModel, 0));
         EXPECT_EQ(stored.m_grbl.m_fFullPower, yes ? 255.0f : CGrblSettings::kDefaultFullPower);
         EXPECT_EQ(stored.m_grbl.m_fMaxRate, yes ? 3000.0f : CGrblSettings::kDefaultMaxRate);
         EXPECT_EQ(stored.m_grbl.m_fAcceleration, CGrblSettings::kDefaultAcceleration);
+        // $110 is the maximum speed: both kept, in the entry and the
+        // session's machine, whose set is fitted to it and burns as before.
+        EXPECT_NEAR(stored.m_fMaxSpeed, yes ? 3000.0 / 1524.0 : maxSpeedBefore, 1e-6);
+        EXPECT_NEAR(doc->m_machine.m_fMaxSpeed, yes ? 3000.0 / 1524.0 : maxSpeedBefore, 1e-6);
+        EXPECT_EQ(doc->m_params.m_fMaxSpeed, doc->m_machine.m_fMaxSpeed);
+        EXPECT_NEAR(doc->m_params.GetBurnIntensity(), burnBefore, burnBefore * 1e-4);
         // The session's machine takes them too, and its estimate is the machine's.
         EXPECT_EQ(doc->m_machine.m_grbl.m_fFullPower, yes ? 255.0f : CGrblSettings::kDefaultFullPower);
         EXPECT_EQ(doc->m_machine.m_grbl.m_fMaxRate, yes ? 3000.0f : CGrblSettings::kDefaultMaxRate);
-        EXPECT_NEAR(doc->m_nHorzMinutes * 60.0 + doc->m_dHorzSeconds, yes ? expected.dSeconds : was.dSeconds, 1e-6);
+        CGcodeResult now;
+        ASSERT_TRUE(NvEstimateGcode(doc->GcodeJob(), quiet, now)) << now.strWhy;
+        EXPECT_NEAR(doc->m_nHorzMinutes * 60.0 + doc->m_dHorzSeconds, yes ? now.dSeconds : was.dSeconds, 1e-6);
         EXPECT_TRUE(m_messages.empty()) << m_messages.front();
     }
 }

@@ -10,6 +10,7 @@
 // dialog's fields and buttons, have letters of their own.
 #include "AppFixture.h"
 #include "CAppDialogs.h"
+#include "CDlgSelectMachine.h"
 #include "CDlgSelectMaterial.h"
 #include "CDlgWorkerWithProgress.h"
 #include "CFormBuilder.h"
@@ -27,6 +28,7 @@
 #include "NvWidgetMessageBox.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -107,6 +109,10 @@ TEST_F(Mnemonics, NoTwoControlsOrMenuItemsOfAWindowShareALetter)
                 if (b->isVisibleTo(modal) && !nvtest::MnemonicLetter(b->text()).isNull()) ++machineKeys;
             for (const QLabel* l : modal->findChildren<QLabel*>())
                 if (l->buddy() && !nvtest::MnemonicLetter(l->text()).isNull()) ++machineKeys;
+            // Ticking Driven over GRBL asks for the laser's own values (in
+            // a dialog of its own, checked and cancelled here too).
+            if (auto* grbl = qobject_cast<QCheckBox*>(CFormBuilder::FindItem(modal, CDlgSelectMachine::kGrbl)))
+                if (!grbl->isChecked()) grbl->click();
         }
         if (qobject_cast<CDlgWorkerWithProgress*>(modal)) return;
         // The material dialog's colour adjustment opens from its Modificar.
@@ -210,9 +216,9 @@ TEST_F(Mnemonics, NoTwoControlsOrMenuItemsOfAWindowShareALetter)
     }
     NvShowMessageBox(&Frame(), "Save changes?", "Norvalith", NvMb::YesNoCancel | NvMb::IconQuestion);
 
-    for (const char* kind : {"CMainFrame", "CDlgSelectMachine", "CDlgSelectMaterial", "CDlgAdjustColor",
-                             "CDlgResample", "CDlgExportImage", "CDlgAboutNorvalith", "CDlgPrintSetup",
-                             "CDlgConfig", "CDlgSendToLaser", "CDlgWorkerWithProgress", "CDlgComments",
+    for (const char* kind : {"CMainFrame", "CDlgSelectMachine", "CDlgGrblLaser", "CDlgSelectMaterial",
+                             "CDlgAdjustColor", "CDlgResample", "CDlgExportImage", "CDlgAboutNorvalith",
+                             "CDlgPrintSetup", "CDlgConfig", "CDlgSendToLaser", "CDlgWorkerWithProgress", "CDlgComments",
                              "CDlgMessageBoxDontShow", "CHelpWindow", "CProgressWnd", "QMessageBox",
                              "QFileDialog", "CNvPropertyFrame", "CMyPreviewView"})
         EXPECT_TRUE(m_windows.count(kind)) << kind << " was not checked";

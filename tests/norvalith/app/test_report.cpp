@@ -298,21 +298,27 @@ TEST(ReportLayout, ItemTextsFollowTheSession)
 }
 
 // "Actual Speed:" is the speed the job runs at: the machine's maximum at
-// the set's speed percentage, the figure the engraving-time estimate uses.
+// the set's speed percentage, the figure the engraving-time estimate uses;
+// for a GRBL laser the G-code's feed (which $110 caps), in both units.
 TEST(ReportLayout, ActualSpeedIsTheMaximumAtTheSpeedPercentage)
 {
     struct Case {
         float maxSpeed, percent;
+        double gcodeFeed;
         const char* shown;
     };
     const Case cases[] = {
-        {80.0f, 45.0f, "36.0 inches/sec"}, {80.0f, 100.0f, "80.0 inches/sec"}, {64.0f, 33.0f, "21.1 inches/sec"},
-        {25.0f, 0.0f, "0.0 inches/sec"},   {0.0f, 50.0f, "0.0 inches/sec"},    {120.0f, 7.5f, "9.0 inches/sec"},
+        {80.0f, 45.0f, 0.0, "36.0 inches/sec"}, {80.0f, 100.0f, 0.0, "80.0 inches/sec"},
+        {64.0f, 33.0f, 0.0, "21.1 inches/sec"}, {25.0f, 0.0f, 0.0, "0.0 inches/sec"},
+        {0.0f, 50.0f, 0.0, "0.0 inches/sec"},   {120.0f, 7.5f, 0.0, "9.0 inches/sec"},
+        {80.0f, 5.0f, 500.0, "0.3 inches/sec (F500 mm/min)"},
+        {3.937008f, 60.0f, 3600.0, "2.4 inches/sec (F3600 mm/min)"},
     };
     for (const Case& c : cases) {
         CReportSnapshot s = Sample();
         s.machineMaxSpeed = c.maxSpeed;
         s.speedPercent = c.percent;
+        s.gcodeFeed = c.gcodeFeed;
         const CReportLayout L = NvLayoutReport(Caps(300), s, Now(), AverageMeasure(300));
         ASSERT_EQ(L.pages.size(), 1u);
         const std::vector<ReportTextItem>& items = L.pages[0].items;

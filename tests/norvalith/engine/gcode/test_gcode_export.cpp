@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -481,10 +482,9 @@ TEST_F(GcodeExportTest, ValuesThatMakeNoGcodeAreRefused)
     noAcceleration.m_fAcceleration = 0.0f;
     CGrblSettings farAway = sound;
     farAway.m_fOverscan = 100000.0f;
+    CGrblSettings crawling = sound;   // $120 of 0.01 mm/sec^2: 185806 mm to reach 3657.6 mm/min
+    crawling.m_fAcceleration = 0.01f;
     const std::vector<Case> cases = {
-        {"power 0", 0, 60, 254, sound, "The power of the parameter set is 0 %: the laser would burn nothing."},
-        {"power not a number", std::nanf(""), 60, 254, sound,
-         "The power of the parameter set is nan %: the laser would burn nothing."},
         {"speed 0", 80, 0, 254, sound, "The speed of the parameter set (0 % of 4 inches/sec) gives the laser no feed."},
         {"resolution 0", 80, 60, 0, sound,
          "The image's resolution is 0 dpi: G-code is made at more than 0 and at most 12700 dpi."},
@@ -494,7 +494,12 @@ TEST_F(GcodeExportTest, ValuesThatMakeNoGcodeAreRefused)
          "Its acceleration ($120) is 0 mm/sec^2: the full power, the acceleration and the maximum rate of a GRBL "
          "machine must be numbers above zero."},
         {"beyond GRBL's coordinates", 80, 60, 254, farAway,
-         "The job reaches 100001 mm from the origin, beyond the 99999.999 mm of G-code for GRBL."},
+         "The job reaches 100001 mm from the origin with an overscan of 100000 mm at each end of a line (the Overscan "
+         "of the machine dialog), beyond the 99999.999 mm of G-code for GRBL."},
+        {"an overscan from an acceleration far too low", 80, 60, 254, crawling,
+         "The job reaches 185807.084 mm from the origin with an overscan of 185806.084 mm at each end of a line (the "
+         "distance the head needs to reach 3657.6 mm/min at the acceleration ($120) of 0.01 mm/sec^2), beyond the "
+         "99999.999 mm of G-code for GRBL."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -508,6 +513,28 @@ TEST_F(GcodeExportTest, ValuesThatMakeNoGcodeAreRefused)
         EXPECT_FALSE(std::filesystem::exists(out));
         EXPECT_FALSE(NvEstimateGcode(job, progress, result));
         EXPECT_EQ(result.strWhy, c.why);
+    }
+}
+
+// A power that gives S0 burns nothing: no G-code is written, and the
+// reason is said; the estimate, which burns nothing, still gives the time.
+TEST_F(GcodeExportTest, APowerOfNothingIsRefusedWhereThereIsSomethingToBurn)
+{
+    WriteEngraved(image, AllBlack(10, 2));
+    const std::vector<std::pair<float, const char*>> cases = {
+        {0.0f, "The power of the parameter set is 0 %: the laser would burn nothing."},
+        {std::nanf(""), "The power of the parameter set is nan %: the laser would burn nothing."},
+    };
+    for (const auto& [power, why] : cases) {
+        SCOPED_TRACE(why);
+        const CGcodeJob job(image, GrblMachine(), Params(power, 60, 254));
+        CNoGcodeProgress progress;
+        CGcodeResult result;
+        EXPECT_FALSE(NvWriteGcode(job, out, progress, result));
+        EXPECT_EQ(result.strWhy, why);
+        EXPECT_FALSE(std::filesystem::exists(out));
+        EXPECT_TRUE(NvEstimateGcode(job, progress, result)) << result.strWhy;
+        EXPECT_GT(result.dSeconds, 0.0);
     }
 }
 
@@ -547,13 +574,17 @@ TEST_F(GcodeExportTest, FeedAndPowerFollowTheSetAndTheMachine)
          "(Speed: 60% of 4 in/s = 3657.6 mm/min, capped at $110=500)", 500, true, 800, 109.361,
          "The parameter set's speed of 3657.6 mm/min was capped at the machine's maximum rate ($110) of 500 "
          "mm/min; the power was lowered in the same proportion, from S800 to S109.361, so each millimetre gets "
-         "the energy the preview shows."},
+         "the energy the preview shows.\n\nThe job is 0.3 mm wide, and the head runs an overscan of 3.472 mm at "
+         "each end of a line (the distance the head needs to reach 500 mm/min at the acceleration ($120) of 10 "
+         "mm/sec^2): each line travels 7.244 mm. If the laser's own acceleration ($120) is higher, enter it in the "
+         "machine dialog (Acceleration ($120)), or give a shorter Overscan there."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CMachine machine = GrblMachine(4.0f, c.maxRate);
         machine.m_grbl.m_bDriven = c.driven;
         machine.m_grbl.m_fFullPower = c.fullPower;
+        machine.m_grbl.m_fOverscan = 0.2f;   // shorter than the 0.3 mm job: not said
         CGcodeJob job(image, machine, Params(c.power, 60, 254));
         CNoGcodeProgress progress;
         CGcodeResult result;
@@ -581,38 +612,61 @@ TEST_F(GcodeExportTest, FeedAndPowerFollowTheSetAndTheMachine)
     }
 }
 
-// Where the power the capped feed leaves is below 1 % of $30 (no laser
-// burns with it), the set does not suit the machine: no G-code is written,
-// and the sentence names the set's speed, $110 and the power it would need.
-// The shipped machine (80 in/s) at GRBL's defaults with its set's 13 % at
-// full speed: 121920 mm/min capped at 500, S129.859 would become S0.533.
-// The estimate still gives the time and the same sentence.
-TEST_F(GcodeExportTest, ASetWhoseCappedFeedLeavesTooLittlePowerIsRefused)
+// Where the S a laser would burn with is below 1 % of $30 (no laser burns
+// with it), the set does not suit the machine, capped or not: no G-code is
+// written, and the sentence names what decides it (the laser's wattage and
+// $110, the set's power and speed, the S and the floor) and what would
+// work: the wattage or $110 at which the set, fitted again, keeps S at the
+// floor, and the Speed (or Power) of the panel that does. The estimate
+// still gives the time and the same sentence.
+TEST_F(GcodeExportTest, ASetWhosePowerIsBelowTheFloorIsRefusedWithWhatWouldWork)
 {
     WriteEngraved(image, Checkerboard(8, 2));
     struct Case {
         const char* name;
-        float maxSpeed, maxRate, fullPower, power, speed;
-        const char* why;   // empty: written
+        bool driven;
+        float maxSpeed, maxRate, power, speed;
+        const char* why;   // empty: written with S10 of $30=1000
     };
     const std::vector<Case> cases = {
-        {"shipped machine, GRBL's defaults", 80, 500, 1000, 12.9859f, 100,
-         "This parameter set does not suit the machine: its speed of 121920 mm/min is above the machine's maximum "
-         "rate ($110) of 500 mm/min, and at 500 mm/min each millimetre gets the energy the preview shows only at "
-         "S0.533, below 1 % of the full power ($30=1000) and too little for a laser to burn with. Choose a slower "
-         "parameter set for this machine."},
-        // 1 % of $30 = 10: S 9.999 is refused, S 10 is written.
-        {"just below 1 %", 4, 3000, 1000, 2.0318f, 100,
-         "This parameter set does not suit the machine: its speed of 6096 mm/min is above the machine's maximum "
-         "rate ($110) of 3000 mm/min, and at 3000 mm/min each millimetre gets the energy the preview shows only at "
-         "S9.999, below 1 % of the full power ($30=1000) and too little for a laser to burn with. Choose a slower "
-         "parameter set for this machine."},
-        {"at 1 %", 4, 3000, 1000, 2.032f, 100, ""},
+        // The shipped machine (40 W, 80 in/s, not driven over GRBL: GRBL's
+        // $110 of 500 mm/min) with its set's 13 % at full speed: 121920
+        // mm/min capped at 500, S129.859 becomes S0.533.
+        {"not driven over GRBL, capped", false, 80, 500, 12.9859f, 100,
+         "This parameter set does not suit the machine: with the laser's 40 W and GRBL's default maximum rate ($110) "
+         "of 500 mm/min, the set's speed of 100 % (121920 mm/min) is capped at 500 mm/min, and its power of 12.986 % "
+         "is lowered with it to S0.533, below 1 % of the full power ($30=1000, S10) and too little for a laser to "
+         "burn with.\n\nThe set fits a laser of at most 2.1 W, or one whose maximum rate ($110) is at least 9400 "
+         "mm/min. If the laser's own wattage or $110 differs from those above, enter its own in the machine dialog "
+         "(Potencia del Láser; Maximum rate ($110) with Driven over GRBL checked): Image › Select Machine... for "
+         "this session, and File › System Defaults › Select Machine... for new sessions. The set is fitted to them "
+         "again and burns as the preview shows.\n\nOr lower Speed in the Interactive Parameters Panel to 5 % or "
+         "less: the engraving then burns darker than this set (see the preview)."},
+        // A GRBL laser of one speed at GRBL's $110 of 500 mm/min: nothing is
+        // capped, and the panel's Speed changes nothing; its Power does.
+        {"one speed at GRBL's defaults", true, 500.0f / 1524.0f, 500, 0.328f, 60,
+         "This parameter set does not suit the machine: with the laser's 40 W and its maximum rate ($110) of 500 "
+         "mm/min, the set's power of 0.328 % at its speed of 60 % (300 mm/min) gives S3.28, below 1 % of the full "
+         "power ($30=1000, S10) and too little for a laser to burn with.\n\nThe set fits a laser of at most 13 W, "
+         "or one whose maximum rate ($110) is at least 1530 mm/min. If the laser's own wattage or $110 differs from "
+         "those above, enter its own in the machine dialog (Potencia del Láser; Maximum rate ($110)): Image › "
+         "Select Machine... for this session, and File › System Defaults › Select Machine... for new sessions. The "
+         "set is fitted to them again and burns as the preview shows.\n\nOr raise Power in the Interactive "
+         "Parameters Panel to 1 % or more: the engraving then burns darker than this set (see the preview)."},
+        // One floor, capped or not ($110 6000, $30 1000): S6.331 at 3.9 in/s
+        // (5943.6 mm/min, not capped) and S6.391 at 4 in/s (6096 capped at
+        // 6000) are both refused; S10 is written either way.
+        {"below 1 %, not capped", true, 3.9f, 6000, 0.6331f, 100, "S6.331, below 1 % of the full power"},
+        {"below 1 %, capped", true, 4, 6000, 0.64932f, 100, "is lowered with it to S6.391, below 1 % of the full"},
+        {"just below 1 %, capped", true, 4, 3000, 2.0318f, 100, "is lowered with it to S9.999, below 1 %"},
+        {"at 1 %, not capped", true, 3.9f, 6000, 1.0f, 100, ""},
+        {"at 1 %, capped", true, 4, 3000, 2.032f, 100, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CMachine machine = GrblMachine(c.maxSpeed, c.maxRate, 10.0f);
-        machine.m_grbl.m_fFullPower = c.fullPower;
+        machine.m_fPower = 40.0f;
+        machine.m_grbl.m_bDriven = c.driven;
         machine.m_grbl.m_fOverscan = 0.0f;
         const CGcodeJob job(image, machine, Params(c.power, c.speed, 254));
         CNoGcodeProgress progress;
@@ -620,18 +674,84 @@ TEST_F(GcodeExportTest, ASetWhoseCappedFeedLeavesTooLittlePowerIsRefused)
         const bool wrote = NvWriteGcode(job, out, progress, written);
         ASSERT_TRUE(NvEstimateGcode(job, progress, estimated)) << estimated.strWhy;
         EXPECT_GT(estimated.dSeconds, 0.0);
-        EXPECT_TRUE(estimated.bFeedCapped);
         if (*c.why) {
             EXPECT_FALSE(wrote);
-            EXPECT_EQ(written.strWhy, c.why);
+            EXPECT_NE(written.strWhy.find(c.why), std::string::npos) << written.strWhy;
+            EXPECT_EQ(written.strWhy.rfind("This parameter set does not suit the machine: ", 0), 0u);
             EXPECT_FALSE(std::filesystem::exists(out));
             EXPECT_TRUE(estimated.bPowerUnusable);
-            EXPECT_EQ(NvGcodeResultText(estimated), c.why);
+            EXPECT_EQ(NvGcodeResultText(estimated), written.strWhy);
         } else {
             EXPECT_TRUE(wrote) << written.strWhy;
             EXPECT_FALSE(estimated.bPowerUnusable);
-            EXPECT_NE(ReadText(out).find("S10F3000\n"), std::string::npos) << ReadText(out);
+            EXPECT_NE(ReadText(out).find("S10F"), std::string::npos) << ReadText(out);
         }
+        std::filesystem::remove(out);
+    }
+}
+
+// An engraving that burns nothing is written whatever the set's power:
+// none, one below what a laser burns with (capped or not): its rows are
+// read before the power is judged.
+TEST_F(GcodeExportTest, AnAllWhiteEngravingIsWrittenWhateverThePower)
+{
+    WriteEngraved(image, Blank(9, 4));
+    // The power and the maximum speed: 60 % of 4 in/s is within $110, of
+    // 100 in/s above it (capped).
+    const std::vector<std::pair<float, float>> cases = {{0.0f, 4.0f}, {0.1f, 4.0f}, {0.1f, 100.0f}};
+    for (const auto& [power, maxSpeed] : cases) {
+        SCOPED_TRACE(power);
+        SCOPED_TRACE(maxSpeed);
+        const CGcodeJob job(image, GrblMachine(maxSpeed, 6000.0f), Params(power, 60, 254));
+        CNoGcodeProgress progress;
+        CGcodeResult result;
+        ASSERT_TRUE(NvWriteGcode(job, out, progress, result)) << result.strWhy;
+        EXPECT_TRUE(result.burned.bEmpty);
+        EXPECT_NE(NvGcodeResultText(result).find("so the engraving burns nothing"), std::string::npos)
+            << NvGcodeResultText(result);
+        EXPECT_EQ(NvGcodeResultText(result).find("does not suit"), std::string::npos);
+        const std::string text = ReadText(out);
+        const std::string end = "G21G90\nM4S0\nM5\nG0X0Y0\n";
+        EXPECT_EQ(text.substr(text.size() - end.size()), end) << text;
+        std::filesystem::remove(out);
+    }
+}
+
+// An overscan longer than the job's own width is said, with what it comes
+// from: the acceleration ($120) and the feed, or the machine dialog's
+// Overscan. One shorter than the job is not.
+TEST_F(GcodeExportTest, AnOverscanLongerThanTheJobIsSaid)
+{
+    WriteEngraved(image, AllBlack(100, 2));   // 10 mm at 254 dpi
+    struct Case {
+        const char* name;
+        float acceleration;
+        std::optional<float> overscan;
+        const char* said;
+    };
+    const std::vector<Case> cases = {
+        // 6000 mm/min (100 mm/s) at GRBL's compiled-in 10 mm/s^2: 500 mm.
+        {"from $120", 10.0f, std::nullopt,
+         "The job is 10 mm wide, and the head runs an overscan of 500 mm at each end of a line (the distance the "
+         "head needs to reach 6000 mm/min at the acceleration ($120) of 10 mm/sec^2): each line travels 1010 mm. If "
+         "the laser's own acceleration ($120) is higher, enter it in the machine dialog (Acceleration ($120)), or "
+         "give a shorter Overscan there."},
+        {"given", 1000.0f, 12.5f,
+         "The job is 10 mm wide, and the head runs an overscan of 12.5 mm at each end of a line (the Overscan of the "
+         "machine dialog): each line travels 35 mm. Give a shorter Overscan in the machine dialog, or leave it "
+         "empty to have it made from the speed and the acceleration ($120)."},
+        {"shorter than the job", 1000.0f, std::nullopt, ""},   // 5 mm
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMachine machine = GrblMachine(6000.0f / 1524.0f, 6000.0f, c.acceleration);
+        machine.m_grbl.m_fOverscan = c.overscan;
+        const CGcodeJob job(image, machine, Params(50, 100, 254));
+        CNoGcodeProgress progress;
+        CGcodeResult result;
+        ASSERT_TRUE(NvWriteGcode(job, out, progress, result)) << result.strWhy;
+        EXPECT_FALSE(result.bFeedCapped);
+        EXPECT_EQ(NvGcodeResultText(result), c.said);
         std::filesystem::remove(out);
     }
 }

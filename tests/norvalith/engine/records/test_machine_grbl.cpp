@@ -290,3 +290,30 @@ TEST_F(MachineGrbl, GrblValuesTheRuleRefusesAreNotTaken)
         EXPECT_FALSE(CGrblSettings::IsPlainDeviceName(bad)) << bad;
     EXPECT_FALSE(CGrblSettings::IsPlainDeviceName("/dev/" + std::string(CGrblSettings::kMaxPortLength, 'x')));
 }
+
+// A GRBL laser has one speed: $110 set is its maximum speed too, and a save
+// and a load keep the two one value to a thousandth of a mm/min (the
+// G-code's precision). A machine not driven over GRBL keeps its maximum
+// speed whatever $110 it is given.
+TEST_F(MachineGrbl, AGrblLasersMaximumRateIsItsMaximumSpeed)
+{
+    WriteText(path, kGrblDatabase);
+    for (const auto& [model, driven] : {std::pair{"HL-5", true}, {"HL-10", false}}) {
+        SCOPED_TRACE(model);
+        CMachine m(path);
+        ASSERT_TRUE(m.LoadByName("Halden", model, 0));
+        ASSERT_EQ(m.m_grbl.m_bDriven, driven);
+        m.SetGrblMaxRate(6000.0f);
+        EXPECT_EQ(m.m_grbl.m_fMaxRate, 6000.0f);
+        EXPECT_EQ(m.m_fMaxSpeed, driven ? static_cast<float>(6000.0 / 1524.0) : 5.0f);
+        ASSERT_TRUE(m.Save(0));
+        CMachine loaded(path);
+        ASSERT_TRUE(loaded.LoadByName("Halden", model, 0));
+        if (driven) {
+            EXPECT_EQ(loaded.m_grbl.m_fMaxRate, 6000.0f);
+            EXPECT_NEAR(loaded.m_fMaxSpeed * CMachine::kMmPerMinPerInchPerSec, 6000.0, 0.0005);
+        } else {
+            EXPECT_EQ(loaded.m_fMaxSpeed, 5.0f);
+        }
+    }
+}

@@ -274,6 +274,7 @@ public:
         info->fTurnTime = machineChoice.turnTime;
         info->fSpotSize = machineChoice.spotSize;
         info->nDpi = machineChoice.dpi;
+        if (machineEdit) machineEdit(*info);
         return NVDG_RESULT_OK;
     }
     int SelectMaterial(NVMATERIALINFO* info) override
@@ -331,6 +332,9 @@ public:
     std::vector<MachineCall> machineCalls;
     int machineAnswer = NVDG_RESULT_CANCEL;
     MachineCall machineChoice;
+    // A change to make to the record after the choice, before answering
+    // (the GRBL values, as the dialog gives them back).
+    std::function<void(NVMACHINEINFO&)> machineEdit;
     std::vector<MaterialCall> materialCalls;
     int materialAnswer = NVDG_RESULT_CANCEL;
     MaterialCall materialChoice;

@@ -9,9 +9,13 @@
 #include "CMaterial.h"
 #include "CView.h"
 #include "NvGcodeExport.h"
+#include "NvdgGrblRecord.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <utility>
 
 namespace {
@@ -96,7 +100,147 @@ protected:
     CCommandRouter m_router;
 };
 
+// A new user's GRBL laser with the shipped databases: the machines
+// database's default machine (a copy, as the user's own), the materials
+// database as shipped. The machine is made a GRBL laser as the machine
+// dialog gives it back (its maximum speed is its $110) and chosen for the
+// session (Image › Select Machine...); each material is chosen for the
+// session and the Final Process run with the photograph's levels.
+class GrblNewcomer : public GcodeSession {
+protected:
+    GrblNewcomer()
+    {
+        std::filesystem::copy_file(kProgram + "nv.mch", m_dir.File("nv.mch"));
+        CMachine machine(m_dir.File("nv.mch"));
+        EXPECT_TRUE(machine.LoadDefaultMachine(1));
+        m_doc->m_machine = machine;
+        m_doc->m_material = CMaterial(kProgram + "nv.mtl");
+        m_materials.clear();
+        std::vector<std::string> types, names;
+        m_doc->m_material.GetTypeList(types);
+        for (const std::string& type : types) {
+            m_doc->m_material.GetMaterialList(names, type, 1);
+            m_materials.insert(m_materials.end(), names.begin(), names.end());
+        }
+    }
+
+    // The machine dialog's answer: the laser's wattage, $110 (and the
+    // maximum speed with it) and $120, the rest as the machine has them.
+    void ChooseGrblLaser(float watts, float maxRate, float acceleration)
+    {
+        const CMachine& m = m_doc->m_machine;
+        m_ui.machineAnswer = NVDG_RESULT_OK;
+        m_ui.machineChoice = {"", m.m_strMake, m.m_strModel, m.m_strVersion, watts,
+                              static_cast<float>(maxRate / CMachine::kMmPerMinPerInchPerSec), m.m_fTurnTime,
+                              m.m_fSpotSize, m.m_nDpi};
+        m_ui.machineEdit = [maxRate, acceleration](NVMACHINEINFO& info) {
+            CGrblSettings grbl;
+            grbl.m_bDriven = true;
+            grbl.m_fMaxRate = maxRate;
+            grbl.m_fAcceleration = acceleration;
+            NvdgGrblToRecord(grbl, info);
+        };
+        m_doc->OnSelectMachine();
+        ASSERT_TRUE(m_doc->m_machine.m_grbl.m_bDriven);
+        ASSERT_EQ(m_doc->m_machine.m_fPower, watts);
+    }
+
+    // The material chosen again keeps the engraved image, whose dots its
+    // power does not change: the Final Process runs once for each.
+    void EngraveWith(const std::string& material)
+    {
+        ASSERT_TRUE(m_doc->m_material.LoadByName(material, 1)) << material;
+        ASSERT_TRUE(m_doc->ApplyMaterial(true));
+        CParameterSet& p = m_doc->m_params;
+        p.m_nBlack = 10;
+        p.m_nMid = 128;
+        p.m_nWhite = 240;
+        if (material != m_strEngraved) RunFinalProcess();
+        m_strEngraved = material;
+    }
+
+    // The G-code of the session, written; false with the refusal.
+    bool Export(CGcodeResult& result)
+    {
+        return m_doc->ExportGcode(m_dir.File("out.gcode"), result);
+    }
+
+    std::vector<std::string> m_materials;
+    std::string m_strEngraved;
+};
+
+// A number the refusal gives after the words before it; 0 without them.
+double NumberAfter(const std::string& text, const std::string& before)
+{
+    const std::size_t at = text.find(before);
+    return at == std::string::npos ? 0.0 : std::strtod(text.c_str() + at + before.size(), nullptr);
+}
+
 }  // namespace
+
+// At GRBL's defaults ($110=500, $120=10) with the model's 40 W, no
+// material's set burns: each refusal names the wattage and $110 at which the
+// set fits, and the panel's way; each of them, followed, is one change
+// that reaches G-code. The laser's own values (a 5 W diode at
+// $110=6000), entered as the refusal says, reach it in two at most.
+TEST_F(GrblNewcomer, AtGrblsDefaultsFollowingTheRefusalReachesGcode)
+{
+    ASSERT_EQ(m_materials.size(), 14u);
+    for (const std::string& material : m_materials) {
+        SCOPED_TRACE(material);
+        const auto refused = [&] {
+            ChooseGrblLaser(40.0f, 500.0f, 10.0f);
+            EngraveWith(material);
+            CGcodeResult result;
+            EXPECT_FALSE(Export(result));
+            return m_doc->m_strExportError;
+        };
+        const std::string why = refused();
+        ASSERT_EQ(why.rfind("This parameter set does not suit the machine: with the laser's 40 W and its maximum rate "
+                            "($110) of 500 mm/min, the set's power of ",
+                            0),
+                  0u)
+            << why;
+        const double watts = NumberAfter(why, "The set fits a laser of at most ");
+        const double rate = NumberAfter(why, "or one whose maximum rate ($110) is at least ");
+        ASSERT_GT(watts, 0.0) << why;
+        ASSERT_GT(rate, 500.0) << why;
+        std::printf("%-26s S%-8s fits at most %5.2f W, or $110 at least %5.0f mm/min\n", material.c_str(),
+                    why.substr(why.find("gives S") + 7, why.find(", below") - why.find("gives S") - 7).c_str(), watts,
+                    rate);
+        CGcodeResult result;
+
+        // The wattage it names.
+        ChooseGrblLaser(static_cast<float>(watts), 500.0f, 10.0f);
+        EXPECT_TRUE(Export(result)) << "at " << watts << " W: " << m_doc->m_strExportError;
+
+        // The maximum rate it names.
+        refused();
+        ChooseGrblLaser(40.0f, static_cast<float>(rate), 10.0f);
+        EXPECT_TRUE(Export(result)) << "at $110=" << rate << ": " << m_doc->m_strExportError;
+
+        // The panel's Power (no Speed of the panel helps: nothing is capped).
+        refused();
+        ASSERT_NE(why.find("Or raise Power in the Interactive Parameters Panel to 1 % or more: the engraving then "
+                           "burns darker"),
+                  std::string::npos)
+            << why;
+        m_doc->m_params.m_fPowerPercent = 1.0f;
+        EXPECT_TRUE(Export(result)) << m_doc->m_strExportError;
+
+        // The laser's own values, one by one.
+        refused();
+        int changes = 0;
+        bool exported = false;
+        for (const auto& [own, ownRate] : {std::pair{5.0f, 500.0f}, {5.0f, 6000.0f}}) {
+            ChooseGrblLaser(own, ownRate, 10.0f);
+            ++changes;
+            if ((exported = Export(result))) break;
+        }
+        EXPECT_TRUE(exported) << m_doc->m_strExportError;
+        EXPECT_LE(changes, 2);
+    }
+}
 
 TEST_F(GcodeSession, TheCommandWaitsForTheEngravedImageAndWritesItsGcode)
 {
@@ -137,9 +281,11 @@ TEST_F(GcodeSession, TheCommandWaitsForTheEngravedImageAndWritesItsGcode)
     EXPECT_EQ(written, ExpectedGcode(true));
     EXPECT_NE(written, ExpectedGcode(false));
 
-    // Within the machine's rate nothing is said.
+    // Within the machine's rate, with an overscan shorter than the job,
+    // nothing is said.
     m_doc->m_machine.m_grbl.m_bDriven = true;
     m_doc->m_machine.m_grbl.m_fMaxRate = 20000.0f;
+    m_doc->m_machine.m_grbl.m_fOverscan = 2.0f;
     m_ui.messages.clear();
     m_doc->OnExportGcode();
     EXPECT_TRUE(m_ui.messages.empty()) << m_ui.messages[0].text;
