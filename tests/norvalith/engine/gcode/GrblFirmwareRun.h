@@ -118,7 +118,9 @@ inline CFirmwareRun RunOnFirmware(const std::string& folder, const std::vector<s
         return run;
     }
     sim.TraceSteps("steps.txt", traceStep);
-    if (!sim.Start(&run.why, clock)) {
+    // GRBL clears its serial buffer as it starts: the job goes once it has
+    // greeted.
+    if (!sim.Start(&run.why, clock) || !sim.TakeGreeting(&run.why)) {
         ::close(watch);
         return run;
     }

@@ -167,6 +167,57 @@ TEST(GrblMotionTime, TheLookAheadHoldsTheHeadToWhatItCanStopWithin)
     ExpectClose(m.Seconds() - kFirstLine, bound(10.0, 0.1, 200));
 }
 
+// A block is planned only once its line has come over the serial line and
+// GRBL's main loop has read it, and the head runs no faster than that: rows
+// of short runs along X at one feed (collinear blocks), where the planner
+// alone would run each block faster than the line or the loop brings the
+// next. The main loop takes kLoopSecondsPerLine a line and more where the
+// stepper's interrupts take their share (at most a quarter here: 100 mm/s
+// of 250 steps a millimetre); the serial line, bytes x 10 / baud a line.
+// Lines without a move (a header's comments) cross the line before the
+// first move does, as many at once as GRBL's receive buffer holds.
+TEST(GrblMotionTime, TheSerialLineAndGrblsMainLoopSetThePaceOfShortRuns)
+{
+    const double loop = CGrblMotionTime::kLoopSecondsPerLine;
+    struct Case {
+        const char* name;
+        double a, feed, l;     // mm/sec^2, mm/min, mm a run
+        int n, baud, bytes;    // runs, baud, bytes a line
+        int headerLines;       // lines of 79 characters before the first move
+        double low, high;      // the time's bounds
+    };
+    const auto wire = [](int lines, int bytes, int baud) { return lines * bytes * 10.0 / baud; };
+    const std::vector<Case> cases = {
+        // 0.05 mm runs at F6000 and 1000 mm/sec^2: the planner alone runs
+        // each in 1.3 ms (about 37 mm/s); the loop plans one in 2.2 ms.
+        {"the main loop, 0.05 mm runs", 1000.0, 6000.0, 0.05, 2000, 115200, 12, 0, 2000 * loop, 2000 * loop / 0.75},
+        // 0.1 mm runs at F600 (10 ms each) in lines of 40 bytes at 9600
+        // baud: 41.7 ms a line.
+        {"the serial line, 9600 baud", 1000.0, 600.0, 0.1, 200, 9600, 40, 0, wire(200, 40, 9600),
+         wire(200, 40, 9600) + 0.05},
+        // The same at 115200 baud (3.5 ms a line), ten lines of 80 bytes of
+        // a header first: one at a time in GRBL's 127 bytes, each sent once
+        // the one before is answered (6.9 ms on the line, 2.2 ms read); then
+        // the runs at their feed, 10 ms each.
+        {"a header, then runs at their feed", 1000.0, 600.0, 0.1, 200, 115200, 40, 10,
+         wire(10, 80, 115200) + 10 * loop + 2.0, wire(10, 80, 115200) + 10 * loop + 2.0 + 0.05},
+    };
+    // The planner alone: far below the first case's bound.
+    EXPECT_LT(2000 * 2.0 * (std::sqrt(29.0 * 1000.0 * 0.05) - std::sqrt(28.0 * 1000.0 * 0.05)) / 1000.0,
+              0.65 * 2000 * loop);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGrblMotionTime m(c.a, 6000.0, c.baud);
+        for (int i = 0; i < c.headerLines; ++i) m.Line(80);
+        const std::int64_t step = std::llround(c.l * 1000.0);
+        for (int i = 1; i <= c.n; ++i) m.Feed(i * step, 0, c.feed, c.bytes);
+        m.Synchronize(3);
+        const double seconds = m.Seconds();
+        EXPECT_GT(seconds, c.low);
+        EXPECT_LT(seconds, c.high);
+    }
+}
+
 // Where two blocks meet, the head goes through at GRBL's junction speed:
 // v^2 = a_j * d * s / (1 - s), with s = sin(theta / 2) = sqrt((1 -
 // cos(theta)) / 2), cos(theta) = -(u1 . u2), a_j the acceleration limit
