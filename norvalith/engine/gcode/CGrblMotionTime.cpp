@@ -51,20 +51,18 @@ double CGrblMotionTime::Read(int bytes)
         const CLine& oldest = m_lines[m_nLineFirst];
         sent = std::max(sent, oldest.answered);
         m_nLineBytes -= oldest.bytes;
-        m_nLineFirst = (m_nLineFirst + 1) % kLineRing;
+        m_nLineFirst = (m_nLineFirst + 1) & (kLineRing - 1);
         --m_nLineCount;
     }
     m_dLineFree = sent + bytes * m_dPerByte;
-    // The main loop takes it once it is in and the loop is free, sharing the
-    // processor with the stepper's interrupt (at least half of it left).
-    const double interrupts = m_dEntry * (kStepsPerMm * kStepInterruptSeconds);
-    return std::max(m_dLoopFree, m_dLineFree) + kLoopSecondsPerLine / std::max(0.5, 1.0 - interrupts);
+    // The main loop takes it once it is in and the loop is free.
+    return std::max(m_dLoopFree, m_dLineFree) + m_dLoopSeconds;
 }
 
 void CGrblMotionTime::Answered(int bytes, double when)
 {
     m_dLoopFree = when;
-    m_lines[(m_nLineFirst + m_nLineCount) % kLineRing] = CLine {bytes, when};
+    m_lines[(m_nLineFirst + m_nLineCount) & (kLineRing - 1)] = CLine {bytes, when};
     ++m_nLineCount;
     m_nLineBytes += bytes;
 }
@@ -77,7 +75,8 @@ void CGrblMotionTime::Move(std::int64_t dx, std::int64_t dy, bool rapid, double 
     // GRBL's main loop plans the block, once the block 15 before it has
     // left the buffer.
     b.planned = Read(bytes);
-    if (m_nBlocks >= kBufferBlocks) b.planned = std::max(b.planned, m_started[(m_nBlocks - kBufferBlocks) % kRing]);
+    if (m_nBlocks >= static_cast<std::uint64_t>(kBufferBlocks))
+        b.planned = std::max(b.planned, m_started[(m_nBlocks - kBufferBlocks) & (kRing - 1)]);
     Answered(bytes, b.planned);
     ++m_nBlocks;
     // A raster row's runs go along one axis, the same way as the line
@@ -218,9 +217,10 @@ void CGrblMotionTime::FinishOldest()
     // The head takes the block up at the end of the one before, or once the
     // main loop has planned it.
     const double start = std::max(m_dSeconds, b.planned);
-    m_started[m_nFinished % kRing] = start;
+    m_started[m_nFinished & (kRing - 1)] = start;
     ++m_nFinished;
     m_dSeconds = start + seconds;
+    if (exit != m_dEntry) LoopAtSpeed(exit);
     m_dEntry2 = exit2;
     m_dEntry = exit;
     m_nFirst = second;
@@ -244,7 +244,16 @@ void CGrblMotionTime::Drain()
     m_nMinCount = 0;
     m_dPrefix = 0.0;
     m_dEntry2 = m_dEntry = 0.0;
+    LoopAtSpeed(0.0);
     m_bHasPrevious = false;
+}
+
+void CGrblMotionTime::LoopAtSpeed(double speed)
+{
+    // The main loop shares the processor with the stepper's interrupt (at
+    // least half of it left).
+    const double interrupts = speed * (kStepsPerMm * kStepInterruptSeconds);
+    m_dLoopSeconds = kLoopSecondsPerLine / std::max(0.5, 1.0 - interrupts);
 }
 
 void CGrblMotionTime::Synchronize(int bytes)

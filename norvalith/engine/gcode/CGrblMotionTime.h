@@ -151,6 +151,8 @@ private:
     void Answered(int bytes, double when);
     // Every block runs to its end.
     void Drain();
+    // The main loop's time for a line while the head moves at speed mm/s.
+    void LoopAtSpeed(double speed);
     void Push(const CBlock& block);
     void FinishOldest();
     void Rebase();
@@ -193,20 +195,21 @@ private:
     double m_dPerByte;            // a byte's time on the line
     double m_dLineFree = 0;       // the line has sent every byte so far
     double m_dLoopFree = 0;       // the main loop is done with every line so far
+    double m_dLoopSeconds = kLoopSecondsPerLine;   // its time for a line (LoopAtSpeed)
     // The lines GRBL has not yet answered (answered when planned), oldest
     // first, and their bytes.
     struct CLine {
         int bytes = 0;
         double answered = 0;
     };
-    static constexpr int kLineRing = 128;   // a line has at least its newline
+    static constexpr unsigned kLineRing = 128;   // a line has at least its newline
     CLine m_lines[kLineRing];
-    int m_nLineFirst = 0;
-    int m_nLineCount = 0;
+    unsigned m_nLineFirst = 0;
+    unsigned m_nLineCount = 0;
     int m_nLineBytes = 0;
     // When the stepper took up each of the last 16 blocks (the block 15
     // before a new one frees its place in the buffer), by block number.
     double m_started[kRing] = {};
-    std::int64_t m_nBlocks = 0;         // blocks pushed
-    std::int64_t m_nFinished = 0;       // blocks the stepper took up
+    std::uint64_t m_nBlocks = 0;        // blocks pushed
+    std::uint64_t m_nFinished = 0;      // blocks the stepper took up
 };
