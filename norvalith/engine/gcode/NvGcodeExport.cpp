@@ -256,12 +256,8 @@ public:
     }
     void Row(int) {}
     bool Good() const { return true; }
-    // A line before the moves (the header).
-    void Line(int bytes)
-    {
-        m_motion.Line(bytes);
-        m_nBytes += bytes;
-    }
+    // A command of the header, before the moves.
+    void Line(int bytes) { m_motion.Line(bytes); }
     // The bytes of each line as CWriteSink writes it.
     void Rapid(std::int64_t x, std::int64_t y)
     {
@@ -299,7 +295,7 @@ public:
     CGcodeOutline m_burned;
     CGcodeOutline m_travel;
     std::int64_t m_nLines = 0;
-    std::int64_t m_nBytes = 0;
+    std::int64_t m_nBytes = 0;    // of the moves' lines
 
 private:
     void Feed(std::int64_t x, int length, bool burn)
@@ -527,12 +523,12 @@ bool Estimate(const CGcodeJob& job, CEngravedRows& rows, CValues& v, CProgressSi
         return false;
     }
     CEstimateSink sink(v, job.dJunctionDeviation);
-    // The header's lines go over the serial line first (with the time of
-    // the first pass, a few characters shorter or longer than the one
-    // written).
+    // The header's commands go over the serial line first. Its comments are
+    // left out: the names they hold would make the time depend on the
+    // session's and the material's names (under 1 KB: at most 0.09 s).
     const std::string preamble = Preamble(job, v, 0.0);
     for (std::size_t start = 0, end; (end = preamble.find('\n', start)) != std::string::npos; start = end + 1)
-        sink.Line(static_cast<int>(end + 1 - start));
+        if (preamble[start] != '(') sink.Line(static_cast<int>(end + 1 - start));
     if (!MakeMoves(rows, v, sink, progress, 0, to, result.bCancelled)) {
         result.strWhy = result.bCancelled ? "The time estimate was cancelled."
                                           : "The engraved image could not be read to its end.";
@@ -540,7 +536,7 @@ bool Estimate(const CGcodeJob& job, CEngravedRows& rows, CValues& v, CProgressSi
     }
     result.dSeconds = sink.Seconds();
     result.nLines = LinesOf(preamble) + sink.m_nLines;
-    moveBytes = sink.m_nBytes - static_cast<std::int64_t>(preamble.size());
+    moveBytes = sink.m_nBytes;
     result.burned = sink.m_burned;
     result.travel = sink.m_travel;
     return true;

@@ -31,9 +31,9 @@ double RestToRest(double length, double speed, double acceleration)
 void ExpectClose(double got, double want) { EXPECT_NEAR(got, want, kRelative * want) << "relative " << (got - want) / want; }
 
 // A job's moves by their closed forms, and what comes before them: GRBL
-// reads and plans the header's lines (under 1 KB: at most 0.09 s at 115200
-// baud) and the first move's before the head starts, and the line home
-// after M5, when the head has stopped.
+// reads the header's commands (G21G90, M4S0) and plans the first move
+// before the head starts (each line 2.2 ms of its main loop), and the line
+// home after M5, when the head has stopped.
 void ExpectJob(double got, double moves)
 {
     EXPECT_GT(got, moves + 2 * CGrblMotionTime::kLoopSecondsPerLine);
