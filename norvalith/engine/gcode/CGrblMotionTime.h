@@ -65,7 +65,7 @@
 //   1.1h's own, built for that processor and run cycle by cycle (rows of
 //   0.05 to 0.4 mm runs and dithered rows at 6000 mm/min and 1000
 //   mm/sec^2, and dithered rows at 3000 mm/min and 200 mm/sec^2: within
-//   3.5 %, the dithered rows within 0.5 %).
+//   3.5 %; 3 dithered rows of 300 mm and 16 of 30 mm within 0.2 %).
 //
 // Left out, as they change a job's time by far less than the machines
 // differ from their settings: the steps' rounding of each block's length
