@@ -15,6 +15,7 @@ packages=(
   valgrind
   xvfb openbox
   socat
+  gcc-avr avr-libc libsimavr-dev
   dpkg-dev
 )
 # qt6-tools-dev, qt6-tools-dev-tools, libqt6help6: Qt's help module and its
@@ -33,6 +34,9 @@ packages=(
 # (the Release build; the sanitizer build skips it).
 # socat: the tests of the laser link put GRBL's own firmware (grbl_sim) on a
 # pseudo-terminal, as a laser on a USB port looks to the program.
+# gcc-avr, avr-libc, libsimavr-dev: the G-code tests time a job on GRBL
+# built for its boards' processor (the ATmega328P), run cycle by cycle in
+# simavr (tests/support/grbl/build-grbl-avr.sh).
 # xvfb, openbox: the tests of what shows only on a real X server (a paste
 # from the X clipboard, the focus a window manager gives a box) start an X
 # server of their own and a window manager on it (tests/support/NvXServer.h).

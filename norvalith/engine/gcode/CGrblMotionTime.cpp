@@ -17,31 +17,68 @@ constexpr double kRebaseAbove = 1e9;
 
 }  // namespace
 
-CGrblMotionTime::CGrblMotionTime(double acceleration, double maxRate, double junctionDeviation, std::int64_t x,
-                                 std::int64_t y)
-    : m_dAcceleration(acceleration), m_dMaxRate(maxRate / 60.0), m_dDeviation(junctionDeviation), m_nX(x), m_nY(y)
+CGrblMotionTime::CGrblMotionTime(double acceleration, double maxRate, int baud, double junctionDeviation,
+                                 std::int64_t x, std::int64_t y)
+    : m_dAcceleration(acceleration), m_dMaxRate(maxRate / 60.0), m_dDeviation(junctionDeviation), m_nX(x), m_nY(y),
+      m_dPerByte(10.0 / baud)
 {
 }
 
-void CGrblMotionTime::Rapid(std::int64_t x, std::int64_t y)
-{
-    const std::int64_t dx = x - m_nX, dy = y - m_nY;
-    m_nX = x;
-    m_nY = y;
-    if (dx != 0 || dy != 0) Move(dx, dy, true, 0.0);
-}
-
-void CGrblMotionTime::Feed(std::int64_t x, std::int64_t y, double feed)
+void CGrblMotionTime::Rapid(std::int64_t x, std::int64_t y, int bytes)
 {
     const std::int64_t dx = x - m_nX, dy = y - m_nY;
     m_nX = x;
     m_nY = y;
-    if (dx != 0 || dy != 0) Move(dx, dy, false, feed);
+    if (dx != 0 || dy != 0) Move(dx, dy, true, 0.0, bytes);
+    else Line(bytes);
 }
 
-void CGrblMotionTime::Move(std::int64_t dx, std::int64_t dy, bool rapid, double feed)
+void CGrblMotionTime::Feed(std::int64_t x, std::int64_t y, double feed, int bytes)
+{
+    const std::int64_t dx = x - m_nX, dy = y - m_nY;
+    m_nX = x;
+    m_nY = y;
+    if (dx != 0 || dy != 0) Move(dx, dy, false, feed, bytes);
+    else Line(bytes);
+}
+
+double CGrblMotionTime::Read(int bytes)
+{
+    // The line goes out after the bytes before it, once the lines GRBL has
+    // not answered leave room for it in the receive buffer.
+    double sent = m_dLineFree;
+    while (m_nLineCount > 0 && (m_nLineBytes + bytes > kReceiveBytes || m_nLineCount == kLineRing)) {
+        const CLine& oldest = m_lines[m_nLineFirst];
+        sent = std::max(sent, oldest.answered);
+        m_nLineBytes -= oldest.bytes;
+        m_nLineFirst = (m_nLineFirst + 1) & (kLineRing - 1);
+        --m_nLineCount;
+    }
+    m_dLineFree = sent + bytes * m_dPerByte;
+    // The main loop takes it once it is in and the loop is free.
+    return std::max(m_dLoopFree, m_dLineFree) + m_dLoopSeconds;
+}
+
+void CGrblMotionTime::Answered(int bytes, double when)
+{
+    m_dLoopFree = when;
+    m_lines[(m_nLineFirst + m_nLineCount) & (kLineRing - 1)] = CLine {bytes, when};
+    ++m_nLineCount;
+    m_nLineBytes += bytes;
+}
+
+void CGrblMotionTime::Line(int bytes) { Answered(bytes, Read(bytes)); }
+
+void CGrblMotionTime::Move(std::int64_t dx, std::int64_t dy, bool rapid, double feed, int bytes)
 {
     CBlock b;
+    // GRBL's main loop plans the block, once the block 15 before it has
+    // left the buffer.
+    b.planned = Read(bytes);
+    if (m_nBlocks >= static_cast<std::uint64_t>(kBufferBlocks))
+        b.planned = std::max(b.planned, m_started[(m_nBlocks - kBufferBlocks) & (kRing - 1)]);
+    Answered(bytes, b.planned);
+    ++m_nBlocks;
     // A raster row's runs go along one axis, the same way as the line
     // before at the same F: the same limits, and a junction straight
     // through at the nominal speed.
@@ -159,10 +196,11 @@ void CGrblMotionTime::FinishOldest()
     const double speed2 = b.speed * b.speed;
     const double reach2 = m_dEntry2 + 2.0 * b.acceleration * b.length;
     double exit = 0.0;
+    double seconds = 0.0;
     if (reach2 < exit2) exit2 = reach2;
     if (m_dEntry2 == speed2 && exit2 == speed2) {
         // Cruising through.
-        m_dSeconds += b.length * b.perSpeed;
+        seconds = b.length * b.perSpeed;
         exit = b.speed;
     } else {
         // StretchSeconds, by the block's inverses.
@@ -170,12 +208,19 @@ void CGrblMotionTime::FinishOldest()
         const double half = 0.5 * b.perAcceleration;
         const double up = (speed2 - m_dEntry2) * half, down = (speed2 - exit2) * half;
         if (up + down <= b.length) {
-            m_dSeconds += (2.0 * b.speed - m_dEntry - exit) * b.perAcceleration + (b.length - up - down) * b.perSpeed;
+            seconds = (2.0 * b.speed - m_dEntry - exit) * b.perAcceleration + (b.length - up - down) * b.perSpeed;
         } else {
             const double peak = std::sqrt(b.acceleration * b.length + 0.5 * (m_dEntry2 + exit2));
-            m_dSeconds += (2.0 * peak - m_dEntry - exit) * b.perAcceleration;
+            seconds = (2.0 * peak - m_dEntry - exit) * b.perAcceleration;
         }
     }
+    // The head takes the block up at the end of the one before, or once the
+    // main loop has planned it.
+    const double start = std::max(m_dSeconds, b.planned);
+    m_started[m_nFinished & (kRing - 1)] = start;
+    ++m_nFinished;
+    m_dSeconds = start + seconds;
+    if (exit != m_dEntry) LoopAtSpeed(exit);
     m_dEntry2 = exit2;
     m_dEntry = exit;
     m_nFirst = second;
@@ -193,13 +238,30 @@ void CGrblMotionTime::Rebase()
     m_dPrefix -= base;
 }
 
-void CGrblMotionTime::Synchronize()
+void CGrblMotionTime::Drain()
 {
     while (m_nCount > 0) FinishOldest();
     m_nMinCount = 0;
     m_dPrefix = 0.0;
     m_dEntry2 = m_dEntry = 0.0;
+    LoopAtSpeed(0.0);
     m_bHasPrevious = false;
+}
+
+void CGrblMotionTime::LoopAtSpeed(double speed)
+{
+    // The main loop shares the processor with the stepper's interrupt (at
+    // least half of it left).
+    const double interrupts = speed * (kStepsPerMm * kStepInterruptSeconds);
+    m_dLoopSeconds = kLoopSecondsPerLine / std::max(0.5, 1.0 - interrupts);
+}
+
+void CGrblMotionTime::Synchronize(int bytes)
+{
+    // The main loop reads the line, then waits for the head to stop.
+    const double read = Read(bytes);
+    Drain();
+    Answered(bytes, std::max(read, m_dSeconds));
 }
 
 double CGrblMotionTime::StretchSeconds(double length, double v0, double v1, double speed, double acceleration)
@@ -216,6 +278,6 @@ double CGrblMotionTime::StretchSeconds(double length, double v0, double v1, doub
 
 double CGrblMotionTime::Seconds()
 {
-    Synchronize();
+    Drain();
     return m_dSeconds;
 }

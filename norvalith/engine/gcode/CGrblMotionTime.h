@@ -44,16 +44,41 @@
 //   last move, and the next move starts from rest. Seconds() ends the job
 //   the same way.
 //
+// - A block is in the buffer only once its line has come over the serial
+//   line and GRBL's main loop has read and planned it, and the head cannot
+//   run blocks faster than they come: on short runs that, not the planner,
+//   sets the pace. The lines come one after the other at the port's baud
+//   rate (10 bits a byte: 11,520 bytes a second at 115200), as far ahead of
+//   the main loop as GRBL's receive buffer holds (the lines not yet
+//   answered within 127 bytes, as a sender counting characters keeps it).
+//   The main loop takes each line whole once it is in and the loop is done
+//   with the one before, for kLoopSecondsPerLine of the processor; the
+//   stepper's interrupt takes kStepInterruptSeconds of it for each step
+//   the head makes meanwhile (at the speed of the last block the stepper
+//   took up, kStepsPerMm as GRBL's default $100), which the loop then
+//   waits. A block that finds the buffer full waits until the stepper takes
+//   up the block 15 before it. The head starts a block at the end of the
+//   one before, or once the block is planned if it comes later. On the
+//   processor of GRBL's boards, a 16 MHz ATmega328P, the loop manages
+//   about 400 lines a second: 0.1 mm runs at 6000 mm/min go at about
+//   40 mm/s, where the planner alone would allow 53. The figures are GRBL
+//   1.1h's own, built for that processor and run cycle by cycle (rows of
+//   0.05 to 0.4 mm runs and dithered rows at 6000 mm/min and 1000
+//   mm/sec^2, and dithered rows at 3000 mm/min and 200 mm/sec^2: within
+//   3.5 %; 3 dithered rows of 300 mm and 16 of 30 mm within 0.2 %).
+//
 // Left out, as they change a job's time by far less than the machines
 // differ from their settings: the steps' rounding of each block's length
 // (GRBL plans with whole steps of its $100/$101), GRBL's single-precision
-// arithmetic, its minimum feed of 1 mm/min, a sender that cannot keep the
-// buffer full (a serial line slower than the blocks run), and overrides.
+// arithmetic, its minimum feed of 1 mm/min, how the planner slows the
+// head where the main loop only just keeps up (the blocks the stepper has
+// prepared ahead leave fewer to stop within), a sender slower than the
+// serial line, and overrides.
 //
 // Positions are whole micrometres, as the G-code writes them. The model
-// keeps only the blocks still in the buffer: memory stays the same
-// whatever the job's length, and each block costs a few operations (a
-// sliding minimum over the buffer).
+// keeps only the blocks still in the buffer and the lines GRBL has not yet
+// answered: memory stays the same whatever the job's length, and each
+// block costs a few operations (a sliding minimum over the buffer).
 #pragma once
 
 #include <cstdint>
@@ -64,20 +89,33 @@ public:
     static constexpr double kDefaultJunctionDeviation = 0.010;
     // The blocks GRBL's planner holds (16, one always kept free).
     static constexpr int kBufferBlocks = 15;
+    // GRBL's serial receive buffer, as a sender counts it, in bytes.
+    static constexpr int kReceiveBytes = 127;
+    // GRBL's main loop: the processor's time for a line; the stepper's
+    // interrupt: its time for each step; GRBL's default steps a millimetre
+    // ($100).
+    static constexpr double kLoopSecondsPerLine = 0.0022;
+    static constexpr double kStepInterruptSeconds = 0.000016;
+    static constexpr double kStepsPerMm = 250.0;
 
-    // acceleration in mm/sec^2 and maxRate in mm/min, both above zero;
-    // junctionDeviation in mm, not below zero (0: the head stops at every
-    // corner); the head starts at rest at (x, y) micrometres.
-    CGrblMotionTime(double acceleration, double maxRate, double junctionDeviation = kDefaultJunctionDeviation,
-                    std::int64_t x = 0, std::int64_t y = 0);
+    // acceleration in mm/sec^2 and maxRate in mm/min, both above zero; the
+    // serial port's baud rate, above zero; junctionDeviation in mm, not
+    // below zero (0: the head stops at every corner); the head starts at
+    // rest at (x, y) micrometres.
+    CGrblMotionTime(double acceleration, double maxRate, int baud,
+                    double junctionDeviation = kDefaultJunctionDeviation, std::int64_t x = 0, std::int64_t y = 0);
 
+    // Each line comes with its bytes, the newline included.
     // A rapid (G0) to (x, y).
-    void Rapid(std::int64_t x, std::int64_t y);
+    void Rapid(std::int64_t x, std::int64_t y, int bytes);
     // A feed (G1) to (x, y) at feed mm/min (above zero).
-    void Feed(std::int64_t x, std::int64_t y, double feed);
+    void Feed(std::int64_t x, std::int64_t y, double feed, int bytes);
     // GRBL empties its buffer: every move so far runs to its end, the head
     // at rest.
-    void Synchronize();
+    void Synchronize(int bytes);
+    // A line without a move (a comment, G21G90): the serial line and the
+    // main loop take it.
+    void Line(int bytes);
 
     // Seconds of every move so far, the head brought to rest at the end.
     double Seconds();
@@ -100,12 +138,21 @@ private:
         double before = 0;        // the sum of 2 a L of the blocks before it (see m_dPrefix)
         double perSpeed = 0;      // 1 / speed and 1 / acceleration: the time of each block
         double perAcceleration = 0;   // takes no division
+        double planned = 0;       // when the main loop has it planned, seconds
     };
     // Ring buffers: the blocks in GRBL's buffer, and the sliding minimum of
     // their entry limits (see Finish).
     static constexpr int kRing = 16;
 
-    void Move(std::int64_t dx, std::int64_t dy, bool rapid, double feed);
+    void Move(std::int64_t dx, std::int64_t dy, bool rapid, double feed, int bytes);
+    // The main loop takes a line: when it is done; Answered then records
+    // when GRBL answered it.
+    double Read(int bytes);
+    void Answered(int bytes, double when);
+    // Every block runs to its end.
+    void Drain();
+    // The main loop's time for a line while the head moves at speed mm/s.
+    void LoopAtSpeed(double speed);
     void Push(const CBlock& block);
     void FinishOldest();
     void Rebase();
@@ -142,5 +189,27 @@ private:
 
     double m_dEntry2 = 0;         // the speed at which the oldest block begins, squared
     double m_dEntry = 0;          // and not squared
-    double m_dSeconds = 0;
+    double m_dSeconds = 0;        // where the head's moves so far end
+
+    // The serial line and the main loop, in seconds from the job's start.
+    double m_dPerByte;            // a byte's time on the line
+    double m_dLineFree = 0;       // the line has sent every byte so far
+    double m_dLoopFree = 0;       // the main loop is done with every line so far
+    double m_dLoopSeconds = kLoopSecondsPerLine;   // its time for a line (LoopAtSpeed)
+    // The lines GRBL has not yet answered (answered when planned), oldest
+    // first, and their bytes.
+    struct CLine {
+        int bytes = 0;
+        double answered = 0;
+    };
+    static constexpr unsigned kLineRing = 128;   // a line has at least its newline
+    CLine m_lines[kLineRing];
+    unsigned m_nLineFirst = 0;
+    unsigned m_nLineCount = 0;
+    int m_nLineBytes = 0;
+    // When the stepper took up each of the last 16 blocks (the block 15
+    // before a new one frees its place in the buffer), by block number.
+    double m_started[kRing] = {};
+    std::uint64_t m_nBlocks = 0;        // blocks pushed
+    std::uint64_t m_nFinished = 0;      // blocks the stepper took up
 };

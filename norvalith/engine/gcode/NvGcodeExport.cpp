@@ -305,32 +305,76 @@ bool MakeMoves(CEngravedRows& rows, const CValues& v, Sink& sink, CProgressSink&
     return sink.Good();
 }
 
-// The time model's side: the motion (each line a block of GRBL's planner),
-// the lines and the outlines. The outlines take a stretch's ends: a row's
-// moves only go one way.
+// The length of a number as the G-code writes it.
+int ThousandthsLength(std::int64_t value)
+{
+    char text[kNvMaxThousandthsText];
+    return static_cast<int>(NvPutThousandths(text, value) - text);
+}
+
+// The time model's side: the motion (each line a block of GRBL's planner,
+// with the bytes the writer writes for it), the lines and the outlines. The
+// outlines take a stretch's ends: a row's moves only go one way.
 class CEstimateSink {
 public:
     CEstimateSink(const CValues& v, double junctionDeviation)
-        : m_motion(v.grbl.m_fAcceleration, v.grbl.m_fMaxRate, junctionDeviation),
-          m_feed(static_cast<double>(v.feed) / 1000.0)
+        : m_motion(v.grbl.m_fAcceleration, v.grbl.m_fMaxRate, v.grbl.m_nBaud, junctionDeviation),
+          m_feed(static_cast<double>(v.feed) / 1000.0), m_nOnLength(1 + ThousandthsLength(v.powerS)),
+          m_nFeedLength(1 + ThousandthsLength(v.feed))
     {
         m_edges.resize(static_cast<std::size_t>(v.grid.Width()) + 1);
-        for (std::size_t c = 0; c < m_edges.size(); ++c) m_edges[c] = v.grid.EdgeX(static_cast<std::int64_t>(c));
+        m_edgeLength.resize(m_edges.size());
+        for (std::size_t c = 0; c < m_edges.size(); ++c) {
+            m_edges[c] = v.grid.EdgeX(static_cast<std::int64_t>(c));
+            m_edgeLength[c] = static_cast<std::uint8_t>(ThousandthsLength(m_edges[c]));
+        }
         m_travel.Add(0, 0);
     }
     void Row(int) {}
     bool Good() const { return true; }
+    // A command of the header, before the moves.
+    void Line(int bytes) { m_motion.Line(bytes); }
+    // The bytes of each line as CWriteSink writes it.
     void Rapid(std::int64_t x, std::int64_t y)
     {
         Flush();
-        m_motion.Rapid(x, y);
+        const int bytes = 3 + ThousandthsLength(x) + 1 + ThousandthsLength(y) + (m_bBurning ? 2 : 0) + 1;
+        m_bBurning = m_bFeedMode = false;
+        m_motion.Rapid(x, y, bytes);
+        m_nBytes += bytes;
         m_x = x;
         m_y = y;
         m_travel.Add(x, y);
         ++m_nLines;
     }
-    void FeedToEdge(int edge, bool burn) { FeedTo(m_edges[static_cast<std::size_t>(edge)], burn); }
-    void FeedTo(std::int64_t x, bool burn)
+    void FeedToEdge(int edge, bool burn)
+    {
+        const std::size_t e = static_cast<std::size_t>(edge);
+        Feed(m_edges[e], m_edgeLength[e], burn);
+    }
+    void FeedTo(std::int64_t x, bool burn) { Feed(x, ThousandthsLength(x), burn); }
+    // M5: GRBL empties its buffer before it turns the laser off.
+    void LaserOff()
+    {
+        Flush();
+        m_motion.Synchronize(3);
+        m_nBytes += 3;
+        m_bBurning = false;
+        ++m_nLines;
+    }
+    double Seconds()
+    {
+        Flush();
+        return m_motion.Seconds();
+    }
+
+    CGcodeOutline m_burned;
+    CGcodeOutline m_travel;
+    std::int64_t m_nLines = 0;
+    std::int64_t m_nBytes = 0;    // of the moves' lines
+
+private:
+    void Feed(std::int64_t x, int length, bool burn)
     {
         const bool forward = x > m_x;
         if (!m_bGathering || forward != m_bForward) {
@@ -344,28 +388,16 @@ public:
             m_bBurned = true;
             m_nBurnEnd = x;
         }
-        m_motion.Feed(x, m_y, m_feed);
+        int bytes = (m_bFeedMode ? 0 : 2) + 1 + length + 1;
+        if (burn != m_bBurning) bytes += burn ? m_nOnLength : 2;
+        if (!m_bFeedGiven) bytes += m_nFeedLength;
+        m_bFeedMode = m_bFeedGiven = true;
+        m_bBurning = burn;
+        m_motion.Feed(x, m_y, m_feed, bytes);
+        m_nBytes += bytes;
         m_x = x;
         ++m_nLines;
     }
-    // M5: GRBL empties its buffer before it turns the laser off.
-    void LaserOff()
-    {
-        Flush();
-        m_motion.Synchronize();
-        ++m_nLines;
-    }
-    double Seconds()
-    {
-        Flush();
-        return m_motion.Seconds();
-    }
-
-    CGcodeOutline m_burned;
-    CGcodeOutline m_travel;
-    std::int64_t m_nLines = 0;
-
-private:
     void Flush()
     {
         if (!m_bGathering) return;
@@ -380,7 +412,14 @@ private:
 
     CGrblMotionTime m_motion;
     double m_feed;
+    int m_nOnLength;              // S of a burned run, and F, as words
+    int m_nFeedLength;
     std::vector<std::int64_t> m_edges;
+    std::vector<std::uint8_t> m_edgeLength;
+    // What the writer has written: G1 since the last G0, F, S on.
+    bool m_bFeedMode = false;
+    bool m_bFeedGiven = false;
+    bool m_bBurning = false;
     std::int64_t m_x = 0;
     std::int64_t m_y = 0;
     bool m_bGathering = false;     // feeds along the row since the last rapid
@@ -597,23 +636,31 @@ void TakeValues(const CGcodeJob& job, const CValues& v, CGcodeResult& result)
     }
 }
 
-// The first pass: the job's moves into the time model. For the writer
-// (writing) a power that burns nothing a laser can use ends it there, once
-// the rows show there is something to burn.
+// The first pass: the job's moves into the time model (moveBytes: the
+// bytes of their lines). For the writer (writing) a power that burns
+// nothing a laser can use ends it there, once the rows show there is
+// something to burn.
 bool Estimate(const CGcodeJob& job, CEngravedRows& rows, CValues& v, CProgressSink& progress, int to, bool writing,
-              CGcodeResult& result)
+              CGcodeResult& result, std::int64_t& moveBytes)
 {
     if (!rows.Open(job.bMirrorHorizontal, job.bMirrorVertical, result.strWhy)) return false;
     if (!Prepare(job, rows, v, result.strWhy)) return false;
     TakeValues(job, v, result);
     CEstimateSink sink(v, job.dJunctionDeviation);
+    // The header's commands go over the serial line first. Its comments are
+    // left out: the names they hold would make the time depend on the
+    // session's and the material's names (under 1 KB: at most 0.09 s).
+    const std::string preamble = Preamble(job, v, 0.0);
+    for (std::size_t start = 0, end; (end = preamble.find('\n', start)) != std::string::npos; start = end + 1)
+        if (preamble[start] != '(') sink.Line(static_cast<int>(end + 1 - start));
     if (!MakeMoves(rows, v, sink, progress, 0, to, result.bCancelled)) {
         result.strWhy = result.bCancelled ? "The time estimate was cancelled."
                                           : "The engraved image could not be read to its end.";
         return false;
     }
     result.dSeconds = sink.Seconds();
-    result.nLines = LinesOf(Preamble(job, v, 0.0)) + sink.m_nLines;
+    result.nLines = LinesOf(preamble) + sink.m_nLines;
+    moveBytes = sink.m_nBytes;
     result.burned = sink.m_burned;
     result.travel = sink.m_travel;
     // A power a laser cannot burn with matters only where there is
@@ -655,7 +702,8 @@ bool NvEstimateGcode(const CGcodeJob& job, CProgressSink& progress, CGcodeResult
     result = CGcodeResult();
     CEngravedRows rows(job.strEngravedPath);
     CValues v;
-    if (!Estimate(job, rows, v, progress, 1000, false, result)) return false;
+    std::int64_t moveBytes = 0;
+    if (!Estimate(job, rows, v, progress, 1000, false, result, moveBytes)) return false;
     progress.ReportProgress(1000);
     return true;
 }
@@ -668,7 +716,8 @@ bool NvWriteGcode(const CGcodeJob& job, const std::string& outPath, CProgressSin
     // The header holds the time: the first pass makes it, the second writes.
     constexpr int kFirstPass = 250;
     const char* const cancelled = "The G-code was cancelled; no file was written.";
-    if (!Estimate(job, rows, v, progress, kFirstPass, true, result)) {
+    std::int64_t moveBytes = 0;
+    if (!Estimate(job, rows, v, progress, kFirstPass, true, result, moveBytes)) {
         if (result.bCancelled) result.strWhy = cancelled;
         return false;
     }
@@ -680,7 +729,8 @@ bool NvWriteGcode(const CGcodeJob& job, const std::string& outPath, CProgressSin
     };
     if (!file.Open()) return failed();
     CWriteSink sink(file, v);
-    sink.Write(Preamble(job, v, result.dSeconds));
+    const std::string preamble = Preamble(job, v, result.dSeconds);
+    sink.Write(preamble);
     if (!MakeMoves(rows, v, sink, progress, kFirstPass, 1000, result.bCancelled)) {
         // The temporary file goes with the writer: nothing is left.
         if (result.bCancelled) result.strWhy = cancelled;
@@ -689,8 +739,10 @@ bool NvWriteGcode(const CGcodeJob& job, const std::string& outPath, CProgressSin
         return false;
     }
     if (!sink.Finish()) return failed();
-    // The file holds the moves the estimate counted, or it is not kept.
-    if (LinesOf(Preamble(job, v, result.dSeconds)) + sink.m_nLines != result.nLines) {
+    // The file holds the moves the estimate counted (their lines and bytes
+    // on the serial line), or it is not kept.
+    if (LinesOf(preamble) + sink.m_nLines != result.nLines ||
+        sink.m_nBytes - static_cast<std::int64_t>(preamble.size()) != moveBytes) {
         result.strWhy = "The G-code's lines are not those of its estimate; no file was written.";
         return false;
     }

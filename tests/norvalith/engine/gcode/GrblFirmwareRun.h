@@ -5,29 +5,17 @@
 //
 // How the job is sent: as a character-counting sender sends it, each line
 // as soon as the lines GRBL has not yet answered and it fit in GRBL's 127
-// bytes of serial buffer (a full buffer loses bytes in grbl_sim). grbl_sim
-// reads its input through C's buffered getchar, and looks for more only
-// when more bytes arrive: the bytes of a write wait in that buffer until
-// the next write comes. So one byte GRBL throws away (0x80, no command of
-// GRBL's, never in its buffer) follows whenever anything happens (an
-// answer, a line of the trace, or a quiet moment of 20 ms), and every line
-// goes through at once.
+// bytes of serial buffer. The simulator reads its port a byte at a time at
+// the serial line's rate, so every byte sent reaches GRBL as on a board.
 //
-// How its time is measured: grbl_sim's clock follows the computer's (-t
-// scales it; here, where it checks its input at every byte time with a few
-// system calls, it runs at a fraction of the computer's clock anyway), and
-// the head moves by that clock; the trace's time column is that clock. The job's time is read from the trace: from the last sample
+// Its time is GRBL's clock, read from the step trace (from the last sample
 // at the origin before the head leaves it to the first sample back at the
-// origin. A move after the job, back the way the last rapid came, keeps
+// origin). A move after the job, back the way the last rapid came, keeps
 // GRBL tracing while the head comes to rest at the origin (a reversal: GRBL
-// stops there) and ends the run. Measured this way, a loaded computer
-// mostly slows the run in real time only. What it can still change is the
-// firmware's own time where GRBL's main loop (which prepares the step
-// segments the simulated interrupts run) gets no processor for longer than
-// the segments it has prepared last: the head then pauses. Kept on one
-// processor with the simulator's clock, the main loop falls behind often
-// (a dithered job ran 15 % longer); on any processor seldom, and the
-// median of a few runs leaves such a run out.
+// stops there) and ends the run. That clock follows the computer's (-t
+// scales it), and GRBL's main loop costs it nothing: these runs show where
+// the head went and whether the laser was on, never how long a board takes
+// (test_gcode_firmware.cpp times GRBL built for the board's processor).
 #pragma once
 
 #include "NvGrblSim.h"
@@ -130,7 +118,9 @@ inline CFirmwareRun RunOnFirmware(const std::string& folder, const std::vector<s
         return run;
     }
     sim.TraceSteps("steps.txt", traceStep);
-    if (!sim.Start(&run.why, clock)) {
+    // GRBL clears its serial buffer as it starts: the job goes once it has
+    // greeted.
+    if (!sim.Start(&run.why, clock) || !sim.TakeGreeting(&run.why)) {
         ::close(watch);
         return run;
     }
@@ -192,7 +182,6 @@ inline CFirmwareRun RunOnFirmware(const std::string& folder, const std::vector<s
             run.why = "poll failed";
             break;
         }
-        if (ready == 0 || (fds[0].revents & POLLIN) || (fds[1].revents & POLLIN)) out += '\x80';
         if (fds[0].revents & POLLIN) {
             char buffer[4096];
             const ssize_t n = ::read(port, buffer, sizeof buffer);

@@ -1,82 +1,109 @@
-// The G-code on GRBL's own firmware (grbl_sim, NvGrblSim.h), read back from
-// its step trace: the estimate is the time GRBL takes, and no rapid burns.
+// The G-code on GRBL's own firmware: built for its boards' processor and
+// run cycle by cycle (grbl_avr, NvGrbl.cmake), the estimate is the time a
+// board takes; on this computer behind a pseudo-terminal (grbl_sim,
+// GrblFirmwareRun.h), its step trace shows no rapid burns.
 #include "GcodeFixtures.h"
 #include "GrblFirmwareRun.h"
+#include "NvFormat.h"
 #include "NvGcodeExport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <thread>
+
+#ifndef NV_GRBL_AVR
+#define NV_GRBL_AVR ""
+#define NV_GRBL_AVR_ELF ""
+#define NV_GRBL_AVR_WHY "the test program was not built with nv_use_grbl (tests/support/NvGrbl.cmake)"
+#endif
 
 using namespace gcodetest;
 
 namespace {
 
-// Runs the job on GRBL's firmware `runs` times side by side, each in a
-// folder of its own, within 150 s of the computer's time.
-std::vector<CFirmwareRun> RunTimes(const CTempDir& dir, const std::vector<std::string>& settings,
-                                   const std::string& gcode, int runs, double traceStep)
+// Runs the job on GRBL built for the ATmega328P, the settings first: the
+// seconds of GRBL's clock from the job's first byte to the head's last
+// step, or -1 with what went wrong.
+double SecondsOnTheBoard(const std::string& folder, const std::string& gcodePath,
+                         const std::vector<std::string>& settings, std::string& why)
 {
-    std::vector<CFirmwareRun> results(static_cast<std::size_t>(runs));
-    std::vector<std::thread> threads;
-    for (int i = 0; i < runs; ++i) {
-        threads.emplace_back([&, i] {
-            const std::string folder = dir.File("run" + std::to_string(i));
-            std::filesystem::create_directories(folder);
-            results[static_cast<std::size_t>(i)] = RunOnFirmware(folder, settings, gcode, traceStep, 0.5, 150.0);
-            std::filesystem::remove_all(folder);
-        });
+    std::vector<std::string> args = {NV_GRBL_AVR, NV_GRBL_AVR_ELF, gcodePath};
+    args.insert(args.end(), settings.begin(), settings.end());
+    const std::string out = folder + "/grbl_avr.out";
+    const int status = RunProgram(args, folder, out);
+    const std::string said = ReadText(out);
+    double first = 0, last = 0;
+    const std::size_t at = said.find("job ");
+    if (status != 0 || at == std::string::npos || std::sscanf(said.c_str() + at, "job %lf %lf", &first, &last) != 2) {
+        why = "grbl_avr ended with " + std::to_string(status) + ": " + said;
+        return -1;
     }
-    for (std::thread& t : threads) t.join();
-    return results;
+    return last;
 }
 
 }  // namespace
 
-// The estimate against the median of GRBL's own runs of a dithered job of
-// three rows at GRBL's default rate, acceleration and junction deviation
-// ($110 500 mm/min, $120 10 mm/sec^2, $11 0.010 mm): 0.1 mm pixels, runs
-// of one to a few pixels, where the head may go no faster than it can stop
-// within the 14 blocks after the one it is on. The simulator runs GRBL's
-// main loop and its interrupts by turns on GRBL's own clock, so its time
-// does not follow the computer's load (runs agree to a few milliseconds);
-// the median still leaves out a run that went astray. Within 5 %.
+// The estimate against GRBL 1.1h itself on its board's processor, at a
+// 16 MHz ATmega328P's own pace, for dithered rows at 254 dpi (0.1 mm
+// pixels, runs of one to a few pixels): at 3000 mm/min and 200 mm/sec^2,
+// where GRBL's planner sets the pace (the head may go no faster than it
+// can stop within the 14 blocks after the one it is on), and at 6000
+// mm/min and 1000 mm/sec^2, where the planner would let the head go about
+// 53 mm/s over 0.1 mm runs but GRBL's main loop reads and plans only about
+// 400 lines a second. GRBL's junction deviation is its default (0.010 mm),
+// the serial line 115200 baud. The processor runs cycle by cycle on GRBL's
+// own clock: one run gives the time, whatever the computer's load. Within
+// 5 %.
 TEST(GcodeOnGrbl, TheEstimateIsTheTimeGrblTakes)
 {
-    if (const std::string missing = nvtest::CGrblSim::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (std::string(NV_GRBL_AVR).empty()) GTEST_SKIP() << "GRBL for the ATmega328P is not built: " << NV_GRBL_AVR_WHY;
+    struct Case {
+        const char* name;
+        int width, rows;
+        float rate, acceleration;
+    };
+    const std::vector<Case> cases = {
+        {"$110=3000, $120=200", 300, 3, 3000.0f, 200.0f},
+        {"$110=6000, $120=1000", 1500, 2, 6000.0f, 1000.0f},
+    };
     CTempDir dir;
-    const std::string image = dir.File("engraved.bmp");
-    WriteEngraved(image, DitheredPhoto(50, 3));
-    const CGcodeJob job(image, GrblMachine(4.0f, 500.0f, 10.0f), Params(80, 100, 254));
-    CNoGcodeProgress progress;
-    CGcodeResult result;
-    const std::string out = dir.File("job.gcode");
-    ASSERT_TRUE(NvWriteGcode(job, out, progress, result)) << result.strWhy;
-
-    const std::vector<std::string> settings = {"$32=1", "$110=500", "$111=500", "$120=10", "$121=10", "$11=0.010"};
-    // The median of the runs that ended: a simulator that stops midway
-    // (NvGrblSim.h) leaves its run out, one at most.
-    const std::vector<CFirmwareRun> runs = RunTimes(dir, settings, ReadText(out), 3, 0.001);
-    std::vector<double> seconds;
-    std::string said;
-    for (const CFirmwareRun& run : runs) {
-        if (!run.why.empty()) {
-            said += " (a run did not end: " + run.why + ")";
-            continue;
-        }
-        seconds.push_back(run.MotionSeconds());
-        said += " " + std::to_string(seconds.back());
+    struct Run {
+        double estimate = 0, board = -1;
+        std::string why;
+    };
+    std::vector<Run> runs(cases.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const std::string folder = dir.File("case" + std::to_string(i));
+        std::filesystem::create_directories(folder);
+        const std::string image = folder + "/engraved.bmp", gcode = folder + "/job.gcode";
+        WriteEngraved(image, DitheredPhoto(c.width, c.rows));
+        const CGcodeJob job(image, GrblMachine(4.0f, c.rate, c.acceleration), Params(80, 100, 254));
+        CNoGcodeProgress progress;
+        CGcodeResult result;
+        ASSERT_TRUE(NvWriteGcode(job, gcode, progress, result)) << result.strWhy;
+        runs[i].estimate = result.dSeconds;
+        const std::string rate = NvFormat("%g", static_cast<double>(c.rate));
+        const std::string acceleration = NvFormat("%g", static_cast<double>(c.acceleration));
+        const std::vector<std::string> settings = {"$32=1",           "$110=" + rate, "$111=" + rate,
+                                                   "$120=" + acceleration, "$121=" + acceleration, "$11=0.010"};
+        threads.emplace_back([&runs, i, folder, gcode, settings] {
+            runs[i].board = SecondsOnTheBoard(folder, gcode, settings, runs[i].why);
+        });
     }
-    ASSERT_GE(seconds.size(), 2u) << said;
-    std::sort(seconds.begin(), seconds.end());
-    const double median = seconds.size() % 2 ? seconds[seconds.size() / 2]
-                                              : (seconds[seconds.size() / 2 - 1] + seconds[seconds.size() / 2]) / 2;
-    ASSERT_GT(median, 0.0);
-    std::printf("estimate %.3f s, GRBL's firmware%s s (median %.3f s): %+.2f %%\n", result.dSeconds, said.c_str(),
-                median, (result.dSeconds / median - 1.0) * 100.0);
-    EXPECT_NEAR(result.dSeconds, median, 0.05 * median) << "GRBL's runs:" << said;
+    for (std::thread& t : threads) t.join();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const Run& r = runs[i];
+        ASSERT_GT(r.board, 0.0) << r.why;
+        std::printf("%s: estimate %.3f s, GRBL on the ATmega328P %.3f s: %+.2f %%\n", cases[i].name, r.estimate,
+                    r.board, (r.estimate / r.board - 1.0) * 100.0);
+        EXPECT_NEAR(r.estimate, r.board, 0.05 * r.board);
+    }
 }
 
 // With laser mode off ($32=0) GRBL keeps S on through a G0. A job without
@@ -116,8 +143,11 @@ TEST(GcodeOnGrbl, NoRapidBurnsBetweenRowsWithLaserModeOff)
         ASSERT_EQ(rows.size(), 6u);
 
         const std::vector<std::string> settings = {"$32=0", "$110=3000", "$111=3000", "$120=500", "$121=500"};
-        const std::vector<CFirmwareRun> runs = RunTimes(dir, settings, gcode, 1, 0.0005);
-        const CFirmwareRun& run = runs[0];
+        const std::string folder = dir.File(both ? "both" : "one");
+        std::filesystem::create_directories(folder);
+        // Where the head went and whether the laser was on, whatever the
+        // time: GRBL's clock at twice the computer's.
+        const CFirmwareRun run = RunOnFirmware(folder, settings, gcode, 0.0005, 2.0, 60.0);
         ASSERT_EQ(run.why, "");
         int litOnRows = 0, litBetween = 0;
         std::string where;

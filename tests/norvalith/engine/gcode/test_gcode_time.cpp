@@ -12,6 +12,13 @@ namespace {
 
 constexpr double kRelative = 1e-9;
 
+// Lines of 12 bytes at 115200 baud: the head starts once GRBL has the first
+// line and its main loop has planned it; the lines after come faster than
+// the moves of these cases run.
+constexpr int kBaud = 115200;
+constexpr int kBytes = 12;
+const double kFirstLine = kBytes * 10.0 / kBaud + CGrblMotionTime::kLoopSecondsPerLine;
+
 // A stretch from rest to rest of L mm at most V mm/s, accelerating at a:
 // a trapezoid when it reaches V (V / a to reach it, V / a to stop, the rest
 // at V), else a triangle.
@@ -22,6 +29,16 @@ double RestToRest(double length, double speed, double acceleration)
 }
 
 void ExpectClose(double got, double want) { EXPECT_NEAR(got, want, kRelative * want) << "relative " << (got - want) / want; }
+
+// A job's moves by their closed forms, and what comes before them: GRBL
+// reads the header's commands (G21G90, M4S0) and plans the first move
+// before the head starts (each line 2.2 ms of its main loop), and the line
+// home after M5, when the head has stopped.
+void ExpectJob(double got, double moves)
+{
+    EXPECT_GT(got, moves + 2 * CGrblMotionTime::kLoopSecondsPerLine);
+    EXPECT_LT(got, moves + 0.1);
+}
 
 }  // namespace
 
@@ -38,63 +55,63 @@ TEST(GrblMotionTime, StretchesFollowTheirClosedForms)
     // One line of 100 mm at F6000 (100 mm/s): 0.1 s up, 0.1 s down, 0.9 s
     // at 100 mm/s.
     {
-        CGrblMotionTime m(a, 6000.0, 0.0);
-        m.Feed(100000, 0, 6000.0);
-        ExpectClose(m.Seconds(), 1.1);
-        ExpectClose(m.Seconds(), RestToRest(100.0, 100.0, a));
+        CGrblMotionTime m(a, 6000.0, kBaud, 0.0);
+        m.Feed(100000, 0, 6000.0, kBytes);
+        ExpectClose(m.Seconds() - kFirstLine, 1.1);
+        ExpectClose(m.Seconds() - kFirstLine, RestToRest(100.0, 100.0, a));
     }
     // A line of 4 mm cannot reach 100 mm/s (it would take 10 mm): a
     // triangle, 2 sqrt(L / a).
     {
-        CGrblMotionTime m(a, 6000.0, 0.0);
-        m.Feed(0, -4000, 6000.0);
-        ExpectClose(m.Seconds(), 2.0 * std::sqrt(0.004));
+        CGrblMotionTime m(a, 6000.0, kBaud, 0.0);
+        m.Feed(0, -4000, 6000.0, kBytes);
+        ExpectClose(m.Seconds() - kFirstLine, 2.0 * std::sqrt(0.004));
     }
     // A row of runs: overscan, runs at S on and S0, overscan, all one way at
     // one F: the time of one line over the whole row, not of its pieces.
     {
-        CGrblMotionTime m(a, 6000.0, 0.0, -5000, 0);
-        for (std::int64_t x : {0, 1270, 2540, 3000, 4000, 100000, 105000}) m.Feed(x, 0, 3000.0);
-        ExpectClose(m.Seconds(), RestToRest(110.0, 50.0, a));
+        CGrblMotionTime m(a, 6000.0, kBaud, 0.0, -5000, 0);
+        for (std::int64_t x : {0, 1270, 2540, 3000, 4000, 100000, 105000}) m.Feed(x, 0, 3000.0, kBytes);
+        ExpectClose(m.Seconds() - kFirstLine, RestToRest(110.0, 50.0, a));
     }
     // There and back: stops at the turn.
     {
-        CGrblMotionTime m(a, 6000.0, 0.0);
-        m.Feed(30000, 0, 6000.0);
-        m.Feed(10000, 0, 6000.0);
-        ExpectClose(m.Seconds(), RestToRest(30.0, 100.0, a) + RestToRest(20.0, 100.0, a));
+        CGrblMotionTime m(a, 6000.0, kBaud, 0.0);
+        m.Feed(30000, 0, 6000.0, kBytes);
+        m.Feed(10000, 0, 6000.0, kBytes);
+        ExpectClose(m.Seconds() - kFirstLine, RestToRest(30.0, 100.0, a) + RestToRest(20.0, 100.0, a));
     }
     // A rapid at 45 degrees: each axis at 100 mm/s and 1000 mm/sec^2, the
     // move at sqrt(2) times both. A rapid along an axis at the rate.
     {
-        CGrblMotionTime m(a, 6000.0, 0.0);
-        m.Rapid(50000, 50000);
-        m.Rapid(50000, 0);
-        ExpectClose(m.Seconds(), RestToRest(50.0 * std::sqrt(2.0), 100.0 * std::sqrt(2.0), a * std::sqrt(2.0)) +
+        CGrblMotionTime m(a, 6000.0, kBaud, 0.0);
+        m.Rapid(50000, 50000, kBytes);
+        m.Rapid(50000, 0, kBytes);
+        ExpectClose(m.Seconds() - kFirstLine, RestToRest(50.0 * std::sqrt(2.0), 100.0 * std::sqrt(2.0), a * std::sqrt(2.0)) +
                                      RestToRest(50.0, 100.0, a));
     }
     // A feed above the rate goes at the rate.
     {
-        CGrblMotionTime m(a, 3000.0, 0.0);
-        m.Feed(0, 100000, 6000.0);
-        ExpectClose(m.Seconds(), RestToRest(100.0, 50.0, a));
+        CGrblMotionTime m(a, 3000.0, kBaud, 0.0);
+        m.Feed(0, 100000, 6000.0, kBytes);
+        ExpectClose(m.Seconds() - kFirstLine, RestToRest(100.0, 50.0, a));
     }
     // A rapid on into a feed the same way: up to 100 mm/s, down to 50 at
     // the junction, on at 50, down to rest.
     {
-        CGrblMotionTime m(a, 6000.0, 0.0);
-        m.Rapid(40000, 0);
-        m.Feed(100000, 0, 3000.0);
+        CGrblMotionTime m(a, 6000.0, kBaud, 0.0);
+        m.Rapid(40000, 0, kBytes);
+        m.Feed(100000, 0, 3000.0, kBytes);
         const double up = 100.0 / a, slow = 50.0 / a, stop = 50.0 / a;
         const double atRapid = (40.0 - 100.0 * 100.0 / (2 * a) - (100.0 * 100.0 - 50.0 * 50.0) / (2 * a)) / 100.0;
         const double atFeed = (60.0 - 50.0 * 50.0 / (2 * a)) / 50.0;
-        ExpectClose(m.Seconds(), up + slow + atRapid + atFeed + stop);
+        ExpectClose(m.Seconds() - kFirstLine, up + slow + atRapid + atFeed + stop);
     }
     // A zero-length move changes nothing.
     {
-        CGrblMotionTime m(a, 6000.0, 0.0, 7, 7);
-        m.Feed(7, 7, 6000.0);
-        m.Rapid(7, 7);
+        CGrblMotionTime m(a, 6000.0, kBaud, 0.0, 7, 7);
+        m.Feed(7, 7, 6000.0, kBytes);
+        m.Rapid(7, 7, kBytes);
         EXPECT_EQ(m.Seconds(), 0.0);
     }
 }
@@ -126,7 +143,10 @@ TEST(GrblMotionTime, TheLookAheadHoldsTheHeadToWhatItCanStopWithin)
         // GRBL's defaults: 10 mm/sec^2, 500 mm/min (8.33 mm/s), pixels of
         // 0.1 mm: vh = sqrt(28) = 5.29 mm/s.
         {"GRBL's defaults, 0.1 mm blocks", 10.0, 500.0, 0.1, 200, bound(10.0, 0.1, 200)},
-        {"1000 mm/sec^2, F6000, 0.1 mm blocks", 1000.0, 6000.0, 0.1, 100, bound(1000.0, 0.1, 100)},
+        // 0.2 mm blocks of 3.8 ms, where GRBL's main loop plans a line in
+        // at most 2.8 ms (its own time, and the stepper's interrupt at
+        // 53 mm/s).
+        {"500 mm/sec^2, F6000, 0.2 mm blocks", 500.0, 6000.0, 0.2, 100, bound(500.0, 0.2, 100)},
         {"28 blocks: up and down, no triangles", 10.0, 500.0, 0.05, 28, 2.0 * std::sqrt(28.0 * 10.0 * 0.05) / 10.0},
         // 2 a 14 l = 28000 above 50^2: the look-ahead never binds.
         {"1 mm blocks at F3000", 1000.0, 3000.0, 1.0, 60, RestToRest(60.0, 50.0, 1000.0)},
@@ -135,16 +155,67 @@ TEST(GrblMotionTime, TheLookAheadHoldsTheHeadToWhatItCanStopWithin)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const double deviation : {0.0, 0.01}) {   // no corners: the same
-            CGrblMotionTime m(c.a, 6000.0, deviation);
+            CGrblMotionTime m(c.a, 6000.0, kBaud, deviation);
             const std::int64_t step = std::llround(c.l * 1000.0);
-            for (int i = 1; i <= c.n; ++i) m.Feed(i * step, 0, c.feed);
-            ExpectClose(m.Seconds(), c.seconds);
+            for (int i = 1; i <= c.n; ++i) m.Feed(i * step, 0, c.feed, kBytes);
+            ExpectClose(m.Seconds() - kFirstLine, c.seconds);
         }
     }
     // Along Y, and back along X: the same in any direction along an axis.
-    CGrblMotionTime m(10.0, 6000.0);
-    for (int i = 1; i <= 200; ++i) m.Feed(0, -100 * i, 500.0);
-    ExpectClose(m.Seconds(), bound(10.0, 0.1, 200));
+    CGrblMotionTime m(10.0, 6000.0, kBaud);
+    for (int i = 1; i <= 200; ++i) m.Feed(0, -100 * i, 500.0, kBytes);
+    ExpectClose(m.Seconds() - kFirstLine, bound(10.0, 0.1, 200));
+}
+
+// A block is planned only once its line has come over the serial line and
+// GRBL's main loop has read it, and the head runs no faster than that: rows
+// of short runs along X at one feed (collinear blocks), where the planner
+// alone would run each block faster than the line or the loop brings the
+// next. The main loop takes kLoopSecondsPerLine a line and more where the
+// stepper's interrupts take their share (at most a quarter here: 100 mm/s
+// of 250 steps a millimetre); the serial line, bytes x 10 / baud a line.
+// Lines without a move (a header's comments) cross the line before the
+// first move does, as many at once as GRBL's receive buffer holds.
+TEST(GrblMotionTime, TheSerialLineAndGrblsMainLoopSetThePaceOfShortRuns)
+{
+    const double loop = CGrblMotionTime::kLoopSecondsPerLine;
+    struct Case {
+        const char* name;
+        double a, feed, l;     // mm/sec^2, mm/min, mm a run
+        int n, baud, bytes;    // runs, baud, bytes a line
+        int headerLines;       // lines of 79 characters before the first move
+        double low, high;      // the time's bounds
+    };
+    const auto wire = [](int lines, int bytes, int baud) { return lines * bytes * 10.0 / baud; };
+    const std::vector<Case> cases = {
+        // 0.05 mm runs at F6000 and 1000 mm/sec^2: the planner alone runs
+        // each in 1.3 ms (about 37 mm/s); the loop plans one in 2.2 ms.
+        {"the main loop, 0.05 mm runs", 1000.0, 6000.0, 0.05, 2000, 115200, 12, 0, 2000 * loop, 2000 * loop / 0.75},
+        // 0.1 mm runs at F600 (10 ms each) in lines of 40 bytes at 9600
+        // baud: 41.7 ms a line.
+        {"the serial line, 9600 baud", 1000.0, 600.0, 0.1, 200, 9600, 40, 0, wire(200, 40, 9600),
+         wire(200, 40, 9600) + 0.05},
+        // The same at 115200 baud (3.5 ms a line), ten lines of 80 bytes of
+        // a header first: one at a time in GRBL's 127 bytes, each sent once
+        // the one before is answered (6.9 ms on the line, 2.2 ms read); then
+        // the runs at their feed, 10 ms each.
+        {"a header, then runs at their feed", 1000.0, 600.0, 0.1, 200, 115200, 40, 10,
+         wire(10, 80, 115200) + 10 * loop + 2.0, wire(10, 80, 115200) + 10 * loop + 2.0 + 0.05},
+    };
+    // The planner alone: far below the first case's bound.
+    EXPECT_LT(2000 * 2.0 * (std::sqrt(29.0 * 1000.0 * 0.05) - std::sqrt(28.0 * 1000.0 * 0.05)) / 1000.0,
+              0.65 * 2000 * loop);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGrblMotionTime m(c.a, 6000.0, c.baud);
+        for (int i = 0; i < c.headerLines; ++i) m.Line(80);
+        const std::int64_t step = std::llround(c.l * 1000.0);
+        for (int i = 1; i <= c.n; ++i) m.Feed(i * step, 0, c.feed, c.bytes);
+        m.Synchronize(3);
+        const double seconds = m.Seconds();
+        EXPECT_GT(seconds, c.low);
+        EXPECT_LT(seconds, c.high);
+    }
 }
 
 // Where two blocks meet, the head goes through at GRBL's junction speed:
@@ -192,13 +263,13 @@ TEST(GrblMotionTime, JunctionsTakeGrblsCorneringSpeed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CGrblMotionTime m(a, 6000.0, c.deviation);
-        m.Feed(50000, 0, 3000.0);
-        m.Feed(c.x2, c.y2, c.feed2);
+        CGrblMotionTime m(a, 6000.0, kBaud, c.deviation);
+        m.Feed(50000, 0, 3000.0, kBytes);
+        m.Feed(c.x2, c.y2, c.feed2, kBytes);
         const double vj = std::sqrt(std::min(c.junction2, std::min(v, c.speed2) * std::min(v, c.speed2)));
         const double want = CGrblMotionTime::StretchSeconds(50.0, 0.0, vj, v, a) +
                             CGrblMotionTime::StretchSeconds(c.length2, vj, 0.0, c.speed2, c.accel2);
-        ExpectClose(m.Seconds(), want);
+        ExpectClose(m.Seconds() - kFirstLine, want);
     }
     // The cornering speed itself, by hand: 5.843 mm/s at a right angle.
     EXPECT_NEAR(std::sqrt(a * 0.01 / (1.0 - std::sqrt(0.5))), 5.8431, 1e-4);
@@ -266,7 +337,7 @@ TEST(GcodeEstimate, AJobTakesTheTimeOfItsMovesClosedForms)
         ASSERT_TRUE(NvEstimateGcode(job, progress, result)) << result.strWhy;
         EXPECT_TRUE(result.bFeedCapped);
         EXPECT_EQ(result.dFeed, 6000.0);
-        ExpectClose(result.dSeconds, c.seconds);
+        ExpectJob(result.dSeconds, c.seconds);
         // The writer's header holds the same time.
         CGcodeResult written;
         ASSERT_TRUE(NvWriteGcode(job, dir.File("job.gcode"), progress, written)) << written.strWhy;
@@ -299,5 +370,5 @@ TEST(GcodeEstimate, TheComputedOverscanReachesTheFeed)
         const double length = std::hypot(dx, dy), share = std::max(std::fabs(dx), std::fabs(dy)) / length;
         return RestToRest(length, 100.0 / share, 2000.0 / share);
     };
-    ExpectClose(result.dSeconds, rapid(-d, 0.05) + rowTime + rapid(-(50.0 + d), -0.05));
+    ExpectJob(result.dSeconds, rapid(-d, 0.05) + rowTime + rapid(-(50.0 + d), -0.05));
 }
