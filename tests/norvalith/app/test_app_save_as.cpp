@@ -1,8 +1,10 @@
 // File › Save Session As in the program itself, with its own file dialog
 // and message boxes on the screen: the dialog asks before it replaces a
 // file, and a name that is the session's photograph is refused with the
-// photograph left as it was. Also pictures of the refusal for a person to
-// look at (SaveAsShots, scripts/shots.sh).
+// photograph left as it was. Export Parameters asks about the file it
+// writes, also when the extension is added to the name typed. Also
+// pictures of the refusal for a person to look at (SaveAsShots,
+// scripts/shots.sh).
 #include "AppFixture.h"
 
 #include "GrabWidget.h"
@@ -56,8 +58,14 @@ private:
                 answer = m_buttons.front();
                 m_buttons.pop_front();
             }
-            QAbstractButton* button = answer != QMessageBox::NoButton ? box->button(answer) : box->defaultButton();
-            ASSERT_NE(button, nullptr) << box->text().toStdString();
+            QAbstractButton* button = answer != QMessageBox::NoButton ? box->button(answer) : nullptr;
+            if (answer != QMessageBox::NoButton && !button)
+                ADD_FAILURE() << "a box without the button the user would press: " << box->text().toStdString();
+            // Any other box is answered as its default answers it, so that
+            // nothing waits for ever.
+            if (!button) button = box->defaultButton();
+            if (!button && !box->buttons().isEmpty()) button = box->buttons().front();
+            if (!button) return;
             QPointer<QFileDialog> owner = qobject_cast<QFileDialog*>(box->parentWidget());
             button->click();
             // The file dialog stays open after No to its question.
@@ -166,6 +174,32 @@ TEST_F(SaveAs, TheDialogAsksBeforeReplacingAFileAndThePhotographIsRefused)
 
     doc->SetModifiedFlag(false);
     doc->m_bPhotoUnsaved = 0;
+    Quit();
+}
+
+// Export Parameters adds .nvp to a name typed without an extension: the
+// dialog asks about that file, the one written, before it is replaced.
+TEST_F(SaveAs, ExportParametersAsksBeforeReplacingTheFileItWrites)
+{
+    ASSERT_NE(StartWithPhotograph(), nullptr);
+    const std::string set = m_dir.File("set.nvp");
+    const std::vector<std::uint8_t> setBytes{'S', 'E', 'T'};
+    WriteAll(set, setBytes);
+    {
+        CUserScript user({m_dir.File("set"), ""}, {QMessageBox::No});
+        EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::ExportParameters));
+        EXPECT_EQ(user.fileDialogs, 1);
+        ASSERT_EQ(user.boxes.size(), 1u);
+        EXPECT_NE(user.boxes[0].find("set.nvp already exists"), std::string::npos) << user.boxes[0];
+    }
+    EXPECT_EQ(ReadAll(set), setBytes);
+    {
+        CUserScript user({m_dir.File("set")}, {QMessageBox::Yes, QMessageBox::Ok});
+        EXPECT_TRUE(Frame().ExecuteCommand(NvCmd::ExportParameters));
+        ASSERT_EQ(user.boxes.size(), 2u);
+        EXPECT_EQ(user.boxes[1], "Parameters Exported Successfully!");
+    }
+    EXPECT_NE(ReadAll(set), setBytes);
     Quit();
 }
 
