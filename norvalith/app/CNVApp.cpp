@@ -199,7 +199,8 @@ bool CNVApp::InitInstance(const QStringList& arguments)
             options = false;
             continue;
         }
-        if (options && a.startsWith(u'-')) continue;
+        // An option (Qt took its own); a lone "-" is a file of that name.
+        if (options && a.startsWith(u'-') && a.size() > 1) continue;
         if (!a.isEmpty()) files.push_back(QFileInfo(a).absoluteFilePath().toStdString());
     }
 

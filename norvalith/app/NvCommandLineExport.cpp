@@ -81,6 +81,12 @@ int QtOptionArguments(const char* argument)
     return -1;
 }
 
+// Qt's -platform (or --platform), which an export sets aside.
+bool IsPlatformOption(const char* argument)
+{
+    return std::strcmp(argument, "-platform") == 0 || std::strcmp(argument, "--platform") == 0;
+}
+
 // What kinds of file an export reads, by the names the reader knows them
 // by: "photographs (.tif, .tiff, ...) and session files (.nvs)".
 std::string KindsRead()
@@ -200,6 +206,7 @@ std::string Absolute(const QString& path) { return QFileInfo(path).absoluteFileP
 NvCommandLineMode NvReadCommandLine(int argc, const char* const* argv, std::string& why)
 {
     bool exportAsked = false;
+    const char* windowOption = nullptr;     // the first of Qt's options but -platform
     for (int i = 1; i < argc && argv[i]; ++i) {
         const char* a = argv[i];
         if (std::strcmp(a, "--") == 0) break;
@@ -213,13 +220,38 @@ NvCommandLineMode NvReadCommandLine(int argc, const char* const* argv, std::stri
             continue;
         }
         if (const int values = QtOptionArguments(a); values >= 0) {
+            if (!windowOption && !IsPlatformOption(a)) windowOption = a;
             i += values;
             continue;
         }
         why = std::string("unknown option ") + a + ".";
         return NvCommandLineMode::Refused;
     }
-    return exportAsked ? NvCommandLineMode::Export : NvCommandLineMode::Window;
+    if (!exportAsked) return NvCommandLineMode::Window;
+    // Qt's options are the window's: an export shows none, so it takes
+    // none of them but the platform, which it sets aside (it always runs
+    // on the offscreen platform).
+    if (windowOption) {
+        why = std::string(windowOption) + " is an option of the window; an export shows no window and does not take it.";
+        return NvCommandLineMode::Refused;
+    }
+    return NvCommandLineMode::Export;
+}
+
+QStringList NvExportArguments(int argc, const char* const* argv)
+{
+    QStringList arguments;
+    bool options = true;
+    for (int i = 0; i < argc && argv[i]; ++i) {
+        const char* a = argv[i];
+        if (options && std::strcmp(a, "--") == 0) options = false;
+        if (options && i > 0 && IsPlatformOption(a)) {
+            ++i;        // and the platform it names
+            continue;
+        }
+        arguments.append(QString::fromLocal8Bit(a));
+    }
+    return arguments;
 }
 
 std::string NvCommandLineUsage() { return kUsage; }

@@ -7,8 +7,11 @@
 //   norvalith --help | -h | --version
 //
 // (both exports may be given in one run; "--" ends the options, so a FILE
-// after it may begin with '-'). Qt's own options (-style, -platform, ...)
-// are left to Qt. Any other argument that begins with '-' is refused: the
+// after it may begin with '-'; a lone "-" is a FILE of that name). Qt's own
+// options (-style, -platform, -display, ...) are left to Qt for the window;
+// an export takes none of them but -platform, which it sets aside: it runs
+// on Qt's offscreen platform whatever platform is named, and its arguments
+// never reach Qt. Any other argument that begins with '-' is refused: the
 // run ends with 1 and the usage on standard error, and no window shows.
 //
 // FILE of an export is a session file (its photograph with its parameter
@@ -51,9 +54,14 @@ enum class NvCommandLineMode {
 // Reads the arguments (argv, the program first) before any Qt application
 // exists, so that --help, --version and a refusal need no display: the
 // first of --help, -h, --version or an unknown option before "--" decides
-// (why then names the option); else an export option makes it an export.
-// The file an export option names is its own, whatever it begins with.
+// (why then names the option); else an export option makes it an export,
+// which refuses Qt's options but -platform (why names the first). The file
+// an export option names is its own, whatever it begins with.
 NvCommandLineMode NvReadCommandLine(int argc, const char* const* argv, std::string& why);
+
+// The arguments an export reads (the program first): argv without Qt's
+// -platform and the name after it (before "--").
+QStringList NvExportArguments(int argc, const char* const* argv);
 
 // The usage a refusal says (its lines of the forms of a command), and the
 // help --help prints (the usage and what each option does); each ends in a

@@ -4,6 +4,7 @@
 
 #include "CAppResources.h"
 #include "NvCommandLineExport.h"
+#include "NvDisplayStart.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -53,13 +54,19 @@ int main(int argc, char** argv)
         break;
     }
     // The exports of the command line show no window: Qt's offscreen
-    // platform needs no display, whatever the environment names.
+    // platform needs no display, whatever the environment or -platform
+    // names, and Qt is handed none of the export's arguments (a FILE after
+    // "--" may look like one of Qt's options).
     const bool exportOnly = mode == NvCommandLineMode::Export;
     if (exportOnly) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    int qtArgc = exportOnly ? 1 : argc;
+    // A window start with no display ends with one line and status 1.
+    CDisplayStart start("norvalith", argc, argv, "The exports (--export-gcode, --export-engraved) need none.");
+    QApplication app(qtArgc, argv);
+    start.Started();
     QApplication::setOrganizationName(QStringLiteral("Corvanta, LLC"));
     QApplication::setApplicationName(QStringLiteral("Norvalith"));
-    if (exportOnly) return NvRunCommandLineExport(QApplication::arguments(), std::cerr);
+    if (exportOnly) return NvRunCommandLineExport(NvExportArguments(argc, argv), std::cerr);
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(CAppResources::LoadIcon(128))));
 
     CNVAppOptions options;

@@ -177,6 +177,8 @@ void CDocument::RegisterCommands()
 
 void CDocument::DeleteContents() {}
 
+std::string CDocument::SaveRefusal(const std::string& /*path*/) const { return std::string(); }
+
 void CDocument::Serialize(CArchive& /*archive*/) {}
 
 bool CDocument::DoSave(const std::string& path, bool replace)
@@ -205,9 +207,16 @@ bool CDocument::DoSave(const std::string& path, bool replace)
             request.strDefaultExt = ext[0] == '.' ? ext.substr(1) : ext;
         }
         request.strFileName = newName;
-        request.flags = NvOfn::HideReadOnly | NvOfn::PathMustExist;
+        // The dialog asks before it replaces a file, as every save dialog does.
+        request.flags = NvOfn::HideReadOnly | NvOfn::PathMustExist | NvOfn::OverwritePrompt;
         if (!ui.PromptFileName(request)) return false;
         newName = request.strFileName;
+    }
+    // A name that leads to another file the document is made of is said,
+    // and nothing is written.
+    if (const std::string refusal = SaveRefusal(newName); !refusal.empty()) {
+        ui.MessageBox(refusal, NvMb::Ok | NvMb::IconWarning);
+        return false;
     }
 
     // The save replaces the file only when it succeeds, so a failure leaves

@@ -100,13 +100,18 @@ public:
     // The standard save. With an empty path: the document's path, or, when
     // that is empty and replace is set, the title cut at the first ':', '/'
     // or '\' plus the template's extension; then the save-file dialog (hide
-    // read-only, path must exist), "Save As" or "Save a Copy As". A wait
-    // cursor while OnSaveDocument writes. With replace the document takes
-    // the new path.
+    // read-only, path must exist, ask before replacing a file), "Save As"
+    // or "Save a Copy As". A name SaveRefusal refuses is said in a warning
+    // and nothing is written. A wait cursor while OnSaveDocument writes.
+    // With replace the document takes the new path.
     virtual bool DoSave(const std::string& path, bool replace = true);
     // Save: to the document's path, or through the dialog when it has none
     // or its file cannot be written.
     virtual bool DoFileSave();
+    // Why a save of the document to path would destroy a file the document
+    // is made of (its words for the user), or "" when path may be written.
+    // Asked of every save, after the dialog; "" here.
+    virtual std::string SaveRefusal(const std::string& path) const;
 
     bool IsClosed() const { return m_bClosed; }
 

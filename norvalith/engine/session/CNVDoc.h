@@ -301,6 +301,11 @@ public:
     // parameters) asks it after its save dialog and writes nothing where
     // it answers.
     std::string ExportOverwriteRefusal(const std::string& path) const;
+    // The same rule for a save of the session (Save, Save As, Save a Copy
+    // As): a name that leads to the session's photograph is refused in the
+    // same words ("The save would write over ..."); the session file is
+    // what a save writes.
+    std::string SaveRefusal(const std::string& path) const override;
     // Save Images: each chosen image to a file named in a save dialog; a
     // name ExportOverwriteRefusal refuses is said and the next image is
     // asked for.
@@ -526,6 +531,10 @@ public:
 
 private:
     bool m_bCloseAnswered = false;        // AskBeforeClose was answered
+    // The one rule of ExportOverwriteRefusal and SaveRefusal: path leads to
+    // the session's photograph (or, with sessionFile, to its session file);
+    // writer names what would write ("export", "save").
+    std::string OverwriteRefusal(const std::string& path, const char* writer, bool sessionFile) const;
     // OpenImage and ResizeImage: the photograph is read on a worker in the
     // progress dialog, and taken over once read.
     bool LoadSourceImage(const std::string& path, int width, int height, int dpi, bool resize);

@@ -528,22 +528,35 @@ bool CNVDoc::ExportImage(const std::string& dest, const std::string& source, con
     return true;
 }
 
-std::string CNVDoc::ExportOverwriteRefusal(const std::string& path) const
+std::string CNVDoc::OverwriteRefusal(const std::string& path, const char* writer, bool sessionFile) const
 {
     const struct {
         std::string file;
         const char* what;
     } own[] = {
         {GetUserImagePath(), "the photograph of this session"},
-        {GetPathName(), "the file of this session"},
+        {sessionFile ? GetPathName() : std::string(), "the file of this session"},
     };
     for (const auto& o : own) {
         if (o.file.empty() || !NvIsSameFile(path, o.file)) continue;
-        std::string text = "The export would write over " + o.file + ", " + o.what;
+        std::string text = std::string("The ") + writer + " would write over " + o.file + ", " + o.what;
         if (path != o.file) text += " (" + path + " is the same file)";
         return text + ".\n\nChoose another name.";
     }
     return std::string();
+}
+
+std::string CNVDoc::ExportOverwriteRefusal(const std::string& path) const
+{
+    return OverwriteRefusal(path, "export", true);
+}
+
+std::string CNVDoc::SaveRefusal(const std::string& path) const
+{
+    // A photograph restored from a session file that stored no name of its
+    // own is known by the session file's name, which the save writes.
+    if (GetUserImagePath() == GetPathName()) return std::string();
+    return OverwriteRefusal(path, "save", false);
 }
 
 void CNVDoc::OnSaveImages()

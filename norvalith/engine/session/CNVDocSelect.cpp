@@ -115,6 +115,9 @@ void CNVDoc::OnExportParameters()
     request.bOpen = false;
     request.strTitle = kExportTitle;
     request.strFilter = kExportFilter;
+    // The dialog adds the extension itself, so that it asks about the file
+    // that is written before replacing it.
+    request.strDefaultExt = "nvp";
     request.flags = NvOfn::OverwritePrompt | NvOfn::HideReadOnly;
     if (!Dialogs().PromptFileName(request)) return;
 

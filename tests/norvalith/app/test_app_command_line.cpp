@@ -647,6 +647,97 @@ TEST_F(CommandLineExport, HelpVersionAndARefusedOptionNeedNoDisplayAndShowNoWind
     ExpectNothingLeft();
 }
 
+// A window start with no display (none named, X's named, X's named with
+// a display that cannot be reached, another platform) ends with status 1
+// and one line that says so, whatever files follow: "--" ends the options
+// and "-" is a file. Nothing of the start is left.
+TEST_F(CommandLineExport, AWindowStartWithNoDisplayEndsWithOneLine)
+{
+    WritePhoto("photo.png", 60, 40);
+    const std::string hint = " The exports (--export-gcode, --export-engraved) need none.\n";
+    const std::string noDisplay = "norvalith: the window needs a display, and DISPLAY is not set." + hint;
+    // A display no server listens on: its socket, named or abstract, is not there.
+    std::string unused;
+    for (int n = 65000; n < 65100 && unused.empty(); ++n) {
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        if (!fs::exists(socket) && Text(ReadAll("/proc/net/unix")).find(socket) == std::string::npos)
+            unused = ":" + std::to_string(n);
+    }
+    ASSERT_FALSE(unused.empty());
+    const struct {
+        const char* platform;
+        QStringList arguments;
+        std::string err;
+    } cases[] = {
+        {"", {}, noDisplay},
+        {"", {"../photo.png"}, noDisplay},
+        {"", {"--"}, noDisplay},
+        {"", {"-"}, noDisplay},
+        {"", {"--", "-", "../photo.png"}, noDisplay},
+        {"xcb", {"../photo.png"}, noDisplay},
+        {"", {"-platform", "xcb", "../photo.png"}, noDisplay},
+        {"", {"-display", QString::fromStdString(unused), "../photo.png"},
+         "norvalith: the window needs a display, and the display " + unused + " cannot be reached." + hint},
+        {"wayland", {"../photo.png"},
+         "norvalith: the window needs a display, and Qt's platform \"wayland\" cannot start." + hint},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("platform \"") + c.platform + "\", " + c.arguments.join(' ').toStdString());
+        const CRun run = Run(c.arguments, c.platform);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+        ExpectNothingLeft();
+    }
+}
+
+// One rule for the export: it runs on the offscreen platform whatever
+// platform is named (QT_QPA_PLATFORM or -platform), and Qt's options for
+// the window are refused before Qt sees them; a FILE after "--" that looks
+// like one of Qt's options is the export's FILE.
+TEST_F(CommandLineExport, AnExportRunsOffscreenAndRefusesTheWindowsOptions)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteSlowSession(WritePhoto("photo.png", 60, 40), "slow.nvs"));
+    for (const char* platform : {"", "xcb"}) {
+        SCOPED_TRACE(std::string("platform \"") + platform + "\"");
+        const CRun run = Run({"-platform", "xcb", "--export-gcode", "../out.gcode", "../slow.nvs"}, platform);
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_TRUE(fs::is_regular_file(m_dir.File("out.gcode")));
+        fs::remove(m_dir.File("out.gcode"));
+        ExpectNothingLeft();
+    }
+    const struct {
+        QStringList option;
+    } windowOptions[] = {
+        {{"-display", ":0"}}, {{"-geometry", "100x100"}}, {{"-title", "t"}}, {{"-name", "n"}},
+        {{"-icon", "i.png"}}, {{"-visual", "TrueColor"}}, {{"-nograb"}}, {{"-dograb"}},
+        {{"-style", "fusion"}}, {{"--reverse"}},
+    };
+    for (const auto& w : windowOptions) {
+        for (const bool before : {true, false}) {
+            QStringList arguments{"--export-gcode", "../out.gcode", "../slow.nvs"};
+            arguments = before ? w.option + arguments : arguments + w.option;
+            SCOPED_TRACE(arguments.join(' ').toStdString());
+            const CRun run = Run(arguments, "xcb");
+            EXPECT_EQ(run.code, 1);
+            EXPECT_EQ(run.err.rfind("norvalith: " + w.option[0].toStdString() +
+                                        " is an option of the window; an export shows no window and does not "
+                                        "take it.\nUsage: norvalith [FILE...]\n",
+                                    0),
+                      0u)
+                << run.err;
+            EXPECT_EQ(run.out, "");
+            EXPECT_FALSE(fs::exists(m_dir.File("out.gcode")));
+            ExpectNothingLeft();
+        }
+    }
+    const CRun run = Run({"--export-gcode", "../out.gcode", "--", "-reverse"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err.rfind("norvalith: Cannot open " + m_dir.File("work/-reverse") + ".", 0), 0u) << run.err;
+    EXPECT_FALSE(fs::exists(m_dir.File("out.gcode")));
+    ExpectNothingLeft();
+}
+
 // The report shows a GRBL laser's estimate as the time of its G-code, by
 // rows only; another machine's estimate shows by rows and columns.
 TEST(ReportTime, AGrblLasersEstimateShowsByRowsOnly)

@@ -18,9 +18,12 @@
 #include "NvdgGrblRecord.h"
 
 #include <QAction>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolTip>
 
 #include <filesystem>
 #include <fstream>
@@ -185,6 +188,38 @@ TEST_F(SendToLaserCommand, AGreyMenuItemSaysWhyAndHowToEnableIt)
     EXPECT_TRUE(doc->m_machine.m_grbl.m_bDriven);
     EXPECT_TRUE(MenuEnabled(Frame(), NvCmd::SendToLaser));
     EXPECT_EQ(tip(), "Send to Laser");
+}
+
+// The open menu shows the tip of the item the pointer rests on: a grey
+// Send to Laser says there why it is grey.
+TEST_F(SendToLaserCommand, TheOpenMenuShowsAGreyItemsTipUnderThePointer)
+{
+    ASSERT_TRUE(Start());
+    while (CNVDoc* active = m_app->GetActiveDocument()) ASSERT_TRUE(m_app->CloseSession(active));
+    Settle();
+    QAction* item = nullptr;
+    for (QAction* action : Frame().findChildren<QAction*>())
+        if (Frame().GetBinder().GetCommandId(action) == NvCmd::SendToLaser) item = action;
+    ASSERT_NE(item, nullptr);
+    QMenu* menu = nullptr;
+    for (QMenu* m : Frame().findChildren<QMenu*>())
+        if (m->actions().contains(item)) menu = m;
+    ASSERT_NE(menu, nullptr);
+    menu->popup(Frame().mapToGlobal(QPoint(20, 20)));
+    Settle();
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_FALSE(item->isEnabled());
+    const std::string tip = item->toolTip().toStdString();
+    EXPECT_NE(tip.find("open a photograph or a session"), std::string::npos) << tip;
+
+    // The pointer rests on the item.
+    const QPoint at = menu->actionGeometry(item).center();
+    QHelpEvent rest(QEvent::ToolTip, at, menu->mapToGlobal(at));
+    QCoreApplication::sendEvent(menu, &rest);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text().toStdString(), tip);
+    QToolTip::hideText();
+    menu->hide();
 }
 
 // The session's engraving time, which the report prints and the panels

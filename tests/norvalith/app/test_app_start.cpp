@@ -1,7 +1,7 @@
 // The program's start-up and its file dispatcher: the sessions a start
 // leaves, the first-run machine question, a second start handing its file
 // to the first copy, the updater command and the commands that need a
-// session when none is open.
+// session when none is open; a lone "-" among the files.
 #include "AppFixture.h"
 
 #include "NvAppStrings.h"
@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QPointer>
@@ -84,6 +85,19 @@ TEST_F(AppTest, UnreadableFilesLeaveTheSessionsAsTheyWere)
     m_app->OpenDocumentFile(m_dir.File("gone.png"));
     EXPECT_EQ(m_app->GetSessions().size(), 1u);
     EXPECT_TRUE(HasMessage("Cannot open " + m_dir.File("gone.png") + ".\n\nThe file does not exist."));
+}
+
+// The command line's files are named from the folder the program starts
+// in: a lone "-" is a file of that name, as is a name that begins with '-'
+// after "--"; both are opened (here missing, which is said).
+TEST_F(AppTest, ALoneDashIsAFileOfThatName)
+{
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(m_dir.Path().string())));
+    ASSERT_TRUE(Start({"-", "--", "-x.png"}));
+    QDir::setCurrent(before);
+    EXPECT_TRUE(HasMessage("Cannot open " + m_dir.File("-") + ".\n\nThe file does not exist."));
+    EXPECT_TRUE(HasMessage("Cannot open " + m_dir.File("-x.png") + ".\n\nThe file does not exist."));
 }
 
 TEST_F(AppTest, ASecondStartHandsItsFileToTheFirstAndEnds)

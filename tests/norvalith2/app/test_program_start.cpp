@@ -1,6 +1,7 @@
 // The start of the whole program: the splash window's reveal on a clock the
 // test drives, the click on to the input selection window, and the
-// free-space timer over that window's caption.
+// free-space timer over that window's caption; the program itself started
+// with no display.
 #include "CFormLabel.h"
 #include "CFrmImage.h"
 #include "CFrmResources.h"
@@ -12,8 +13,15 @@
 #include "ShellTestSupport.h"
 #include "StartUp.h"
 
+#include "NvEventWait.h"
+#include "NvTestSupport.h"
+
 #include <QApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
+
+#include <filesystem>
 
 using namespace shelltest;
 
@@ -119,4 +127,41 @@ TEST_F(StartUp, TheFreeSpaceTimerRefreshesTheActiveWindowsCaptionEveryFiveSecond
     EXPECT_EQ(input->Caption(),
               QStringLiteral("Input Selection Window  --   Scratch Disk Free Space:   100.5 MB"));
     EXPECT_EQ(boxes.Calls().size(), 0u);
+}
+
+// The program itself started with no display (none named, X's named, or a
+// display that cannot be reached): one line that says so and status 1, in
+// place of Qt's abort.
+TEST(ProgramStartWithoutDisplay, EndsWithOneLineAndStatusOne)
+{
+    CTempDir dir;
+    const struct {
+        const char* platform;
+        QStringList arguments;
+        std::string err;
+    } cases[] = {
+        {"", {}, "norvalith2: the window needs a display, and DISPLAY is not set.\n"},
+        {"xcb", {}, "norvalith2: the window needs a display, and DISPLAY is not set.\n"},
+        {"", {"-platform", "xcb"}, "norvalith2: the window needs a display, and DISPLAY is not set.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("platform \"") + c.platform + "\", " + c.arguments.join(' ').toStdString());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+        if (*c.platform) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(c.platform));
+        env.insert(QStringLiteral("HOME"), QString::fromStdString(dir.Path().string()));
+        env.insert(QStringLiteral("NV2_DATA_DIR"), QString::fromStdString(dir.File("state")));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(QString::fromStdString(dir.Path().string()));
+        process.start(QStringLiteral(NV2_PROGRAM), c.arguments);
+        ASSERT_TRUE(process.waitForStarted(10000));
+        ASSERT_TRUE(nvtest::WaitForSignal(&process, &QProcess::finished,
+                                          [&] { return process.state() == QProcess::NotRunning; }));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_EQ(process.readAllStandardError().toStdString(), c.err);
+        EXPECT_EQ(process.readAllStandardOutput().toStdString(), "");
+        EXPECT_FALSE(std::filesystem::exists(dir.File("state")));
+    }
 }

@@ -142,7 +142,7 @@ TEST(Document, SaveAndOpenRoundTrip)
     EXPECT_EQ(r.strTitle, "Save As");
     EXPECT_EQ(r.strFileName, "Norvalith3-1.nvs");
     EXPECT_EQ(r.strDefaultExt, "nvs");
-    EXPECT_EQ(r.flags, NvOfn::HideReadOnly | NvOfn::PathMustExist);
+    EXPECT_EQ(r.flags, NvOfn::HideReadOnly | NvOfn::PathMustExist | NvOfn::OverwritePrompt);
     EXPECT_EQ(doc.GetPathName(), dir.File("first.nvs"));
     EXPECT_EQ(doc.GetTitle(), "first.nvs");
     EXPECT_FALSE(doc.IsModified());
@@ -164,6 +164,7 @@ TEST(Document, SaveAndOpenRoundTrip)
     ui.chosen = dir.File("copy.nvs");
     ASSERT_TRUE(doc.DoSave(std::string(), false));
     EXPECT_EQ(ui.prompts.back().strTitle, "Save a Copy As");
+    EXPECT_EQ(ui.prompts.back().flags, NvOfn::HideReadOnly | NvOfn::PathMustExist | NvOfn::OverwritePrompt);
     EXPECT_EQ(ui.prompts.back().strFileName, dir.File("first.nvs"));
     EXPECT_EQ(doc.GetPathName(), dir.File("first.nvs"));
     EXPECT_TRUE(std::filesystem::exists(dir.File("copy.nvs")));

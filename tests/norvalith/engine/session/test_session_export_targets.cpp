@@ -3,6 +3,8 @@
 // file: a name that leads to either, by itself, through the user's link or
 // through a linked folder, is refused after the save dialog with a message
 // that names the file, and nothing is written; any other name is written.
+// A save of the session (Save As, Save a Copy As) asks before it replaces a
+// file and refuses the photograph by the same rule.
 #include "SessionFixtures.h"
 
 #include "CMaterial.h"
@@ -135,4 +137,79 @@ TEST_F(ExportTargets, ANameThatLeadsToThePhotographOrTheSessionFileIsRefused)
     // Nothing of a refused save was left beside the files either.
     for (const auto& entry : fs::directory_iterator(m_dir.Path()))
         EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos) << entry.path();
+}
+
+// Save As and Save a Copy As: the dialog asks before it replaces a file,
+// and a name that leads to the photograph (by itself, through the user's
+// link, a linked folder or a hard link) is refused in the exports' words,
+// whether the photograph goes into the session file or not: the
+// photograph stays as it was and the session keeps its own file. Any
+// other name is saved, and Save writes the session's own file.
+TEST_F(ExportTargets, ASaveAsOntoThePhotographIsRefusedAndTheDialogAsksBeforeReplacing)
+{
+    m_env.m_bAlertSessionWithoutPhoto = 0;
+    fs::create_hard_link(m_photo, m_dir.File("hard.png"));
+    const struct {
+        const char* what;
+        std::string name;
+    } names[] = {
+        {"the photograph by its name", m_photo},
+        {"the user's link to the photograph", m_dir.File("alias.png")},
+        {"the photograph through a linked folder", m_dir.File("here/dog.png")},
+        {"a hard link of the photograph", m_dir.File("hard.png")},
+    };
+    for (const bool replace : {true, false}) {
+        for (const int keepPhoto : {1, 0}) {
+            for (const auto& n : names) {
+                SCOPED_TRACE(std::string(replace ? "Save As" : "Save a Copy As") +
+                             (keepPhoto ? ", the photograph kept, onto " : ", the photograph left out, onto ") +
+                             n.what);
+                m_doc->m_bSaveImageWithSession = keepPhoto;
+                m_ui.messages.clear();
+                m_ui.prompts.clear();
+                m_ui.promptPath = n.name;
+                EXPECT_FALSE(m_doc->DoSave(std::string(), replace));
+                ASSERT_EQ(m_ui.prompts.size(), 1u);
+                EXPECT_TRUE(m_ui.prompts[0].flags & NvOfn::OverwritePrompt);
+                EXPECT_FALSE(m_ui.prompts[0].bOpen);
+                EXPECT_EQ(ReadAll(m_photo), m_photoBytes);
+                EXPECT_EQ(ReadAll(m_session), m_sessionBytes);
+                EXPECT_TRUE(fs::is_symlink(m_dir.File("alias.png")));
+                EXPECT_EQ(m_doc->GetPathName(), m_session);
+                ASSERT_EQ(m_ui.messages.size(), 1u);
+                const std::string& text = m_ui.messages[0].text;
+                EXPECT_EQ(text.rfind("The save would write over " + m_photo + ", the photograph of this session", 0),
+                          0u)
+                    << text;
+                EXPECT_EQ(text.find(n.name + " is the same file") != std::string::npos, n.name != m_photo) << text;
+                EXPECT_NE(text.find("Choose another name."), std::string::npos) << text;
+                EXPECT_EQ(m_ui.messages[0].type & NvMb::IconMask, NvMb::IconWarning);
+            }
+        }
+    }
+
+    // Another name is saved, through the same linked folder too; a copy
+    // leaves the session with its file, Save As gives it the new one.
+    m_ui.messages.clear();
+    m_ui.promptPath = m_dir.File("here/copy.nvs");
+    EXPECT_TRUE(m_doc->DoSave(std::string(), false));
+    EXPECT_TRUE(fs::is_regular_file(m_dir.File("copy.nvs")));
+    EXPECT_EQ(m_doc->GetPathName(), m_session);
+    m_ui.promptPath = m_dir.File("other.nvs");
+    EXPECT_TRUE(m_doc->DoSave(std::string(), true));
+    EXPECT_EQ(m_doc->GetPathName(), m_dir.File("other.nvs"));
+    for (const auto& message : m_ui.messages)
+        EXPECT_EQ(message.text.find("would write over"), std::string::npos) << message.text;
+    EXPECT_EQ(ReadAll(m_photo), m_photoBytes);
+
+    // A photograph restored from a session file that stored no name of its
+    // own is known by the session file's name: Save writes that file.
+    m_doc->m_strImagePath = m_doc->GetTempFilePath(TEMP_ORIGINAL);
+    m_doc->m_strOriginalName.clear();
+    m_doc->m_bSaveImageWithSession = 0;
+    ASSERT_EQ(m_doc->GetUserImagePath(), m_doc->GetPathName());
+    m_ui.messages.clear();
+    EXPECT_TRUE(m_doc->DoFileSave());
+    for (const auto& message : m_ui.messages)
+        EXPECT_EQ(message.text.find("would write over"), std::string::npos) << message.text;
 }
