@@ -5,6 +5,7 @@
 // machine's port, and the file goes when the window closes. A write that
 // fails says why and opens no window.
 #include "AppFixture.h"
+#include "CCommandBinder.h"
 #include "CDlgSendToLaser.h"
 #include "CDlgWorkerWithProgress.h"
 #include "GrabWidget.h"
