@@ -509,11 +509,9 @@ TEST(V2ProgramFolders, WhereNoPlaceHoldsTheStateItIsKeptForTheRunAlone)
         EXPECT_EQ(said, expected);
         if (c.runAlone) {
             EXPECT_TRUE(std::filesystem::is_empty(share));
-            // The run's folder is gone; the lock its claim took stays (in
-            // the programs' own folder in the runtime folder).
-            for (const auto& e :
-                 std::filesystem::directory_iterator(run + "/" + kNvRuntimeFolderName + "/norvalith2-temp"))
-                EXPECT_EQ(e.path().filename(), CCopyFolder::kSharedLock);
+            // The run's folder is gone, and the lock its claim took with it
+            // (in the programs' own folder in the runtime folder).
+            EXPECT_TRUE(std::filesystem::is_empty(run + "/" + kNvRuntimeFolderName + "/norvalith2-temp"));
         }
     }
 }
