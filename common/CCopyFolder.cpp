@@ -2,11 +2,13 @@
 
 #include "CPrivateLock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +65,18 @@ Owner OwnerOf(const std::string& folder, int& heldLock)
     }
     heldLock = fd;
     return Owner::Ended;
+}
+
+// The folders this process holds, for ReleaseEvery.
+std::mutex& HeldMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+std::vector<CCopyFolder*>& Held()
+{
+    static std::vector<CCopyFolder*> held;
+    return held;
 }
 
 // The sweep, with the shared lock held.
@@ -134,14 +148,23 @@ bool CCopyFolder::Claim(const std::string& parent)
             // taken for an ended copy's either.
             (void)Lock(m_lock, LOCK_EX | LOCK_NB);
             m_path = name;
+            const std::lock_guard<std::mutex> guard(HeldMutex());
+            Held().push_back(this);
         }
     }
+    // Let go with its file: no lock file of the copies stays beside their
+    // folders.
+    shared.Release(true);
     return made;
 }
 
 void CCopyFolder::Release()
 {
     if (m_path.empty()) return;
+    {
+        const std::lock_guard<std::mutex> guard(HeldMutex());
+        Held().erase(std::remove(Held().begin(), Held().end(), this), Held().end());
+    }
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
     if (m_lock >= 0) ::close(m_lock);
@@ -155,5 +178,17 @@ int CCopyFolder::RemoveEnded(const std::string& parent)
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     CPrivateLock shared;
     if (!TakeSharedLock(base, shared)) return 0;
-    return SweepLocked(base);
+    const int removed = SweepLocked(base);
+    shared.Release(true);
+    return removed;
+}
+
+void CCopyFolder::ReleaseEvery()
+{
+    std::vector<CCopyFolder*> held;
+    {
+        const std::lock_guard<std::mutex> guard(HeldMutex());
+        held = Held();
+    }
+    for (CCopyFolder* folder : held) folder->Release();
 }

@@ -10,13 +10,15 @@
 //
 // Claim first removes the folders of copies that have ended (their lock can
 // be taken, or they never got one), then makes this copy's folder. Both run
-// under the shared folder's own lock ("copies.lock", which is never
-// removed), so a folder is never seen by another copy's sweep before its
-// owner holds its lock. That lock is a private lock file of this user's
-// (CPrivateLock): one that is not is replaced, so no other user can hold
-// it, and a claim waits for it only for a while; a claim that cannot have
-// it makes no folder and says why (Error). Release removes the folder with
-// everything in it; what a killed copy left goes at the next copy's Claim.
+// under the shared folder's own lock ("copies.lock", held only for the
+// while, and removed as it is let go), so a folder is never seen by
+// another copy's sweep before its owner holds its lock. That lock is a
+// private lock file of this user's (CPrivateLock): one that is not is
+// replaced, so no other user can hold it, and a claim waits for it only
+// for a while; a claim that cannot have it makes no folder and says why
+// (Error). Release removes the folder with everything in it; what a killed
+// copy left goes at the next copy's Claim. No lock file stays beside the
+// copies' folders.
 //
 // Links are never followed: only real folders of this user's are swept,
 // and a link inside a folder is removed, not what it points to.
@@ -50,6 +52,10 @@ public:
     // The sweep alone: removes the folders in parent of copies that have
     // ended. The number removed.
     static int RemoveEnded(const std::string& parent);
+    // Releases every folder this process holds, as each one's Release
+    // does: for an end of the process that skips its owners' own (the end
+    // by a signal, NvReleaseWorkingFolders).
+    static void ReleaseEvery();
 
     // The name every copy's folder begins with, and the files of the locks.
     static constexpr const char* kPrefix = "copy-";

@@ -14,12 +14,19 @@
 // A lock is held once the name still leads to the file that was locked (a
 // holder that removes the file as it lets go, or a replacement, may have
 // taken the name away meanwhile: the next file of the name is taken then).
-// No take waits without end: once the wait given has passed, Take fails
-// with kNvWriteLockHeld.
+// Takers have their turns in the order they came: each draws a place in
+// the file's line and waits, in the kernel, until those before it have had
+// theirs, so a process that takes again at once never goes before one that
+// waits, however busy the computer (see WaitInLine in CPrivateLock.cpp). A
+// holder that lets go with its file leaves it to the last of the line
+// while others wait. No take waits without end: once the wait given has
+// passed, Take fails with kNvWriteLockHeld (a timer of the waiting
+// thread's own cuts the wait off by a signal sent to that thread alone).
 #pragma once
 
 #include <chrono>
 #include <string>
+#include <sys/types.h>
 
 class CPrivateLock {
 public:
@@ -37,7 +44,8 @@ public:
     // first. False, with the cause in Error(), when it cannot be had.
     bool Take(const std::string& path, std::chrono::milliseconds wait = kWait);
     // Lets the lock go; with removeFile, the file goes first (while it is
-    // still held), so none is left behind.
+    // still held), so none is left behind: at once, or, while others wait
+    // for it, as the last of them lets go.
     void Release(bool removeFile = false);
 
     bool IsHeld() const { return m_fd >= 0; }
@@ -50,6 +58,7 @@ public:
 private:
     std::string m_path;
     int m_fd = -1;
+    off_t m_place = -1;         // the place drawn in the file's line, -1 for none
     int m_error = 0;
 
     bool Fail(int error);

@@ -3,7 +3,6 @@
 #include "NvPlaces.h"
 
 #include <filesystem>
-#include <system_error>
 
 #include <sys/stat.h>
 
@@ -16,9 +15,8 @@ std::string WrittenPlace(const std::string& path)
     int error = 0;
     const std::string place = NvSavePath(path, error);
     if (!place.empty()) return place;
-    std::error_code failed;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, failed);
-    return (failed ? std::filesystem::path(path) : absolute).lexically_normal().string();
+    const std::string absolute = NvAbsolutePath(path);
+    return std::filesystem::path(absolute.empty() ? path : absolute).lexically_normal().string();
 }
 
 }  // namespace

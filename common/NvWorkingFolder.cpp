@@ -9,7 +9,9 @@
 #include <mutex>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -134,14 +136,97 @@ bool YoursToMend(const NvFolderVerdict& verdict)
 // temporary folder, where someone else holds the known name there: made
 // once for the process (every use of the run's folder shares it), judged
 // again at each use, and removed with what it holds when the process ends.
+//
+// A run killed before its end cannot remove it, so the folder tells a later
+// start whether its run is gone, as a settings write's scratch folder does
+// (CProfile.cpp): its maker holds the folder itself locked (flock) for as
+// long as it runs, and marks it, with the file kRunMark, only once it holds
+// that lock. A start that gets the lock of a marked folder knows its run
+// has ended, however it ended, and removes it (NvRemoveEndedRunFolders);
+// a folder without the mark was not made by this code, or is still being
+// made, and stays.
 struct CRandomRunFolder {
     std::mutex mutex;
     std::string path;
     pid_t madeBy = 0;
     dev_t device = 0;
     ino_t inode = 0;
+    int lock = -1;          // the folder, held locked while the run lasts
     bool sweepSet = false;
 };
+
+constexpr char kRunMark[] = "owner";
+constexpr std::size_t kRunRandom = 6;      // mkdtemp's XXXXXX
+
+// The folder of a random name for the user's runs: "norvalith-<uid>-".
+std::string RunFolderHead()
+{
+    return "norvalith-" + std::to_string(::geteuid()) + "-";
+}
+
+bool IsTemplateLetter(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// "norvalith-<uid>-" and six of mkdtemp's letters.
+bool IsRunFolderName(const std::string& name, const std::string& head)
+{
+    return name.size() == head.size() + kRunRandom && name.compare(0, head.size(), head) == 0 &&
+           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(head.size()), name.end(), IsTemplateLetter);
+}
+
+// flock, again when a signal cut it short.
+bool LockFolder(int fd, int how)
+{
+    for (;;) {
+        if (::flock(fd, how) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+// Removes everything in the folder of descriptor dirFd, through that
+// descriptor and the descriptors of the folders in it: no link is
+// followed, and nothing outside the folder is reached. keepLast is removed
+// after everything else. False when something could not be removed.
+bool EmptyFolder(int dirFd, const char* keepLast)
+{
+    std::vector<std::string> names;
+    if (const int listFd = ::dup(dirFd); listFd >= 0) {
+        DIR* d = ::fdopendir(listFd);
+        if (!d) {
+            ::close(listFd);
+            return false;
+        }
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(d);
+    } else {
+        return false;
+    }
+    if (keepLast)
+        std::stable_partition(names.begin(), names.end(), [keepLast](const std::string& n) { return n != keepLast; });
+    bool all = true;
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            const int inner = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner < 0) {
+                all = false;
+                continue;
+            }
+            all = EmptyFolder(inner, nullptr) && all;
+            ::close(inner);
+            if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) all = false;
+        } else if (::unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT) {
+            all = false;
+        }
+    }
+    return all;
+}
 
 CRandomRunFolder& RandomRunFolderState()
 {
@@ -164,7 +249,28 @@ void RemoveRandomRunFolder()
         std::error_code ignored;
         std::filesystem::remove_all(state.path, ignored);
     }
+    if (state.lock >= 0) ::close(state.lock);
+    state.lock = -1;
     state.path.clear();
+}
+
+// Holds the new folder of a random name at path locked for the run, then
+// marks it as the run's (see CRandomRunFolder); the descriptor that holds
+// the lock, or -1 when the folder cannot be held (it is used all the same,
+// unmarked: no start ever takes it for an ended run's).
+int HoldRunFolder(const std::string& path, const struct stat& made)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat held {};
+    // A sweep holds the lock only while it looks at the folder.
+    if (::fstat(fd, &held) != 0 || held.st_dev != made.st_dev || held.st_ino != made.st_ino || !LockFolder(fd, LOCK_EX)) {
+        ::close(fd);
+        return -1;
+    }
+    const int mark = ::openat(fd, kRunMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (mark >= 0) ::close(mark);
+    return fd;
 }
 
 // A private folder of a random name ("norvalith-<uid>-XXXXXX", mode 0700)
@@ -195,6 +301,8 @@ std::string RandomRunFolder(const std::string& temp, const std::string& name, Nv
         ::rmdir(path.c_str());
         return std::string();
     }
+    if (state.lock >= 0) ::close(state.lock);    // a folder made before that is gone
+    state.lock = HoldRunFolder(path, st);
     state.path = path;
     state.madeBy = ::getpid();
     state.device = st.st_dev;
@@ -303,6 +411,48 @@ NvRunFolderChoice NvChooseRunFolder()
     return choice;
 }
 
+int NvRemoveEndedRunFolders()
+{
+    const std::string temp = TempFolder();
+    const std::string head = RunFolderHead();
+    const int tempFd = ::open(temp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tempFd < 0) return 0;
+    std::vector<std::string> names;
+    if (const int listFd = ::dup(tempFd); listFd >= 0) {
+        if (DIR* d = ::fdopendir(listFd)) {
+            while (const dirent* e = ::readdir(d))
+                if (IsRunFolderName(e->d_name, head)) names.emplace_back(e->d_name);
+            ::closedir(d);
+        } else {
+            ::close(listFd);
+        }
+    }
+    int removed = 0;
+    for (const std::string& name : names) {
+        // Not through a link: only a real folder of the user's own.
+        const int fd = ::openat(tempFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        struct stat mark {};
+        // Its run is gone when its lock can be had; the mark says this code
+        // made it. The lock is held until the folder is gone.
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(fd, kRunMark, &mark, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(mark.st_mode) && mark.st_uid == ::geteuid() && EmptyFolder(fd, kRunMark) &&
+            ::unlinkat(tempFd, name.c_str(), AT_REMOVEDIR) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::close(tempFd);
+    return removed;
+}
+
+void NvReleaseWorkingFolders()
+{
+    CCopyFolder::ReleaseEvery();
+    RemoveRandomRunFolder();
+}
+
 std::string NvMakePrivateWorkingFolder(const std::string& path)
 {
     return MakePrivateWorkingFolder(path).why;
@@ -321,6 +471,8 @@ NvWorkingFolderClaim NvClaimWorkingFolder(CCopyFolder& copy, const std::string& 
                                           const std::string& privateFolder, const std::string& runName)
 {
     NvWorkingFolderClaim claim;
+    // A start: what killed runs left in the temporary folder goes first.
+    NvRemoveEndedRunFolders();
     // The folder made (or put right) first, where the folders on the way
     // to it will do; then judged, and the copy's folder made in it only
     // when it will do.

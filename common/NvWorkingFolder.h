@@ -63,8 +63,10 @@ std::string NvPrivateRunFolder(std::vector<std::string>* refused = nullptr);
 // someone else holds the known name in the temporary folder, a folder of
 // a random name beside it ("norvalith-<uid>-XXXXXX", mkdtemp, mode 0700,
 // judged as the known one is), made once for the process and removed with
-// what it holds when the process ends. No later start can find that one:
-// the lock does not go there (handOver), and each start runs on its own.
+// what it holds when the process ends (one that a killed run left goes at
+// a later start: NvRemoveEndedRunFolders). No later start can find that
+// one: the lock does not go there (handOver), and each start runs on its
+// own.
 struct NvRunFolderChoice {
     std::string folder;                 // "" when none will do
     std::vector<std::string> refused;   // each folder refused, in order: "<folder>: <why>"
@@ -81,6 +83,20 @@ struct NvRunFolderChoice {
     bool handOver = true;
 };
 NvRunFolderChoice NvChooseRunFolder();
+// Removes the folders of a random name ("norvalith-<uid>-XXXXXX" in the
+// temporary folder, see NvChooseRunFolder) of the user's runs that have
+// ended without removing theirs (killed), with what they hold: only a real
+// folder of the user's own (never through a link), marked as made by this
+// code, whose run no longer holds it. Anything else stays: another user's
+// folder, a folder alike in name only, the folder of a run still going
+// (this one's too). The number removed.
+int NvRemoveEndedRunFolders();
+// Removes this process's working folders at once, as the program's own end
+// does: every copy's folder it holds (CCopyFolder::ReleaseEvery), with the
+// working files in it, and the folder of a random name made for its run.
+// For an end that skips the program's own (the end by a signal,
+// NvEndBySignals).
+void NvReleaseWorkingFolders();
 // Makes path a private folder of this user's (mode 0700; the missing
 // folders above it 0755; an existing one of this user's is put back to
 // 0700) and judges it as NvJudgeWorkingParent does, the folders on the way
@@ -108,5 +124,8 @@ struct NvWorkingFolderClaim {
 // missing with mode 0700 (an existing one of this user's is put back to
 // 0700), when that one is safe; else in runName, made the same way in
 // NvPrivateRunFolder(). A folder refused holds nothing of the copy's.
+// The programs claim it as they start, so the folders that killed runs of
+// the user's left in the temporary folder go first
+// (NvRemoveEndedRunFolders).
 NvWorkingFolderClaim NvClaimWorkingFolder(CCopyFolder& copy, const std::string& shared,
                                           const std::string& privateFolder, const std::string& runName);

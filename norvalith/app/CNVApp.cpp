@@ -12,6 +12,7 @@
 #include "NvAppStrings.h"
 #include "NvCp1252.h"
 #include "NvDialogRecords.h"
+#include "NvEndBySignal.h"
 #include "NvFile.h"
 #include "NvFileKinds.h"
 #include "NvFormat.h"
@@ -219,6 +220,9 @@ bool CNVApp::InitInstance(const QStringList& arguments)
             return false;
         }
     }
+
+    // A signal that ends the program leaves no working folder behind.
+    NvEndBySignals();
 
     // 2. The version text for the about box.
     char version[64];

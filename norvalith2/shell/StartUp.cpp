@@ -14,6 +14,7 @@
 #include "FormsServices.h"
 #include "FormsStatus.h"
 #include "MachineLibrary.h"
+#include "NvEndBySignal.h"
 #include "Nv2Strings.h"
 #include "NvMessageBox.h"
 #include "NvPlaces.h"
@@ -375,6 +376,8 @@ int RunNorvalith2(QApplication& app, IMainWindowMaker& windows)
 {
     // A second copy ends at once, without a word.
     if (PrevInstance(kInstanceTitle)) return 0;
+    // A signal that ends the program leaves no working folder behind.
+    NvEndBySignals();
     app.setQuitOnLastWindowClosed(false);
     NvUseWidgetMessageBox();
     ReadScreenFacts();

@@ -95,10 +95,8 @@ TEST(CopyFolder, EachCopyHasAPrivateFolderThatGoesWithIt)
     }
     // The folder goes with its object, whatever it holds.
     EXPECT_FALSE(fs::exists(firstPath));
-    // Nothing but the shared lock stays behind.
-    std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(parent)) left.push_back(e.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{CCopyFolder::kSharedLock});
+    // Nothing stays behind, not the lock the copies share either.
+    EXPECT_TRUE(fs::is_empty(parent));
     // No folder can be made where there is no folder.
     CCopyFolder none;
     EXPECT_FALSE(none.Claim(dir.File("missing")));
@@ -209,7 +207,8 @@ TEST(CopyFolder, CopiesStartingAndEndingAtOnceNeverLoseTheirFolders)
 // A shared lock's name that holds what cannot serve as the lock (another
 // user's file, the user's file that others may read, a folder, a link, a
 // named pipe): it is replaced by a private lock file, and the sweep runs,
-// so what a killed copy left goes.
+// so what a killed copy left goes; the lock file goes as the claim lets it
+// go, and nothing stays at its name.
 TEST(CopyFolder, AnUnusableSharedLockIsReplacedAndTheSweepRuns)
 {
     CTempDir dir;
@@ -254,15 +253,10 @@ TEST(CopyFolder, AnUnusableSharedLockIsReplacedAndTheSweepRuns)
         CCopyFolder mine;
         ASSERT_TRUE(mine.Claim(parent)) << NvWriteFailureText(mine.Error());
         EXPECT_FALSE(fs::exists(parent + "/copy-Ended1"));
-        const mode_t mode = ModeOf(lock);
-        EXPECT_TRUE(S_ISREG(mode));
-        EXPECT_EQ(mode & 07777, 0600u);
-        struct stat st {};
-        ::lstat(lock.c_str(), &st);
-        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_FALSE(fs::exists(fs::symlink_status(lock)));
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(parent)) names.push_back(e.path().filename().string());
-        EXPECT_EQ(names.size(), 2u) << testing::PrintToString(names);
+        EXPECT_EQ(names, std::vector<std::string> {fs::path(mine.Path()).filename().string()});
     }
     EXPECT_EQ(ReadText(dir.File("linked.txt")), "not the lock's");
 }

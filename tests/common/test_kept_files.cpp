@@ -186,6 +186,54 @@ TEST(KeptFiles, OnlyTheUsersOwnFileIsReadAndASaveReplacesWhatIsNotTheirs)
     }
 }
 
+// A new kept file never lets others write it, whatever the umask lets a
+// plain create give (000: 0666; a desktop's 002: 0664): one that others
+// may write would not be read again. So it is where the save makes it
+// new: at a name where nothing lies, behind the user's link to a file not
+// made yet, and in place of another user's file. Each is read back at the
+// next read. A file of the user's already there keeps its mode.
+TEST(KeptFiles, ANewFileLetsNoOneElseWriteItWhateverTheUmask)
+{
+    for (const mode_t mask : {mode_t(000), mode_t(002), mode_t(022), mode_t(077)}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        CTempDir dir;
+        ::chmod(dir.Path().c_str(), 0755);
+        const nvtest::CScopedUmask umask(mask);
+        const mode_t made = (0666 & ~mask) & ~mode_t(0022);
+        struct Case {
+            const char* what;
+            std::string name;       // saved
+            std::string file;       // what the save makes
+        };
+        std::vector<Case> cases = {
+            {"nothing at the name", dir.File("NORVALTH.INI"), dir.File("NORVALTH.INI")},
+            {"the user's link to a file not made yet", dir.File("linked.mch"), dir.File("later.mch")},
+        };
+        fs::create_symlink(dir.File("later.mch"), dir.File("linked.mch"));
+        if (nvtest::CanRunAsAnotherUser()) {
+            WriteText(dir.File("theirs.mtl"), "theirs");
+            GiveAway(dir.File("theirs.mtl"));
+            cases.push_back({"another user's file", dir.File("theirs.mtl"), dir.File("theirs.mtl")});
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            int error = -1;
+            ASSERT_TRUE(NvSaveKeptFile(c.name, "new", 3, error)) << NvWriteFailureText(error);
+            EXPECT_EQ(KeptModeOf(c.file) & 07777, made) << std::oct << (KeptModeOf(c.file) & 07777);
+            std::vector<std::uint8_t> bytes;
+            const NvKeptFileRead read = NvReadKeptFile(c.name, 1024, bytes);
+            EXPECT_EQ(read.status, NvKeptRead::Ok) << read.why;
+            EXPECT_EQ(Text(bytes), "new");
+        }
+        // The user's own file keeps the mode they gave it.
+        WriteText(dir.File("own.ini"), "mine");
+        ASSERT_EQ(::chmod(dir.File("own.ini").c_str(), 0600), 0);
+        int error = -1;
+        ASSERT_TRUE(NvSaveKeptFile(dir.File("own.ini"), "new", 3, error)) << NvWriteFailureText(error);
+        EXPECT_EQ(KeptModeOf(dir.File("own.ini")) & 07777, 0600u);
+    }
+}
+
 // A file larger than the reader takes is not read; another user's regular
 // file at the name itself is read where the caller takes anyone's (the
 // files of a program folder another user made), but never through a link.

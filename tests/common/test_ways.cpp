@@ -4,6 +4,7 @@
 // private folder for the run and who can mend it when none will do; and
 // the lists of users and groups a child reads after its parent walked the
 // system's own.
+#include "CCopyFolder.h"
 #include "NvFile.h"
 #include "NvMadeUpSystem.h"
 #include "NvPlaces.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -23,6 +25,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using nvtest::CChildProcess;
 using nvtest::kNobody;
 using nvtest::kNoGroup;
 
@@ -294,6 +297,114 @@ TEST(RunFolder, WhenNoneWillDoTheChoiceSaysWhoCanMendOne)
         EXPECT_EQ(nvtest::NamesIn(p.tmp), tmpAfter);
         EXPECT_FALSE(fs::exists(p.data + "/Corvanta, LLC"));
     }
+}
+
+// Runs that another user's folder at the known name sent to a folder of a
+// random name, each a process of its own with a working file in its
+// folder: one that ends takes its folder with it; one killed (SIGKILL)
+// cannot, and the next start's claim of a working folder removes what it
+// left. Nothing else there is touched: the folder of a run still going,
+// the user's folder alike in name only (not made by a run), another user's
+// folder of that name, the user's link of that name to a folder a killed
+// run left, a folder of another user's number, nor the known name. The
+// run still going is removed once it is killed too.
+TEST(RunFolder, AKilledRunsFolderOfARandomNameGoesAtTheNextStartAndNothingElseDoes)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can make the known name another user's";
+    CTempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string tmp = dir.File("tmp");
+    const std::string data = dir.File("data");
+    const std::string mine = tmp + "/norvalith-" + std::to_string(::geteuid());
+    const std::string head = mine + "-";
+    ASSERT_TRUE(fs::create_directory(tmp));
+    ASSERT_EQ(::chmod(tmp.c_str(), 01777), 0);
+    for (const std::string& theirs : {mine, data}) {
+        ASSERT_TRUE(fs::create_directory(theirs));
+        ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNoGroup), 0);
+    }
+    WriteText(mine + "/theirs.txt", "another user's");
+    const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", nullptr);
+    const nvtest::CScopedVariable temp("TMPDIR", tmp.c_str());
+    const nvtest::CScopedVariable dataHome("XDG_DATA_HOME", data.c_str());
+
+    // What is there besides the runs' folders.
+    const auto folder = [](const std::string& path, const std::string& file, uid_t owner) {
+        ASSERT_TRUE(fs::create_directory(path));
+        ASSERT_EQ(::chmod(path.c_str(), 0700), 0);
+        WriteText(path + "/" + file, "kept");
+        ASSERT_EQ(::chown((path + "/" + file).c_str(), owner, kNoGroup), 0);
+        ASSERT_EQ(::chown(path.c_str(), owner, kNoGroup), 0);
+    };
+    const std::string alike = head + "Ab12Cd", others = head + "Ef34Gh", link = head + "Ij56Kl";
+    const std::string otherNumber = tmp + "/norvalith-4242-Mn78Op", linked = dir.File("left");
+    folder(alike, "notes.txt", ::geteuid());
+    folder(others, "owner", kNobody);
+    folder(otherNumber, "owner", ::geteuid());
+    folder(linked, "owner", ::geteuid());
+    ASSERT_EQ(::symlink(linked.c_str(), link.c_str()), 0);
+    const std::vector<std::string> kept = nvtest::NamesIn(tmp);
+
+    // A run: takes its folder, puts a working file in it, and says so;
+    // then it ends (its folder goes as the process ends) or waits.
+    const auto run = [&](CChildProcess& child, bool ends) {
+        return child.Start([ends](int report) {
+            const NvRunFolderChoice choice = NvChooseRunFolder();
+            if (choice.folder.empty() || choice.handOver) return 3;
+            fs::create_directories(choice.folder + "/norvalith-temp/copy-Qr90St");
+            WriteText(choice.folder + "/norvalith-temp/copy-Qr90St/__O.1.tmp", std::string(4096, 'p'));
+            CChildProcess::Ready(report);
+            if (ends) std::exit(0);
+            for (;;) ::pause();
+        });
+    };
+    const auto added = [&](const std::vector<std::string>& before) {
+        std::vector<std::string> names;
+        for (const std::string& n : nvtest::NamesIn(tmp))
+            if (std::find(before.begin(), before.end(), n) == before.end()) names.push_back(tmp + "/" + n);
+        return names;
+    };
+
+    {
+        SCOPED_TRACE("a run that ends");
+        CChildProcess ends;
+        ASSERT_TRUE(run(ends, true));
+        ASSERT_TRUE(ends.WaitReady());
+        EXPECT_EQ(ends.Wait(), 0);
+        EXPECT_EQ(nvtest::NamesIn(tmp), kept);
+    }
+    CChildProcess killed, going;
+    ASSERT_TRUE(run(killed, false));
+    ASSERT_TRUE(killed.WaitReady());
+    killed.Kill();
+    const std::vector<std::string> left = added(kept);
+    ASSERT_EQ(left.size(), 1u) << "a killed run leaves its folder";
+    EXPECT_TRUE(fs::exists(left[0] + "/norvalith-temp/copy-Qr90St/__O.1.tmp"));
+    ASSERT_TRUE(run(going, false));
+    ASSERT_TRUE(going.WaitReady());
+    const std::vector<std::string> both = added(kept);
+    ASSERT_EQ(both.size(), 2u);
+    const std::string goingFolder = both[0] == left[0] ? both[1] : both[0];
+
+    // The next start.
+    CCopyFolder copy;
+    const NvWorkingFolderClaim claim =
+        NvClaimWorkingFolder(copy, std::string(), dir.File("user/Temp"), "norvalith-temp");
+    EXPECT_EQ(claim.folder, dir.File("user/Temp"));
+    EXPECT_EQ(added(kept), std::vector<std::string> {goingFolder});
+    EXPECT_TRUE(fs::exists(goingFolder + "/norvalith-temp/copy-Qr90St/__O.1.tmp"));
+    for (const auto& [path, file] : {std::pair {alike, "notes.txt"}, std::pair {others, "owner"},
+                                     std::pair {otherNumber, "owner"}, std::pair {linked, "owner"},
+                                     std::pair {mine, "theirs.txt"}})
+        EXPECT_TRUE(fs::exists(path + "/" + file)) << path;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(NvRemoveEndedRunFolders(), 0);
+
+    // Once the run still going is killed, its folder goes too.
+    going.Kill();
+    EXPECT_EQ(NvRemoveEndedRunFolders(), 1);
+    EXPECT_EQ(nvtest::NamesIn(tmp), kept);
+    copy.Release();
 }
 
 // The user list is walked once for each process, and kept: a child forked

@@ -812,9 +812,8 @@ TEST(Package, Version3RunsInstalledForAnOrdinaryUser)
 
     EXPECT_EQ(installed.WrittenUnderUsr(), "") << "the second start wrote under /usr";
     // What the program keeps is in the user's folders: the settings, the
-    // databases the user edits, the working folders (only their shared
-    // lock file stays once the program has ended), and Qt's own record
-    // of the file dialog.
+    // databases the user edits, the working folders (empty once the
+    // program has ended), and Qt's own record of the file dialog.
     ExpectLeftInTheHome(installed, {".config/",
                                          ".config/Corvanta, LLC/",
                                          ".config/Corvanta, LLC/Norvalith.ini",
@@ -824,7 +823,6 @@ TEST(Package, Version3RunsInstalledForAnOrdinaryUser)
                                          ".local/share/Corvanta, LLC/",
                                          ".local/share/Corvanta, LLC/Norvalith/",
                                          ".local/share/Corvanta, LLC/Norvalith/Temp/",
-                                         ".local/share/Corvanta, LLC/Norvalith/Temp/copies.lock",
                                          ".local/share/Corvanta, LLC/Norvalith/nv.mch",
                                          ".local/share/Corvanta, LLC/Norvalith/nv.mtl",
                                          "engraving.nvs",
@@ -920,6 +918,5 @@ TEST(Package, Version2RunsInstalledForAnOrdinaryUser)
                                          ".local/share/Corvanta, LLC/Norvalith2/PARAMS/",
                                          ".local/share/Corvanta, LLC/Norvalith2/PARAMS/engraving.prm",
                                          ".local/share/Corvanta, LLC/Norvalith2/TEMP/",
-                                         ".local/share/Corvanta, LLC/Norvalith2/TEMP/copies.lock",
                                          "photo.bmp"});
 }

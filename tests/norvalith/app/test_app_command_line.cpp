@@ -38,14 +38,12 @@ std::string Text(const std::vector<std::uint8_t>& bytes) { return std::string(by
 
 bool IsEmptyFolder(const std::string& path) { return fs::is_directory(path) && fs::is_empty(path); }
 
-// What the program's Temp folder holds besides the lock by which copies of
-// the program share it (which stays, as the window's copies leave it).
+// What the program's Temp folder holds.
 std::vector<std::string> WorkingFiles(const std::string& temp)
 {
     std::vector<std::string> names;
     if (!fs::exists(temp)) return names;
-    for (const auto& entry : fs::directory_iterator(temp))
-        if (entry.path().filename() != "copies.lock") names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(temp)) names.push_back(entry.path().filename().string());
     return names;
 }
 

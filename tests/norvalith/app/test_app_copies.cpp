@@ -12,6 +12,7 @@
 #include <QProcessEnvironment>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -353,4 +354,96 @@ TEST_F(AppCopies, AnotherProgramsFilesInTheRuntimeFolderOutliveASettingsWriteASt
     EXPECT_EQ(copy.Exit(), 0);
     expectOthersKept("File > Exit");
     EXPECT_EQ(Names(own), std::vector<std::string> {});
+}
+
+// Where another user holds the known name in the temporary folder, each
+// run keeps its working files in a folder of a random name beside it. A
+// run killed (SIGKILL) cannot remove its folder, with its photo's working
+// copies: the next start removes it, and leaves the folder of the run it
+// starts; File > Exit removes that one too. Only the known name, the
+// other user's, stays.
+TEST_F(AppCopies, AKilledRunsFolderOfARandomNameGoesAtTheNextStartAndARunsGoesAtItsExit)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can make a folder another user's";
+    const std::string tmp = m_dir.File("tmp");
+    const std::string known = tmp + "/norvalith-" + std::to_string(::geteuid());
+    const std::string data = m_dir.File("data");
+    ASSERT_TRUE(fs::create_directory(tmp));
+    ASSERT_EQ(::chmod(tmp.c_str(), 01777), 0);
+    for (const std::string& theirs : {known, data}) {
+        ASSERT_TRUE(fs::create_directory(theirs));
+        ASSERT_EQ(::chown(theirs.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+    }
+    // The program's Temp and the user's data folder are open to others:
+    // the working folders go to the run's own folder.
+    for (const std::string& open : {m_dir.File("program/Temp"), m_dir.File("user")}) {
+        fs::create_directories(open);
+        ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    }
+    // The settings written before: the test itself keeps out of the
+    // temporary folder the runs share.
+    const std::string settingsKilled = Settings("Killed"), settingsNext = Settings("Next");
+    const std::string photo = WritePhoto("photo.png");
+    const nvtest::CScopedVariable runtime("XDG_RUNTIME_DIR", nullptr);
+    const nvtest::CScopedVariable temp("TMPDIR", tmp.c_str());
+    const nvtest::CScopedVariable dataHome("XDG_DATA_HOME", data.c_str());
+    const auto run = [&](const std::string& name, const std::string& settings) {
+        return std::make_unique<CCopy>(m_dir.File("program"), m_dir.File("user"), InstanceName() + name, settings,
+                                       std::vector<std::string> {photo});
+    };
+    // The programs' folders in the temporary folder (Qt keeps a runtime
+    // folder of its own there too, without XDG_RUNTIME_DIR).
+    const auto programs = [&] {
+        std::vector<std::string> names;
+        for (const std::string& name : Names(tmp))
+            if (name.rfind("norvalith-", 0) == 0) names.push_back(name);
+        return names;
+    };
+    // The run's folder: the one that holds its working folder.
+    const auto runFolder = [&](const CCopy::Report& r) {
+        const fs::path folder = fs::path(r.temp).parent_path().parent_path();
+        EXPECT_EQ(folder.parent_path().string(), tmp) << r.temp;
+        return folder.string();
+    };
+
+    auto killed = run("Killed", settingsKilled);
+    const CCopy::Report first = killed->Read();
+    ASSERT_EQ(first.byPhoto.count(photo), 1u);
+    const std::string left = runFolder(first);
+    killed->Process().kill();
+    killed->Process().waitForFinished(-1);
+    EXPECT_TRUE(fs::exists(first.byPhoto.at(photo).first)) << "a killed run leaves its working files";
+
+    auto next = run("Next", settingsNext);
+    const CCopy::Report second = next->Read();
+    ASSERT_EQ(second.byPhoto.count(photo), 1u);
+    const std::string running = runFolder(second);
+    EXPECT_NE(running, left);
+    EXPECT_FALSE(fs::exists(left)) << "the start left the killed run's folder";
+    EXPECT_EQ(programs(), (std::vector<std::string> {fs::path(known).filename().string(),
+                                                      fs::path(running).filename().string()}));
+    EXPECT_EQ(next->Exit(), 0);
+    EXPECT_EQ(programs(), std::vector<std::string> {fs::path(known).filename().string()});
+    EXPECT_TRUE(fs::is_empty(known));
+}
+
+// A signal that asks the program to end (SIGTERM: the session ends, or
+// `kill`) ends it by that signal, once its working folder is gone: the
+// photo's working copies and the lock of the copy's folder, and no lock of
+// the copies stays in Temp.
+TEST_F(AppCopies, ASignalThatEndsTheProgramLeavesNoWorkingFolderBehind)
+{
+    const std::string photo = WritePhoto("photo.png");
+    auto copy = Run("Signal", {photo});
+    const CCopy::Report r = copy->Read();
+    ASSERT_EQ(r.byPhoto.count(photo), 1u);
+    ASSERT_TRUE(fs::exists(r.byPhoto.at(photo).first));
+    QProcess& process = copy->Process();
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
+    ASSERT_TRUE(nvtest::WaitForSignal(&process, &QProcess::finished,
+                                      [&] { return process.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "the program did not end by the signal";
+    EXPECT_EQ(process.exitCode(), SIGTERM);
+    EXPECT_FALSE(fs::exists(r.temp));
+    EXPECT_EQ(Names(m_dir.File("program/Temp")), std::vector<std::string> {});
 }

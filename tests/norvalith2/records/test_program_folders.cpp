@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -451,6 +453,7 @@ TEST(V2ProgramFolders, WhereNoPlaceHoldsTheStateItIsKeptForTheRunAlone)
                                    "the group nogroup may write the folder %s, and that group has other members: sync\n"
                                    "chmod g-w '%s'\n"
                                    "the parameter sets in %h/\n"
+                                   "the run's folder holds NORVALTH.INI owner.lock\n"
                                    "read back within the run: Made-Up Laser\n"
                                    "after the run: no state\n"
                                    "%h/set.prm.~Ab12Cd stays\n";
@@ -494,6 +497,16 @@ TEST(V2ProgramFolders, WhereNoPlaceHoldsTheStateItIsKeptForTheRunAlone)
             s.LoadSession(f, false);
             s.CurrentMachine.MachineName = "Made-Up Laser";
             if (!s.SaveSession(f).Ok()) return text + "not saved";
+            // The save made no folder again in the run's folder.
+            if (f.KeepsStateForRunAlone()) {
+                std::vector<std::string> names;
+                for (const auto& e : std::filesystem::directory_iterator(f.DataFolder()))
+                    names.push_back(e.path().filename().string());
+                std::sort(names.begin(), names.end());
+                text += "the run's folder holds";
+                for (const std::string& name : names) text += " " + name;
+                text += "\n";
+            }
             CSessionState again;
             for (const CFileReport& r : again.LoadSession(f, false)) text += r.text + "\n";
             text += "read back within the run: " + again.CurrentMachine.MachineName.Trimmed() + "\n";
@@ -509,11 +522,9 @@ TEST(V2ProgramFolders, WhereNoPlaceHoldsTheStateItIsKeptForTheRunAlone)
         EXPECT_EQ(said, expected);
         if (c.runAlone) {
             EXPECT_TRUE(std::filesystem::is_empty(share));
-            // The run's folder is gone; the lock its claim took stays (in
-            // the programs' own folder in the runtime folder).
-            for (const auto& e :
-                 std::filesystem::directory_iterator(run + "/" + kNvRuntimeFolderName + "/norvalith2-temp"))
-                EXPECT_EQ(e.path().filename(), CCopyFolder::kSharedLock);
+            // The run's folder is gone, and the lock its claim took with it
+            // (in the programs' own folder in the runtime folder).
+            EXPECT_TRUE(std::filesystem::is_empty(run + "/" + kNvRuntimeFolderName + "/norvalith2-temp"));
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "CSSPanel.h"
 #include "CTextBox.h"
 #include "GrabWidget.h"
+#include "NvLongPaste.h"
 #include "NvModalAnswerer.h"
 #include "ParamSetCommands.h"
 #include "ParameterSetFiles.h"
@@ -293,6 +294,21 @@ TEST_F(ParamSets, TheDescriptionHoldsAtMostAHundredCharacters)
     EXPECT_TRUE(GrabWidget(form, "v2_param_description"));
     box->setPlainText(QString(120, u'w'));
     EXPECT_EQ(box->toPlainText().size(), 100);
+    {
+        // A drop of 40 short lines, 80 characters and 120 as the file
+        // keeps them: the box takes 33 lines and an "x" (100), and says
+        // once that the rest was left out.
+        CMsgBoxScript boxes;
+        QString lines;
+        for (int i = 0; i < 40; ++i) lines += QStringLiteral("x\n");
+        box->setPlainText(QString());
+        nvtest::DropText(box, lines);
+        EXPECT_EQ(box->toPlainText(), lines.left(67));
+        ASSERT_TRUE(nvtest::TheProgramAnswers());
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].text,
+                  "This box holds at most 100 characters.  The rest of what was pasted or dropped was left out.");
+    }
     box->setPlainText(QString(60, u'a') + u'\n' + QString(60, u'b'));
     EXPECT_EQ(box->toPlainText().size(), 99);            // the line break counts two
     QTest::mouseClick(form->Control("cmdOK"), Qt::LeftButton);

@@ -27,9 +27,11 @@
 #include <QTest>
 
 #include <algorithm>
+#include <csignal>
 #include <set>
 #include <sys/stat.h>
 #include <tuple>
+#include <vector>
 
 using namespace shelltest;
 
@@ -1009,4 +1011,46 @@ TEST(SecondCopy, EndsAtOnceWithoutShowingOrWritingAnything)
 
     first.kill();
     first.waitForFinished(10000);
+}
+
+// The program ended by a signal that asks it to end (SIGTERM: the session
+// ends, or `kill`): its working folder in TEMP goes, with the lock of the
+// folder and the lock the copies share, before the same signal ends it.
+TEST(SecondCopy, ASignalThatEndsTheProgramLeavesNoWorkingFolderBehind)
+{
+    const QString program = QString::fromStdString(kProgramDir + "norvalith2");
+    ASSERT_TRUE(QFile::exists(program));
+    CTempDir run;
+    ASSERT_EQ(::chmod(run.Path().c_str(), 0700), 0);
+    const std::string data = run.File("data");
+    const std::string temp = data + "/TEMP";
+    std::filesystem::create_directories(temp);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(run.File("")));
+    env.insert(QStringLiteral("NV2_DATA_DIR"), QString::fromStdString(data));
+    // Its working folder is there once the start has claimed it.
+    const auto copyFolder = [&] {
+        for (const auto& e : std::filesystem::directory_iterator(temp))
+            if (e.path().filename().string().rfind("copy-", 0) == 0) return e.path().string();
+        return std::string();
+    };
+    QFileSystemWatcher folder({QString::fromStdString(temp)});
+    QProcess started;
+    started.setProcessEnvironment(env);
+    started.start(program, {});
+    ASSERT_TRUE(started.waitForStarted(10000));
+    ASSERT_TRUE(nvtest::WaitForSignal(&folder, &QFileSystemWatcher::directoryChanged,
+                                      [&] { return !copyFolder().empty(); }))
+        << started.readAllStandardError().toStdString();
+    const std::string working = copyFolder();
+    ASSERT_EQ(::kill(static_cast<pid_t>(started.processId()), SIGTERM), 0);
+    ASSERT_TRUE(nvtest::WaitForSignal(&started, &QProcess::finished,
+                                      [&] { return started.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(started.exitStatus(), QProcess::CrashExit) << "the program did not end by the signal";
+    EXPECT_EQ(started.exitCode(), SIGTERM);
+    EXPECT_FALSE(std::filesystem::exists(working));
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(temp)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string> {});
 }

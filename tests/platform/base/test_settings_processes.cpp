@@ -152,9 +152,11 @@ TEST(Profile, ProcessesWritingOneFileAtOnceKeepEveryValue)
     auto key = [](int child, int value) { return "P" + std::to_string(child) + "V" + std::to_string(value); };
     RunChildren(kChildren, [&key](int index, CChildLog& log) {
         for (int v = 0; v < kValues; ++v)
-            if (!CProfile::WriteInt("Shared", key(index, v), 1000 * index + v)) log.Fail("write of " + key(index, v) + " failed");
+            if (!CProfile::WriteInt("Shared", key(index, v), 1000 * index + v))
+                log.Fail("write of " + key(index, v) + " failed: " + CProfile::LastError());
         for (int v = 1; v < kValues; v += 2)
-            if (!CProfile::DeleteValue("Shared", key(index, v))) log.Fail("delete of " + key(index, v) + " failed");
+            if (!CProfile::DeleteValue("Shared", key(index, v)))
+                log.Fail("delete of " + key(index, v) + " failed: " + CProfile::LastError());
         return log.Result();
     });
     int lost = 0;

@@ -16,8 +16,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <cstdio>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -1009,6 +1012,53 @@ TEST_F(Environment, AnotherUserCannotPutAFolderOfTheirsInPlaceOfThisCopys)
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(mine + "/__O.1.tmp")));
     env.DeleteAllTempFiles();
     env.ReleaseTempFolder();
+}
+
+// A program folder others may write keeps no database of the user's: the
+// user's own file there is copied into the user's data folder. Another
+// user may change that folder meanwhile, and put a file of theirs in
+// place of the user's between the judgement of the name and its read:
+// the copy is made only of the user's file (or root's), never of theirs.
+// Another user's process swaps the two files without pause while starts
+// copy the database, each into a data folder of its own.
+TEST_F(Environment, AFileAnotherUserSwapsInWhileTheDatabaseIsCopiedIsNeverCopied)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can play another user";
+    const std::string mch = m_program + "nv.mch";
+    const std::string theirs = m_program + "theirs.mch";
+    const std::vector<std::uint8_t> users = ReadAll(mch);
+    const std::vector<std::uint8_t> others = {'b', 'o', 'b', '\'', 's'};
+    WriteAll(theirs, others);
+    ASSERT_EQ(::chown(theirs.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+    ASSERT_EQ(::chmod(m_program.c_str(), 0777), 0);
+    const pid_t parent = ::getpid();
+    nvtest::CChildProcess swapper;
+    ASSERT_TRUE(swapper.Start(
+        [&](int report) {
+            // Never outlives the test, however it ends.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) return 2;
+            nvtest::CChildProcess::Ready(report);
+            for (;;)
+                if (::renameat2(AT_FDCWD, mch.c_str(), AT_FDCWD, theirs.c_str(), RENAME_EXCHANGE) != 0) return 3;
+        },
+        true));
+    ASSERT_TRUE(swapper.WaitReady()) << "the other user cannot swap the files: exit " << swapper.Wait();
+    int copied = 0;
+    constexpr int kStarts = 200;
+    for (int i = 0; i < kStarts; ++i) {
+        const std::string user = m_dir.File("user" + std::to_string(i));
+        CAppEnvironment env;
+        env.Init(m_program, CScreenInfo(), user);
+        env.ReleaseTempFolder();
+        if (!fs::exists(user + "/nv.mch")) continue;
+        ++copied;
+        EXPECT_EQ(ReadAll(user + "/nv.mch"), users) << "start " << i << " copied another user's file";
+    }
+    swapper.Kill();
+    std::printf("[swapped database] %d of %d starts copied the user's database, the rest refused the file\n", copied,
+                kStarts);
+    EXPECT_GT(copied, 0);
 }
 
 TEST_F(Environment, AStartCutOffWhileItCopiesADatabaseLeavesNoHalfCopy)
