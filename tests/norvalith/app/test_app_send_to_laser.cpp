@@ -335,19 +335,22 @@ double MostPowerIn(const std::string& path)
     return most;
 }
 
-// Send to Laser against GRBL's firmware whose $30 and $110 are not those of
-// the machine's entry ($30=255 and $110=3000 where the entry has GRBL's
-// defaults): once connected, the session's job is written again for them
-// (in the progress dialog), the window sends that one and shows its
+// Send to Laser against GRBL's firmware whose $30, $110 and $120 are not
+// those of the machine's entry ($30=255, $110=3000 and $120=200 where the
+// entry has GRBL's defaults), nor its junction deviation $11 the one the
+// job was estimated for (0.5 mm, GRBL's 0.010): once connected, the
+// session's job is written again for them (in the progress dialog, by
+// the program's own job maker), the window sends that one and shows its
 // estimate, says what changed, and asks whether the machines database
-// keeps them: No leaves the entry, Yes saves them into it.
+// keeps them: No leaves the entry, Yes saves them into it ($11, which no
+// entry keeps, only makes the window's estimate).
 TEST_F(SendToLaserCommand, TheMachinesOwnValuesRewriteTheSessionsJobAndYesKeepsThemInTheDatabase)
 {
     if (const std::string missing = nvtest::CGrblSim::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     CTempDir simFolder;
     nvtest::CGrblSim sim(simFolder.Path().string());
     std::string why;
-    ASSERT_TRUE(sim.Configure({"$32=1", "$30=255", "$110=3000"}, &why)) << why;
+    ASSERT_TRUE(sim.Configure({"$32=1", "$30=255", "$110=3000", "$120=200", "$11=0.5"}, &why)) << why;
     ASSERT_TRUE(sim.Start(&why)) << why;
 
     for (const bool yes : {false, true}) {
@@ -364,8 +367,16 @@ TEST_F(SendToLaserCommand, TheMachinesOwnValuesRewriteTheSessionsJobAndYesKeepsT
         CGcodeJob own = doc->GcodeJob();
         own.machine.m_grbl.m_fFullPower = 255.0f;
         own.machine.m_grbl.m_fMaxRate = 3000.0f;
+        own.machine.m_grbl.m_fAcceleration = 200.0f;
+        // The entry's values, the session's estimate after Yes: no $11.
+        CGcodeResult kept;
+        ASSERT_TRUE(NvEstimateGcode(own, quiet, kept)) << kept.strWhy;
+        own.dJunctionDeviation = 0.5;
         ASSERT_TRUE(NvEstimateGcode(own, quiet, expected)) << expected.strWhy;
         ASSERT_NE(expected.dSeconds, was.dSeconds);
+        // Each of the machine's values changes the estimate: a remake
+        // that left one out would show.
+        ASSERT_NE(expected.dSeconds, kept.dSeconds);
 
         std::optional<CGrblJob> sent;
         std::string message, jobText;
@@ -395,7 +406,8 @@ TEST_F(SendToLaserCommand, TheMachinesOwnValuesRewriteTheSessionsJobAndYesKeepsT
         ASSERT_TRUE(sent);
         EXPECT_EQ(sent->grbl.m_fFullPower, 255.0f);
         EXPECT_EQ(sent->grbl.m_fMaxRate, 3000.0f);
-        EXPECT_EQ(sent->grbl.m_fAcceleration, CGrblSettings::kDefaultAcceleration);
+        EXPECT_EQ(sent->grbl.m_fAcceleration, 200.0f);
+        EXPECT_EQ(sent->junctionDeviation, 0.5);
         EXPECT_EQ(sent->estimatedSeconds, expected.dSeconds);
         EXPECT_EQ(sent->powerS, expected.dPowerS);
         EXPECT_EQ(sent->feed, expected.dFeed);
@@ -408,6 +420,8 @@ TEST_F(SendToLaserCommand, TheMachinesOwnValuesRewriteTheSessionsJobAndYesKeepsT
             << jobText;
         EXPECT_NE(message.find("$30 (full power S): 1000 -> 255"), std::string::npos) << message;
         EXPECT_NE(message.find("$110 (maximum rate): 500 -> 3000 mm/min"), std::string::npos) << message;
+        EXPECT_NE(message.find("$120 (acceleration): 10 -> 200 mm/sec^2"), std::string::npos) << message;
+        EXPECT_NE(message.find("$11 (junction deviation): 0.01 -> 0.5 mm"), std::string::npos) << message;
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_NE(asked[0].find("Save the machine's values into the machines database"), std::string::npos)
             << asked[0];
@@ -416,11 +430,12 @@ TEST_F(SendToLaserCommand, TheMachinesOwnValuesRewriteTheSessionsJobAndYesKeepsT
         ASSERT_TRUE(stored.LoadByName(machine.m_strMake, machine.m_strModel, 0));
         EXPECT_EQ(stored.m_grbl.m_fFullPower, yes ? 255.0f : CGrblSettings::kDefaultFullPower);
         EXPECT_EQ(stored.m_grbl.m_fMaxRate, yes ? 3000.0f : CGrblSettings::kDefaultMaxRate);
-        EXPECT_EQ(stored.m_grbl.m_fAcceleration, CGrblSettings::kDefaultAcceleration);
+        EXPECT_EQ(stored.m_grbl.m_fAcceleration, yes ? 200.0f : CGrblSettings::kDefaultAcceleration);
         // The session's machine takes them too, and its estimate is the machine's.
         EXPECT_EQ(doc->m_machine.m_grbl.m_fFullPower, yes ? 255.0f : CGrblSettings::kDefaultFullPower);
         EXPECT_EQ(doc->m_machine.m_grbl.m_fMaxRate, yes ? 3000.0f : CGrblSettings::kDefaultMaxRate);
-        EXPECT_NEAR(doc->m_nHorzMinutes * 60.0 + doc->m_dHorzSeconds, yes ? expected.dSeconds : was.dSeconds, 1e-6);
+        EXPECT_EQ(doc->m_machine.m_grbl.m_fAcceleration, yes ? 200.0f : CGrblSettings::kDefaultAcceleration);
+        EXPECT_NEAR(doc->m_nHorzMinutes * 60.0 + doc->m_dHorzSeconds, yes ? kept.dSeconds : was.dSeconds, 1e-6);
         EXPECT_TRUE(m_messages.empty()) << m_messages.front();
     }
 }

@@ -10,6 +10,7 @@
 #include "NvEventWait.h"
 #include "NvGrblSim.h"
 #include "NvModalAnswerer.h"
+#include "NvOwnLockFolder.h"
 #include "NvTestSupport.h"
 #include "NvUnprivileged.h"
 
@@ -17,17 +18,21 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSerialPort>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,7 +44,6 @@
 namespace {
 
 using nvtest::CGrblSim;
-using nvtest::WaitForSignal;
 
 // Answers the message boxes the window shows: keeps their texts, takes a
 // picture of the next one when asked, and answers Yes where told to, else
@@ -215,12 +219,16 @@ protected:
     // apart (a reset GRBL drops is sent again soon). A simulator that has
     // greeted once greets no link that opens its port later, as a board
     // that is not reset by the opening: there the link's own wait holds,
-    // and its soft reset makes GRBL greet.
+    // and its soft reset makes GRBL greet. A running simulator may go
+    // quiet for seconds on a loaded machine: the link takes that for a
+    // machine that has stopped answering only after kGrblQuietMs.
     CGrblLink::CTimings SimTimings() const
     {
         CGrblLink::CTimings timings;
         if (!m_simGreeted) timings.bannerMs = nvtest::kGrblStartMs;
         timings.resetMs = 5000;
+        timings.silenceMs = nvtest::kGrblQuietMs;
+        timings.holdMs = nvtest::kGrblQuietMs;
         return timings;
     }
 
@@ -257,14 +265,62 @@ protected:
         ASSERT_TRUE(connected && matched) << dialog.Message().toStdString();
         m_simGreeted = true;
         // And a status report, so that the window shows the machine.
-        ASSERT_TRUE(WaitForSignal(&dialog.Link(), &CGrblLink::StatusChanged));
+        ASSERT_TRUE(WaitForTheLinkSignal(dialog.Link(), &CGrblLink::StatusChanged));
+    }
+
+    // Runs the event loop until done() holds, checked at each word of the
+    // link (its phase, a status report, an answer, the end of a job or a
+    // frame, a fault). The hang limit counts from the link's last word, not
+    // from the start: a job takes as long as the simulator needs on a
+    // loaded machine, while a link that says nothing for the limit has
+    // hung. A link that has closed (after a fault) says nothing more: the
+    // wait ends at once, and the window says why.
+    static bool WaitForTheLink(CGrblLink& link, const std::function<bool()>& done)
+    {
+        if (done()) return true;
+        QEventLoop loop;
+        QTimer hang;
+        hang.setSingleShot(true);
+        QObject::connect(&hang, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
+        bool reached = false;
+        const auto heard = [&] {
+            if (done()) {
+                reached = true;
+                loop.quit();
+            } else if (link.Phase() == CGrblLink::EPhase::Closed) {
+                loop.quit();
+            } else {
+                hang.start(nvtest::kHangMs);
+            }
+        };
+        QObject::connect(&link, &CGrblLink::PhaseChanged, &loop, heard);
+        QObject::connect(&link, &CGrblLink::StatusChanged, &loop, heard);
+        QObject::connect(&link, &CGrblLink::Progress, &loop, heard);
+        QObject::connect(&link, &CGrblLink::JobFinished, &loop, heard);
+        QObject::connect(&link, &CGrblLink::JobStopped, &loop, heard);
+        QObject::connect(&link, &CGrblLink::Connected, &loop, heard);
+        QObject::connect(&link, &CGrblLink::SettingsReread, &loop, heard);
+        QObject::connect(&link, &CGrblLink::Faulted, &loop, heard);
+        hang.start(nvtest::kHangMs);
+        loop.exec();
+        return reached;
+    }
+
+    // The same until the link next emits signal.
+    template <class Signal>
+    static bool WaitForTheLinkSignal(CGrblLink& link, Signal signal)
+    {
+        bool came = false;
+        QObject context;
+        QObject::connect(&link, signal, &context, [&came] { came = true; });
+        return WaitForTheLink(link, [&came] { return came; });
     }
 
     // Runs the event loop until the link's job has ended (finished, or
     // stopped after a fault or the user's Stop).
     static bool WaitForEnd(CDlgSendToLaser& dialog)
     {
-        return WaitForSignal(&dialog.Link(), &CGrblLink::PhaseChanged, [&] {
+        return WaitForTheLink(dialog.Link(), [&] {
             return dialog.Link().Phase() == CGrblLink::EPhase::Ready
                    || dialog.Link().Phase() == CGrblLink::EPhase::Closed;
         });
@@ -276,7 +332,7 @@ protected:
     {
         CGrblLink& link = dialog.Link();
         const qint64 from = link.ElapsedMs();
-        EXPECT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged, [&] { return link.ElapsedMs() > from + 1500; }));
+        EXPECT_TRUE(WaitForTheLink(link, [&] { return link.ElapsedMs() > from + 1500; }));
         return Label(dialog, "nvGrblProgressText");
     }
 
@@ -327,7 +383,7 @@ TEST_F(SendToLaser, ConnectsShowsTheMachineTracesTheFrameAndRunsAWholeJob)
     Button(*dialog, "nvGrblStart")->click();
     ASSERT_EQ(link.Phase(), CGrblLink::EPhase::Running);
     EXPECT_FALSE(Button(*dialog, "nvGrblClose")->isEnabled());
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged, [&] { return link.LinesDone() > job.lineCount / 3; }));
+    ASSERT_TRUE(WaitForTheLink(link, [&] { return link.LinesDone() > job.lineCount / 3; }));
     EXPECT_TRUE(GrabWidget(dialog.get(), "send_to_laser_running"));
     const std::string running = Label(*dialog, "nvGrblProgressText");
     EXPECT_TRUE(Contains(running, "of " + std::to_string(job.lineCount))) << running;
@@ -357,13 +413,13 @@ TEST_F(SendToLaser, PausesResumesAndStopsMidJobWithTheLaserOff)
     ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
     Button(*dialog, "nvGrblStart")->click();
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Progress, [&] { return link.LinesDone() > 100; }));
+    ASSERT_TRUE(WaitForTheLink(link, [&] { return link.LinesDone() > 100; }));
 
     // Pause: a feed hold; the head comes to rest.
     QPushButton* pause = Button(*dialog, "nvGrblPause");
     pause->click();
     EXPECT_EQ(pause->text().toStdString(), "&Resume");
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged, [&] {
+    ASSERT_TRUE(WaitForTheLink(link, [&] {
         return link.Status().state == EGrblState::Hold && link.Status().subState == 0;
     }));
     EXPECT_EQ(Label(*dialog, "nvGrblState"), "Paused");
@@ -379,13 +435,13 @@ TEST_F(SendToLaser, PausesResumesAndStopsMidJobWithTheLaserOff)
     EXPECT_EQ(pause->text().toStdString(), "P&ause");
     EXPECT_EQ(Label(*dialog, "nvGrblMessage"), "The job is running.");
     const qint64 resumedAt = link.LinesDone();
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Progress, [&] { return link.LinesDone() > resumedAt + 100; }));
+    ASSERT_TRUE(WaitForTheLink(link, [&] { return link.LinesDone() > resumedAt + 100; }));
 
     // Stop: held, reset, the laser off; the machine at rest, not in an alarm.
     Button(*dialog, "nvGrblStop")->click();
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::JobStopped));
+    ASSERT_TRUE(WaitForTheLinkSignal(link, &CGrblLink::JobStopped));
     EXPECT_LT(link.LinesDone(), job.lineCount);
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged));
+    ASSERT_TRUE(WaitForTheLinkSignal(link, &CGrblLink::StatusChanged));
     EXPECT_EQ(link.Status().state, EGrblState::Idle);
     EXPECT_EQ(link.Status().power, 0.0);
     EXPECT_FALSE(link.Status().laserOn);
@@ -417,7 +473,7 @@ TEST_F(SendToLaser, ALineGrblRefusesIsSaidWithItsNumberAndStopsTheJob)
         EXPECT_TRUE(Contains(text, "has stopped")) << text;
     }
     EXPECT_LT(link.LinesDone(), 40);
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged));
+    ASSERT_TRUE(WaitForTheLinkSignal(link, &CGrblLink::StatusChanged));
     EXPECT_EQ(link.Status().state, EGrblState::Idle);
     EXPECT_EQ(link.Status().power, 0.0);
     EXPECT_TRUE(GrabWidget(dialog.get(), "send_to_laser_error"));
@@ -435,7 +491,7 @@ TEST_F(SendToLaser, AnAlarmStopsTheJobAndOnlyTheUsersUnlockLiftsIt)
     auto dialog = Window(Job(100));
     ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged));
+    ASSERT_TRUE(WaitForTheLinkSignal(link, &CGrblLink::StatusChanged));
     EXPECT_EQ(link.Status().state, EGrblState::Alarm);
     EXPECT_TRUE(Contains(Label(*dialog, "nvGrblState"), "Alarm"));
     EXPECT_FALSE(Button(*dialog, "nvGrblStart")->isEnabled());
@@ -443,7 +499,7 @@ TEST_F(SendToLaser, AnAlarmStopsTheJobAndOnlyTheUsersUnlockLiftsIt)
     ASSERT_TRUE(Button(*dialog, "nvGrblUnlock")->isEnabled());
 
     Button(*dialog, "nvGrblUnlock")->click();
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged, [&] { return link.Status().state == EGrblState::Idle; }));
+    ASSERT_TRUE(WaitForTheLink(link, [&] { return link.Status().state == EGrblState::Idle; }));
     EXPECT_FALSE(Button(*dialog, "nvGrblUnlock")->isEnabled());
     ASSERT_TRUE(Button(*dialog, "nvGrblStart")->isEnabled());
 
@@ -457,7 +513,7 @@ TEST_F(SendToLaser, AnAlarmStopsTheJobAndOnlyTheUsersUnlockLiftsIt)
         EXPECT_TRUE(Contains(text, "job has stopped")) << text;
     }
     // Locked again until the user says otherwise; the job's time has stopped.
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged));
+    ASSERT_TRUE(WaitForTheLinkSignal(link, &CGrblLink::StatusChanged));
     EXPECT_EQ(link.Status().state, EGrblState::Alarm);
     const std::string alarmed = Label(*dialog, "nvGrblProgressText");
     EXPECT_EQ(ProgressASecondOn(*dialog), alarmed);
@@ -489,11 +545,14 @@ TEST_F(SendToLaser, APulledCableAndASilentMachineAreSaidAndTheWindowMayClose)
             ASSERT_TRUE(m_sim.Start(&why)) << why;
         }
         CBoxes boxes;
-        auto dialog = Window(Job(600));
+        // The machine silent: said after the silence of a real machine's link.
+        CGrblLink::CTimings timings = SimTimings();
+        timings.silenceMs = CGrblLink::CTimings().silenceMs;
+        auto dialog = Window(Job(600), timings);
         ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
         CGrblLink& link = dialog->Link();
         Button(*dialog, "nvGrblStart")->click();
-        ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Progress, [&] { return link.LinesDone() > 60; }));
+        ASSERT_TRUE(WaitForTheLink(link, [&] { return link.LinesDone() > 60; }));
         ASSERT_TRUE((m_sim.*c.act)());
         boxes.ShootNext((std::string(c.shot) + "_box").c_str());
         ASSERT_TRUE(boxes.WaitFor(1));
@@ -548,7 +607,7 @@ TEST_F(SendToLaser, AsksBeforeAJobWithoutLaserModeOrBeyondTheTravelAndMovesNothi
     EXPECT_TRUE(Contains(boxes.texts[1], "reaches 40 mm past the right end (X 240 mm).")) << boxes.texts[1];
     EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Ready);
     EXPECT_EQ(link.LinesSent(), 0);
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged));
+    ASSERT_TRUE(WaitForTheLinkSignal(link, &CGrblLink::StatusChanged));
     EXPECT_EQ(link.Status().state, EGrblState::Idle);
     EXPECT_EQ(link.Status().machine[0], 0.0);
 
@@ -559,7 +618,7 @@ TEST_F(SendToLaser, AsksBeforeAJobWithoutLaserModeOrBeyondTheTravelAndMovesNothi
     EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Running);
     EXPECT_GT(link.LinesSent(), 0);
     Button(*dialog, "nvGrblStop")->click();
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::JobStopped));
+    ASSERT_TRUE(WaitForTheLinkSignal(link, &CGrblLink::JobStopped));
 }
 
 // A port that does not exist, and one that is no serial line (a file,
@@ -676,6 +735,112 @@ TEST(SendToLaserPort, APortThisUserMayNotUseNamesTheGroupAndTheCommand)
     }
     GrabWidget(&dialog, "send_to_laser_permission");
     ::close(master);
+}
+
+// Another user's pipe (FIFO) at the port's lock name (/var/lock is open to
+// every user) is said at once when Connect is pressed, with whose it is
+// and the administrator's command that removes it, and the window stays
+// the user's: nothing waits on the pipe. The user's own lock file that no
+// program holds (left empty) is taken over, and the window says so as it
+// connects. The body runs as user 65534 (NvUnprivileged.h) with a lock
+// folder of its own (NvOwnLockFolder.h), where root has put the pipe
+// beside the two pseudo-terminals it gives the user for ports.
+TEST(SendToLaserPort, WhatLiesAtThePortsLockNameIsSaidAtOnce)
+{
+    NV_RUN_WITH_OWN_LOCK_FOLDER();
+    const auto lockOf = [](const std::string& port) {
+        std::string device = port.substr(5);
+        std::replace(device.begin(), device.end(), '/', '_');
+        return "/var/lock/LCK.." + device;
+    };
+    struct CMasters {
+        std::vector<int> fds;
+        ~CMasters()
+        {
+            for (int fd : fds) ::close(fd);
+        }
+    } masters;
+    std::optional<CChildShots> shots;
+    std::optional<nvtest::CScopedVariable> given;
+    if (::geteuid() == 0) {
+        std::string ports;
+        for (int i = 0; i < 2; ++i) {
+            const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+            ASSERT_GE(master, 0);
+            masters.fds.push_back(master);
+            ASSERT_EQ(::grantpt(master), 0);
+            ASSERT_EQ(::unlockpt(master), 0);
+            const std::string slave = nvtest::SlaveName(master);
+            ASSERT_EQ(::chown(slave.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+            ports += (ports.empty() ? "" : " ") + slave;
+            if (i == 0) {
+                ASSERT_EQ(::mkfifo(lockOf(slave).c_str(), 0644), 0);
+            }
+        }
+        given.emplace("NV_TEST_LOCK_PORTS", ports.c_str());
+        shots.emplace();
+    }
+    NV_RUN_UNPRIVILEGED();
+    const char* ports = std::getenv("NV_TEST_LOCK_PORTS");
+    ASSERT_NE(ports, nullptr);
+    std::istringstream names(ports);
+    std::string theirs, own;
+    names >> theirs >> own;
+    struct Case {
+        const char* shot;
+        std::string port;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"send_to_laser_lock_fifo", theirs,
+         "The port " + theirs + " cannot be locked for this program: at the name of its lock file, " + lockOf(theirs)
+             + ", lies a pipe (FIFO) of the user root, which is no lock file. Nothing was read from it or sent to the "
+               "port. Only they or the administrator can remove it; ask the administrator to:\n\n    sudo rm '"
+             + lockOf(theirs) + "'\n\nthen connect again."},
+        {"send_to_laser_lock_taken_over", own,
+         "The port's lock file " + lockOf(own) + " was empty and no program held it: a program that ended before it "
+             "wrote the file left it. It was taken over.\nConnecting to " + own + "..."},
+    };
+    WriteText(lockOf(own), "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shot);
+        CBoxes boxes;
+        // A job as the program writes one (its file is not read here).
+        CGrblJob job;
+        job.gcodePath = "job.gcode";
+        job.name = "photo.nvs";
+        job.lineCount = 2187;
+        job.burned = CGrblBox{0.0, 0.0, 24.384, 16.3};
+        job.travel = CGrblBox{-2.5, 0.0, 26.884, 16.3};
+        job.estimatedSeconds = 95.0;
+        job.feed = 3000.0;
+        job.powerS = 450.0;
+        job.grbl.m_bDriven = true;
+        job.grbl.m_fMaxRate = 3000.0f;
+        job.grbl.m_fAcceleration = 200.0f;
+        CGrblConnection connection;
+        connection.portName = c.port;
+        CTestJobMaker maker;
+        CDlgSendToLaser dialog(job, connection, maker);
+        dialog.show();
+        const bool refused = c.port == theirs;
+        if (refused) boxes.ShootNext((std::string(c.shot) + "_box").c_str());
+        Button(dialog, "nvGrblConnect")->click();
+        if (refused) {
+            ASSERT_TRUE(boxes.WaitFor(1));
+            for (const std::string& text : {boxes.texts[0], dialog.Message().toStdString()})
+                EXPECT_EQ(text, c.says);
+            EXPECT_EQ(dialog.Link().Phase(), CGrblLink::EPhase::Closed);
+            EXPECT_TRUE(Button(dialog, "nvGrblConnect")->isEnabled());
+            struct stat st {};
+            EXPECT_EQ(::lstat(lockOf(c.port).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        } else {
+            EXPECT_EQ(Label(dialog, "nvGrblMessage"), c.says);
+            EXPECT_EQ(dialog.Link().Phase(), CGrblLink::EPhase::Connecting);
+        }
+        EXPECT_TRUE(GrabWidget(&dialog, c.shot));
+    }
 }
 
 // Which side of the travel what moves leaves, for each place of the origin:
@@ -814,10 +979,12 @@ TEST_F(SendToLaser, TheMachinesOwnValuesMakeTheJobAgainAndTheWindowSaysWhatChang
         m_maker.remakeWorks = c.remakeWorks;
         m_maker.remakeWhy = c.remakeWhy;
         m_maker.saveWhy = c.saveWhy;
-        // Written for $30=1000 and $110=500.
+        // Written for $30=1000, $110=500 and $120=10 (the machine's: 255,
+        // 3000 and 20000).
         CGrblJob job = Job(20);
         job.grbl.m_fFullPower = 1000.0f;
         job.grbl.m_fMaxRate = 500.0f;
+        job.grbl.m_fAcceleration = 10.0f;
         job.feed = 500.0;
         job.powerS = 700.0;
         job.estimatedSeconds = 60.0;
@@ -829,12 +996,13 @@ TEST_F(SendToLaser, TheMachinesOwnValuesMakeTheJobAgainAndTheWindowSaysWhatChang
         CGrblSettings expected = job.grbl;
         expected.m_fFullPower = 255.0f;
         expected.m_fMaxRate = 3000.0f;
+        expected.m_fAcceleration = 20000.0f;
         EXPECT_EQ(m_maker.remakes[0], expected);
         const std::string message = Label(*dialog, "nvGrblMessage");
         EXPECT_TRUE(Contains(message, "differ from those the job was written for")) << message;
         EXPECT_TRUE(Contains(message, "$30 (full power S): 1000 -> 255")) << message;
         EXPECT_TRUE(Contains(message, "$110 (maximum rate): 500 -> 3000 mm/min")) << message;
-        EXPECT_FALSE(Contains(message, "$120")) << message;
+        EXPECT_TRUE(Contains(message, "$120 (acceleration): 10 -> 20000 mm/sec^2")) << message;
         const bool go = Button(*dialog, "nvGrblStart")->isEnabled();
         if (!c.remakeWorks) {
             // The job stays as it was, and nothing may run it.
@@ -940,15 +1108,19 @@ TEST_F(SendToLaser, LaserModeOffIsOfferedAndSwitchedOnOnlyOnTheUsersYes)
     ASSERT_TRUE(offer->isEnabled());
     EXPECT_TRUE(GrabWidget(dialog.get(), "send_to_laser_laser_mode_off"));
 
-    // No: nothing is sent; the machine, connected again, still has it off.
+    // No: nothing is sent; the machine, its settings read again on the
+    // same connection (a setting written as it stands, which has the link
+    // read them all: after any line queued before it), still has it off.
     boxes.ShootNext("send_to_laser_laser_mode_question");
     offer->click();
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_TRUE(Contains(boxes.texts[0], "switch the laser off whenever the head stands still")) << boxes.texts[0];
     EXPECT_TRUE(Contains(boxes.texts[0], "Send $32=1 to the machine now?")) << boxes.texts[0];
-    Button(*dialog, "nvGrblConnect")->click();
-    ASSERT_EQ(link.Phase(), CGrblLink::EPhase::Closed);
-    ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
+    const std::optional<double> rate = link.Setting(110);
+    ASSERT_TRUE(rate);
+    ASSERT_TRUE(link.WriteSetting(110, *rate));
+    ASSERT_TRUE(WaitForTheLinkSignal(link, &CGrblLink::SettingsReread));
+    EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Ready);
     EXPECT_EQ(link.Setting(32), 0.0);
     EXPECT_TRUE(offer->isVisible());
 
@@ -956,7 +1128,7 @@ TEST_F(SendToLaser, LaserModeOffIsOfferedAndSwitchedOnOnlyOnTheUsersYes)
     boxes.AnswerYes(true);
     offer->click();
     ASSERT_EQ(boxes.texts.size(), 2u);
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::SettingsReread));
+    ASSERT_TRUE(WaitForTheLinkSignal(link, &CGrblLink::SettingsReread));
     EXPECT_EQ(link.Setting(32), 1.0);
     EXPECT_TRUE(Contains(Label(*dialog, "nvGrblSettings"), "laser mode on")) << Label(*dialog, "nvGrblSettings");
     EXPECT_FALSE(offer->isVisible());
@@ -983,9 +1155,9 @@ TEST_F(SendToLaser, TheTimeStopsWithTheJobAndDisconnectKeepsTheSettingsAndThePro
 
     // Stopped by the user.
     Button(*dialog, "nvGrblStart")->click();
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Progress, [&] { return link.LinesDone() > 60; }));
+    ASSERT_TRUE(WaitForTheLink(link, [&] { return link.LinesDone() > 60; }));
     Button(*dialog, "nvGrblStop")->click();
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::JobStopped));
+    ASSERT_TRUE(WaitForTheLinkSignal(link, &CGrblLink::JobStopped));
     const std::string stopped = Label(*dialog, "nvGrblProgressText");
     EXPECT_EQ(ProgressASecondOn(*dialog), stopped);
 
