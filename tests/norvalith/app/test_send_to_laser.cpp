@@ -8,6 +8,7 @@
 #include "CDlgSendToLaser.h"
 #include "GrabWidget.h"
 #include "NvEventWait.h"
+#include "NvGrblLinkWait.h"
 #include "NvGrblSim.h"
 #include "NvModalAnswerer.h"
 #include "NvOwnLockFolder.h"
@@ -18,13 +19,11 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSerialPort>
-#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -265,62 +264,14 @@ protected:
         ASSERT_TRUE(connected && matched) << dialog.Message().toStdString();
         m_simGreeted = true;
         // And a status report, so that the window shows the machine.
-        ASSERT_TRUE(WaitForTheLinkSignal(dialog.Link(), &CGrblLink::StatusChanged));
-    }
-
-    // Runs the event loop until done() holds, checked at each word of the
-    // link (its phase, a status report, an answer, the end of a job or a
-    // frame, a fault). The hang limit counts from the link's last word, not
-    // from the start: a job takes as long as the simulator needs on a
-    // loaded machine, while a link that says nothing for the limit has
-    // hung. A link that has closed (after a fault) says nothing more: the
-    // wait ends at once, and the window says why.
-    static bool WaitForTheLink(CGrblLink& link, const std::function<bool()>& done)
-    {
-        if (done()) return true;
-        QEventLoop loop;
-        QTimer hang;
-        hang.setSingleShot(true);
-        QObject::connect(&hang, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
-        bool reached = false;
-        const auto heard = [&] {
-            if (done()) {
-                reached = true;
-                loop.quit();
-            } else if (link.Phase() == CGrblLink::EPhase::Closed) {
-                loop.quit();
-            } else {
-                hang.start(nvtest::kHangMs);
-            }
-        };
-        QObject::connect(&link, &CGrblLink::PhaseChanged, &loop, heard);
-        QObject::connect(&link, &CGrblLink::StatusChanged, &loop, heard);
-        QObject::connect(&link, &CGrblLink::Progress, &loop, heard);
-        QObject::connect(&link, &CGrblLink::JobFinished, &loop, heard);
-        QObject::connect(&link, &CGrblLink::JobStopped, &loop, heard);
-        QObject::connect(&link, &CGrblLink::Connected, &loop, heard);
-        QObject::connect(&link, &CGrblLink::SettingsReread, &loop, heard);
-        QObject::connect(&link, &CGrblLink::Faulted, &loop, heard);
-        hang.start(nvtest::kHangMs);
-        loop.exec();
-        return reached;
-    }
-
-    // The same until the link next emits signal.
-    template <class Signal>
-    static bool WaitForTheLinkSignal(CGrblLink& link, Signal signal)
-    {
-        bool came = false;
-        QObject context;
-        QObject::connect(&link, signal, &context, [&came] { came = true; });
-        return WaitForTheLink(link, [&came] { return came; });
+        ASSERT_TRUE(nvtest::WaitForTheLinkSignal(dialog.Link(), &CGrblLink::StatusChanged));
     }
 
     // Runs the event loop until the link's job has ended (finished, or
     // stopped after a fault or the user's Stop).
     static bool WaitForEnd(CDlgSendToLaser& dialog)
     {
-        return WaitForTheLink(dialog.Link(), [&] {
+        return nvtest::WaitForTheLink(dialog.Link(), [&] {
             return dialog.Link().Phase() == CGrblLink::EPhase::Ready
                    || dialog.Link().Phase() == CGrblLink::EPhase::Closed;
         });
@@ -332,7 +283,7 @@ protected:
     {
         CGrblLink& link = dialog.Link();
         const qint64 from = link.ElapsedMs();
-        EXPECT_TRUE(WaitForTheLink(link, [&] { return link.ElapsedMs() > from + 1500; }));
+        EXPECT_TRUE(nvtest::WaitForTheLink(link, [&] { return link.ElapsedMs() > from + 1500; }));
         return Label(dialog, "nvGrblProgressText");
     }
 
@@ -383,7 +334,7 @@ TEST_F(SendToLaser, ConnectsShowsTheMachineTracesTheFrameAndRunsAWholeJob)
     Button(*dialog, "nvGrblStart")->click();
     ASSERT_EQ(link.Phase(), CGrblLink::EPhase::Running);
     EXPECT_FALSE(Button(*dialog, "nvGrblClose")->isEnabled());
-    ASSERT_TRUE(WaitForTheLink(link, [&] { return link.LinesDone() > job.lineCount / 3; }));
+    ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] { return link.LinesDone() > job.lineCount / 3; }));
     EXPECT_TRUE(GrabWidget(dialog.get(), "send_to_laser_running"));
     const std::string running = Label(*dialog, "nvGrblProgressText");
     EXPECT_TRUE(Contains(running, "of " + std::to_string(job.lineCount))) << running;
@@ -413,13 +364,13 @@ TEST_F(SendToLaser, PausesResumesAndStopsMidJobWithTheLaserOff)
     ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
     Button(*dialog, "nvGrblStart")->click();
-    ASSERT_TRUE(WaitForTheLink(link, [&] { return link.LinesDone() > 100; }));
+    ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] { return link.LinesDone() > 100; }));
 
     // Pause: a feed hold; the head comes to rest.
     QPushButton* pause = Button(*dialog, "nvGrblPause");
     pause->click();
     EXPECT_EQ(pause->text().toStdString(), "&Resume");
-    ASSERT_TRUE(WaitForTheLink(link, [&] {
+    ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] {
         return link.Status().state == EGrblState::Hold && link.Status().subState == 0;
     }));
     EXPECT_EQ(Label(*dialog, "nvGrblState"), "Paused");
@@ -435,13 +386,13 @@ TEST_F(SendToLaser, PausesResumesAndStopsMidJobWithTheLaserOff)
     EXPECT_EQ(pause->text().toStdString(), "P&ause");
     EXPECT_EQ(Label(*dialog, "nvGrblMessage"), "The job is running.");
     const qint64 resumedAt = link.LinesDone();
-    ASSERT_TRUE(WaitForTheLink(link, [&] { return link.LinesDone() > resumedAt + 100; }));
+    ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] { return link.LinesDone() > resumedAt + 100; }));
 
     // Stop: held, reset, the laser off; the machine at rest, not in an alarm.
     Button(*dialog, "nvGrblStop")->click();
-    ASSERT_TRUE(WaitForTheLinkSignal(link, &CGrblLink::JobStopped));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::JobStopped));
     EXPECT_LT(link.LinesDone(), job.lineCount);
-    ASSERT_TRUE(WaitForTheLinkSignal(link, &CGrblLink::StatusChanged));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::StatusChanged));
     EXPECT_EQ(link.Status().state, EGrblState::Idle);
     EXPECT_EQ(link.Status().power, 0.0);
     EXPECT_FALSE(link.Status().laserOn);
@@ -473,7 +424,7 @@ TEST_F(SendToLaser, ALineGrblRefusesIsSaidWithItsNumberAndStopsTheJob)
         EXPECT_TRUE(Contains(text, "has stopped")) << text;
     }
     EXPECT_LT(link.LinesDone(), 40);
-    ASSERT_TRUE(WaitForTheLinkSignal(link, &CGrblLink::StatusChanged));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::StatusChanged));
     EXPECT_EQ(link.Status().state, EGrblState::Idle);
     EXPECT_EQ(link.Status().power, 0.0);
     EXPECT_TRUE(GrabWidget(dialog.get(), "send_to_laser_error"));
@@ -491,7 +442,7 @@ TEST_F(SendToLaser, AnAlarmStopsTheJobAndOnlyTheUsersUnlockLiftsIt)
     auto dialog = Window(Job(100));
     ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
-    ASSERT_TRUE(WaitForTheLinkSignal(link, &CGrblLink::StatusChanged));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::StatusChanged));
     EXPECT_EQ(link.Status().state, EGrblState::Alarm);
     EXPECT_TRUE(Contains(Label(*dialog, "nvGrblState"), "Alarm"));
     EXPECT_FALSE(Button(*dialog, "nvGrblStart")->isEnabled());
@@ -499,7 +450,7 @@ TEST_F(SendToLaser, AnAlarmStopsTheJobAndOnlyTheUsersUnlockLiftsIt)
     ASSERT_TRUE(Button(*dialog, "nvGrblUnlock")->isEnabled());
 
     Button(*dialog, "nvGrblUnlock")->click();
-    ASSERT_TRUE(WaitForTheLink(link, [&] { return link.Status().state == EGrblState::Idle; }));
+    ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] { return link.Status().state == EGrblState::Idle; }));
     EXPECT_FALSE(Button(*dialog, "nvGrblUnlock")->isEnabled());
     ASSERT_TRUE(Button(*dialog, "nvGrblStart")->isEnabled());
 
@@ -513,7 +464,7 @@ TEST_F(SendToLaser, AnAlarmStopsTheJobAndOnlyTheUsersUnlockLiftsIt)
         EXPECT_TRUE(Contains(text, "job has stopped")) << text;
     }
     // Locked again until the user says otherwise; the job's time has stopped.
-    ASSERT_TRUE(WaitForTheLinkSignal(link, &CGrblLink::StatusChanged));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::StatusChanged));
     EXPECT_EQ(link.Status().state, EGrblState::Alarm);
     const std::string alarmed = Label(*dialog, "nvGrblProgressText");
     EXPECT_EQ(ProgressASecondOn(*dialog), alarmed);
@@ -552,7 +503,7 @@ TEST_F(SendToLaser, APulledCableAndASilentMachineAreSaidAndTheWindowMayClose)
         ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
         CGrblLink& link = dialog->Link();
         Button(*dialog, "nvGrblStart")->click();
-        ASSERT_TRUE(WaitForTheLink(link, [&] { return link.LinesDone() > 60; }));
+        ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] { return link.LinesDone() > 60; }));
         ASSERT_TRUE((m_sim.*c.act)());
         boxes.ShootNext((std::string(c.shot) + "_box").c_str());
         ASSERT_TRUE(boxes.WaitFor(1));
@@ -607,7 +558,7 @@ TEST_F(SendToLaser, AsksBeforeAJobWithoutLaserModeOrBeyondTheTravelAndMovesNothi
     EXPECT_TRUE(Contains(boxes.texts[1], "reaches 40 mm past the right end (X 240 mm).")) << boxes.texts[1];
     EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Ready);
     EXPECT_EQ(link.LinesSent(), 0);
-    ASSERT_TRUE(WaitForTheLinkSignal(link, &CGrblLink::StatusChanged));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::StatusChanged));
     EXPECT_EQ(link.Status().state, EGrblState::Idle);
     EXPECT_EQ(link.Status().machine[0], 0.0);
 
@@ -618,7 +569,7 @@ TEST_F(SendToLaser, AsksBeforeAJobWithoutLaserModeOrBeyondTheTravelAndMovesNothi
     EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Running);
     EXPECT_GT(link.LinesSent(), 0);
     Button(*dialog, "nvGrblStop")->click();
-    ASSERT_TRUE(WaitForTheLinkSignal(link, &CGrblLink::JobStopped));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::JobStopped));
 }
 
 // A port that does not exist, and one that is no serial line (a file,
@@ -1119,7 +1070,7 @@ TEST_F(SendToLaser, LaserModeOffIsOfferedAndSwitchedOnOnlyOnTheUsersYes)
     const std::optional<double> rate = link.Setting(110);
     ASSERT_TRUE(rate);
     ASSERT_TRUE(link.WriteSetting(110, *rate));
-    ASSERT_TRUE(WaitForTheLinkSignal(link, &CGrblLink::SettingsReread));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::SettingsReread));
     EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Ready);
     EXPECT_EQ(link.Setting(32), 0.0);
     EXPECT_TRUE(offer->isVisible());
@@ -1128,7 +1079,7 @@ TEST_F(SendToLaser, LaserModeOffIsOfferedAndSwitchedOnOnlyOnTheUsersYes)
     boxes.AnswerYes(true);
     offer->click();
     ASSERT_EQ(boxes.texts.size(), 2u);
-    ASSERT_TRUE(WaitForTheLinkSignal(link, &CGrblLink::SettingsReread));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::SettingsReread));
     EXPECT_EQ(link.Setting(32), 1.0);
     EXPECT_TRUE(Contains(Label(*dialog, "nvGrblSettings"), "laser mode on")) << Label(*dialog, "nvGrblSettings");
     EXPECT_FALSE(offer->isVisible());
@@ -1155,9 +1106,9 @@ TEST_F(SendToLaser, TheTimeStopsWithTheJobAndDisconnectKeepsTheSettingsAndThePro
 
     // Stopped by the user.
     Button(*dialog, "nvGrblStart")->click();
-    ASSERT_TRUE(WaitForTheLink(link, [&] { return link.LinesDone() > 60; }));
+    ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] { return link.LinesDone() > 60; }));
     Button(*dialog, "nvGrblStop")->click();
-    ASSERT_TRUE(WaitForTheLinkSignal(link, &CGrblLink::JobStopped));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::JobStopped));
     const std::string stopped = Label(*dialog, "nvGrblProgressText");
     EXPECT_EQ(ProgressASecondOn(*dialog), stopped);
 

@@ -6,6 +6,7 @@
 #include "CGrblSettings.h"
 #include "CMachine.h"
 #include "NvEventWait.h"
+#include "NvGrblLinkWait.h"
 #include "NvGrblSim.h"
 #include "NvOwnLockFolder.h"
 #include "NvTestSupport.h"
@@ -190,17 +191,15 @@ struct CFaults {
     std::vector<CGrblFault> list;
 };
 
-// Runs the event loop until the link's job finishes (true) or a fault is said.
+// Runs the event loop until the link's job finishes (true) or a fault is
+// said, as long as the link works (NvGrblLinkWait.h).
 bool FinishesWithoutFault(CGrblLink& link, const CFaults& faults)
 {
     bool finished = false;
-    nvtest::CWake wake;
-    QObject::connect(&link, &CGrblLink::JobFinished, &wake, [&] {
-        finished = true;
-        wake.Post();
-    });
-    QObject::connect(&link, &CGrblLink::Faulted, &wake, [&] { wake.Post(); });
-    return wake.Wait([&] { return finished || !faults.list.empty(); }) && finished && faults.list.empty();
+    QObject context;
+    QObject::connect(&link, &CGrblLink::JobFinished, &context, [&] { finished = true; });
+    return nvtest::WaitForTheLink(link, [&] { return finished || !faults.list.empty(); }) && finished
+           && faults.list.empty();
 }
 
 TEST(GrblLink, APortThatIsMissingOrHeldIsSaidAtOnce)
@@ -1051,9 +1050,9 @@ TEST_F(GrblSimLink, APulledCableAndASilentMachineAreSaidMidJob)
         ASSERT_NO_FATAL_FAILURE(Connect(link));
         std::int64_t lines = 0;
         ASSERT_TRUE(link.StartJob(Job(400, 0.3, &lines), lines));
-        ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Progress, [&] { return link.LinesDone() > 30; }));
+        ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] { return link.LinesDone() > 30; }));
         ASSERT_TRUE((m_sim.*c.act)());
-        ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Faulted));
+        ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::Faulted));
         ASSERT_EQ(faults.list.size(), 1u);
         EXPECT_EQ(faults.list[0].kind, c.kind) << GrblFaultText(faults.list[0]);
         EXPECT_TRUE(faults.list[0].inJob);
@@ -1088,11 +1087,11 @@ TEST_F(GrblSimLink, APortThatFailsMidJobStillHoldsAndResetsTheMachine)
     ASSERT_NO_FATAL_FAILURE(Connect(link));
     std::int64_t lines = 0;
     ASSERT_TRUE(link.StartJob(LongRows(30, &lines), lines));
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged, [&] {
+    ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] {
         return link.LinesDone() >= 12 && link.Status().state == EGrblState::Run && link.Status().power > 0.0;
     }));
     reading = true;
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Faulted));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::Faulted));
     thief.reset();
     ::close(other);
     ASSERT_EQ(faults.list.size(), 1u);
@@ -1125,13 +1124,13 @@ TEST_F(GrblSimLink, StopHoldsTheHeadWhereItIsThoughTheBufferHoldsSecondsOfWork)
     std::int64_t lines = 0;
     ASSERT_TRUE(link.StartJob(LongRows(30, &lines), lines));
     // Twelve lines taken: the head in its first rows, more rows buffered.
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged, [&] {
+    ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] {
         return link.LinesDone() >= 12 && link.Status().state == EGrblState::Run;
     }));
     const double rowAtStop = link.Status().work[1];
     link.Stop();
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::JobStopped));
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::JobStopped));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::StatusChanged));
     EXPECT_EQ(link.Status().state, EGrblState::Idle) << "GRBL was reset while the head still moved";
     // At most the next row begun (the report of the stop's moment may be
     // a little old), not the rows buffered after it.
@@ -1150,7 +1149,7 @@ TEST_F(GrblSimLink, ClosingTheLinkMidJobStopsTheMachineWithTheLaserOff)
     ASSERT_NO_FATAL_FAILURE(Connect(*link));
     std::int64_t lines = 0;
     ASSERT_TRUE(link->StartJob(LongRows(30, &lines), lines));
-    ASSERT_TRUE(WaitForSignal(link.get(), &CGrblLink::StatusChanged, [&] {
+    ASSERT_TRUE(nvtest::WaitForTheLink(*link, [&] {
         return link->LinesDone() >= 12 && link->Status().state == EGrblState::Run && link->Status().power > 0.0;
     }));
     link.reset();
@@ -1169,7 +1168,7 @@ TEST_F(GrblSimLink, WhatThePortHeldFromBeforeIsNotTakenAsTheMachinesState)
     ASSERT_NO_FATAL_FAILURE(Connect(*link));
     std::int64_t lines = 0;
     ASSERT_TRUE(link->StartJob(LongRows(30, &lines), lines));
-    ASSERT_TRUE(WaitForSignal(link.get(), &CGrblLink::StatusChanged, [&] {
+    ASSERT_TRUE(nvtest::WaitForTheLink(*link, [&] {
         return link->LinesDone() >= 12 && link->Status().state == EGrblState::Run && link->Status().power > 0.0;
     }));
     // A report of the running job waits on the port, read by no one: the
@@ -1188,7 +1187,7 @@ TEST_F(GrblSimLink, WhatThePortHeldFromBeforeIsNotTakenAsTheMachinesState)
     std::vector<CGrblStatus> said;
     QObject::connect(&next, &CGrblLink::StatusChanged, &next, [&] { said.push_back(next.Status()); });
     ASSERT_NO_FATAL_FAILURE(Connect(next));
-    ASSERT_TRUE(WaitForSignal(&next, &CGrblLink::StatusChanged));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(next, &CGrblLink::StatusChanged));
     ASSERT_FALSE(said.empty());
     EXPECT_NE(said.front().state, EGrblState::Run) << "a report from before the reset was taken";
     EXPECT_EQ(said.front().power, 0.0);
