@@ -385,8 +385,12 @@ TEST_F(SendToLaserCommand, TheMachinesOwnValuesRewriteTheSessionsJobAndYesKeepsT
         nvtest::CModalAnswerer answerer([&](QWidget* modal) {
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 asked.push_back(box->text().toStdString());
-                if (yes) GrabWidget(box, "send_to_laser_values_changed_app_box");
-                box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+                // Any other box (a fault said) is answered as it offers, and shows below.
+                QAbstractButton* answer = box->button(yes ? QMessageBox::Yes : QMessageBox::No);
+                if (!answer) answer = box->defaultButton() ? box->defaultButton() : box->buttons().value(0);
+                if (yes && answer == box->button(QMessageBox::Yes))
+                    GrabWidget(box, "send_to_laser_values_changed_app_box");
+                if (answer) answer->click();
                 return;
             }
             auto* window = qobject_cast<CDlgSendToLaser*>(modal);
@@ -422,7 +426,7 @@ TEST_F(SendToLaserCommand, TheMachinesOwnValuesRewriteTheSessionsJobAndYesKeepsT
         EXPECT_NE(message.find("$110 (maximum rate): 500 -> 3000 mm/min"), std::string::npos) << message;
         EXPECT_NE(message.find("$120 (acceleration): 10 -> 200 mm/sec^2"), std::string::npos) << message;
         EXPECT_NE(message.find("$11 (junction deviation): 0.01 -> 0.5 mm"), std::string::npos) << message;
-        ASSERT_EQ(asked.size(), 1u);
+        ASSERT_EQ(asked.size(), 1u) << asked.back();
         EXPECT_NE(asked[0].find("Save the machine's values into the machines database"), std::string::npos)
             << asked[0];
 

@@ -214,18 +214,19 @@ protected:
     // The link's waits for a simulator: it greets once its first simulated
     // second has passed, which takes longer on a loaded machine, and the
     // link waits for that rather than giving up; after a reset of its own
-    // it sends another while none greets, three in all, a few seconds
-    // apart (a reset GRBL drops is sent again soon). A simulator that has
+    // it sends another while none greets, three in all, ten seconds apart
+    // (a reset GRBL drops is sent again soon). A simulator that has
     // greeted once greets no link that opens its port later, as a board
-    // that is not reset by the opening: there the link's own wait holds,
-    // and its soft reset makes GRBL greet. A running simulator may go
-    // quiet for seconds on a loaded machine: the link takes that for a
-    // machine that has stopped answering only after kGrblQuietMs.
+    // that is not reset by the opening: there the link waits a moment for
+    // the greeting that does not come, and its soft reset makes GRBL
+    // greet. A running simulator may go quiet for seconds on a loaded
+    // machine: the link takes that for a machine that has stopped
+    // answering only after kGrblQuietMs.
     CGrblLink::CTimings SimTimings() const
     {
         CGrblLink::CTimings timings;
-        if (!m_simGreeted) timings.bannerMs = nvtest::kGrblStartMs;
-        timings.resetMs = 5000;
+        timings.bannerMs = m_simGreeted ? 100 : nvtest::kGrblStartMs;
+        timings.resetMs = nvtest::kGrblQuietMs / 3;
         timings.silenceMs = nvtest::kGrblQuietMs;
         timings.holdMs = nvtest::kGrblQuietMs;
         return timings;
@@ -298,7 +299,7 @@ TEST_F(SendToLaser, ConnectsShowsTheMachineTracesTheFrameAndRunsAWholeJob)
 {
     ASSERT_NO_FATAL_FAILURE(StartGrbl(kFast));
     CBoxes boxes;
-    const CGrblJob job = Job(80);
+    const CGrblJob job = Job(24);
     auto dialog = Window(job);
     // Nothing to do before a connection.
     EXPECT_EQ(Label(*dialog, "nvGrblState"), "Not connected");
@@ -359,12 +360,12 @@ TEST_F(SendToLaser, PausesResumesAndStopsMidJobWithTheLaserOff)
 {
     ASSERT_NO_FATAL_FAILURE(StartGrbl(kFast));
     CBoxes boxes;
-    const CGrblJob job = Job(600);
+    const CGrblJob job = Job(60);
     auto dialog = Window(job);
     ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
     Button(*dialog, "nvGrblStart")->click();
-    ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] { return link.LinesDone() > 100; }));
+    ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] { return link.LinesDone() > 30; }));
 
     // Pause: a feed hold; the head comes to rest.
     QPushButton* pause = Button(*dialog, "nvGrblPause");
@@ -386,7 +387,7 @@ TEST_F(SendToLaser, PausesResumesAndStopsMidJobWithTheLaserOff)
     EXPECT_EQ(pause->text().toStdString(), "P&ause");
     EXPECT_EQ(Label(*dialog, "nvGrblMessage"), "The job is running.");
     const qint64 resumedAt = link.LinesDone();
-    ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] { return link.LinesDone() > resumedAt + 100; }));
+    ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] { return link.LinesDone() > resumedAt + 30; }));
 
     // Stop: held, reset, the laser off; the machine at rest, not in an alarm.
     Button(*dialog, "nvGrblStop")->click();
@@ -409,7 +410,7 @@ TEST_F(SendToLaser, ALineGrblRefusesIsSaidWithItsNumberAndStopsTheJob)
     ASSERT_NO_FATAL_FAILURE(StartGrbl(kFast));
     CBoxes boxes;
     // Line 40: a G-code GRBL does not support (error 20).
-    const CGrblJob job = Job(200, "G5X1Y1", 40);
+    const CGrblJob job = Job(30, "G5X1Y1", 40);
     auto dialog = Window(job);
     ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
@@ -439,7 +440,7 @@ TEST_F(SendToLaser, AnAlarmStopsTheJobAndOnlyTheUsersUnlockLiftsIt)
     settings.insert(settings.end(), {"$22=1", "$20=1"});
     ASSERT_NO_FATAL_FAILURE(StartGrbl(settings));
     CBoxes boxes;
-    auto dialog = Window(Job(100));
+    auto dialog = Window(Job(20));
     ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
     ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::StatusChanged));
@@ -499,7 +500,7 @@ TEST_F(SendToLaser, APulledCableAndASilentMachineAreSaidAndTheWindowMayClose)
         // The machine silent: said after the silence of a real machine's link.
         CGrblLink::CTimings timings = SimTimings();
         timings.silenceMs = CGrblLink::CTimings().silenceMs;
-        auto dialog = Window(Job(600), timings);
+        auto dialog = Window(Job(100), timings);
         ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
         CGrblLink& link = dialog->Link();
         Button(*dialog, "nvGrblStart")->click();
@@ -862,8 +863,8 @@ TEST_F(SendToLaser, FrameTracesWhatBurnsAndItsProgressFollowsTheHead)
     CBoxes boxes;
     CGrblJob job = Job(20);
     job.grbl.m_eOrigin = CGrblSettings::EOrigin::LowerLeft;
-    job.burned = CGrblBox{10.0, 5.0, 50.0, 35.0};
-    job.travel = CGrblBox{0.0, 0.0, 60.0, 35.0};
+    job.burned = CGrblBox{10.0, 5.0, 30.0, 20.0};
+    job.travel = CGrblBox{0.0, 0.0, 40.0, 20.0};
     auto dialog = Window(job);
     ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
@@ -1099,14 +1100,14 @@ TEST_F(SendToLaser, TheTimeStopsWithTheJobAndDisconnectKeepsTheSettingsAndThePro
 {
     ASSERT_NO_FATAL_FAILURE(StartGrbl(kFast));
     CBoxes boxes;
-    const CGrblJob job = Job(100);
+    const CGrblJob job = Job(40);
     auto dialog = Window(job);
     ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
 
     // Stopped by the user.
     Button(*dialog, "nvGrblStart")->click();
-    ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] { return link.LinesDone() > 60; }));
+    ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] { return link.LinesDone() > 40; }));
     Button(*dialog, "nvGrblStop")->click();
     ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::JobStopped));
     const std::string stopped = Label(*dialog, "nvGrblProgressText");

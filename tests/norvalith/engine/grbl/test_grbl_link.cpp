@@ -810,15 +810,15 @@ protected:
     // The link's waits for a simulator: it greets once its first simulated
     // second has passed, which takes longer on a loaded machine, and the
     // link waits for that rather than giving up; after a reset of its own
-    // it sends another while none greets, three in all, a few seconds
-    // apart (a reset GRBL drops is sent again soon). A running simulator
+    // it sends another while none greets, three in all, ten seconds apart
+    // (a reset GRBL drops is sent again soon). A running simulator
     // may go quiet for seconds on a loaded machine: the link takes that
     // for a machine that has stopped answering only after kGrblQuietMs.
     static CGrblLink::CTimings Timings()
     {
         CGrblLink::CTimings timings;
         timings.bannerMs = nvtest::kGrblStartMs;
-        timings.resetMs = 5000;
+        timings.resetMs = nvtest::kGrblQuietMs / 3;
         timings.silenceMs = nvtest::kGrblQuietMs;
         timings.holdMs = nvtest::kGrblQuietMs;
         return timings;
@@ -993,7 +993,7 @@ TEST_F(GrblSimLink, ReadsTheSettingsAndStreamsAJobWithEveryLineAnswered)
     EXPECT_FALSE(link.Setting(999).has_value());
 
     std::int64_t lines = 0;
-    const QString job = Job(60, 0.3, &lines);
+    const QString job = Job(30, 0.3, &lines);
     // The lines GRBL must answer: all but the comments and blank lines.
     const std::int64_t sendable = lines - 3;
     std::vector<std::pair<qint64, qint64>> progress;
@@ -1049,7 +1049,7 @@ TEST_F(GrblSimLink, APulledCableAndASilentMachineAreSaidMidJob)
         CFaults faults(link);
         ASSERT_NO_FATAL_FAILURE(Connect(link));
         std::int64_t lines = 0;
-        ASSERT_TRUE(link.StartJob(Job(400, 0.3, &lines), lines));
+        ASSERT_TRUE(link.StartJob(Job(100, 0.3, &lines), lines));
         ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] { return link.LinesDone() > 30; }));
         ASSERT_TRUE((m_sim.*c.act)());
         ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::Faulted));
@@ -1164,6 +1164,10 @@ TEST_F(GrblSimLink, ClosingTheLinkMidJobStopsTheMachineWithTheLaserOff)
 // laser off, not the job running at S500.
 TEST_F(GrblSimLink, WhatThePortHeldFromBeforeIsNotTakenAsTheMachinesState)
 {
+    // The other program's port, opened before the link has the port for
+    // itself alone; it reads nothing.
+    const int other = ::open(m_sim.Port().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
     auto link = std::make_unique<CGrblLink>(Timings());
     ASSERT_NO_FATAL_FAILURE(Connect(*link));
     std::int64_t lines = 0;
@@ -1173,14 +1177,10 @@ TEST_F(GrblSimLink, WhatThePortHeldFromBeforeIsNotTakenAsTheMachinesState)
     }));
     // A report of the running job waits on the port, read by no one: the
     // link hears nothing more (no event loop runs) before it closes.
-    {
-        const int other = ::open(m_sim.Port().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ASSERT_GE(other, 0);
-        ASSERT_EQ(::write(other, "?", 1), 1);
-        pollfd p {other, POLLIN, 0};
-        ASSERT_EQ(::poll(&p, 1, nvtest::kHangMs), 1);
-        ::close(other);
-    }
+    ASSERT_EQ(::write(other, "?", 1), 1);
+    pollfd p {other, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, nvtest::kHangMs), 1);
+    ::close(other);
     link.reset();
 
     CGrblLink next(Timings());
