@@ -22,8 +22,8 @@ packages=(
 # generator (qhelpgenerator, in /usr/lib/qt6/libexec), which makes the
 # programs' help at build time; the help is a SQLite file, read through
 # libqt6sql6-sqlite.
-# qt6-serialport-dev: the link to a GRBL laser opens its serial port through
-# QtSerialPort.
+# qt6-serialport-dev: the Send to Laser window lists the computer's serial
+# ports through QtSerialPort.
 # libtiff-dev: the image codecs write one-bit TIFF files through libtiff.
 # libacl1-dev: the judgement of who else may write a file or a folder reads
 # its access list through libacl.

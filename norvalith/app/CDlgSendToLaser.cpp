@@ -222,13 +222,14 @@ CDlgSendToLaser::CDlgSendToLaser(const CGrblJob& job, const CGrblConnection& con
         UpdateMachine();
         const std::optional<double> laserMode = m_link.Setting(32);
         if (laserMode && *laserMode != 1.0)
-            Say(QStringLiteral("Connected. Laser mode is off on this machine ($32=%1): the laser would burn a dot "
-                               "wherever the head stops. Laser Mode On... switches it on. Nothing moves until you "
-                               "press Frame or Start.")
-                    .arg(GrblValueText(*laserMode)),
+            Say(LockNote()
+                    + QStringLiteral("Connected. Laser mode is off on this machine ($32=%1): the laser would burn a "
+                                     "dot wherever the head stops. Laser Mode On... switches it on. Nothing moves "
+                                     "until you press Frame or Start.")
+                          .arg(GrblValueText(*laserMode)),
                 false);
         else
-            Say(QStringLiteral("Connected. Nothing moves until you press Frame or Start."), false);
+            Say(LockNote() + QStringLiteral("Connected. Nothing moves until you press Frame or Start."), false);
         // Out of the link's reading: the comparison may show the progress
         // and ask, while the link goes on hearing the machine.
         m_matching = true;
@@ -349,7 +350,14 @@ void CDlgSendToLaser::ConnectOrDisconnect()
         return;
     }
     Say(QStringLiteral("Connecting to %1...").arg(port), false);
-    m_link.Open(port, m_connection.baud);
+    if (m_link.Open(port, m_connection.baud) && !m_link.LockNote().empty())
+        Say(LockNote() + QStringLiteral("Connecting to %1...").arg(port), false);
+}
+
+QString CDlgSendToLaser::LockNote() const
+{
+    const std::string& note = m_link.LockNote();
+    return note.empty() ? QString() : QString::fromStdString(note) + QLatin1Char('\n');
 }
 
 void CDlgSendToLaser::MatchMachineValues()

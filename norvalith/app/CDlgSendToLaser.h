@@ -102,6 +102,9 @@ private:
     bool Running() const;
     void Fault(const CGrblFault& fault);
     void Say(const QString& text, bool problem);
+    // What the link found at the port's lock name and took over, as a line
+    // ahead of what the window says as it connects; "" when nothing.
+    QString LockNote() const;
     void ShowJob();
     // Grows the window where its wrapped texts need more height.
     void FitHeight();

@@ -300,11 +300,12 @@ TEST_F(MachineDialogGrbl, RefusedValuesAreSaidInTheRulesWords)
         {CDlgSelectMachine::kGrblOverscan, "-2", "Its overscan is -2 mm: an overscan must be a number not below zero."},
         {CDlgSelectMachine::kGrblOverscan, "wide",
          "Its overscan is not a number: an overscan must be a number not below zero."},
-        {CDlgSelectMachine::kGrblPort, "/tmp/tty",
-         "Its serial port \"/tmp/tty\" is no device name: the port must be a device name such as /dev/ttyUSB0."},
+        {CDlgSelectMachine::kGrblPort, "tmp/tty",
+         "Its serial port \"tmp/tty\" is no port's name: the port must be a device's name such as ttyUSB0, or a "
+         "path from / such as /dev/ttyUSB0 whose names are letters, digits and ._-+:@."},
         {CDlgSelectMachine::kGrblPort, "/dev/../home/x",
-         "Its serial port \"/dev/../home/x\" is no device name: the port must be a device name such as "
-         "/dev/ttyUSB0."},
+         "Its serial port \"/dev/../home/x\" is no port's name: the port must be a device's name such as ttyUSB0, "
+         "or a path from / such as /dev/ttyUSB0 whose names are letters, digits and ._-+:@."},
         // The machine's own values keep their message, the GRBL values' words follow it.
         {CDlgSelectMachine::kPower, "0",
          "La Potencia del Láser, la Velocidad Máxima y los DPI deben ser números mayores que cero, y el Tamaño del "
@@ -377,15 +378,16 @@ TEST_F(MachineDialogGrbl, ThePortListHoldsTheSystemsUsbSerialPorts)
     EXPECT_EQ(listed, expected);
     EXPECT_TRUE(port->isEditable());
     EXPECT_EQ(port->currentText(), QStringLiteral("/dev/ttyACM0"));
+    // A name the rule refuses is said; a path from /, in whatever folder,
+    // is a port's name (where it leads is judged as the port opens).
+    port->setCurrentText(QStringLiteral("/dev/tty USB2"));
+    dlg.GetDlgItemAs<QPushButton>(IDOK)->click();
+    ASSERT_EQ(m_said.size(), 1u);
+    EXPECT_NE(m_said[0].find("is no port's name"), std::string::npos) << m_said[0];
     port->setCurrentIndex(2);
     dlg.GetDlgItemAs<QPushButton>(IDOK)->click();
-    // A made-up folder is no /dev: the rule refuses its path as a port.
-    ASSERT_EQ(m_said.size(), 1u);
-    EXPECT_NE(m_said[0].find("is no device name"), std::string::npos);
-    port->setCurrentText(QStringLiteral("ttyUSB2"));
-    dlg.GetDlgItemAs<QPushButton>(IDOK)->click();
     EXPECT_EQ(dlg.result(), IDOK);
-    EXPECT_EQ(m.m_grbl.m_strPort, "ttyUSB2");
+    EXPECT_EQ(m.m_grbl.m_strPort, ports[2]);
 }
 
 // Ticking "Driven over GRBL" asks for the laser's own wattage and $110

@@ -58,6 +58,13 @@ namespace nvtest {
 // beyond an honest start on a loaded machine; reaching it is a failure.
 inline constexpr int kGrblStartMs = 60000;
 
+// How long a running simulator may say nothing on a loaded machine (its two
+// threads take turns, and a process the system gives little time answers
+// late): the silence a link that talks to one takes for a machine that has
+// stopped answering, and the time it gives a hold to bring the head to
+// rest. A link to a real machine waits a few seconds.
+inline constexpr int kGrblQuietMs = 30000;
+
 // The name of a pseudo-terminal's other end; empty when it has none.
 // ptsname answers in one buffer for the whole process, which a call in
 // another thread overwrites before the name is copied: runs side by side

@@ -1,18 +1,15 @@
 #include "CGrblLink.h"
 
+#include "CGrblSettings.h"
 #include "NvFormat.h"
 #include "NvGcodeText.h"
 #include "NvPlaces.h"
 
-#include <QFileInfo>
-#include <QStandardPaths>
-#include <QStringList>
-
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <utility>
 
-#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -47,52 +44,11 @@ QString PortPath(const QString& name)
     return name.startsWith(u'/') ? name : QStringLiteral("/dev/") + name;
 }
 
-// The user running the program, by name.
-std::string UserName()
-{
-    if (const passwd* entry = ::getpwuid(::geteuid())) return entry->pw_name;
-    if (const char* user = std::getenv("USER")) return user;
-    return NvFormat("%u", static_cast<unsigned>(::geteuid()));
-}
-
-// The group whose members may use the device: its own group where the
-// mode lets the group read and write it, else the group Debian gives
-// serial ports.
-std::string PortGroup(const QString& path)
-{
-    struct stat info {};
-    if (::stat(path.toLocal8Bit().constData(), &info) == 0 && (info.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP))
-        if (const group* entry = ::getgrgid(info.st_gid)) return entry->gr_name;
-    return "dialout";
-}
-
 // A user's name, else the number.
 std::string NameOfUser(uid_t uid)
 {
     if (const passwd* entry = ::getpwuid(uid)) return entry->pw_name;
     return NvFormat("%u", static_cast<unsigned>(uid));
-}
-
-// The lock file QtSerialPort keeps for a port while it has it open (its
-// name: "LCK.." and the device's name under /dev, with '_' for '/'), in the
-// first of the folders it looks in that it can read and where the file
-// lies or that it can write; "" when there is none.
-std::string LockFilePath(const QString& device)
-{
-    QString name = device.startsWith(QStringLiteral("/dev/")) ? device.mid(5) : device;
-    name.replace(u'/', u'_');
-    QStringList folders = {QStringLiteral("/var/lock"),       QStringLiteral("/etc/locks"),
-                           QStringLiteral("/var/spool/locks"), QStringLiteral("/var/spool/uucp"),
-                           QStringLiteral("/tmp"),             QStringLiteral("/var/tmp"),
-                           QStringLiteral("/var/lock/lockdev"), QStringLiteral("/run/lock")};
-    folders << QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    for (const QString& folder : folders) {
-        const std::string dir = folder.toStdString();
-        const std::string file = dir + "/LCK.." + name.toStdString();
-        if (::access(dir.c_str(), R_OK) == 0 && (::access(file.c_str(), F_OK) == 0 || ::access(dir.c_str(), W_OK) == 0))
-            return file;
-    }
-    return std::string();
 }
 
 // What lies at a path, in a few words, for what is no device.
@@ -106,15 +62,44 @@ std::string KindOf(const struct stat& st)
     return "no device";
 }
 
+// The system's class of a character device (its folder under
+// /sys/class: "tty" for every terminal, serial ports among them, "mem"
+// for /dev/null and the kernel's log) and its name there; class "" where
+// the system does not say (pseudo-terminals are not listed).
+struct CDeviceClass {
+    std::string cls;
+    std::string name;
+};
+
+CDeviceClass ClassOf(const struct stat& st)
+{
+    CDeviceClass device;
+    const std::string entry = NvFormat("/sys/dev/char/%u:%u", ::major(st.st_rdev), ::minor(st.st_rdev));
+    char target[PATH_MAX];
+    ssize_t n = ::readlink((entry + "/subsystem").c_str(), target, sizeof target - 1);
+    if (n <= 0) return device;
+    std::string path(target, static_cast<std::size_t>(n));
+    device.cls = path.substr(path.rfind('/') + 1);
+    n = ::readlink(entry.c_str(), target, sizeof target - 1);
+    if (n > 0) {
+        path.assign(target, static_cast<std::size_t>(n));
+        device.name = path.substr(path.rfind('/') + 1);
+    }
+    return device;
+}
+
 // Where a port's name leads, judged before the port is opened: a serial
 // line is a character device of this user's or of the system's (root's),
 // reached through links of theirs only and through folders no one else
-// may change (NvJudgeDeviceWay), and it is a terminal (checked once it is
-// open, on the opened port: a device that is none refuses the serial
-// port's settings). Another user's terminal is no port of this user's,
-// whatever its mode lets: what is sent there goes to them. Nor is the
-// terminal this program runs in, the system's console, the device that
-// makes new pseudo-terminals, or a program's open file.
+// may change (NvJudgeDeviceWay), and it is a terminal: one the system
+// files among its terminals where it says (a device of another class is
+// not even opened: opening some does something, a watchdog's starts it),
+// and, checked once it is open, one that takes a terminal's settings.
+// Another user's terminal is no port of this user's, whatever its mode
+// lets: what is sent there goes to them. Nor is the terminal this program
+// runs in, the system's console, the device that makes new
+// pseudo-terminals, or a program's open file. The name itself is first
+// one the machines database takes for a port: one rule for both.
 struct CPortJudgement {
     bool missing = false;   // a name on the way is not there
     std::string why;        // why the port is refused; "" when it will do
@@ -125,6 +110,10 @@ struct CPortJudgement {
 CPortJudgement JudgePort(const QString& name)
 {
     CPortJudgement port;
+    if (!CGrblSettings::IsPlainDeviceName(name.toStdString())) {
+        port.why = std::string("it is no port's name (") + CGrblSettings::PortNameRule() + ")";
+        return port;
+    }
     const NvDeviceWay way = NvJudgeDeviceWay(PortPath(name).toStdString());
     if (way.stopError == ENOENT) {
         port.missing = true;
@@ -158,6 +147,12 @@ CPortJudgement JudgePort(const QString& name)
         port.why = way.real + " is " + what[::minor(st.st_rdev)] + ", not a port";
         return port;
     }
+    const CDeviceClass device = ClassOf(st);
+    if (!device.cls.empty() && device.cls != "tty") {
+        port.why = "it is not a terminal, as a serial port is, but the system's device " + device.name + " (of its "
+                   + device.cls + " devices)";
+        return port;
+    }
     return port;
 }
 
@@ -185,8 +180,8 @@ CGrblLink::CGrblLink(const CTimings& timings, QObject* parent) : QObject(parent)
     m_bannerTimer.setSingleShot(true);
     m_silenceTimer.setSingleShot(true);
     m_holdTimer.setSingleShot(true);
-    connect(&m_port, &QSerialPort::readyRead, this, &CGrblLink::ReadPort);
-    connect(&m_port, &QSerialPort::errorOccurred, this, &CGrblLink::PortError);
+    connect(&m_port, &CGrblPort::ReadyRead, this, &CGrblLink::ReadPort);
+    connect(&m_port, &CGrblPort::Failed, this, &CGrblLink::PortFailed);
     connect(&m_bannerTimer, &QTimer::timeout, this, &CGrblLink::BannerTimedOut);
     connect(&m_pollTimer, &QTimer::timeout, this, &CGrblLink::Poll);
     connect(&m_silenceTimer, &QTimer::timeout, this, &CGrblLink::Silent);
@@ -231,31 +226,10 @@ bool CGrblLink::Open(const QString& portName, qint32 baud)
     m_judgedPort = judged.st;
 
     // The device the name leads to, the one judged.
-    m_port.setPortName(QString::fromStdString(judged.real));
-    m_port.setBaudRate(baud);
-    m_port.setDataBits(QSerialPort::Data8);
-    m_port.setParity(QSerialPort::NoParity);
-    m_port.setStopBits(QSerialPort::OneStop);
-    m_port.setFlowControl(QSerialPort::NoFlowControl);
-    m_opening = true;
-    const bool opened = m_port.open(QIODevice::ReadWrite);
-    m_opening = false;
-    if (!opened) {
-        const CGrblFault fault = OpenFailure();
-        emit Faulted(fault);
-        return false;
-    }
-    // The port opened is the device judged, and a terminal, before a byte
-    // goes to it.
-    struct stat device {};
-    const int fd = static_cast<int>(m_port.handle());
-    const bool same = ::fstat(fd, &device) == 0 && device.st_dev == m_judgedPort.st_dev
-                      && device.st_ino == m_judgedPort.st_ino && device.st_rdev == m_judgedPort.st_rdev;
-    if (!same || !::isatty(fd)) {
-        m_port.close();
-        CGrblFault fault = MakeFault(EGrblFault::PortRefused);
-        fault.detail = same ? "it is not a terminal, as a serial port is" : "it changed while it was opened";
-        emit Faulted(fault);
+    CGrblFault refused;
+    if (!m_port.Open(judged.real, m_judgedPort, baud, refused)) {
+        refused.port = m_portName.toStdString();
+        emit Faulted(refused);
         return false;
     }
     m_portHealthy = true;
@@ -263,47 +237,7 @@ bool CGrblLink::Open(const QString& portName, qint32 baud)
     m_connectResetSent = false;
     m_bannerTimer.start(m_t.bannerMs);
     SetPhase(EPhase::Connecting);
-    // A greeting sent before the port was opened may be waiting already.
-    if (m_port.bytesAvailable() > 0) QMetaObject::invokeMethod(this, [this] { ReadPort(); }, Qt::QueuedConnection);
     return true;
-}
-
-CGrblFault CGrblLink::OpenFailure() const
-{
-    const QString path = PortPath(m_portName);
-    const QSerialPort::SerialPortError error = m_port.error();
-    if (error == QSerialPort::DeviceNotFoundError || !QFileInfo::exists(path)) return MakeFault(EGrblFault::PortMissing);
-    if (error == QSerialPort::PermissionError) {
-        // Either this user may not open the device at all, or another
-        // program holds it (its lock file, or its exclusive use).
-        if (::access(path.toLocal8Bit().constData(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM)) {
-            CGrblFault fault = MakeFault(EGrblFault::PortDenied);
-            fault.user = UserName();
-            fault.group = PortGroup(path);
-            return fault;
-        }
-        // The lock file of another user's, in a folder every user shares:
-        // only they or the administrator can remove it, whether or not a
-        // program of theirs still has the port.
-        const std::string lock = LockFilePath(m_port.portName());
-        struct stat st {};
-        if (!lock.empty() && ::lstat(lock.c_str(), &st) == 0 && st.st_uid != ::geteuid()) {
-            CGrblFault fault = MakeFault(EGrblFault::PortLocked);
-            fault.user = NameOfUser(st.st_uid);
-            fault.detail = lock;
-            return fault;
-        }
-        return MakeFault(EGrblFault::PortBusy);
-    }
-    if (error == QSerialPort::UnsupportedOperationError) {
-        // The device refused a terminal's settings: it is none.
-        CGrblFault fault = MakeFault(EGrblFault::PortRefused);
-        fault.detail = "it is not a terminal, as a serial port is";
-        return fault;
-    }
-    CGrblFault fault = MakeFault(EGrblFault::PortFailed);
-    fault.detail = m_port.errorString().toStdString();
-    return fault;
 }
 
 void CGrblLink::Close()
@@ -312,19 +246,19 @@ void CGrblLink::Close()
     m_pollTimer.stop();
     m_silenceTimer.stop();
     m_holdTimer.stop();
-    if (m_port.isOpen()) {
+    if (m_port.IsOpen()) {
         // The laser off wherever the machine still listens.
         if ((m_phase == EPhase::Running || m_phase == EPhase::Stopping) && m_portHealthy) {
             WriteRealTime('!');
             WriteRealTime(kSoftReset);
-            m_port.flush();
         }
-        m_port.close();
+        m_port.Close();
     }
     m_portHealthy = false;
     EndJobSource();
     m_window.Clear();
     m_rx.clear();
+    m_pumpDue = false;
     m_wait = EWait::None;
     SetPhase(EPhase::Closed);
 }
@@ -425,25 +359,32 @@ bool CGrblLink::WriteSetting(int number, double value)
 
 void CGrblLink::ReadPort()
 {
-    if (!m_port.isOpen()) return;
-    m_rx += m_port.readAll();
-    // Each line GRBL sends ends with "\r\n".
+    if (!m_port.IsOpen()) return;
+    m_rx += m_port.ReadAll();
+    // Each line GRBL sends ends with "\r\n". Every line of the read is
+    // taken before the job's next lines go: an error or an alarm among
+    // them stops the job before another line is sent.
     for (;;) {
         const qsizetype end = m_rx.indexOf('\n');
         if (end < 0) break;
         const QByteArray line = m_rx.left(end);
         m_rx.remove(0, end + 1);
         TakeLine(line);
-        if (!m_port.isOpen()) return;
+        if (!m_port.IsOpen()) return;
     }
     // A stream with no line end in sight is not GRBL's.
     if (m_rx.size() > 1024) m_rx.clear();
+    if (std::exchange(m_pumpDue, false)) Pump();
 }
 
 void CGrblLink::TakeLine(const QByteArray& bytes)
 {
     const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     const CGrblLine line = GrblClassifyLine(text);
+    // Before GRBL greets on this connection, what the port holds was said
+    // before it was opened: a status report, an alarm or an answer from
+    // before a reset that has ended the job since.
+    if (m_wait == EWait::Banner && line.kind != EGrblLine::Banner) return;
     switch (line.kind) {
     case EGrblLine::Ok: TakeAnswer(true, 0); break;
     case EGrblLine::Error: TakeAnswer(false, line.code); break;
@@ -536,7 +477,7 @@ void CGrblLink::TakeAnswer(bool ok, int code)
         m_done = entry.lineNumber;
         if (m_done > m_total) m_total = m_done;
         emit Progress(m_done, m_total);
-        Pump();
+        m_pumpDue = true;
         break;
     }
 }
@@ -621,31 +562,24 @@ void CGrblLink::TakeStatus(const QByteArray& bytes)
     }
 }
 
-void CGrblLink::PortError(QSerialPort::SerialPortError error)
+void CGrblLink::PortFailed(EGrblFault kind, const QString& detail)
 {
-    if (m_opening || !m_port.isOpen() || m_losing) return;
-    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError) return;
+    if (!m_port.IsOpen() || m_losing) return;
     const bool inJob = m_phase == EPhase::Running || m_phase == EPhase::Stopping;
     if (inJob) {
         // The port may still take the hold and the reset (a read that
-        // failed because another program took the bytes first, say): they
-        // go straight to the device, the laser off wherever the machine
-        // still listens.
+        // found the bytes taken by another program, say): they go straight
+        // to the device, the laser off wherever the machine still listens.
         const char stop[] = {'!', kSoftReset};
-        const ssize_t written = ::write(static_cast<int>(m_port.handle()), stop, sizeof stop);
+        const ssize_t written = ::write(m_port.Handle(), stop, sizeof stop);
         (void)written;
     }
     m_portHealthy = false;
     m_losing = true;
-    CGrblFault fault = MakeFault(EGrblFault::PortLost);
-    // The system's words, where they say something: a vanished terminal
-    // has none, and Qt then says "Unknown error".
-    const QString words = m_port.errorString();
-    if (error != QSerialPort::UnknownError && !words.isEmpty() && words != QStringLiteral("Unknown error"))
-        fault.detail = words.toStdString();
+    CGrblFault fault = MakeFault(kind);
+    fault.detail = detail.toStdString();
     fault.inJob = inJob;
-    // Closed once Qt is out of its handler.
-    QMetaObject::invokeMethod(this, [this, fault] { Lose(fault); }, Qt::QueuedConnection);
+    Lose(fault);
 }
 
 void CGrblLink::BannerTimedOut()
@@ -693,7 +627,7 @@ void CGrblLink::Poll()
     // before its greeting, and one more byte arriving helps a controller
     // behind a slow USB bridge (or grbl_sim, which looks at its input only
     // when new bytes come) take the reset itself.
-    if (m_port.isOpen() && m_portHealthy) WriteRealTime('?');
+    if (m_port.IsOpen() && m_portHealthy) WriteRealTime('?');
 }
 
 void CGrblLink::StartPolling()
@@ -787,17 +721,17 @@ bool CGrblLink::ReadRawLine(std::string& raw, qint64& number, bool& overlong)
 bool CGrblLink::SendLine(const std::string& text, CGrblSendWindow::EPurpose purpose, qint64 number)
 {
     const std::size_t bytes = text.size() + 1;
-    if (!m_port.isOpen() || !m_portHealthy || !m_window.Fits(bytes)) return false;
-    QByteArray line(text.data(), static_cast<qsizetype>(text.size()));
+    if (!m_port.IsOpen() || !m_portHealthy || !m_window.Fits(bytes)) return false;
+    std::string line = text;
     line += '\n';
-    if (m_port.write(line) != line.size()) return false;
+    if (!m_port.Write(line.data(), line.size())) return false;
     m_window.Sent({bytes, purpose, number, text});
     return true;
 }
 
 void CGrblLink::WriteRealTime(char c)
 {
-    if (m_port.isOpen() && m_portHealthy) m_port.write(&c, 1);
+    if (m_port.IsOpen() && m_portHealthy) m_port.Write(&c, 1);
 }
 
 void CGrblLink::BeginStop()

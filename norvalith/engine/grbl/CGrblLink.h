@@ -9,6 +9,7 @@
 // sent outside the counted stream; GRBL takes them off the line at once.
 #pragma once
 
+#include "CGrblPort.h"
 #include "CGrblSendWindow.h"
 #include "GrblFaults.h"
 #include "GrblProtocol.h"
@@ -17,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
-#include <QSerialPort>
 #include <QString>
 #include <QTimer>
 
@@ -58,12 +58,18 @@ public:
     CGrblLink& operator=(const CGrblLink&) = delete;
 
     // Opens the port and starts connecting (Connected follows, or Faulted).
-    // False when the port would not open; Faulted has said why. The port
-    // is a serial line of this user's or of the system's: a character
-    // device of theirs that is a terminal, reached through their links and
-    // folders no one else may change; anything else (another user's
-    // terminal, a file, the device that makes pseudo-terminals, the
-    // terminal the program runs in) is refused before a byte is written.
+    // False when the port would not open; Faulted has said why. The port's
+    // name is one the machines database takes (CGrblSettings::
+    // IsPlainDeviceName), and it leads to a serial line of this user's or
+    // of the system's: a character device of theirs that is a terminal
+    // (the system files it among its terminals, where it says), reached
+    // through their links and folders no one else may change; anything
+    // else (another user's terminal, a file, the kernel's log, the device
+    // that makes pseudo-terminals, the terminal the program runs in) is
+    // refused before it is opened or a byte is written. Nothing GRBL said
+    // before it greets on this connection is taken: it is what was left
+    // on the port from before (a status report of a job that a reset has
+    // ended since).
     bool Open(const QString& portName, qint32 baud);
     // Closes the port. A job still running is held and the controller reset
     // first, so the laser goes off wherever the machine still listens.
@@ -106,6 +112,9 @@ public:
     qint64 ElapsedMs() const { return m_clock.isValid() ? m_clock.elapsed() : 0; }
     // The most bytes the job had sent and not yet seen answered at once.
     std::size_t MostInFlight() const { return m_window.Most(); }
+    // What Open found at the port's lock name and took over, in a sentence
+    // for the user (CGrblPort::LockNote); "" when there was nothing.
+    const std::string& LockNote() const { return m_port.LockNote(); }
 
 signals:
     void Connected();
@@ -134,7 +143,7 @@ private:
     void TakeBanner();
     void TakeAlarm(int code);
     void TakeStatus(const QByteArray& line);
-    void PortError(QSerialPort::SerialPortError error);
+    void PortFailed(EGrblFault kind, const QString& detail);
     void BannerTimedOut();
     void Silent();
     void Poll();
@@ -150,10 +159,9 @@ private:
     void SetPhase(EPhase phase);
     void Lose(const CGrblFault& fault);
     CGrblFault MakeFault(EGrblFault kind) const;
-    CGrblFault OpenFailure() const;
 
     CTimings m_t;
-    QSerialPort m_port;
+    CGrblPort m_port;
     QString m_portName;
     struct stat m_judgedPort {};   // the device the port's name led to when it was judged
     qint32 m_baud = 115200;
@@ -166,7 +174,6 @@ private:
     EWait m_wait = EWait::None;
     bool m_connectResetSent = false;
     int m_resetsSent = 0;
-    bool m_opening = false;
     bool m_portHealthy = false;
     bool m_losing = false;
 
@@ -194,5 +201,9 @@ private:
     std::string m_pendingText;
     qint64 m_pendingNumber = 0;
     bool m_hasPending = false;
+    // An answer moved the job on in the read being taken: the next lines
+    // go once every line of that read is taken, so none goes after an
+    // error or an alarm that came with it.
+    bool m_pumpDue = false;
     QElapsedTimer m_clock;
 };

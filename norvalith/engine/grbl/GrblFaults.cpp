@@ -29,6 +29,19 @@ std::string GrblFaultText(const CGrblFault& f)
                         "administrator can remove. If no program of theirs is using the laser, ask the "
                         "administrator to remove it:\n\n    sudo rm %s\n\nthen connect again.",
                         port, f.user.c_str(), f.detail.c_str(), f.detail.c_str());
+    case EGrblFault::PortLockBlocked: {
+        const std::string whose = f.user.empty() ? std::string("of yours") : "of the user " + f.user;
+        // Only the administrator can remove another user's entry in the
+        // shared folder: the command is theirs (sudo).
+        const bool administrator = f.command.rfind("sudo ", 0) == 0;
+        return NvFormat("The port %s cannot be locked for this program: at the name of its lock file, %s, lies %s "
+                        "%s, which is no lock file. Nothing was read from it or sent to the port. %s\n\n    %s"
+                        "\n\nthen connect again.",
+                        port, f.detail.c_str(), f.what.c_str(), whose.c_str(),
+                        administrator ? "Only they or the administrator can remove it; ask the administrator to:"
+                                      : "Remove it:",
+                        f.command.c_str());
+    }
     case EGrblFault::PortDenied:
         return NvFormat("This user (%s) may not use the port %s. Serial ports are open to the members of the "
                         "group %s. Add yourself to it with\n\n    sudo usermod -aG %s %s\n\nthen log out and "
@@ -52,6 +65,11 @@ std::string GrblFaultText(const CGrblFault& f)
         return NvFormat("The connection to the machine on %s was lost%s: the cable may have been pulled or the "
                         "machine switched off. %s Then check the cable and connect again.",
                         port, f.detail.empty() ? "" : (" (" + f.detail + ")").c_str(), kOwnStop);
+    case EGrblFault::PortReadElsewhere:
+        return NvFormat("Another program reads the port %s: it took the machine's answers before this program could "
+                        "read them, so the connection was closed.%s %s Close the other program on the port (a "
+                        "terminal, another sender or another copy of this program), then connect again.",
+                        port, f.inJob ? " The machine was sent the feed hold and the reset first." : "", kOwnStop);
     case EGrblFault::Restarted:
         return "The machine restarted on its own during the job (its power or its reset button), so the job has "
                "stopped. Check the machine before starting again.";
@@ -83,12 +101,14 @@ std::string GrblFaultTitle(const CGrblFault& f)
     case EGrblFault::PortMissing: return "No such port";
     case EGrblFault::PortBusy: return "Port in use";
     case EGrblFault::PortLocked: return "Port locked by another user";
+    case EGrblFault::PortLockBlocked: return "Port's lock blocked";
     case EGrblFault::PortDenied: return "Port not allowed";
     case EGrblFault::PortFailed: return "Port not opened";
     case EGrblFault::PortRefused: return "Not a laser's port";
     case EGrblFault::NoAnswer: return "No answer";
     case EGrblFault::StoppedAnswering: return "Machine not answering";
     case EGrblFault::PortLost: return "Connection lost";
+    case EGrblFault::PortReadElsewhere: return "Port read by another program";
     case EGrblFault::Restarted: return "Machine restarted";
     case EGrblFault::LineRefused: return NvFormat("Error %d", f.code);
     case EGrblFault::Alarm: return NvFormat("Alarm %d", f.code);

@@ -45,10 +45,9 @@ std::string JoinedList(const std::vector<std::string>& parts)
 bool CGrblSettings::IsPlainDeviceName(const std::string& port)
 {
     if (port.empty() || port.size() > kMaxPortLength) return false;
-    const std::string dev = "/dev/";
     if (port.find('/') == std::string::npos) return PlainPart(port);
-    if (port.compare(0, dev.size(), dev) != 0) return false;
-    std::size_t start = dev.size();
+    if (port[0] != '/' || port.compare(0, 6, "/proc/") == 0) return false;
+    std::size_t start = 1;
     for (;;) {
         const std::size_t slash = port.find('/', start);
         if (!PlainPart(port.substr(start, slash == std::string::npos ? std::string::npos : slash - start)))
@@ -56,6 +55,12 @@ bool CGrblSettings::IsPlainDeviceName(const std::string& port)
         if (slash == std::string::npos) return true;
         start = slash + 1;
     }
+}
+
+const char* CGrblSettings::PortNameRule()
+{
+    return "the port must be a device's name such as ttyUSB0, or a path from / such as /dev/ttyUSB0 whose names "
+           "are letters, digits and ._-+:@";
 }
 
 const char* CGrblSettings::OriginName(EOrigin origin)
@@ -125,8 +130,8 @@ std::string CGrblSettings::UnusableValuesText() const
         rules.push_back("the origin must be lower left, upper left or centre");
     }
     if (!m_strPort.empty() && !IsPlainDeviceName(m_strPort)) {
-        wrong.push_back("its serial port \"" + ShownPort(m_strPort) + "\" is no device name");
-        rules.push_back("the port must be a device name such as /dev/ttyUSB0");
+        wrong.push_back("its serial port \"" + ShownPort(m_strPort) + "\" is no port's name");
+        rules.push_back(PortNameRule());
     }
     std::string text = JoinedList(wrong);
     text[0] = 'I';

@@ -49,12 +49,18 @@ public:
     std::string UnusableValuesText() const;
 
     // A serial port name the rule takes: a device's name alone ("ttyUSB0",
-    // which the serial port opens as /dev/ttyUSB0) or a path under /dev
+    // which the serial port opens as /dev/ttyUSB0) or a path from "/"
     // ("/dev/ttyACM0", "/dev/serial/by-id/usb-1a86_USB_Serial-if00-port0",
-    // "/dev/pts/3"), each part of letters, digits and "._-+:@" and none of
-    // them "." or "..", at most kMaxPortLength characters. No other path:
-    // a port is never a file of a folder the user can write.
+    // "/dev/pts/3", the user's own link "/home/ann/ttyLaser" as socat's
+    // link= makes one), each part of letters, digits and "._-+:@" and none
+    // of them "." or "..", not under /proc (a program's open files), at
+    // most kMaxPortLength characters. The same rule holds where the port
+    // is opened (CGrblLink::Open), which judges then where the name leads:
+    // what the database keeps opens there, and what it refuses is refused
+    // there too.
     static bool IsPlainDeviceName(const std::string& port);
+    // The rule in words, as a reason ("the port must be ...").
+    static const char* PortNameRule();
 
     // The origin's name in the database (LOWERLEFT, UPPERLEFT, CENTER) and
     // back (exactly those; anything else is Unknown).

@@ -371,20 +371,23 @@ double MostPowerIn(const std::string& path)
     return most;
 }
 
-// Send to Laser against GRBL's firmware whose $30 and $110 are not those of
-// the machine's entry ($30=255 and $110=3000 where the entry has GRBL's
-// defaults): once connected, the session's job is written again for them
-// (in the progress dialog), the window sends that one and shows its
+// Send to Laser against GRBL's firmware whose $30, $110 and $120 are not
+// those of the machine's entry ($30=255, $110=3000 and $120=200 where the
+// entry has GRBL's defaults), nor its junction deviation $11 the one the
+// job was estimated for (0.5 mm, GRBL's 0.010): once connected, the
+// session's job is written again for them (in the progress dialog, by
+// the program's own job maker), the window sends that one and shows its
 // estimate, says what changed, and asks whether the machines database
 // keeps them: No leaves the entry, Yes saves them into it, the maximum
-// speed with $110 (one value), and the session's set is fitted to it.
+// speed with $110 (one value), and the session's set is fitted to it ($11,
+// which no entry keeps, only makes the window's estimate).
 TEST_F(SendToLaserCommand, TheMachinesOwnValuesRewriteTheSessionsJobAndYesKeepsThemInTheDatabase)
 {
     if (const std::string missing = nvtest::CGrblSim::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     CTempDir simFolder;
     nvtest::CGrblSim sim(simFolder.Path().string());
     std::string why;
-    ASSERT_TRUE(sim.Configure({"$32=1", "$30=255", "$110=3000"}, &why)) << why;
+    ASSERT_TRUE(sim.Configure({"$32=1", "$30=255", "$110=3000", "$120=200", "$11=0.5"}, &why)) << why;
     ASSERT_TRUE(sim.Start(&why)) << why;
 
     for (const bool yes : {false, true}) {
@@ -403,8 +406,16 @@ TEST_F(SendToLaserCommand, TheMachinesOwnValuesRewriteTheSessionsJobAndYesKeepsT
         CGcodeJob own = doc->GcodeJob();
         own.machine.m_grbl.m_fFullPower = 255.0f;
         own.machine.m_grbl.m_fMaxRate = 3000.0f;
+        own.machine.m_grbl.m_fAcceleration = 200.0f;
+        // The machine's values without its $11.
+        CGcodeResult kept;
+        ASSERT_TRUE(NvEstimateGcode(own, quiet, kept)) << kept.strWhy;
+        own.dJunctionDeviation = 0.5;
         ASSERT_TRUE(NvEstimateGcode(own, quiet, expected)) << expected.strWhy;
         ASSERT_NE(expected.dSeconds, was.dSeconds);
+        // Each of the machine's values changes the estimate: a remake
+        // that left one out would show.
+        ASSERT_NE(expected.dSeconds, kept.dSeconds);
 
         std::optional<CGrblJob> sent;
         std::string message, jobText;
@@ -413,8 +424,12 @@ TEST_F(SendToLaserCommand, TheMachinesOwnValuesRewriteTheSessionsJobAndYesKeepsT
         nvtest::CModalAnswerer answerer([&](QWidget* modal) {
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 asked.push_back(box->text().toStdString());
-                if (yes) GrabWidget(box, "send_to_laser_values_changed_app_box");
-                box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+                // Any other box (a fault said) is answered as it offers, and shows below.
+                QAbstractButton* answer = box->button(yes ? QMessageBox::Yes : QMessageBox::No);
+                if (!answer) answer = box->defaultButton() ? box->defaultButton() : box->buttons().value(0);
+                if (yes && answer == box->button(QMessageBox::Yes))
+                    GrabWidget(box, "send_to_laser_values_changed_app_box");
+                if (answer) answer->click();
                 return;
             }
             auto* window = qobject_cast<CDlgSendToLaser*>(modal);
@@ -434,7 +449,8 @@ TEST_F(SendToLaserCommand, TheMachinesOwnValuesRewriteTheSessionsJobAndYesKeepsT
         ASSERT_TRUE(sent);
         EXPECT_EQ(sent->grbl.m_fFullPower, 255.0f);
         EXPECT_EQ(sent->grbl.m_fMaxRate, 3000.0f);
-        EXPECT_EQ(sent->grbl.m_fAcceleration, CGrblSettings::kDefaultAcceleration);
+        EXPECT_EQ(sent->grbl.m_fAcceleration, 200.0f);
+        EXPECT_EQ(sent->junctionDeviation, 0.5);
         EXPECT_EQ(sent->estimatedSeconds, expected.dSeconds);
         EXPECT_EQ(sent->powerS, expected.dPowerS);
         EXPECT_EQ(sent->feed, expected.dFeed);
@@ -447,7 +463,9 @@ TEST_F(SendToLaserCommand, TheMachinesOwnValuesRewriteTheSessionsJobAndYesKeepsT
             << jobText;
         EXPECT_NE(message.find("$30 (full power S): 1000 -> 255"), std::string::npos) << message;
         EXPECT_NE(message.find("$110 (maximum rate): 500 -> 3000 mm/min"), std::string::npos) << message;
-        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NE(message.find("$120 (acceleration): 10 -> 200 mm/sec^2"), std::string::npos) << message;
+        EXPECT_NE(message.find("$11 (junction deviation): 0.01 -> 0.5 mm"), std::string::npos) << message;
+        ASSERT_EQ(asked.size(), 1u) << asked.back();
         EXPECT_NE(asked[0].find("Save the machine's values into the machines database"), std::string::npos)
             << asked[0];
 
@@ -458,7 +476,7 @@ TEST_F(SendToLaserCommand, TheMachinesOwnValuesRewriteTheSessionsJobAndYesKeepsT
         ASSERT_TRUE(stored.LoadByName(machine.m_strMake, machine.m_strModel, 0));
         EXPECT_EQ(stored.m_grbl.m_fFullPower, yes ? 255.0f : CGrblSettings::kDefaultFullPower);
         EXPECT_EQ(stored.m_grbl.m_fMaxRate, yes ? 3000.0f : CGrblSettings::kDefaultMaxRate);
-        EXPECT_EQ(stored.m_grbl.m_fAcceleration, CGrblSettings::kDefaultAcceleration);
+        EXPECT_EQ(stored.m_grbl.m_fAcceleration, yes ? 200.0f : CGrblSettings::kDefaultAcceleration);
         // $110 is the maximum speed: both kept, in the entry and the
         // session's machine, whose set is fitted to it and burns as before.
         EXPECT_NEAR(stored.m_fMaxSpeed, yes ? 3000.0 / 1524.0 : maxSpeedBefore, 1e-6);
@@ -468,6 +486,7 @@ TEST_F(SendToLaserCommand, TheMachinesOwnValuesRewriteTheSessionsJobAndYesKeepsT
         // The session's machine takes them too, and its estimate is the machine's.
         EXPECT_EQ(doc->m_machine.m_grbl.m_fFullPower, yes ? 255.0f : CGrblSettings::kDefaultFullPower);
         EXPECT_EQ(doc->m_machine.m_grbl.m_fMaxRate, yes ? 3000.0f : CGrblSettings::kDefaultMaxRate);
+        EXPECT_EQ(doc->m_machine.m_grbl.m_fAcceleration, yes ? 200.0f : CGrblSettings::kDefaultAcceleration);
         CGcodeResult now;
         ASSERT_TRUE(NvEstimateGcode(doc->GcodeJob(), quiet, now)) << now.strWhy;
         EXPECT_NEAR(doc->m_nHorzMinutes * 60.0 + doc->m_dHorzSeconds, yes ? now.dSeconds : was.dSeconds, 1e-6);

@@ -8,8 +8,10 @@
 #include "CDlgSendToLaser.h"
 #include "GrabWidget.h"
 #include "NvEventWait.h"
+#include "NvGrblLinkWait.h"
 #include "NvGrblSim.h"
 #include "NvModalAnswerer.h"
+#include "NvOwnLockFolder.h"
 #include "NvTestSupport.h"
 #include "NvUnprivileged.h"
 
@@ -25,9 +27,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,7 +43,6 @@
 namespace {
 
 using nvtest::CGrblSim;
-using nvtest::WaitForSignal;
 
 // Answers the message boxes the window shows: keeps their texts, takes a
 // picture of the next one when asked, and answers Yes where told to, else
@@ -211,16 +214,21 @@ protected:
     // The link's waits for a simulator: it greets once its first simulated
     // second has passed, which takes longer on a loaded machine, and the
     // link waits for that rather than giving up; after a reset of its own
-    // it sends another while none greets, three in all, a few seconds
-    // apart (a reset GRBL drops is sent again soon). A simulator that has
+    // it sends another while none greets, three in all, ten seconds apart
+    // (a reset GRBL drops is sent again soon). A simulator that has
     // greeted once greets no link that opens its port later, as a board
-    // that is not reset by the opening: there the link's own wait holds,
-    // and its soft reset makes GRBL greet.
+    // that is not reset by the opening: there the link waits a moment for
+    // the greeting that does not come, and its soft reset makes GRBL
+    // greet. A running simulator may go quiet for seconds on a loaded
+    // machine: the link takes that for a machine that has stopped
+    // answering only after kGrblQuietMs.
     CGrblLink::CTimings SimTimings() const
     {
         CGrblLink::CTimings timings;
-        if (!m_simGreeted) timings.bannerMs = nvtest::kGrblStartMs;
-        timings.resetMs = 5000;
+        timings.bannerMs = m_simGreeted ? 100 : nvtest::kGrblStartMs;
+        timings.resetMs = nvtest::kGrblQuietMs / 3;
+        timings.silenceMs = nvtest::kGrblQuietMs;
+        timings.holdMs = nvtest::kGrblQuietMs;
         return timings;
     }
 
@@ -257,14 +265,14 @@ protected:
         ASSERT_TRUE(connected && matched) << dialog.Message().toStdString();
         m_simGreeted = true;
         // And a status report, so that the window shows the machine.
-        ASSERT_TRUE(WaitForSignal(&dialog.Link(), &CGrblLink::StatusChanged));
+        ASSERT_TRUE(nvtest::WaitForTheLinkSignal(dialog.Link(), &CGrblLink::StatusChanged));
     }
 
     // Runs the event loop until the link's job has ended (finished, or
     // stopped after a fault or the user's Stop).
     static bool WaitForEnd(CDlgSendToLaser& dialog)
     {
-        return WaitForSignal(&dialog.Link(), &CGrblLink::PhaseChanged, [&] {
+        return nvtest::WaitForTheLink(dialog.Link(), [&] {
             return dialog.Link().Phase() == CGrblLink::EPhase::Ready
                    || dialog.Link().Phase() == CGrblLink::EPhase::Closed;
         });
@@ -276,7 +284,7 @@ protected:
     {
         CGrblLink& link = dialog.Link();
         const qint64 from = link.ElapsedMs();
-        EXPECT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged, [&] { return link.ElapsedMs() > from + 1500; }));
+        EXPECT_TRUE(nvtest::WaitForTheLink(link, [&] { return link.ElapsedMs() > from + 1500; }));
         return Label(dialog, "nvGrblProgressText");
     }
 
@@ -291,7 +299,7 @@ TEST_F(SendToLaser, ConnectsShowsTheMachineTracesTheFrameAndRunsAWholeJob)
 {
     ASSERT_NO_FATAL_FAILURE(StartGrbl(kFast));
     CBoxes boxes;
-    const CGrblJob job = Job(80);
+    const CGrblJob job = Job(24);
     auto dialog = Window(job);
     // Nothing to do before a connection.
     EXPECT_EQ(Label(*dialog, "nvGrblState"), "Not connected");
@@ -327,7 +335,7 @@ TEST_F(SendToLaser, ConnectsShowsTheMachineTracesTheFrameAndRunsAWholeJob)
     Button(*dialog, "nvGrblStart")->click();
     ASSERT_EQ(link.Phase(), CGrblLink::EPhase::Running);
     EXPECT_FALSE(Button(*dialog, "nvGrblClose")->isEnabled());
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged, [&] { return link.LinesDone() > job.lineCount / 3; }));
+    ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] { return link.LinesDone() > job.lineCount / 3; }));
     EXPECT_TRUE(GrabWidget(dialog.get(), "send_to_laser_running"));
     const std::string running = Label(*dialog, "nvGrblProgressText");
     EXPECT_TRUE(Contains(running, "of " + std::to_string(job.lineCount))) << running;
@@ -352,18 +360,18 @@ TEST_F(SendToLaser, PausesResumesAndStopsMidJobWithTheLaserOff)
 {
     ASSERT_NO_FATAL_FAILURE(StartGrbl(kFast));
     CBoxes boxes;
-    const CGrblJob job = Job(600);
+    const CGrblJob job = Job(60);
     auto dialog = Window(job);
     ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
     Button(*dialog, "nvGrblStart")->click();
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Progress, [&] { return link.LinesDone() > 100; }));
+    ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] { return link.LinesDone() > 30; }));
 
     // Pause: a feed hold; the head comes to rest.
     QPushButton* pause = Button(*dialog, "nvGrblPause");
     pause->click();
     EXPECT_EQ(pause->text().toStdString(), "&Resume");
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged, [&] {
+    ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] {
         return link.Status().state == EGrblState::Hold && link.Status().subState == 0;
     }));
     EXPECT_EQ(Label(*dialog, "nvGrblState"), "Paused");
@@ -379,13 +387,13 @@ TEST_F(SendToLaser, PausesResumesAndStopsMidJobWithTheLaserOff)
     EXPECT_EQ(pause->text().toStdString(), "P&ause");
     EXPECT_EQ(Label(*dialog, "nvGrblMessage"), "The job is running.");
     const qint64 resumedAt = link.LinesDone();
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Progress, [&] { return link.LinesDone() > resumedAt + 100; }));
+    ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] { return link.LinesDone() > resumedAt + 30; }));
 
     // Stop: held, reset, the laser off; the machine at rest, not in an alarm.
     Button(*dialog, "nvGrblStop")->click();
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::JobStopped));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::JobStopped));
     EXPECT_LT(link.LinesDone(), job.lineCount);
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::StatusChanged));
     EXPECT_EQ(link.Status().state, EGrblState::Idle);
     EXPECT_EQ(link.Status().power, 0.0);
     EXPECT_FALSE(link.Status().laserOn);
@@ -402,7 +410,7 @@ TEST_F(SendToLaser, ALineGrblRefusesIsSaidWithItsNumberAndStopsTheJob)
     ASSERT_NO_FATAL_FAILURE(StartGrbl(kFast));
     CBoxes boxes;
     // Line 40: a G-code GRBL does not support (error 20).
-    const CGrblJob job = Job(200, "G5X1Y1", 40);
+    const CGrblJob job = Job(30, "G5X1Y1", 40);
     auto dialog = Window(job);
     ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
@@ -417,7 +425,7 @@ TEST_F(SendToLaser, ALineGrblRefusesIsSaidWithItsNumberAndStopsTheJob)
         EXPECT_TRUE(Contains(text, "has stopped")) << text;
     }
     EXPECT_LT(link.LinesDone(), 40);
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::StatusChanged));
     EXPECT_EQ(link.Status().state, EGrblState::Idle);
     EXPECT_EQ(link.Status().power, 0.0);
     EXPECT_TRUE(GrabWidget(dialog.get(), "send_to_laser_error"));
@@ -432,10 +440,10 @@ TEST_F(SendToLaser, AnAlarmStopsTheJobAndOnlyTheUsersUnlockLiftsIt)
     settings.insert(settings.end(), {"$22=1", "$20=1"});
     ASSERT_NO_FATAL_FAILURE(StartGrbl(settings));
     CBoxes boxes;
-    auto dialog = Window(Job(100));
+    auto dialog = Window(Job(20));
     ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::StatusChanged));
     EXPECT_EQ(link.Status().state, EGrblState::Alarm);
     EXPECT_TRUE(Contains(Label(*dialog, "nvGrblState"), "Alarm"));
     EXPECT_FALSE(Button(*dialog, "nvGrblStart")->isEnabled());
@@ -443,7 +451,7 @@ TEST_F(SendToLaser, AnAlarmStopsTheJobAndOnlyTheUsersUnlockLiftsIt)
     ASSERT_TRUE(Button(*dialog, "nvGrblUnlock")->isEnabled());
 
     Button(*dialog, "nvGrblUnlock")->click();
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged, [&] { return link.Status().state == EGrblState::Idle; }));
+    ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] { return link.Status().state == EGrblState::Idle; }));
     EXPECT_FALSE(Button(*dialog, "nvGrblUnlock")->isEnabled());
     ASSERT_TRUE(Button(*dialog, "nvGrblStart")->isEnabled());
 
@@ -457,7 +465,7 @@ TEST_F(SendToLaser, AnAlarmStopsTheJobAndOnlyTheUsersUnlockLiftsIt)
         EXPECT_TRUE(Contains(text, "job has stopped")) << text;
     }
     // Locked again until the user says otherwise; the job's time has stopped.
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::StatusChanged));
     EXPECT_EQ(link.Status().state, EGrblState::Alarm);
     const std::string alarmed = Label(*dialog, "nvGrblProgressText");
     EXPECT_EQ(ProgressASecondOn(*dialog), alarmed);
@@ -489,11 +497,14 @@ TEST_F(SendToLaser, APulledCableAndASilentMachineAreSaidAndTheWindowMayClose)
             ASSERT_TRUE(m_sim.Start(&why)) << why;
         }
         CBoxes boxes;
-        auto dialog = Window(Job(600));
+        // The machine silent: said after the silence of a real machine's link.
+        CGrblLink::CTimings timings = SimTimings();
+        timings.silenceMs = CGrblLink::CTimings().silenceMs;
+        auto dialog = Window(Job(100), timings);
         ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
         CGrblLink& link = dialog->Link();
         Button(*dialog, "nvGrblStart")->click();
-        ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Progress, [&] { return link.LinesDone() > 60; }));
+        ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] { return link.LinesDone() > 60; }));
         ASSERT_TRUE((m_sim.*c.act)());
         boxes.ShootNext((std::string(c.shot) + "_box").c_str());
         ASSERT_TRUE(boxes.WaitFor(1));
@@ -548,7 +559,7 @@ TEST_F(SendToLaser, AsksBeforeAJobWithoutLaserModeOrBeyondTheTravelAndMovesNothi
     EXPECT_TRUE(Contains(boxes.texts[1], "reaches 40 mm past the right end (X 240 mm).")) << boxes.texts[1];
     EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Ready);
     EXPECT_EQ(link.LinesSent(), 0);
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::StatusChanged));
     EXPECT_EQ(link.Status().state, EGrblState::Idle);
     EXPECT_EQ(link.Status().machine[0], 0.0);
 
@@ -559,7 +570,7 @@ TEST_F(SendToLaser, AsksBeforeAJobWithoutLaserModeOrBeyondTheTravelAndMovesNothi
     EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Running);
     EXPECT_GT(link.LinesSent(), 0);
     Button(*dialog, "nvGrblStop")->click();
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::JobStopped));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::JobStopped));
 }
 
 // A port that does not exist, and one that is no serial line (a file,
@@ -678,6 +689,112 @@ TEST(SendToLaserPort, APortThisUserMayNotUseNamesTheGroupAndTheCommand)
     ::close(master);
 }
 
+// Another user's pipe (FIFO) at the port's lock name (/var/lock is open to
+// every user) is said at once when Connect is pressed, with whose it is
+// and the administrator's command that removes it, and the window stays
+// the user's: nothing waits on the pipe. The user's own lock file that no
+// program holds (left empty) is taken over, and the window says so as it
+// connects. The body runs as user 65534 (NvUnprivileged.h) with a lock
+// folder of its own (NvOwnLockFolder.h), where root has put the pipe
+// beside the two pseudo-terminals it gives the user for ports.
+TEST(SendToLaserPort, WhatLiesAtThePortsLockNameIsSaidAtOnce)
+{
+    NV_RUN_WITH_OWN_LOCK_FOLDER();
+    const auto lockOf = [](const std::string& port) {
+        std::string device = port.substr(5);
+        std::replace(device.begin(), device.end(), '/', '_');
+        return "/var/lock/LCK.." + device;
+    };
+    struct CMasters {
+        std::vector<int> fds;
+        ~CMasters()
+        {
+            for (int fd : fds) ::close(fd);
+        }
+    } masters;
+    std::optional<CChildShots> shots;
+    std::optional<nvtest::CScopedVariable> given;
+    if (::geteuid() == 0) {
+        std::string ports;
+        for (int i = 0; i < 2; ++i) {
+            const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+            ASSERT_GE(master, 0);
+            masters.fds.push_back(master);
+            ASSERT_EQ(::grantpt(master), 0);
+            ASSERT_EQ(::unlockpt(master), 0);
+            const std::string slave = nvtest::SlaveName(master);
+            ASSERT_EQ(::chown(slave.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+            ports += (ports.empty() ? "" : " ") + slave;
+            if (i == 0) {
+                ASSERT_EQ(::mkfifo(lockOf(slave).c_str(), 0644), 0);
+            }
+        }
+        given.emplace("NV_TEST_LOCK_PORTS", ports.c_str());
+        shots.emplace();
+    }
+    NV_RUN_UNPRIVILEGED();
+    const char* ports = std::getenv("NV_TEST_LOCK_PORTS");
+    ASSERT_NE(ports, nullptr);
+    std::istringstream names(ports);
+    std::string theirs, own;
+    names >> theirs >> own;
+    struct Case {
+        const char* shot;
+        std::string port;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"send_to_laser_lock_fifo", theirs,
+         "The port " + theirs + " cannot be locked for this program: at the name of its lock file, " + lockOf(theirs)
+             + ", lies a pipe (FIFO) of the user root, which is no lock file. Nothing was read from it or sent to the "
+               "port. Only they or the administrator can remove it; ask the administrator to:\n\n    sudo rm '"
+             + lockOf(theirs) + "'\n\nthen connect again."},
+        {"send_to_laser_lock_taken_over", own,
+         "The port's lock file " + lockOf(own) + " was empty and no program held it: a program that ended before it "
+             "wrote the file left it. It was taken over.\nConnecting to " + own + "..."},
+    };
+    WriteText(lockOf(own), "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shot);
+        CBoxes boxes;
+        // A job as the program writes one (its file is not read here).
+        CGrblJob job;
+        job.gcodePath = "job.gcode";
+        job.name = "photo.nvs";
+        job.lineCount = 2187;
+        job.burned = CGrblBox{0.0, 0.0, 24.384, 16.3};
+        job.travel = CGrblBox{-2.5, 0.0, 26.884, 16.3};
+        job.estimatedSeconds = 95.0;
+        job.feed = 3000.0;
+        job.powerS = 450.0;
+        job.grbl.m_bDriven = true;
+        job.grbl.m_fMaxRate = 3000.0f;
+        job.grbl.m_fAcceleration = 200.0f;
+        CGrblConnection connection;
+        connection.portName = c.port;
+        CTestJobMaker maker;
+        CDlgSendToLaser dialog(job, connection, maker);
+        dialog.show();
+        const bool refused = c.port == theirs;
+        if (refused) boxes.ShootNext((std::string(c.shot) + "_box").c_str());
+        Button(dialog, "nvGrblConnect")->click();
+        if (refused) {
+            ASSERT_TRUE(boxes.WaitFor(1));
+            for (const std::string& text : {boxes.texts[0], dialog.Message().toStdString()})
+                EXPECT_EQ(text, c.says);
+            EXPECT_EQ(dialog.Link().Phase(), CGrblLink::EPhase::Closed);
+            EXPECT_TRUE(Button(dialog, "nvGrblConnect")->isEnabled());
+            struct stat st {};
+            EXPECT_EQ(::lstat(lockOf(c.port).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        } else {
+            EXPECT_EQ(Label(dialog, "nvGrblMessage"), c.says);
+            EXPECT_EQ(dialog.Link().Phase(), CGrblLink::EPhase::Connecting);
+        }
+        EXPECT_TRUE(GrabWidget(&dialog, c.shot));
+    }
+}
+
 // Which side of the travel what moves leaves, for each place of the origin:
 // the travel lies right of and above a lower left origin, right of and
 // below an upper left one, around a centre one.
@@ -746,8 +863,8 @@ TEST_F(SendToLaser, FrameTracesWhatBurnsAndItsProgressFollowsTheHead)
     CBoxes boxes;
     CGrblJob job = Job(20);
     job.grbl.m_eOrigin = CGrblSettings::EOrigin::LowerLeft;
-    job.burned = CGrblBox{10.0, 5.0, 50.0, 35.0};
-    job.travel = CGrblBox{0.0, 0.0, 60.0, 35.0};
+    job.burned = CGrblBox{10.0, 5.0, 30.0, 20.0};
+    job.travel = CGrblBox{0.0, 0.0, 40.0, 20.0};
     auto dialog = Window(job);
     ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
@@ -814,10 +931,12 @@ TEST_F(SendToLaser, TheMachinesOwnValuesMakeTheJobAgainAndTheWindowSaysWhatChang
         m_maker.remakeWorks = c.remakeWorks;
         m_maker.remakeWhy = c.remakeWhy;
         m_maker.saveWhy = c.saveWhy;
-        // Written for $30=1000 and $110=500.
+        // Written for $30=1000, $110=500 and $120=10 (the machine's: 255,
+        // 3000 and 20000).
         CGrblJob job = Job(20);
         job.grbl.m_fFullPower = 1000.0f;
         job.grbl.m_fMaxRate = 500.0f;
+        job.grbl.m_fAcceleration = 10.0f;
         job.feed = 500.0;
         job.powerS = 700.0;
         job.estimatedSeconds = 60.0;
@@ -829,12 +948,13 @@ TEST_F(SendToLaser, TheMachinesOwnValuesMakeTheJobAgainAndTheWindowSaysWhatChang
         CGrblSettings expected = job.grbl;
         expected.m_fFullPower = 255.0f;
         expected.m_fMaxRate = 3000.0f;
+        expected.m_fAcceleration = 20000.0f;
         EXPECT_EQ(m_maker.remakes[0], expected);
         const std::string message = Label(*dialog, "nvGrblMessage");
         EXPECT_TRUE(Contains(message, "differ from those the job was written for")) << message;
         EXPECT_TRUE(Contains(message, "$30 (full power S): 1000 -> 255")) << message;
         EXPECT_TRUE(Contains(message, "$110 (maximum rate): 500 -> 3000 mm/min")) << message;
-        EXPECT_FALSE(Contains(message, "$120")) << message;
+        EXPECT_TRUE(Contains(message, "$120 (acceleration): 10 -> 20000 mm/sec^2")) << message;
         const bool go = Button(*dialog, "nvGrblStart")->isEnabled();
         if (!c.remakeWorks) {
             // The job stays as it was, and nothing may run it.
@@ -940,15 +1060,19 @@ TEST_F(SendToLaser, LaserModeOffIsOfferedAndSwitchedOnOnlyOnTheUsersYes)
     ASSERT_TRUE(offer->isEnabled());
     EXPECT_TRUE(GrabWidget(dialog.get(), "send_to_laser_laser_mode_off"));
 
-    // No: nothing is sent; the machine, connected again, still has it off.
+    // No: nothing is sent; the machine, its settings read again on the
+    // same connection (a setting written as it stands, which has the link
+    // read them all: after any line queued before it), still has it off.
     boxes.ShootNext("send_to_laser_laser_mode_question");
     offer->click();
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_TRUE(Contains(boxes.texts[0], "switch the laser off whenever the head stands still")) << boxes.texts[0];
     EXPECT_TRUE(Contains(boxes.texts[0], "Send $32=1 to the machine now?")) << boxes.texts[0];
-    Button(*dialog, "nvGrblConnect")->click();
-    ASSERT_EQ(link.Phase(), CGrblLink::EPhase::Closed);
-    ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
+    const std::optional<double> rate = link.Setting(110);
+    ASSERT_TRUE(rate);
+    ASSERT_TRUE(link.WriteSetting(110, *rate));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::SettingsReread));
+    EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Ready);
     EXPECT_EQ(link.Setting(32), 0.0);
     EXPECT_TRUE(offer->isVisible());
 
@@ -956,7 +1080,7 @@ TEST_F(SendToLaser, LaserModeOffIsOfferedAndSwitchedOnOnlyOnTheUsersYes)
     boxes.AnswerYes(true);
     offer->click();
     ASSERT_EQ(boxes.texts.size(), 2u);
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::SettingsReread));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::SettingsReread));
     EXPECT_EQ(link.Setting(32), 1.0);
     EXPECT_TRUE(Contains(Label(*dialog, "nvGrblSettings"), "laser mode on")) << Label(*dialog, "nvGrblSettings");
     EXPECT_FALSE(offer->isVisible());
@@ -976,16 +1100,16 @@ TEST_F(SendToLaser, TheTimeStopsWithTheJobAndDisconnectKeepsTheSettingsAndThePro
 {
     ASSERT_NO_FATAL_FAILURE(StartGrbl(kFast));
     CBoxes boxes;
-    const CGrblJob job = Job(100);
+    const CGrblJob job = Job(40);
     auto dialog = Window(job);
     ASSERT_NO_FATAL_FAILURE(Connect(*dialog));
     CGrblLink& link = dialog->Link();
 
     // Stopped by the user.
     Button(*dialog, "nvGrblStart")->click();
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Progress, [&] { return link.LinesDone() > 60; }));
+    ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] { return link.LinesDone() > 40; }));
     Button(*dialog, "nvGrblStop")->click();
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::JobStopped));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::JobStopped));
     const std::string stopped = Label(*dialog, "nvGrblProgressText");
     EXPECT_EQ(ProgressASecondOn(*dialog), stopped);
 

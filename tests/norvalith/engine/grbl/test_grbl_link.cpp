@@ -3,14 +3,19 @@
 // counting characters, a pulled cable and a silent machine against GRBL's
 // own firmware (grbl_sim behind socat).
 #include "CGrblLink.h"
+#include "CGrblSettings.h"
+#include "CMachine.h"
 #include "NvEventWait.h"
+#include "NvGrblLinkWait.h"
 #include "NvGrblSim.h"
+#include "NvOwnLockFolder.h"
 #include "NvTestSupport.h"
 #include "NvUnprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLockFile>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -21,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -37,6 +43,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -107,6 +114,16 @@ public:
     // Restarts when the settings are next asked for, before answering: it
     // greets again, and the request is lost with its buffer.
     void RestartAtNextSettings() { m_restartAtSettings = true; }
+    // Holds the answer to the line held, and once the next line comes
+    // answers both in one write: "ok" for the one held, then refusal (an
+    // error or an alarm, with its line end) for the next.
+    void RefuseWithTheAnswerBefore(std::string held, std::string refusal)
+    {
+        m_held = std::move(held);
+        m_refusal = std::move(refusal);
+    }
+    // The lines that came after the refusal was said.
+    const std::vector<std::string>& LinesAfterTheRefusal() const { return m_afterRefusal; }
     const std::vector<std::string>& Lines() const { return m_lines; }
     int StatusReports() const { return m_reports; }
     int DwellsHeld() const { return m_dwells; }
@@ -128,9 +145,18 @@ private:
             } else if (c == '?') {
                 ++m_reports;
                 Say("<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n");
+            } else if (c == '!' || c == '~') {
+                // The hold and the resume: nothing to say.
             } else if (c == '\n') {
                 m_lines.push_back(m_line);
-                if (m_line == "$$" && m_restartAtSettings) {
+                if (m_refused) m_afterRefusal.push_back(m_line);
+                if (m_holding) {
+                    m_holding = false;
+                    m_refused = true;
+                    Say("ok\r\n" + m_refusal);
+                } else if (!m_held.empty() && m_line == m_held) {
+                    m_holding = true;
+                } else if (m_line == "$$" && m_restartAtSettings) {
                     m_restartAtSettings = false;
                     Say(m_greeting);
                 } else if (m_line == "$$") Say("$30=1000.000\r\n$32=1\r\nok\r\n");
@@ -151,6 +177,9 @@ private:
     int m_reports = 0;
     int m_dwells = 0;
     bool m_restartAtSettings = false;
+    std::string m_held, m_refusal;
+    bool m_holding = false, m_refused = false;
+    std::vector<std::string> m_afterRefusal;
 };
 
 // The faults a link says, in order.
@@ -162,17 +191,15 @@ struct CFaults {
     std::vector<CGrblFault> list;
 };
 
-// Runs the event loop until the link's job finishes (true) or a fault is said.
+// Runs the event loop until the link's job finishes (true) or a fault is
+// said, as long as the link works (NvGrblLinkWait.h).
 bool FinishesWithoutFault(CGrblLink& link, const CFaults& faults)
 {
     bool finished = false;
-    nvtest::CWake wake;
-    QObject::connect(&link, &CGrblLink::JobFinished, &wake, [&] {
-        finished = true;
-        wake.Post();
-    });
-    QObject::connect(&link, &CGrblLink::Faulted, &wake, [&] { wake.Post(); });
-    return wake.Wait([&] { return finished || !faults.list.empty(); }) && finished && faults.list.empty();
+    QObject context;
+    QObject::connect(&link, &CGrblLink::JobFinished, &context, [&] { finished = true; });
+    return nvtest::WaitForTheLink(link, [&] { return finished || !faults.list.empty(); }) && finished
+           && faults.list.empty();
 }
 
 TEST(GrblLink, APortThatIsMissingOrHeldIsSaidAtOnce)
@@ -303,105 +330,337 @@ TEST(GrblLink, APortThatIsNoSerialLineOfTheUsersIsRefusedBeforeAByteIsWritten)
     ::close(ownFd);
 }
 
-// Set in the environment of the child that runs the lock file's test body:
-// the child has a lock folder of its own in place of the system's.
-constexpr char kLockChildVariable[] = "NV_TEST_GRBL_OWN_LOCK_FOLDER";
-
 // The lock file of another user's for a port of the user's (QtSerialPort's,
 // in the lock folder every user shares, /var/lock) is said with whose it is
 // and that the administrator can remove it, not as the port held by
 // another program. The body runs in a child with a lock folder of its own
-// (a private mount of a scratch folder over /var/lock), so that nothing is
-// left in the system's however the test ends; there a child as user 65534
-// makes the lock file and holds it as a program of theirs would.
+// (a private mount of a scratch folder over /var/lock, NvOwnLockFolder.h),
+// so that nothing is left in the system's however the test ends; there a
+// child as user 65534 makes the lock file and holds it as a program of
+// theirs would.
 TEST(GrblLink, AnotherUsersLockFileOnThePortIsSaidWithWhoseItIs)
 {
-    if (std::getenv(kLockChildVariable)) {
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can make a lock file of another user's";
+    NV_RUN_WITH_OWN_LOCK_FOLDER();
+    CPty pty;
+    ASSERT_FALSE(pty.Slave().empty());
+    std::string device = pty.Slave().substr(5);
+    std::replace(device.begin(), device.end(), '/', '_');
+    const std::string lock = "/var/lock/LCK.." + device;
+    char exe[PATH_MAX] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+    nvtest::CChildProcess holder;
+    ASSERT_TRUE(holder.Start(
+        [&](int report) {
+            // As QLockFile writes one: the process, its program, no host (this one).
+            const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 10;
+            char text[PATH_MAX + 32];
+            const int n = std::snprintf(text, sizeof text, "%d\n%s\n\n", static_cast<int>(::getpid()), exe);
+            if (::write(fd, text, static_cast<std::size_t>(n)) != n) return 11;
+            nvtest::CChildProcess::Ready(report);
+            for (;;) ::pause();
+        },
+        true));
+    ASSERT_TRUE(holder.WaitReady()) << "the child as user 65534 made no lock file: " << holder.Wait();
+
+    CGrblLink link;
+    CFaults faults(link);
+    EXPECT_FALSE(link.Open(QString::fromStdString(pty.Slave()), 115200));
+    ASSERT_EQ(faults.list.size(), 1u);
+    const std::string text = GrblFaultText(faults.list[0]);
+    EXPECT_EQ(faults.list[0].kind, EGrblFault::PortLocked) << text;
+    const passwd* nobody = ::getpwuid(nvtest::kNobody);
+    const std::string name = nobody ? nobody->pw_name : "65534";
+    for (const std::string& part : {"lock file of the user " + name + ", " + lock, std::string("administrator"),
+                                    "sudo rm " + lock})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in: " << text;
+    EXPECT_EQ(pty.Written(), "");
+    holder.Kill();
+    ::unlink(lock.c_str());
+}
+
+// The lock file's name is shared by every user, and nothing anyone puts
+// there stalls Connect: a pipe (FIFO), a device, a link or a file as large
+// as a disk holds is refused at once (never opened, never read), with
+// whose it is and the command that removes it; nothing is sent to the port
+// and what lies there stays. The user's own lock file that no program
+// holds (empty, as a program killed before it wrote it leaves it, or
+// holding what no lock file holds, or a process that has ended) is taken
+// over however young it is, and said; one a live program holds (QLockFile,
+// as QtSerialPort's programs hold theirs) keeps the port that program's.
+TEST(GrblLink, WhatLiesAtThePortsLockNameIsJudgedWithoutEverStalling)
+{
+    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can put another user's things in the lock folder";
+    NV_RUN_WITH_OWN_LOCK_FOLDER();
+    CTempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(::chown(fifo.c_str(), nvtest::kNobody, nvtest::kNoGroup), 0);
+    const passwd* nobody = ::getpwuid(nvtest::kNobody);
+    const std::string them = nobody ? nobody->pw_name : "65534";
+    // A process that has ended: its number is free.
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+
+    // Each makes what lies at the lock's name, as a user of that name
+    // would (another's: given to user 65534).
+    const auto theirs = [](const std::string& path) { return ::lchown(path.c_str(), nvtest::kNobody, nvtest::kNoGroup) == 0; };
+    const auto write = [](const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+        return true;
+    };
+    const auto huge = [](const std::string& path) {
+        // A file as large as a disk holds, in no room: what a reader that
+        // reads to its first line end would read whole.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const bool made = fd >= 0 && (::ftruncate(fd, off_t(1) << 40) == 0 || ::ftruncate(fd, off_t(1) << 32) == 0);
+        if (fd >= 0) ::close(fd);
+        return made;
+    };
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string& lock)> make;
+        bool opens;                     // the lock is taken over and the port opens
+        EGrblFault kind;                // else the fault said
+        std::vector<std::string> says;  // in the fault, or in the note of what was taken over ("" for the lock's path)
+    };
+    const Case cases[] = {
+        {"another user's pipe", [&](const std::string& lock) { return ::mkfifo(lock.c_str(), 0666) == 0 && theirs(lock); },
+         false, EGrblFault::PortLockBlocked,
+         {"at the name of its lock file, ", "lies a pipe (FIFO) of the user " + them + ", which is no lock file",
+          "Nothing was read from it or sent to the port", "Remove it:\n\n    rm '"}},
+        {"another user's link to a pipe",
+         [&](const std::string& lock) { return ::symlink(fifo.c_str(), lock.c_str()) == 0 && theirs(lock); }, false,
+         EGrblFault::PortLockBlocked, {"lies a link to " + fifo + " of the user " + them}},
+        {"another user's device",
+         [&](const std::string& lock) {
+             return ::mknod(lock.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0 && theirs(lock);
+         },
+         false, EGrblFault::PortLockBlocked, {"lies a device of the user " + them}},
+        {"another user's file as large as a disk", [&](const std::string& lock) { return huge(lock) && theirs(lock); },
+         false, EGrblFault::PortLocked, {"lock file of the user " + them + ", ", "sudo rm "}},
+        {"the user's own pipe", [](const std::string& lock) { return ::mkfifo(lock.c_str(), 0600) == 0; }, false,
+         EGrblFault::PortLockBlocked, {"lies a pipe (FIFO) of yours, which is no lock file", "Remove it:\n\n    rm '"}},
+        {"the user's own empty lock file", [&](const std::string& lock) { return write(lock, ""); }, true,
+         EGrblFault::PortBusy, {"was empty and no program held it", "It was taken over."}},
+        {"the user's own lock file of what no lock file holds",
+         [&](const std::string& lock) { return write(lock, "COM3 in use\n"); }, true, EGrblFault::PortBusy,
+         {"held no process number (12 bytes that are no lock file's) and no program held it: it was taken over."}},
+        {"the user's own file as large as a disk", huge, true, EGrblFault::PortBusy,
+         {"held more bytes than any lock file holds and no program held it: it was taken over."}},
+        {"the user's own lock file of a process that has ended",
+         [&](const std::string& lock) { return write(lock, std::to_string(ended) + "\n/usr/bin/norvalith\n\n"); },
+         true, EGrblFault::PortBusy,
+         {"was left by a program that has ended (process " + std::to_string(ended) + "): it was taken over."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         CPty pty;
         ASSERT_FALSE(pty.Slave().empty());
         std::string device = pty.Slave().substr(5);
         std::replace(device.begin(), device.end(), '/', '_');
         const std::string lock = "/var/lock/LCK.." + device;
-        char exe[PATH_MAX] = {};
-        ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
-        nvtest::CChildProcess holder;
-        ASSERT_TRUE(holder.Start(
-            [&](int report) {
-                // As QLockFile writes one: the process, its program, no host (this one).
-                const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-                if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 10;
-                char text[PATH_MAX + 32];
-                const int n = std::snprintf(text, sizeof text, "%d\n%s\n\n", static_cast<int>(::getpid()), exe);
-                if (::write(fd, text, static_cast<std::size_t>(n)) != n) return 11;
-                nvtest::CChildProcess::Ready(report);
-                for (;;) ::pause();
-            },
-            true));
-        ASSERT_TRUE(holder.WaitReady()) << "the child as user 65534 made no lock file: " << holder.Wait();
-
+        if (!c.make(lock)) {
+            std::cout << "[   SKIP   ] " << c.what << ": cannot be made here (" << std::strerror(errno) << ")\n";
+            ::unlink(lock.c_str());
+            continue;
+        }
+        struct stat before {};
+        ASSERT_EQ(::lstat(lock.c_str(), &before), 0);
         CGrblLink link;
         CFaults faults(link);
-        EXPECT_FALSE(link.Open(QString::fromStdString(pty.Slave()), 115200));
+        const bool opened = link.Open(QString::fromStdString(pty.Slave()), 115200);
+        EXPECT_EQ(opened, c.opens);
+        if (c.opens) {
+            EXPECT_TRUE(faults.list.empty()) << GrblFaultText(faults.list.front());
+            const std::string note = link.LockNote();
+            EXPECT_NE(note.find("The port's lock file " + lock), std::string::npos) << note;
+            for (const std::string& part : c.says) EXPECT_NE(note.find(part), std::string::npos) << part << " in: " << note;
+            // Held now as the link holds a lock: by this process, and gone with the link.
+            QFile held(QString::fromStdString(lock));
+            ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+            EXPECT_EQ(held.readLine().trimmed().toLongLong(), static_cast<long long>(::getpid()));
+            held.close();
+            link.Close();
+            struct stat after {};
+            EXPECT_NE(::lstat(lock.c_str(), &after), 0) << "the lock file stayed after the port closed";
+            continue;
+        }
         ASSERT_EQ(faults.list.size(), 1u);
         const std::string text = GrblFaultText(faults.list[0]);
-        EXPECT_EQ(faults.list[0].kind, EGrblFault::PortLocked) << text;
-        const passwd* nobody = ::getpwuid(nvtest::kNobody);
-        const std::string name = nobody ? nobody->pw_name : "65534";
-        for (const std::string& part : {"lock file of the user " + name + ", " + lock, std::string("administrator"),
-                                        "sudo rm " + lock})
-            EXPECT_NE(text.find(part), std::string::npos) << part << " in: " << text;
+        EXPECT_EQ(faults.list[0].kind, c.kind) << text;
+        EXPECT_NE(text.find(lock), std::string::npos) << text;
+        for (const std::string& part : c.says) EXPECT_NE(text.find(part), std::string::npos) << part << " in: " << text;
+        EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Closed);
         EXPECT_EQ(pty.Written(), "");
-        holder.Kill();
+        struct stat after {};
+        ASSERT_EQ(::lstat(lock.c_str(), &after), 0) << "what lay at the lock's name was removed";
+        EXPECT_EQ(after.st_ino, before.st_ino);
         ::unlink(lock.c_str());
-        return;
     }
-    if (!nvtest::CanRunAsAnotherUser()) GTEST_SKIP() << "only root can make a lock file of another user's";
-    char target[PATH_MAX] = {};
-    if (!::realpath("/var/lock", target)) GTEST_SKIP() << "this system has no /var/lock";
 
+    // A live program's lock file (QLockFile's, as QtSerialPort's programs
+    // keep one): the port is that program's.
+    CPty pty;
+    std::string device = pty.Slave().substr(5);
+    std::replace(device.begin(), device.end(), '/', '_');
+    QLockFile held(QStringLiteral("/var/lock/LCK..") + QString::fromStdString(device));
+    ASSERT_TRUE(held.tryLock());
+    CGrblLink link;
+    CFaults faults(link);
+    EXPECT_FALSE(link.Open(QString::fromStdString(pty.Slave()), 115200));
+    ASSERT_EQ(faults.list.size(), 1u);
+    EXPECT_EQ(faults.list[0].kind, EGrblFault::PortBusy) << GrblFaultText(faults.list[0]);
+    EXPECT_EQ(pty.Written(), "");
+}
+
+// The kernel's log (/dev/kmsg, root's, which only root may write) is no
+// serial port: a user is told so, not to join the dialout group, which
+// would not let anyone write it.
+TEST(GrblLink, TheKernelsLogIsSaidToBeNoTerminalNotAGroupToJoin)
+{
+    NV_RUN_UNPRIVILEGED();
+    struct stat st {};
+    if (::stat("/dev/kmsg", &st) != 0) GTEST_SKIP() << "this system has no /dev/kmsg";
+    CGrblLink link;
+    CFaults faults(link);
+    EXPECT_FALSE(link.Open(QStringLiteral("/dev/kmsg"), 115200));
+    ASSERT_EQ(faults.list.size(), 1u);
+    const std::string text = GrblFaultText(faults.list[0]);
+    EXPECT_EQ(faults.list[0].kind, EGrblFault::PortRefused) << text;
+    EXPECT_NE(text.find("it is not a terminal, as a serial port is, but the system's device kmsg"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("dialout"), std::string::npos) << text;
+}
+
+// One rule for a port's name: what the machines database keeps as a
+// machine's port (the user's own link outside /dev, as socat's link=
+// makes) opens, and a name the database refuses is refused where the port
+// opens too, before anything is looked up.
+TEST(GrblLink, APortNameIsJudgedByOneRuleInTheDatabaseAndWhereItOpens)
+{
     CTempDir dir;
-    const std::string locks = dir.File("lock");
-    ASSERT_EQ(::mkdir(locks.c_str(), 0700), 0);
-    ASSERT_EQ(::chmod(locks.c_str(), 01777), 0);
-    char exe[PATH_MAX] = {};
-    ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
-    std::string program = exe;
-    std::string filter = "--gtest_filter=GrblLink.AnotherUsersLockFileOnThePortIsSaidWithWhoseItIs";
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "GTEST_OUTPUT=", 13) != 0) env.emplace_back(*e);
-    env.push_back(std::string(kLockChildVariable) + "=1");
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    char* argv[] = {program.data(), filter.data(), nullptr};
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t parent = ::getpid();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) ::_exit(120);
-        if (::unshare(CLONE_NEWNS) != 0) ::_exit(121);
-        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(122);
-        if (::mount(locks.c_str(), target, nullptr, MS_BIND, nullptr) != 0) ::_exit(123);
-        ::execve(argv[0], argv, envp.data());
-        ::_exit(124);
+    CPty pty;
+    ASSERT_FALSE(pty.Slave().empty());
+    const std::string own = dir.File("ttyLaser");
+    ASSERT_EQ(::symlink(pty.Slave().c_str(), own.c_str()), 0);
+    const std::string path = dir.File("nv.mch");
+    std::ofstream(path, std::ios::binary)
+        << "<NORVALITH-MACHINES><MACHINE NAME=\"A\" DEFAULT=\"0\"><MODEL NAME=\"B\"><POWER VALUE=\"40\" />"
+           "<MAXSPEED VALUE=\"80\" /><DPI VALUE=\"500\" /><GRBL DRIVEN=\"1\" PORT=\""
+        << own << "\" /></MODEL></MACHINE></NORVALITH-MACHINES>";
+    CMachine machine(path);
+    std::string why;
+    ASSERT_TRUE(machine.LoadByName("A", "B", 0, why)) << why;
+    EXPECT_EQ(machine.m_grbl.m_strPort, own);
+    {
+        CGrblLink link;
+        CFaults faults(link);
+        EXPECT_TRUE(link.Open(QString::fromStdString(machine.m_grbl.m_strPort), 115200))
+            << (faults.list.empty() ? "" : GrblFaultText(faults.list[0]));
     }
-    int status = 0;
-    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
-    pollfd p {fd, POLLIN, 0};
-    if (fd < 0 || ::poll(&p, 1, nvtest::kHangMs + 30000) != 1) {
-        ::kill(child, SIGKILL);
-        ADD_FAILURE() << "the test's child did not end";
+
+    for (const std::string& name : {std::string("dev/ttyUSB0"), std::string("/dev/tty USB0"), std::string("/proc/self/fd/0"),
+                                    own + "/../ttyLaser"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(CGrblSettings::IsPlainDeviceName(name));
+        CGrblLink link;
+        CFaults faults(link);
+        EXPECT_FALSE(link.Open(QString::fromStdString(name), 115200));
+        ASSERT_EQ(faults.list.size(), 1u);
+        const std::string text = GrblFaultText(faults.list[0]);
+        EXPECT_EQ(faults.list[0].kind, EGrblFault::PortRefused) << text;
+        EXPECT_NE(text.find(std::string("it is no port's name (") + CGrblSettings::PortNameRule() + ")"),
+                  std::string::npos)
+            << text;
     }
-    if (fd >= 0) ::close(fd);
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    EXPECT_EQ(pty.Written(), "");
+}
+
+// A read that finds nothing though the port said it had bytes (here
+// another reader took one status report first, once; a wake-up with
+// nothing behind it looks the same) is no lost connection: the link goes
+// on hearing the machine. One that keeps finding nothing is said as
+// another program reading the port (GrblSimLink.APortThatFailsMidJob...).
+TEST(GrblLink, AReadThatFindsNothingOnceLosesNoConnection)
+{
+    CPty pty;
+    CScriptedGrbl grbl(pty, "\r\nGrbl 1.1h ['$' for help]\r\n");
+    // The other reader, watched before the link: where GRBL's words come,
+    // it reads them first.
+    const int other = ::open(pty.Slave().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    QSocketNotifier thief(other, QSocketNotifier::Read);
+    bool take = false;
+    int taken = 0;
+    QObject::connect(&thief, &QSocketNotifier::activated, &thief, [&] {
+        char buffer[512];
+        if (std::exchange(take, false) && ::read(other, buffer, sizeof buffer) > 0) ++taken;
+    });
+    CGrblLink::CTimings quick;
+    quick.bannerMs = 50;
+    quick.pollMs = 20;
+    CGrblLink link(quick);
+    CFaults faults(link);
+    ASSERT_TRUE(link.Open(QString::fromStdString(pty.Slave()), 115200));
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Connected));
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged));
+    // The next report is taken by the other reader.
+    take = true;
+    const int before = grbl.StatusReports();
+    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged, [&] { return grbl.StatusReports() >= before + 5; }));
+    EXPECT_EQ(taken, 1);
+    EXPECT_TRUE(faults.list.empty()) << GrblFaultText(faults.list.front());
+    EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Ready);
+    ::close(other);
+}
+
+// An "ok" and an error or an alarm that come in one read: the answer frees
+// room for the next line, but no line of the job goes after the refusal
+// or the alarm; the job stops with the lines already sent. Each line takes
+// 59 of GRBL's 128 bytes, so only two are out when the answers come.
+TEST(GrblLink, NoLineOfTheJobGoesAfterARefusalOrAnAlarmThatCameWithAnAnswer)
+{
+    const std::vector<std::string> lines = {
+        "G1X10.1234567890Y20.1234567890F1000.123456789S100.12345678",
+        "G5X10.1234567890Y20.1234567890F1000.123456789S100.12345678",
+        "G1X11.1234567890Y21.1234567890F1000.123456789S100.12345678",
+        "G1X12.1234567890Y22.1234567890F1000.123456789S100.12345678",
+        "G1X13.1234567890Y23.1234567890F1000.123456789S100.12345678",
+    };
+    struct Case {
+        const char* said;
+        EGrblFault kind;
+        int code;
+    };
+    for (const Case& c : {Case{"error:20\r\n", EGrblFault::LineRefused, 20}, Case{"ALARM:1\r\n", EGrblFault::Alarm, 1}}) {
+        SCOPED_TRACE(c.said);
+        CPty pty;
+        CScriptedGrbl grbl(pty, "\r\nGrbl 1.1h ['$' for help]\r\n");
+        grbl.RefuseWithTheAnswerBefore(lines[0], c.said);
+        CGrblLink::CTimings quick;
+        quick.bannerMs = 50;
+        CGrblLink link(quick);
+        CFaults faults(link);
+        ASSERT_TRUE(link.Open(QString::fromStdString(pty.Slave()), 115200));
+        ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Connected));
+        CTempDir dir;
+        const std::string job = dir.File("job.gcode");
+        std::ofstream out(job);
+        for (const std::string& line : lines) out << line << "\n";
+        out.close();
+        ASSERT_TRUE(link.StartJob(QString::fromStdString(job), static_cast<qint64>(lines.size())));
+        ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::JobStopped));
+        ASSERT_EQ(faults.list.size(), 1u);
+        EXPECT_EQ(faults.list[0].kind, c.kind) << GrblFaultText(faults.list[0]);
+        EXPECT_EQ(faults.list[0].code, c.code);
+        for (const std::string& after : grbl.LinesAfterTheRefusal())
+            EXPECT_EQ(std::find(lines.begin(), lines.end(), after), lines.end()) << "sent after the refusal: " << after;
+        EXPECT_EQ(link.LinesSent(), 2);
     }
-    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status) << "; its output is above";
-    if (WEXITSTATUS(status) >= 120) GTEST_SKIP() << "no lock folder of the test's own (step " << WEXITSTATUS(status) - 120 << ")";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the test failed in its child; its output is above";
 }
 
 // Without a greeting the link resets the controller once to get one, then
@@ -551,13 +810,17 @@ protected:
     // The link's waits for a simulator: it greets once its first simulated
     // second has passed, which takes longer on a loaded machine, and the
     // link waits for that rather than giving up; after a reset of its own
-    // it sends another while none greets, three in all, a few seconds
-    // apart (a reset GRBL drops is sent again soon).
+    // it sends another while none greets, three in all, ten seconds apart
+    // (a reset GRBL drops is sent again soon). A running simulator
+    // may go quiet for seconds on a loaded machine: the link takes that
+    // for a machine that has stopped answering only after kGrblQuietMs.
     static CGrblLink::CTimings Timings()
     {
         CGrblLink::CTimings timings;
         timings.bannerMs = nvtest::kGrblStartMs;
-        timings.resetMs = 5000;
+        timings.resetMs = nvtest::kGrblQuietMs / 3;
+        timings.silenceMs = nvtest::kGrblQuietMs;
+        timings.holdMs = nvtest::kGrblQuietMs;
         return timings;
     }
 
@@ -610,7 +873,10 @@ protected:
 };
 
 // The port as another program opens it, raw: it asks GRBL for its state
-// itself ('?') and reads the report.
+// itself ('?') and reads the report. What the port held from before it was
+// opened, and what GRBL said before it took this program's first words
+// (a report to the link's last request, on its way still), is passed
+// over: the reports read answer this program's own requests.
 class CRawPort {
 public:
     explicit CRawPort(const std::string& path)
@@ -621,6 +887,12 @@ public:
             ::cfmakeraw(&raw);
             ::tcsetattr(m_fd, TCSANOW, &raw);
         }
+        // GRBL answers "$I" with its build ("[VER:...]") after all it said
+        // before: what comes after that is said to this program. ("$I"
+        // again now and then: GRBL drops what comes during its reset.)
+        ::tcflush(m_fd, TCIFLUSH);
+        std::string text;
+        m_fresh = m_fd >= 0 && ReadUntil("[VER:", "$I\n", text);
     }
     ~CRawPort()
     {
@@ -634,7 +906,7 @@ public:
     // comes during its reset.)
     bool Status(CGrblStatus& status)
     {
-        if (m_fd < 0 || ::write(m_fd, "?", 1) != 1) return false;
+        if (!m_fresh || ::write(m_fd, "?", 1) != 1) return false;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nvtest::kHangMs);
         std::string text;
         while (std::chrono::steady_clock::now() < deadline) {
@@ -658,7 +930,35 @@ public:
     }
 
 private:
+    // Sends request, and again after each half second of silence, until
+    // what has come holds word (then kept in text, from word on); false
+    // when it did not come within the hang limit.
+    bool ReadUntil(const char* word, const char* request, std::string& text)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nvtest::kHangMs);
+        bool ask = true;
+        for (;;) {
+            const std::size_t at = text.find(word);
+            if (at != std::string::npos) {
+                text.erase(0, at);
+                return true;
+            }
+            const std::size_t size = std::strlen(request);
+            if (ask && ::write(m_fd, request, size) != static_cast<ssize_t>(size)) return false;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            pollfd p {m_fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, 500);
+            ask = ready == 0;
+            if (ready == 0) continue;
+            char buffer[256];
+            const ssize_t n = ready == 1 ? ::read(m_fd, buffer, sizeof buffer) : -1;
+            if (n <= 0) return false;
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
     int m_fd = -1;
+    bool m_fresh = false;
 };
 
 // What GRBL says to the next program that opens the port: two status
@@ -693,7 +993,7 @@ TEST_F(GrblSimLink, ReadsTheSettingsAndStreamsAJobWithEveryLineAnswered)
     EXPECT_FALSE(link.Setting(999).has_value());
 
     std::int64_t lines = 0;
-    const QString job = Job(60, 0.3, &lines);
+    const QString job = Job(30, 0.3, &lines);
     // The lines GRBL must answer: all but the comments and blank lines.
     const std::int64_t sendable = lines - 3;
     std::vector<std::pair<qint64, qint64>> progress;
@@ -742,14 +1042,17 @@ TEST_F(GrblSimLink, APulledCableAndASilentMachineAreSaidMidJob)
             m_sim.End();
             ASSERT_TRUE(m_sim.Start(&why)) << why;
         }
-        CGrblLink link(Timings());
+        // The machine silent: said after the silence of a real machine's link.
+        CGrblLink::CTimings timings = Timings();
+        timings.silenceMs = CGrblLink::CTimings().silenceMs;
+        CGrblLink link(timings);
         CFaults faults(link);
         ASSERT_NO_FATAL_FAILURE(Connect(link));
         std::int64_t lines = 0;
-        ASSERT_TRUE(link.StartJob(Job(400, 0.3, &lines), lines));
-        ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Progress, [&] { return link.LinesDone() > 30; }));
+        ASSERT_TRUE(link.StartJob(Job(100, 0.3, &lines), lines));
+        ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] { return link.LinesDone() > 30; }));
         ASSERT_TRUE((m_sim.*c.act)());
-        ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Faulted));
+        ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::Faulted));
         ASSERT_EQ(faults.list.size(), 1u);
         EXPECT_EQ(faults.list[0].kind, c.kind) << GrblFaultText(faults.list[0]);
         EXPECT_TRUE(faults.list[0].inJob);
@@ -761,10 +1064,10 @@ TEST_F(GrblSimLink, APulledCableAndASilentMachineAreSaidMidJob)
 }
 
 // Another program that reads the port mid-job takes GRBL's answers first,
-// and the link's read fails; the port still takes bytes, so the link sends
-// the feed hold and the reset before it gives up and says the connection
-// lost: the machine stands still with the laser off, not running on
-// through what it holds.
+// and the link's reads find nothing, again and again; the port still takes
+// bytes, so the link sends the feed hold and the reset before it gives up
+// and says what happened (not a pulled cable): the machine stands still
+// with the laser off, not running on through what it holds.
 TEST_F(GrblSimLink, APortThatFailsMidJobStillHoldsAndResetsTheMachine)
 {
     // The other program's reader, watched before the link's: in the pass
@@ -784,18 +1087,21 @@ TEST_F(GrblSimLink, APortThatFailsMidJobStillHoldsAndResetsTheMachine)
     ASSERT_NO_FATAL_FAILURE(Connect(link));
     std::int64_t lines = 0;
     ASSERT_TRUE(link.StartJob(LongRows(30, &lines), lines));
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged, [&] {
+    ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] {
         return link.LinesDone() >= 12 && link.Status().state == EGrblState::Run && link.Status().power > 0.0;
     }));
     reading = true;
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::Faulted));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::Faulted));
     thief.reset();
     ::close(other);
     ASSERT_EQ(faults.list.size(), 1u);
     const std::string text = GrblFaultText(faults.list[0]);
-    EXPECT_EQ(faults.list[0].kind, EGrblFault::PortLost) << text;
-    EXPECT_NE(text.find("was lost"), std::string::npos) << text;
-    EXPECT_EQ(text.find("Unknown error"), std::string::npos) << text;
+    EXPECT_EQ(faults.list[0].kind, EGrblFault::PortReadElsewhere) << text;
+    EXPECT_NE(text.find("Another program reads the port " + m_sim.Port() + ": it took the machine's answers"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("The machine was sent the feed hold and the reset first."), std::string::npos) << text;
+    EXPECT_EQ(text.find("cable"), std::string::npos) << text;
     EXPECT_EQ(link.Phase(), CGrblLink::EPhase::Closed);
 
     ASSERT_NO_FATAL_FAILURE(ExpectStandingWithTheLaserOff(m_sim.Port()));
@@ -818,13 +1124,13 @@ TEST_F(GrblSimLink, StopHoldsTheHeadWhereItIsThoughTheBufferHoldsSecondsOfWork)
     std::int64_t lines = 0;
     ASSERT_TRUE(link.StartJob(LongRows(30, &lines), lines));
     // Twelve lines taken: the head in its first rows, more rows buffered.
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged, [&] {
+    ASSERT_TRUE(nvtest::WaitForTheLink(link, [&] {
         return link.LinesDone() >= 12 && link.Status().state == EGrblState::Run;
     }));
     const double rowAtStop = link.Status().work[1];
     link.Stop();
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::JobStopped));
-    ASSERT_TRUE(WaitForSignal(&link, &CGrblLink::StatusChanged));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::JobStopped));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(link, &CGrblLink::StatusChanged));
     EXPECT_EQ(link.Status().state, EGrblState::Idle) << "GRBL was reset while the head still moved";
     // At most the next row begun (the report of the stop's moment may be
     // a little old), not the rows buffered after it.
@@ -843,12 +1149,48 @@ TEST_F(GrblSimLink, ClosingTheLinkMidJobStopsTheMachineWithTheLaserOff)
     ASSERT_NO_FATAL_FAILURE(Connect(*link));
     std::int64_t lines = 0;
     ASSERT_TRUE(link->StartJob(LongRows(30, &lines), lines));
-    ASSERT_TRUE(WaitForSignal(link.get(), &CGrblLink::StatusChanged, [&] {
+    ASSERT_TRUE(nvtest::WaitForTheLink(*link, [&] {
         return link->LinesDone() >= 12 && link->Status().state == EGrblState::Run && link->Status().power > 0.0;
     }));
     link.reset();
 
     ASSERT_NO_FATAL_FAILURE(ExpectStandingWithTheLaserOff(m_sim.Port()));
+}
+
+// The link closed mid-job leaves on the port what GRBL said before the
+// reset: a status report of the running job (here one GRBL gave another
+// program's request just before). The next link takes nothing of it: the
+// first state it says is the machine's after the reset, at rest with the
+// laser off, not the job running at S500.
+TEST_F(GrblSimLink, WhatThePortHeldFromBeforeIsNotTakenAsTheMachinesState)
+{
+    // The other program's port, opened before the link has the port for
+    // itself alone; it reads nothing.
+    const int other = ::open(m_sim.Port().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    auto link = std::make_unique<CGrblLink>(Timings());
+    ASSERT_NO_FATAL_FAILURE(Connect(*link));
+    std::int64_t lines = 0;
+    ASSERT_TRUE(link->StartJob(LongRows(30, &lines), lines));
+    ASSERT_TRUE(nvtest::WaitForTheLink(*link, [&] {
+        return link->LinesDone() >= 12 && link->Status().state == EGrblState::Run && link->Status().power > 0.0;
+    }));
+    // A report of the running job waits on the port, read by no one: the
+    // link hears nothing more (no event loop runs) before it closes.
+    ASSERT_EQ(::write(other, "?", 1), 1);
+    pollfd p {other, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, nvtest::kHangMs), 1);
+    ::close(other);
+    link.reset();
+
+    CGrblLink next(Timings());
+    std::vector<CGrblStatus> said;
+    QObject::connect(&next, &CGrblLink::StatusChanged, &next, [&] { said.push_back(next.Status()); });
+    ASSERT_NO_FATAL_FAILURE(Connect(next));
+    ASSERT_TRUE(nvtest::WaitForTheLinkSignal(next, &CGrblLink::StatusChanged));
+    ASSERT_FALSE(said.empty());
+    EXPECT_NE(said.front().state, EGrblState::Run) << "a report from before the reset was taken";
+    EXPECT_EQ(said.front().power, 0.0);
 }
 
 }  // namespace

@@ -304,6 +304,16 @@ TEST(GrblFaults, EachFaultSaysWhatHappenedAndWhatToDo)
     notSerial.detail = "/dev/pts/3 belongs to the user ann";
     CGrblFault noAnswer = make(EGrblFault::NoAnswer);
     noAnswer.baud = 115200;
+    CGrblFault blocked = make(EGrblFault::PortLockBlocked);
+    blocked.detail = "/var/lock/LCK..ttyUSB0";
+    blocked.what = "a pipe (FIFO)";
+    blocked.user = "bob";
+    blocked.command = "sudo rm '/var/lock/LCK..ttyUSB0'";
+    CGrblFault ownBlocked = blocked;
+    ownBlocked.user.clear();
+    ownBlocked.command = "rm '/var/lock/LCK..ttyUSB0'";
+    CGrblFault readElsewhere = make(EGrblFault::PortReadElsewhere);
+    readElsewhere.inJob = true;
     CGrblFault unsendable = make(EGrblFault::LineUnsendable);
     unsendable.lineNumber = 7;
     unsendable.line = "G1X1!";
@@ -317,6 +327,12 @@ TEST(GrblFaults, EachFaultSaysWhatHappenedAndWhatToDo)
                   "sudo rm /var/lock/LCK..ttyUSB0"}},
         {notSerial, {"/dev/ttyUSB0 is not a laser's serial port: /dev/pts/3 belongs to the user ann",
                      "Nothing was sent", "plugged into"}},
+        {blocked, {"/dev/ttyUSB0 cannot be locked", "at the name of its lock file, /var/lock/LCK..ttyUSB0, lies a "
+                   "pipe (FIFO) of the user bob, which is no lock file", "Nothing was read from it or sent",
+                   "ask the administrator to:\n\n    sudo rm '/var/lock/LCK..ttyUSB0'"}},
+        {ownBlocked, {"lies a pipe (FIFO) of yours", "Remove it:\n\n    rm '/var/lock/LCK..ttyUSB0'"}},
+        {readElsewhere, {"Another program reads the port /dev/ttyUSB0", "took the machine's answers",
+                         "sent the feed hold and the reset", "own stop button", "Close the other program"}},
         {noAnswer, {"No GRBL controller answered on /dev/ttyUSB0 at 115200 baud"}},
         {silent, {"stopped answering", "4 seconds", "own stop button", "switch it off"}},
         {lost, {"connection to the machine on /dev/ttyUSB0 was lost", "Input/output error", "cable",

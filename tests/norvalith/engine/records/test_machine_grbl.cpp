@@ -257,11 +257,14 @@ TEST_F(MachineGrbl, GrblValuesTheRuleRefusesAreNotTaken)
          "Its overscan is not a number: an overscan must be a number not below zero."},
         {"unknown origin", R"(ORIGIN="lowerleft")",
          "Its origin is \"lowerleft\": the origin must be lower left, upper left or centre."},
-        {"a file for a port", R"(PORT="/tmp/tty")",
-         "Its serial port \"/tmp/tty\" is no device name: the port must be a device name such as /dev/ttyUSB0."},
+        // Where a path from / leads is judged as the port opens (CGrblLink::Open), by the same rule.
+        {"the user's own link outside /dev", R"(PORT="/home/u/ttyLaser")", ""},
+        {"a path from no folder", R"(PORT="tmp/tty")",
+         "Its serial port \"tmp/tty\" is no port's name: the port must be a device's name such as ttyUSB0, or a "
+         "path from / such as /dev/ttyUSB0 whose names are letters, digits and ._-+:@."},
         {"a way out of /dev", R"(PORT="/dev/../home/u/x")",
-         "Its serial port \"/dev/../home/u/x\" is no device name: the port must be a device name such as "
-         "/dev/ttyUSB0."},
+         "Its serial port \"/dev/../home/u/x\" is no port's name: the port must be a device's name such as "
+         "ttyUSB0, or a path from / such as /dev/ttyUSB0 whose names are letters, digits and ._-+:@."},
         {"the machine's values and GRBL's", R"(BAUD="-1")",
          "Its power is 0 W: the power, the maximum speed and the resolution must be numbers above zero. Its baud "
          "rate is -1: the baud rate must be above zero."},
@@ -283,10 +286,12 @@ TEST_F(MachineGrbl, GrblValuesTheRuleRefusesAreNotTaken)
     }
 
     // Port names by themselves.
-    for (const char* good : {"ttyUSB0", "/dev/ttyACM0", "/dev/pts/3", "/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0"})
+    for (const char* good : {"ttyUSB0", "/dev/ttyACM0", "/dev/pts/3", "/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0",
+                             "/home/u/ttyLaser", "/ttyS0"})
         EXPECT_TRUE(CGrblSettings::IsPlainDeviceName(good)) << good;
-    for (const char* bad : {"", "/dev/", "/dev//ttyS0", "/dev/ttyS0/", "/dev/./ttyS0", "..", "/ttyS0", "dev/ttyS0",
-                            "/dev/tty S0", "/dev/tty\nS0", "/dev/tty\xE9", "COM3;rm", "/proc/self/fd/0"})
+    for (const char* bad : {"", "/", "/dev/", "/dev//ttyS0", "/dev/ttyS0/", "/dev/./ttyS0", "..", "dev/ttyS0",
+                            "/dev/tty S0", "/dev/tty\nS0", "/dev/tty\xE9", "COM3;rm", "/proc/self/fd/0",
+                            "/home/u/../ttyS0"})
         EXPECT_FALSE(CGrblSettings::IsPlainDeviceName(bad)) << bad;
     EXPECT_FALSE(CGrblSettings::IsPlainDeviceName("/dev/" + std::string(CGrblSettings::kMaxPortLength, 'x')));
 }
