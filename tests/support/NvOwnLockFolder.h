@@ -15,11 +15,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -101,14 +105,40 @@ inline COwnLockFolderRun RunWithOwnLockFolder()
         ::_exit(124);
     }
     int status = 0;
+    const int limitMs = kHangMs + 30000;
     const int fd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
-    pollfd p {fd, POLLIN, 0};
-    if (fd < 0 || ::poll(&p, 1, kHangMs + 30000) != 1) {
-        ::kill(child, SIGKILL);
-        run.why = "the test's child did not end";
-    }
-    if (fd >= 0) ::close(fd);
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    if (fd >= 0) {
+        pollfd p {fd, POLLIN, 0};
+        if (::poll(&p, 1, limitMs) != 1) {
+            ::kill(child, SIGKILL);
+            run.why = "the test's child did not end";
+        }
+        ::close(fd);
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    } else {
+        // No pidfd (a kernel before 5.3, or valgrind, which does not know
+        // the call): a thread of its own ends the child at the limit while
+        // this one waits for it.
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool reaped = false, killed = false;
+        std::thread limit([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!ended.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return reaped; })) {
+                ::kill(child, SIGKILL);
+                killed = true;
+            }
+        });
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            reaped = true;
+        }
+        ended.notify_one();
+        limit.join();
+        if (killed) run.why = "the test's child did not end";
     }
     if (!run.why.empty()) return run;
     if (!WIFEXITED(status)) {
