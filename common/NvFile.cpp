@@ -433,3 +433,29 @@ std::string NvOpenFailureCause(const std::string& path)
     ::close(fd);
     return std::string();
 }
+
+bool NvNamesInFolder(int dirFd, std::vector<std::string>& names)
+{
+    // A copy of the descriptor, which the listing takes and closes.
+    const int listFd = ::dup(dirFd);
+    if (listFd < 0) return false;
+    DIR* d = ::fdopendir(listFd);
+    if (!d) {
+        ::close(listFd);
+        return false;
+    }
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+    return true;
+}
+
+bool NvFlock(int fd, int how)
+{
+    for (;;) {
+        if (::flock(fd, how) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}

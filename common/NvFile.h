@@ -144,3 +144,12 @@ bool NvReadFile(const std::string& path, std::vector<std::uint8_t>& out,
 bool NvFileExists(const std::string& path);
 // Size in bytes, or -1 when the file cannot be examined.
 std::int64_t NvFileSize(const std::string& path);
+
+// The names in the folder of descriptor dirFd, without "." and "..",
+// appended to names; the descriptor stays open and unmoved. False when
+// the folder cannot be read.
+bool NvNamesInFolder(int dirFd, std::vector<std::string>& names);
+
+// flock, again when a signal cut it short. False with errno set when the
+// lock cannot be had (EWOULDBLOCK for a held one taken with LOCK_NB).
+bool NvFlock(int fd, int how);

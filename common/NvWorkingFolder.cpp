@@ -9,7 +9,6 @@
 #include <mutex>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -176,15 +175,6 @@ bool IsRunFolderName(const std::string& name, const std::string& head)
            std::all_of(name.begin() + static_cast<std::ptrdiff_t>(head.size()), name.end(), IsTemplateLetter);
 }
 
-// flock, again when a signal cut it short.
-bool LockFolder(int fd, int how)
-{
-    for (;;) {
-        if (::flock(fd, how) == 0) return true;
-        if (errno != EINTR) return false;
-    }
-}
-
 // Removes everything in the folder of descriptor dirFd, through that
 // descriptor and the descriptors of the folders in it: no link is
 // followed, and nothing outside the folder is reached. keepLast is removed
@@ -192,20 +182,7 @@ bool LockFolder(int fd, int how)
 bool EmptyFolder(int dirFd, const char* keepLast)
 {
     std::vector<std::string> names;
-    if (const int listFd = ::dup(dirFd); listFd >= 0) {
-        DIR* d = ::fdopendir(listFd);
-        if (!d) {
-            ::close(listFd);
-            return false;
-        }
-        while (const dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        ::closedir(d);
-    } else {
-        return false;
-    }
+    if (!NvNamesInFolder(dirFd, names)) return false;
     if (keepLast)
         std::stable_partition(names.begin(), names.end(), [keepLast](const std::string& n) { return n != keepLast; });
     bool all = true;
@@ -264,7 +241,7 @@ int HoldRunFolder(const std::string& path, const struct stat& made)
     if (fd < 0) return -1;
     struct stat held {};
     // A sweep holds the lock only while it looks at the folder.
-    if (::fstat(fd, &held) != 0 || held.st_dev != made.st_dev || held.st_ino != made.st_ino || !LockFolder(fd, LOCK_EX)) {
+    if (::fstat(fd, &held) != 0 || held.st_dev != made.st_dev || held.st_ino != made.st_ino || !NvFlock(fd, LOCK_EX)) {
         ::close(fd);
         return -1;
     }
@@ -418,17 +395,10 @@ int NvRemoveEndedRunFolders()
     const int tempFd = ::open(temp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (tempFd < 0) return 0;
     std::vector<std::string> names;
-    if (const int listFd = ::dup(tempFd); listFd >= 0) {
-        if (DIR* d = ::fdopendir(listFd)) {
-            while (const dirent* e = ::readdir(d))
-                if (IsRunFolderName(e->d_name, head)) names.emplace_back(e->d_name);
-            ::closedir(d);
-        } else {
-            ::close(listFd);
-        }
-    }
+    NvNamesInFolder(tempFd, names);
     int removed = 0;
     for (const std::string& name : names) {
+        if (!IsRunFolderName(name, head)) continue;
         // Not through a link: only a real folder of the user's own.
         const int fd = ::openat(tempFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;

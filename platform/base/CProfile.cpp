@@ -21,7 +21,6 @@
 #include <memory>
 #include <mutex>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -119,34 +118,6 @@ bool IsOwnFolder(int fd)
     return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
 }
 
-// flock, again when a signal cut it short.
-bool TakeLock(int fd, int how)
-{
-    for (;;) {
-        if (::flock(fd, how) == 0) return true;
-        if (errno != EINTR) return false;
-    }
-}
-
-// The names in the folder of descriptor dirFd; false when it cannot be
-// read.
-bool NamesIn(int dirFd, std::vector<std::string>& names)
-{
-    const int listFd = ::dup(dirFd);
-    if (listFd < 0) return false;
-    DIR* d = ::fdopendir(listFd);
-    if (!d) {
-        ::close(listFd);
-        return false;
-    }
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(d);
-    return true;
-}
-
 // Empties a scratch folder, when it holds only what is written there
 // (IsScratchFileName): the mark last, so a removal cut off midway still
 // leaves a marked folder for the next sweep. False, with nothing removed,
@@ -154,7 +125,7 @@ bool NamesIn(int dirFd, std::vector<std::string>& names)
 bool EmptyScratchFolder(int dirFd)
 {
     std::vector<std::string> names;
-    if (!NamesIn(dirFd, names) || !std::all_of(names.begin(), names.end(), IsScratchFileName)) return false;
+    if (!NvNamesInFolder(dirFd, names) || !std::all_of(names.begin(), names.end(), IsScratchFileName)) return false;
     std::stable_partition(names.begin(), names.end(), [](const std::string& name) { return name != kScratchMark; });
     for (const std::string& name : names)
         if (::unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT) return false;
@@ -167,16 +138,9 @@ void RemoveStaleScratchFolders(const std::string& temp)
     const int tempFd = ::open(temp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (tempFd < 0) return;
     std::vector<std::string> names;
-    if (const int listFd = ::dup(tempFd); listFd >= 0) {
-        if (DIR* d = ::fdopendir(listFd)) {
-            while (const dirent* e = ::readdir(d))
-                if (IsScratchName(e->d_name)) names.push_back(e->d_name);
-            ::closedir(d);
-        } else {
-            ::close(listFd);
-        }
-    }
+    NvNamesInFolder(tempFd, names);
     for (const std::string& name : names) {
+        if (!IsScratchName(name)) continue;
         const int fd = ::openat(tempFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
         // In use while its maker holds it: the lock is only tried.
@@ -220,7 +184,7 @@ public:
             const int fd = ::open(tmpl.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0) continue;
             // A sweep holds the lock only while it looks at the folder.
-            if (IsOwnFolder(fd) && TakeLock(fd, LOCK_EX)) {
+            if (IsOwnFolder(fd) && NvFlock(fd, LOCK_EX)) {
                 const int mark = ::openat(fd, kScratchMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
                 if (mark >= 0) {
                     ::close(mark);
