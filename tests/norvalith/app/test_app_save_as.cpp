@@ -7,7 +7,7 @@
 // scripts/shots.sh).
 #include "AppFixture.h"
 
-#include "GrabWidget.h"
+#include "GrabScreen.h"
 #include "NvCommandIds.h"
 #include "NvModalAnswerer.h"
 
@@ -16,7 +16,6 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QScreen>
 
 #include <deque>
 #include <filesystem>
@@ -211,18 +210,7 @@ namespace {
 class SaveAsShots : public SaveAs {
 protected:
     // The whole screen, once every window shown has been drawn.
-    static void Shoot(const char* what)
-    {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->isVisible()) {
-                EXPECT_TRUE(QTest::qWaitForWindowExposed(w)) << w->windowTitle().toStdString();
-            }
-        }
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        const QString name = ShotsFolder() + u'/' + QString::fromUtf8(what) + QStringLiteral(".png");
-        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(name)) << name.toStdString();
-    }
+    static void Shoot(const char* what) { GrabScreen(QString::fromUtf8(what)); }
 };
 
 }  // namespace

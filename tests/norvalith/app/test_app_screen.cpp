@@ -17,7 +17,7 @@
 #include "NvCommandIds.h"
 #include "NvModalAnswerer.h"
 #include "NvWidgetMessageBox.h"
-#include "GrabWidget.h"
+#include "GrabScreen.h"
 #include "HelpTestSupport.h"
 
 #include <QAbstractButton>
@@ -393,19 +393,8 @@ protected:
     // included), once the windows have been drawn and placed.
     void Shoot(const char* what)
     {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->isVisible()) {
-                EXPECT_TRUE(QTest::qWaitForWindowExposed(w)) << w->windowTitle().toStdString();
-            }
-        }
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        QScreen* screen = QGuiApplication::primaryScreen();
-        const QString size = QStringLiteral("%1x%2").arg(screen->geometry().width()).arg(screen->geometry().height());
         const QString wm = qEnvironmentVariable("NV_SHOTS_WM", QStringLiteral("nowm"));
-        const QString name =
-            ShotsFolder() + u'/' + QString::fromUtf8(what) + u'_' + size + u'_' + wm + QStringLiteral(".png");
-        EXPECT_TRUE(screen->grabWindow(0).save(name)) << name.toStdString();
+        GrabScreen(QString::fromUtf8(what) + u'_' + ScreenSizeText() + u'_' + wm);
     }
 
     // A session file with a photo, for the machine question it asks.

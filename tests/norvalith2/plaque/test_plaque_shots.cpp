@@ -12,6 +12,7 @@
 #include "CSSCommand.h"
 #include "CSSOption.h"
 #include "CTextBox.h"
+#include "GrabScreen.h"
 #include "GrabWidget.h"
 #include "NvModalAnswerer.h"
 #include "NvWidgetMessageBox.h"
@@ -61,20 +62,7 @@ public:
     }
 
     // The whole screen as shown, named after the screen's size.
-    static void Shoot(const char* what)
-    {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->isVisible()) {
-                EXPECT_TRUE(QTest::qWaitForWindowExposed(w)) << w->windowTitle().toStdString();
-            }
-        }
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        QScreen* screen = QGuiApplication::primaryScreen();
-        const QString name = ShotsFolder() + u'/' + QString::fromUtf8(what) +
-                             QStringLiteral("_%1x%2.png").arg(screen->geometry().width()).arg(screen->geometry().height());
-        EXPECT_TRUE(screen->grabWindow(0).save(name)) << name.toStdString();
-    }
+    static void Shoot(const char* what) { GrabScreen(QString::fromUtf8(what) + u'_' + ScreenSizeText()); }
 
 private:
     FontSource m_previousFonts;
